@@ -1,0 +1,51 @@
+# Helpers shared by every folder of the tree.
+
+# Warnings of the project's own code (errors unless KBX_WERROR is off).
+function(kbx_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+                                           -Wimplicit-fallthrough)
+  if(KBX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# kbx_library(name STATIC|SHARED|MODULE SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# Include paths: the folder itself, and the source root so that headers are reached as "platform/x/Y.h".
+function(kbx_library name kind)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} ${kind} ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  kbx_warnings(${name})
+endfunction()
+
+# kbx_program(name SOURCES ... [LIBS ...])
+function(kbx_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  kbx_warnings(${name})
+endfunction()
+
+# kbx_gtest(name SOURCES ... [LIBS ...]): one GoogleTest program, its cases registered with ctest.
+function(kbx_gtest name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} kbx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  kbx_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "KBX_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# kbx_benchmark(name SOURCES ... [LIBS ...]): one Google Benchmark program (not run by ctest).
+function(kbx_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  kbx_warnings(${name})
+endfunction()

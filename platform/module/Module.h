@@ -1,0 +1,52 @@
+#pragma once
+// Loading a module (shared library) by absolute path and binding its exports by name.
+
+#include "platform/win32/Win32Error.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Module {
+public:
+    Module() = default;
+    ~Module();
+    Module(Module&& other) noexcept;
+    Module& operator=(Module&& other) noexcept;
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    // Loads the module at an absolute path; a relative path is refused (ERROR_INVALID_PARAMETER) so that no
+    // search path decides which file is loaded. On failure the module stays empty and *error gets the code.
+    static Module load(const std::filesystem::path& absolutePath, DWORD* error = nullptr);
+
+    bool isLoaded() const { return handle_ != nullptr; }
+    explicit operator bool() const { return isLoaded(); }
+    const std::filesystem::path& path() const { return path_; }
+
+    // The address of an export, or null (last error ERROR_PROC_NOT_FOUND).
+    void* symbol(const char* name) const;
+    template <class F>
+    F function(const char* name) const {
+        return reinterpret_cast<F>(symbol(name));
+    }
+
+    void unload();
+
+private:
+    void* handle_ = nullptr;
+    std::filesystem::path path_;
+};
+
+// The file name of a module the system names ("Kbx6log" -> "libKbx6log.so").
+std::string moduleFileName(std::string_view moduleName);
+
+// The folder of the module (program or shared library) that holds the given address.
+std::filesystem::path moduleFolderOf(const void* addressInModule);
+
+// The folder of the running program.
+std::filesystem::path programFolder();
+
+} // namespace platform

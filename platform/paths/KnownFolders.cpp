@@ -1,0 +1,244 @@
+#include "KnownFolders.h"
+
+#include "platform/codepage/CodePage.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+std::string envOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return (v && *v) ? std::string(v) : fallback;
+}
+
+std::string homeFolder() {
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return h;
+    if (const passwd* pw = getpwuid(getuid()))
+        return pw->pw_dir;
+    return "/tmp";
+}
+
+std::u16string userName() {
+    std::string name = envOr("USER", "");
+    if (name.empty()) {
+        if (const passwd* pw = getpwuid(getuid()))
+            name = pw->pw_name;
+    }
+    if (name.empty())
+        name = "user";
+    return utf8ToUtf16(name);
+}
+
+// Base of drive paths without KBX_ROOT.
+fs::path driveBase() {
+    return fs::path(envOr("XDG_DATA_HOME", homeFolder() + "/.local/share")) / "kabrix";
+}
+
+char16_t upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char16_t a = text[i] == u'/' ? u'\\' : upper(text[i]);
+        char16_t b = prefix[i] == u'/' ? u'\\' : upper(prefix[i]);
+        if (a != b)
+            return false;
+    }
+    return text.size() == prefix.size() || text[prefix.size()] == u'\\' || text[prefix.size()] == u'/';
+}
+
+// Appends the backslash- or slash-separated parts of a Windows path to base; "." parts are dropped, ".." stays
+// (the caller's containment checks see it).
+fs::path appendParts(fs::path base, std::u16string_view rest) {
+    size_t i = 0;
+    while (i <= rest.size()) {
+        size_t j = rest.find_first_of(u"\\/", i);
+        if (j == std::u16string_view::npos)
+            j = rest.size();
+        std::u16string_view part = rest.substr(i, j - i);
+        if (!part.empty() && part != u".")
+            base /= fs::path(utf16ToUtf8(part));
+        i = j + 1;
+    }
+    return base;
+}
+
+// Known folders that have a Windows text, longest text first so that Temp wins over LocalAppData.
+constexpr std::array kMapped = {KnownFolder::Temp,         KnownFolder::RoamingAppData, KnownFolder::LocalAppData,
+                                KnownFolder::Documents,    KnownFolder::ProgramData,    KnownFolder::System,
+                                KnownFolder::ProgramFiles, KnownFolder::Windows};
+
+} // namespace
+
+fs::path kbxRoot() {
+    const char* v = std::getenv("KBX_ROOT");
+    return (v && *v) ? fs::path(v) : fs::path();
+}
+
+fs::path knownFolderPath(KnownFolder folder) {
+    const fs::path root = kbxRoot();
+    if (!root.empty()) {
+        switch (folder) {
+        case KnownFolder::Temp:
+            return root / "Temp";
+        case KnownFolder::RoamingAppData:
+            return root / "AppData" / "Roaming";
+        case KnownFolder::LocalAppData:
+            return root / "AppData" / "Local";
+        case KnownFolder::Documents:
+            return root / "Documents";
+        case KnownFolder::ProgramData:
+            return root / "ProgramData";
+        case KnownFolder::ProgramFiles:
+            return root / "C" / "Program Files";
+        case KnownFolder::Windows:
+            return root / "C" / "Windows";
+        case KnownFolder::System:
+            return root / "C" / "Windows" / "System32";
+        case KnownFolder::Registry:
+            return root / "Registry";
+        }
+        return {};
+    }
+    const std::string home = homeFolder();
+    const fs::path data = driveBase();
+    switch (folder) {
+    case KnownFolder::Temp:
+        return fs::path(envOr("TMPDIR", "/tmp")) / ("kabrix-" + std::to_string(getuid()));
+    case KnownFolder::RoamingAppData:
+        return fs::path(envOr("XDG_CONFIG_HOME", home + "/.config"));
+    case KnownFolder::LocalAppData:
+        return fs::path(envOr("XDG_DATA_HOME", home + "/.local/share"));
+    case KnownFolder::Documents:
+        return fs::path(envOr("XDG_DOCUMENTS_DIR", home + "/Documents"));
+    case KnownFolder::ProgramData:
+        return data / "ProgramData";
+    case KnownFolder::ProgramFiles:
+        return data / "C" / "Program Files";
+    case KnownFolder::Windows:
+        return data / "C" / "Windows";
+    case KnownFolder::System:
+        return data / "C" / "Windows" / "System32";
+    case KnownFolder::Registry:
+        return fs::path(envOr("XDG_CONFIG_HOME", home + "/.config")) / "kabrix" / "Registry";
+    }
+    return {};
+}
+
+std::u16string knownFolderWindowsPath(KnownFolder folder) {
+    const std::u16string profile = u"C:\\Users\\" + userName();
+    switch (folder) {
+    case KnownFolder::Temp:
+        return profile + u"\\AppData\\Local\\Temp";
+    case KnownFolder::RoamingAppData:
+        return profile + u"\\AppData\\Roaming";
+    case KnownFolder::LocalAppData:
+        return profile + u"\\AppData\\Local";
+    case KnownFolder::Documents:
+        return profile + u"\\Documents";
+    case KnownFolder::ProgramData:
+        return u"C:\\ProgramData";
+    case KnownFolder::ProgramFiles:
+        return u"C:\\Program Files";
+    case KnownFolder::Windows:
+        return u"C:\\Windows";
+    case KnownFolder::System:
+        return u"C:\\Windows\\System32";
+    case KnownFolder::Registry:
+        return {};
+    }
+    return {};
+}
+
+fs::path toNativePath(std::u16string_view w) {
+    if (w.empty())
+        return {};
+    // UNC and device paths (\\server\share, \\?\, \\.\) have no Linux counterpart.
+    if (w.size() >= 2 && (w[0] == u'\\' || w[0] == u'/') && (w[1] == u'\\' || w[1] == u'/'))
+        return {};
+    for (KnownFolder k : kMapped) {
+        const std::u16string prefix = knownFolderWindowsPath(k);
+        if (startsWithNoCase(w, prefix))
+            return appendParts(knownFolderPath(k), w.substr(prefix.size()));
+    }
+    if (w.size() >= 2 && w[1] == u':') {
+        char16_t d = upper(w[0]);
+        if (d < u'A' || d > u'Z')
+            return {};
+        const fs::path root = kbxRoot();
+        fs::path base = (root.empty() ? driveBase() : root) / std::string(1, char(d));
+        return appendParts(base, w.substr(2));
+    }
+    if (w[0] == u'\\' || w[0] == u'/') // rooted on the current drive: take C
+        return appendParts((kbxRoot().empty() ? driveBase() : kbxRoot()) / "C", w);
+    return appendParts(fs::path(), w);
+}
+
+std::u16string toWindowsPath(const fs::path& nativePath) {
+    const fs::path p = nativePath.lexically_normal();
+    auto under = [&](const fs::path& base, fs::path& rest) {
+        const fs::path b = base.lexically_normal();
+        auto [bi, pi] = std::mismatch(b.begin(), b.end(), p.begin(), p.end());
+        // A trailing empty element (from a trailing slash) does not count.
+        if (bi != b.end() && !(std::next(bi) == b.end() && bi->empty()))
+            return false;
+        rest.clear();
+        for (; pi != p.end(); ++pi)
+            if (!pi->empty())
+                rest /= *pi;
+        return true;
+    };
+    auto join = [](std::u16string head, const fs::path& rest) {
+        for (const auto& part : rest) {
+            head += u'\\';
+            head += utf8ToUtf16(part.string());
+        }
+        return head;
+    };
+    fs::path rest;
+    for (KnownFolder k : kMapped) {
+        if (under(knownFolderPath(k), rest))
+            return join(knownFolderWindowsPath(k), rest);
+    }
+    const fs::path root = kbxRoot();
+    const fs::path base = root.empty() ? driveBase() : root;
+    if (under(base, rest) && !rest.empty()) {
+        const std::string drive = rest.begin()->string();
+        if (drive.size() == 1 && drive[0] >= 'A' && drive[0] <= 'Z') {
+            fs::path tail;
+            for (auto it = std::next(rest.begin()); it != rest.end(); ++it)
+                tail /= *it;
+            std::u16string head = utf8ToUtf16(drive) + u":";
+            if (tail.empty())
+                return head + u"\\";
+            return join(head, tail);
+        }
+    }
+    return {};
+}
+
+bool createFolders(const fs::path& folder, unsigned mode) {
+    if (folder.empty())
+        return false;
+    std::error_code ec;
+    if (fs::is_directory(folder, ec))
+        return true;
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !createFolders(parent, 0755))
+        return false;
+    if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
+        return false;
+    return fs::is_directory(folder, ec);
+}
+
+} // namespace platform
