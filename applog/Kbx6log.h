@@ -61,13 +61,15 @@ KBX6LOG_API int32_t Reg_Check_Value(void);
 KBX6LOG_API int32_t KbxOutputLog_ERR(int32_t category, const char16_t* message, const char16_t* extra,
                                      const char* sourceFile, int32_t line, int32_t logSwitch, uint32_t code,
                                      int32_t rawCode, int32_t fatal, int32_t flushNow);
-KBX6LOG_API int32_t KbxOutputLog_ERR_RegCheck(int32_t category, const char16_t* message, const char16_t* extra,
-                                              const char* sourceFile, int32_t line, uint32_t code, int32_t rawCode,
-                                              int32_t fatal, int32_t flushNow);
+KBX6LOG_API int32_t KbxOutputLog_ERR_RegCheck(int32_t category, const char16_t* message,
+                                              const char16_t* extra, const char* sourceFile, int32_t line,
+                                              uint32_t code, int32_t rawCode, int32_t fatal,
+                                              int32_t flushNow);
 
 // Copies into the log folder (sourcePath: Windows path text).
 KBX6LOG_API int32_t KbxOutputLog_Copy_File(const char16_t* sourcePath, int32_t logSwitch);
-KBX6LOG_API int32_t KbxOutputLog_Copy_File_Rename(const char16_t* sourcePath, int32_t kind, int32_t logSwitch);
+KBX6LOG_API int32_t KbxOutputLog_Copy_File_Rename(const char16_t* sourcePath, int32_t kind,
+                                                  int32_t logSwitch);
 
 // The clipboard's Unicode text into "Clip.txt".
 KBX6LOG_API int32_t KbxOutputClipboard(void);

@@ -1,6 +1,6 @@
 #pragma once
-// The clipboard's Unicode text, as far as code without a window system needs it: the program that owns a window
-// system (a Qt program) installs the source; without one there is no clipboard text.
+// The clipboard's Unicode text, as far as code without a window system needs it: the program that owns a
+// window system (a Qt program) installs the source; without one there is no clipboard text.
 
 #include <functional>
 #include <optional>

@@ -7,8 +7,8 @@ namespace platform {
 namespace {
 
 LocalTime fromTm(const std::tm& t, long nanos) {
-    return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                     t.tm_min,         t.tm_sec,     int(nanos / 1000000), t.tm_wday};
+    return LocalTime{t.tm_year + 1900, t.tm_mon + 1,         t.tm_mday, t.tm_hour, t.tm_min,
+                     t.tm_sec,         int(nanos / 1000000), t.tm_wday};
 }
 
 class SystemClock final : public Clock {
@@ -40,11 +40,13 @@ std::atomic<const Clock*> current{&systemClock};
 } // namespace
 
 SYSTEMTIME LocalTime::toSystemTime() const {
-    return SYSTEMTIME{WORD(year), WORD(month), WORD(dayOfWeek), WORD(day),
-                      WORD(hour), WORD(minute), WORD(second),   WORD(millisecond)};
+    return SYSTEMTIME{WORD(year), WORD(month),  WORD(dayOfWeek), WORD(day),
+                      WORD(hour), WORD(minute), WORD(second),    WORD(millisecond)};
 }
 
-const Clock& clock() { return *current.load(std::memory_order_acquire); }
+const Clock& clock() {
+    return *current.load(std::memory_order_acquire);
+}
 
 void setClock(const Clock* replacement) {
     current.store(replacement ? replacement : &systemClock, std::memory_order_release);

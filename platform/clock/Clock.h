@@ -37,8 +37,12 @@ const Clock& clock();
 // Installs a clock for the whole process (nullptr restores the system clock). The caller keeps it alive.
 void setClock(const Clock* replacement);
 
-inline std::uint64_t tickCount64() { return clock().tickCount(); }
-inline LocalTime localTime() { return clock().localTime(); }
+inline std::uint64_t tickCount64() {
+    return clock().tickCount();
+}
+inline LocalTime localTime() {
+    return clock().localTime();
+}
 
 // A clock whose time is set by hand (tests).
 class ManualClock : public Clock {

@@ -132,8 +132,12 @@ private:
 
 } // namespace
 
-std::uint32_t ansiCodePage() { return systemPages().ansi; }
-std::uint32_t oemCodePage() { return systemPages().oem; }
+std::uint32_t ansiCodePage() {
+    return systemPages().ansi;
+}
+std::uint32_t oemCodePage() {
+    return systemPages().oem;
+}
 
 std::uint32_t resolveCodePage(std::uint32_t cp) {
     if (cp == CP_ACP)
@@ -143,7 +147,9 @@ std::uint32_t resolveCodePage(std::uint32_t cp) {
     return cp;
 }
 
-bool isCodePageSupported(std::uint32_t cp) { return iconvName(resolveCodePage(cp)) != nullptr; }
+bool isCodePageSupported(std::uint32_t cp) {
+    return iconvName(resolveCodePage(cp)) != nullptr;
+}
 
 std::optional<std::u16string> toUtf16(std::uint32_t cp, std::string_view bytes, bool strict) {
     const char* name = iconvName(resolveCodePage(cp));
@@ -176,7 +182,8 @@ std::optional<std::u16string> toUtf16(std::uint32_t cp, std::string_view bytes, 
     return out;
 }
 
-std::optional<std::string> fromUtf16(std::uint32_t cp, std::u16string_view text, bool* usedDefault, bool strict) {
+std::optional<std::string> fromUtf16(std::uint32_t cp, std::u16string_view text, bool* usedDefault,
+                                     bool strict) {
     if (usedDefault)
         *usedDefault = false;
     const char* name = iconvName(resolveCodePage(cp));
@@ -206,7 +213,8 @@ std::optional<std::string> fromUtf16(std::uint32_t cp, std::u16string_view text,
             // Skip one UTF-16 unit, or a whole surrogate pair.
             size_t skip = 2;
             if (inLeft >= 4) {
-                char16_t u = char16_t(static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8));
+                char16_t u =
+                    char16_t(static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8));
                 if (u >= 0xD800 && u <= 0xDBFF)
                     skip = 4;
             }
@@ -283,7 +291,8 @@ std::string utf16ToUtf8(std::u16string_view text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {

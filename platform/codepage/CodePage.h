@@ -13,25 +13,26 @@ inline constexpr std::uint32_t CP_OEMCP = 1; // the system's "OEM" page
 inline constexpr std::uint32_t CP_UTF8 = 65001;
 
 // The "ANSI" and "OEM" pages of the system language. The language comes from KBX_LANG, else LC_ALL, LC_CTYPE
-// or LANG ("ja_JP.UTF-8" -> 932/932, "zh_CN" -> 936/936, "zh_TW" -> 950/950, "ko" -> 949/949, "ru" -> 1251/866,
-// western languages -> 1252/850, "en_US" and "C" -> 1252/437, ...).
+// or LANG ("ja_JP.UTF-8" -> 932/932, "zh_CN" -> 936/936, "zh_TW" -> 950/950, "ko" -> 949/949, "ru" ->
+// 1251/866, western languages -> 1252/850, "en_US" and "C" -> 1252/437, ...).
 std::uint32_t ansiCodePage();
 std::uint32_t oemCodePage();
 
 // CP_ACP and CP_OEMCP resolved to their page numbers; other numbers unchanged.
 std::uint32_t resolveCodePage(std::uint32_t codePage);
 
-// True for the pages this layer converts: 437, 850, 866, 874, 932, 936, 949, 950, 1250-1258, 65001, CP_ACP, CP_OEMCP.
+// True for the pages this layer converts: 437, 850, 866, 874, 932, 936, 949, 950, 1250-1258, 65001, CP_ACP,
+// CP_OEMCP.
 bool isCodePageSupported(std::uint32_t codePage);
 
-// Bytes in a code page to UTF-16. Without a value when the page is unsupported or, with strict, when the bytes
-// are not valid in that page; otherwise each invalid byte becomes U+FFFD.
+// Bytes in a code page to UTF-16. Without a value when the page is unsupported or, with strict, when the
+// bytes are not valid in that page; otherwise each invalid byte becomes U+FFFD.
 std::optional<std::u16string> toUtf16(std::uint32_t codePage, std::string_view bytes, bool strict = false);
 
 // UTF-16 to bytes in a code page. Characters the page cannot hold become '?' and set *usedDefault; without a
 // value only when the page is unsupported (or, with strict, when a character cannot be converted).
-std::optional<std::string> fromUtf16(std::uint32_t codePage, std::u16string_view text, bool* usedDefault = nullptr,
-                                     bool strict = false);
+std::optional<std::string> fromUtf16(std::uint32_t codePage, std::u16string_view text,
+                                     bool* usedDefault = nullptr, bool strict = false);
 
 // UTF-8 <-> UTF-16; invalid input becomes U+FFFD.
 std::u16string utf8ToUtf16(std::string_view text);

@@ -6,7 +6,9 @@
 
 namespace platform {
 
-Module::~Module() { unload(); }
+Module::~Module() {
+    unload();
+}
 
 Module::Module(Module&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)), path_(std::move(other.path_)) {}
@@ -61,7 +63,9 @@ void Module::unload() {
     path_.clear();
 }
 
-std::string moduleFileName(std::string_view moduleName) { return "lib" + std::string(moduleName) + ".so"; }
+std::string moduleFileName(std::string_view moduleName) {
+    return "lib" + std::string(moduleName) + ".so";
+}
 
 std::filesystem::path moduleFolderOf(const void* address) {
     Dl_info info{};

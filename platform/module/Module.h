@@ -28,10 +28,7 @@ public:
 
     // The address of an export, or null (last error ERROR_PROC_NOT_FOUND).
     void* symbol(const char* name) const;
-    template <class F>
-    F function(const char* name) const {
-        return reinterpret_cast<F>(symbol(name));
-    }
+    template <class F> F function(const char* name) const { return reinterpret_cast<F>(symbol(name)); }
 
     void unload();
 

@@ -43,7 +43,9 @@ fs::path driveBase() {
     return fs::path(envOr("XDG_DATA_HOME", homeFolder() + "/.local/share")) / "kabrix";
 }
 
-char16_t upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+char16_t upper(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
 
 bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     if (text.size() < prefix.size())
@@ -57,8 +59,8 @@ bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     return text.size() == prefix.size() || text[prefix.size()] == u'\\' || text[prefix.size()] == u'/';
 }
 
-// Appends the backslash- or slash-separated parts of a Windows path to base; "." parts are dropped, ".." stays
-// (the caller's containment checks see it).
+// Appends the backslash- or slash-separated parts of a Windows path to base; "." parts are dropped, ".."
+// stays (the caller's containment checks see it).
 fs::path appendParts(fs::path base, std::u16string_view rest) {
     size_t i = 0;
     while (i <= rest.size()) {
@@ -74,9 +76,9 @@ fs::path appendParts(fs::path base, std::u16string_view rest) {
 }
 
 // Known folders that have a Windows text, longest text first so that Temp wins over LocalAppData.
-constexpr std::array kMapped = {KnownFolder::Temp,         KnownFolder::RoamingAppData, KnownFolder::LocalAppData,
-                                KnownFolder::Documents,    KnownFolder::ProgramData,    KnownFolder::System,
-                                KnownFolder::ProgramFiles, KnownFolder::Windows};
+constexpr std::array kMapped = {
+    KnownFolder::Temp,        KnownFolder::RoamingAppData, KnownFolder::LocalAppData, KnownFolder::Documents,
+    KnownFolder::ProgramData, KnownFolder::System,         KnownFolder::ProgramFiles, KnownFolder::Windows};
 
 } // namespace
 

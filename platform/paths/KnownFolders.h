@@ -49,8 +49,8 @@ std::filesystem::path toNativePath(std::u16string_view windowsPath);
 // A Linux path under one of the mapped folders back to Windows text; empty when it lies outside them.
 std::u16string toWindowsPath(const std::filesystem::path& nativePath);
 
-// Creates a folder and its parents with the given mode (on the folders this call creates). True when the folder
-// exists afterwards.
+// Creates a folder and its parents with the given mode (on the folders this call creates). True when the
+// folder exists afterwards.
 bool createFolders(const std::filesystem::path& folder, unsigned mode = 0755);
 
 } // namespace platform

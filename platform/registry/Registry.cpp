@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-// ---- names --------------------------------------------------------------------------------------------------
+// ---- names
+// --------------------------------------------------------------------------------------------------
 
 char16_t foldChar(char16_t c) {
     if (c >= u'a' && c <= u'z')
@@ -59,7 +60,8 @@ bool normaliseKeyPath(std::u16string_view in, std::u16string& out) {
     return out.size() <= 32767;
 }
 
-// ---- the hive file ------------------------------------------------------------------------------------------
+// ---- the hive file
+// ------------------------------------------------------------------------------------------
 
 struct Key {
     std::u16string path; // as spelt
@@ -212,8 +214,7 @@ public:
     Hive(const char* fileName, mode_t mode) : fileName_(fileName), mode_(mode) {}
 
     // Runs f on the hive as it is now.
-    template <class F>
-    DWORD read(F&& f) {
+    template <class F> DWORD read(F&& f) {
         std::lock_guard lock(mutex_);
         DWORD rc = refresh();
         if (rc != ERROR_SUCCESS)
@@ -221,10 +222,9 @@ public:
         return f(static_cast<const KeyMap&>(keys_));
     }
 
-    // Runs f on the hive under the writers' lock; when f succeeds and says it changed something, the hive file is
-    // replaced atomically.
-    template <class F>
-    DWORD write(F&& f) {
+    // Runs f on the hive under the writers' lock; when f succeeds and says it changed something, the hive
+    // file is replaced atomically.
+    template <class F> DWORD write(F&& f) {
         std::lock_guard lock(mutex_);
         const fs::path folder = knownFolderPath(KnownFolder::Registry);
         if (!createFolders(folder, 0755))
@@ -361,7 +361,8 @@ std::vector<std::uint8_t> stringData(std::u16string_view s) {
 
 } // namespace
 
-// ---- keys ---------------------------------------------------------------------------------------------------
+// ---- keys
+// ---------------------------------------------------------------------------------------------------
 
 DWORD RegistryKey::open(RegistryHive hive, std::u16string_view subKey, RegistryKey& out) {
     out = RegistryKey();
@@ -452,7 +453,8 @@ DWORD RegistryKey::createSubKey(std::u16string_view name, RegistryKey& out, bool
     return create(hive_, joinPath(path_, name), out, created);
 }
 
-// ---- values -------------------------------------------------------------------------------------------------
+// ---- values
+// -------------------------------------------------------------------------------------------------
 
 DWORD RegistryKey::queryValue(std::u16string_view name, DWORD* type, std::vector<std::uint8_t>* data) const {
     if (!open_)
@@ -551,7 +553,8 @@ DWORD RegistryKey::setValue(std::u16string_view name, DWORD type, const void* da
             return ERROR_KEY_DELETED;
         auto& values = it->second.values;
         const std::u16string f = fold(name);
-        auto v = std::find_if(values.begin(), values.end(), [&](const RegistryValue& x) { return fold(x.name) == f; });
+        auto v = std::find_if(values.begin(), values.end(),
+                              [&](const RegistryValue& x) { return fold(x.name) == f; });
         if (v == values.end())
             v = values.insert(values.end(), RegistryValue{std::u16string(name), type, {}});
         v->type = type;
@@ -599,7 +602,8 @@ DWORD RegistryKey::deleteValue(std::u16string_view name) {
             return ERROR_KEY_DELETED;
         auto& values = it->second.values;
         const std::u16string f = fold(name);
-        auto v = std::find_if(values.begin(), values.end(), [&](const RegistryValue& x) { return fold(x.name) == f; });
+        auto v = std::find_if(values.begin(), values.end(),
+                              [&](const RegistryValue& x) { return fold(x.name) == f; });
         if (v == values.end())
             return ERROR_FILE_NOT_FOUND;
         values.erase(v);
@@ -636,13 +640,15 @@ DWORD RegistryKey::enumSubKeys(std::vector<std::u16string>& out) const {
                 continue;
             if (it->first.find(u'\\', prefix.size()) != std::u16string::npos)
                 continue;
-            out.push_back(it->second.path.substr(it->second.path.size() - (it->first.size() - prefix.size())));
+            out.push_back(
+                it->second.path.substr(it->second.path.size() - (it->first.size() - prefix.size())));
         }
         return ERROR_SUCCESS;
     });
 }
 
-// ---- helpers ------------------------------------------------------------------------------------------------
+// ---- helpers
+// ------------------------------------------------------------------------------------------------
 
 DWORD parseRegistryPath(std::u16string_view full, RegistryHive& hive, std::u16string& subKey) {
     size_t cut = full.find(u'\\');
@@ -657,7 +663,9 @@ DWORD parseRegistryPath(std::u16string_view full, RegistryHive& hive, std::u16st
     return ERROR_SUCCESS;
 }
 
-std::u16string registryFold(std::u16string_view name) { return fold(name); }
+std::u16string registryFold(std::u16string_view name) {
+    return fold(name);
+}
 
 std::u16string registryHiveName(RegistryHive hive) {
     return hive == RegistryHive::LocalMachine ? u"HKEY_LOCAL_MACHINE" : u"HKEY_CURRENT_USER";

@@ -1,8 +1,9 @@
 #pragma once
-// The registry: HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER keys with typed values, kept as one file per hive under
-// the registry folder of the known-folder layer. Key and value names are case-insensitive and keep the spelling
-// they were created with. Writers take a lock file and replace the hive file atomically, so several processes can
-// use the registry at once; readers see either the old or the new hive, never a half-written one.
+// The registry: HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER keys with typed values, kept as one file per hive
+// under the registry folder of the known-folder layer. Key and value names are case-insensitive and keep the
+// spelling they were created with. Writers take a lock file and replace the hive file atomically, so several
+// processes can use the registry at once; readers see either the old or the new hive, never a half-written
+// one.
 
 #include "platform/win32/Win32Error.h"
 
@@ -35,10 +36,12 @@ class RegistryKey {
 public:
     RegistryKey() = default;
 
-    // Opens an existing key (ERROR_FILE_NOT_FOUND when it is missing). An empty sub-key opens the hive's root.
+    // Opens an existing key (ERROR_FILE_NOT_FOUND when it is missing). An empty sub-key opens the hive's
+    // root.
     static DWORD open(RegistryHive hive, std::u16string_view subKey, RegistryKey& out);
     // Opens a key, creating it and its parents when missing.
-    static DWORD create(RegistryHive hive, std::u16string_view subKey, RegistryKey& out, bool* created = nullptr);
+    static DWORD create(RegistryHive hive, std::u16string_view subKey, RegistryKey& out,
+                        bool* created = nullptr);
     // Deletes a key with all its sub-keys and values (ERROR_FILE_NOT_FOUND when it is missing).
     static DWORD deleteTree(RegistryHive hive, std::u16string_view subKey);
 
@@ -53,8 +56,9 @@ public:
 
     // Raw value (ERROR_FILE_NOT_FOUND when missing).
     DWORD queryValue(std::u16string_view name, DWORD* type, std::vector<std::uint8_t>* data) const;
-    // As RegQueryValueEx into a buffer of *size bytes: copies min(size, length) bytes, sets *size to the value's
-    // length and returns ERROR_MORE_DATA when the buffer is too small. The value's type plays no part.
+    // As RegQueryValueEx into a buffer of *size bytes: copies min(size, length) bytes, sets *size to the
+    // value's length and returns ERROR_MORE_DATA when the buffer is too small. The value's type plays no
+    // part.
     DWORD queryValueInto(std::u16string_view name, DWORD* type, void* buffer, DWORD* size) const;
     // A REG_DWORD (or any value of exactly 4 bytes).
     DWORD queryDword(std::u16string_view name, DWORD& value) const;

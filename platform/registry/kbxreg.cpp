@@ -120,7 +120,8 @@ const char* typeName(DWORD t) {
 std::string formatData(const RegistryValue& v) {
     char buf[32];
     if (v.type == REG_DWORD && v.data.size() == 4) {
-        DWORD x = DWORD(v.data[0]) | (DWORD(v.data[1]) << 8) | (DWORD(v.data[2]) << 16) | (DWORD(v.data[3]) << 24);
+        DWORD x =
+            DWORD(v.data[0]) | (DWORD(v.data[1]) << 8) | (DWORD(v.data[2]) << 16) | (DWORD(v.data[3]) << 24);
         std::snprintf(buf, sizeof buf, "0x%x", x);
         return buf;
     }
@@ -217,13 +218,14 @@ int runQuery(const Args& a, RegistryHive hive, const std::u16string& sub) {
     std::vector<RegistryValue> all; // for the name as it is spelt
     key.enumValues(all);
     for (const auto& x : all)
-        if (x.data == v.data && x.type == v.type && registryFold(x.name) == registryFold(utf8ToUtf16(a.value)))
+        if (x.data == v.data && x.type == v.type &&
+            registryFold(x.name) == registryFold(utf8ToUtf16(a.value)))
             v.name = x.name;
     std::cout << utf16ToUtf8(registryHiveName(key.hive()));
     if (!key.path().empty())
         std::cout << "\\" << utf16ToUtf8(key.path());
-    std::cout << "\n    " << (v.name.empty() ? std::string("(Default)") : utf16ToUtf8(v.name)) << "    " << typeName(v.type)
-              << "    " << formatData(v) << "\n\n";
+    std::cout << "\n    " << (v.name.empty() ? std::string("(Default)") : utf16ToUtf8(v.name)) << "    "
+              << typeName(v.type) << "    " << formatData(v) << "\n\n";
     return 0;
 }
 
@@ -269,7 +271,8 @@ int runAdd(const Args& a, RegistryHive hive, const std::u16string& sub) {
         for (size_t i = 0; i < d.size(); i += 2) {
             unsigned long long x = 0;
             if (!std::isxdigit(static_cast<unsigned char>(d[i])) ||
-                !std::isxdigit(static_cast<unsigned char>(d[i + 1])) || !parseNumber("0x" + d.substr(i, 2), 255, x))
+                !std::isxdigit(static_cast<unsigned char>(d[i + 1])) ||
+                !parseNumber("0x" + d.substr(i, 2), 255, x))
                 return fail(ERROR_INVALID_PARAMETER, "binary data must be pairs of hexadecimal digits");
             bytes.push_back(std::uint8_t(x));
         }

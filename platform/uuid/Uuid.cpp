@@ -9,7 +9,8 @@ GUID createGuid() {
     uuid_generate_random(raw);
     // libuuid gives the big-endian (RFC 4122) byte order; GUID fields hold the numbers.
     GUID g;
-    g.Data1 = (std::uint32_t(raw[0]) << 24) | (std::uint32_t(raw[1]) << 16) | (std::uint32_t(raw[2]) << 8) | raw[3];
+    g.Data1 =
+        (std::uint32_t(raw[0]) << 24) | (std::uint32_t(raw[1]) << 16) | (std::uint32_t(raw[2]) << 8) | raw[3];
     g.Data2 = std::uint16_t((raw[4] << 8) | raw[5]);
     g.Data3 = std::uint16_t((raw[6] << 8) | raw[7]);
     for (int i = 0; i < 8; ++i)
@@ -32,7 +33,8 @@ std::array<std::uint8_t, 16> guidToBytes(const GUID& g) {
 
 GUID guidFromBytes(const std::uint8_t* b) {
     GUID g;
-    g.Data1 = std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
+    g.Data1 = std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
+              (std::uint32_t(b[3]) << 24);
     g.Data2 = std::uint16_t(b[4] | (b[5] << 8));
     g.Data3 = std::uint16_t(b[6] | (b[7] << 8));
     for (int i = 0; i < 8; ++i)

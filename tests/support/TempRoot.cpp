@@ -58,7 +58,8 @@ std::string firstDifference(const std::vector<unsigned char>& e, const std::vect
         }
     }
     if (e.size() != a.size()) {
-        std::snprintf(buf, sizeof buf, "length: expected %zu, got %zu (equal up to %zu)", e.size(), a.size(), n);
+        std::snprintf(buf, sizeof buf, "length: expected %zu, got %zu (equal up to %zu)", e.size(), a.size(),
+                      n);
         return buf;
     }
     return {};

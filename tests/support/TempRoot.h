@@ -31,6 +31,7 @@ void writeFileBytes(const std::filesystem::path& file, const std::vector<unsigne
 std::filesystem::path builtBinFolder();
 
 // "offset 12: expected 0x41, got 0x42" for the first difference, or "" when equal.
-std::string firstDifference(const std::vector<unsigned char>& expected, const std::vector<unsigned char>& actual);
+std::string firstDifference(const std::vector<unsigned char>& expected,
+                            const std::vector<unsigned char>& actual);
 
 } // namespace kbxtest
