@@ -3,6 +3,7 @@
 // sized by its own measure.
 
 #include "KbxSerializer.h"
+#include "TempRoot.h"
 
 #include <cctype>
 #include <cstdint>
