@@ -195,56 +195,42 @@ void DNLKBXProcessBitmap::appendRecord(const std::uint8_t* line, std::size_t byt
 }
 
 // The dots are cut into runs of equal colour. A short run inside the row becomes a seven-dot code that also
-// takes the next dots; a white run up to the row's end is not sent.
+// takes the next dots; a white run up to the row's end is not sent. Each step looks at the 64 dots from the
+// current dot, so a run longer than that is simply sent 63 dots at a time.
 bool DNLKBXProcessBitmap::buildRunLength(std::size_t byteCount, std::size_t limit) {
     const std::size_t rowDots = byteCount * 8;
-    std::size_t len = 0;
-    std::size_t countAt = 0;
-    bool first = true;
+    const std::size_t last = bits_.lastBlack();
+    std::uint8_t* out = rle_.data();
     std::size_t p = 0;
-    while (p < rowDots) {
-        const bool black = bits_.dot(p);
-        std::size_t r = bits_.run(p, black, rowDots - p);
-        const std::size_t end = p + r;
-        const bool endsAtChange = end < rowDots;
-        if (!black && !endsAtChange) {
-            break;
-        }
-        std::size_t start = p;
-        p = end;
-        if (first) {
-            first = false;
-            if (!black && r >= kShortestSkip) {
-                const std::size_t s = std::min(r, kLongestSkip);
-                rle_[len++] = kSkip;
-                rle_[len++] = static_cast<std::uint8_t>(s);
-                r -= s;
-                start += s;
-            }
-            rle_[len++] = kRunLengthRow;
-            countAt = len;
-            rle_[len++] = 0;
-        }
-        while (r > 0) {
-            if (r >= 8) {
-                const std::size_t c = std::min(r, kLongestRunCode);
-                rle_[len++] = static_cast<std::uint8_t>(black ? kBlackRun + c : c);
-                r -= c;
-                start += c;
-            } else if (endsAtChange && start + 7 <= rowDots) {
-                rle_[len++] = static_cast<std::uint8_t>(kSevenDots | (bits_.peek(start) >> 57));
-                p = start + 7;
-                r = 0;
-            } else {
-                rle_[len++] = static_cast<std::uint8_t>(black ? kBlackRun + r : r);
-                r = 0;
-            }
-            if (len >= limit) {
-                return false;
-            }
+    if (!bits_.dot(0)) {
+        const std::size_t r = bits_.run(0, false, rowDots);
+        if (r >= kShortestSkip) {
+            p = std::min(r, kLongestSkip);
+            *out++ = kSkip;
+            *out++ = static_cast<std::uint8_t>(p);
         }
     }
-    rle_[countAt] = static_cast<std::uint8_t>(len - countAt - 1);
-    rleLength_ = len;
-    return len < limit;
+    *out++ = kRunLengthRow;
+    std::uint8_t* const count = out++;
+    std::uint8_t* const end = rle_.data() + limit;
+    // Everything after the last black dot is one white run up to the row's end.
+    while (p <= last) {
+        const kbxrender::RowBits::Window w = bits_.window(p);
+        // A run shorter than 8 that ends inside the row, with 7 dots left, goes into a seven-dot code; at the
+        // row's end it is a run code.
+        if (w.length < 8 && p + 7 <= rowDots && p + w.length < rowDots) {
+            *out++ = static_cast<std::uint8_t>(kSevenDots | (w.dots >> 57));
+            p += 7;
+        } else {
+            const std::size_t n = std::min<std::size_t>(w.length, kLongestRunCode);
+            *out++ = static_cast<std::uint8_t>((w.black ? kBlackRun : 0) + n);
+            p += n;
+        }
+        if (out >= end) {
+            return false;
+        }
+    }
+    *count = static_cast<std::uint8_t>(out - count - 1);
+    rleLength_ = static_cast<std::size_t>(out - rle_.data());
+    return rleLength_ < limit;
 }

@@ -26,7 +26,8 @@ constexpr std::uint8_t kDefaultForwardFeed = 5;
 constexpr std::uint8_t kFeedBetweenUncutLabels = 100;
 
 // Appends the compressed form of the rows to out and returns true, or leaves out as it was and returns false.
-// While a row is built out may grow up to 256 bytes beyond the uncompressed length.
+// Rows are written straight into room for the uncompressed length plus one row of codes: every row must
+// leave the data below the uncompressed length, and one row adds at most 256 bytes.
 bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t bytesPerRow,
                       std::size_t rowCount, std::size_t widthDots, kbxrender::RowBits& bits,
                       std::vector<std::uint8_t>& out) {
@@ -35,39 +36,39 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
         return false;
     }
     const std::size_t base = out.size();
-    std::size_t total = 0;
+    out.resize(base + length + 1 + kMostCodesPerRow);
+    std::uint8_t* const start = out.data() + base;
+    std::uint8_t* o = start;
     for (std::size_t y = 0; y < rowCount; ++y) {
         bits.load(rows + y * stride, bytesPerRow, widthDots);
-        const std::size_t countAt = out.size();
-        out.push_back(0);
-        std::size_t codes = 0;
+        std::uint8_t* const count = o++;
+        std::uint8_t* const full = o + kMostCodesPerRow;
         const std::size_t last = bits.lastBlack();
         // Codes after the last black dot would all be white runs, which are not counted and so not sent.
         for (std::size_t p = 0; last != kbxrender::RowBits::npos && p <= last;) {
-            const bool black = bits.dot(p);
-            const std::size_t run = bits.run(p, black, kLongestRun);
-            std::uint8_t code;
-            if (run < 8) {
-                code = static_cast<std::uint8_t>(kSevenDots | (bits.peek(p) >> 57));
-                p += 7;
-            } else {
-                code = static_cast<std::uint8_t>(black ? kBlackRun + run : run);
-                p += run;
-            }
-            if (++codes > kMostCodesPerRow) {
+            if (o == full) {
                 out.resize(base);
                 return false;
             }
-            out.push_back(code);
+            // Mixed 8 dots from p give a seven-dot code; equal ones a run of up to 63 dots.
+            const kbxrender::RowBits::Window w = bits.window(p);
+            if (w.length < 8) {
+                *o++ = static_cast<std::uint8_t>(kSevenDots | (w.dots >> 57));
+                p += 7;
+            } else {
+                const std::size_t run = std::min<std::size_t>(w.length, kLongestRun);
+                *o++ = static_cast<std::uint8_t>((w.black ? kBlackRun : 0) + run);
+                p += run;
+            }
         }
-        out[countAt] = static_cast<std::uint8_t>(codes);
-        total += 1 + codes;
+        *count = static_cast<std::uint8_t>(o - count - 1);
         // Every row still to come takes at least its count byte.
-        if (total + (rowCount - y - 1) >= length) {
+        if (static_cast<std::size_t>(o - start) + (rowCount - y - 1) >= length) {
             out.resize(base);
             return false;
         }
     }
+    out.resize(base + static_cast<std::size_t>(o - start));
     return true;
 }
 

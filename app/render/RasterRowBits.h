@@ -29,7 +29,8 @@ public:
     std::uint64_t peek(std::size_t p) const {
         const std::size_t i = p >> 6;
         const unsigned s = p & 63;
-        return s == 0 ? words_[i] : (words_[i] << s) | (words_[i + 1] >> (64 - s));
+        // Two shifts for the second word, so that s = 0 needs no branch.
+        return (words_[i] << s) | ((words_[i + 1] >> 1) >> (63 - s));
     }
 
     // Number of dots of the given colour from p on, at most limit. A white run must end inside the row or be
@@ -46,6 +47,18 @@ public:
             n += 64;
         }
         return n < limit ? n : limit;
+    }
+
+    // The run that starts at p, seen through the 64 dots from p: its colour and its length up to 64.
+    struct Window {
+        std::uint64_t dots;
+        bool black;
+        unsigned length;
+    };
+    Window window(std::size_t p) const {
+        const std::uint64_t v = peek(p);
+        const std::uint64_t black = v >> 63;
+        return {v, black != 0, static_cast<unsigned>(std::countl_zero(v ^ (std::uint64_t{0} - black)))};
     }
 
 private:
