@@ -35,15 +35,14 @@ void BM_CopyBitmap(benchmark::State& state) {
     setLabel(state, img);
 }
 
-void BM_OlderFamilyEncode(benchmark::State& state) {
+// One job per iteration into a fresh buffer, as the print engine does per label.
+template <typename Encode> void encodeEach(benchmark::State& state, Encode encode) {
     const kbxfixture::PackedImage img = sample(state);
     const RasterImage raster{img.width, img.height, img.stride, img.bits.data()};
-    PrintSettingRecord settings;
-    settings.density = 100;
     std::size_t jobBytes = 0;
     for (auto _ : state) {
         std::vector<std::uint8_t> job;
-        if (DNLKBXProcessBitmap::Encode(1, settings, raster, job) != RasterResult::Ok) {
+        if (encode(raster, job) != RasterResult::Ok) {
             state.SkipWithError("encoding failed");
             break;
         }
@@ -54,24 +53,25 @@ void BM_OlderFamilyEncode(benchmark::State& state) {
     state.counters["job_bytes"] = static_cast<double>(jobBytes);
 }
 
-void BM_CurrentSeriesEncode(benchmark::State& state) {
-    const kbxfixture::PackedImage img = sample(state);
-    const RasterImage raster{img.width, img.height, img.stride, img.bits.data()};
+PrintSettingRecord benchSettings() {
     PrintSettingRecord settings;
     settings.density = 100;
     settings.totalJobs = 1;
-    std::size_t jobBytes = 0;
-    for (auto _ : state) {
-        std::vector<std::uint8_t> job;
-        if (DNLQHProcessBitmap::Encode(0, settings, raster, job) != RasterResult::Ok) {
-            state.SkipWithError("encoding failed");
-            break;
-        }
-        jobBytes = job.size();
-        benchmark::DoNotOptimize(job.data());
-    }
-    setLabel(state, img);
-    state.counters["job_bytes"] = static_cast<double>(jobBytes);
+    return settings;
+}
+
+void BM_OlderFamilyEncode(benchmark::State& state) {
+    const PrintSettingRecord settings = benchSettings();
+    encodeEach(state, [&](const RasterImage& raster, std::vector<std::uint8_t>& job) {
+        return DNLKBXProcessBitmap::Encode(1, settings, raster, job);
+    });
+}
+
+void BM_CurrentSeriesEncode(benchmark::State& state) {
+    const PrintSettingRecord settings = benchSettings();
+    encodeEach(state, [&](const RasterImage& raster, std::vector<std::uint8_t>& job) {
+        return DNLQHProcessBitmap::Encode(0, settings, raster, job);
+    });
 }
 
 void labelSizes(benchmark::internal::Benchmark* b) {
