@@ -137,13 +137,14 @@ int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std
     const std::uint8_t lastMask = lastBits == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - lastBits));
     std::uint32_t blank = 0;
     for (int y = 0; y < rows && n > 0; ++y) {
-        std::memcpy(line_.data(), bits + static_cast<std::ptrdiff_t>(y) * stride, n);
-        line_[n - 1] &= lastMask;
-        bits_.load(line_.data(), n, n * 8);
-        if (bits_.lastBlack() == kbxrender::RowBits::npos) {
+        const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
+        if (kbxrender::RowBits::isBlank(row, n, static_cast<std::size_t>(width))) {
             ++blank;
             continue;
         }
+        std::memcpy(line_.data(), row, n);
+        line_[n - 1] &= lastMask;
+        bits_.load(line_.data(), n, n * 8);
         appendBlankRows(blank);
         blank = 0;
         appendRecord(line_.data(), n);

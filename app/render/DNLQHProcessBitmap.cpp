@@ -25,6 +25,31 @@ constexpr std::uint8_t kDefaultReverseFeed = 68;
 constexpr std::uint8_t kDefaultForwardFeed = 5;
 constexpr std::uint8_t kFeedBetweenUncutLabels = 100;
 
+// The codes of one row with black dots, written from o on; false when it needs more than 255. Codes after
+// the last black dot would all be white runs, which are not counted and so not sent.
+bool compressRow(const std::uint8_t* row, std::size_t bytesPerRow, std::size_t widthDots,
+                 kbxrender::RowBits& bits, std::uint8_t*& o) {
+    bits.load(row, bytesPerRow, widthDots);
+    std::uint8_t* const full = o + kMostCodesPerRow;
+    const std::size_t last = bits.lastBlack();
+    for (std::size_t p = 0; p <= last;) {
+        if (o == full) {
+            return false;
+        }
+        // Mixed 8 dots from p give a seven-dot code; equal ones a run of up to 63 dots.
+        const kbxrender::RowBits::Window w = bits.window(p);
+        if (w.length < 8) {
+            *o++ = static_cast<std::uint8_t>(kSevenDots | (w.dots >> 57));
+            p += 7;
+        } else {
+            const std::size_t run = std::min<std::size_t>(w.length, kLongestRun);
+            *o++ = static_cast<std::uint8_t>((w.black ? kBlackRun : 0) + run);
+            p += run;
+        }
+    }
+    return true;
+}
+
 // Appends the compressed form of the rows to out and returns true, or leaves out as it was and returns false.
 // Rows are written straight into room for the uncompressed length plus one row of codes: every row must
 // leave the data below the uncompressed length, and one row adds at most 256 bytes.
@@ -40,26 +65,12 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
     std::uint8_t* const start = out.data() + base;
     std::uint8_t* o = start;
     for (std::size_t y = 0; y < rowCount; ++y) {
-        bits.load(rows + y * stride, bytesPerRow, widthDots);
+        const std::uint8_t* row = rows + y * stride;
         std::uint8_t* const count = o++;
-        std::uint8_t* const full = o + kMostCodesPerRow;
-        const std::size_t last = bits.lastBlack();
-        // Codes after the last black dot would all be white runs, which are not counted and so not sent.
-        for (std::size_t p = 0; last != kbxrender::RowBits::npos && p <= last;) {
-            if (o == full) {
-                out.resize(base);
-                return false;
-            }
-            // Mixed 8 dots from p give a seven-dot code; equal ones a run of up to 63 dots.
-            const kbxrender::RowBits::Window w = bits.window(p);
-            if (w.length < 8) {
-                *o++ = static_cast<std::uint8_t>(kSevenDots | (w.dots >> 57));
-                p += 7;
-            } else {
-                const std::size_t run = std::min<std::size_t>(w.length, kLongestRun);
-                *o++ = static_cast<std::uint8_t>((w.black ? kBlackRun : 0) + run);
-                p += run;
-            }
+        if (!kbxrender::RowBits::isBlank(row, bytesPerRow, widthDots) &&
+            !compressRow(row, bytesPerRow, widthDots, bits, o)) {
+            out.resize(base);
+            return false;
         }
         *count = static_cast<std::uint8_t>(o - count - 1);
         // Every row still to come takes at least its count byte.

@@ -53,4 +53,24 @@ void RowBits::load(const std::uint8_t* row, std::size_t byteCount, std::size_t w
     }
 }
 
+bool RowBits::isBlank(const std::uint8_t* row, std::size_t byteCount, std::size_t widthDots) {
+    if (byteCount == 0) {
+        return true;
+    }
+    const std::size_t whole = byteCount - 1;
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= whole; i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, row + i, sizeof v);
+        any |= v;
+    }
+    for (; i < whole; ++i) {
+        any |= row[i];
+    }
+    const std::size_t lastDots = widthDots - whole * 8;
+    const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> lastDots);
+    return any == 0 && (row[whole] & lastMask) == 0;
+}
+
 } // namespace kbxrender

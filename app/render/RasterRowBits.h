@@ -20,6 +20,10 @@ public:
     // Takes byteCount bytes of a row; the dots from widthDots on are cleared.
     void load(const std::uint8_t* row, std::size_t byteCount, std::size_t widthDots);
 
+    // Whether a row of byteCount bytes has no black dot before widthDots, which lies in its last byte.
+    // Cheaper than load() for the many blank rows of a label.
+    static bool isBlank(const std::uint8_t* row, std::size_t byteCount, std::size_t widthDots);
+
     // Index of the last black dot of the loaded row, npos for a blank row.
     std::size_t lastBlack() const { return lastBlack_; }
 
