@@ -113,6 +113,10 @@ StringEncode::StringEncode(const std::uint8_t* bytes, std::uint32_t n, std::uint
     } catch (const std::bad_alloc&) {
         return;
     }
+    adopt(std::move(decoded));
+}
+
+void StringEncode::adopt(std::u16string decoded) {
     // The text is a zero-terminated string: it stops at its first zero unit.
     if (const auto z = decoded.find(u'\0'); z != std::u16string::npos)
         decoded.resize(z);
@@ -131,6 +135,13 @@ StringEncode::StringEncode(const std::uint8_t* bytes, std::uint32_t n, std::uint
     lastEncoding_ = EncodingUtf16LE;
     lastWithBom_ = 0;
     lastLength_ = std::uint32_t(text_.size() * 2);
+}
+
+StringEncode::StringEncode(std::u16string_view text) {
+    try {
+        adopt(std::u16string(text));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 StringEncode::~StringEncode() = default;
@@ -239,8 +250,7 @@ std::vector<StringEncode::Line> StringEncode::getlines(std::u16string_view fileP
             if (end == std::u16string::npos)
                 end = text.size();
             const std::u16string_view line(text.data() + start, end - start);
-            StringEncode piece(reinterpret_cast<const std::uint8_t*>(line.data()),
-                               std::uint32_t(line.size() * 2), EncodingUtf16LE);
+            StringEncode piece(line);
             std::uint32_t length = 0;
             const std::uint8_t* encoded = piece.encode(&length, outputEncoding, false);
             if (!encoded)

@@ -111,9 +111,15 @@ bool listFolder(const fs::path& folder, std::vector<std::string>& names) {
         platform::setLastErrorFromErrno();
         return false;
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return lessNoCase(platform::utf8ToUtf16(a), platform::utf8ToUtf16(b));
-    });
+    std::vector<std::pair<std::u16string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names)
+        keyed.emplace_back(platform::utf8ToUtf16(name), std::move(name));
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return lessNoCase(a.first, b.first); });
+    names.clear();
+    for (auto& [key, name] : keyed)
+        names.push_back(std::move(name));
     return true;
 }
 
@@ -240,8 +246,7 @@ bool replaceWith(const fs::path& built, const fs::path& target) {
         }
         return true;
     }
-    std::string aside =
-        (target.parent_path() / ("." + target.filename().string() + ".kbxold-XXXXXX")).string();
+    std::string aside = TempFile::siblingTemplate(target, "kbxold");
     if (!::mkdtemp(aside.data())) {
         platform::setLastErrorFromErrno();
         return false;
@@ -469,7 +474,7 @@ bool copyIfNewer(std::u16string_view source, std::u16string_view destination) {
     if (!folder && !isRealFolder(to))
         return copyFileReplacing(from, to);
     // The copy is made whole in a new folder beside the destination, then swapped in.
-    std::string staged = (to.parent_path() / ("." + to.filename().string() + ".kbxnew-XXXXXX")).string();
+    std::string staged = TempFile::siblingTemplate(to, "kbxnew");
     if (!::mkdtemp(staged.data())) {
         platform::setLastErrorFromErrno();
         return false;
