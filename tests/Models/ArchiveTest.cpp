@@ -348,6 +348,17 @@ TEST_F(Archive, ExtractMissingOrForeignFiles) {
     EXPECT_FALSE(fs::exists(work / "d1"));
 }
 
+TEST_F(Archive, ExtractingAgainReplacesTheFiles) {
+    const std::u16string archive = fixture("deflated.zip");
+    const fs::path dest = work / "again";
+    ASSERT_TRUE(extractArchive(archive, win(dest)));
+    writeText(dest / "Contents" / "Label.bin", "changed");
+    ASSERT_TRUE(extractArchive(archive, win(dest)));
+    EXPECT_EQ(readText(dest / "Contents" / "Label.bin"), fixtureLabel());
+    EXPECT_EQ(treeEntries(dest),
+              (std::vector<std::string>{"Contents", "Contents/Label.bin", "Contents/X", "Contents/X/a.png"}));
+}
+
 TEST_F(Archive, ExtractsAnEmptyArchive) {
     fs::create_directories(work / "Nothing");
     ASSERT_TRUE(packFolder(win(work / "Nothing"), win(work / "empty.kx"), "KX."));

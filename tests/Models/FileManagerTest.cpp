@@ -308,6 +308,7 @@ TEST_F(FileManager, CopyIfNewer) {
         {true, 2, 1600000100, 1600000000, true, "a newer folder replaces the whole folder"},
         {true, 0, 1600000000, 0, true, "a folder to a missing destination"},
         {false, 2, 1600000100, 1600000000, true, "a newer file replaces a folder"},
+        {true, 1, 1600000100, 1600000000, true, "a newer folder replaces a file"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
