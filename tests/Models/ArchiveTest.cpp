@@ -217,7 +217,6 @@ struct ExtractRow {
     const char* lang;
     bool result;
     Files files;
-    std::vector<std::string> folders; // besides the folders of the files
     const char* source;
 };
 
@@ -244,77 +243,41 @@ std::string fixturePng() {
 }
 
 TEST_F(Archive, ExtractsStandardAndHostileArchives) {
+    // clang-format off
     const ExtractRow rows[] = {
-        {"deflated.zip",
-         "en_US",
-         true,
+        {"deflated.zip", "en_US", true,
          {{"Contents/Label.bin", fixtureLabel()}, {"Contents/X/a.png", fixturePng()}},
-         {},
          "worked example: forward slashes and a folder entry (zipfile, deflated)"},
-        {"stored.zip",
-         "en_US",
-         true,
+        {"stored.zip", "en_US", true,
          {{"Contents/Label.bin", fixtureLabel()}, {"Contents/X/a.png", fixturePng()}},
-         {},
          "stored entries with backslashes (zipfile)"},
-        {"zip64_zipfile.zip",
-         "en_US",
-         true,
+        {"zip64_zipfile.zip", "en_US", true,
          {{"Contents/Label.bin", fixtureLabel()}, {"Contents/big.bin", std::string(5000, 'z')}},
-         {},
          "zip64 local and central records (zipfile force_zip64)"},
-        {"zip64_stream.zip",
-         "en_US",
-         true,
-         {{"-", streamed()}},
-         {},
+        {"zip64_stream.zip", "en_US", true, {{"-", streamed()}},
          "zip64 end records and a data descriptor (zip streaming a pipe)"},
-        {"names_cp1252.zip",
-         "de_DE",
-         true,
-         {{"Contents/\xC3\x9c"
-           "bersicht.txt",
-           "western"}},
-         {},
+        {"names_cp1252.zip", "de_DE", true, {{"Contents/\xC3\x9c" "bersicht.txt", "western"}},
          "a 1252 name without the UTF-8 flag on a Western system"},
-        {"names_cp932.zip",
-         "ja_JP",
-         true,
-         {{"Contents/\xE6\x97\xA5\xE6\x9C\xAC.txt", "japanese"}},
-         {},
+        {"names_cp932.zip", "ja_JP", true, {{"Contents/\xE6\x97\xA5\xE6\x9C\xAC.txt", "japanese"}},
          "a 932 name without the UTF-8 flag on a Japanese system"},
-        {"names_utf8.zip",
-         "ja_JP",
-         true,
-         {{"Contents/\xC3\x9cn\xC3\xAF\xE6\x97\xA5\xE6\x9C\xAC.txt", "utf8"}},
-         {},
+        {"names_utf8.zip", "ja_JP", true, {{"Contents/\xC3\x9cn\xC3\xAF\xE6\x97\xA5\xE6\x9C\xAC.txt", "utf8"}},
          "a flagged name is UTF-8 whatever the system page"},
-        {"traversal.zip",
-         "en_US",
-         false,
+        {"traversal.zip", "en_US", false,
          {{"Contents/good.txt", "good"}, {"Contents/fine.txt", "fine"}, {"Contents/after.txt", "after"}},
-         {},
          "names leaving the destination are refused, the rest still extracts"},
-        {"absolute.zip",
-         "en_US",
-         false,
-         {{"Contents/good.txt", "good"}, {"Contents/after.txt", "after"}},
-         {},
+        {"absolute.zip", "en_US", false, {{"Contents/good.txt", "good"}, {"Contents/after.txt", "after"}},
          "absolute, rooted and drive names are refused"},
-        {"truncated_central.zip", "en_US", false, {}, {}, "a central directory cut short does not open"},
-        {"wrong_crc.zip",
-         "en_US",
-         false,
+        {"truncated_central.zip", "en_US", false, {},
+         "a central directory cut short does not open"},
+        {"wrong_crc.zip", "en_US", false,
          {{"Contents/first.txt", "first entry"}, {"Contents/third.txt", "third entry"}},
-         {},
-         "an entry with a wrong CRC-32 is not left on disk"},
-        {"damaged_data.zip",
-         "en_US",
-         false,
-         {{"Contents/b.txt", "fine"}},
-         {},
+         "worked example: a corrupt entry; an entry with a wrong CRC-32 is not left on disk"},
+        {"damaged_data.zip", "en_US", false, {{"Contents/b.txt", "fine"}},
          "damaged deflate data: no half-written file"},
+        {"short_stream.zip", "en_US", false, {{"Contents/b.txt", "fine"}},
+         "data shorter than its announced size is not taken for the entry"},
     };
+    // clang-format on
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const ExtractRow& r = rows[i];
         ScopedEnv rowLang("KBX_LANG", r.lang);
@@ -327,8 +290,6 @@ TEST_F(Archive, ExtractsStandardAndHostileArchives) {
         for (const auto& [name, content] : r.files)
             for (fs::path p = name; !p.empty(); p = p.parent_path())
                 expected.push_back(p.string());
-        for (const std::string& folder : r.folders)
-            expected.push_back(folder);
         std::sort(expected.begin(), expected.end());
         expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
         EXPECT_EQ(treeEntries(dest), expected)

@@ -339,15 +339,16 @@ std::optional<std::vector<std::u16string>> safeEntryParts(std::u16string_view na
     return parts;
 }
 
-// Writes the open entry's data to target through a temporary file; false on a read error, a CRC mismatch or
-// a write failure (target then keeps what it had).
-bool extractEntryData(ZipReader& reader, const fs::path& target) {
+// Writes the open entry's data to target through a temporary file; false on a read error, a CRC mismatch, a
+// length other than the central directory's or a write failure (target then keeps what it had).
+bool extractEntryData(ZipReader& reader, const fs::path& target, std::uint64_t expectedSize) {
     TempFile out;
     if (!out.create(target)) {
         reader.closeCurrentEntry();
         return false;
     }
     unsigned char buffer[kExtractChunk];
+    std::uint64_t written = 0;
     for (;;) {
         const int r = reader.readCurrentEntry(buffer, sizeof buffer);
         if (r < 0) {
@@ -362,8 +363,10 @@ bool extractEntryData(ZipReader& reader, const fs::path& target) {
             reader.closeCurrentEntry();
             return false;
         }
+        written += std::uint64_t(r);
     }
-    if (reader.closeCurrentEntry() != UNZ_OK) {
+    // minizip checks the CRC-32 only when it delivered the announced length, so a short stream is caught here.
+    if (reader.closeCurrentEntry() != UNZ_OK || written != expectedSize) {
         SetLastError(ERROR_CRC);
         return false;
     }
@@ -637,7 +640,7 @@ bool extractArchive(std::u16string_view archive, std::u16string_view destination
         }
         if (folderEntry) {
             reader.closeCurrentEntry();
-        } else if (!extractEntryData(reader, target)) {
+        } else if (!extractEntryData(reader, target, info.uncompressedSize)) {
             const DWORD error = GetLastError();
             KBX_LOG_ERR(u"[3035] Failed to Open Label ", u"Archive Entry = " + name, kLogCodeExtractFailed);
             SetLastError(error);

@@ -117,5 +117,14 @@ data_at = first.header_offset + 30 + len(first.filename)
 damaged[data_at:data_at + 8] = b"\xff" * 8
 write("damaged_data.zip", bytes(damaged))
 
+# The first entry announces 10 bytes more than its data holds (its CRC-32 is that of the real data).
+short = bytearray(build([("Contents/a.txt", b"short stream " * 10), ("Contents/b.txt", b"fine")]))
+first = zipfile.ZipFile(io.BytesIO(bytes(short))).getinfo("Contents/a.txt")
+longer = struct.pack("<I", first.file_size + 10)
+short[first.header_offset + 22:first.header_offset + 26] = longer
+cd = short.find(b"PK\x01\x02")
+short[cd + 24:cd + 28] = longer
+write("short_stream.zip", bytes(short))
+
 # A comment longer than the caller's buffer.
 write("comment.zip", build([("Contents/a.txt", b"a")], comment=b"abcdef"))
