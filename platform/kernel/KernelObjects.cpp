@@ -641,6 +641,12 @@ DWORD finishCreate(DWORD result, std::shared_ptr<ObjectMap>& made, KernelHandle&
     return finish(result);
 }
 
+DWORD makeObject(std::u16string_view name, bool create, const kernel_detail::CreateParams& p,
+                 KernelHandle& out) {
+    std::shared_ptr<ObjectMap> m;
+    return finishCreate(kernel_detail::openOrCreate(name, create, p, m), m, out);
+}
+
 SharedObject* objectOf(const KernelHandle& h, Kind kind) {
     const auto& m = KernelAccess::of(h);
     if (!m || m->obj->kind != static_cast<std::uint32_t>(kind))
@@ -654,13 +660,11 @@ DWORD createMutex(std::u16string_view name, bool initialOwner, KernelHandle& out
     kernel_detail::CreateParams p{Kind::Mutex};
     p.initialOwner = initialOwner;
     p.mode = mode;
-    std::shared_ptr<ObjectMap> m;
-    return finishCreate(kernel_detail::openOrCreate(name, true, p, m), m, out);
+    return makeObject(name, true, p, out);
 }
 
 DWORD openMutex(std::u16string_view name, KernelHandle& out) {
-    std::shared_ptr<ObjectMap> m;
-    return finishCreate(kernel_detail::openOrCreate(name, false, {Kind::Mutex}, m), m, out);
+    return makeObject(name, false, kernel_detail::CreateParams{Kind::Mutex}, out);
 }
 
 DWORD releaseMutex(const KernelHandle& mutex) {
@@ -681,13 +685,11 @@ DWORD createEvent(std::u16string_view name, bool manualReset, bool initialState,
     p.manualReset = manualReset;
     p.initialState = initialState;
     p.mode = mode;
-    std::shared_ptr<ObjectMap> m;
-    return finishCreate(kernel_detail::openOrCreate(name, true, p, m), m, out);
+    return makeObject(name, true, p, out);
 }
 
 DWORD openEvent(std::u16string_view name, KernelHandle& out) {
-    std::shared_ptr<ObjectMap> m;
-    return finishCreate(kernel_detail::openOrCreate(name, false, {Kind::Event}, m), m, out);
+    return makeObject(name, false, kernel_detail::CreateParams{Kind::Event}, out);
 }
 
 DWORD setEvent(const KernelHandle& event) {
@@ -713,13 +715,11 @@ DWORD createFileMapping(std::u16string_view name, std::uint64_t size, KernelHand
     kernel_detail::CreateParams p{Kind::Mapping};
     p.size = size;
     p.mode = mode;
-    std::shared_ptr<ObjectMap> m;
-    return finishCreate(kernel_detail::openOrCreate(name, true, p, m), m, out);
+    return makeObject(name, true, p, out);
 }
 
 DWORD openFileMapping(std::u16string_view name, KernelHandle& out) {
-    std::shared_ptr<ObjectMap> m;
-    return finishCreate(kernel_detail::openOrCreate(name, false, {Kind::Mapping}, m), m, out);
+    return makeObject(name, false, kernel_detail::CreateParams{Kind::Mapping}, out);
 }
 
 DWORD mapViewOfFile(const KernelHandle& mapping, std::size_t size, MappedView& out) {
@@ -746,6 +746,22 @@ using kernel_detail::ownedByMe;
 
 enum class Took { None, Recursed, Fresh, Abandoned, Event };
 
+// Ownership after a lock call that did not report busy: None when the lock failed.
+Took afterLock(const std::shared_ptr<ObjectMap>& m, int rc) {
+    SharedObject* o = m->obj;
+    bool abandoned = false;
+    if (rc == EOWNERDEAD) {
+        pthread_mutex_consistent(&o->owner);
+        abandoned = true;
+    } else if (rc != 0) {
+        return Took::None;
+    }
+    if (o->abandonedPending.exchange(0))
+        abandoned = true;
+    kernel_detail::takeOwnership(m);
+    return abandoned ? Took::Abandoned : Took::Fresh;
+}
+
 // Tries to take one object without waiting. busyMutex is set when a mutex is held by someone else.
 Took tryTake(const std::shared_ptr<ObjectMap>& m, bool& busyMutex, bool& failed) {
     SharedObject* o = m->obj;
@@ -764,18 +780,9 @@ Took tryTake(const std::shared_ptr<ObjectMap>& m, bool& busyMutex, bool& failed)
         busyMutex = true;
         return Took::None;
     }
-    bool abandoned = false;
-    if (rc == EOWNERDEAD) {
-        pthread_mutex_consistent(&o->owner);
-        abandoned = true;
-    } else if (rc != 0) {
-        failed = true;
-        return Took::None;
-    }
-    if (o->abandonedPending.exchange(0))
-        abandoned = true;
-    kernel_detail::takeOwnership(m);
-    return abandoned ? Took::Abandoned : Took::Fresh;
+    Took t = afterLock(m, rc);
+    failed = t == Took::None;
+    return t;
 }
 
 // Gives back what tryTake took, keeping the news of an abandonment for the next taker.
@@ -820,18 +827,15 @@ DWORD waitSingleMutex(const std::shared_ptr<ObjectMap>& m, DWORD timeoutMs) {
     }
     if (rc == EBUSY || rc == ETIMEDOUT)
         return WAIT_TIMEOUT;
-    bool abandoned = false;
-    if (rc == EOWNERDEAD) {
-        pthread_mutex_consistent(&o->owner);
-        abandoned = true;
-    } else if (rc != 0) {
+    switch (afterLock(m, rc)) {
+    case Took::Abandoned:
+        return WAIT_ABANDONED_0;
+    case Took::None:
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
+    default:
+        return WAIT_OBJECT_0;
     }
-    if (o->abandonedPending.exchange(0))
-        abandoned = true;
-    kernel_detail::takeOwnership(m);
-    return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
 }
 
 } // namespace
