@@ -48,7 +48,8 @@ void CInterface::OutputLogExF(DWORD flags, LogModule module, const char* functio
     va_end(ap);
 }
 
-void CInterface::RollOverIfLarge(std::uint64_t size, const std::filesystem::path& daily, const SYSTEMTIME& when) {
+void CInterface::RollOverIfLarge(std::uint64_t size, const std::filesystem::path& daily,
+                                 const SYSTEMTIME& when) {
     if (size <= kRollOverSize)
         return;
     // A failed rename is left alone: the file keeps growing until a later one succeeds.
@@ -74,7 +75,8 @@ void CInterface::OutputLogMessage(DWORD flags, LogModule module, const char* fun
         }
     }
     if (!CreateLogFolder(module)) {
-        OutputAssertLog(0, ".\\Interface", "CInterface::OutputLogMessage", __LINE__, int(ERROR_PATH_NOT_FOUND));
+        OutputAssertLog(0, ".\\Interface", "CInterface::OutputLogMessage", __LINE__,
+                        int(ERROR_PATH_NOT_FOUND));
         SetGate();
         PurgeOldLogs();
         return;
@@ -98,8 +100,8 @@ void CInterface::OutputLogMessage(DWORD flags, LogModule module, const char* fun
 }
 
 void CInterface::OutputDumpLog(DWORD dumpFlag, LogModule module, const char* function, const char* sourceFile,
-                               int line, DWORD processId, DWORD threadId, const char16_t* title, const BYTE* data,
-                               LONG length) {
+                               int line, DWORD processId, DWORD threadId, const char16_t* title,
+                               const BYTE* data, LONG length) {
     (void)sourceFile;
     if (!data)
         return;
@@ -131,7 +133,8 @@ void CInterface::OutputDumpLog(DWORD dumpFlag, LogModule module, const char* fun
 
 void CInterface::OutputDumpData(LogModule module, const BYTE* data, LONG length) {
     if (!data || length <= 0) {
-        OutputAssertLog(0, ".\\Interface", "CInterface::OutputDumpData", __LINE__, int(ERROR_INVALID_PARAMETER));
+        OutputAssertLog(0, ".\\Interface", "CInterface::OutputDumpData", __LINE__,
+                        int(ERROR_INVALID_PARAMETER));
         return;
     }
     WaitGate(INFINITE);
@@ -167,8 +170,8 @@ void CInterface::OutputDumpData(LogModule module, const BYTE* data, LONG length)
 }
 
 void CInterface::DumpIfEnabled(DWORD dumpFlag, LogModule module, const char* function, const char* sourceFile,
-                               int line, DWORD processId, DWORD threadId, const char16_t* title, const BYTE* data,
-                               LONG length) {
+                               int line, DWORD processId, DWORD threadId, const char16_t* title,
+                               const BYTE* data, LONG length) {
     const DWORD saved = GetLastError();
     if (ReadLogSettings(this)) {
         DWORD mask;

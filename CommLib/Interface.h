@@ -12,8 +12,9 @@ public:
     CInterface() = default;
 
     // The body of OutputLogEx and OutputLogEx_ for this object.
-    void OutputLogExV(DWORD flags, DWORD toRing, LogModule module, const char* function, const char* sourceFile,
-                      int line, DWORD processId, DWORD threadId, const char16_t* format, va_list args);
+    void OutputLogExV(DWORD flags, DWORD toRing, LogModule module, const char* function,
+                      const char* sourceFile, int line, DWORD processId, DWORD threadId,
+                      const char16_t* format, va_list args);
     void OutputLogExF(DWORD flags, LogModule module, const char* function, const char* sourceFile, int line,
                       DWORD processId, DWORD threadId, const char16_t* format, ...);
 
@@ -21,8 +22,9 @@ public:
     void OutputLogMessage(DWORD flags, LogModule module, const char* function, const char* sourceFile,
                           int line, DWORD processId, DWORD threadId, const char16_t* format, va_list args);
     // A titled hex dump of at most MaxDumpSize bytes into the daily file.
-    void OutputDumpLog(DWORD dumpFlag, LogModule module, const char* function, const char* sourceFile, int line,
-                       DWORD processId, DWORD threadId, const char16_t* title, const BYTE* data, LONG length);
+    void OutputDumpLog(DWORD dumpFlag, LogModule module, const char* function, const char* sourceFile,
+                       int line, DWORD processId, DWORD threadId, const char16_t* title, const BYTE* data,
+                       LONG length);
     // The bytes into a new binary dump file.
     void OutputDumpData(LogModule module, const BYTE* data, LONG length);
 

@@ -3,8 +3,8 @@
 #include "Interface.h"
 #include "WideFormat.h"
 
-#include "platform/codepage/CodePage.h"
 #include "platform/clock/Clock.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/registry/Registry.h"
 
 #include <atomic>
@@ -44,22 +44,29 @@ CInterface& GetApiLog() {
 
 void OutputLogEx(DWORD flags, LogModule module, const char* function, const char* sourceFile, int line,
                  DWORD processId, DWORD threadId, const char16_t* format, ...) {
+    // The log object is built at the first call, which must not change the caller's last error either.
+    const DWORD saved = GetLastError();
+    CInterface& log = GetProgramLog();
+    SetLastError(saved);
     va_list ap;
     va_start(ap, format);
-    GetProgramLog().OutputLogExV(flags, 0, module, function, sourceFile, line, processId, threadId, format, ap);
+    log.OutputLogExV(flags, 0, module, function, sourceFile, line, processId, threadId, format, ap);
     va_end(ap);
 }
 
 void OutputLogEx_(DWORD flags, DWORD toRing, LogModule module, const char* function, const char* sourceFile,
                   int line, DWORD processId, DWORD threadId, const char16_t* format, ...) {
+    const DWORD saved = GetLastError();
+    CInterface& log = GetProgramLog();
+    SetLastError(saved);
     va_list ap;
     va_start(ap, format);
-    GetProgramLog().OutputLogExV(flags, toRing, module, function, sourceFile, line, processId, threadId, format,
-                                 ap);
+    log.OutputLogExV(flags, toRing, module, function, sourceFile, line, processId, threadId, format, ap);
     va_end(ap);
 }
 
-void OutputAssertLog(int condition, const char* sourceFile, const char* function, unsigned line, int errorCode) {
+void OutputAssertLog(int condition, const char* sourceFile, const char* function, unsigned line,
+                     int errorCode) {
     if (condition)
         return;
     const DWORD saved = GetLastError();
@@ -103,7 +110,8 @@ BOOL ReadLogSettings(LogSettings* log) {
         log->ullLastReadTick = now;
     }
     platform::RegistryKey key;
-    if (platform::RegistryKey::open(platform::RegistryHive::LocalMachine, kLogSettingsKey, key) != ERROR_SUCCESS)
+    if (platform::RegistryKey::open(platform::RegistryHive::LocalMachine, kLogSettingsKey, key) !=
+        ERROR_SUCCESS)
         return 0;
     DWORD level = 0, dump = kDefaultMaxDumpSize, life = kDefaultLogLifeDays;
     if (key.queryDword(u"LogLevelPos", level) != ERROR_SUCCESS)

@@ -46,8 +46,7 @@ struct LogModule {
 
     constexpr LogModule() = default;
     constexpr LogModule(std::nullptr_t) {}
-    template <std::size_t N>
-    constexpr LogModule(const char (&pair)[N]) : tag(pair) {
+    template <std::size_t N> constexpr LogModule(const char (&pair)[N]) : tag(pair) {
         std::size_t n = 0;
         while (n < N && pair[n])
             ++n;
@@ -101,7 +100,8 @@ void OutputLogEx_(DWORD flags, DWORD toRing, LogModule module, const char* funct
                   int line, DWORD processId, DWORD threadId, const char16_t* format, ...);
 
 // When condition is 0, sends "Assert!! ..." with the place and code to the debugger output; never to a file.
-void OutputAssertLog(int condition, const char* sourceFile, const char* function, unsigned line, int errorCode);
+void OutputAssertLog(int condition, const char* sourceFile, const char* function, unsigned line,
+                     int errorCode);
 
 // Called after every written line; does nothing.
 void DebugTrace(const char16_t* format, ...);

@@ -139,8 +139,8 @@ fs::path CLogfile::DailyLogPath(const SYSTEMTIME& t) const {
 
 fs::path CLogfile::RolledLogPath(const SYSTEMTIME& t) const {
     char name[64];
-    std::snprintf(name, sizeof name, "%04d%02d%02d_%02d%02d%02d(%03d).log", t.wYear, t.wMonth, t.wDay, t.wHour,
-                  t.wMinute, t.wSecond, t.wMilliseconds);
+    std::snprintf(name, sizeof name, "%04d%02d%02d_%02d%02d%02d(%03d).log", t.wYear, t.wMonth, t.wDay,
+                  t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
     return ModuleFolder() / name;
 }
 
@@ -165,7 +165,8 @@ void CLogfile::PurgeOldLogs() {
             m_stLastPurge = SYSTEMTIME{};
             m_dwLastPurgeLifeDays = lifeDays;
         }
-        if (m_stLastPurge.wYear == now.year && m_stLastPurge.wMonth == now.month && m_stLastPurge.wDay == now.day)
+        if (m_stLastPurge.wYear == now.year && m_stLastPurge.wMonth == now.month &&
+            m_stLastPurge.wDay == now.day)
             return;
         m_stLastPurge = now.toSystemTime();
         folder = m_moduleFolder;
@@ -180,17 +181,19 @@ void CLogfile::PurgeOldLogs() {
     tm.tm_hour = now.hour;
     tm.tm_min = now.minute;
     tm.tm_sec = now.second;
-    const std::uint32_t nowHigh = std::uint32_t(fileTimeFromUnix(timegm(&tm), now.millisecond * 1000000L) >> 32);
+    const std::uint32_t nowHigh =
+        std::uint32_t(fileTimeFromUnix(timegm(&tm), now.millisecond * 1000000L) >> 32);
     const std::uint32_t k = lifeDays == 0 ? 0 : lifeDays >= 90 ? 18181 : (lifeDays + 1) * 202;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.size() < 6 || name.compare(0, 2, "20") != 0 || name.compare(name.size() - 4, 4, ".log") != 0)
             continue;
-        struct stat st{};
+        struct stat st {};
         if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        const std::uint32_t high = std::uint32_t(fileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) >> 32);
+        const std::uint32_t high =
+            std::uint32_t(fileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) >> 32);
         if (!(std::uint32_t(high + k) < nowHigh))
             continue;
         int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

@@ -63,7 +63,8 @@ std::string systemInformationBlock() {
     std::string block;
     platform::RegistryKey key;
     if (platform::RegistryKey::open(platform::RegistryHive::LocalMachine,
-                                    u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", key) == ERROR_SUCCESS) {
+                                    u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+                                    key) == ERROR_SUCCESS) {
         auto value = [&](const char16_t* name) {
             std::u16string text;
             key.queryString(name, text);
@@ -125,14 +126,15 @@ std::optional<std::string> CMessage::TemplateMessage(std::string_view text, DWOR
     std::string out(room, '\0');
     int n;
     if (processId == 0 && threadId == 0 && (!function || !function[0])) {
-        n = std::snprintf(out.data(), room, "[%02d/%02d %02d:%02d(%02d.%03d)]\t[********(********)]\t[%c] \t[%s] \t%s\r\n",
-                          t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, levelLetter(flags),
-                          mod.c_str(), body.c_str());
-    } else {
         n = std::snprintf(out.data(), room,
-                          "[%02d/%02d %02d:%02d(%02d.%03d)]\t[%08x(%08x)]\t[%c] \t[%s] \t%s(%d) \t%s\r\n", t.wMonth,
-                          t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, processId, threadId,
-                          levelLetter(flags), mod.c_str(), function ? function : "", line, body.c_str());
+                          "[%02d/%02d %02d:%02d(%02d.%03d)]\t[********(********)]\t[%c] \t[%s] \t%s\r\n",
+                          t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
+                          levelLetter(flags), mod.c_str(), body.c_str());
+    } else {
+        n = std::snprintf(
+            out.data(), room, "[%02d/%02d %02d:%02d(%02d.%03d)]\t[%08x(%08x)]\t[%c] \t[%s] \t%s(%d) \t%s\r\n",
+            t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, processId, threadId,
+            levelLetter(flags), mod.c_str(), function ? function : "", line, body.c_str());
     }
     if (n < 0 || std::size_t(n) >= room)
         return std::nullopt;
@@ -157,16 +159,17 @@ std::string CMessage::FormatHexDump(DWORD dumpFlag, LogModule module, const char
     std::string out(ansiTitle.size() + 512, '\0');
     int n;
     if (processId == 0 && threadId == 0 && (!function || !function[0])) {
-        n = std::snprintf(out.data(), out.size(),
-                          "[%02d/%02d %02d:%02d(%02d.%03d)]\t[********(********)]\t[DUMP] \t[%s] \t[%dbyte] %s\r\n%s\r\n",
-                          t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, mod.c_str(),
-                          int(length), ansiTitle.c_str(), columns);
+        n = std::snprintf(
+            out.data(), out.size(),
+            "[%02d/%02d %02d:%02d(%02d.%03d)]\t[********(********)]\t[DUMP] \t[%s] \t[%dbyte] %s\r\n%s\r\n",
+            t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, mod.c_str(), int(length),
+            ansiTitle.c_str(), columns);
     } else {
-        n = std::snprintf(out.data(), out.size(),
-                          "[%02d/%02d %02d:%02d(%02d.%03d)]\t[%08x(%08x)]\t[%s] \t[%s] \t%s(%d) [%dbyte] %s\r\n%s\r\n",
-                          t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, processId, threadId,
-                          kind, mod.c_str(), function ? function : "", line, int(length), ansiTitle.c_str(),
-                          columns);
+        n = std::snprintf(
+            out.data(), out.size(),
+            "[%02d/%02d %02d:%02d(%02d.%03d)]\t[%08x(%08x)]\t[%s] \t[%s] \t%s(%d) [%dbyte] %s\r\n%s\r\n",
+            t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, processId, threadId, kind,
+            mod.c_str(), function ? function : "", line, int(length), ansiTitle.c_str(), columns);
     }
     out.resize(n > 0 ? std::min(std::size_t(n), out.size() - 1) : 0);
     char cell[16];
@@ -193,9 +196,9 @@ void CMessage::AddTraceEntry(DWORD processId, DWORD threadId, const char* functi
     const platform::LocalTime t = platform::localTime();
     std::lock_guard lock(m_csRing);
     auto& entry = m_ring[m_ringIndex % kTraceEntries];
-    const int n = std::snprintf(entry.data(), kTraceEntrySize, "$$$ [%02d:%02d(%02d.%03d)] [%08x(%08x)] %s(%d)\r\n",
-                                t.hour, t.minute, t.second, t.millisecond, processId, threadId,
-                                function ? function : "", line);
+    const int n = std::snprintf(entry.data(), kTraceEntrySize,
+                                "$$$ [%02d:%02d(%02d.%03d)] [%08x(%08x)] %s(%d)\r\n", t.hour, t.minute,
+                                t.second, t.millisecond, processId, threadId, function ? function : "", line);
     if (n < 0 || std::size_t(n) >= kTraceEntrySize) {
         entry[kTraceEntrySize - 3] = '\r';
         entry[kTraceEntrySize - 2] = '\n';
@@ -246,7 +249,7 @@ bool CMessage::LogFile::open(const std::filesystem::path& file) {
         mutexHeld_ = false;
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) == 0 && st.st_size == 0) {
         const std::string header = FileHeader();
         writeAll(fd_, header.data(), header.size());
@@ -292,7 +295,7 @@ void CMessage::LogFile::append(std::string_view text) {
 std::uint64_t CMessage::LogFile::close() {
     std::uint64_t size = 0;
     if (fd_ >= 0) {
-        struct stat st{};
+        struct stat st {};
         if (::fstat(fd_, &st) == 0)
             size = std::uint64_t(st.st_size);
         ::close(fd_);

@@ -43,7 +43,8 @@ public:
         LogFile(const LogFile&) = delete;
         LogFile& operator=(const LogFile&) = delete;
         ~LogFile() { close(); }
-        // Opens or creates the file; a new file gets the header. False: the text will go to the pending buffer.
+        // Opens or creates the file; a new file gets the header. False: the text will go to the pending
+        // buffer.
         bool open(const std::filesystem::path& file);
         void append(std::string_view text);
         // The file's size after the write (0 when nothing was open).

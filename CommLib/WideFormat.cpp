@@ -160,7 +160,8 @@ bool FormatWideV(std::u16string& out, const char16_t* format, va_list args) {
         case u'c':
         case u'C': {
             const int c = va_arg(ap, int);
-            char16_t ch = ((conv == u'c' && !narrow) || wide) ? char16_t(c) : char16_t(static_cast<unsigned char>(c));
+            char16_t ch =
+                ((conv == u'c' && !narrow) || wide) ? char16_t(c) : char16_t(static_cast<unsigned char>(c));
             appendPadded(out, std::u16string_view(&ch, 1), width, left);
             break;
         }
@@ -230,8 +231,9 @@ bool FormatWideV(std::u16string& out, const char16_t* format, va_list args) {
             break;
         }
         case u'p': {
-            std::snprintf(buf, sizeof buf, "%016llX",
-                          static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(va_arg(ap, void*))));
+            std::snprintf(
+                buf, sizeof buf, "%016llX",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(va_arg(ap, void*))));
             appendPadded(out, platform::utf8ToUtf16(buf), width, left);
             break;
         }
