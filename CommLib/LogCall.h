@@ -17,10 +17,10 @@ inline DWORD logThreadId() {
 }
 } // namespace commlib
 
-#define KBX_CLOG(flags, ...)                                                                                   \
-    OutputLogEx((flags), nullptr, __func__, KBX_LOG_SOURCE, __LINE__, commlib::logProcessId(),                 \
+#define KBX_CLOG(flags, ...)                                                                                 \
+    OutputLogEx((flags), nullptr, __func__, KBX_LOG_SOURCE, __LINE__, commlib::logProcessId(),               \
                 commlib::logThreadId(), __VA_ARGS__)
 #define KBX_CLOG_IN() KBX_CLOG(LOG_INFO, u"[IN] ")
 #define KBX_CLOG_OUT(result) KBX_CLOG(LOG_INFO, u"[OUT] [%d]", static_cast<int>(result))
-#define KBX_CASSERT(function, code)                                                                            \
+#define KBX_CASSERT(function, code)                                                                          \
     OutputAssertLog(0, KBX_LOG_SOURCE, (function), __LINE__, static_cast<int>(code))
