@@ -125,7 +125,7 @@ RasterResult DNLKBXProcessBitmap::Encode(int modelCode, const PrintSettingRecord
 
 int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std::uint8_t* bits) {
     const std::size_t n = rowBytes(std::max(width, 0));
-    if (n > kMaxRowBytes) {
+    if (n > kMaxRowBytes || (bits == nullptr && rows > 0 && n > 0)) {
         return kDoesNotFit;
     }
     try {
