@@ -136,6 +136,10 @@ int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std
     const unsigned lastBits = static_cast<unsigned>(width) % 8;
     const std::uint8_t lastMask = lastBits == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - lastBits));
     std::uint32_t blank = 0;
+    // The record of the last printed row: a row with the same dots (a barcode, a vertical stroke) has the
+    // same record, which is copied instead of built again.
+    std::size_t previousAt = 0;
+    std::size_t previousLength = 0;
     for (int y = 0; y < rows && n > 0; ++y) {
         const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
         if (kbxrender::RowBits::isBlank(row, n, static_cast<std::size_t>(width))) {
@@ -144,10 +148,19 @@ int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std
         }
         std::memcpy(line_.data(), row, n);
         line_[n - 1] &= lastMask;
-        bits_.load(line_.data(), n, n * 8);
         appendBlankRows(blank);
         blank = 0;
-        appendRecord(line_.data(), n);
+        const std::size_t at = output_.size();
+        if (previousLength > 0 && std::memcmp(line_.data(), previousLine_.data(), n) == 0) {
+            output_.resize(at + previousLength);
+            std::memcpy(output_.data() + at, output_.data() + previousAt, previousLength);
+        } else {
+            bits_.load(line_.data(), n, n * 8);
+            appendRecord(line_.data(), n);
+            std::memcpy(previousLine_.data(), line_.data(), n);
+        }
+        previousAt = at;
+        previousLength = output_.size() - at;
     }
     // Blank rows after the last printed one are not sent.
     output_.push_back(kEndOfLabel);

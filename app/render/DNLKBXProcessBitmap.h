@@ -52,6 +52,7 @@ private:
     std::vector<std::uint8_t>& output_;
     bool allowRunLength_ = true;
     std::array<std::uint8_t, kMaxRowBytes> line_{};
+    std::array<std::uint8_t, kMaxRowBytes> previousLine_{};
     kbxrender::RowBits bits_{kMaxRowBytes};
     std::array<std::uint8_t, kMaxRowBytes + 16> rle_{};
     std::size_t rleLength_ = 0;
