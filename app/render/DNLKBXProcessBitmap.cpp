@@ -116,8 +116,7 @@ RasterResult DNLKBXProcessBitmap::Encode(int modelCode, const PrintSettingRecord
             return RasterResult::NoMemory;
         }
     } catch (const std::bad_alloc&) {
-        job.clear();
-        job.shrink_to_fit();
+        std::vector<std::uint8_t>().swap(job); // give the memory back at once
         return RasterResult::NoMemory;
     }
     return RasterResult::Ok;

@@ -74,7 +74,7 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
         const std::uint8_t* row = rows + y * stride;
         std::uint8_t* const count = o++;
         if (kbxrender::RowBits::isBlank(row, bytesPerRow, widthDots)) {
-            // count 0
+            // a blank row is its count byte, 0
         } else if (previousRow != nullptr && std::memcmp(row, previousRow, bytesPerRow - 1) == 0 &&
                    ((row[bytesPerRow - 1] ^ previousRow[bytesPerRow - 1]) & lastMask) == 0) {
             std::memcpy(o, previousCodes, previousCount);
@@ -126,7 +126,7 @@ constexpr std::uint8_t kEsc = 0x1B, kGs = 0x1D, kDc2 = 0x12;
 // is cut only after its last label.
 void appendPaperEnd(std::vector<std::uint8_t>& job, const PrintSettingRecord& settings, int jobNumber) {
     const std::int32_t cut = settings.paperFeedAndCut;
-    const bool lastJob = jobNumber == settings.totalJobs - 1;
+    const bool lastJob = jobNumber == static_cast<std::int64_t>(settings.totalJobs) - 1;
     const bool continuous = settings.labelTypeCode >= DNLQHProcessBitmap::kFirstContinuousPaper &&
                             settings.labelTypeCode <= DNLQHProcessBitmap::kLastContinuousPaper;
     if (continuous) {
@@ -203,8 +203,7 @@ RasterResult DNLQHProcessBitmap::Encode(int jobNumber, const PrintSettingRecord&
         }
         appendPaperEnd(job, settings, jobNumber);
     } catch (const std::bad_alloc&) {
-        job.clear();
-        job.shrink_to_fit();
+        std::vector<std::uint8_t>().swap(job); // give the memory back at once
         return RasterResult::NoMemory;
     }
     return RasterResult::Ok;
