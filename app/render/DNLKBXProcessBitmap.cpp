@@ -116,8 +116,7 @@ RasterResult DNLKBXProcessBitmap::Encode(int modelCode, const PrintSettingRecord
             return RasterResult::NoMemory;
         }
     } catch (const std::bad_alloc&) {
-        job.clear();
-        job.shrink_to_fit();
+        std::vector<std::uint8_t>().swap(job); // give the memory back at once
         return RasterResult::NoMemory;
     }
     return RasterResult::Ok;
@@ -125,7 +124,7 @@ RasterResult DNLKBXProcessBitmap::Encode(int modelCode, const PrintSettingRecord
 
 int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std::uint8_t* bits) {
     const std::size_t n = rowBytes(std::max(width, 0));
-    if (n > kMaxRowBytes) {
+    if (n > kMaxRowBytes || (bits == nullptr && rows > 0 && n > 0)) {
         return kDoesNotFit;
     }
     try {
@@ -136,6 +135,10 @@ int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std
     const unsigned lastBits = static_cast<unsigned>(width) % 8;
     const std::uint8_t lastMask = lastBits == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - lastBits));
     std::uint32_t blank = 0;
+    // The record of the last printed row: a row with the same dots (a barcode, a vertical stroke) has the
+    // same record, which is copied instead of built again.
+    std::size_t previousAt = 0;
+    std::size_t previousLength = 0;
     for (int y = 0; y < rows && n > 0; ++y) {
         const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
         if (kbxrender::RowBits::isBlank(row, n, static_cast<std::size_t>(width))) {
@@ -144,10 +147,19 @@ int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std
         }
         std::memcpy(line_.data(), row, n);
         line_[n - 1] &= lastMask;
-        bits_.load(line_.data(), n, n * 8);
         appendBlankRows(blank);
         blank = 0;
-        appendRecord(line_.data(), n);
+        const std::size_t at = output_.size();
+        if (previousLength > 0 && std::memcmp(line_.data(), previousLine_.data(), n) == 0) {
+            output_.resize(at + previousLength);
+            std::memcpy(output_.data() + at, output_.data() + previousAt, previousLength);
+        } else {
+            bits_.load(line_.data(), n, n * 8);
+            appendRecord(line_.data(), n);
+            std::memcpy(previousLine_.data(), line_.data(), n);
+        }
+        previousAt = at;
+        previousLength = output_.size() - at;
     }
     // Blank rows after the last printed one are not sent.
     output_.push_back(kEndOfLabel);

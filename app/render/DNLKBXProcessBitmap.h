@@ -27,14 +27,16 @@ public:
     DNLKBXProcessBitmap(const DNLKBXProcessBitmap&) = delete;
     DNLKBXProcessBitmap& operator=(const DNLKBXProcessBitmap&) = delete;
 
-    // The whole job of one label into job (replacing its content). On failure job is left empty: an image the
-    // encoder cannot take, or settings outside its tables, give BadArgument; no memory gives NoMemory.
+    // The whole job of one label into job (replacing its content). Model code 0 is the 203-dpi model with a
+    // 384-dot head, every other code a 300-dpi model with a 576-dot head; a wider image is cut to the head.
+    // On failure job is left empty: an image the encoder cannot take, or settings outside its tables (content
+    // kind 0 to 2, density up to 150 percent), give BadArgument; no memory gives NoMemory.
     static RasterResult Encode(int modelCode, const PrintSettingRecord& settings, const RasterImage& image,
                                std::vector<std::uint8_t>& job);
 
     // Appends the row records, blank-row codes and the end code of an image `width` dots wide (the dots
     // beyond it in each row's last byte are ignored). Returns kOk, kNoMemory, or kDoesNotFit for rows wider
-    // than kMaxRowBytes.
+    // than kMaxRowBytes or no bits.
     int EncodeBitmap(int rows, int width, int stride, const std::uint8_t* bits);
 
     // Appends the record of one non-blank row of byteCount bytes (1 ... kMaxRowBytes), all 8 x byteCount dots
@@ -50,6 +52,7 @@ private:
     std::vector<std::uint8_t>& output_;
     bool allowRunLength_ = true;
     std::array<std::uint8_t, kMaxRowBytes> line_{};
+    std::array<std::uint8_t, kMaxRowBytes> previousLine_{};
     kbxrender::RowBits bits_{kMaxRowBytes};
     std::array<std::uint8_t, kMaxRowBytes + 16> rle_{};
     std::size_t rleLength_ = 0;

@@ -64,13 +64,29 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
     out.resize(base + length + 1 + kMostCodesPerRow);
     std::uint8_t* const start = out.data() + base;
     std::uint8_t* o = start;
+    // The codes of the last row with black dots: a row with the same dots (a barcode, a vertical stroke) has
+    // the same codes, which are copied instead of built again.
+    const std::uint8_t* previousRow = nullptr;
+    const std::uint8_t* previousCodes = nullptr;
+    std::size_t previousCount = 0;
+    const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> (widthDots - (bytesPerRow - 1) * 8));
     for (std::size_t y = 0; y < rowCount; ++y) {
         const std::uint8_t* row = rows + y * stride;
         std::uint8_t* const count = o++;
-        if (!kbxrender::RowBits::isBlank(row, bytesPerRow, widthDots) &&
-            !compressRow(row, bytesPerRow, widthDots, bits, o)) {
-            out.resize(base);
-            return false;
+        if (kbxrender::RowBits::isBlank(row, bytesPerRow, widthDots)) {
+            // a blank row is its count byte, 0
+        } else if (previousRow != nullptr && std::memcmp(row, previousRow, bytesPerRow - 1) == 0 &&
+                   ((row[bytesPerRow - 1] ^ previousRow[bytesPerRow - 1]) & lastMask) == 0) {
+            std::memcpy(o, previousCodes, previousCount);
+            o += previousCount;
+        } else {
+            if (!compressRow(row, bytesPerRow, widthDots, bits, o)) {
+                out.resize(base);
+                return false;
+            }
+            previousRow = row;
+            previousCodes = count + 1;
+            previousCount = static_cast<std::size_t>(o - previousCodes);
         }
         *count = static_cast<std::uint8_t>(o - count - 1);
         // Every row still to come takes at least its count byte.
@@ -110,7 +126,7 @@ constexpr std::uint8_t kEsc = 0x1B, kGs = 0x1D, kDc2 = 0x12;
 // is cut only after its last label.
 void appendPaperEnd(std::vector<std::uint8_t>& job, const PrintSettingRecord& settings, int jobNumber) {
     const std::int32_t cut = settings.paperFeedAndCut;
-    const bool lastJob = jobNumber == settings.totalJobs - 1;
+    const bool lastJob = jobNumber == static_cast<std::int64_t>(settings.totalJobs) - 1;
     const bool continuous = settings.labelTypeCode >= DNLQHProcessBitmap::kFirstContinuousPaper &&
                             settings.labelTypeCode <= DNLQHProcessBitmap::kLastContinuousPaper;
     if (continuous) {
@@ -187,8 +203,7 @@ RasterResult DNLQHProcessBitmap::Encode(int jobNumber, const PrintSettingRecord&
         }
         appendPaperEnd(job, settings, jobNumber);
     } catch (const std::bad_alloc&) {
-        job.clear();
-        job.shrink_to_fit();
+        std::vector<std::uint8_t>().swap(job); // give the memory back at once
         return RasterResult::NoMemory;
     }
     return RasterResult::Ok;

@@ -140,4 +140,44 @@ TEST(RasterRoundTrip, OlderFamilyRecordsAreNeverLongerThanRaw) {
     }
 }
 
+// Rows equal to the one before reuse its codes; only the dots within the width may count for that.
+TEST(RasterRoundTrip, RepeatedRowsAreComparedWithinTheWidth) {
+    // 69 dots wide at a stride of 10 bytes: rows 1 and 2 differ from row 0 only in dots beyond the width,
+    // row 3 in its last dot, row 4 in its 8th dot.
+    constexpr int kWidth = 69;
+    constexpr int kStride = 10;
+    std::vector<std::uint8_t> bits(kStride * 5);
+    Bitmap expected(kWidth, 5);
+    auto set = [&](int x, int y) {
+        bits[static_cast<std::size_t>(y * kStride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        if (x < kWidth) {
+            expected.set(x, y);
+        }
+    };
+    for (int y = 0; y < 5; ++y) {
+        for (int x : {0, 1, 2, 3, 64, 65, 66, 67}) {
+            set(x, y);
+        }
+    }
+    set(70, 1);
+    set(75, 2);
+    set(68, 3);
+    set(7, 4);
+    const RasterImage raster{kWidth, 5, kStride, bits.data()};
+    PrintSettingRecord settings;
+    settings.density = 100;
+    std::vector<std::uint8_t> job;
+    ASSERT_EQ(DNLKBXProcessBitmap::Encode(1, settings, raster, job), RasterResult::Ok);
+    const kbxfixture::DecodedJob older = kbxfixture::decodeOlderFamilyJob(job, 576);
+    ASSERT_TRUE(older.ok()) << older.error;
+    EXPECT_EQ(kbxfixture::firstDifference(expected, older.image.cropped(kWidth, 5)), "") << "older family";
+
+    ASSERT_EQ(DNLQHProcessBitmap::Encode(0, settings, raster, job), RasterResult::Ok);
+    const kbxfixture::DecodedJob current = kbxfixture::decodeCurrentSeriesJob(job);
+    ASSERT_TRUE(current.ok()) << current.error;
+    EXPECT_EQ(current.commands[current.find("GS v 0")].args[0], 0x40);
+    EXPECT_EQ(kbxfixture::firstDifference(expected, current.image.cropped(kWidth, 5)), "")
+        << "current series";
+}
+
 } // namespace
