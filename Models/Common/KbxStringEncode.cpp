@@ -101,11 +101,8 @@ StringEncode::StringEncode(const std::uint8_t* bytes, std::uint32_t n, std::uint
             // The text ends at the first zero byte, as the measurement over zero-terminated input does.
             const void* zero = std::memchr(bytes, 0, n);
             const std::size_t len = zero ? std::size_t(static_cast<const std::uint8_t*>(zero) - bytes) : n;
-            // Converted with its terminator, as the system measures: stateful pages (1255) give up a
-            // character held back for combining only when the next one arrives.
-            std::string input(reinterpret_cast<const char*>(bytes), len);
-            input.push_back('\0');
-            auto converted = platform::toUtf16(codePageOf(e), input, false);
+            auto converted = platform::toUtf16(
+                codePageOf(e), std::string_view(reinterpret_cast<const char*>(bytes), len), false);
             if (!converted)
                 return;
             decoded = std::move(*converted);
@@ -113,6 +110,10 @@ StringEncode::StringEncode(const std::uint8_t* bytes, std::uint32_t n, std::uint
     } catch (const std::bad_alloc&) {
         return;
     }
+    adopt(std::move(decoded));
+}
+
+void StringEncode::adopt(std::u16string decoded) {
     // The text is a zero-terminated string: it stops at its first zero unit.
     if (const auto z = decoded.find(u'\0'); z != std::u16string::npos)
         decoded.resize(z);
@@ -131,6 +132,13 @@ StringEncode::StringEncode(const std::uint8_t* bytes, std::uint32_t n, std::uint
     lastEncoding_ = EncodingUtf16LE;
     lastWithBom_ = 0;
     lastLength_ = std::uint32_t(text_.size() * 2);
+}
+
+StringEncode::StringEncode(std::u16string_view text) {
+    try {
+        adopt(std::u16string(text));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 StringEncode::~StringEncode() = default;
@@ -183,15 +191,14 @@ const std::uint8_t* StringEncode::encode(std::uint32_t* outLength, std::uint32_t
     } else {
         std::optional<std::string> bytes;
         try {
-            // The whole text including its terminating zero, which the reported size counts.
-            bytes = platform::fromUtf16(codePageOf(e), text_ + u'\0', nullptr, false);
+            bytes = platform::fromUtf16(codePageOf(e), text_, nullptr, false);
         } catch (const std::bad_alloc&) {
             return noRoom();
         }
-        if (!bytes || bytes->empty())
+        if (!bytes)
             return nullptr;
-        bytes->pop_back();
         const bool mark = withBom && e == EncodingUtf8;
+        // The reported size counts the terminating zero byte, as the system's conversion reports it.
         const std::size_t s = bytes->size() + 1 + (mark ? 3 : 0);
         if (!reserve(s + 1))
             return noRoom();
@@ -239,8 +246,7 @@ std::vector<StringEncode::Line> StringEncode::getlines(std::u16string_view fileP
             if (end == std::u16string::npos)
                 end = text.size();
             const std::u16string_view line(text.data() + start, end - start);
-            StringEncode piece(reinterpret_cast<const std::uint8_t*>(line.data()),
-                               std::uint32_t(line.size() * 2), EncodingUtf16LE);
+            StringEncode piece(line);
             std::uint32_t length = 0;
             const std::uint8_t* encoded = piece.encode(&length, outputEncoding, false);
             if (!encoded)

@@ -38,6 +38,8 @@ public:
     // Decodes count bytes in the given encoding; a matching byte order mark is dropped. Null bytes, an
     // unknown encoding or undecodable input give an empty text.
     StringEncode(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t encoding);
+    // Holds a UTF-16 text for encoding (the same as decoding its bytes as UTF-16LE).
+    explicit StringEncode(std::u16string_view text);
     virtual ~StringEncode();
     StringEncode(const StringEncode&) = delete;
     StringEncode& operator=(const StringEncode&) = delete;
@@ -68,6 +70,8 @@ public:
     static std::uint32_t codePageOf(std::uint32_t encoding);
 
 private:
+    // Takes a decoded text as the text and as the last conversion (UTF-16LE, no mark).
+    void adopt(std::u16string decoded);
     bool reserve(std::size_t bytes);
 
     std::u16string text_;

@@ -111,9 +111,15 @@ bool listFolder(const fs::path& folder, std::vector<std::string>& names) {
         platform::setLastErrorFromErrno();
         return false;
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return lessNoCase(platform::utf8ToUtf16(a), platform::utf8ToUtf16(b));
-    });
+    std::vector<std::pair<std::u16string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names)
+        keyed.emplace_back(platform::utf8ToUtf16(name), std::move(name));
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return lessNoCase(a.first, b.first); });
+    names.clear();
+    for (auto& [key, name] : keyed)
+        names.push_back(std::move(name));
     return true;
 }
 
@@ -240,8 +246,7 @@ bool replaceWith(const fs::path& built, const fs::path& target) {
         }
         return true;
     }
-    std::string aside =
-        (target.parent_path() / ("." + target.filename().string() + ".kbxold-XXXXXX")).string();
+    std::string aside = TempFile::siblingTemplate(target, "kbxold");
     if (!::mkdtemp(aside.data())) {
         platform::setLastErrorFromErrno();
         return false;
@@ -334,15 +339,16 @@ std::optional<std::vector<std::u16string>> safeEntryParts(std::u16string_view na
     return parts;
 }
 
-// Writes the open entry's data to target through a temporary file; false on a read error, a CRC mismatch or
-// a write failure (target then keeps what it had).
-bool extractEntryData(ZipReader& reader, const fs::path& target) {
+// Writes the open entry's data to target through a temporary file; false on a read error, a CRC mismatch, a
+// length other than the central directory's or a write failure (target then keeps what it had).
+bool extractEntryData(ZipReader& reader, const fs::path& target, std::uint64_t expectedSize) {
     TempFile out;
     if (!out.create(target)) {
         reader.closeCurrentEntry();
         return false;
     }
     unsigned char buffer[kExtractChunk];
+    std::uint64_t written = 0;
     for (;;) {
         const int r = reader.readCurrentEntry(buffer, sizeof buffer);
         if (r < 0) {
@@ -357,8 +363,11 @@ bool extractEntryData(ZipReader& reader, const fs::path& target) {
             reader.closeCurrentEntry();
             return false;
         }
+        written += std::uint64_t(r);
     }
-    if (reader.closeCurrentEntry() != UNZ_OK) {
+    // minizip checks the CRC-32 only when it delivered the announced length, so a short stream is caught
+    // here.
+    if (reader.closeCurrentEntry() != UNZ_OK || written != expectedSize) {
         SetLastError(ERROR_CRC);
         return false;
     }
@@ -469,7 +478,7 @@ bool copyIfNewer(std::u16string_view source, std::u16string_view destination) {
     if (!folder && !isRealFolder(to))
         return copyFileReplacing(from, to);
     // The copy is made whole in a new folder beside the destination, then swapped in.
-    std::string staged = (to.parent_path() / ("." + to.filename().string() + ".kbxnew-XXXXXX")).string();
+    std::string staged = TempFile::siblingTemplate(to, "kbxnew");
     if (!::mkdtemp(staged.data())) {
         platform::setLastErrorFromErrno();
         return false;
@@ -632,7 +641,7 @@ bool extractArchive(std::u16string_view archive, std::u16string_view destination
         }
         if (folderEntry) {
             reader.closeCurrentEntry();
-        } else if (!extractEntryData(reader, target)) {
+        } else if (!extractEntryData(reader, target, info.uncompressedSize)) {
             const DWORD error = GetLastError();
             KBX_LOG_ERR(u"[3035] Failed to Open Label ", u"Archive Entry = " + name, kLogCodeExtractFailed);
             SetLastError(error);

@@ -15,8 +15,7 @@ TempFile::~TempFile() {
 
 bool TempFile::create(const std::filesystem::path& target) {
     discard();
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string name = (folder / ("." + target.filename().string() + ".kbxtmp-XXXXXX")).string();
+    std::string name = siblingTemplate(target, "kbxtmp");
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         platform::setLastErrorFromErrno();
@@ -26,6 +25,15 @@ bool TempFile::create(const std::filesystem::path& target) {
     path_ = name;
     target_ = target;
     return true;
+}
+
+std::string TempFile::siblingTemplate(const std::filesystem::path& target, const char* tag) {
+    constexpr std::size_t kLongestDecoratedName = 200; // file names end at 255 bytes
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    std::string base = target.filename().string();
+    if (base.size() > kLongestDecoratedName)
+        base.clear();
+    return (folder / ("." + base + "." + tag + "-XXXXXX")).string();
 }
 
 int TempFile::releaseFd() {

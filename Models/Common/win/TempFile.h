@@ -3,6 +3,7 @@
 // either the old file or the whole new one. The temporary file is removed unless it was put in place.
 
 #include <filesystem>
+#include <string>
 
 class TempFile {
 public:
@@ -27,6 +28,10 @@ public:
     bool commitClosed(unsigned mode = 0644);
 
     void discard();
+
+    // A mkstemp/mkdtemp template for a hidden sibling of target ("dir/.name.<tag>-XXXXXX"), shortened for
+    // names so long that the decorated name would not fit.
+    static std::string siblingTemplate(const std::filesystem::path& target, const char* tag);
 
 private:
     int fd_ = -1;

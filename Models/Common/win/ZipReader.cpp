@@ -1,7 +1,22 @@
 #include "ZipReader.h"
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <unzip.h>
 #include <vector>
+
+namespace {
+
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kLargestEmptyArchive = kEndRecordSize + 0xFFFF;
+
+std::uint16_t word(const std::string& b, std::size_t at) {
+    return std::uint16_t(std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8));
+}
+
+} // namespace
 
 ZipReader::~ZipReader() {
     if (entryOpen_)
@@ -11,15 +26,37 @@ ZipReader::~ZipReader() {
 }
 
 bool ZipReader::open(const std::filesystem::path& archive) {
-    if (handle_)
+    if (isOpen())
         return false;
     zlib_filefunc64_def io;
     fill_fopen64_filefunc(&io);
     handle_ = unzOpen2_64(archive.c_str(), &io);
-    return handle_ != nullptr;
+    return handle_ != nullptr || openEmpty(archive);
+}
+
+bool ZipReader::openEmpty(const std::filesystem::path& archive) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(archive, ec);
+    if (ec || size < kEndRecordSize || size > kLargestEmptyArchive)
+        return false;
+    std::ifstream in(archive, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() != size || std::memcmp(b.data(), "PK\x05\x06", 4) != 0)
+        return false;
+    // Disk numbers 0, no entries, no central directory, and the comment exactly filling the rest.
+    for (std::size_t at = 4; at < 20; at += 2)
+        if (word(b, at) != 0)
+            return false;
+    if (kEndRecordSize + word(b, 20) != b.size())
+        return false;
+    emptyComment_ = b.substr(kEndRecordSize);
+    empty_ = true;
+    return true;
 }
 
 std::uint64_t ZipReader::entryCount() {
+    if (empty_)
+        return 0;
     unz_global_info64 global{};
     if (!handle_ || unzGetGlobalInfo64(handle_, &global) != UNZ_OK)
         return 0;
@@ -27,6 +64,8 @@ std::uint64_t ZipReader::entryCount() {
 }
 
 int ZipReader::goToFirstEntry() {
+    if (empty_)
+        return UNZ_END_OF_LIST_OF_FILE;
     if (!handle_)
         return UNZ_PARAMERROR;
     if (entryOpen_)
@@ -85,6 +124,8 @@ int ZipReader::closeCurrentEntry() {
 }
 
 long ZipReader::commentLength() {
+    if (empty_)
+        return long(emptyComment_.size());
     if (!handle_)
         return -1;
     unz_global_info64 global{};
@@ -94,6 +135,14 @@ long ZipReader::commentLength() {
 }
 
 int ZipReader::readComment(char* buffer, unsigned long size) {
+    if (empty_) {
+        // As unzGetGlobalComment: up to size bytes, a zero after a shorter comment.
+        const std::size_t n = std::min<std::size_t>(size, emptyComment_.size());
+        std::memcpy(buffer, emptyComment_.data(), n);
+        if (size > emptyComment_.size())
+            buffer[n] = 0;
+        return int(n);
+    }
     if (!handle_)
         return UNZ_PARAMERROR;
     return unzGetGlobalComment(handle_, buffer, size);

@@ -23,7 +23,7 @@ public:
     ZipReader& operator=(const ZipReader&) = delete;
 
     bool open(const std::filesystem::path& archive);
-    bool isOpen() const { return handle_ != nullptr; }
+    bool isOpen() const { return handle_ != nullptr || empty_; }
 
     // The number of entries the central directory announces (0 when unknown).
     std::uint64_t entryCount();
@@ -45,6 +45,11 @@ public:
     int readComment(char* buffer, unsigned long size);
 
 private:
+    bool openEmpty(const std::filesystem::path& archive);
+
     void* handle_ = nullptr; // unzFile
     bool entryOpen_ = false;
+    // An archive without entries is only its end record, at offset 0, where minizip does not look for it.
+    bool empty_ = false;
+    std::string emptyComment_;
 };
