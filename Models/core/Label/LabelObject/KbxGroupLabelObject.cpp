@@ -5,7 +5,6 @@
 #include "KbxModelResult.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -13,10 +12,6 @@ constexpr std::uint32_t kLogGroupFailed = 0x20001040;
 
 // Nesting of the group being written: data deeper than loading accepts is never written.
 thread_local std::uint32_t writeNesting = 0;
-
-bool sameId(const GUID& a, const GUID& b) {
-    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
-}
 } // namespace
 
 GroupLabelObject::GroupLabelObject(const std::vector<LabelObject*>* children) {
@@ -131,7 +126,7 @@ std::uint32_t GroupLabelObject::insertObject(LabelObject* object, std::int16_t i
 
 std::uint32_t GroupLabelObject::deleteObject(const GUID& objectId) {
     for (std::size_t i = 0; i < children_.size(); ++i) {
-        if (sameId(children_[i]->id, objectId))
+        if (children_[i]->id == objectId)
             return removeObjectAt(static_cast<std::int16_t>(i));
     }
     KBX_LOG_ERR(u"[1014] Failed to Delete Group of Label Object", u"", kLogGroupFailed);
