@@ -3,6 +3,7 @@
 
 #include "KbxAppSettingManager.h"
 #include "KbxLabelType.h"
+#include "SettingsFakeDatabases.h"
 #include "SettingsTestSupport.h"
 #include "platform/registry/Registry.h"
 
@@ -282,22 +283,41 @@ TEST(SettingsAddLabelType, Table) {
     }
 }
 
-TEST_F(ManagerFixture, DefaultDatabasesThroughTheSeam) {
-    std::vector<std::u16string> loaded;
-    AppSettingManager::setDatabaseSeam({[&](std::u16string_view path) {
-        loaded.emplace_back(path);
-        return std::shared_ptr<DatabaseSet>();
-    }});
-    putText(root.folders().documents() / "Database" / "KXCDefaultAddress.kxdb", "address");
+TEST_F(ManagerFixture, DefaultDatabasesFromEitherFolder) {
+    ScopedFakeDatabases databases;
+    putText(root.folders().documents() / "Database" / "KXCDefaultAddress.kxdb", "Address");
     start();
-    AppSettingManager::setDatabaseSeam({});
     const std::u16string documentsCopy =
         kbxfiletest::win(root.folders().documents() / "Database" / "KXCDefaultAddress.kxdb");
     EXPECT_EQ(manager->addressDatabasePath, documentsCopy)
         << "the documents folder when the settings has none";
+    ASSERT_NE(manager->addressDatabase, nullptr);
+    EXPECT_EQ(manager->addressDatabase->name.view(), u"Address");
     EXPECT_EQ(manager->generalDatabasePath, u"") << "in neither folder: no database, start-up goes on";
-    EXPECT_EQ(loaded, std::vector<std::u16string>{documentsCopy});
     EXPECT_EQ(manager->generalDatabase, nullptr);
+    EXPECT_EQ(databases.reads, std::vector<std::u16string>{documentsCopy});
+    AppSettingManager::DestroyInstance();
+
+    // The settings folder goes first; a file that does not load leaves no set.
+    putText(root.folders().settings() / "Database" / "KXCDefaultGeneral.kxdb", "");
+    start();
+    EXPECT_FALSE(manager->generalDatabasePath.empty());
+    EXPECT_EQ(manager->generalDatabase, nullptr);
+}
+
+TEST_F(ManagerFixture, NewObjectsTakeTheUserDefaults) {
+    start();
+    const UserDefaultPropertySource* source = kbxmodel::userDefaultPropertySource();
+    ASSERT_NE(source, nullptr);
+    manager->userDefaults.text->pointSize = 33;
+    const auto* text = dynamic_cast<const TextProperty*>(source->userDefaultProperty(1));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->pointSize, 33);
+    EXPECT_NE(dynamic_cast<const AddressProperty*>(source->userDefaultProperty(7)), nullptr);
+    EXPECT_EQ(source->userDefaultProperty(10), nullptr);
+    EXPECT_EQ(source->userDefaultLabelProperty(), manager->userDefaults.label.get());
+    AppSettingManager::DestroyInstance();
+    EXPECT_EQ(kbxmodel::userDefaultPropertySource(), nullptr);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "KbxRecent.h"
 #include "KbxTemplateList.h"
 #include "SerializerTestSupport.h"
+#include "SettingsFakeDatabases.h"
 #include "SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -155,8 +156,8 @@ TEST(TemplateList, SortByNameKeepsEqualNamesInOrder) {
 // Template lists over fake readers of labels and field lists (names: the file's first line).
 struct TemplateFixture : ::testing::Test {
     SettingsRoot root;
+    ScopedFakeDatabases databases;
     AppSettingManager* manager = nullptr;
-    int fieldListReads = 0;
 
     void SetUp() override {
         fs::create_directories(root.folders().commonData()); // nothing delivered
@@ -167,14 +168,6 @@ struct TemplateFixture : ::testing::Test {
                 return 0x1002u;
             name.assign(content.begin(), content.end());
             text = u"template text";
-            return 0u;
-        };
-        sources.readFieldList = [this](std::u16string_view path, std::u16string& name) {
-            ++fieldListReads;
-            const std::string content = settingstest::text(platform::toNativePath(path));
-            if (content.empty())
-                return 0x1200u;
-            name.assign(content.begin(), content.end());
             return 0u;
         };
         setTemplateSources(std::move(sources));
@@ -224,7 +217,7 @@ TEST_F(TemplateFixture, FieldListsAreListedEvenWhenUnreadable) {
     // An empty list is rebuilt first, even when the name is then not found.
     EXPECT_EQ(findTemplatePath(u"missing", 17, path), 0x1006u);
     EXPECT_EQ(manager->fieldListTemplateList.size(), 2u);
-    EXPECT_EQ(fieldListReads, 2);
+    EXPECT_EQ(databases.reads.size(), 2u);
     EXPECT_EQ(manager->fieldListTemplateList[0].name, u"") << "an unreadable field list keeps an empty name";
     EXPECT_EQ(manager->fieldListTemplateList[1].name, u"Backup");
     EXPECT_EQ(manager->fieldListTemplateList[1].kind, 17u);
