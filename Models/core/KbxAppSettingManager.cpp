@@ -527,10 +527,6 @@ void ObjectDefaults::resetToBuiltIn() {
     label.reset(new (std::nothrow) LabelProperty());
 }
 
-bool ObjectDefaults::complete() const {
-    return text && picture && illust && barcode && deco && dateTime && address && label;
-}
-
 // --- The singleton.
 
 const CommonProperty* AppSettingManager::DefaultsSource::userDefaultProperty(std::int32_t kind) const {

@@ -66,10 +66,8 @@ struct ObjectDefaults {
     std::unique_ptr<AddressProperty> address;
     std::unique_ptr<LabelProperty> label;
 
-    // Every record new, with the built-in defaults of its kind.
+    // Every record new, with the built-in defaults of its kind (null where memory runs out).
     void resetToBuiltIn();
-    // Null when memory runs out.
-    bool complete() const;
 };
 
 class AppSettingManager {
