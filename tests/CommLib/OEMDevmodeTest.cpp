@@ -29,6 +29,19 @@ long le(const std::array<BYTE, kOEMDevmodeSize>& b, std::size_t at, int width) {
     return static_cast<long>(v);
 }
 
+// One stored field: offset, width in bytes, expected little-endian value.
+struct FieldRow {
+    std::size_t offset;
+    int width;
+    long expected;
+};
+
+void expectFields(const std::array<BYTE, kOEMDevmodeSize>& b, std::span<const FieldRow> rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(le(b, rows[i].offset, rows[i].width), rows[i].expected)
+            << "row " << i << " offset 0x" << std::hex << rows[i].offset;
+}
+
 } // namespace
 
 // ---- layout ---------------------------------------------------------------------------------------------
@@ -80,12 +93,7 @@ TEST(OEMDevmodeLayout, EveryNamedFieldSitsAtItsStoredOffset) {
     const auto b = d.bytes();
 
     // Expected offsets and widths: the device mode's layout table.
-    struct Row {
-        std::size_t offset;
-        int width;
-        long expected;
-    };
-    static const Row rows[] = {
+    static const FieldRow rows[] = {
         {0x000, 4, 0x01020304},
         {0x004, 4, 0x444E4C55},
         {0x008, 4, 0x0A0B0C0D},
@@ -130,9 +138,7 @@ TEST(OEMDevmodeLayout, EveryNamedFieldSitsAtItsStoredOffset) {
         {0x726, 2, 0x4849},
         {0x728, 1, 0x4A},
     };
-    for (std::size_t i = 0; i < std::size(rows); ++i)
-        EXPECT_EQ(le(b, rows[i].offset, rows[i].width), rows[i].expected)
-            << "row " << i << " offset 0x" << std::hex << rows[i].offset;
+    expectFields(b, rows);
 
     const auto again = OEMDevmode::read(b);
     ASSERT_TRUE(again.has_value());
@@ -165,12 +171,7 @@ TEST(OEMDevmodeDefaults, TableModelGetsTheDefaultsOfEachField) {
     // Offset, width, expected: the defaults column of the layout, with this model's values (flags 0x17,
     // barcode flags 0x01, default module width 2, back feeds -68, first printable width 54, model bytes 0,
     // 5).
-    struct Row {
-        std::size_t offset;
-        int width;
-        long expected;
-    };
-    static const Row rows[] = {
+    static const FieldRow rows[] = {
         {0x000, 4, 1844},
         {0x004, 4, 0x444E4C55},
         {0x008, 4, 4},
@@ -228,9 +229,7 @@ TEST(OEMDevmodeDefaults, TableModelGetsTheDefaultsOfEachField) {
         {0x726, 2, 0xFFBC},
         {0x728, 1, 5},
     };
-    for (std::size_t i = 0; i < std::size(rows); ++i)
-        EXPECT_EQ(le(b, rows[i].offset, rows[i].width), rows[i].expected)
-            << "row " << i << " offset 0x" << std::hex << rows[i].offset;
+    expectFields(b, rows);
     OEMDevmode again = d;
     EXPECT_TRUE(MakeOEMDevmodeValid(again, tableModel())) << "the defaults are valid";
 }
