@@ -1,5 +1,6 @@
 #include "DeviceTestSupport.h"
 
+#include "CommLib/Printer.h"
 #include "CommLib/tcpPort.h"
 
 #include <gtest/gtest.h>
@@ -68,4 +69,32 @@ TEST(SdkPorts, TcpPortDataCarriesTheProtocol) {
     platform::PrinterHandle missing;
     EXPECT_EQ(OpenTcpPort(u"IP_1.2.3.4", &missing), ERROR_UNKNOWN_PORT);
     EXPECT_FALSE(missing.isOpen());
+}
+
+TEST(SdkService, RunningOnlyWhenTheServiceReportsRunning) {
+    struct Row {
+        DWORD result;
+        DWORD state;
+        BOOL running;
+        const char* what;
+    };
+    static const Row rows[] = {
+        {ERROR_SUCCESS, SERVICE_RUNNING, TRUE, "running"},
+        {ERROR_SUCCESS, SERVICE_STOPPED, FALSE, "stopped"},
+        {ERROR_SUCCESS, SERVICE_PAUSED, FALSE, "paused"},
+        {ERROR_SERVICE_DOES_NOT_EXIST, 0, FALSE, "missing"},
+        {ERROR_ACCESS_DENIED, SERVICE_RUNNING, FALSE, "status query failed"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::u16string asked;
+        SetServiceStateQuery([&](std::u16string_view name, DWORD& state) {
+            asked = name;
+            state = rows[i].state;
+            return rows[i].result;
+        });
+        EXPECT_EQ(IsRunService(u"spooler"), rows[i].running) << "row " << i << ": " << rows[i].what;
+        EXPECT_EQ(asked, u"KbxVqSrv") << "row " << i << ": always the SDK service";
+    }
+    SetServiceStateQuery(nullptr);
+    EXPECT_FALSE(IsRunService()) << "no service manager";
 }
