@@ -300,7 +300,7 @@ TEST(UtilityErrorCodes, MessageTextFromTheResourceLibraryOrTheFallback) {
     EXPECT_TRUE(shown.empty()) << "codes 0 and 10 show no box";
     EXPECT_EQ(MyMessageBox(&owner, 9999, 0x10), 1);
     EXPECT_EQ(shown, u"General error." + widen);
-    EXPECT_EQ(shownStyle, 0x10u | MB_TOPMOST);
+    EXPECT_EQ(shownStyle, 0x10u | kMessageBoxTopmost);
     SetMessageBoxPresenter(nullptr);
     EXPECT_EQ(MyMessageBox(&owner, 9999, 0x10), 0) << "no window system";
     ResetDriverFolderCache();

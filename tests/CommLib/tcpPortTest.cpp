@@ -79,11 +79,11 @@ TEST(SdkService, RunningOnlyWhenTheServiceReportsRunning) {
         const char* what;
     };
     static const Row rows[] = {
-        {ERROR_SUCCESS, SERVICE_RUNNING, TRUE, "running"},
-        {ERROR_SUCCESS, SERVICE_STOPPED, FALSE, "stopped"},
-        {ERROR_SUCCESS, SERVICE_PAUSED, FALSE, "paused"},
+        {ERROR_SUCCESS, kServiceRunning, TRUE, "running"},
+        {ERROR_SUCCESS, kServiceStopped, FALSE, "stopped"},
+        {ERROR_SUCCESS, kServicePaused, FALSE, "paused"},
         {ERROR_SERVICE_DOES_NOT_EXIST, 0, FALSE, "missing"},
-        {ERROR_ACCESS_DENIED, SERVICE_RUNNING, FALSE, "status query failed"},
+        {ERROR_ACCESS_DENIED, kServiceRunning, FALSE, "status query failed"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         std::u16string asked;
