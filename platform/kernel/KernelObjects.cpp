@@ -7,11 +7,14 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <mutex>
 #include <new>
 #include <pthread.h>
 #include <string>
@@ -554,6 +557,54 @@ Create createNamed(const std::string& path, const CreateParams& p, std::u16strin
     return Create::Done;
 }
 
+// Objects whose every holder ended without closing (killed processes) are gone; their files are removed
+// once per process, at its first creation of a named object. Files of other users and objects in use are
+// left alone.
+void sweepStaleObjects() {
+    DIR* dir = ::opendir(kObjectFolder);
+    if (!dir)
+        return;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.rfind("kbx-", 0) != 0)
+            continue;
+        const std::string path = std::string(kObjectFolder) + "/" + name;
+        int tmpPid = 0;
+        if (std::sscanf(name.c_str(), "kbx-tmp-%d-", &tmpPid) == 1) {
+            if (tmpPid > 0 && ::kill(tmpPid, 0) != 0 && errno == ESRCH)
+                ::unlink(path.c_str());
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        void* base = MAP_FAILED;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(kHeaderBytes))
+            base = ::mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (base == MAP_FAILED)
+            continue;
+        auto* o = static_cast<SharedObject*>(base);
+        if (o->magic.load(std::memory_order_acquire) == kMagic && o->version == kLayoutVersion) {
+            int rc = pthread_mutex_trylock(&o->lock);
+            if (rc == EOWNERDEAD) {
+                pthread_mutex_consistent(&o->lock);
+                rc = 0;
+            }
+            if (rc == 0) {
+                if (!o->deleted && pruneHolders(o) == 0) {
+                    o->deleted = 1;
+                    ::unlink(path.c_str());
+                }
+                pthread_mutex_unlock(&o->lock);
+            }
+        }
+        ::munmap(base, kHeaderBytes);
+    }
+    ::closedir(dir);
+}
+
 DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
                    std::shared_ptr<ObjectMap>& out) {
     out.reset();
@@ -584,6 +635,8 @@ DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
             return win32FromErrno(errno);
         if (!create)
             return ERROR_FILE_NOT_FOUND;
+        static std::once_flag swept;
+        std::call_once(swept, sweepStaleObjects);
         DWORD error = ERROR_SUCCESS;
         Create c = createNamed(path, p, folded, out, error);
         if (c == Create::Done)
