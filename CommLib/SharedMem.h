@@ -23,6 +23,8 @@ inline constexpr DWORD ShmStateReply = 0xAA00FF55;
 inline constexpr DWORD kShmVersion = 1;
 inline constexpr DWORD kShmDataSize = 0x500000;
 inline constexpr char16_t kLabelServiceBaseName[] = u"KbxVqKxm";
+// Set to end the label service (manual reset, in the service user's own namespace).
+inline constexpr char16_t kLabelServiceExitEventName[] = u"Local\\DnlSdkKxm_Exit";
 
 // The head of the mapping, little-endian: version, size of the data area, state.
 struct SharedMemHeader {

@@ -3,6 +3,7 @@
 
 #include "tests/platform/kernel/ChildProcess.h"
 
+#include "platform/clock/Clock.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/kernel/KernelObjects.h"
 
@@ -29,7 +30,7 @@ protected:
     }
     void TearDown() override {
         KernelHandle exitEvent, exec;
-        createEvent(u"Local\\DnlSdkKxm_Exit", true, false, exitEvent);
+        createEvent(kLabelServiceExitEventName, true, false, exitEvent);
         setEvent(exitEvent);
         if (openMutex(u"Global\\KbxVqKxm_Exe", exec) == ERROR_SUCCESS) {
             const DWORD w = waitForSingleObject(exec, 10000);
@@ -273,6 +274,25 @@ TEST(ChannelRecords, CheckWrittenHeaderTakesTheHeadOnce) {
     EXPECT_EQ(area[0], 0) << "the flag in the data area is cleared";
     EXPECT_EQ(CheckWrittenHeader(area.data(), &head), 0);
     EXPECT_EQ(CheckWrittenHeader(nullptr, &head), 0);
+}
+
+TEST(ChannelRecords, TimeLeftOfARequestBudget) {
+    platform::ManualClock clock;
+    clock.tick = 1000;
+    platform::setClock(&clock);
+    struct Row {
+        std::uint64_t now;
+        DWORD budget;
+        DWORD left;
+    };
+    // The lock takes its part of the budget, the reply wait gets what is left (calling order of the client).
+    const Row rows[] = {
+        {1000, 5000, 5000}, {3500, 5000, 2500}, {6000, 5000, 0}, {9000, 5000, 0}, {9000, INFINITE, INFINITE}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        clock.tick = rows[i].now;
+        EXPECT_EQ(ChannelTimeLeft(1000, rows[i].budget), rows[i].left) << "row " << i;
+    }
+    platform::setClock(nullptr);
 }
 
 TEST(ChannelProcesses, ExecuteProcessReportsAMissingProgram) {

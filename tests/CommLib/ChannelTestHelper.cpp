@@ -52,7 +52,7 @@ int runServer(const std::string& modeName) {
     if (CSharedMem::CreateInstance(kLabelServiceBaseName, kShmDataSize, serve, &mode, shm) != ERROR_SUCCESS)
         return 22;
     KernelHandle exitEvent, threadDone;
-    createEvent(u"Local\\DnlSdkKxm_Exit", true, false, exitEvent);
+    createEvent(kLabelServiceExitEventName, true, false, exitEvent);
     createEvent(u"", true, false, threadDone);
     std::thread server([&] {
         shm->ThreadProc();
