@@ -119,6 +119,8 @@ DWORD CProcessCtrl::LauncherChkExec() {
     }
     KernelHandle launchers;
     DWORD r = openMutex(m_szLchrName, launchers);
+    if (r == ERROR_SUCCESS)
+        r = CheckChannelObject(launchers);
     if (r != ERROR_SUCCESS) {
         PC_LOG(LOG_ERROR, fn, u"OpenMutex(Lchr) failed.[err:%d]", int(r));
         return r;
@@ -133,6 +135,8 @@ DWORD CProcessCtrl::LauncherChkExec() {
     do {
         if (!m_hExecLcheMtx.valid()) {
             r = openMutex(m_szExeName, m_hExecLcheMtx);
+            if (r == ERROR_SUCCESS && (r = CheckChannelObject(m_hExecLcheMtx)) != ERROR_SUCCESS)
+                m_hExecLcheMtx.close();
             if (r != ERROR_SUCCESS) {
                 PC_LOG(LOG_ERROR, fn, u"OpenMutex failed.[err:%d]", int(r));
                 result = r;
@@ -155,6 +159,8 @@ DWORD CProcessCtrl::LauncherChkExec() {
         PC_LOG(LOG_WARNING, fn, u"Trying to execute server app.");
         KernelHandle ready;
         r = openEvent(m_szIniName, ready);
+        if (r == ERROR_SUCCESS)
+            r = CheckChannelObject(ready);
         if (r != ERROR_SUCCESS) {
             PC_LOG(LOG_ERROR, fn, u"No event found for init waiting.[err:%d]", int(r));
             result = r;
@@ -177,6 +183,8 @@ DWORD CProcessCtrl::LauncheeBeforeInit() {
         return kWrongRole;
     }
     DWORD r = openMutex(m_szExeName, m_hExecLcheMtx);
+    if (r == ERROR_SUCCESS && (r = CheckChannelObject(m_hExecLcheMtx)) != ERROR_SUCCESS)
+        m_hExecLcheMtx.close();
     if (r != ERROR_SUCCESS) {
         PC_LOG(LOG_ERROR, fn, u"CreateMutex failed.[err:%d]", int(r));
         return r;
@@ -203,7 +211,7 @@ DWORD CProcessCtrl::LauncheeAfterInit() {
         return kWrongRole;
     }
     KernelHandle ready;
-    if (openEvent(m_szIniName, ready) == ERROR_SUCCESS)
+    if (openEvent(m_szIniName, ready) == ERROR_SUCCESS && CheckChannelObject(ready) == ERROR_SUCCESS)
         setEvent(ready);
     else
         PC_LOG(LOG_WARNING, fn, u"No event found for init waiting.");

@@ -12,3 +12,7 @@ DWORD ChannelObjectName(std::u16string_view baseName, std::u16string_view suffix
     out = std::move(name);
     return ERROR_SUCCESS;
 }
+
+DWORD CheckChannelObject(const platform::KernelHandle& handle) {
+    return platform::isPrivateObject(handle) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}

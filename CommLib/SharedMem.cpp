@@ -153,6 +153,13 @@ DWORD CSharedMem::ConstructPeer() {
         SHM_LOG(LOG_ERROR, fn, u"CreateEvent failed.[err:%d]", int(r));
         return r;
     }
+    for (const KernelHandle* h :
+         {&m_hMapping, &m_hReplyEvent, &m_hRequestEvent, &m_hShmMutex, &m_hWritingMtx}) {
+        if ((r = CheckChannelObject(*h)) != ERROR_SUCCESS) {
+            SHM_LOG(LOG_ERROR, fn, u"Channel object of another user.[err:%d]", int(r));
+            return r;
+        }
+    }
     const SharedMemHeader found = SharedMemHeader::read(m_pHeader);
     // The data area must lie inside the mapping whatever its header says.
     if (found.dwVersion != m_dwExpectedVersion || found.dwDataSize != m_dwExpectedSize ||

@@ -90,6 +90,9 @@ public:
     // A machine-wide order of objects, for taking several at once.
     std::uint64_t keyDev = 0;
     std::uint64_t keyIno = 0;
+    // Owner and permission bits of the object's file (the creating process for unnamed objects).
+    uid_t ownerUid = 0;
+    unsigned mode = 0;
 };
 
 namespace {
@@ -423,12 +426,18 @@ DWORD createUnnamed(const CreateParams& p, std::shared_ptr<ObjectMap>& out) {
     m->obj = static_cast<SharedObject*>(base);
     m->pid = ::getpid();
     m->keyIno = reinterpret_cast<std::uintptr_t>(base);
+    m->ownerUid = ::geteuid();
+    m->mode = kObjectOwnerOnly;
     if (p.kind == Kind::Mutex && p.initialOwner) {
         pthread_mutex_lock(&m->obj->owner);
         takeOwnership(m);
     }
     out = std::move(m);
     return ERROR_SUCCESS;
+}
+
+bool isPrivate(const ObjectMap& m) {
+    return m.ownerUid == ::geteuid() && (m.mode & 077) == 0;
 }
 
 enum class Attach { Done, Retry, Gone, Failed };
@@ -493,6 +502,8 @@ Attach attachExisting(int fd, const std::string& path, Kind kind, std::u16string
     m->pid = ::getpid();
     m->keyDev = st.st_dev;
     m->keyIno = st.st_ino;
+    m->ownerUid = st.st_uid;
+    m->mode = unsigned(st.st_mode & 0777);
     out = std::move(m);
     return Attach::Done;
 }
@@ -551,6 +562,8 @@ Create createNamed(const std::string& path, const CreateParams& p, std::u16strin
     m->pid = ::getpid();
     m->keyDev = st.st_dev;
     m->keyIno = st.st_ino;
+    m->ownerUid = st.st_uid;
+    m->mode = unsigned(st.st_mode & 0777);
     if (owned)
         takeOwnership(m);
     out = std::move(m);
@@ -623,8 +636,15 @@ DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
             DWORD error = ERROR_SUCCESS;
             Attach a = attachExisting(fd, path, p.kind, folded, out, error);
             ::close(fd);
-            if (a == Attach::Done)
+            if (a == Attach::Done) {
+                if (create && (p.mode & 077) == 0 && !isPrivate(*out)) {
+                    // A private object must be this user's own, not one another user made first under its
+                    // name.
+                    out.reset();
+                    return ERROR_ACCESS_DENIED;
+                }
                 return create ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
+            }
             if (a == Attach::Failed)
                 return error;
             if (a == Attach::Gone && !create)
@@ -786,6 +806,11 @@ DWORD mapViewOfFile(const KernelHandle& mapping, std::size_t size, MappedView& o
     KernelAccess::setView(out, m, static_cast<std::uint8_t*>(m->base) + kernel_detail::kHeaderBytes,
                           size ? size : std::size_t(o->dataSize));
     return finish(ERROR_SUCCESS);
+}
+
+bool isPrivateObject(const KernelHandle& handle) {
+    const auto& m = KernelAccess::of(handle);
+    return m && kernel_detail::isPrivate(*m);
 }
 
 std::uint64_t mappingSize(const KernelHandle& mapping) {

@@ -89,6 +89,10 @@ DWORD createFileMapping(std::u16string_view name, std::uint64_t size, KernelHand
 DWORD openFileMapping(std::u16string_view name, KernelHandle& out);
 // Maps the first size bytes (0: all of it). ERROR_INVALID_PARAMETER when size exceeds the mapping.
 DWORD mapViewOfFile(const KernelHandle& mapping, std::size_t size, MappedView& out);
+// True when the object belongs to the calling (effective) user and no other user may open it. Creating an
+// owner-only object whose name another user's object holds gives ERROR_ACCESS_DENIED.
+bool isPrivateObject(const KernelHandle& handle);
+
 // Size of a mapping in bytes (0 for other objects).
 std::uint64_t mappingSize(const KernelHandle& mapping);
 

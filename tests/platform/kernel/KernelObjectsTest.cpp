@@ -325,3 +325,27 @@ TEST(KernelAccess, FilePermissionsDecideWhoMayOpen) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(KernelAccess, OwnerOnlyObjectIsNeverAnotherUsersObject) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    TempRoot root;
+    const auto name = uniqueName(u"squat"), ready = uniqueName(u"squatready");
+    KernelHandle readyEv;
+    ASSERT_EQ(createEvent(ready, false, false, readyEv, kObjectEveryone), ERROR_SUCCESS);
+    auto squatter = ChildProcess::start("kernel_test_helper", {"squat-as", "65534", utf8(name), utf8(ready)});
+    ASSERT_EQ(waitForSingleObject(readyEv, 10000), WAIT_OBJECT_0);
+    KernelHandle mine;
+    EXPECT_EQ(createEvent(name, true, false, mine, kObjectOwnerOnly), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(mine.valid());
+    KernelHandle shared;
+    EXPECT_EQ(createEvent(name, true, false, shared, kObjectEveryone), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(isPrivateObject(shared));
+    KernelHandle own;
+    ASSERT_EQ(createEvent(uniqueName(u"own"), true, false, own, kObjectOwnerOnly), ERROR_SUCCESS);
+    EXPECT_TRUE(isPrivateObject(own));
+}
+
+} // namespace
