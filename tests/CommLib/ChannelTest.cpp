@@ -167,9 +167,14 @@ TEST_F(Channel, ReplyEventWithoutReplyStateFails) {
     BYTE* area = nullptr;
     ASSERT_EQ(shm->WaitForLockSharedMem(1000, &area), ERROR_SUCCESS);
     ASSERT_EQ(shm->RequestToSrv(), ERROR_SUCCESS);
-    KernelHandle reply;
+    // A server that signals without having written its reply: the state is left at Processing.
+    KernelHandle mapping, reply;
+    ASSERT_EQ(openFileMapping(u"Global\\KbxVqKxm_ShmMem", mapping), ERROR_SUCCESS);
+    MappedView view;
+    ASSERT_EQ(mapViewOfFile(mapping, 12, view), ERROR_SUCCESS);
+    SharedMemHeader{1, kShmDataSize, ShmStateProcessing}.write(view.data());
     ASSERT_EQ(openEvent(u"Global\\KbxVqKxm_ShmSrv", reply), ERROR_SUCCESS);
-    setEvent(reply); // no server took the request: the state is still Request
+    setEvent(reply);
     EXPECT_EQ(shm->WaitForSrvResponse(1000, &area), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), CSharedMem::kBadHeader);
     EXPECT_EQ(area, nullptr);

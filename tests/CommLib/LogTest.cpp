@@ -303,6 +303,27 @@ TEST(SharedLogFile, PendingLinesWhenTheFileCannotBeOpened) {
     EXPECT_NE(lines[3].find("after"), std::string::npos);
 }
 
+// Every reading of the tick count is 10001 ms after the one before: opening the file looks slow.
+class SlowClock : public platform::ManualClock {
+public:
+    std::uint64_t tickCount() const override { return ticks += 10001; }
+    mutable std::uint64_t ticks = 0;
+};
+
+TEST(SharedLogFile, SlowOpeningIsNoted) {
+    TempRoot root;
+    SlowClock slow;
+    platform::setClock(&slow);
+    CInterface log;
+    fixLevel(log, LOG_INFO);
+    log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"late");
+    platform::setClock(nullptr);
+    const auto lines = linesOf(bodyOf(fileText(root.path() / "ProgramData/DNL/Logs/SDK/20240506.log")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "File access time is abnormal");
+    EXPECT_NE(lines[1].find("\tlate"), std::string::npos);
+}
+
 // --- trace ring -----------------------------------------------------------------------------------
 
 TEST(SharedLogTraceRing, SuppressedCallsPrecedeTheNextErrorLine) {
