@@ -56,8 +56,8 @@ struct SharedObject {
     std::uint32_t deleted;
     std::uint64_t dataSize;
     std::uint32_t nameLength;
-    char16_t name[kMaxName];
-    pthread_mutex_t lock; // holders and deleted
+    char16_t name[kMaxName + 8]; // a bare name gets its two-character namespace in front
+    pthread_mutex_t lock;        // holders and deleted
     std::atomic<std::uint32_t> seq;
     pthread_mutex_t
         owner; // mutexes: locked by the owning thread, so the system marks it when that thread ends
@@ -272,26 +272,6 @@ void sleepOnWords(const std::vector<SharedObject*>& objs, const std::vector<std:
 
 // ---- mutex ownership of this thread ----
 
-struct ThreadOwnership {
-    std::vector<std::shared_ptr<ObjectMap>> owned;
-    // A thread that ends while owning mutexes abandons them, as on Windows.
-    ~ThreadOwnership() {
-        for (auto& m : owned) {
-            if (m->pid != ::getpid())
-                continue; // inherited by a forked child: the parent's thread still owns it
-            SharedObject* o = m->obj;
-            o->ownerTid.store(0);
-            o->ownerPid.store(0);
-            o->recursion = 0;
-            o->abandonedPending.store(1);
-            pthread_mutex_unlock(&o->owner);
-            bump(o);
-        }
-        owned.clear();
-    }
-};
-thread_local ThreadOwnership t_ownership;
-
 pid_t selfTid() {
     thread_local pid_t tid = 0;
     thread_local pid_t tidPid = 0;
@@ -305,6 +285,28 @@ pid_t selfTid() {
 bool ownedByMe(const SharedObject* o) {
     return o->ownerTid.load() == selfTid() && o->ownerPid.load() == ::getpid();
 }
+
+struct ThreadOwnership {
+    std::vector<std::shared_ptr<ObjectMap>> owned;
+    // A thread that ends while owning mutexes abandons them, as on Windows.
+    ~ThreadOwnership() {
+        for (auto& m : owned) {
+            if (m->pid != ::getpid())
+                continue; // inherited by a forked child: the parent's thread still owns it
+            SharedObject* o = m->obj;
+            if (!ownedByMe(o))
+                continue;
+            o->ownerTid.store(0);
+            o->ownerPid.store(0);
+            o->recursion = 0;
+            o->abandonedPending.store(1);
+            pthread_mutex_unlock(&o->owner);
+            bump(o);
+        }
+        owned.clear();
+    }
+};
+thread_local ThreadOwnership t_ownership;
 
 void takeOwnership(const std::shared_ptr<ObjectMap>& m) {
     SharedObject* o = m->obj;
@@ -321,8 +323,11 @@ void giveUpOwnership(const std::shared_ptr<ObjectMap>& m) {
     o->recursion = 0;
     pthread_mutex_unlock(&o->owner);
     bump(o);
+    // The mutex may be released through another handle of the same object than it was taken with.
     auto& v = t_ownership.owned;
-    auto it = std::find(v.begin(), v.end(), m);
+    auto it = std::find_if(v.begin(), v.end(), [&](const std::shared_ptr<ObjectMap>& held) {
+        return held->keyDev == m->keyDev && held->keyIno == m->keyIno;
+    });
     if (it != v.end())
         v.erase(it);
 }
@@ -372,7 +377,7 @@ DWORD resolveName(std::u16string_view name, std::u16string& folded, std::string&
     if (root.empty())
         root = knownFolderPath(KnownFolder::ProgramData);
     char file[160];
-    const std::string space = global ? std::string("g") : "u" + std::to_string(::getuid());
+    const std::string space = global ? std::string("g") : "u" + std::to_string(::geteuid());
     std::snprintf(file, sizeof file, "%s/kbx-%016llx-%s-%016llx", kObjectFolder,
                   static_cast<unsigned long long>(fnv1a(root.string())), space.c_str(),
                   static_cast<unsigned long long>(fnv1a(utf16ToUtf8(folded))));

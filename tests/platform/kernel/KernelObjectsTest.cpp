@@ -118,6 +118,11 @@ TEST(KernelObjectNames, TooLongAndEmptyNames) {
     TempRoot root;
     KernelHandle h;
     EXPECT_EQ(createMutex(std::u16string(261, u'x'), false, h), ERROR_FILENAME_EXCED_RANGE);
+    ASSERT_EQ(createMutex(std::u16string(260, u'y'), false, h), ERROR_SUCCESS) << "MAX_PATH characters fit";
+    KernelHandle again;
+    EXPECT_EQ(openMutex(std::u16string(260, u'Y'), again), ERROR_SUCCESS);
+    h.close();
+    again.close();
     EXPECT_EQ(createMutex(u"Global\\", false, h), ERROR_INVALID_NAME);
     EXPECT_EQ(openMutex(u"", h), ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(h.valid());
@@ -185,6 +190,23 @@ TEST(KernelMutexes, RecursiveAndOwnedByOneThread) {
     EXPECT_EQ(releaseMutex(m), ERROR_SUCCESS);
     std::thread([&] { other = waitForSingleObject(m, 0); }).join();
     EXPECT_EQ(other, WAIT_OBJECT_0) << "abandonment is reported once";
+}
+
+TEST(KernelMutexes, ReleasedThroughAnotherHandleIsNotAbandoned) {
+    TempRoot root;
+    const auto name = uniqueName(u"twohandles");
+    KernelHandle a, b;
+    ASSERT_EQ(createMutex(name, false, a), ERROR_SUCCESS);
+    ASSERT_EQ(openMutex(name, b), ERROR_SUCCESS);
+    DWORD took = 0, released = 0;
+    std::thread([&] {
+        took = waitForSingleObject(a, 0);
+        released = releaseMutex(b);
+    }).join();
+    EXPECT_EQ(took, WAIT_OBJECT_0);
+    EXPECT_EQ(released, ERROR_SUCCESS);
+    EXPECT_EQ(waitForSingleObject(b, 0), WAIT_OBJECT_0) << "the thread ended owning nothing";
+    releaseMutex(a);
 }
 
 TEST(KernelMutexes, WaitAllTakesNothingUntilEverythingIsFree) {
