@@ -191,7 +191,7 @@ TEST_F(Channel, TimeOuts) {
         BYTE* a = nullptr;
         lockResult = other->WaitForLockSharedMem(0, &a);
     }).join();
-    EXPECT_EQ(lockResult, WAIT_TIMEOUT) << "edge case: lock time-out 0 while another client owns the channel";
+    EXPECT_EQ(lockResult, WAIT_TIMEOUT) << "rule: lock time-out 0 while another client owns the channel";
     ASSERT_EQ(owner->RequestToSrv(), ERROR_SUCCESS);
     EXPECT_EQ(owner->WaitForSrvResponse(50, &area), WAIT_TIMEOUT) << "no server";
     EXPECT_EQ(owner->UnlockSharedMem(), ERROR_SUCCESS);
@@ -271,7 +271,7 @@ TEST(ChannelRecords, CheckWrittenHeaderTakesTheHeadOnce) {
     std::array<BYTE, kLabelRequestHeaderSize> head{};
     area[0] = 0;
     area[1] = area[2] = area[3] = 0;
-    EXPECT_EQ(CheckWrittenHeader(area.data(), &head), 0) << "edge case: written flag 0";
+    EXPECT_EQ(CheckWrittenHeader(area.data(), &head), 0) << "rule: written flag 0";
     area[0] = 1;
     EXPECT_EQ(CheckWrittenHeader(area.data(), &head), 1);
     EXPECT_EQ(head[0], 1);
