@@ -1,5 +1,5 @@
 #pragma once
-// Named kernel objects as the Parts use them: mutexes (abandoned when their owner thread or process ends),
+// Named kernel objects as the system uses them: mutexes (abandoned when their owner thread or process ends),
 // manual- and auto-reset events and file mappings, found by their Windows names ("Global\X", "Local\X" or a
 // bare name, which is "Local\"), waited for one at a time or several at once (any or all) with time-outs.
 //
