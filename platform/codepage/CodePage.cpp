@@ -179,6 +179,11 @@ std::optional<std::u16string> toUtf16(std::uint32_t cp, std::string_view bytes, 
             iconv(cv.get(), nullptr, nullptr, nullptr, nullptr);
         }
     }
+    // Pages such as 1255 and 1258 hold a character back until they know no combining mark follows.
+    char* o = reinterpret_cast<char*>(buf);
+    size_t oLeft = sizeof buf;
+    iconv(cv.get(), nullptr, nullptr, &o, &oLeft);
+    out.append(buf, (sizeof buf - oLeft) / 2);
     return out;
 }
 
@@ -224,6 +229,10 @@ std::optional<std::string> fromUtf16(std::uint32_t cp, std::u16string_view text,
             iconv(cv.get(), nullptr, nullptr, nullptr, nullptr);
         }
     }
+    char* o = buf;
+    size_t oLeft = sizeof buf;
+    iconv(cv.get(), nullptr, nullptr, &o, &oLeft);
+    out.append(buf, sizeof buf - oLeft);
     return out;
 }
 

@@ -1,0 +1,91 @@
+#include "TempRoot.h"
+
+#include "platform/codepage/CodePage.h"
+#include "platform/paths/KnownFolders.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string user() {
+    const char* u = std::getenv("USER");
+    return utf8ToUtf16(u && *u ? u : "root");
+}
+
+TEST(KnownFolders, WindowsTextMapsUnderTheRoot) {
+    kbxtest::TempRoot root;
+    setenv("USER", "ana", 1);
+    const fs::path r = root.path();
+    struct Row {
+        std::u16string windows;
+        fs::path expected; // relative to the root; empty: not mappable
+    };
+    const Row rows[] = {
+        {u"C:\\A\\B", "C/A/B"},
+        {u"c:/a\\b\\", "C/a/b"},
+        {u"D:\\x.kx", "D/x.kx"},
+        {u"C:\\", "C"},
+        {u"C:\\DNL\\.\\Logs", "C/DNL/Logs"},
+        {u"C:\\Users\\ana\\AppData\\Local\\Temp\\w", "Temp/w"},
+        {u"c:\\users\\ANA\\appdata\\roaming\\K", "AppData/Roaming/K"},
+        {u"C:\\Users\\ana\\AppData\\Local\\K", "AppData/Local/K"},
+        {u"C:\\Users\\ana\\Documents\\l.kx", "Documents/l.kx"},
+        {u"C:\\ProgramData\\DNL", "ProgramData/DNL"},
+        {u"C:\\ProgramDataX", "C/ProgramDataX"},
+        {u"\\\\server\\share\\x", ""},
+        {u"1:\\x", ""},
+        {u"", ""},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const fs::path got = toNativePath(rows[i].windows);
+        if (rows[i].expected.empty())
+            EXPECT_TRUE(got.empty()) << "row " << i << ": " << got;
+        else
+            EXPECT_EQ(got, r / rows[i].expected) << "row " << i;
+    }
+    EXPECT_EQ(toNativePath(u"a\\b.txt"), fs::path("a/b.txt"));
+    unsetenv("USER");
+}
+
+TEST(KnownFolders, NativePathsConvertBackToWindowsText) {
+    kbxtest::TempRoot root;
+    for (auto k : {KnownFolder::Temp, KnownFolder::RoamingAppData, KnownFolder::LocalAppData,
+                   KnownFolder::Documents, KnownFolder::ProgramData, KnownFolder::ProgramFiles}) {
+        const std::u16string w = knownFolderWindowsPath(k) + u"\\sub\\file.bin";
+        EXPECT_EQ(toWindowsPath(toNativePath(w)), w) << utf16ToUtf8(w);
+    }
+    EXPECT_EQ(toWindowsPath(root.path() / "E" / "x"), u"E:\\x");
+    EXPECT_EQ(toWindowsPath(root.path() / "C"), u"C:\\");
+    EXPECT_EQ(toWindowsPath("/elsewhere/x"), u"");
+    EXPECT_EQ(knownFolderWindowsPath(KnownFolder::RoamingAppData),
+              u"C:\\Users\\" + user() + u"\\AppData\\Roaming");
+}
+
+TEST(KnownFolders, WithoutRootTheUsersFoldersAreUsed) {
+    const char* saved = std::getenv("KBX_ROOT");
+    std::string keep = saved ? saved : "";
+    unsetenv("KBX_ROOT");
+    setenv("XDG_CONFIG_HOME", "/home/u/.config", 1);
+    setenv("XDG_DATA_HOME", "/home/u/.local/share", 1);
+    EXPECT_EQ(knownFolderPath(KnownFolder::RoamingAppData), fs::path("/home/u/.config"));
+    EXPECT_EQ(knownFolderPath(KnownFolder::Registry), fs::path("/home/u/.config/kabrix/Registry"));
+    EXPECT_EQ(toNativePath(u"C:\\DNL"), fs::path("/home/u/.local/share/kabrix/C/DNL"));
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    if (saved)
+        setenv("KBX_ROOT", keep.c_str(), 1);
+}
+
+TEST(KnownFolders, CreateFoldersMakesParentsAndFailsBelowAFile) {
+    kbxtest::TempRoot root;
+    EXPECT_TRUE(createFolders(root.path() / "a" / "b" / "c", 0700));
+    EXPECT_TRUE(fs::is_directory(root.path() / "a" / "b" / "c"));
+    kbxtest::writeFileBytes(root.path() / "f", {'x'});
+    EXPECT_FALSE(createFolders(root.path() / "f" / "g"));
+    EXPECT_FALSE(createFolders(""));
+}
+
+} // namespace

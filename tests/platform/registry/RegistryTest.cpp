@@ -1,0 +1,225 @@
+#include "TempRoot.h"
+
+#include "platform/codepage/CodePage.h"
+#include "platform/paths/KnownFolders.h"
+#include "platform/registry/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+constexpr auto HKLM = RegistryHive::LocalMachine;
+constexpr auto HKCU = RegistryHive::CurrentUser;
+
+TEST(Registry, KeysAndValuesAreCaseInsensitiveAndKeepTheirSpelling) {
+    kbxtest::TempRoot root;
+    RegistryKey k;
+    bool created = false;
+    ASSERT_EQ(RegistryKey::create(HKLM, u"SOFTWARE\\DNL\\KXC", k, &created), ERROR_SUCCESS);
+    EXPECT_TRUE(created);
+    ASSERT_EQ(k.setDword(u"Tech", 1), ERROR_SUCCESS);
+    RegistryKey again;
+    ASSERT_EQ(RegistryKey::create(HKLM, u"software\\dnl\\kxc\\", again, &created), ERROR_SUCCESS);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(again.path(), u"SOFTWARE\\DNL\\KXC");
+    DWORD v = 0;
+    EXPECT_EQ(again.queryDword(u"TECH", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u);
+    EXPECT_EQ(again.setDword(u"tech", 2), ERROR_SUCCESS); // same value, spelling kept
+    std::vector<RegistryValue> values;
+    ASSERT_EQ(k.enumValues(values), ERROR_SUCCESS);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].name, u"Tech");
+    RegistryKey none;
+    EXPECT_EQ(RegistryKey::open(HKCU, u"SOFTWARE\\DNL\\KXC", none), ERROR_FILE_NOT_FOUND); // hives are apart
+    EXPECT_FALSE(none.isOpen());
+}
+
+TEST(Registry, TypedValuesRoundTrip) {
+    kbxtest::TempRoot root;
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::create(HKCU, u"Software\\DNL\\KabrixDidovav", k), ERROR_SUCCESS);
+    k.setDword(u"D", 0xDEADBEEF);
+    k.setQword(u"Q", 0x0123456789ABCDEFull);
+    k.setString(u"S", u"caf\u00e9 \u4e2d");
+    k.setString(u"E", u"%TEMP%\\x", REG_EXPAND_SZ);
+    k.setMultiString(u"M", {u"one", u"two"});
+    const std::uint8_t bin[3] = {0, 0xFF, 0x25};
+    k.setValue(u"B", REG_BINARY, bin, 3);
+    k.setString(u"", u"default");
+
+    DWORD d = 0;
+    std::uint64_t q = 0;
+    std::u16string s;
+    std::vector<std::u16string> m;
+    EXPECT_EQ(k.queryDword(u"D", d), ERROR_SUCCESS);
+    EXPECT_EQ(d, 0xDEADBEEF);
+    EXPECT_EQ(k.queryQword(u"Q", q), ERROR_SUCCESS);
+    EXPECT_EQ(q, 0x0123456789ABCDEFull);
+    EXPECT_EQ(k.queryString(u"S", s), ERROR_SUCCESS);
+    EXPECT_EQ(s, u"caf\u00e9 \u4e2d");
+    EXPECT_EQ(k.queryString(u"E", s), ERROR_SUCCESS);
+    EXPECT_EQ(s, u"%TEMP%\\x");
+    EXPECT_EQ(k.queryMultiString(u"M", m), ERROR_SUCCESS);
+    EXPECT_EQ(m, (std::vector<std::u16string>{u"one", u"two"}));
+    EXPECT_EQ(k.queryString(u"", s), ERROR_SUCCESS);
+    EXPECT_EQ(s, u"default");
+    DWORD type = 0;
+    std::vector<std::uint8_t> raw;
+    EXPECT_EQ(k.queryValue(u"B", &type, &raw), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(raw, (std::vector<std::uint8_t>{0, 0xFF, 0x25}));
+    EXPECT_EQ(k.queryValue(u"S", nullptr, &raw), ERROR_SUCCESS);
+    EXPECT_EQ(raw.size(), 2u * 6 + 2); // stored with its terminator
+    EXPECT_EQ(k.queryDword(u"S", d), ERROR_INVALID_DATA);
+    EXPECT_EQ(k.queryString(u"D", s), ERROR_INVALID_DATA);
+    EXPECT_EQ(k.queryDword(u"missing", d), ERROR_FILE_NOT_FOUND);
+
+    std::uint8_t small[2];
+    DWORD size = sizeof small;
+    EXPECT_EQ(k.queryValueInto(u"D", nullptr, small, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 4u);
+}
+
+TEST(Registry, SubKeysDeleteTreeAndDeletedKeys) {
+    kbxtest::TempRoot root;
+    RegistryKey a, b, c;
+    RegistryKey::create(HKLM, u"A\\B1\\C", c);
+    RegistryKey::create(HKLM, u"A\\B2", b);
+    RegistryKey::create(HKLM, u"AB", b);
+    ASSERT_EQ(RegistryKey::open(HKLM, u"a", a), ERROR_SUCCESS);
+    std::vector<std::u16string> subs;
+    ASSERT_EQ(a.enumSubKeys(subs), ERROR_SUCCESS);
+    EXPECT_EQ(subs, (std::vector<std::u16string>{u"B1", u"B2"}));
+    EXPECT_EQ(RegistryKey::deleteTree(HKLM, u"a\\b1"), ERROR_SUCCESS);
+    EXPECT_EQ(c.setDword(u"x", 1), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegistryKey::open(HKLM, u"A\\B1\\C", c), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegistryKey::deleteTree(HKLM, u"A\\B1"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegistryKey::open(HKLM, u"AB", b), ERROR_SUCCESS);
+    EXPECT_EQ(a.deleteValue(u"none"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Registry, NamesWithBlanksPercentAndLineBreaksSurviveTheFile) {
+    kbxtest::TempRoot root;
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::create(HKLM, u"With Blank\\100%", k), ERROR_SUCCESS);
+    k.setString(u"a b\n%c", u"v");
+    RegistryKey again;
+    ASSERT_EQ(RegistryKey::open(HKLM, u"WITH BLANK\\100%", again), ERROR_SUCCESS);
+    std::u16string s;
+    EXPECT_EQ(again.queryString(u"A B\n%C", s), ERROR_SUCCESS);
+    EXPECT_EQ(s, u"v");
+}
+
+TEST(Registry, DamagedHiveIsReportedNotGuessed) {
+    kbxtest::TempRoot root;
+    kbxtest::writeFileBytes(root.path() / "Registry" / "HKLM.hive", {'j', 'u', 'n', 'k', '\n'});
+    RegistryKey k;
+    EXPECT_EQ(RegistryKey::open(HKLM, u"SOFTWARE", k), ERROR_REGISTRY_CORRUPT);
+    EXPECT_EQ(RegistryKey::create(HKLM, u"SOFTWARE", k), ERROR_REGISTRY_CORRUPT);
+    // The damaged file is left as it was.
+    EXPECT_EQ(kbxtest::readFileBytes(root.path() / "Registry" / "HKLM.hive").size(), 5u);
+}
+
+TEST(Registry, SeveralProcessesWritingAtOnceLoseNothing) {
+    kbxtest::TempRoot root;
+    constexpr int kProcs = 4, kValues = 40;
+    std::array<pid_t, kProcs> kids{};
+    for (int p = 0; p < kProcs; ++p) {
+        kids[size_t(p)] = fork();
+        ASSERT_GE(kids[size_t(p)], 0);
+        if (kids[size_t(p)] == 0) {
+            RegistryKey k;
+            if (RegistryKey::create(HKLM, u"SOFTWARE\\Shared", k) != ERROR_SUCCESS)
+                _exit(2);
+            for (int i = 0; i < kValues; ++i)
+                if (k.setDword(utf8ToUtf16("p" + std::to_string(p) + "v" + std::to_string(i)), DWORD(i)) !=
+                    ERROR_SUCCESS)
+                    _exit(3);
+            _exit(0);
+        }
+    }
+    for (pid_t kid : kids) {
+        int status = 0;
+        waitpid(kid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::open(HKLM, u"SOFTWARE\\Shared", k), ERROR_SUCCESS);
+    std::vector<RegistryValue> values;
+    k.enumValues(values);
+    EXPECT_EQ(values.size(), size_t(kProcs * kValues));
+}
+
+// The command-line tool, run as administrators run it.
+class Kbxreg : public ::testing::Test {
+protected:
+    int run(const std::string& args, std::string* out = nullptr) {
+        const std::string cmd =
+            (kbxtest::builtBinFolder() / "kbxreg").string() + " " + args + " 2>&1 </dev/null";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string text;
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p))
+            text.append(buf, n);
+        int status = pclose(p);
+        if (out)
+            *out = text;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    kbxtest::TempRoot root;
+};
+
+TEST_F(Kbxreg, CommandsAndExitCodes) {
+    struct Row {
+        const char* args;
+        int exit;
+        const char* output; // a part of the output, or ""
+    };
+    const Row rows[] = {
+        {"add 'HKLM\\SOFTWARE\\DNL\\KXC' /v Tech /t REG_DWORD /d 1 /f", 0, ""},
+        {"query 'HKLM\\SOFTWARE\\DNL\\KXC' /v tech", 0, "    Tech    REG_DWORD    0x1"},
+        {"add 'HKLM\\SOFTWARE\\DNL\\KXC' /v Tech /t REG_DWORD /d 2", 1, "needs /f"}, // exists, no terminal
+        {"add 'HKEY_LOCAL_MACHINE\\SOFTWARE\\DNL\\KXC' /v Tech /t REG_DWORD /d 0x10 /f", 0, ""},
+        {"query 'HKLM\\SOFTWARE\\DNL\\KXC' /v Tech", 0, "0x10"},
+        {"add 'HKLM\\SOFTWARE\\DNL\\KXC' /v Bad /t REG_DWORD /d 4294967296 /f", 1, "REG_DWORD"},
+        {"add 'HKLM\\SOFTWARE\\DNL\\KXC' /v Bad /t REG_DWORD /d -1 /f", 1, "REG_DWORD"},
+        {"add 'HKCU\\Software\\X' /v Name /d 'hello world' /f", 0, ""},
+        {"query 'HKCU\\Software\\X'", 0, "    Name    REG_SZ    hello world"},
+        {"add 'HKCU\\Software\\X' /v M /t REG_MULTI_SZ /d 'a\\0b' /f", 0, ""},
+        {"query 'HKCU\\Software\\X' /v M", 0, "REG_MULTI_SZ    a\\0b"},
+        {"add 'HKCU\\Software\\X' /v B /t REG_BINARY /d 00ff10 /f", 0, ""},
+        {"query 'HKCU\\Software\\X' /v B", 0, "REG_BINARY    00FF10"},
+        {"add 'HKCU\\Software\\X' /v B /t REG_BINARY /d 0g /f", 1, "hexadecimal"},
+        {"add 'HKCU\\Software\\X' /v Q /t REG_QWORD /d 5 /f", 0, ""},
+        {"add 'HKCU\\Software\\X' /v T /t REG_WHATEVER /d 5 /f", 1, "unknown value type"},
+        {"query 'HKLM\\Nope'", 1, "not found"},
+        {"query 'HKXX\\Nope'", 1, "HKLM or HKCU"},
+        {"delete 'HKCU\\Software\\X' /v Name", 1, "needs /f"},
+        {"delete 'HKCU\\Software\\X' /v Name /f", 0, ""},
+        {"query 'HKCU\\Software\\X' /v Name", 1, "not found"},
+        {"delete 'HKCU\\Software\\X' /f", 0, ""},
+        {"query 'HKCU\\Software\\X'", 1, "not found"},
+        {"frobnicate 'HKCU\\Software'", 1, "usage"},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        std::string out;
+        EXPECT_EQ(run(rows[i].args, &out), rows[i].exit) << "row " << i << ": " << out;
+        EXPECT_NE(out.find(rows[i].output), std::string::npos) << "row " << i << ": " << out;
+    }
+    // What the tool wrote is what the layer reads.
+    RegistryKey k;
+    DWORD v = 0;
+    ASSERT_EQ(RegistryKey::open(HKLM, u"SOFTWARE\\DNL\\KXC", k), ERROR_SUCCESS);
+    EXPECT_EQ(k.queryDword(u"Tech", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 16u);
+}
+
+} // namespace
