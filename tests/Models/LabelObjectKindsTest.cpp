@@ -161,7 +161,15 @@ TEST_F(LabelObjectKindsTest, PicturePixelsFollowTheImageSource) {
     }
     p->kindProperty()->imageSource = 0;
     EXPECT_EQ(p->setImageData(nullptr, 4, 2, 2, 1), 0x1000u);
-    EXPECT_EQ(p->setImageData(pixels, 4, 2, 2, 2), 0x1000u) << "only 8-bit gray is taken";
+    // Other formats become gray through the image processor; the source must hold every pixel of them.
+    const std::uint8_t bgr[] = {0, 0, 0, 255, 255, 255};
+    EXPECT_EQ(p->setImageData(bgr, 5, 2, 1, 4), 0x1000u) << "two 3-byte pixels need 6 bytes";
+    ASSERT_EQ(p->setImageData(bgr, 6, 2, 1, 4), 0u);
+    EXPECT_EQ(p->dataSize(), 2u) << "one gray byte per pixel";
+    EXPECT_EQ(p->imageData()[0], 0);
+    EXPECT_EQ(p->imageData()[1], 255);
+    EXPECT_EQ(p->setImageData(bgr, 6, 2, 1, 5), 0x1000u) << "mended: a format nobody converts is refused";
+    EXPECT_EQ(p->imageData()[1], 255) << "and the pixels stay";
 }
 
 struct SerialRow {
