@@ -722,7 +722,7 @@ BCERR BCSetTextAlignment(HBARCODE h, std::int32_t alignment) {
 }
 
 BCERR BCSetFontHeight(HBARCODE h, std::int32_t points) {
-    return setOption(h, points >= 0 && points <= 1000, [&](BarcodeHandle& x) { x.fontHeight = points; });
+    return setOption(h, points >= 0 && points <= 32767, [&](BarcodeHandle& x) { x.fontHeight = points; });
 }
 
 BCERR BCSetFontNameW(HBARCODE h, const char16_t* name) {
@@ -730,11 +730,10 @@ BCERR BCSetFontNameW(HBARCODE h, const char16_t* name) {
 }
 
 BCERR BCSetPrintText(HBARCODE h, std::int32_t printText, std::int32_t textAbove) {
-    return setOption(h, (printText == 0 || printText == 1) && (textAbove == 0 || textAbove == 1),
-                     [&](BarcodeHandle& x) {
-                         x.printText = printText == 1;
-                         x.textAbove = textAbove == 1;
-                     });
+    return setOption(h, textAbove == 0 || textAbove == 1, [&](BarcodeHandle& x) {
+        x.printText = printText != 0;
+        x.textAbove = textAbove == 1;
+    });
 }
 
 BCERR BCSetFormatA(HBARCODE h, const char* format) {
