@@ -109,6 +109,20 @@ const DecodeCase decodeCases[] = {
      "Binary \u00E9t\u00E9"},
     {"MaxiCode mode 4", BC_TYPE_MAXICODE, u"MaxiCode mode 4 message", maxi(4), BarcodeFormat::MaxiCode,
      "MaxiCode mode 4 message", true},
+    {"MaxiCode mode 2: postal code, country and service class (padded to 001) ahead of the message",
+     BC_TYPE_MAXICODE, u"Parcel 7", maxi(2, u"1", u"840", u"123456789"), BarcodeFormat::MaxiCode,
+     "123456789\x1D"
+     "840\x1D"
+     "001\x1D"
+     "Parcel 7",
+     true},
+    {"MaxiCode mode 3: alphanumeric postal code", BC_TYPE_MAXICODE, u"Parcel 8",
+     maxi(3, u"2", u"826", u"AB12CD"), BarcodeFormat::MaxiCode,
+     "AB12CD\x1D"
+     "826\x1D"
+     "002\x1D"
+     "Parcel 8",
+     true},
     {"MaxiCode default mode", BC_TYPE_MAXICODE, u"Default", maxi(0), BarcodeFormat::MaxiCode, "Default",
      true},
     {"QR Code, level Q", BC_TYPE_QRCODE, u"https://example.com/label?id=42", qr(-1, 2), BarcodeFormat::QRCode,
@@ -155,6 +169,7 @@ struct ModuleCase {
     int zintType;
     const char* zintData;
     int zintInputMode;
+    int zintOption1 = 0;
 };
 
 const ModuleCase moduleCases[] = {
@@ -196,6 +211,10 @@ const ModuleCase moduleCases[] = {
      UNICODE_MODE},
     {"DataBar composite, automatic component", BC_TYPE_DATABAR, u"0950110153000|(10)ABC", component(1),
      BARCODE_DBAR_OMN_CC, "[10]ABC", GS1_MODE},
+    {"DataBar composite, CC-B asked for", BC_TYPE_DATABAR, u"0950110153000|(10)ABC",
+     component(BC_COMPOSITE_CC_B), BARCODE_DBAR_OMN_CC, "[10]ABC", GS1_MODE, 2},
+    {"DataBar without 2D data stays linear whatever the component", BC_TYPE_DATABAR, u"0950110153000",
+     component(BC_COMPOSITE_CC_A), BARCODE_DBAR_OMN, "0950110153000", UNICODE_MODE},
 };
 
 struct ZintDeleter {
@@ -217,6 +236,9 @@ TEST(BarcodeLibrary, UndecodableSymbologiesShowZintsModules) {
         std::unique_ptr<zint_symbol, ZintDeleter> ref(ZBarcode_Create());
         ref->symbology = c.zintType;
         ref->input_mode = c.zintInputMode;
+        if (c.zintOption1 != 0) {
+            ref->option_1 = c.zintOption1;
+        }
         if (c.zintType == BARCODE_DBAR_OMN_CC) {
             std::strcpy(ref->primary, "0950110153000");
         }
@@ -291,6 +313,32 @@ TEST(BarcodeLibrary, PostnetLengthsCarryTheirCheckDigit) {
         ASSERT_EQ(BC_OK, buildBarcode(cases[i].type, cases[i].data, nullptr, 400, 30, picture))
             << "row " << i;
         EXPECT_EQ(cases[i].bars, readPostnet(*picture)) << "row " << i << ": " << cases[i].source;
+    }
+}
+
+TEST(BarcodeLibrary, ErrorCorrectionLevelsReachTheEncoder) {
+    static const struct {
+        const char* source;
+        std::int32_t type;
+        Configure configure;
+        std::string level;
+    } cases[] = {
+        {"QR level 0", BC_TYPE_QRCODE, qr(-1, 0), "L"},
+        {"QR level 1", BC_TYPE_QRCODE, qr(-1, 1), "M"},
+        {"QR level 2", BC_TYPE_QRCODE, qr(-1, 2), "Q"},
+        {"QR level 3", BC_TYPE_QRCODE, qr(-1, 3), "H"},
+        {"PDF417 level 0", BC_TYPE_PDF417, pdf417(0, 0), "0"},
+        {"PDF417 level 5", BC_TYPE_PDF417, pdf417(0, 5), "5"},
+        {"PDF417 level 8", BC_TYPE_PDF417, pdf417(0, 8), "8"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::unique_ptr<BarcodePicture> picture;
+        const int w = cases[i].type == BC_TYPE_QRCODE ? 300 : 900, h = 300;
+        ASSERT_EQ(BC_OK, buildBarcode(cases[i].type, u"Level check 12345", cases[i].configure, w, h, picture))
+            << "row " << i;
+        const auto decoded = decode(picture->scaledTo(w, h, true), 40);
+        EXPECT_EQ("Level check 12345", decoded.text) << "row " << i << ": " << cases[i].source;
+        EXPECT_EQ(cases[i].level, decoded.ecLevel) << "row " << i << ": " << cases[i].source;
     }
 }
 
