@@ -300,6 +300,10 @@ BCERR check(BarcodeHandle& h) {
         data.find('-') == std::string::npos) {
         data.insert(20, 1, '-');
     }
+    // The linear part of a composite travels in zint's primary message.
+    if (!h.compositeData.empty() && data.size() >= sizeof(zint_symbol::primary)) {
+        return BC_ERROR_INVALID_LENGTH;
+    }
     if (s.libraryType == BC_TYPE_MAXICODE && (h.maxiMode == 2 || h.maxiMode == 3) && h.maxiPrimary.empty()) {
         return BC_ERROR_INVALID_OPTION;
     }
@@ -803,6 +807,7 @@ BCERR BCSet_Maxi_SCMW(HBARCODE h, const char16_t* serviceClass, const char16_t* 
             return std::string(3 - digits.size(), '0') + narrow(digits);
         };
         x.maxiPrimary = narrow(postal) + threeDigits(country) + threeDigits(service);
+        static_assert(9 + 3 + 3 < sizeof(zint_symbol::primary));
     });
 }
 

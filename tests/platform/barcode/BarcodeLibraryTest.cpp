@@ -383,6 +383,8 @@ const RefusalCase refusalCases[] = {
      BC_ERROR_INVALID_DATA},
     {"DataBar composite: CC-C belongs to GS1-128", BC_TYPE_DATABAR, u"0950110153000|(10)ABC",
      component(BC_COMPOSITE_CC_C), BC_ERROR_INVALID_OPTION},
+    {"DataBar Expanded composite: linear part beyond zint's primary message", BC_TYPE_DATABAR_EXPANDED,
+     u"(10)" + std::u16string(200, u'1') + u"|(21)ABC", component(1), BC_ERROR_INVALID_LENGTH},
     {"DataBar composite: empty 2D part", BC_TYPE_DATABAR, u"0950110153000|", component(1), BC_ERROR_NO_DATA},
     {"UPC-A: 4 digits", BC_TYPE_UPCA, u"1234", nullptr, BC_ERROR_INVALID_LENGTH},
     {"UPC-A: wrong check digit (hand: 5)", BC_TYPE_UPCA, u"012345678906", nullptr,
