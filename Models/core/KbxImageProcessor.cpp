@@ -132,6 +132,12 @@ template <int Sixteenths> struct RightShare {
 constexpr RightShare<7> kFloydRight;
 constexpr RightShare<4> kBurkesRight;
 
+// (e * k + towardZero(e)) >> 4 is e * k / 16 truncated toward zero (k > 0): the bias is computed once per
+// pixel for all its shares.
+constexpr int towardZero(int e) {
+    return (e >> 31) & 15;
+}
+
 // Pixel x reads cell x + 1; it sends 7/16 right, 3/16, 5/16 and 1/16 to cells x, x + 1, x + 2 below.
 void floydSteinberg(std::uint8_t* image, std::size_t width, std::size_t height, std::int16_t* rows) {
     std::int16_t* current = rows;
@@ -146,9 +152,10 @@ void floydSteinberg(std::uint8_t* image, std::size_t width, std::size_t height, 
             const int output = kFloydRight.outputFor(v);
             line[x] = static_cast<std::uint8_t>(output);
             const int e = static_cast<int>(v) - output;
-            next[x] = static_cast<std::int16_t>(below0 + e * 3 / 16);
-            below0 = below1 + e * 5 / 16;
-            below1 = e / 16;
+            const int bias = towardZero(e);
+            next[x] = static_cast<std::int16_t>(below0 + ((e * 3 + bias) >> 4));
+            below0 = below1 + ((e * 5 + bias) >> 4);
+            below1 = (e + bias) >> 4;
         }
         next[width] = static_cast<std::int16_t>(below0);
         next[width + 1] = static_cast<std::int16_t>(below1);
@@ -171,7 +178,8 @@ void burkes(std::uint8_t* image, std::size_t width, std::size_t height, std::int
             const int output = kBurkesRight.outputFor(v);
             line[x] = static_cast<std::uint8_t>(output);
             const int e = static_cast<int>(v) - output;
-            const int q4 = e * 4 / 16, q2 = e * 2 / 16, q1 = e / 16;
+            const int bias = towardZero(e);
+            const int q4 = (e * 4 + bias) >> 4, q2 = (e * 2 + bias) >> 4, q1 = (e + bias) >> 4;
             right2 = q2;
             next[x] = static_cast<std::int16_t>(below0 + q1);
             below0 = below1 + q2;
