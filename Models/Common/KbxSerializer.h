@@ -106,7 +106,8 @@ public:
 private:
     Serializer(bool writing, bool fileMode, int fd, std::uint8_t* output, const std::uint8_t* input,
                std::uint32_t size)
-        : writing_(writing), fileMode_(fileMode), output_(output), input_(input), remaining_(size), fd_(fd) {}
+        : writing_(writing), fileMode_(fileMode), output_(output), input_(input),
+          remaining_(fileMode || output || input ? size : 0), fd_(fd) {} // no buffer: no room
 
     std::uint32_t putBytes(const void* data, std::uint32_t count);
     std::uint32_t getBytes(void* destination, std::uint32_t count);

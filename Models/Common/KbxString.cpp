@@ -64,8 +64,8 @@ void KBXString::initialize(const char16_t* text, const KBXStringAttribute* recor
         records_.resize(n);
         return;
     }
-    static const KBXStringAttribute defaultRecord;
-    const KBXStringAttribute& fill = record ? *record : defaultRecord;
+    // A copy: the given record may be one of this string's own, which growing the list would move.
+    const KBXStringAttribute fill = record ? *record : KBXStringAttribute();
     try {
         records_.reserve(n);
     } catch (const std::bad_alloc&) {

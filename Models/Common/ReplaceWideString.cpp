@@ -27,10 +27,10 @@ void ReplaceWideString(char16_t** target, const char16_t* const* source) {
     const char16_t* from = source ? *source : nullptr;
     if (*target == from)
         return;
+    // The copy is made before the old string goes, so that a source inside the old string stays readable.
+    char16_t* copy = from ? duplicate(from, wideLength(from)) : nullptr;
     delete[] * target;
-    *target = nullptr;
-    if (from)
-        *target = duplicate(from, wideLength(from));
+    *target = copy;
 }
 
 void ReplaceWideString(OwnedWideString* target, const char16_t* const* source) {

@@ -195,6 +195,13 @@ TEST(KBXString, InitializeKeepsExistingRecords) {
     s.initialize(u"a");
     EXPECT_EQ(s.attributes().size(), 1u);
     EXPECT_EQ(s.attributes()[0].faceName.view(), u"A");
+    // The string's own record as the fill, and its own text as the new text.
+    s.initialize(u"abcdefghij", &s.attributes()[0]);
+    ASSERT_EQ(s.attributes().size(), 10u);
+    EXPECT_EQ(s.attributes()[9].faceName.view(), u"A");
+    s.setText(s.getText() + 4);
+    EXPECT_EQ(std::u16string(s.getText()), u"efghij");
+    EXPECT_EQ(s.attributes().size(), 6u);
 }
 
 // Damaged data leaves the string as it was: every cut of a valid stream, and counts the data cannot hold.

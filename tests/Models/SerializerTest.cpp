@@ -224,6 +224,13 @@ TEST(Serializer, MemoryWriterWithoutRoomFailsAndKeepsItsPosition) {
         EXPECT_EQ(writer.writeBlob(data, 6, false), kbx::kResultNoMemory);
         EXPECT_EQ(writer.position(), 0u);
     }
+    {
+        // A writer without a buffer has no room, whatever capacity it was given.
+        auto writer = Serializer::memoryWriter(nullptr, 64);
+        const std::uint8_t v = 1;
+        EXPECT_EQ(writer.write(v), kbx::kResultNoMemory);
+        EXPECT_EQ(writer.remaining(), 0u);
+    }
 }
 
 TEST(Serializer, GetObjectTypePeeksWithoutConsuming) {

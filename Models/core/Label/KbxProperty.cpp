@@ -189,7 +189,7 @@ void CommonProperty::copyCommon(const CommonProperty& source) {
 }
 
 bool CommonProperty::equals(const CommonProperty& other) const {
-    return typeid(other) == typeid(CommonProperty) && commonEqual(*this, other);
+    return typeid(other) == typeid(*this) && commonEqual(*this, other);
 }
 
 std::uint32_t CommonProperty::serialize(Serializer& writer) const {

@@ -1,0 +1,3 @@
+int channelMain(int, char**) {
+    return 2;
+}
