@@ -2,11 +2,13 @@
 // values, picture pixels, and the barcode object's data building (serial numbers, field values, symbology,
 // 2D settings and MaxiCode texts) up to the barcode creator.
 
+#include "KbxBarcodeCreator.h"
 #include "KbxBarcodeLabelObject.h"
 #include "KbxFieldLink.h"
 #include "KbxPictureLabelObject.h"
 #include "KbxTextLabelObject.h"
 #include "LabelModelTestSupport.h"
+#include "platform/barcode/BarcodePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -388,6 +390,23 @@ TEST_F(LabelObjectKindsTest, BuildingHandsTheValuesToTheCreatorAndReturnsItsResu
     EXPECT_EQ(t->buildPostalBarcode(u"1234", nullptr, 10, 20, &bw, &bh), 0xBC0005u);
     EXPECT_EQ(lastCall.type, 90);
     EXPECT_EQ(lastCall.text, u"1234");
+}
+
+// The model's own creator draws the object's barcode through the barcode layer.
+TEST_F(LabelObjectKindsTest, TheModelsOwnCreatorDrawsTheBarcode) {
+    kbxmodel::setBarcodeCreator(&kbxmodel::createBarcodeWithDidovav);
+    BarcodeLabelObject* b = barcode();
+    b->kindProperty()->data.assign(u"KBX-0042");
+    std::unique_ptr<platform::BarcodePicture> picture;
+    std::int32_t bw = 0, bh = 0;
+    EXPECT_EQ(b->buildBarcode(nullptr, 0, &picture, 300, 100, &bw, &bh), 0u);
+    ASSERT_TRUE(picture);
+    EXPECT_GT(bw, 0);
+    EXPECT_GT(bh, 0);
+    b->kindProperty()->barcodeKind = 5; // a numeric symbology: the letters are refused, no picture
+    picture.reset();
+    EXPECT_NE(b->buildBarcode(nullptr, 0, &picture, 300, 100, &bw, &bh), 0u);
+    EXPECT_FALSE(picture);
 }
 
 } // namespace
