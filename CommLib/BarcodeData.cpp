@@ -201,31 +201,35 @@ bool isQrMode(BYTE m) {
     return m == 'N' || m == 'A' || m == 'B' || m == 'K' || m == 'M';
 }
 
+// A setting rule that does not end the test: a failure is logged and remembered.
+#define KBX_2D_RULE(ok, ...)                                                                                 \
+    do {                                                                                                     \
+        if (!(ok)) {                                                                                         \
+            KBX_CLOG(LOG_ERROR, __VA_ARGS__);                                                                \
+            failed = true;                                                                                   \
+        }                                                                                                    \
+    } while (0)
+
 // The setting rules of a 2D type. Returns the code of a rule that ends the test at once, else 0 with *failed
 // set when another rule failed.
 DWORD check2DSetting(Barcode2DFontSetting& s, const char16_t* name, bool& failed) {
-    auto rule = [&](bool ok, auto&&... log) {
-        if (!ok) {
-            KBX_CLOG(LOG_ERROR, log...);
-            failed = true;
-        }
-        return ok;
-    };
     switch (s.type) {
     case 0:
-        rule(s.qrModel == 1 || s.qrModel == 2, u"%s bad model. [%d-%d:%d]", name, 1, 2, s.qrModel);
-        rule(s.qrVersion <= 40, u"%s bad Version. [%d,%d-%d:%d]", name, 0, 1, 40, s.qrVersion);
-        rule(isQrMode(s.mode), u"%s bad Mode. [%d]", name, s.mode);
-        rule(s.errorCorrection <= 3, u"%s bad ErrorCorrectLevel. [%d-%d:%d]", name, 0, 3, s.errorCorrection);
+        KBX_2D_RULE(s.qrModel == 1 || s.qrModel == 2, u"%s bad model. [%d-%d:%d]", name, 1, 2, s.qrModel);
+        KBX_2D_RULE(s.qrVersion <= 40, u"%s bad Version. [%d,%d-%d:%d]", name, 0, 1, 40, s.qrVersion);
+        KBX_2D_RULE(isQrMode(s.mode), u"%s bad Mode. [%d]", name, s.mode);
+        KBX_2D_RULE(s.errorCorrection <= 3, u"%s bad ErrorCorrectLevel. [%d-%d:%d]", name, 0, 3,
+                    s.errorCorrection);
         if (!moduleSizeValid(name, s.moduleSize, 6, s.maxModuleSize))
             return ERROR_INVALID_DATA;
         break;
     case 1:
-        rule(s.mode <= 1, u"%s bad mode. [%d-%d:%d]", name, 0, 1, s.mode);
-        rule(s.errorCorrection <= 8, u"%s bad ErrorCorrectLevel. [%d-%d:%d]", name, 0, 8, s.errorCorrection);
-        rule(s.rows == 0 || (s.rows >= 3 && s.rows <= 90), u"%s bad Line. [%d,%d-%d:%d]", name, 0, 3, 90,
-             s.rows);
-        rule(s.columns <= 30, u"%s bad PDF417Column. [%d,%d-%d:%d]", name, 0, 1, 30, s.columns);
+        KBX_2D_RULE(s.mode <= 1, u"%s bad mode. [%d-%d:%d]", name, 0, 1, s.mode);
+        KBX_2D_RULE(s.errorCorrection <= 8, u"%s bad ErrorCorrectLevel. [%d-%d:%d]", name, 0, 8,
+                    s.errorCorrection);
+        KBX_2D_RULE(s.rows == 0 || (s.rows >= 3 && s.rows <= 90), u"%s bad Line. [%d,%d-%d:%d]", name, 0, 3,
+                    90, s.rows);
+        KBX_2D_RULE(s.columns <= 30, u"%s bad PDF417Column. [%d,%d-%d:%d]", name, 0, 1, 30, s.columns);
         if (!moduleSizeValid(name, s.moduleSize, 3, s.maxPdf417Width))
             failed = true;
         if (s.rowHeight == 0)
@@ -273,9 +277,9 @@ DWORD check2DSetting(Barcode2DFontSetting& s, const char16_t* name, bool& failed
         s.rowHeight &= static_cast<BYTE>(~1u); // elements per row come in pairs
         break;
     case 7: {
-        rule(s.mode <= 1, u"%s bad Mode. [%d]", name, s.mode);
-        rule(s.errorCorrection == 0 || (s.errorCorrection >= 5 && s.errorCorrection <= 95),
-             u"%s bad ErrorCorrectLevel. [%d-%d:%d]", name, 5, 95, s.errorCorrection);
+        KBX_2D_RULE(s.mode <= 1, u"%s bad Mode. [%d]", name, s.mode);
+        KBX_2D_RULE(s.errorCorrection == 0 || (s.errorCorrection >= 5 && s.errorCorrection <= 95),
+                    u"%s bad ErrorCorrectLevel. [%d-%d:%d]", name, 5, 95, s.errorCorrection);
         if (!moduleSizeValid(name, s.moduleSize, 6, s.maxModuleSize))
             failed = true;
         const bool compact = s.mode == 1;
@@ -293,6 +297,8 @@ DWORD check2DSetting(Barcode2DFontSetting& s, const char16_t* name, bool& failed
     }
     return ERROR_SUCCESS;
 }
+
+#undef KBX_2D_RULE
 
 } // namespace
 

@@ -124,7 +124,7 @@ int MyMessageBox(void* owner, DWORD code, UINT style, const char16_t* argument) 
             show = presenter;
         }
         if (show)
-            r = show(owner, text, style | MB_TOPMOST);
+            r = show(owner, text, style | kMessageBoxTopmost);
         else
             KBX_CLOG(LOG_ERROR, u"No window system to show the message [code:%d]", static_cast<int>(code));
     }

@@ -20,7 +20,8 @@ DWORD MyMessageStringId(DWORD code);
 // of blanks when short.
 std::u16string MyMessageText(DWORD code, const char16_t* argument = nullptr);
 
-inline constexpr UINT MB_TOPMOST = 0x00040000;
+// The box stays above other windows (the message-box style flag of the same value).
+inline constexpr UINT kMessageBoxTopmost = 0x00040000;
 
 // Shows a message box: the program with a window system installs the presenter (owner window, text, style
 // flags) -> the button chosen; it takes the caption from the owner's parent and enables the owner again.

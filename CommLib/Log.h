@@ -50,7 +50,11 @@ struct LogModule {
         std::size_t n = 0;
         while (n < N && pair[n])
             ++n;
-        if (n + 1 < N && pair[n + 1])
+        std::size_t end = n + 1;
+        while (end < N && pair[end])
+            ++end;
+        // The folder part counts only when it ends inside the array.
+        if (n + 1 < end && end < N)
             folder = pair + n + 1;
     }
     constexpr LogModule(const char* tagText, const char* folderText) : tag(tagText), folder(folderText) {}

@@ -157,10 +157,14 @@ void CLogfile::PurgeOldLogs() {
         std::lock_guard lock(csSettings);
         lifeDays = LogLifeDays;
     }
-    const platform::LocalTime now = platform::localTime();
     fs::path folder;
+    platform::LocalTime now;
     {
         std::lock_guard lock(m_csFolder);
+        // Before a folder is chosen there is nothing to purge; the day's purge waits for the folder.
+        if (m_moduleFolder.empty())
+            return;
+        now = platform::localTime();
         if (lifeDays != m_dwLastPurgeLifeDays) {
             m_stLastPurge = SYSTEMTIME{};
             m_dwLastPurgeLifeDays = lifeDays;
@@ -171,8 +175,6 @@ void CLogfile::PurgeOldLogs() {
         m_stLastPurge = now.toSystemTime();
         folder = m_moduleFolder;
     }
-    if (folder.empty())
-        return;
     // The local clock value taken as it stands, without a time-zone change.
     std::tm tm{};
     tm.tm_year = now.year - 1900;

@@ -228,14 +228,25 @@ BOOL SetDefaultOEMDevmode(OEMDevmode& d, const ModelDefinition& m) {
     return TRUE;
 }
 
+namespace {
+
+// Runs f on the part with the printer's model; a null part or a missing model reports to the debugger output
+// and gives FALSE.
+template <class F>
+BOOL withModel(OEMDevmode* part, const platform::PrinterHandle* printer, const char* caller, F f) {
+    const ModelDefinition* model = part ? GetDevData(printer) : nullptr;
+    if (!model) {
+        KBX_CASSERT(caller, part ? ERROR_UNKNOWN_PRINTER_DRIVER : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return f(*part, *model);
+}
+
+} // namespace
+
 BOOL bSetDefaultOEMDevmode(OEMDevmode* part, const platform::PrinterHandle* printer) {
     KBX_CLOG_IN();
-    const ModelDefinition* model = part ? GetDevData(printer) : nullptr;
-    BOOL r = FALSE;
-    if (!model)
-        KBX_CASSERT("bSetDefaultOEMDevmode", part ? ERROR_UNKNOWN_PRINTER_DRIVER : ERROR_INVALID_PARAMETER);
-    else
-        r = SetDefaultOEMDevmode(*part, *model);
+    const BOOL r = withModel(part, printer, "bSetDefaultOEMDevmode", SetDefaultOEMDevmode);
     KBX_CLOG_OUT(r);
     return r;
 }
@@ -451,12 +462,7 @@ BOOL MakeOEMDevmodeValid(OEMDevmode& d, const ModelDefinition& m) {
 
 BOOL bMakeOEMDevmodeValid(OEMDevmode* part, const platform::PrinterHandle* printer) {
     KBX_CLOG_IN();
-    const ModelDefinition* model = part ? GetDevData(printer) : nullptr;
-    BOOL r = FALSE;
-    if (!model)
-        KBX_CASSERT("bMakeOEMDevmodeValid", part ? ERROR_UNKNOWN_PRINTER_DRIVER : ERROR_INVALID_PARAMETER);
-    else
-        r = MakeOEMDevmodeValid(*part, *model);
+    const BOOL r = withModel(part, printer, "bMakeOEMDevmodeValid", MakeOEMDevmodeValid);
     KBX_CLOG_OUT(r);
     return r;
 }

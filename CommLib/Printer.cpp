@@ -88,7 +88,7 @@ BOOL IsRunService(const char16_t*) {
             logSystemError(u"QueryServiceStatus (system error:%d)",
                            u"QueryServiceStatus (system error:0x%08x)", e);
         else
-            r = state == SERVICE_RUNNING;
+            r = state == kServiceRunning;
     }
     KBX_CLOG(LOG_TRACE, u"[OUT] [%d]", static_cast<int>(r));
     return r;

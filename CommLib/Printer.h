@@ -12,10 +12,10 @@
 BOOL Get_Printer_Name(const platform::PrinterHandle* printer, char16_t* buffer, DWORD length);
 BOOL Get_Driver_Name(const platform::PrinterHandle* printer, char16_t* buffer, DWORD length);
 
-// Service states, as the service control manager reports them.
-inline constexpr DWORD SERVICE_STOPPED = 1;
-inline constexpr DWORD SERVICE_RUNNING = 4;
-inline constexpr DWORD SERVICE_PAUSED = 7;
+// Service states, with the values the service control manager reports.
+inline constexpr DWORD kServiceStopped = 1;
+inline constexpr DWORD kServiceRunning = 4;
+inline constexpr DWORD kServicePaused = 7;
 
 // How the state of a service is learnt: 0 with the state, or a Win32 error (ERROR_SERVICE_DOES_NOT_EXIST for
 // a missing service). The service host installs it; without one the service manager counts as unavailable.

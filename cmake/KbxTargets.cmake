@@ -41,7 +41,7 @@ function(kbx_gtest name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} kbx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   kbx_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "KBX_BUILD_DIR=${CMAKE_BINARY_DIR};KBX_ROOT=${CMAKE_BINARY_DIR}/test-root")
+                       PROPERTIES ENVIRONMENT "KBX_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endfunction()
 
 # kbx_benchmark(name SOURCES ... [LIBS ...]): one Google Benchmark program (not run by ctest).

@@ -3,6 +3,7 @@
 // row between bit depths (1 bit most significant bit first with a set bit lighter, 8-bit gray, 16-bit gray
 // little-endian, 24-bit blue-green-red, 48-bit blue-green-red of 16 bits each).
 
+#include "platform/win32/Win32Error.h"
 #include "platform/win32/Win32Types.h"
 
 #include <array>

@@ -104,54 +104,94 @@ constexpr std::uint8_t kBayer[8][8] = {
     {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
-// Error cells add with 16-bit wrap-around, as the diffusion is specified in 16-bit arithmetic.
-inline void addError(std::int16_t& cell, int value) {
-    cell = static_cast<std::int16_t>(cell + value);
+// Error diffusion keeps two rows of 16-bit cells. The pending sums of a row live in registers and each cell
+// is stored once. The cells' 16-bit wrap-around never comes into play: an error stays within -127 .. 127 (the
+// weights add up to one), so a value v = pixel + carried error stays within -127 .. 382 and every sum fits.
+constexpr int kLowestValue = -127, kHighestValue = 382;
+
+constexpr int outputOf(int v) {
+    return v < 128 ? 0 : 255;
 }
 
-// One pixel of error diffusion: the output and the error it leaves.
-inline int quantize(std::uint8_t& pixel, std::int16_t carried) {
-    const auto v = static_cast<std::int16_t>(carried + pixel);
-    const int output = v < 128 ? 0 : 255;
-    pixel = static_cast<std::uint8_t>(output);
-    return static_cast<std::int16_t>(v - output);
+// Per value: the output and the share of its error that goes to the next pixel (7/16, or Burkes' 4/16),
+// looked up rather than branched on, since dithered output is close to random and mispredictions would
+// dominate.
+template <int Sixteenths> struct RightShare {
+    std::int16_t share[kHighestValue - kLowestValue + 1] = {};
+    std::uint8_t output[kHighestValue - kLowestValue + 1] = {};
+    constexpr RightShare() {
+        for (int v = kLowestValue; v <= kHighestValue; ++v) {
+            share[v - kLowestValue] = static_cast<std::int16_t>((v - outputOf(v)) * Sixteenths / 16);
+            output[v - kLowestValue] = static_cast<std::uint8_t>(outputOf(v));
+        }
+    }
+    // Pointer-sized values keep sign extensions off the chain from one pixel to the next.
+    std::ptrdiff_t operator()(std::ptrdiff_t v) const { return share[v - kLowestValue]; }
+    int outputFor(std::ptrdiff_t v) const { return output[v - kLowestValue]; }
+};
+constexpr RightShare<7> kFloydRight;
+constexpr RightShare<4> kBurkesRight;
+
+// (e * k + towardZero(e)) >> 4 is e * k / 16 truncated toward zero (k > 0): the bias is computed once per
+// pixel for all its shares.
+constexpr int towardZero(int e) {
+    return (e >> 31) & 15;
 }
 
+// Pixel x reads cell x + 1; it sends 7/16 right, 3/16, 5/16 and 1/16 to cells x, x + 1, x + 2 below.
 void floydSteinberg(std::uint8_t* image, std::size_t width, std::size_t height, std::int16_t* rows) {
     std::int16_t* current = rows;
     std::int16_t* next = rows + width + 2;
     for (std::size_t y = 0; y < height; ++y) {
         std::uint8_t* line = image + y * width;
+        std::ptrdiff_t right = 0;   // 7/16 of the last error, for this pixel
+        int below0 = 0, below1 = 0; // pending sums of next cells x and x + 1
         for (std::size_t x = 0; x < width; ++x) {
-            const int e = quantize(line[x], current[x + 1]);
-            addError(current[x + 2], e * 7 / 16);
-            addError(next[x], e * 3 / 16);
-            addError(next[x + 1], e * 5 / 16);
-            addError(next[x + 2], e / 16);
+            const std::ptrdiff_t v = std::ptrdiff_t{current[x + 1]} + line[x] + right;
+            right = kFloydRight(v);
+            const int output = kFloydRight.outputFor(v);
+            line[x] = static_cast<std::uint8_t>(output);
+            const int e = static_cast<int>(v) - output;
+            const int bias = towardZero(e);
+            next[x] = static_cast<std::int16_t>(below0 + ((e * 3 + bias) >> 4));
+            below0 = below1 + ((e * 5 + bias) >> 4);
+            below1 = (e + bias) >> 4;
         }
+        next[width] = static_cast<std::int16_t>(below0);
+        next[width + 1] = static_cast<std::int16_t>(below1);
         std::swap(current, next);
-        std::fill(next, next + width + 2, std::int16_t{0});
     }
 }
 
+// Pixel x reads cell x + 2; it sends 4/16 and 2/16 to the next two pixels, and 1, 2, 4, 2, 1 sixteenths to
+// cells x .. x + 4 below.
 void burkes(std::uint8_t* image, std::size_t width, std::size_t height, std::int16_t* rows) {
     std::int16_t* current = rows;
     std::int16_t* next = rows + width + 4;
     for (std::size_t y = 0; y < height; ++y) {
         std::uint8_t* line = image + y * width;
+        std::ptrdiff_t right1 = 0, right2 = 0;              // for this pixel and the next
+        int below0 = 0, below1 = 0, below2 = 0, below3 = 0; // next cells x .. x + 3
         for (std::size_t x = 0; x < width; ++x) {
-            const int e = quantize(line[x], current[x + 2]);
-            const int q4 = e * 4 / 16, q2 = e * 2 / 16, q1 = e / 16;
-            addError(current[x + 3], q4);
-            addError(current[x + 4], q2);
-            addError(next[x], q1);
-            addError(next[x + 1], q2);
-            addError(next[x + 2], q4);
-            addError(next[x + 3], q2);
-            addError(next[x + 4], q1);
+            const std::ptrdiff_t v = std::ptrdiff_t{current[x + 2]} + line[x] + right1;
+            right1 = right2 + kBurkesRight(v);
+            const int output = kBurkesRight.outputFor(v);
+            line[x] = static_cast<std::uint8_t>(output);
+            const int e = static_cast<int>(v) - output;
+            const int bias = towardZero(e);
+            const int q4 = (e * 4 + bias) >> 4, q2 = (e * 2 + bias) >> 4, q1 = (e + bias) >> 4;
+            right2 = q2;
+            next[x] = static_cast<std::int16_t>(below0 + q1);
+            below0 = below1 + q2;
+            below1 = below2 + q4;
+            below2 = below3 + q2;
+            below3 = q1;
         }
+        next[width] = static_cast<std::int16_t>(below0);
+        next[width + 1] = static_cast<std::int16_t>(below1);
+        next[width + 2] = static_cast<std::int16_t>(below2);
+        next[width + 3] = static_cast<std::int16_t>(below3);
         std::swap(current, next);
-        std::fill(next, next + width + 4, std::int16_t{0});
     }
 }
 

@@ -300,6 +300,10 @@ BCERR check(BarcodeHandle& h) {
         data.find('-') == std::string::npos) {
         data.insert(20, 1, '-');
     }
+    // The linear part of a composite travels in zint's primary message.
+    if (!h.compositeData.empty() && data.size() >= sizeof(zint_symbol::primary)) {
+        return BC_ERROR_INVALID_LENGTH;
+    }
     if (s.libraryType == BC_TYPE_MAXICODE && (h.maxiMode == 2 || h.maxiMode == 3) && h.maxiPrimary.empty()) {
         return BC_ERROR_INVALID_OPTION;
     }
@@ -405,11 +409,132 @@ void applyRatio(Geometry& g, const Ratio& r) {
 BCERR encode(BarcodeHandle& h, platform::ZintSymbol& z, std::int32_t dmSize) {
     applyOptions(h, z.get(), dmSize);
     const std::string& data = h.compositeData.empty() ? h.linearData : h.compositeData;
-    const int result = ZBarcode_Encode_and_Buffer_Vector(
-        z.get(), reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()), 0);
+    const int result = ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(data.data()),
+                                       static_cast<int>(data.size()));
     if (result >= ZINT_ERROR) {
         h.lastError = z->errtxt;
         return fromZint(result);
+    }
+    return BC_OK;
+}
+
+// EAN and UPC place their digits between and beside the guard bars, and MaxiCode is hexagons: zint's own
+// vector layout is taken for those. Everything else is drawn straight from the module rows, which is cheaper.
+bool needsZintLayout(int zintSymbology) {
+    switch (zintSymbology) {
+    case BARCODE_EANX:
+    case BARCODE_EANX_CHK:
+    case BARCODE_UPCA:
+    case BARCODE_UPCA_CHK:
+    case BARCODE_UPCE:
+    case BARCODE_UPCE_CHK:
+    case BARCODE_MAXICODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+BCERR fromZintVector(const platform::ZintSymbol& z, Geometry& g) {
+    if (const int r = ZBarcode_Buffer_Vector(z.get(), 0); r >= ZINT_ERROR) {
+        return fromZint(r);
+    }
+    const zint_vector* v = z->vector;
+    g.width = v->width;
+    g.height = v->height;
+    g.barZone = std::min<double>(z->height, v->height);
+    for (const zint_vector_rect* r = v->rectangles; r != nullptr; r = r->next) {
+        g.bars.push_back({r->x, r->y, r->width, r->height});
+    }
+    for (const zint_vector_hexagon* x = v->hexagons; x != nullptr; x = x->next) {
+        g.hexagons.push_back({x->x, x->y, x->diameter});
+    }
+    for (const zint_vector_circle* c = v->circles; c != nullptr; c = c->next) {
+        g.rings.push_back({c->x, c->y, c->diameter, c->width});
+    }
+    for (const zint_vector_string* s = v->strings; s != nullptr; s = s->next) {
+        const BarcodeTextAlign align = s->halign == 1   ? BarcodeTextAlign::Left
+                                       : s->halign == 2 ? BarcodeTextAlign::Right
+                                                        : BarcodeTextAlign::Centre;
+        g.texts.push_back({utf8ToUtf16(s->text), s->x, s->width, align});
+    }
+    return BC_OK;
+}
+
+static_assert(sizeof(zint_symbol::encoded_data[0]) % 8 == 0, "rows are read 64 modules at a time");
+
+// Calls run(start, end) for every run of dark modules of a row, 64 modules at a time: the set bits of
+// word ^ (word << 1) are the columns where a run starts or ends.
+template <typename Run> void forEachRun(const unsigned char* bits, int width, Run run) {
+    std::uint64_t carry = 0; // the last module of the previous word
+    int start = -1;
+    for (int base = 0; base < width; base += 64) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bits + base / 8, 8);
+        if (width - base < 64) {
+            word &= (std::uint64_t{1} << (width - base)) - 1;
+        }
+        for (std::uint64_t edges = word ^ ((word << 1) | carry); edges != 0; edges &= edges - 1) {
+            const int at = __builtin_ctzll(edges);
+            if ((word >> at) & 1) {
+                start = base + at;
+            } else {
+                run(start, base + at);
+                start = -1;
+            }
+        }
+        carry = word >> 63;
+    }
+    if (start >= 0) {
+        run(start, width);
+    }
+}
+
+// One bar per run of dark modules in a row; rows zint leaves at height 0 share what the fixed rows leave.
+BCERR fromModules(const platform::ZintSymbol& z, Geometry& g) {
+    double fixed = 0;
+    int shared = 0;
+    for (int row = 0; row < z->rows; ++row) {
+        fixed += z->row_height[row];
+        shared += z->row_height[row] == 0 ? 1 : 0;
+    }
+    const double total = std::max<double>(z->height, fixed);
+    const double sharedHeight = shared > 0 ? std::max(0.0, total - fixed) / shared : 0;
+    g.width = z->width;
+    // A row has at most (width + 1) / 2 runs; reserve that for a few rows, a quarter beyond.
+    const std::size_t runsPerRow = (static_cast<std::size_t>(z->width) + 1) / 2;
+    const auto rows = static_cast<std::size_t>(z->rows);
+    g.bars.reserve(rows <= 4 ? rows * runsPerRow : rows * runsPerRow / 2);
+    // A run that continues the same run of the row above lengthens that bar, so that bars crossing rows
+    // (postal codes, matrix columns) are one shape without seams.
+    std::vector<std::uint32_t> above, current;
+    above.reserve(runsPerRow);
+    current.reserve(runsPerRow);
+    double top = 0;
+    for (int row = 0; row < z->rows; ++row) {
+        const double height = z->row_height[row] != 0 ? z->row_height[row] : sharedHeight;
+        const unsigned char* bits = z->encoded_data[row];
+        current.clear();
+        std::size_t k = 0;
+        forEachRun(bits, z->width, [&](int start, int end) {
+            const double x = start, width = end - start;
+            while (k < above.size() && g.bars[above[k]].x < x) {
+                ++k;
+            }
+            if (k < above.size() && g.bars[above[k]].x == x && g.bars[above[k]].width == width) {
+                g.bars[above[k]].height += height;
+                current.push_back(above[k]);
+            } else {
+                current.push_back(static_cast<std::uint32_t>(g.bars.size()));
+                g.bars.push_back({x, top, width, height});
+            }
+        });
+        above.swap(current);
+        top += height;
+    }
+    g.height = g.barZone = top;
+    if (z->show_hrt && z->text[0] != 0) {
+        g.texts.push_back({utf8ToUtf16(z->text), g.width / 2, g.width, BarcodeTextAlign::Centre});
     }
     return BC_OK;
 }
@@ -444,27 +569,13 @@ BCERR create(BarcodeHandle& h) {
     if (result != BC_OK) {
         return result;
     }
-    const zint_vector* v = z->vector;
+    h.geometry = Geometry();
+    const BCERR laidOut =
+        needsZintLayout(z->symbology) ? fromZintVector(z, h.geometry) : fromModules(z, h.geometry);
+    if (laidOut != BC_OK) {
+        return laidOut;
+    }
     Geometry& g = h.geometry;
-    g = Geometry();
-    g.width = v->width;
-    g.height = v->height;
-    g.barZone = std::min<double>(z->height, v->height);
-    for (const zint_vector_rect* r = v->rectangles; r != nullptr; r = r->next) {
-        g.bars.push_back({r->x, r->y, r->width, r->height});
-    }
-    for (const zint_vector_hexagon* x = v->hexagons; x != nullptr; x = x->next) {
-        g.hexagons.push_back({x->x, x->y, x->diameter});
-    }
-    for (const zint_vector_circle* c = v->circles; c != nullptr; c = c->next) {
-        g.rings.push_back({c->x, c->y, c->diameter, c->width});
-    }
-    for (const zint_vector_string* s = v->strings; s != nullptr; s = s->next) {
-        const BarcodeTextAlign align = s->halign == 1   ? BarcodeTextAlign::Left
-                                       : s->halign == 2 ? BarcodeTextAlign::Right
-                                                        : BarcodeTextAlign::Centre;
-        g.texts.push_back({utf8ToUtf16(s->text), s->x, s->width, align});
-    }
     if (h.symbology->twoWidth && h.hasRatio) {
         applyRatio(g, h.ratio);
     }
@@ -530,10 +641,11 @@ std::unique_ptr<BarcodePicture> layOut(const BarcodeHandle& h, double width, dou
         }
         return f.barsTop + f.barsHeight + std::min((y - g.barZone) * f.sx, descent);
     };
-    p->bars.reserve(g.bars.size());
+    p->bars.resize(g.bars.size());
+    BarcodeBar* bar = p->bars.data();
     for (const BarcodeBar& b : g.bars) {
         const double top = mapY(b.y);
-        p->bars.push_back({b.x * f.sx, top, b.width * f.sx, mapY(b.y + b.height) - top});
+        *bar++ = {b.x * f.sx, top, b.width * f.sx, mapY(b.y + b.height) - top};
     }
     p->hexagons.reserve(g.hexagons.size());
     for (const BarcodeHexagon& x : g.hexagons) {
@@ -695,6 +807,7 @@ BCERR BCSet_Maxi_SCMW(HBARCODE h, const char16_t* serviceClass, const char16_t* 
             return std::string(3 - digits.size(), '0') + narrow(digits);
         };
         x.maxiPrimary = narrow(postal) + threeDigits(country) + threeDigits(service);
+        static_assert(9 + 3 + 3 < sizeof(zint_symbol::primary));
     });
 }
 
@@ -722,7 +835,7 @@ BCERR BCSetTextAlignment(HBARCODE h, std::int32_t alignment) {
 }
 
 BCERR BCSetFontHeight(HBARCODE h, std::int32_t points) {
-    return setOption(h, points >= 0 && points <= 1000, [&](BarcodeHandle& x) { x.fontHeight = points; });
+    return setOption(h, points >= 0 && points <= 32767, [&](BarcodeHandle& x) { x.fontHeight = points; });
 }
 
 BCERR BCSetFontNameW(HBARCODE h, const char16_t* name) {
@@ -730,11 +843,10 @@ BCERR BCSetFontNameW(HBARCODE h, const char16_t* name) {
 }
 
 BCERR BCSetPrintText(HBARCODE h, std::int32_t printText, std::int32_t textAbove) {
-    return setOption(h, (printText == 0 || printText == 1) && (textAbove == 0 || textAbove == 1),
-                     [&](BarcodeHandle& x) {
-                         x.printText = printText == 1;
-                         x.textAbove = textAbove == 1;
-                     });
+    return setOption(h, textAbove == 0 || textAbove == 1, [&](BarcodeHandle& x) {
+        x.printText = printText != 0;
+        x.textAbove = textAbove == 1;
+    });
 }
 
 BCERR BCSetFormatA(HBARCODE h, const char* format) {

@@ -112,6 +112,7 @@ BCERR BCSet_QR_ECLevel(HBARCODE handle, std::int32_t level);
 BCERR BCSetTextAlignment(HBARCODE handle, std::int32_t alignment);
 BCERR BCSetFontHeight(HBARCODE handle, std::int32_t points);
 BCERR BCSetFontNameW(HBARCODE handle, const char16_t* name);
+// Any non-zero printText prints the human-readable characters; textAbove 1 puts them above the bars.
 BCERR BCSetPrintText(HBARCODE handle, std::int32_t printText, std::int32_t textAbove);
 // Only the Japan Post data form "J" is known (for BC_TYPE_JAPAN_POST); null or "" clears the format.
 BCERR BCSetFormatA(HBARCODE handle, const char* format);

@@ -7,11 +7,14 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <mutex>
 #include <new>
 #include <pthread.h>
 #include <string>
@@ -53,8 +56,8 @@ struct SharedObject {
     std::uint32_t deleted;
     std::uint64_t dataSize;
     std::uint32_t nameLength;
-    char16_t name[kMaxName];
-    pthread_mutex_t lock; // holders and deleted
+    char16_t name[kMaxName + 8]; // a bare name gets its two-character namespace in front
+    pthread_mutex_t lock;        // holders and deleted
     std::atomic<std::uint32_t> seq;
     pthread_mutex_t
         owner; // mutexes: locked by the owning thread, so the system marks it when that thread ends
@@ -87,6 +90,9 @@ public:
     // A machine-wide order of objects, for taking several at once.
     std::uint64_t keyDev = 0;
     std::uint64_t keyIno = 0;
+    // Owner and permission bits of the object's file (the creating process for unnamed objects).
+    uid_t ownerUid = 0;
+    unsigned mode = 0;
 };
 
 namespace {
@@ -266,26 +272,6 @@ void sleepOnWords(const std::vector<SharedObject*>& objs, const std::vector<std:
 
 // ---- mutex ownership of this thread ----
 
-struct ThreadOwnership {
-    std::vector<std::shared_ptr<ObjectMap>> owned;
-    // A thread that ends while owning mutexes abandons them, as on Windows.
-    ~ThreadOwnership() {
-        for (auto& m : owned) {
-            if (m->pid != ::getpid())
-                continue; // inherited by a forked child: the parent's thread still owns it
-            SharedObject* o = m->obj;
-            o->ownerTid.store(0);
-            o->ownerPid.store(0);
-            o->recursion = 0;
-            o->abandonedPending.store(1);
-            pthread_mutex_unlock(&o->owner);
-            bump(o);
-        }
-        owned.clear();
-    }
-};
-thread_local ThreadOwnership t_ownership;
-
 pid_t selfTid() {
     thread_local pid_t tid = 0;
     thread_local pid_t tidPid = 0;
@@ -299,6 +285,28 @@ pid_t selfTid() {
 bool ownedByMe(const SharedObject* o) {
     return o->ownerTid.load() == selfTid() && o->ownerPid.load() == ::getpid();
 }
+
+struct ThreadOwnership {
+    std::vector<std::shared_ptr<ObjectMap>> owned;
+    // A thread that ends while owning mutexes abandons them, as on Windows.
+    ~ThreadOwnership() {
+        for (auto& m : owned) {
+            if (m->pid != ::getpid())
+                continue; // inherited by a forked child: the parent's thread still owns it
+            SharedObject* o = m->obj;
+            if (!ownedByMe(o))
+                continue;
+            o->ownerTid.store(0);
+            o->ownerPid.store(0);
+            o->recursion = 0;
+            o->abandonedPending.store(1);
+            pthread_mutex_unlock(&o->owner);
+            bump(o);
+        }
+        owned.clear();
+    }
+};
+thread_local ThreadOwnership t_ownership;
 
 void takeOwnership(const std::shared_ptr<ObjectMap>& m) {
     SharedObject* o = m->obj;
@@ -315,8 +323,11 @@ void giveUpOwnership(const std::shared_ptr<ObjectMap>& m) {
     o->recursion = 0;
     pthread_mutex_unlock(&o->owner);
     bump(o);
+    // The mutex may be released through another handle of the same object than it was taken with.
     auto& v = t_ownership.owned;
-    auto it = std::find(v.begin(), v.end(), m);
+    auto it = std::find_if(v.begin(), v.end(), [&](const std::shared_ptr<ObjectMap>& held) {
+        return held->keyDev == m->keyDev && held->keyIno == m->keyIno;
+    });
     if (it != v.end())
         v.erase(it);
 }
@@ -366,7 +377,7 @@ DWORD resolveName(std::u16string_view name, std::u16string& folded, std::string&
     if (root.empty())
         root = knownFolderPath(KnownFolder::ProgramData);
     char file[160];
-    const std::string space = global ? std::string("g") : "u" + std::to_string(::getuid());
+    const std::string space = global ? std::string("g") : "u" + std::to_string(::geteuid());
     std::snprintf(file, sizeof file, "%s/kbx-%016llx-%s-%016llx", kObjectFolder,
                   static_cast<unsigned long long>(fnv1a(root.string())), space.c_str(),
                   static_cast<unsigned long long>(fnv1a(utf16ToUtf8(folded))));
@@ -420,12 +431,18 @@ DWORD createUnnamed(const CreateParams& p, std::shared_ptr<ObjectMap>& out) {
     m->obj = static_cast<SharedObject*>(base);
     m->pid = ::getpid();
     m->keyIno = reinterpret_cast<std::uintptr_t>(base);
+    m->ownerUid = ::geteuid();
+    m->mode = kObjectOwnerOnly;
     if (p.kind == Kind::Mutex && p.initialOwner) {
         pthread_mutex_lock(&m->obj->owner);
         takeOwnership(m);
     }
     out = std::move(m);
     return ERROR_SUCCESS;
+}
+
+bool isPrivate(const ObjectMap& m) {
+    return m.ownerUid == ::geteuid() && (m.mode & 077) == 0;
 }
 
 enum class Attach { Done, Retry, Gone, Failed };
@@ -490,6 +507,8 @@ Attach attachExisting(int fd, const std::string& path, Kind kind, std::u16string
     m->pid = ::getpid();
     m->keyDev = st.st_dev;
     m->keyIno = st.st_ino;
+    m->ownerUid = st.st_uid;
+    m->mode = unsigned(st.st_mode & 0777);
     out = std::move(m);
     return Attach::Done;
 }
@@ -548,10 +567,60 @@ Create createNamed(const std::string& path, const CreateParams& p, std::u16strin
     m->pid = ::getpid();
     m->keyDev = st.st_dev;
     m->keyIno = st.st_ino;
+    m->ownerUid = st.st_uid;
+    m->mode = unsigned(st.st_mode & 0777);
     if (owned)
         takeOwnership(m);
     out = std::move(m);
     return Create::Done;
+}
+
+// Objects whose every holder ended without closing (killed processes) are gone; their files are removed
+// once per process, at its first creation of a named object. Files of other users and objects in use are
+// left alone.
+void sweepStaleObjects() {
+    DIR* dir = ::opendir(kObjectFolder);
+    if (!dir)
+        return;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.rfind("kbx-", 0) != 0)
+            continue;
+        const std::string path = std::string(kObjectFolder) + "/" + name;
+        int tmpPid = 0;
+        if (std::sscanf(name.c_str(), "kbx-tmp-%d-", &tmpPid) == 1) {
+            if (tmpPid > 0 && ::kill(tmpPid, 0) != 0 && errno == ESRCH)
+                ::unlink(path.c_str());
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        void* base = MAP_FAILED;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(kHeaderBytes))
+            base = ::mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (base == MAP_FAILED)
+            continue;
+        auto* o = static_cast<SharedObject*>(base);
+        if (o->magic.load(std::memory_order_acquire) == kMagic && o->version == kLayoutVersion) {
+            int rc = pthread_mutex_trylock(&o->lock);
+            if (rc == EOWNERDEAD) {
+                pthread_mutex_consistent(&o->lock);
+                rc = 0;
+            }
+            if (rc == 0) {
+                if (!o->deleted && pruneHolders(o) == 0) {
+                    o->deleted = 1;
+                    ::unlink(path.c_str());
+                }
+                pthread_mutex_unlock(&o->lock);
+            }
+        }
+        ::munmap(base, kHeaderBytes);
+    }
+    ::closedir(dir);
 }
 
 DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
@@ -572,8 +641,15 @@ DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
             DWORD error = ERROR_SUCCESS;
             Attach a = attachExisting(fd, path, p.kind, folded, out, error);
             ::close(fd);
-            if (a == Attach::Done)
+            if (a == Attach::Done) {
+                if (create && (p.mode & 077) == 0 && !isPrivate(*out)) {
+                    // A private object must be this user's own, not one another user made first under its
+                    // name.
+                    out.reset();
+                    return ERROR_ACCESS_DENIED;
+                }
                 return create ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
+            }
             if (a == Attach::Failed)
                 return error;
             if (a == Attach::Gone && !create)
@@ -584,6 +660,8 @@ DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
             return win32FromErrno(errno);
         if (!create)
             return ERROR_FILE_NOT_FOUND;
+        static std::once_flag swept;
+        std::call_once(swept, sweepStaleObjects);
         DWORD error = ERROR_SUCCESS;
         Create c = createNamed(path, p, folded, out, error);
         if (c == Create::Done)
@@ -733,6 +811,11 @@ DWORD mapViewOfFile(const KernelHandle& mapping, std::size_t size, MappedView& o
     KernelAccess::setView(out, m, static_cast<std::uint8_t*>(m->base) + kernel_detail::kHeaderBytes,
                           size ? size : std::size_t(o->dataSize));
     return finish(ERROR_SUCCESS);
+}
+
+bool isPrivateObject(const KernelHandle& handle) {
+    const auto& m = KernelAccess::of(handle);
+    return m && kernel_detail::isPrivate(*m);
 }
 
 std::uint64_t mappingSize(const KernelHandle& mapping) {

@@ -1,5 +1,5 @@
 #pragma once
-// Named kernel objects as the Parts use them: mutexes (abandoned when their owner thread or process ends),
+// Named kernel objects as the system uses them: mutexes (abandoned when their owner thread or process ends),
 // manual- and auto-reset events and file mappings, found by their Windows names ("Global\X", "Local\X" or a
 // bare name, which is "Local\"), waited for one at a time or several at once (any or all) with time-outs.
 //
@@ -89,6 +89,10 @@ DWORD createFileMapping(std::u16string_view name, std::uint64_t size, KernelHand
 DWORD openFileMapping(std::u16string_view name, KernelHandle& out);
 // Maps the first size bytes (0: all of it). ERROR_INVALID_PARAMETER when size exceeds the mapping.
 DWORD mapViewOfFile(const KernelHandle& mapping, std::size_t size, MappedView& out);
+// True when the object belongs to the calling (effective) user and no other user may open it. Creating an
+// owner-only object whose name another user's object holds gives ERROR_ACCESS_DENIED.
+bool isPrivateObject(const KernelHandle& handle);
+
 // Size of a mapping in bytes (0 for other objects).
 std::uint64_t mappingSize(const KernelHandle& mapping);
 

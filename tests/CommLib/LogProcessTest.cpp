@@ -4,12 +4,45 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
-#include <regex>
 
 using namespace kbxtest;
 
 namespace {
+
+// "9" a digit, "h" a lower-case hex digit, anything else itself.
+bool matchesShape(std::string_view text, std::string_view shape) {
+    if (text.size() < shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = text[i];
+        const bool ok = shape[i] == '9' ? std::isdigit(static_cast<unsigned char>(c)) != 0
+                        : shape[i] == 'h'
+                            ? (std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f'))
+                            : c == shape[i];
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// One whole line of a helper writer: its number (1, 2) and line index.
+bool parseLine(const std::string& l, int& writer, int& index) {
+    const std::string_view head =
+        "[99/99 99:99(99.999)]\t[hhhhhhhh(hhhhhhhh)]\t[I] \t[SDK_SRV] \tWriter::Run(";
+    if (!matchesShape(l, head))
+        return false;
+    const std::size_t close = l.find(") \twriter ", head.size());
+    if (close == std::string::npos)
+        return false;
+    const std::string rest = l.substr(close + 10);
+    if (!matchesShape(rest, "9 line 99999 ") || rest.size() != 13 + 300)
+        return false;
+    writer = rest[0] - '0';
+    index = std::stoi(rest.substr(7, 5));
+    return (writer == 1 || writer == 2) && rest.substr(13) == std::string(300, char('a' + writer));
+}
 
 // Two processes append to one daily file at once: every line arrives whole, none is lost.
 TEST(SharedLogProcesses, TwoWritersNeitherLoseNorTearLines) {
@@ -27,20 +60,15 @@ TEST(SharedLogProcesses, TwoWritersNeitherLoseNorTearLines) {
         files.push_back(e.path());
     ASSERT_GE(files.size(), 1u);
     // Both writers may cross midnight: every daily file has one header and whole lines.
-    const std::regex line(
-        R"(\[\d\d/\d\d \d\d:\d\d\(\d\d\.\d{3}\)\]\t\[[0-9a-f]{8}\([0-9a-f]{8}\)\]\t\[I\] \t\[SDK_SRV\] )"
-        R"(\tWriter::Run\(\d+\) \twriter ([12]) line (\d{5}) ([bc]{300}))");
     std::map<int, std::vector<int>> seen;
     for (const auto& f : files) {
         const std::string text = fileText(f);
         ASSERT_EQ(text.rfind("DNL Thermal Printer Log", 0), 0u) << f;
         EXPECT_EQ(text.find("DNL Thermal Printer Log", 1), std::string::npos) << "one header in " << f;
         for (const auto& l : linesOf(bodyOf(text))) {
-            std::smatch m;
-            ASSERT_TRUE(std::regex_match(l, m, line)) << "torn or foreign line: " << l.substr(0, 120);
-            const int writer = std::stoi(m[1]);
-            EXPECT_EQ(m[3].str(), std::string(300, char('a' + writer))) << l.substr(0, 80);
-            seen[writer].push_back(std::stoi(m[2]));
+            int writer = 0, index = 0;
+            ASSERT_TRUE(parseLine(l, writer, index)) << "torn or foreign line: " << l.substr(0, 120);
+            seen[writer].push_back(index);
         }
     }
     for (int writer : {1, 2}) {

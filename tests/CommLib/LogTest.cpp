@@ -22,19 +22,19 @@ struct ClassifyCase {
 };
 
 const ClassifyCase kClassifyCases[] = {
-    {"edge case: 0x12 writes errors", 0x12, LOG_ERROR, LOG_CLASS_WRITE},
-    {"edge case: 0x12 writes information", 0x12, LOG_INFO, LOG_CLASS_WRITE},
-    {"edge case: 0x12, a warning leaves a trace entry", 0x12, LOG_WARNING, LOG_CLASS_TRACE_RING},
-    {"edge case: 0x12, a 0x400 message leaves nothing", 0x12, LOG_VERBOSE, LOG_CLASS_DROP},
-    {"step 4: debug and trace kept in the ring while errors are on", 0x2, LOG_DEBUG | LOG_TRACE,
+    {"rule: 0x12 writes errors", 0x12, LOG_ERROR, LOG_CLASS_WRITE},
+    {"rule: 0x12 writes information", 0x12, LOG_INFO, LOG_CLASS_WRITE},
+    {"rule: 0x12, a warning leaves a trace entry", 0x12, LOG_WARNING, LOG_CLASS_TRACE_RING},
+    {"rule: 0x12, a 0x400 message leaves nothing", 0x12, LOG_VERBOSE, LOG_CLASS_DROP},
+    {"rule: debug and trace kept in the ring while errors are on", 0x2, LOG_DEBUG | LOG_TRACE,
      LOG_CLASS_TRACE_RING},
-    {"step 5: errors off, nothing kept", 0x10, LOG_DEBUG, LOG_CLASS_DROP},
-    {"edge case: bit 31 drops everything", 0x80000012, LOG_ERROR, LOG_CLASS_DROP},
+    {"rule: errors off, nothing kept", 0x10, LOG_DEBUG, LOG_CLASS_DROP},
+    {"rule: bit 31 drops everything", 0x80000012, LOG_ERROR, LOG_CLASS_DROP},
     {"default 0 enables nothing", 0, LOG_ERROR, LOG_CLASS_DROP},
-    {"step 3: dump flag enabled with 0x1000 gives a hex dump", 0x1000, LOG_DUMP_READ, LOG_CLASS_HEX_DUMP},
-    {"step 3: send dump with 0x2000", 0x2000, LOG_DUMP_SEND, LOG_CLASS_HEX_DUMP},
-    {"step 3: third dump flag alone gives a binary dump", 0x200000, LOG_DUMP_BINARY, LOG_CLASS_BINARY_DUMP},
-    {"step 3: dump bit together with a level bit is still a dump", 0x10, LOG_INFO | LOG_DUMP_SEND,
+    {"rule: dump flag enabled with 0x1000 gives a hex dump", 0x1000, LOG_DUMP_READ, LOG_CLASS_HEX_DUMP},
+    {"rule: send dump with 0x2000", 0x2000, LOG_DUMP_SEND, LOG_CLASS_HEX_DUMP},
+    {"rule: third dump flag alone gives a binary dump", 0x200000, LOG_DUMP_BINARY, LOG_CLASS_BINARY_DUMP},
+    {"rule: dump bit together with a level bit is still a dump", 0x10, LOG_INFO | LOG_DUMP_SEND,
      LOG_CLASS_BINARY_DUMP},
 };
 
@@ -59,8 +59,8 @@ TEST(SharedLogSettings, ValuesLimitsAndDefaults) {
     setLogRegistry({{u"LogLevelPos", 0x12}, {u"MaxDumpSize", 100000}});
     EXPECT_EQ(ReadLogSettings(&log), 1) << "the key is tried again at once";
     EXPECT_EQ(log.LogLevelPos, 0x12u);
-    EXPECT_EQ(log.MaxDumpSize, 65535u) << "edge case: 100000 gives 65535";
-    EXPECT_EQ(log.LogLifeDays, 10u) << "edge case: a missing LogLifeDays gives 10";
+    EXPECT_EQ(log.MaxDumpSize, 65535u) << "rule: 100000 gives 65535";
+    EXPECT_EQ(log.LogLifeDays, 10u) << "rule: a missing LogLifeDays gives 10";
 }
 
 TEST(SharedLogSettings, ReReadAtMostEvery15Seconds) {
@@ -98,10 +98,10 @@ struct LineCase {
 
 // The fake clock reads 2024-05-06 07:08:09.010.
 const LineCase kLineCases[] = {
-    {"line format of the overview", LOG_INFO, 0x1234, 0xabc, "CSharedMem::WaitForLockSharedMem", 42, u"[IN] ",
+    {"rule: the line layout", LOG_INFO, 0x1234, 0xabc, "CSharedMem::WaitForLockSharedMem", 42, u"[IN] ",
      "[05/06 07:08(09.010)]\t[00001234(00000abc)]\t[I] \t[SDK_SRV] \tCSharedMem::WaitForLockSharedMem(42) "
      "\t[IN] "},
-    {"edge case: flags 0x12 get the letter I", LOG_ERROR | LOG_INFO, 1, 2, "f", 1, u"x",
+    {"rule: flags 0x12 get the letter I", LOG_ERROR | LOG_INFO, 1, 2, "f", 1, u"x",
      "[05/06 07:08(09.010)]\t[00000001(00000002)]\t[I] \t[SDK_SRV] \tf(1) \tx"},
     {"letter priority: D before T", LOG_DEBUG | LOG_TRACE, 1, 2, "f", 1, u"x",
      "[05/06 07:08(09.010)]\t[00000001(00000002)]\t[D] \t[SDK_SRV] \tf(1) \tx"},
@@ -111,7 +111,7 @@ const LineCase kLineCases[] = {
      "[05/06 07:08(09.010)]\t[00000001(00000002)]\t[W] \t[SDK_SRV] \tf(1) \tx"},
     {"letter V", LOG_VERBOSE, 1, 2, "f", 1, u"x",
      "[05/06 07:08(09.010)]\t[00000001(00000002)]\t[V] \t[SDK_SRV] \tf(1) \tx"},
-    {"edge case: pid 0, tid 0, no function: asterisk form", LOG_INFO, 0, 0, nullptr, 7, u"[OUT] [0]",
+    {"rule: pid 0, tid 0, no function: asterisk form", LOG_INFO, 0, 0, nullptr, 7, u"[OUT] [0]",
      "[05/06 07:08(09.010)]\t[********(********)]\t[I] \t[SDK_SRV] \t[OUT] [0]"},
 };
 
@@ -303,6 +303,27 @@ TEST(SharedLogFile, PendingLinesWhenTheFileCannotBeOpened) {
     EXPECT_NE(lines[3].find("after"), std::string::npos);
 }
 
+// Every reading of the tick count is 10001 ms after the one before: opening the file looks slow.
+class SlowClock : public platform::ManualClock {
+public:
+    std::uint64_t tickCount() const override { return ticks += 10001; }
+    mutable std::uint64_t ticks = 0;
+};
+
+TEST(SharedLogFile, SlowOpeningIsNoted) {
+    TempRoot root;
+    SlowClock slow;
+    platform::setClock(&slow);
+    CInterface log;
+    fixLevel(log, LOG_INFO);
+    log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"late");
+    platform::setClock(nullptr);
+    const auto lines = linesOf(bodyOf(fileText(root.path() / "ProgramData/DNL/Logs/SDK/20240506.log")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "File access time is abnormal");
+    EXPECT_NE(lines[1].find("\tlate"), std::string::npos);
+}
+
 // --- trace ring -----------------------------------------------------------------------------------
 
 TEST(SharedLogTraceRing, SuppressedCallsPrecedeTheNextErrorLine) {
@@ -352,7 +373,7 @@ TEST(SharedLogDump, HexDumpShowsMaxDumpSizeAndTheRest) {
     EXPECT_EQ(lines[2], "0000 : 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F");
     EXPECT_EQ(lines[17], "00F0 : F0 F1 F2 F3 F4 F5 F6 F7 F8 F9 FA FB FC FD FE FF");
     EXPECT_EQ(lines[18], "       ... 2B (44 byte data continues yet)")
-        << "edge case: last byte of 300, 44 not shown";
+        << "rule: last byte of 300, 44 not shown";
     EXPECT_EQ(lines[19], "");
 }
 

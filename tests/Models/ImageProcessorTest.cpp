@@ -171,8 +171,12 @@ TEST(ImageProcessor, BinarizationModes) {
         {"Floyd-Steinberg, 3x2 of 128 (first pixel white, error -127; edge errors dropped)", 1, Bytes(6, 128),
          3, ".#./#.#"},
         {"Floyd-Steinberg, 2x2 of 100 (143 -> white, 110 and 119 black)", 1, Bytes(4, 100), 2, "#./##"},
+        {"Floyd-Steinberg, 2x3 of 100 (third row: 156 white, 100 black)", 1, Bytes(6, 100), 2, "#./##/.#"},
+        {"Floyd-Steinberg, one column of 100 (5/16 down: 100 black, 131 white, 62 black)", 1, Bytes(3, 100),
+         1, "#/./#"},
         {"Burkes, 3x2 of 128", 2, Bytes(6, 128), 3, ".#./#.#"},
         {"Burkes, 2x2 of 100 (125 black; 140 white, 115 black)", 2, Bytes(4, 100), 2, "##/.#"},
+        {"Burkes, 2x3 of 100 (third row: 86 black, 135 white)", 2, Bytes(6, 100), 2, "##/.#/#."},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Bytes out = adjust(cases[i].in, cases[i].width, 0, 0, cases[i].mode);

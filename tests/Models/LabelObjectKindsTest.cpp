@@ -2,11 +2,13 @@
 // values, picture pixels, and the barcode object's data building (serial numbers, field values, symbology,
 // 2D settings and MaxiCode texts) up to the barcode creator.
 
+#include "KbxBarcodeCreator.h"
 #include "KbxBarcodeLabelObject.h"
 #include "KbxFieldLink.h"
 #include "KbxPictureLabelObject.h"
 #include "KbxTextLabelObject.h"
 #include "LabelModelTestSupport.h"
+#include "platform/barcode/BarcodePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +163,15 @@ TEST_F(LabelObjectKindsTest, PicturePixelsFollowTheImageSource) {
     }
     p->kindProperty()->imageSource = 0;
     EXPECT_EQ(p->setImageData(nullptr, 4, 2, 2, 1), 0x1000u);
-    EXPECT_EQ(p->setImageData(pixels, 4, 2, 2, 2), 0x1000u) << "only 8-bit gray is taken";
+    // Other formats become gray through the image processor; the source must hold every pixel of them.
+    const std::uint8_t bgr[] = {0, 0, 0, 255, 255, 255};
+    EXPECT_EQ(p->setImageData(bgr, 5, 2, 1, 4), 0x1000u) << "two 3-byte pixels need 6 bytes";
+    ASSERT_EQ(p->setImageData(bgr, 6, 2, 1, 4), 0u);
+    EXPECT_EQ(p->dataSize(), 2u) << "one gray byte per pixel";
+    EXPECT_EQ(p->imageData()[0], 0);
+    EXPECT_EQ(p->imageData()[1], 255);
+    EXPECT_EQ(p->setImageData(bgr, 6, 2, 1, 5), 0x1000u) << "mended: a format nobody converts is refused";
+    EXPECT_EQ(p->imageData()[1], 255) << "and the pixels stay";
 }
 
 struct SerialRow {
@@ -380,6 +390,23 @@ TEST_F(LabelObjectKindsTest, BuildingHandsTheValuesToTheCreatorAndReturnsItsResu
     EXPECT_EQ(t->buildPostalBarcode(u"1234", nullptr, 10, 20, &bw, &bh), 0xBC0005u);
     EXPECT_EQ(lastCall.type, 90);
     EXPECT_EQ(lastCall.text, u"1234");
+}
+
+// The model's own creator draws the object's barcode through the barcode layer.
+TEST_F(LabelObjectKindsTest, TheModelsOwnCreatorDrawsTheBarcode) {
+    kbxmodel::setBarcodeCreator(&kbxmodel::createBarcodeWithDidovav);
+    BarcodeLabelObject* b = barcode();
+    b->kindProperty()->data.assign(u"KBX-0042");
+    std::unique_ptr<platform::BarcodePicture> picture;
+    std::int32_t bw = 0, bh = 0;
+    EXPECT_EQ(b->buildBarcode(nullptr, 0, &picture, 300, 100, &bw, &bh), 0u);
+    ASSERT_TRUE(picture);
+    EXPECT_GT(bw, 0);
+    EXPECT_GT(bh, 0);
+    b->kindProperty()->barcodeKind = 5; // a numeric symbology: the letters are refused, no picture
+    picture.reset();
+    EXPECT_NE(b->buildBarcode(nullptr, 0, &picture, 300, 100, &bw, &bh), 0u);
+    EXPECT_FALSE(picture);
 }
 
 } // namespace

@@ -109,6 +109,20 @@ const DecodeCase decodeCases[] = {
      "Binary \u00E9t\u00E9"},
     {"MaxiCode mode 4", BC_TYPE_MAXICODE, u"MaxiCode mode 4 message", maxi(4), BarcodeFormat::MaxiCode,
      "MaxiCode mode 4 message", true},
+    {"MaxiCode mode 2: postal code, country and service class (padded to 001) ahead of the message",
+     BC_TYPE_MAXICODE, u"Parcel 7", maxi(2, u"1", u"840", u"123456789"), BarcodeFormat::MaxiCode,
+     "123456789\x1D"
+     "840\x1D"
+     "001\x1D"
+     "Parcel 7",
+     true},
+    {"MaxiCode mode 3: alphanumeric postal code", BC_TYPE_MAXICODE, u"Parcel 8",
+     maxi(3, u"2", u"826", u"AB12CD"), BarcodeFormat::MaxiCode,
+     "AB12CD\x1D"
+     "826\x1D"
+     "002\x1D"
+     "Parcel 8",
+     true},
     {"MaxiCode default mode", BC_TYPE_MAXICODE, u"Default", maxi(0), BarcodeFormat::MaxiCode, "Default",
      true},
     {"QR Code, level Q", BC_TYPE_QRCODE, u"https://example.com/label?id=42", qr(-1, 2), BarcodeFormat::QRCode,
@@ -155,6 +169,7 @@ struct ModuleCase {
     int zintType;
     const char* zintData;
     int zintInputMode;
+    int zintOption1 = 0;
 };
 
 const ModuleCase moduleCases[] = {
@@ -196,6 +211,10 @@ const ModuleCase moduleCases[] = {
      UNICODE_MODE},
     {"DataBar composite, automatic component", BC_TYPE_DATABAR, u"0950110153000|(10)ABC", component(1),
      BARCODE_DBAR_OMN_CC, "[10]ABC", GS1_MODE},
+    {"DataBar composite, CC-B asked for", BC_TYPE_DATABAR, u"0950110153000|(10)ABC",
+     component(BC_COMPOSITE_CC_B), BARCODE_DBAR_OMN_CC, "[10]ABC", GS1_MODE, 2},
+    {"DataBar without 2D data stays linear whatever the component", BC_TYPE_DATABAR, u"0950110153000",
+     component(BC_COMPOSITE_CC_A), BARCODE_DBAR_OMN, "0950110153000", UNICODE_MODE},
 };
 
 struct ZintDeleter {
@@ -217,6 +236,9 @@ TEST(BarcodeLibrary, UndecodableSymbologiesShowZintsModules) {
         std::unique_ptr<zint_symbol, ZintDeleter> ref(ZBarcode_Create());
         ref->symbology = c.zintType;
         ref->input_mode = c.zintInputMode;
+        if (c.zintOption1 != 0) {
+            ref->option_1 = c.zintOption1;
+        }
         if (c.zintType == BARCODE_DBAR_OMN_CC) {
             std::strcpy(ref->primary, "0950110153000");
         }
@@ -294,6 +316,32 @@ TEST(BarcodeLibrary, PostnetLengthsCarryTheirCheckDigit) {
     }
 }
 
+TEST(BarcodeLibrary, ErrorCorrectionLevelsReachTheEncoder) {
+    static const struct {
+        const char* source;
+        std::int32_t type;
+        Configure configure;
+        std::string level;
+    } cases[] = {
+        {"QR level 0", BC_TYPE_QRCODE, qr(-1, 0), "L"},
+        {"QR level 1", BC_TYPE_QRCODE, qr(-1, 1), "M"},
+        {"QR level 2", BC_TYPE_QRCODE, qr(-1, 2), "Q"},
+        {"QR level 3", BC_TYPE_QRCODE, qr(-1, 3), "H"},
+        {"PDF417 level 0", BC_TYPE_PDF417, pdf417(0, 0), "0"},
+        {"PDF417 level 5", BC_TYPE_PDF417, pdf417(0, 5), "5"},
+        {"PDF417 level 8", BC_TYPE_PDF417, pdf417(0, 8), "8"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::unique_ptr<BarcodePicture> picture;
+        const int w = cases[i].type == BC_TYPE_QRCODE ? 300 : 900, h = 300;
+        ASSERT_EQ(BC_OK, buildBarcode(cases[i].type, u"Level check 12345", cases[i].configure, w, h, picture))
+            << "row " << i;
+        const auto decoded = decode(picture->scaledTo(w, h, true), 40);
+        EXPECT_EQ("Level check 12345", decoded.text) << "row " << i << ": " << cases[i].source;
+        EXPECT_EQ(cases[i].level, decoded.ecLevel) << "row " << i << ": " << cases[i].source;
+    }
+}
+
 struct RefusalCase {
     const char* source;
     std::int32_t type;
@@ -335,6 +383,8 @@ const RefusalCase refusalCases[] = {
      BC_ERROR_INVALID_DATA},
     {"DataBar composite: CC-C belongs to GS1-128", BC_TYPE_DATABAR, u"0950110153000|(10)ABC",
      component(BC_COMPOSITE_CC_C), BC_ERROR_INVALID_OPTION},
+    {"DataBar Expanded composite: linear part beyond zint's primary message", BC_TYPE_DATABAR_EXPANDED,
+     u"(10)" + std::u16string(200, u'1') + u"|(21)ABC", component(1), BC_ERROR_INVALID_LENGTH},
     {"DataBar composite: empty 2D part", BC_TYPE_DATABAR, u"0950110153000|", component(1), BC_ERROR_NO_DATA},
     {"UPC-A: 4 digits", BC_TYPE_UPCA, u"1234", nullptr, BC_ERROR_INVALID_LENGTH},
     {"UPC-A: wrong check digit (hand: 5)", BC_TYPE_UPCA, u"012345678906", nullptr,
@@ -345,6 +395,9 @@ const RefusalCase refusalCases[] = {
     {"PostNet 6: wrong check digit (hand: 5)", BC_TYPE_POSTNET6, u"123456", nullptr,
      BC_ERROR_INVALID_CHECK_DIGIT},
     {"PostNet 9: letter", BC_TYPE_POSTNET9, u"12345678A", nullptr, BC_ERROR_INVALID_DATA},
+    {"PostNet 10: wrong check digit (hand: 5)", BC_TYPE_POSTNET10, u"1234567890", nullptr,
+     BC_ERROR_INVALID_CHECK_DIGIT},
+    {"PostNet 11: 10 digits", BC_TYPE_POSTNET11, u"1234567890", nullptr, BC_ERROR_INVALID_LENGTH},
     {"PostNet 12: 11 digits", BC_TYPE_POSTNET12, u"12345678901", nullptr, BC_ERROR_INVALID_LENGTH},
     {"PDF417: beyond its capacity", BC_TYPE_PDF417, std::u16string(3000, u'7'), pdf417(0, -1),
      BC_ERROR_INVALID_LENGTH},
@@ -362,6 +415,11 @@ const RefusalCase refusalCases[] = {
     {"Australia Post customer: 7 digits", BC_TYPE_AUSPOST_CUSTOM, u"1234567", nullptr,
      BC_ERROR_INVALID_LENGTH},
     {"Australia Post customer 2: 12 characters", BC_TYPE_AUSPOST_CUSTOM2, u"12345678ABCD", nullptr,
+     BC_ERROR_INVALID_LENGTH},
+    {"Australia Post customer 3: 17 characters", BC_TYPE_AUSPOST_CUSTOM3, u"39987520ABCDEFGHI", nullptr,
+     BC_ERROR_INVALID_LENGTH},
+    {"Australia Post routing: letter", BC_TYPE_AUSPOST_ROUTING, u"3456789A", nullptr, BC_ERROR_INVALID_DATA},
+    {"Australia Post redirection: 7 digits", BC_TYPE_AUSPOST_REDIRECT, u"9876543", nullptr,
      BC_ERROR_INVALID_LENGTH},
     {"Australia Post reply paid: letter", BC_TYPE_AUSPOST_REPLY, u"1234567A", nullptr, BC_ERROR_INVALID_DATA},
     {"Royal Mail: '-' outside the set", BC_TYPE_RM4SCC, u"AB-1", nullptr, BC_ERROR_INVALID_DATA},

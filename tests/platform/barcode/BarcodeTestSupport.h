@@ -54,6 +54,7 @@ inline BCERR buildBarcode(std::int32_t type, std::u16string_view data, const Con
 struct Decoded {
     std::string text;
     ZXing::BarcodeFormat format = ZXing::BarcodeFormat::None;
+    std::string ecLevel;
 };
 
 inline Decoded decode(const platform::BarcodePicture& pixels, int margin, bool pure = false) {
@@ -67,7 +68,7 @@ inline Decoded decode(const platform::BarcodePicture& pixels, int margin, bool p
     if (!result.isValid()) {
         return {};
     }
-    return {result.text(), result.format()};
+    return {result.text(), result.format(), result.ecLevel()};
 }
 
 } // namespace kbxtest

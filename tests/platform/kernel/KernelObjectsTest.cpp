@@ -118,6 +118,11 @@ TEST(KernelObjectNames, TooLongAndEmptyNames) {
     TempRoot root;
     KernelHandle h;
     EXPECT_EQ(createMutex(std::u16string(261, u'x'), false, h), ERROR_FILENAME_EXCED_RANGE);
+    ASSERT_EQ(createMutex(std::u16string(260, u'y'), false, h), ERROR_SUCCESS) << "MAX_PATH characters fit";
+    KernelHandle again;
+    EXPECT_EQ(openMutex(std::u16string(260, u'Y'), again), ERROR_SUCCESS);
+    h.close();
+    again.close();
     EXPECT_EQ(createMutex(u"Global\\", false, h), ERROR_INVALID_NAME);
     EXPECT_EQ(openMutex(u"", h), ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(h.valid());
@@ -185,6 +190,23 @@ TEST(KernelMutexes, RecursiveAndOwnedByOneThread) {
     EXPECT_EQ(releaseMutex(m), ERROR_SUCCESS);
     std::thread([&] { other = waitForSingleObject(m, 0); }).join();
     EXPECT_EQ(other, WAIT_OBJECT_0) << "abandonment is reported once";
+}
+
+TEST(KernelMutexes, ReleasedThroughAnotherHandleIsNotAbandoned) {
+    TempRoot root;
+    const auto name = uniqueName(u"twohandles");
+    KernelHandle a, b;
+    ASSERT_EQ(createMutex(name, false, a), ERROR_SUCCESS);
+    ASSERT_EQ(openMutex(name, b), ERROR_SUCCESS);
+    DWORD took = 0, released = 0;
+    std::thread([&] {
+        took = waitForSingleObject(a, 0);
+        released = releaseMutex(b);
+    }).join();
+    EXPECT_EQ(took, WAIT_OBJECT_0);
+    EXPECT_EQ(released, ERROR_SUCCESS);
+    EXPECT_EQ(waitForSingleObject(b, 0), WAIT_OBJECT_0) << "the thread ended owning nothing";
+    releaseMutex(a);
 }
 
 TEST(KernelMutexes, WaitAllTakesNothingUntilEverythingIsFree) {
@@ -322,6 +344,30 @@ TEST(KernelAccess, FilePermissionsDecideWhoMayOpen) {
     EXPECT_EQ(denied.wait(), int(ERROR_ACCESS_DENIED));
     auto allowed = ChildProcess::start("kernel_test_helper", {"open-as", "65534", "mutex", utf8(shared)});
     EXPECT_EQ(allowed.wait(), int(ERROR_SUCCESS));
+}
+
+} // namespace
+
+namespace {
+
+TEST(KernelAccess, OwnerOnlyObjectIsNeverAnotherUsersObject) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    TempRoot root;
+    const auto name = uniqueName(u"squat"), ready = uniqueName(u"squatready");
+    KernelHandle readyEv;
+    ASSERT_EQ(createEvent(ready, false, false, readyEv, kObjectEveryone), ERROR_SUCCESS);
+    auto squatter = ChildProcess::start("kernel_test_helper", {"squat-as", "65534", utf8(name), utf8(ready)});
+    ASSERT_EQ(waitForSingleObject(readyEv, 10000), WAIT_OBJECT_0);
+    KernelHandle mine;
+    EXPECT_EQ(createEvent(name, true, false, mine, kObjectOwnerOnly), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(mine.valid());
+    KernelHandle shared;
+    EXPECT_EQ(createEvent(name, true, false, shared, kObjectEveryone), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(isPrivateObject(shared));
+    KernelHandle own;
+    ASSERT_EQ(createEvent(uniqueName(u"own"), true, false, own, kObjectOwnerOnly), ERROR_SUCCESS);
+    EXPECT_TRUE(isPrivateObject(own));
 }
 
 } // namespace

@@ -64,6 +64,18 @@ int main(int argc, char** argv) {
         DWORD r = kind == "mutex" ? openMutex(arg(argv[4]), h) : openEvent(arg(argv[4]), h);
         return int(r & 0x7F);
     }
+    if (cmd == "squat-as" && argc == 5) {
+        // Another user makes an object under a name first and holds it.
+        if (setgid(65534) != 0 || setuid(uid_t(std::atoi(argv[2]))) != 0)
+            return 100;
+        KernelHandle h;
+        if (createEvent(arg(argv[3]), true, false, h, kObjectEveryone) != ERROR_SUCCESS)
+            return 10;
+        if (int rc = signalReady(argv[4]))
+            return rc;
+        for (;;)
+            pause();
+    }
     if (cmd == "echo" && argc == 5) {
         // Answers each request event with a reply event, count times.
         KernelHandle in, out;
