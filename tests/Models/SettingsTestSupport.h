@@ -7,6 +7,7 @@
 #include "KbxFileTestSupport.h"
 #include "TempRoot.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
