@@ -1,0 +1,45 @@
+#include "KbxLabelModelServices.h"
+
+#include "KbxModelLog.h"
+#include "KbxModelResult.h"
+
+namespace {
+const UserDefaultPropertySource* defaultsSource = nullptr;
+kbxmodel::CoordinateResolutionFunction resolutionSource = nullptr;
+BarcodeCreatorFunction barcodeCreator = nullptr;
+} // namespace
+
+namespace kbxmodel {
+
+void setUserDefaultPropertySource(const UserDefaultPropertySource* source) {
+    defaultsSource = source;
+}
+
+const UserDefaultPropertySource* userDefaultPropertySource() {
+    return defaultsSource;
+}
+
+void setCoordinateResolutionSource(CoordinateResolutionFunction source) {
+    resolutionSource = source;
+}
+
+std::int32_t currentCoordinateResolution() {
+    return resolutionSource ? resolutionSource() : 96;
+}
+
+void setBarcodeCreator(BarcodeCreatorFunction creator) {
+    barcodeCreator = creator;
+}
+
+std::uint32_t createBarcodeData(const BarcodeBuildValues& values,
+                                std::unique_ptr<platform::BarcodePicture>* metafile, std::int32_t width,
+                                std::int32_t height, std::int32_t* barcodeWidth,
+                                std::int32_t* barcodeHeight) {
+    if (!barcodeCreator) {
+        KBX_LOG_ERR(u"[4000] Failed to Create Barcode", u"No Barcode Creator", kbx::kResultFailure);
+        return kbx::kResultFailure;
+    }
+    return barcodeCreator(values, metafile, width, height, barcodeWidth, barcodeHeight);
+}
+
+} // namespace kbxmodel

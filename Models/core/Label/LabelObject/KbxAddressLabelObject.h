@@ -1,0 +1,11 @@
+#pragma once
+// AddressLabelObject (kind 7): an address with the return address; no data of its own beyond its
+// AddressProperty.
+
+#include "KbxKindLabelObject.h"
+
+class AddressLabelObject : public KindLabelObject<LabelObjectKind::Address, AddressProperty> {
+public:
+    AddressLabelObject();
+    static RefPtr<LabelObject> create(const void* creationArgument);
+};

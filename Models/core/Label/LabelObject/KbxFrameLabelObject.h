@@ -1,0 +1,10 @@
+#pragma once
+// FrameLabelObject (kind 5): a decoration frame; no data of its own beyond its DecoProperty.
+
+#include "KbxKindLabelObject.h"
+
+class FrameLabelObject : public KindLabelObject<LabelObjectKind::Frame, DecoProperty> {
+public:
+    FrameLabelObject();
+    static RefPtr<LabelObject> create(const void* creationArgument);
+};

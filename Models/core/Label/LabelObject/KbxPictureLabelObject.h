@@ -1,0 +1,45 @@
+#pragma once
+// PictureLabelObject (kind 2): an 8-bit gray picture, one byte per pixel, rows top to bottom. A linked or
+// clip-art picture (imageSource 1 or 4) holds only the path of its image file; storing pixels releases the
+// path.
+
+#include "KbxKindLabelObject.h"
+
+#include <memory>
+
+class PictureLabelObject : public KindLabelObject<LabelObjectKind::Picture, PictureProperty> {
+public:
+    static constexpr std::int32_t kFormatGray8 = 1;
+
+    OwnedWideString imagePath;
+
+    PictureLabelObject();
+    static RefPtr<LabelObject> create(const void* creationArgument);
+
+    // Writes the pixel bytes as hex to the standard output.
+    void dump() override;
+    std::uint32_t loadSerializeData(Serializer& reader, bool countObjects) override;
+
+    // Lends the object's own buffer, valid until the next setImageData, load or destruction.
+    std::uint32_t getImageData(const std::uint8_t** data, std::uint32_t* size, std::uint32_t* width,
+                               std::uint32_t* height) const;
+    // Replaces the pixels with a copy of data. Only 8-bit gray (format 1) is taken; the data must hold at
+    // least width x height bytes.
+    std::uint32_t setImageData(const std::uint8_t* data, std::uint32_t size, std::uint32_t width,
+                               std::uint32_t height, std::int32_t format);
+
+    const std::uint8_t* imageData() const { return imageData_.get(); }
+    std::uint32_t dataSize() const { return dataSize_; }
+    std::uint32_t imageWidth() const { return imageWidth_; }
+    std::uint32_t imageHeight() const { return imageHeight_; }
+
+protected:
+    std::uint64_t ownDataSize() const override;
+    std::uint32_t serializeOwnData(Serializer& writer) const override;
+
+private:
+    std::unique_ptr<std::uint8_t[]> imageData_;
+    std::uint32_t dataSize_ = 0;
+    std::uint32_t imageWidth_ = 0;
+    std::uint32_t imageHeight_ = 0;
+};

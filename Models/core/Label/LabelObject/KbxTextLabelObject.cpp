@@ -1,0 +1,105 @@
+#include "KbxTextLabelObject.h"
+
+#include "KbxFieldLink.h"
+#include "KbxLabelModelServices.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+TextLabelObject::TextLabelObject()
+    : KindLabelObject(__FILE_NAME__, u"Get User Default of Text Property:Call") {}
+
+RefPtr<LabelObject> TextLabelObject::create(const void*) {
+    return createObjectLogged<TextLabelObject>(__FILE_NAME__, __LINE__);
+}
+
+bool TextLabelObject::hasFieldLink() const {
+    if (!labelDatabaseExists())
+        return false;
+    const auto& records = text.attributes();
+    if (std::any_of(records.begin(), records.end(), [](const auto& r) { return r.fieldLinkMark == 1; }))
+        return true;
+    const TextProperty* record = kindProperty();
+    return record && !record->postalFieldLink.isNull() && record->postalFieldLink.view() != u"NONE";
+}
+
+std::uint16_t TextLabelObject::getFieldLinkCount() const {
+    if (!labelDatabaseExists())
+        return 0;
+    return countPlaceholderCharacters(text.text().view());
+}
+
+std::uint32_t TextLabelObject::loadSerializeData(Serializer& reader, bool) {
+    const std::uint32_t result = text.loadSerializeData(reader);
+    if (result != kbx::kResultOk)
+        KBX_LOG_OBJECT_READ_FAILED();
+    return result;
+}
+
+std::int32_t postalBarcodeLibraryType(std::int32_t type) {
+    if (type >= 1 && type <= 6)
+        return type + 62;
+    if (type >= 13 && type <= 17)
+        return type + 27;
+    switch (type) {
+    case 7:
+        return 96;
+    case 8:
+        return 76;
+    case 9:
+        return 90;
+    case 10:
+        return 70;
+    case 11:
+    case 12:
+        return 85;
+    case 18:
+        return 45;
+    default:
+        return 0;
+    }
+}
+
+BarcodeBuildValues TextLabelObject::postalBarcodeValues(const char16_t* value) const {
+    const TextProperty defaults;
+    const TextProperty& record = kindProperty() ? *kindProperty() : defaults;
+    BarcodeBuildValues values;
+    values.barcodeType = postalBarcodeLibraryType(record.postalBarcodeType);
+    if (value) {
+        const std::u16string_view given(value);
+        if (record.postalBarcodeType == 11 || record.postalBarcodeType == 12) {
+            // Intelligent Mail: the tracking fields in fixed widths, then the routing code.
+            if (!given.empty()) {
+                char head[64];
+                std::snprintf(head, sizeof head, "%02d%03d%06d%09d", record.barcodeIdentifier,
+                              record.serviceType, static_cast<int>(record.mailerId),
+                              static_cast<int>(record.mailSerialNumber));
+                std::u16string data(head, head + std::char_traits<char>::length(head));
+                data += given;
+                values.text.assign(data.c_str());
+            }
+        } else if (record.postalBarcodeType == 15 && given.size() >= 6 && given[5] == u'-') {
+            std::u16string data(given);
+            data.erase(5, 1);
+            values.text.assign(data.c_str());
+        } else {
+            values.text.assign(value);
+        }
+    }
+    values.printText = 0;
+    values.fontName = record.faceName;
+    values.fontHeight = record.pointSize;
+    values.textAlignment = barcodeTextAlignment(record.horizontalAlign);
+    values.dpi = kbxmodel::currentCoordinateResolution();
+    return values;
+}
+
+std::uint32_t TextLabelObject::buildPostalBarcode(const char16_t* value,
+                                                  std::unique_ptr<platform::BarcodePicture>* metafile,
+                                                  std::int32_t width, std::int32_t height,
+                                                  std::int32_t* barcodeWidth,
+                                                  std::int32_t* barcodeHeight) const {
+    const BarcodeBuildValues values = postalBarcodeValues(value);
+    return kbxmodel::createBarcodeData(values, metafile, width, height, barcodeWidth, barcodeHeight);
+}
