@@ -1,0 +1,145 @@
+#include "KbxSettingPaths.h"
+
+#include "KbxFileManager.h"
+#include "TempFile.h"
+#include "UniqueFd.h"
+#include "platform/paths/KnownFolders.h"
+#include "platform/win32/Win32Error.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kbxpaths {
+
+namespace {
+
+bool statOf(std::u16string_view path, struct stat& st) {
+    const auto native = platform::toNativePath(path);
+    return !native.empty() && ::stat(native.c_str(), &st) == 0;
+}
+
+} // namespace
+
+bool isFile(std::u16string_view path) {
+    struct stat st {};
+    return statOf(path, st) && S_ISREG(st.st_mode);
+}
+
+bool isFolder(std::u16string_view path) {
+    struct stat st {};
+    return statOf(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool exists(std::u16string_view path) {
+    const auto native = platform::toNativePath(path);
+    struct stat st {};
+    return !native.empty() && ::lstat(native.c_str(), &st) == 0;
+}
+
+std::u16string join(std::u16string_view a, std::u16string_view b) {
+    std::u16string out(a);
+    if (!out.empty() && out.back() != u'\\')
+        out += u'\\';
+    out += b;
+    return out;
+}
+
+bool createUniqueFolder(std::u16string_view parent, std::u16string& out) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        GUID id{};
+        const std::u16string candidate = join(parent, guidToString(createGuid(id)));
+        const auto native = platform::toNativePath(candidate);
+        if (native.empty()) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+        if (::mkdir(native.c_str(), 0700) == 0) {
+            out = candidate;
+            return true;
+        }
+        if (errno != EEXIST) {
+            platform::setLastErrorFromErrno();
+            return false;
+        }
+    }
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return false;
+}
+
+bool replaceFileWith(std::u16string_view source, std::u16string_view target) {
+    const auto from = platform::toNativePath(source);
+    const auto to = platform::toNativePath(target);
+    if (from.empty() || to.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    return replaceFileWith(from, to, false);
+}
+
+bool replaceFileWith(const std::filesystem::path& from, const std::filesystem::path& to, bool keepTime) {
+    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (in)
+            SetLastError(ERROR_FILE_NOT_FOUND);
+        else
+            platform::setLastErrorFromErrno();
+        return false;
+    }
+    TempFile temp;
+    if (!temp.create(to))
+        return false;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            platform::setLastErrorFromErrno();
+            return false;
+        }
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(temp.fd(), buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0) {
+                platform::setLastErrorFromErrno();
+                return false;
+            }
+            done += put;
+        }
+    }
+    if (keepTime) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::futimens(temp.fd(), times) != 0) {
+            platform::setLastErrorFromErrno();
+            return false;
+        }
+    }
+    return temp.commit(0600);
+}
+
+bool removePath(std::u16string_view path) {
+    const auto native = platform::toNativePath(path);
+    struct stat st {};
+    if (native.empty() || ::lstat(native.c_str(), &st) != 0)
+        return true;
+    if (S_ISDIR(st.st_mode))
+        return deleteFolder(path) != 0;
+    if (::unlink(native.c_str()) != 0) {
+        platform::setLastErrorFromErrno();
+        return false;
+    }
+    return true;
+}
+
+ScopedFolder::~ScopedFolder() {
+    if (!path_.empty())
+        removePath(path_);
+}
+
+} // namespace kbxpaths
