@@ -257,6 +257,24 @@ std::int32_t LabelManager::currentCoordinateResolution() {
     return slot && slot->current_ ? slot->current_->coordinateResolution : 96;
 }
 
+std::uint32_t LabelManager::readTemplateInfo(std::u16string_view path, std::u16string& name,
+                                             std::u16string& text) {
+    LabelManager* manager = GetInstance();
+    if (!manager) {
+        KBX_LOG_ERR(u"[3010] Failed to Read Template", u"", kLogNoLabel);
+        return kbx::kResultFailure;
+    }
+    const std::u16string file(path);
+    std::uint32_t result = kbx::kResultOk;
+    Label* label = manager->openLabel(file.c_str(), false, nullptr, nullptr, &result);
+    if (!label)
+        return result == kbx::kResultOk ? kbx::kResultBadFile : result;
+    name = label->name.str();
+    text = label->templateText1.str();
+    manager->closeLabel(&label);
+    return kbx::kResultOk;
+}
+
 void LabelManager::dump() {
     if (current_)
         current_->dump();

@@ -86,6 +86,11 @@ public:
     // 0; 0x1006 when the path is no file; 0x1005 when it cannot be deleted.
     std::uint32_t deleteLabelFile(const char16_t* path);
 
+    // What the template list needs of a label template (its name and template text 1), read without
+    // disturbing the current label; the application installs it with setTemplateSources.
+    static std::uint32_t readTemplateInfo(std::u16string_view path, std::u16string& name,
+                                          std::u16string& text);
+
     // The current label's coordinate resolution (label units per inch) for the label objects' seam.
     static std::int32_t currentCoordinateResolution();
 
