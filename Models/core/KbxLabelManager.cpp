@@ -46,7 +46,6 @@ constexpr std::uint32_t kLogLabelBinCreateFailed = 0x20003513;
 constexpr std::uint32_t kLogCloseFailed = 0x20001014;
 constexpr std::uint32_t kLogNoLabel = 0x20001060;
 constexpr std::uint32_t kLogNoDatabase = 0x20001061;
-constexpr std::uint32_t kLogCopyFailed = 0x20001062;
 
 constexpr char16_t kLabelFolderName[] = u"Contents";
 constexpr char16_t kLabelBinName[] = u"Label.bin";
@@ -113,33 +112,24 @@ std::u16string labelTypeFolder(const KBXLabelType& labelType) {
     return kbxpaths::join(labelType.workFolder, u"KXD_Contents") + u'\\';
 }
 
-// Copies the label type's description files into the staging folder; a missing source is skipped.
-std::uint32_t copyLabelTypeFiles(const Label& label, std::u16string_view staging) {
+// The label type's description files that travel with the label: (member name, source path) of each that
+// exists. Without the label type there is nothing to carry; the label itself is still saved.
+std::vector<std::pair<std::u16string, std::u16string>> labelTypeMembers(const Label& label) {
+    std::vector<std::pair<std::u16string, std::u16string>> members;
     const std::shared_ptr<KBXLabelType> labelType = findLabelType(label.labelTypeId);
     if (!labelType) {
-        // Without the label type there is nothing to copy; the label itself is still saved.
         kbxlog::debug(u"Save Label:Copy Label Type Files:No Label Type");
-        return kbx::kResultOk;
+        return members;
     }
     const std::u16string folder = labelTypeFolder(*labelType);
     if (folder.empty())
-        return kbx::kResultOk;
+        return members;
     for (const char16_t* name : kLabelTypeFiles) {
-        const std::u16string source = folder + name;
-        const std::u16string target = kbxpaths::join(staging, name);
-        bool copied = true;
-        if (kbxpaths::isFolder(source))
-            copied = copyFolder(source, target);
-        else if (kbxpaths::isFile(source))
-            copied = kbxpaths::replaceFileWith(source, target);
-        if (!copied) {
-            const DWORD error = GetLastError();
-            KBX_LOG_ERR(kSaveFailed, pathExtra(source), kLogCopyFailed);
-            KBX_LOG_SYSERR(kSaveFailed, error);
-            return kbx::kResultFileMissing;
-        }
+        std::u16string source = folder + name;
+        if (kbxpaths::isFile(source) || kbxpaths::isFolder(source))
+            members.emplace_back(name, std::move(source));
     }
-    return kbx::kResultOk;
+    return members;
 }
 
 // The archive comment: "KX." and the database-use byte, up to its first zero byte.
@@ -150,6 +140,19 @@ std::string archiveComment(bool usesDatabase) {
     const std::uint8_t flag = usesDatabase ? 1 : 0;
     writer.write(flag);
     return std::string(buffer, ::strnlen(buffer, sizeof buffer));
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 // Writes Label.bin: the header, then the label.
@@ -164,19 +167,31 @@ std::uint32_t writeLabelBin(const Label& label, std::u16string_view file, std::i
         KBX_LOG_SYSERR(kSaveFailed, error);
         return kbx::kResultFailure;
     }
-    auto writer = Serializer::fileWriter(fd.get());
-    const std::uint32_t fileKind =
-        kind == LabelSaveTemplate ? LabelFileHeader::kTemplateKind : LabelFileHeader::kUserLabelKind;
-    const std::uint32_t reserved = 0;
-    std::uint32_t result = writer.writeBlob(LabelFileHeader::kMagic.data(), 4, false);
+    // The label is laid out in memory and written in one go: a file writer would make a system call per
+    // field.
+    std::uint32_t bodySize = 0;
+    std::uint32_t result = label.serializeToBuffer(nullptr, &bodySize);
+    std::vector<std::uint8_t> bytes;
+    if (result == kbx::kResultOk && bodySize > UINT32_MAX - LabelFileHeader::kStoredSize)
+        result = kbx::kResultNoMemory;
+    if (result == kbx::kResultOk) {
+        bytes.resize(std::size_t{LabelFileHeader::kStoredSize} + bodySize);
+        auto writer = Serializer::memoryWriter(bytes.data(), LabelFileHeader::kStoredSize);
+        const std::uint32_t fileKind =
+            kind == LabelSaveTemplate ? LabelFileHeader::kTemplateKind : LabelFileHeader::kUserLabelKind;
+        const std::uint32_t reserved = 0;
+        result = writer.writeBlob(LabelFileHeader::kMagic.data(), 4, false);
+        if (result == kbx::kResultOk)
+            result = writer.writeBlob(LabelFileHeader::kVersion.data(), 4, false);
+        if (result == kbx::kResultOk)
+            result = writer.write(fileKind);
+        if (result == kbx::kResultOk)
+            result = writer.write(reserved);
+    }
     if (result == kbx::kResultOk)
-        result = writer.writeBlob(LabelFileHeader::kVersion.data(), 4, false);
-    if (result == kbx::kResultOk)
-        result = writer.write(fileKind);
-    if (result == kbx::kResultOk)
-        result = writer.write(reserved);
-    if (result == kbx::kResultOk)
-        result = label.serialize(writer);
+        result = label.serializeToBuffer(bytes.data() + LabelFileHeader::kStoredSize, &bodySize);
+    if (result == kbx::kResultOk && !writeAll(fd.get(), bytes.data(), bytes.size()))
+        result = kbx::kResultWriteFailed;
     if (result == kbx::kResultOk && !fd.close())
         result = kbx::kResultWriteFailed;
     if (result != kbx::kResultOk)
@@ -185,14 +200,38 @@ std::uint32_t writeLabelBin(const Label& label, std::u16string_view file, std::i
     return result;
 }
 
-// Packs the staging folder into target: the archive is built beside the target and put in its place only
-// when complete, so a failed pack leaves the old label file untouched.
-std::uint32_t packLabelFile(std::u16string_view staging, std::u16string_view target,
-                            const std::string& comment) {
+// An ordinal comparison without case of the member names, as the file system lists a folder.
+bool memberOrder(const std::pair<std::u16string, std::u16string>& a,
+                 const std::pair<std::u16string, std::u16string>& b) {
+    auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; };
+    return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+                                        [&](char16_t x, char16_t y) { return fold(x) < fold(y); });
+}
+
+// Packs the staged files and the label type's files as members of the folder Contents, in the order a listing
+// of one folder holding them all gives. The label type's files are packed from where they lie rather than
+// copied first. The archive is built beside the target and put in its place only when complete, so a failed
+// pack leaves the old label file untouched.
+std::uint32_t packLabelFile(std::u16string_view staging,
+                            std::vector<std::pair<std::u16string, std::u16string>> typeMembers,
+                            std::u16string_view target, const std::string& comment) {
+    std::vector<std::pair<std::u16string, std::u16string>> members;
+    for (std::u16string& name : findFiles(staging))
+        members.emplace_back(name, kbxpaths::join(staging, name));
+    for (auto& member : typeMembers)
+        if (std::none_of(members.begin(), members.end(),
+                         [&](const auto& m) { return m.first == member.first; }))
+            members.push_back(std::move(member));
+    std::stable_sort(members.begin(), members.end(), memberOrder);
+
     const std::filesystem::path native = platform::toNativePath(target);
     ZipWriter writer;
-    bool packed =
-        !native.empty() && writer.create(native) && compressFolder(staging, kLabelFolderName, writer);
+    bool packed = !native.empty() && writer.create(native);
+    for (const auto& [name, source] : members) {
+        if (!packed)
+            break;
+        packed = compressFolder(source, kbxpaths::join(kLabelFolderName, name), writer);
+    }
     // A folder of the target's name gives way only to a complete archive.
     if (packed && kbxpaths::isFolder(target))
         packed = deleteFolder(target);
@@ -619,10 +658,8 @@ std::uint32_t LabelManager::save(std::u16string_view path, bool overwrite, std::
         label.saveKind = kind;
         result = writeLabelBin(label, kbxpaths::join(staging, kLabelBinName), kind);
     }
-    if (result == kbx::kResultOk)
-        result = copyLabelTypeFiles(label, staging);
     if (result == kbx::kResultOk) {
-        result = packLabelFile(staging, target, archiveComment(usesDatabase));
+        result = packLabelFile(staging, labelTypeMembers(label), target, archiveComment(usesDatabase));
         kbxlog::debug(u"Save Label:Compress File:Completed");
     }
     kbxlog::debug(u"Save Label:End");
