@@ -127,57 +127,36 @@ bool plainUnzip(const fs::path& archive, const fs::path& folder) {
     return unzClose(zip) == UNZ_OK && ok;
 }
 
-void BM_LabelSave(benchmark::State& state) {
+bool saveOnce(Fixture& f) {
+    return f.manager->saveLabel(f.labelPath.c_str(), true, LabelSaveUser) == 0;
+}
+
+bool openOnce(Fixture& f) {
+    Label* label = f.manager->openLabel(f.labelPath.c_str(), false, nullptr, nullptr);
+    return label && f.manager->closeLabel(&label) == 0;
+}
+
+bool plainOnce(Fixture& f) {
+    std::error_code ec;
+    fs::remove(f.plainZip, ec);
+    const bool ok = plainZip(f.members, f.plainZip) && plainUnzip(f.plainZip, f.plainOut);
+    fs::remove_all(f.plainOut, ec);
+    return ok;
+}
+
+// One benchmark per step: save, open, both (the label file's round trip), and the plain zip and unzip.
+template <bool (*... Steps)(Fixture&)> void runSteps(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.ready)
         return state.SkipWithError("no label");
     for (auto _ : state)
-        if (f.manager->saveLabel(f.labelPath.c_str(), true, LabelSaveUser) != 0)
-            return state.SkipWithError("save failed");
+        if (!(Steps(f) && ...))
+            return state.SkipWithError("a step failed");
 }
 
-void BM_LabelOpen(benchmark::State& state) {
-    Fixture& f = fixture();
-    if (!f.ready)
-        return state.SkipWithError("no label");
-    for (auto _ : state) {
-        Label* label = f.manager->openLabel(f.labelPath.c_str(), false, nullptr, nullptr);
-        if (!label)
-            return state.SkipWithError("open failed");
-        f.manager->closeLabel(&label);
-    }
-}
-
-void BM_LabelSaveAndOpen(benchmark::State& state) {
-    Fixture& f = fixture();
-    if (!f.ready)
-        return state.SkipWithError("no label");
-    for (auto _ : state) {
-        if (f.manager->saveLabel(f.labelPath.c_str(), true, LabelSaveUser) != 0)
-            return state.SkipWithError("save failed");
-        Label* label = f.manager->openLabel(f.labelPath.c_str(), false, nullptr, nullptr);
-        if (!label)
-            return state.SkipWithError("open failed");
-        f.manager->closeLabel(&label);
-    }
-}
-
-void BM_PlainZipAndUnzip(benchmark::State& state) {
-    Fixture& f = fixture();
-    if (!f.ready)
-        return state.SkipWithError("no label");
-    for (auto _ : state) {
-        std::error_code ec;
-        fs::remove(f.plainZip, ec);
-        if (!plainZip(f.members, f.plainZip) || !plainUnzip(f.plainZip, f.plainOut))
-            return state.SkipWithError("plain zip failed");
-        fs::remove_all(f.plainOut, ec);
-    }
-}
-
-BENCHMARK(BM_LabelSave)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LabelOpen)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LabelSaveAndOpen)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainZipAndUnzip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(runSteps<saveOnce>)->Name("LabelSave")->Unit(benchmark::kMicrosecond);
+BENCHMARK(runSteps<openOnce>)->Name("LabelOpen")->Unit(benchmark::kMicrosecond);
+BENCHMARK(runSteps<saveOnce, openOnce>)->Name("LabelSaveAndOpen")->Unit(benchmark::kMicrosecond);
+BENCHMARK(runSteps<plainOnce>)->Name("PlainZipAndUnzip")->Unit(benchmark::kMicrosecond);
 
 } // namespace
