@@ -316,6 +316,10 @@ TEST_F(LabelManagerTest, CreateLabelTakesSizeMarginsAndTextsFromTheChosenPaperEn
     EXPECT_EQ(label.labelProperty.currentSeries, 1u);
     EXPECT_EQ(findLabelType(10101)->selectedEntry, 1u);
     EXPECT_EQ(objectSequenceCounters, (std::array<std::uint32_t, kObjectKindSlots>{}));
+    // The label objects learn the current label's resolution through the seam the manager installs.
+    EXPECT_EQ(kbxmodel::currentCoordinateResolution(), 72);
+    current().coordinateResolution = 96;
+    EXPECT_EQ(kbxmodel::currentCoordinateResolution(), 96);
 
     // Millimetres shown, then inches: the display text of that unit.
     settings->factorySettings.displayUnit = 1;
@@ -476,6 +480,18 @@ TEST_F(LabelManagerTest, SavingReplacesTheTargetOnlyWithACompleteFile) {
     for (const std::string& name : folderListing(files))
         EXPECT_EQ(name.find(".target.kx"), std::string::npos) << name;
     EXPECT_EQ(folderListing(native(workFolder)), workBefore);
+
+    // Packing itself fails (a label-type member that cannot be read: a folder holding a dangling link): the
+    // old file is still there, whole.
+    const Bytes second = kbxtest::readFileBytes(native(path));
+    const fs::path names = native(findLabelType(10101)->workFolder) / "KXD_Contents" / "LabelName.txt";
+    fs::rename(names, names.string() + ".kept");
+    fs::create_directory(names);
+    fs::create_symlink(files / "nowhere", names / "broken");
+    EXPECT_EQ(manager_->saveLabel(path.c_str(), true, LabelSaveUser), kbx::kResultFailure);
+    EXPECT_EQ(kbxtest::firstDifference(second, kbxtest::readFileBytes(native(path))), "");
+    fs::remove_all(names);
+    fs::rename(names.string() + ".kept", names);
 
     // A folder of the target's name gives way to the archive once that is complete.
     const fs::path folder = files / "folder.kx";
