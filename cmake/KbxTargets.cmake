@@ -7,6 +7,10 @@ function(kbx_warnings target)
   if(KBX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  if(KBX_SANITIZE)
+    # g++ 12 reports false "maybe uninitialized" warnings inside the standard library under the sanitizers.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # kbx_library(name STATIC|SHARED|MODULE SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
@@ -37,7 +41,7 @@ function(kbx_gtest name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} kbx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   kbx_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "KBX_BUILD_DIR=${CMAKE_BINARY_DIR}")
+                       PROPERTIES ENVIRONMENT "KBX_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endfunction()
 
 # kbx_benchmark(name SOURCES ... [LIBS ...]): one Google Benchmark program (not run by ctest).

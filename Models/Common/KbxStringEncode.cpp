@@ -101,11 +101,8 @@ StringEncode::StringEncode(const std::uint8_t* bytes, std::uint32_t n, std::uint
             // The text ends at the first zero byte, as the measurement over zero-terminated input does.
             const void* zero = std::memchr(bytes, 0, n);
             const std::size_t len = zero ? std::size_t(static_cast<const std::uint8_t*>(zero) - bytes) : n;
-            // Converted with its terminator, as the system measures: stateful pages (1255) give up a
-            // character held back for combining only when the next one arrives.
-            std::string input(reinterpret_cast<const char*>(bytes), len);
-            input.push_back('\0');
-            auto converted = platform::toUtf16(codePageOf(e), input, false);
+            auto converted = platform::toUtf16(
+                codePageOf(e), std::string_view(reinterpret_cast<const char*>(bytes), len), false);
             if (!converted)
                 return;
             decoded = std::move(*converted);
@@ -194,15 +191,14 @@ const std::uint8_t* StringEncode::encode(std::uint32_t* outLength, std::uint32_t
     } else {
         std::optional<std::string> bytes;
         try {
-            // The whole text including its terminating zero, which the reported size counts.
-            bytes = platform::fromUtf16(codePageOf(e), text_ + u'\0', nullptr, false);
+            bytes = platform::fromUtf16(codePageOf(e), text_, nullptr, false);
         } catch (const std::bad_alloc&) {
             return noRoom();
         }
-        if (!bytes || bytes->empty())
+        if (!bytes)
             return nullptr;
-        bytes->pop_back();
         const bool mark = withBom && e == EncodingUtf8;
+        // The reported size counts the terminating zero byte, as the system's conversion reports it.
         const std::size_t s = bytes->size() + 1 + (mark ? 3 : 0);
         if (!reserve(s + 1))
             return noRoom();

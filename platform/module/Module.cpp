@@ -56,6 +56,25 @@ void* Module::symbol(const char* name) const {
     return p;
 }
 
+KbxOrdinalProc Module::ordinalSymbol(std::uint32_t ordinal) const {
+    if (!handle_) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    dlerror();
+    const auto* table = static_cast<const KbxOrdinalEntry*>(dlsym(handle_, kOrdinalTableSymbol));
+    if (table && ordinal != 0) {
+        // The table is the module's own constant data; a row limit guards against a table left unterminated.
+        constexpr int kMaxRows = 4096;
+        for (int i = 0; i < kMaxRows && table[i].ordinal != 0; ++i) {
+            if (table[i].ordinal == ordinal && table[i].address)
+                return table[i].address;
+        }
+    }
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+}
+
 void Module::unload() {
     if (handle_)
         dlclose(handle_);

@@ -1,13 +1,30 @@
 #pragma once
-// Loading a module (shared library) by absolute path and binding its exports by name.
+// Loading a module (shared library) by absolute path and binding its exports by name or by ordinal.
+//
+// Ordinals: ELF has no export ordinals, so a module that is bound by ordinal carries its own table, an
+// exported C array named by kOrdinalTableSymbol ("kbxOrdinalTable") of KbxOrdinalEntry rows ended by a row
+// with ordinal 0. A module declares it with KBX_ORDINAL_TABLE (platform/module/OrdinalTable.h).
 
 #include "platform/win32/Win32Error.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+// One row of a module's ordinal table. The address is stored as a plain function pointer and converted back
+// to the export's real type by the caller (Module::function).
+using KbxOrdinalProc = void (*)();
+extern "C" {
+struct KbxOrdinalEntry {
+    std::uint32_t ordinal;
+    KbxOrdinalProc address;
+};
+}
+
 namespace platform {
+
+inline constexpr const char* kOrdinalTableSymbol = "kbxOrdinalTable";
 
 class Module {
 public:
@@ -29,6 +46,13 @@ public:
     // The address of an export, or null (last error ERROR_PROC_NOT_FOUND).
     void* symbol(const char* name) const;
     template <class F> F function(const char* name) const { return reinterpret_cast<F>(symbol(name)); }
+
+    // The export with an ordinal, through the module's ordinal table; null with ERROR_PROC_NOT_FOUND when the
+    // module has no table or the table has no such ordinal (ordinal 0 is never valid).
+    KbxOrdinalProc ordinalSymbol(std::uint32_t ordinal) const;
+    template <class F> F function(std::uint32_t ordinal) const {
+        return reinterpret_cast<F>(ordinalSymbol(ordinal));
+    }
 
     void unload();
 

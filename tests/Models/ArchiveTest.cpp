@@ -31,7 +31,7 @@ std::string labelBytes() {
     return b;
 }
 
-class Archive : public ::testing::Test {
+class ZipArchive : public ::testing::Test {
 protected:
     kbxtest::TempRoot root;
     fs::path work = root.path() / "C" / "work";
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(Archive, PackWritesTheModelsEntryProperties) {
+TEST_F(ZipArchive, PackWritesTheModelsEntryProperties) {
     const fs::path contents = makeContents();
     const fs::path kx = work / "label.kx";
     ASSERT_TRUE(packFolder(win(contents), win(kx), std::string_view("KX.\x01", 4)));
@@ -99,7 +99,7 @@ TEST_F(Archive, PackWritesTheModelsEntryProperties) {
                                      {"Contents/X/a.png", readText(contents / "X" / "a.png")}}));
 }
 
-TEST_F(Archive, CommentEndsAtItsFirstZeroByte) {
+TEST_F(ZipArchive, CommentEndsAtItsFirstZeroByte) {
     const fs::path contents = makeContents();
     const fs::path kx = work / "label.kx";
     // Worked example: "AB", a zero byte and more bytes store the two-byte comment.
@@ -109,7 +109,7 @@ TEST_F(Archive, CommentEndsAtItsFirstZeroByte) {
     EXPECT_EQ(central(kx).comment, "KX.") << "a label without database use";
 }
 
-TEST_F(Archive, PackedArchivesOpenWithStandardTools) {
+TEST_F(ZipArchive, PackedArchivesOpenWithStandardTools) {
     const fs::path contents = makeContents();
     writeText(contents / "Database.kxdb", std::string(100000, 'd') + labelBytes());
     const fs::path kx = work / "label.kx";
@@ -138,7 +138,7 @@ TEST_F(Archive, PackedArchivesOpenWithStandardTools) {
         GTEST_SKIP() << "neither unzip nor python3 is installed";
 }
 
-TEST_F(Archive, UnreadableFileFailsThePackAndKeepsTheOldArchive) {
+TEST_F(ZipArchive, UnreadableFileFailsThePackAndKeepsTheOldArchive) {
     const fs::path contents = makeContents();
     const fs::path kx = work / "label.kx";
     ASSERT_TRUE(packFolder(win(contents), win(kx), "KX."));
@@ -152,7 +152,7 @@ TEST_F(Archive, UnreadableFileFailsThePackAndKeepsTheOldArchive) {
         EXPECT_EQ(entry.find("kbxtmp"), std::string::npos) << "left behind " << entry;
 }
 
-TEST_F(Archive, PackRefusesAMissingFolderOrArchiveFolder) {
+TEST_F(ZipArchive, PackRefusesAMissingFolderOrArchiveFolder) {
     const fs::path contents = makeContents();
     EXPECT_FALSE(packFolder(win(contents), win(work / "no" / "such" / "label.kx"), "KX."));
     EXPECT_FALSE(packFolder(win(work / "Missing"), win(work / "missing.kx"), "KX."))
@@ -189,7 +189,7 @@ std::string hexBytes(const std::string& b) {
     return out;
 }
 
-TEST_F(Archive, EntryNamesUseOneCodePageBothWays) {
+TEST_F(ZipArchive, EntryNamesUseOneCodePageBothWays) {
     for (std::size_t i = 0; i < std::size(kNameRows); ++i) {
         const NameRow& row = kNameRows[i];
         ScopedEnv rowLang("KBX_LANG", row.lang);
@@ -242,7 +242,7 @@ std::string fixturePng() {
     return s;
 }
 
-TEST_F(Archive, ExtractsStandardAndHostileArchives) {
+TEST_F(ZipArchive, ExtractsStandardAndHostileArchives) {
     // clang-format off
     const ExtractRow rows[] = {
         {"deflated.zip", "en_US", true,
@@ -302,14 +302,14 @@ TEST_F(Archive, ExtractsStandardAndHostileArchives) {
     EXPECT_FALSE(fs::exists("/tmp/kbx-absolute-evil.txt"));
 }
 
-TEST_F(Archive, ExtractMissingOrForeignFiles) {
+TEST_F(ZipArchive, ExtractMissingOrForeignFiles) {
     writeText(work / "not.zip", "this is not an archive at all, just some text that is long enough");
     EXPECT_FALSE(extractArchive(win(work / "missing.zip"), win(work / "d1")));
     EXPECT_FALSE(extractArchive(win(work / "not.zip"), win(work / "d2")));
     EXPECT_FALSE(fs::exists(work / "d1"));
 }
 
-TEST_F(Archive, ExtractingAgainReplacesTheFiles) {
+TEST_F(ZipArchive, ExtractingAgainReplacesTheFiles) {
     const std::u16string archive = fixture("deflated.zip");
     const fs::path dest = work / "again";
     ASSERT_TRUE(extractArchive(archive, win(dest)));
@@ -320,7 +320,7 @@ TEST_F(Archive, ExtractingAgainReplacesTheFiles) {
               (std::vector<std::string>{"Contents", "Contents/Label.bin", "Contents/X", "Contents/X/a.png"}));
 }
 
-TEST_F(Archive, ExtractsAnEmptyArchive) {
+TEST_F(ZipArchive, ExtractsAnEmptyArchive) {
     fs::create_directories(work / "Nothing");
     ASSERT_TRUE(packFolder(win(work / "Nothing"), win(work / "empty.kx"), "KX."));
     EXPECT_TRUE(extractArchive(win(work / "empty.kx"), win(work / "d")));
@@ -330,7 +330,7 @@ TEST_F(Archive, ExtractsAnEmptyArchive) {
     EXPECT_STREQ(comment, "KX.");
 }
 
-TEST_F(Archive, ReadArchiveComment) {
+TEST_F(ZipArchive, ReadArchiveComment) {
     const std::u16string archive = fixture("comment.zip");
     char buffer[8];
     std::memset(buffer, 'x', sizeof buffer);
@@ -355,7 +355,7 @@ TEST_F(Archive, ReadArchiveComment) {
     EXPECT_FALSE(readArchiveComment(fixture("truncated_central.zip"), buffer, 4));
 }
 
-TEST_F(Archive, LabelCommentSaysWhetherTheLabelUsesADatabase) {
+TEST_F(ZipArchive, LabelCommentSaysWhetherTheLabelUsesADatabase) {
     const fs::path contents = makeContents();
     char buffer[5] = {};
     ASSERT_TRUE(packFolder(win(contents), win(work / "db.kx"), std::string_view("KX.\x01", 4)));
@@ -363,7 +363,7 @@ TEST_F(Archive, LabelCommentSaysWhetherTheLabelUsesADatabase) {
     EXPECT_EQ(std::string(buffer, 5), std::string("KX.\x01\0", 5));
 }
 
-TEST_F(Archive, CompressFolderWithoutAnEntryName) {
+TEST_F(ZipArchive, CompressFolderWithoutAnEntryName) {
     const fs::path contents = makeContents();
     ZipWriter writer;
     ASSERT_TRUE(writer.create(work / "flat.zip"));
@@ -375,7 +375,7 @@ TEST_F(Archive, CompressFolderWithoutAnEntryName) {
     EXPECT_EQ(dir.entries[1].name, "X\\a.png");
 }
 
-TEST_F(Archive, UncommittedWriterLeavesNothing) {
+TEST_F(ZipArchive, UncommittedWriterLeavesNothing) {
     writeText(work / "keep.zip", "old");
     {
         ZipWriter writer;

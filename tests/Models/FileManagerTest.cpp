@@ -41,7 +41,7 @@ protected:
     void SetUp() override { fs::create_directories(work); }
 };
 
-TEST(Guid, TextIsTheStoredBytesInOrder) {
+TEST(FileManagerGuid, TextIsTheStoredBytesInOrder) {
     GUID id;
     std::uint8_t bytes[16];
     for (int i = 0; i < 16; ++i)
@@ -57,7 +57,7 @@ TEST(Guid, TextIsTheStoredBytesInOrder) {
     EXPECT_EQ(guidToString(fields), u"03020100-0504-0706-0000-000000000000");
 }
 
-TEST(Guid, CreateGivesNewIdentifiers) {
+TEST(FileManagerGuid, CreateGivesNewIdentifiers) {
     GUID a, b;
     GUID& result = createGuid(a);
     EXPECT_EQ(&result, &a);
@@ -73,7 +73,7 @@ TEST(Guid, CreateGivesNewIdentifiers) {
     }
 }
 
-TEST(LastPathComponent, Table) {
+TEST(FileManagerLastPathComponent, Table) {
     struct Row {
         std::u16string path, expected;
         const char* source;
@@ -91,7 +91,7 @@ TEST(LastPathComponent, Table) {
             << "row " << i << " (" << rows[i].source << ")";
 }
 
-TEST(SystemLanguageIndex, Table) {
+TEST(FileManagerLanguageIndex, Table) {
     struct Row {
         const char* locale;
         std::int32_t index;
@@ -122,7 +122,7 @@ TEST(SystemLanguageIndex, Table) {
     }
 }
 
-TEST(ProductVersion, FromTheBuildOrTheOverride) {
+TEST(FileManagerProductVersion, FromTheBuildOrTheOverride) {
     {
         ScopedEnv version("KBX_PRODUCT_VERSION", nullptr);
         EXPECT_FALSE(getProductVersion().empty()) << "the build's project version";
@@ -138,7 +138,7 @@ TEST(ProductVersion, FromTheBuildOrTheOverride) {
     }
 }
 
-TEST(ProductVersion, StringOfAVersionBlock) {
+TEST(FileManagerProductVersion, StringOfAVersionBlock) {
     using Table = VersionInfoBlock::StringTable;
     struct Row {
         std::vector<Table> tables;
@@ -181,7 +181,7 @@ TEST(ProductVersion, StringOfAVersionBlock) {
     }
 }
 
-TEST(ProductVersion, DamagedBlocksFindNothing) {
+TEST(FileManagerProductVersion, DamagedBlocksFindNothing) {
     auto block = VersionInfoBlock::build({0x04B00409}, {{u"040904b0", {{u"ProductVersion", u"1.2.3"}}}});
     EXPECT_EQ(VersionInfoBlock::translations(block), std::vector<std::uint32_t>{0x04B00409});
     for (std::size_t cut : {std::size_t(0), std::size_t(5), block.size() / 2, block.size() - 1}) {

@@ -278,6 +278,8 @@ TEST_F(LabelObjectTreeTest, NumbersComeFromTheKindCountersWhichCountingRaises) {
     EXPECT_EQ(objectSequenceCounters[6], 1u);
     EXPECT_EQ(root->addObject(nullptr, true), 0x1000u);
     EXPECT_EQ(root->insertObject(nullptr, 0, true), 0x1000u);
+    EXPECT_EQ(root->addObject(root.get(), false), 0x1000u) << "mended: a group is never its own child";
+    EXPECT_EQ(root->insertObject(root.get(), 0, false), 0x1000u);
 }
 
 TEST_F(LabelObjectTreeTest, IdListEntersGroupsInPlace) {

@@ -44,8 +44,7 @@ void writeFileBytes(const std::filesystem::path& file, const std::vector<unsigne
 std::filesystem::path builtBinFolder() {
     if (const char* b = std::getenv("KBX_BUILD_DIR"); b && *b)
         return std::filesystem::path(b) / "bin";
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    return std::filesystem::path(KBX_TEST_BUILD_DIR) / "bin";
 }
 
 std::string firstDifference(const std::vector<unsigned char>& e, const std::vector<unsigned char>& a) {

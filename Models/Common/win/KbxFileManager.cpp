@@ -365,7 +365,8 @@ bool extractEntryData(ZipReader& reader, const fs::path& target, std::uint64_t e
         }
         written += std::uint64_t(r);
     }
-    // minizip checks the CRC-32 only when it delivered the announced length, so a short stream is caught here.
+    // minizip checks the CRC-32 only when it delivered the announced length, so a short stream is caught
+    // here.
     if (reader.closeCurrentEntry() != UNZ_OK || written != expectedSize) {
         SetLastError(ERROR_CRC);
         return false;

@@ -1,12 +1,14 @@
 #include "KbxLabelModelServices.h"
 
+#include "KbxBarcodeCreator.h"
+
 #include "KbxModelLog.h"
 #include "KbxModelResult.h"
 
 namespace {
 const UserDefaultPropertySource* defaultsSource = nullptr;
 kbxmodel::CoordinateResolutionFunction resolutionSource = nullptr;
-BarcodeCreatorFunction barcodeCreator = nullptr;
+BarcodeCreatorFunction barcodeCreator = &kbxmodel::createBarcodeWithDidovav;
 } // namespace
 
 namespace kbxmodel {

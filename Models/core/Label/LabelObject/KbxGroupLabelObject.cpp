@@ -103,7 +103,8 @@ std::uint32_t GroupLabelObject::loadSerializeData(Serializer& reader, bool count
 }
 
 std::uint32_t GroupLabelObject::addObject(LabelObject* object, bool countObjects) {
-    if (!object) {
+    // A group inside itself would never end being stored, drawn or released.
+    if (!object || object == this) {
         KBX_LOG_ERR(u"[1012] Failed to Add Group of Label Object", u"", kLogGroupFailed);
         return kbx::kResultFailure;
     }
@@ -114,7 +115,7 @@ std::uint32_t GroupLabelObject::addObject(LabelObject* object, bool countObjects
 }
 
 std::uint32_t GroupLabelObject::insertObject(LabelObject* object, std::int16_t index, bool countObjects) {
-    if (!object || index < 0 || static_cast<std::size_t>(index) > children_.size()) {
+    if (!object || object == this || index < 0 || static_cast<std::size_t>(index) > children_.size()) {
         KBX_LOG_ERR(u"[1013] Failed to Insert Group of Label Object", u"", kLogGroupFailed);
         return kbx::kResultFailure;
     }

@@ -1,11 +1,11 @@
 #include "KbxLabelObject.h"
 
 #include "KbxDatabaseManager.h"
+#include "KbxFileManager.h"
 #include "KbxLabelModelServices.h"
 #include "KbxLabelObjectDidovav.h"
 #include "KbxModelLog.h"
 #include "KbxModelResult.h"
-#include "platform/uuid/Uuid.h"
 
 #include <limits>
 
@@ -44,7 +44,9 @@ void logObjectReadFailure(const char* sourceFile, int line) {
     kbxlog::error(kReadFailed, u"", sourceFile, line, kbx::kLogReadFailed);
 }
 
-LabelObject::LabelObject() : id(platform::createGuid()) {}
+LabelObject::LabelObject() {
+    createGuid(id);
+}
 
 LabelObject::~LabelObject() = default;
 

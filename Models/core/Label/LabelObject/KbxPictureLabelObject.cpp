@@ -1,9 +1,11 @@
 #include "KbxPictureLabelObject.h"
 
+#include "KbxImageProcessor.h"
 #include "KbxModelLog.h"
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -11,6 +13,21 @@ constexpr std::uint32_t kLogDataFailed = 0x20001040;
 
 bool holdsOnlyPath(const PictureProperty* record) {
     return record->imageSource == 1 || record->imageSource == 4;
+}
+
+// Bytes of one source pixel in the image processor's formats; 0 for a format it does not know.
+std::uint32_t bytesPerPixel(std::int32_t format) {
+    switch (format) {
+    case KbxImageProcessor::kFormatGray:
+        return 1;
+    case KbxImageProcessor::kFormatRgbx32:
+        return 4;
+    case KbxImageProcessor::kFormatRgb24:
+    case KbxImageProcessor::kFormatBgr24:
+        return 3;
+    default:
+        return 0;
+    }
 }
 } // namespace
 
@@ -83,19 +100,31 @@ std::uint32_t PictureLabelObject::setImageData(const std::uint8_t* data, std::ui
                                                std::uint32_t width, std::uint32_t height,
                                                std::int32_t format) {
     const PictureProperty* record = kindProperty();
-    // Drawing reads width x height bytes, so fewer pixels than that are refused rather than read past.
-    if (!record || holdsOnlyPath(record) || !data || format != kFormatGray8 ||
-        std::uint64_t{width} * height > size) {
+    // The pixels are read as width x height values of the format, so data shorter than that is refused
+    // rather than read past; so is a format the image processor does not convert.
+    const std::uint32_t pixelBytes = bytesPerPixel(format);
+    if (!record || holdsOnlyPath(record) || !data || pixelBytes == 0 ||
+        std::uint64_t{width} * height * pixelBytes > size) {
         KBX_LOG_ERR(u"[1018] Failed to Set Data", u"", kLogDataFailed);
         return kbx::kResultFailure;
     }
-    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[std::size_t{size} + 1]());
+    const std::uint64_t storedSize = format == kFormatGray8 ? size : std::uint64_t{width} * height;
+    if (storedSize > std::numeric_limits<std::uint32_t>::max())
+        return kbx::kResultNoMemory;
+    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[storedSize + 1]());
     if (!copy)
         return kbx::kResultNoMemory;
-    std::memcpy(copy.get(), data, size);
+    if (format == kFormatGray8) {
+        if (size)
+            std::memcpy(copy.get(), data, size);
+    } else if (KbxImageProcessor::convertTo8BitGray(copy.get(), data, width, height, &format) !=
+               kbx::kResultOk) {
+        KBX_LOG_ERR(u"[1018] Failed to Set Data", u"", kLogDataFailed);
+        return kbx::kResultFailure;
+    }
     imagePath.reset();
     imageData_ = std::move(copy);
-    dataSize_ = size;
+    dataSize_ = static_cast<std::uint32_t>(storedSize);
     imageWidth_ = width;
     imageHeight_ = height;
     return kbx::kResultOk;

@@ -23,8 +23,8 @@ public:
     // Lends the object's own buffer, valid until the next setImageData, load or destruction.
     std::uint32_t getImageData(const std::uint8_t** data, std::uint32_t* size, std::uint32_t* width,
                                std::uint32_t* height) const;
-    // Replaces the pixels with a copy of data. Only 8-bit gray (format 1) is taken; the data must hold at
-    // least width x height bytes.
+    // Replaces the pixels: 8-bit gray (format 1) is copied as it is, the image processor's other formats are
+    // converted to one gray byte per pixel. The data must hold width x height pixels of its format.
     std::uint32_t setImageData(const std::uint8_t* data, std::uint32_t size, std::uint32_t width,
                                std::uint32_t height, std::int32_t format);
 

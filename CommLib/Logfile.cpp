@@ -1,0 +1,210 @@
+#include "Logfile.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/paths/KnownFolders.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Folders and files of the log are never writable by other users (a log folder shared for writing would let
+// any user plant or replace files that services append to).
+constexpr unsigned kFolderMode = 0755;
+
+// A folder name taken from a module pair or a setter: one plain path component.
+bool safeFolderName(std::u16string_view name) {
+    if (name.empty() || name.size() > 64 || name == u"." || name == u"..")
+        return false;
+    for (char16_t c : name)
+        if (c < 0x20 || c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' ||
+            c == u'<' || c == u'>' || c == u'|')
+            return false;
+    return true;
+}
+
+// The folder part of a module, when the pair has a tag and a folder of 1 to 16 characters.
+bool pairFolder(const LogModule& module, std::u16string& folder) {
+    if (!module.tag || !module.tag[0] || !module.folder)
+        return false;
+    const std::size_t n = strnlen(module.folder, 17);
+    if (n < 1 || n > 16)
+        return false;
+    auto wide = platform::toUtf16(platform::CP_ACP, std::string_view(module.folder, n));
+    if (!wide || !safeFolderName(*wide))
+        return false;
+    folder = *wide;
+    return true;
+}
+
+std::uint64_t fileTimeFromUnix(std::int64_t seconds, long nanos) {
+    return std::uint64_t(seconds + 11644473600LL) * 10000000ULL + std::uint64_t(nanos / 100);
+}
+
+} // namespace
+
+CLogfile::CLogfile() {
+    fs::path dnl = platform::knownFolderPath(platform::KnownFolder::ProgramData) / "DNL";
+    if (!platform::createFolders(dnl, kFolderMode))
+        return;
+    fs::path logs = dnl / "Logs";
+    std::error_code ec;
+    if (!fs::is_directory(logs, ec) && !platform::createFolders(logs, kFolderMode))
+        platform::createFolders(logs, kFolderMode);
+    if (fs::is_directory(logs, ec))
+        m_logRoot = logs;
+}
+
+fs::path CLogfile::ModuleFolder() const {
+    std::lock_guard lock(m_csFolder);
+    return m_moduleFolder;
+}
+
+void CLogfile::SetLogModule(LogModule module) {
+    std::u16string folder;
+    const bool pairOk = pairFolder(module, folder);
+    std::u16string settingsName;
+    {
+        std::lock_guard lock(csSettings);
+        settingsName = szModuleFolder;
+    }
+    if (!safeFolderName(settingsName))
+        settingsName.clear();
+    std::lock_guard lock(m_csFolder);
+    if (m_logRoot.empty())
+        return;
+    switch (m_nModuleState) {
+    case kModuleNone:
+        if (pairOk) {
+            m_moduleFolder = m_logRoot / platform::utf16ToUtf8(folder);
+            std::lock_guard settings(csSettings);
+            std::fill(std::begin(szModuleFolder), std::end(szModuleFolder), u'\0');
+            std::copy(folder.begin(), folder.end(), szModuleFolder);
+            const std::size_t tagLength = strnlen(module.tag, sizeof szModuleTag - 1);
+            std::memset(szModuleTag, 0, sizeof szModuleTag);
+            std::memcpy(szModuleTag, module.tag, tagLength);
+            m_nModuleState = kModuleFromPair;
+        } else if (!settingsName.empty()) {
+            m_moduleFolder = m_logRoot / platform::utf16ToUtf8(settingsName);
+            m_nModuleState = kModuleFromSettings;
+        } else {
+            m_moduleFolder = m_logRoot / "Undefined";
+            m_nModuleState = kModuleUndefined;
+        }
+        break;
+    case kModuleUndefined:
+        if (!settingsName.empty()) {
+            m_moduleFolder = m_logRoot / platform::utf16ToUtf8(settingsName);
+            m_nModuleState = kModuleFromSettings;
+        }
+        [[fallthrough]];
+    case kModuleFromSettings:
+        if (pairOk) {
+            m_moduleFolder = m_logRoot / platform::utf16ToUtf8(folder);
+            m_nModuleState = kModuleFromPair;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+BOOL CLogfile::CreateLogFolder(LogModule module) {
+    std::error_code ec;
+    if (m_logRoot.empty() || !fs::is_directory(m_logRoot, ec)) {
+        OutputAssertLog(0, ".\\Logfile", "CLogfile::CreateLogFolder", __LINE__, int(ERROR_PATH_NOT_FOUND));
+        return 0;
+    }
+    SetLogModule(module);
+    std::lock_guard lock(m_csFolder);
+    if (m_moduleFolder.empty())
+        return 0;
+    if (fs::is_directory(m_moduleFolder, ec))
+        return 1;
+    // The folder stays chosen when it cannot be made, so the next line tries again.
+    return platform::createFolders(m_moduleFolder, kFolderMode) ? 1 : 0;
+}
+
+fs::path CLogfile::DailyLogPath(const SYSTEMTIME& t) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d%02d%02d.log", t.wYear, t.wMonth, t.wDay);
+    return ModuleFolder() / name;
+}
+
+fs::path CLogfile::RolledLogPath(const SYSTEMTIME& t) const {
+    char name[64];
+    std::snprintf(name, sizeof name, "%04d%02d%02d_%02d%02d%02d(%03d).log", t.wYear, t.wMonth, t.wDay,
+                  t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+    return ModuleFolder() / name;
+}
+
+fs::path CLogfile::BinaryDumpPath(const SYSTEMTIME& t) const {
+    char name[48];
+    std::snprintf(name, sizeof name, "%04d%02d%02d_%02d%03d.bin", t.wYear, t.wMonth, t.wDay, t.wSecond,
+                  t.wMilliseconds);
+    return ModuleFolder() / name;
+}
+
+void CLogfile::PurgeOldLogs() {
+    DWORD lifeDays;
+    {
+        std::lock_guard lock(csSettings);
+        lifeDays = LogLifeDays;
+    }
+    fs::path folder;
+    platform::LocalTime now;
+    {
+        std::lock_guard lock(m_csFolder);
+        // Before a folder is chosen there is nothing to purge; the day's purge waits for the folder.
+        if (m_moduleFolder.empty())
+            return;
+        now = platform::localTime();
+        if (lifeDays != m_dwLastPurgeLifeDays) {
+            m_stLastPurge = SYSTEMTIME{};
+            m_dwLastPurgeLifeDays = lifeDays;
+        }
+        if (m_stLastPurge.wYear == now.year && m_stLastPurge.wMonth == now.month &&
+            m_stLastPurge.wDay == now.day)
+            return;
+        m_stLastPurge = now.toSystemTime();
+        folder = m_moduleFolder;
+    }
+    // The local clock value taken as it stands, without a time-zone change.
+    std::tm tm{};
+    tm.tm_year = now.year - 1900;
+    tm.tm_mon = now.month - 1;
+    tm.tm_mday = now.day;
+    tm.tm_hour = now.hour;
+    tm.tm_min = now.minute;
+    tm.tm_sec = now.second;
+    const std::uint32_t nowHigh =
+        std::uint32_t(fileTimeFromUnix(timegm(&tm), now.millisecond * 1000000L) >> 32);
+    const std::uint32_t k = lifeDays == 0 ? 0 : lifeDays >= 90 ? 18181 : (lifeDays + 1) * 202;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 6 || name.compare(0, 2, "20") != 0 || name.compare(name.size() - 4, 4, ".log") != 0)
+            continue;
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const std::uint32_t high =
+            std::uint32_t(fileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) >> 32);
+        if (!(std::uint32_t(high + k) < nowHigh))
+            continue;
+        int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        char head[27] = {};
+        const ssize_t n = ::read(fd, head, sizeof head);
+        ::close(fd);
+        if (n >= 4 && std::memcmp(head, "DNL ", 4) == 0)
+            fs::remove(entry.path(), ec);
+    }
+}

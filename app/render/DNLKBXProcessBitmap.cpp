@@ -1,0 +1,249 @@
+#include "DNLKBXProcessBitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Commands of the older family's stream.
+constexpr std::uint8_t kRawRow = 0x04;
+constexpr std::uint8_t kRunLengthRow = 0x05;
+constexpr std::uint8_t kOffsetMillimetres = 0x06;
+constexpr std::uint8_t kSkip = 0x09;
+constexpr std::uint8_t kOneBlankRow = 0x0A;
+constexpr std::uint8_t kBlankRows = 0x0B;
+constexpr std::uint8_t kEndOfLabel = 0x0C;
+constexpr std::uint8_t kPrintMode = 0x0D;
+constexpr std::uint8_t kDensity = 0x0E;
+constexpr std::uint8_t kOffsetDots = 0x16;
+
+// Run codes: 1 ... 63 white dots, 0x40 + n for n black dots, 0x80 | seven dots (first dot in bit 6).
+constexpr std::size_t kLongestRunCode = 63;
+constexpr std::uint8_t kBlackRun = 0x40;
+constexpr std::uint8_t kSevenDots = 0x80;
+// A leading white run this long is cheaper as a skip.
+constexpr std::size_t kShortestSkip = 127;
+constexpr std::size_t kLongestSkip = 255;
+
+struct OlderModel {
+    double resolution; // dots per inch
+    int headWidth;     // dots
+};
+constexpr OlderModel kModel203Dpi{203.0, 384};
+constexpr OlderModel kModel300Dpi{300.0, 576};
+
+// Print mode by content kind: plain text, other objects, barcodes.
+constexpr std::uint8_t kPrintModeByContent[] = {1, 3, 2};
+
+// Density steps -10 ... +10 stand for 50 ... 150 percent in steps of 5; a density takes the first step whose
+// percent reaches it.
+constexpr int kLowestDensityPercent = 50;
+constexpr int kDensityPercentStep = 5;
+constexpr int kDensitySteps = 21;
+constexpr int kHighestDensityPercent = kLowestDensityPercent + (kDensitySteps - 1) * kDensityPercentStep;
+
+int densityStep(int percent) {
+    for (int i = 0; i < kDensitySteps; ++i) {
+        if (kLowestDensityPercent + i * kDensityPercentStep >= percent) {
+            return i - kDensitySteps / 2;
+        }
+    }
+    return kDensitySteps / 2;
+}
+
+// The image is centred on the head and moved by the margin, as far as the head allows.
+void appendOffset(std::vector<std::uint8_t>& job, const OlderModel& model, int width, int margin) {
+    const double r = model.resolution;
+    const double centred = (model.headWidth - width) * 0.5;
+    int limit = 8;
+    for (int n = 0; n >= -8; --n) {
+        if (centred + (n / 25.4) * r < 0) {
+            limit = -n - 1;
+            break;
+        }
+    }
+    const int m = std::clamp(margin, -limit, limit);
+    const double offset = centred + (m / 25.4) * r;
+    const int dots = static_cast<int>(offset);
+    if (dots <= 255) {
+        job.push_back(kOffsetDots);
+        job.push_back(static_cast<std::uint8_t>(dots));
+    } else {
+        job.push_back(kOffsetMillimetres);
+        job.push_back(static_cast<std::uint8_t>(std::clamp(static_cast<int>(offset / r * 25.4), 0, 255)));
+    }
+}
+
+std::size_t rowBytes(int width) {
+    return (static_cast<std::size_t>(width) + 7) / 8;
+}
+
+} // namespace
+
+DNLKBXProcessBitmap::DNLKBXProcessBitmap(std::vector<std::uint8_t>& output) : output_(output) {}
+
+RasterResult DNLKBXProcessBitmap::Encode(int modelCode, const PrintSettingRecord& settings,
+                                         const RasterImage& image, std::vector<std::uint8_t>& job) {
+    job.clear();
+    const OlderModel& model = modelCode == 0 ? kModel203Dpi : kModel300Dpi;
+    const int width = std::min(image.width, model.headWidth);
+    if (image.width <= 0 || image.height <= 0 || image.bits == nullptr || image.stride < 0 ||
+        static_cast<std::size_t>(image.stride) < rowBytes(width)) {
+        return RasterResult::BadArgument;
+    }
+    if (settings.contentKind < kContentPlainText || settings.contentKind > kContentBarcodes ||
+        settings.density > kHighestDensityPercent) {
+        return RasterResult::BadArgument;
+    }
+    // Header, then at most a record of n + 2 bytes per row (a blank row costs at most 2), then the end code.
+    const std::uint64_t bound = 6 + (rowBytes(width) + 2) * static_cast<std::uint64_t>(image.height) + 100;
+    if (bound > std::numeric_limits<std::uint32_t>::max()) {
+        return RasterResult::NoMemory;
+    }
+    try {
+        job.reserve(static_cast<std::size_t>(bound));
+        appendOffset(job, model, width, settings.margin);
+        job.push_back(kDensity);
+        job.push_back(static_cast<std::uint8_t>(densityStep(settings.density)));
+        job.push_back(kPrintMode);
+        job.push_back(kPrintModeByContent[settings.contentKind]);
+        DNLKBXProcessBitmap encoder(job);
+        if (encoder.EncodeBitmap(image.height, width, image.stride, image.bits) != kOk) {
+            // A job without its rows would print a blank label as if all went well.
+            job.clear();
+            return RasterResult::NoMemory;
+        }
+    } catch (const std::bad_alloc&) {
+        std::vector<std::uint8_t>().swap(job); // give the memory back at once
+        return RasterResult::NoMemory;
+    }
+    return RasterResult::Ok;
+}
+
+int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std::uint8_t* bits) {
+    const std::size_t n = rowBytes(std::max(width, 0));
+    if (n > kMaxRowBytes || (bits == nullptr && rows > 0 && n > 0)) {
+        return kDoesNotFit;
+    }
+    try {
+        output_.reserve(output_.size() + (n + 2) * static_cast<std::size_t>(std::max(rows, 0)) + 100);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    }
+    const unsigned lastBits = static_cast<unsigned>(width) % 8;
+    const std::uint8_t lastMask = lastBits == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - lastBits));
+    std::uint32_t blank = 0;
+    // The record of the last printed row: a row with the same dots (a barcode, a vertical stroke) has the
+    // same record, which is copied instead of built again.
+    std::size_t previousAt = 0;
+    std::size_t previousLength = 0;
+    for (int y = 0; y < rows && n > 0; ++y) {
+        const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
+        if (kbxrender::RowBits::isBlank(row, n, static_cast<std::size_t>(width))) {
+            ++blank;
+            continue;
+        }
+        std::memcpy(line_.data(), row, n);
+        line_[n - 1] &= lastMask;
+        appendBlankRows(blank);
+        blank = 0;
+        const std::size_t at = output_.size();
+        if (previousLength > 0 && std::memcmp(line_.data(), previousLine_.data(), n) == 0) {
+            output_.resize(at + previousLength);
+            std::memcpy(output_.data() + at, output_.data() + previousAt, previousLength);
+        } else {
+            bits_.load(line_.data(), n, n * 8);
+            appendRecord(line_.data(), n);
+            std::memcpy(previousLine_.data(), line_.data(), n);
+        }
+        previousAt = at;
+        previousLength = output_.size() - at;
+    }
+    // Blank rows after the last printed one are not sent.
+    output_.push_back(kEndOfLabel);
+    return kOk;
+}
+
+int DNLKBXProcessBitmap::EncodeLine(const std::uint8_t* row, int byteCount) {
+    if (byteCount <= 0 || byteCount > kMaxRowBytes) {
+        return kDoesNotFit;
+    }
+    const auto n = static_cast<std::size_t>(byteCount);
+    std::memcpy(line_.data(), row, n);
+    bits_.load(line_.data(), n, n * 8);
+    if (bits_.lastBlack() == kbxrender::RowBits::npos) {
+        return kDoesNotFit;
+    }
+    appendRecord(line_.data(), n);
+    return kOk;
+}
+
+void DNLKBXProcessBitmap::appendBlankRows(std::uint32_t count) {
+    while (count > 255) {
+        output_.push_back(kBlankRows);
+        output_.push_back(0xFF);
+        count -= 255;
+    }
+    if (count == 1) {
+        output_.push_back(kOneBlankRow);
+    } else if (count > 1) {
+        output_.push_back(kBlankRows);
+        output_.push_back(static_cast<std::uint8_t>(count));
+    }
+}
+
+// The row loaded into bits_ goes out raw or run-length, whichever is shorter; raw on a tie.
+void DNLKBXProcessBitmap::appendRecord(const std::uint8_t* line, std::size_t byteCount) {
+    const std::size_t used = bits_.lastBlack() / 8 + 1; // the raw form leaves out trailing zero bytes
+    const std::size_t rawLength = 2 + used;
+    if (allowRunLength_ && buildRunLength(byteCount, rawLength)) {
+        output_.insert(output_.end(), rle_.begin(), rle_.begin() + static_cast<std::ptrdiff_t>(rleLength_));
+        return;
+    }
+    output_.push_back(kRawRow);
+    output_.push_back(static_cast<std::uint8_t>(used));
+    output_.insert(output_.end(), line, line + used);
+}
+
+// The dots are cut into runs of equal colour. A short run inside the row becomes a seven-dot code that also
+// takes the next dots; a white run up to the row's end is not sent. Each step looks at the 64 dots from the
+// current dot, so a run longer than that is simply sent 63 dots at a time.
+bool DNLKBXProcessBitmap::buildRunLength(std::size_t byteCount, std::size_t limit) {
+    const std::size_t rowDots = byteCount * 8;
+    const std::size_t last = bits_.lastBlack();
+    std::uint8_t* out = rle_.data();
+    std::size_t p = 0;
+    if (!bits_.dot(0)) {
+        const std::size_t r = bits_.run(0, false, rowDots);
+        if (r >= kShortestSkip) {
+            p = std::min(r, kLongestSkip);
+            *out++ = kSkip;
+            *out++ = static_cast<std::uint8_t>(p);
+        }
+    }
+    *out++ = kRunLengthRow;
+    std::uint8_t* const count = out++;
+    std::uint8_t* const end = rle_.data() + limit;
+    // Everything after the last black dot is one white run up to the row's end.
+    while (p <= last) {
+        const kbxrender::RowBits::Window w = bits_.window(p);
+        // A run shorter than 8 that ends inside the row, with 7 dots left, goes into a seven-dot code; at the
+        // row's end it is a run code.
+        if (w.length < 8 && p + 7 <= rowDots && p + w.length < rowDots) {
+            *out++ = static_cast<std::uint8_t>(kSevenDots | (w.dots >> 57));
+            p += 7;
+        } else {
+            const std::size_t n = std::min<std::size_t>(w.length, kLongestRunCode);
+            *out++ = static_cast<std::uint8_t>((w.black ? kBlackRun : 0) + n);
+            p += n;
+        }
+        if (out >= end) {
+            return false;
+        }
+    }
+    *count = static_cast<std::uint8_t>(out - count - 1);
+    rleLength_ = static_cast<std::size_t>(out - rle_.data());
+    return rleLength_ < limit;
+}

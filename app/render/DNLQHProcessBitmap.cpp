@@ -1,0 +1,232 @@
+#include "DNLQHProcessBitmap.h"
+
+#include "RasterRowBits.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Compressed rows: a count byte, then that many codes: 0x80 | seven dots (first dot in bit 6), 0x40 + n for
+// 8 ... 63 black dots, n for 8 ... 63 white dots. The printer leaves the rest of a row white.
+constexpr std::uint8_t kSevenDots = 0x80;
+constexpr std::uint8_t kBlackRun = 0x40;
+constexpr std::size_t kLongestRun = 63;
+constexpr std::size_t kMostCodesPerRow = 255;
+constexpr std::size_t kMostCompressedRows = 4095;
+
+constexpr std::uint8_t kCompressedMode = 0x40;
+constexpr std::uint8_t kRawMode = 0x00;
+
+constexpr int kPositionOrigin = 432; // dots; the image is centred on it
+constexpr int kDotsPerMarginMillimetre = 8;
+constexpr std::uint8_t kDefaultReverseFeed = 68;
+constexpr std::uint8_t kDefaultForwardFeed = 5;
+constexpr std::uint8_t kFeedBetweenUncutLabels = 100;
+
+// The codes of one row with black dots, written from o on; false when it needs more than 255. Codes after
+// the last black dot would all be white runs, which are not counted and so not sent.
+bool compressRow(const std::uint8_t* row, std::size_t bytesPerRow, std::size_t widthDots,
+                 kbxrender::RowBits& bits, std::uint8_t*& o) {
+    bits.load(row, bytesPerRow, widthDots);
+    std::uint8_t* const full = o + kMostCodesPerRow;
+    const std::size_t last = bits.lastBlack();
+    for (std::size_t p = 0; p <= last;) {
+        if (o == full) {
+            return false;
+        }
+        // Mixed 8 dots from p give a seven-dot code; equal ones a run of up to 63 dots.
+        const kbxrender::RowBits::Window w = bits.window(p);
+        if (w.length < 8) {
+            *o++ = static_cast<std::uint8_t>(kSevenDots | (w.dots >> 57));
+            p += 7;
+        } else {
+            const std::size_t run = std::min<std::size_t>(w.length, kLongestRun);
+            *o++ = static_cast<std::uint8_t>((w.black ? kBlackRun : 0) + run);
+            p += run;
+        }
+    }
+    return true;
+}
+
+// Appends the compressed form of the rows to out and returns true, or leaves out as it was and returns false.
+// Rows are written straight into room for the uncompressed length plus one row of codes: every row must
+// leave the data below the uncompressed length, and one row adds at most 256 bytes.
+bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t bytesPerRow,
+                      std::size_t rowCount, std::size_t widthDots, kbxrender::RowBits& bits,
+                      std::vector<std::uint8_t>& out) {
+    const std::size_t length = bytesPerRow * rowCount;
+    if (length <= 2 || rowCount > kMostCompressedRows) {
+        return false;
+    }
+    const std::size_t base = out.size();
+    out.resize(base + length + 1 + kMostCodesPerRow);
+    std::uint8_t* const start = out.data() + base;
+    std::uint8_t* o = start;
+    // The codes of the last row with black dots: a row with the same dots (a barcode, a vertical stroke) has
+    // the same codes, which are copied instead of built again.
+    const std::uint8_t* previousRow = nullptr;
+    const std::uint8_t* previousCodes = nullptr;
+    std::size_t previousCount = 0;
+    const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> (widthDots - (bytesPerRow - 1) * 8));
+    for (std::size_t y = 0; y < rowCount; ++y) {
+        const std::uint8_t* row = rows + y * stride;
+        std::uint8_t* const count = o++;
+        if (kbxrender::RowBits::isBlank(row, bytesPerRow, widthDots)) {
+            // a blank row is its count byte, 0
+        } else if (previousRow != nullptr && std::memcmp(row, previousRow, bytesPerRow - 1) == 0 &&
+                   ((row[bytesPerRow - 1] ^ previousRow[bytesPerRow - 1]) & lastMask) == 0) {
+            std::memcpy(o, previousCodes, previousCount);
+            o += previousCount;
+        } else {
+            if (!compressRow(row, bytesPerRow, widthDots, bits, o)) {
+                out.resize(base);
+                return false;
+            }
+            previousRow = row;
+            previousCodes = count + 1;
+            previousCount = static_cast<std::size_t>(o - previousCodes);
+        }
+        *count = static_cast<std::uint8_t>(o - count - 1);
+        // Every row still to come takes at least its count byte.
+        if (static_cast<std::size_t>(o - start) + (rowCount - y - 1) >= length) {
+            out.resize(base);
+            return false;
+        }
+    }
+    out.resize(base + static_cast<std::size_t>(o - start));
+    return true;
+}
+
+void appendRawRows(const RasterImage& image, std::size_t bytesPerRow, std::vector<std::uint8_t>& out) {
+    const unsigned lastBits = static_cast<unsigned>(image.width) % 8;
+    const std::uint8_t lastMask = lastBits == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - lastBits));
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* row =
+            image.bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.stride);
+        out.insert(out.end(), row, row + bytesPerRow);
+        out.back() &= lastMask;
+    }
+}
+
+void appendCommand(std::vector<std::uint8_t>& job, std::initializer_list<std::uint8_t> bytes) {
+    job.insert(job.end(), bytes);
+}
+
+void appendLow16(std::vector<std::uint8_t>& job, std::size_t value) {
+    job.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    job.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+constexpr std::uint8_t kEsc = 0x1B, kGs = 0x1D, kDc2 = 0x12;
+
+// Continuous paper is cut, or fed on between labels of a run that is cut only at its end; paper with marks
+// is first fed to the next mark. Separate labels are always fed to the next label, and cut unless the run
+// is cut only after its last label.
+void appendPaperEnd(std::vector<std::uint8_t>& job, const PrintSettingRecord& settings, int jobNumber) {
+    const std::int32_t cut = settings.paperFeedAndCut;
+    const bool lastJob = jobNumber == static_cast<std::int64_t>(settings.totalJobs) - 1;
+    const bool continuous = settings.labelTypeCode >= DNLQHProcessBitmap::kFirstContinuousPaper &&
+                            settings.labelTypeCode <= DNLQHProcessBitmap::kLastContinuousPaper;
+    if (continuous) {
+        if (cut == kCutEachLabelMarkedPaper || cut == kCutAfterLastLabelMarkedPaper) {
+            appendCommand(job, {kGs, 0x0C});
+        }
+        if ((cut == kCutAfterLastLabel || cut == kCutAfterLastLabelMarkedPaper) && !lastJob) {
+            appendCommand(job, {kEsc, 0x4A, kFeedBetweenUncutLabels});
+        } else {
+            appendCommand(job, {kGs, 0x56, 0x41, 0x00});
+        }
+        return;
+    }
+    appendCommand(job, {kGs, 0x0C});
+    if (!(cut == kCutAfterLastLabel && !lastJob)) {
+        appendCommand(job, {kGs, 0x56, 0x00});
+    }
+}
+
+bool fitsByte(std::int32_t v) {
+    return v >= 0 && v <= 0xFF;
+}
+
+} // namespace
+
+RasterResult DNLQHProcessBitmap::Encode(int jobNumber, const PrintSettingRecord& settings,
+                                        const RasterImage& image, std::vector<std::uint8_t>& job) {
+    job.clear();
+    if (image.width <= 0 || image.height <= 0 || image.height > 0xFFFF || image.bits == nullptr) {
+        return RasterResult::BadArgument;
+    }
+    const std::size_t bytesPerRow = (static_cast<std::size_t>(image.width) + 7) / 8;
+    if (bytesPerRow > 0xFFFF || image.stride < 0 || static_cast<std::size_t>(image.stride) < bytesPerRow) {
+        return RasterResult::BadArgument;
+    }
+    if (!fitsByte(settings.density) || !fitsByte(settings.reverseFeed) || !fitsByte(settings.forwardFeed)) {
+        return RasterResult::BadArgument;
+    }
+    std::int64_t position = (kPositionOrigin - static_cast<std::int64_t>(image.width)) / 2 -
+                            static_cast<std::int64_t>(settings.margin) * kDotsPerMarginMillimetre;
+    position = std::max<std::int64_t>(position, 0);
+    if (position > 0xFFFF) {
+        return RasterResult::BadArgument;
+    }
+    const auto rows = static_cast<std::size_t>(image.height);
+    const std::size_t length = bytesPerRow * rows;
+    try {
+        // Head commands, the raster data (compressed rows may pass its length by a row of codes before they
+        // are given up) and the longest paper end.
+        job.reserve(24 + length + 256 + 8);
+        appendCommand(job, {kEsc, 0x6A,
+                            settings.reverseFeed == 0 ? kDefaultReverseFeed
+                                                      : static_cast<std::uint8_t>(settings.reverseFeed)});
+        appendCommand(job, {kEsc, 0x4A,
+                            settings.forwardFeed == 0 ? kDefaultForwardFeed
+                                                      : static_cast<std::uint8_t>(settings.forwardFeed)});
+        appendCommand(job, {kEsc, 0x24});
+        appendLow16(job, static_cast<std::size_t>(position));
+        appendCommand(job, {kDc2, 0x7E, static_cast<std::uint8_t>(settings.density)});
+        appendCommand(
+            job, {kGs, 0x73, static_cast<std::uint8_t>(settings.contentKind == kContentPlainText ? 0 : 1)});
+        appendCommand(job, {kGs, 0x76, 0x30});
+        const std::size_t modeAt = job.size();
+        job.push_back(kRawMode);
+        appendLow16(job, bytesPerRow);
+        appendLow16(job, rows);
+
+        kbxrender::RowBits bits(bytesPerRow);
+        if (compressRowsInto(image.bits, static_cast<std::size_t>(image.stride), bytesPerRow, rows,
+                             static_cast<std::size_t>(image.width), bits, job)) {
+            job[modeAt] = kCompressedMode;
+        } else {
+            appendRawRows(image, bytesPerRow, job);
+        }
+        appendPaperEnd(job, settings, jobNumber);
+    } catch (const std::bad_alloc&) {
+        std::vector<std::uint8_t>().swap(job); // give the memory back at once
+        return RasterResult::NoMemory;
+    }
+    return RasterResult::Ok;
+}
+
+int DNLQHProcessBitmap::CompressRows(std::uint8_t* data, std::uint32_t& length, std::uint32_t bytesPerRow) {
+    if (data == nullptr || bytesPerRow == 0) {
+        return 0;
+    }
+    try {
+        const std::size_t rows = length / bytesPerRow;
+        std::vector<std::uint8_t> compressed;
+        compressed.reserve(static_cast<std::size_t>(length) + 256);
+        kbxrender::RowBits bits(bytesPerRow);
+        if (!compressRowsInto(data, bytesPerRow, bytesPerRow, rows, std::size_t{bytesPerRow} * 8, bits,
+                              compressed)) {
+            return 0;
+        }
+        std::memcpy(data, compressed.data(), compressed.size());
+        std::memset(data + compressed.size(), 0, length - compressed.size());
+        length = static_cast<std::uint32_t>(compressed.size());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}

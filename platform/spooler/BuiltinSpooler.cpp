@@ -1,0 +1,253 @@
+#include "BuiltinSpooler.h"
+
+#include "SectionFile.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/paths/KnownFolders.h"
+#include "platform/registry/Registry.h"
+
+#include <charconv>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+constexpr std::u16string_view kPrintersKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\";
+constexpr std::u16string_view kDriverDataKey = u"\\PrinterDriverData";
+
+std::u16string number(DWORD v) {
+    return utf8ToUtf16(std::to_string(v));
+}
+
+DWORD toNumber(std::u16string_view text, DWORD fallback) {
+    const std::string s = utf16ToUtf8(text);
+    DWORD v = 0;
+    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const char* first = s.data() + (hex ? 2 : 0);
+    const auto [end, ec] = std::from_chars(first, s.data() + s.size(), v, hex ? 16 : 10);
+    return (ec == std::errc() && end == s.data() + s.size() && first != end) ? v : fallback;
+}
+
+std::u16string toHex(const std::vector<std::uint8_t>& bytes) {
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    std::u16string s;
+    s.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+        s.push_back(digits[b >> 4]);
+        s.push_back(digits[b & 0xF]);
+    }
+    return s;
+}
+
+int hexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+std::vector<std::uint8_t> fromHex(std::u16string_view s) {
+    std::vector<std::uint8_t> out;
+    if (s.size() % 2 != 0)
+        return out;
+    out.reserve(s.size() / 2);
+    for (std::size_t i = 0; i < s.size(); i += 2) {
+        const int hi = hexDigit(s[i]);
+        const int lo = hexDigit(s[i + 1]);
+        if (hi < 0 || lo < 0)
+            return {};
+        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    return out;
+}
+
+// A name or value that would break the file's line structure.
+bool storable(std::u16string_view text, bool isName) {
+    for (char16_t c : text) {
+        if (c == u'\n' || c == u'\r' || c == 0 || (isName && (c == u'[' || c == u']')))
+            return false;
+    }
+    return true;
+}
+
+PrinterInfo printerFrom(const FileSection& s) {
+    PrinterInfo p;
+    p.printerName = s.name;
+    p.driverName = s.value(u"Driver");
+    p.portName = s.value(u"Port");
+    p.shareName = s.value(u"Share");
+    p.comment = s.value(u"Comment");
+    p.location = s.value(u"Location");
+    p.attributes = toNumber(s.value(u"Attributes"), PRINTER_ATTRIBUTE_LOCAL);
+    p.status = toNumber(s.value(u"Status"), 0);
+    p.devMode = fromHex(s.value(u"DevMode"));
+    return p;
+}
+
+PortInfo portFrom(const FileSection& s) {
+    PortInfo p;
+    p.portName = s.name;
+    p.monitorName = s.value(u"Monitor");
+    p.description = s.value(u"Description");
+    p.protocol = toNumber(s.value(u"Protocol"), PROTOCOL_RAWTCP_TYPE);
+    p.hostAddress = s.value(u"Host");
+    p.portNumber = toNumber(s.value(u"PortNumber"), 9100);
+    p.queue = s.value(u"Queue");
+    p.configuration = s.value(u"Configuration");
+    return p;
+}
+
+template <class T, class From> DWORD enumSections(const fs::path& file, From from, std::vector<T>& out) {
+    out.clear();
+    SectionFile content;
+    if (const DWORD e = SectionFile::load(file, content); e != ERROR_SUCCESS)
+        return e;
+    for (const auto& s : content.sections)
+        out.push_back(from(s));
+    return ERROR_SUCCESS;
+}
+
+template <class T, class From>
+DWORD findSection(const fs::path& file, std::u16string_view name, From from, DWORD missing, T& out) {
+    SectionFile content;
+    if (const DWORD e = SectionFile::load(file, content); e != ERROR_SUCCESS)
+        return e;
+    const FileSection* s = content.find(name);
+    if (!s || name.empty())
+        return missing;
+    out = from(*s);
+    return ERROR_SUCCESS;
+}
+
+DWORD deleteSection(const fs::path& file, std::u16string_view name, DWORD missing) {
+    return SectionFile::update(
+        file, [&](SectionFile& content) { return content.remove(name) ? ERROR_SUCCESS : missing; });
+}
+
+} // namespace
+
+BuiltinSpooler::BuiltinSpooler(fs::path folder) : folder_(std::move(folder)) {}
+
+fs::path BuiltinSpooler::defaultFolder() {
+    const fs::path root = kbxRoot();
+    if (!root.empty())
+        return root / "Spooler";
+    return knownFolderPath(KnownFolder::Registry).parent_path() / "Spooler";
+}
+
+fs::path BuiltinSpooler::folder() const {
+    return folder_.empty() ? defaultFolder() : folder_;
+}
+
+DWORD BuiltinSpooler::enumPrinters(std::vector<PrinterInfo>& out) {
+    return enumSections(folder() / "Printers.ini", printerFrom, out);
+}
+
+DWORD BuiltinSpooler::findPrinter(std::u16string_view name, PrinterInfo& out) {
+    return findSection(folder() / "Printers.ini", name, printerFrom, ERROR_INVALID_PRINTER_NAME, out);
+}
+
+DWORD BuiltinSpooler::setPrinter(const PrinterInfo& p) {
+    if (p.printerName.empty() || !storable(p.printerName, true) ||
+        p.printerName.find_first_of(u"\\,") != std::u16string::npos)
+        return ERROR_INVALID_PRINTER_NAME;
+    for (const auto* text : {&p.driverName, &p.portName, &p.shareName, &p.comment, &p.location}) {
+        if (!storable(*text, false))
+            return ERROR_INVALID_PARAMETER;
+    }
+    return SectionFile::update(folder() / "Printers.ini", [&](SectionFile& file) {
+        FileSection* s = file.find(p.printerName);
+        if (!s) {
+            file.sections.push_back({p.printerName, {}});
+            s = &file.sections.back();
+        }
+        s->values.clear();
+        s->set(u"Driver", p.driverName);
+        s->set(u"Port", p.portName);
+        s->set(u"Share", p.shareName);
+        s->set(u"Comment", p.comment);
+        s->set(u"Location", p.location);
+        s->set(u"Attributes", number(p.attributes));
+        s->set(u"Status", number(p.status));
+        s->set(u"DevMode", toHex(p.devMode));
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD BuiltinSpooler::deletePrinter(std::u16string_view name) {
+    return deleteSection(folder() / "Printers.ini", name, ERROR_INVALID_PRINTER_NAME);
+}
+
+DWORD BuiltinSpooler::enumPorts(std::vector<PortInfo>& out) {
+    return enumSections(folder() / "Ports.ini", portFrom, out);
+}
+
+DWORD BuiltinSpooler::findPort(std::u16string_view name, PortInfo& out) {
+    return findSection(folder() / "Ports.ini", name, portFrom, ERROR_UNKNOWN_PORT, out);
+}
+
+DWORD BuiltinSpooler::setPort(const PortInfo& p) {
+    if (p.portName.empty() || !storable(p.portName, true))
+        return ERROR_INVALID_PARAMETER;
+    for (const auto* text : {&p.monitorName, &p.description, &p.hostAddress, &p.queue, &p.configuration}) {
+        if (!storable(*text, false))
+            return ERROR_INVALID_PARAMETER;
+    }
+    return SectionFile::update(folder() / "Ports.ini", [&](SectionFile& file) {
+        FileSection* s = file.find(p.portName);
+        if (!s) {
+            file.sections.push_back({p.portName, {}});
+            s = &file.sections.back();
+        }
+        s->values.clear();
+        s->set(u"Monitor", p.monitorName);
+        s->set(u"Description", p.description);
+        s->set(u"Protocol", number(p.protocol));
+        s->set(u"Host", p.hostAddress);
+        s->set(u"PortNumber", number(p.portNumber));
+        s->set(u"Queue", p.queue);
+        s->set(u"Configuration", p.configuration);
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD BuiltinSpooler::deletePort(std::u16string_view name) {
+    return deleteSection(folder() / "Ports.ini", name, ERROR_UNKNOWN_PORT);
+}
+
+DWORD BuiltinSpooler::printerDriverDirectory(std::u16string& windowsPath) {
+    windowsPath = knownFolderWindowsPath(KnownFolder::System) + u"\\spool\\drivers\\x64";
+    return ERROR_SUCCESS;
+}
+
+DWORD BuiltinSpooler::getPrinterData(std::u16string_view printer, std::u16string_view valueName, DWORD& type,
+                                     std::vector<std::uint8_t>& data) {
+    PrinterInfo info;
+    if (const DWORD e = findPrinter(printer, info); e != ERROR_SUCCESS)
+        return e;
+    RegistryKey key;
+    const std::u16string path =
+        std::u16string(kPrintersKey) + info.printerName + std::u16string(kDriverDataKey);
+    if (const DWORD e = RegistryKey::open(RegistryHive::LocalMachine, path, key); e != ERROR_SUCCESS)
+        return e;
+    return key.queryValue(valueName, &type, &data);
+}
+
+DWORD BuiltinSpooler::setPrinterData(std::u16string_view printer, std::u16string_view valueName, DWORD type,
+                                     std::span<const std::uint8_t> data) {
+    PrinterInfo info;
+    if (const DWORD e = findPrinter(printer, info); e != ERROR_SUCCESS)
+        return e;
+    RegistryKey key;
+    const std::u16string path =
+        std::u16string(kPrintersKey) + info.printerName + std::u16string(kDriverDataKey);
+    if (const DWORD e = RegistryKey::create(RegistryHive::LocalMachine, path, key); e != ERROR_SUCCESS)
+        return e;
+    return key.setValue(valueName, type, data.data(), data.size());
+}
+
+} // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+// The built-in spooler back-end. Printers and ports are described in two UTF-8 files of sections under the
+// spooler folder ($KBX_ROOT/Spooler, or beside the registry folder without a root):
+//
+//   Printers.ini   [<printer name>]  Driver=  Port=  Share=  Comment=  Location=  Attributes=  Status=
+//                                    DevMode=<hex bytes>
+//   Ports.ini      [<port name>]     Monitor=  Description=  Protocol=1|2  Host=  PortNumber=  Queue=
+//                                    Configuration=
+//
+// Printer data lives in the registry, where Windows keeps it: under HKLM
+// "SYSTEM\CurrentControlSet\Control\Print\Printers\<printer>\PrinterDriverData". The printer-driver
+// folder is "C:\Windows\System32\spool\drivers\x64"
+// (mapped by the known-folder layer). Writers take a lock file and replace a file whole.
+
+#include "Spooler.h"
+
+#include <filesystem>
+
+namespace platform {
+
+class BuiltinSpooler : public SpoolerBackend {
+public:
+    // An empty folder means the default spooler folder, worked out at each call (so a test's root applies).
+    explicit BuiltinSpooler(std::filesystem::path folder = {});
+
+    static std::filesystem::path defaultFolder();
+
+    DWORD enumPrinters(std::vector<PrinterInfo>& out) override;
+    DWORD findPrinter(std::u16string_view name, PrinterInfo& out) override;
+    DWORD setPrinter(const PrinterInfo& printer) override;
+    DWORD deletePrinter(std::u16string_view name) override;
+    DWORD enumPorts(std::vector<PortInfo>& out) override;
+    DWORD findPort(std::u16string_view name, PortInfo& out) override;
+    DWORD setPort(const PortInfo& port) override;
+    DWORD deletePort(std::u16string_view name) override;
+    DWORD printerDriverDirectory(std::u16string& windowsPath) override;
+    DWORD getPrinterData(std::u16string_view printer, std::u16string_view valueName, DWORD& type,
+                         std::vector<std::uint8_t>& data) override;
+    DWORD setPrinterData(std::u16string_view printer, std::u16string_view valueName, DWORD type,
+                         std::span<const std::uint8_t> data) override;
+
+private:
+    std::filesystem::path folder() const;
+    std::filesystem::path folder_;
+};
+
+} // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+// A small UTF-8 file of "[section]" headers and "key=value" lines, read whole and written whole (temporary
+// file beside it, then rename) under a lock file, so several processes can change it at once.
+
+#include "platform/win32/Win32Error.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct FileSection {
+    std::u16string name;
+    std::vector<std::pair<std::u16string, std::u16string>> values;
+
+    // The value of a key (ASCII case ignored), or empty.
+    std::u16string value(std::u16string_view key) const;
+    void set(std::u16string_view key, std::u16string_view value);
+};
+
+class SectionFile {
+public:
+    std::vector<FileSection> sections;
+
+    // A missing file reads as empty. Lines that are neither headers nor key=value lines are skipped.
+    static DWORD load(const std::filesystem::path& file, SectionFile& out);
+    std::string text() const;
+
+    FileSection* find(std::u16string_view name);
+    bool remove(std::u16string_view name);
+
+    // Reads the file under its lock, lets change edit it (returning the result code; ERROR_SUCCESS writes the
+    // file back), and replaces the file whole.
+    static DWORD update(const std::filesystem::path& file, const std::function<DWORD(SectionFile&)>& change);
+};
+
+// ASCII-case-insensitive equality, as the spooler compares printer and port names.
+bool equalsNoCase(std::u16string_view a, std::u16string_view b);
+
+} // namespace platform

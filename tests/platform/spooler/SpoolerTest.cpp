@@ -1,0 +1,135 @@
+#include "platform/spooler/Spooler.h"
+#include "platform/spooler/BuiltinSpooler.h"
+
+#include "TempRoot.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+PrinterInfo samplePrinter() {
+    PrinterInfo p;
+    p.printerName = u"KBX 576 Label";
+    p.driverName = u"DNL KBX576VQ";
+    p.portName = u"USB001";
+    p.comment = u"Lager 2 \u00e4";
+    p.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_SHARED;
+    p.devMode = {0x00, 0x01, 0xFE, 0xFF};
+    return p;
+}
+
+PortInfo tcpPort(std::u16string name, DWORD protocol) {
+    PortInfo p;
+    p.portName = std::move(name);
+    p.monitorName = std::u16string(kStandardTcpIpMonitor);
+    p.protocol = protocol;
+    p.hostAddress = u"192.168.0.10";
+    p.portNumber = 9101;
+    return p;
+}
+
+std::vector<std::uint8_t> configRequest(DWORD version) {
+    std::vector<std::uint8_t> r(kConfigInfoData1Size, 0);
+    r[128] = static_cast<std::uint8_t>(version);
+    return r;
+}
+
+} // namespace
+
+TEST(BuiltinSpooler, PrintersRoundTripThroughTheFileAndNamesIgnoreCase) {
+    kbxtest::TempRoot root;
+    setSpoolerBackend(nullptr);
+    ASSERT_EQ(spoolerBackend().setPrinter(samplePrinter()), ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::exists(root.path() / "Spooler" / "Printers.ini"));
+
+    PrinterHandle h;
+    ASSERT_EQ(openPrinter(u"kbx 576 LABEL", h), ERROR_SUCCESS);
+    PrinterInfo read;
+    ASSERT_EQ(getPrinterInfo(h, read), ERROR_SUCCESS);
+    EXPECT_EQ(read, samplePrinter()) << "the stored spelling comes back, whatever case opened it";
+
+    PrinterHandle missing;
+    EXPECT_EQ(openPrinter(u"Other", missing), ERROR_INVALID_PRINTER_NAME);
+    EXPECT_FALSE(missing.isOpen());
+
+    ASSERT_EQ(spoolerBackend().deletePrinter(u"KBX 576 label"), ERROR_SUCCESS);
+    EXPECT_EQ(getPrinterInfo(h, read), ERROR_INVALID_PRINTER_NAME)
+        << "a deleted printer's handle finds nothing";
+}
+
+TEST(BuiltinSpooler, NamesThatWouldBreakTheFileAreRefused) {
+    kbxtest::TempRoot root;
+    setSpoolerBackend(nullptr);
+    struct Row {
+        const char16_t* name;
+        DWORD expected;
+    };
+    static const Row rows[] = {
+        {u"", ERROR_INVALID_PRINTER_NAME},     {u"a]b", ERROR_INVALID_PRINTER_NAME},
+        {u"a\nb", ERROR_INVALID_PRINTER_NAME}, {u"\\\\server\\p", ERROR_INVALID_PRINTER_NAME},
+        {u"a,b", ERROR_INVALID_PRINTER_NAME},  {u"Fine name", ERROR_SUCCESS},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        PrinterInfo p = samplePrinter();
+        p.printerName = rows[i].name;
+        EXPECT_EQ(spoolerBackend().setPrinter(p), rows[i].expected) << "row " << i;
+    }
+    PrinterInfo p = samplePrinter();
+    p.comment = u"two\nlines";
+    EXPECT_EQ(spoolerBackend().setPrinter(p), ERROR_INVALID_PARAMETER);
+}
+
+TEST(BuiltinSpooler, TcpIpPortAnswersGetConfigInfoWithItsProtocolOtherMonitorsDoNot) {
+    kbxtest::TempRoot root;
+    setSpoolerBackend(nullptr);
+    ASSERT_EQ(spoolerBackend().setPort(tcpPort(u"IP_192.168.0.10", PROTOCOL_LPR_TYPE)), ERROR_SUCCESS);
+    PortInfo lpt;
+    lpt.portName = u"LPT1:";
+    lpt.monitorName = std::u16string(kLocalPortMonitor);
+    ASSERT_EQ(spoolerBackend().setPort(lpt), ERROR_SUCCESS);
+
+    PrinterHandle port;
+    ASSERT_EQ(openPrinter(u",XcvPort ip_192.168.0.10", port), ERROR_SUCCESS);
+    EXPECT_EQ(port.kind(), PrinterHandle::Kind::XcvPort);
+    std::vector<std::uint8_t> out;
+    ASSERT_EQ(xcvData(port, u"GetConfigInfo", configRequest(1), kPortData1Size, out), ERROR_SUCCESS);
+    ASSERT_EQ(out.size(), kPortData1Size);
+    // Hand decode of PORT_DATA_1: name "I" "P" at 0, version 1 at 128, protocol 2 at 132, port number at 952.
+    EXPECT_EQ(out[0], 'I');
+    EXPECT_EQ(out[2], 'P');
+    EXPECT_EQ(out[128], 1);
+    EXPECT_EQ(out[132], 2);
+    EXPECT_EQ(out[952] | (out[953] << 8), 9101);
+    EXPECT_EQ(xcvData(port, u"GetConfigInfo", configRequest(2), kPortData1Size, out), ERROR_INVALID_LEVEL);
+    EXPECT_EQ(xcvData(port, u"GetConfigInfo", configRequest(1), 963, out), ERROR_INSUFFICIENT_BUFFER);
+
+    PrinterHandle local;
+    ASSERT_EQ(openPrinter(u",XcvPort LPT1:", local), ERROR_SUCCESS);
+    EXPECT_EQ(xcvData(local, u"GetConfigInfo", configRequest(1), kPortData1Size, out),
+              ERROR_INVALID_FUNCTION);
+
+    PrinterHandle none;
+    EXPECT_EQ(openPrinter(u",XcvPort COM9:", none), ERROR_UNKNOWN_PORT);
+}
+
+TEST(BuiltinSpooler, PrinterDataIsKeptPerPrinter) {
+    kbxtest::TempRoot root;
+    setSpoolerBackend(nullptr);
+    ASSERT_EQ(spoolerBackend().setPrinter(samplePrinter()), ERROR_SUCCESS);
+    PrinterHandle h;
+    ASSERT_EQ(openPrinter(samplePrinter().printerName, h), ERROR_SUCCESS);
+    const std::uint8_t guid[] = {'{', 0, '1', 0, '}', 0, 0, 0};
+    ASSERT_EQ(setPrinterData(h, u"UtilityGUID", 1, guid), ERROR_SUCCESS);
+    DWORD type = 0;
+    std::vector<std::uint8_t> data;
+    ASSERT_EQ(getPrinterData(h, u"UtilityGUID", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(type, 1u);
+    EXPECT_EQ(data, std::vector<std::uint8_t>(std::begin(guid), std::end(guid)));
+    EXPECT_EQ(getPrinterData(h, u"Missing", type, data), ERROR_FILE_NOT_FOUND);
+
+    std::u16string folder;
+    ASSERT_EQ(getPrinterDriverDirectory(folder), ERROR_SUCCESS);
+    EXPECT_EQ(folder, u"C:\\Windows\\System32\\spool\\drivers\\x64");
+}
