@@ -1,5 +1,6 @@
 #include "KbxAppSettingManager.h"
 
+#include "KbxDatabaseManager.h"
 #include "KbxFileManager.h"
 #include "KbxLabelType.h"
 #include "KbxModelLog.h"
@@ -31,11 +32,6 @@ constexpr std::uint32_t kLogObjectRecord = 0x20003020;
 constexpr std::uint32_t kLogAddLabelType = 0x20003500;
 
 AppSettingManager* g_instance = nullptr;
-
-AppSettingManager::DatabaseSeam& databaseSeam() {
-    static AppSettingManager::DatabaseSeam seam;
-    return seam;
-}
 
 std::u16string pathText(std::u16string_view path) {
     return kLog + std::u16string(path);
@@ -531,14 +527,27 @@ void ObjectDefaults::resetToBuiltIn() {
     label.reset(new (std::nothrow) LabelProperty());
 }
 
-bool ObjectDefaults::complete() const {
-    return text && picture && illust && barcode && deco && dateTime && address && label;
-}
-
 // --- The singleton.
 
-void AppSettingManager::setDatabaseSeam(DatabaseSeam seam) {
-    databaseSeam() = std::move(seam);
+const CommonProperty* AppSettingManager::DefaultsSource::userDefaultProperty(std::int32_t kind) const {
+    switch (kind) {
+    case 1:
+        return defaults_.text.get();
+    case 2:
+        return defaults_.picture.get();
+    case 3:
+        return defaults_.barcode.get();
+    case 4:
+        return defaults_.illust.get();
+    case 5:
+        return defaults_.deco.get();
+    case 6:
+        return defaults_.dateTime.get();
+    case 7:
+        return defaults_.address.get();
+    default:
+        return nullptr;
+    }
 }
 
 AppSettingManager* AppSettingManager::GetInstance() {
@@ -581,11 +590,14 @@ AppSettingManager::AppSettingManager() {
     fieldListTemplateList.clear();
     languageIndex = getSystemLanguageIndex();
     loadLabelTypeFiles();
+    kbxmodel::setUserDefaultPropertySource(&defaultsSource_);
     kbxlog::debug(u"Constructor App Setting Manager:End");
 }
 
 AppSettingManager::~AppSettingManager() {
     kbxlog::debug(u"De-constructor App Setting Manager:Start");
+    if (kbxmodel::userDefaultPropertySource() == &defaultsSource_)
+        kbxmodel::setUserDefaultPropertySource(nullptr);
     saveReturnAddress();
     saveRecentLabel();
     saveRecentTemplate();
@@ -837,10 +849,16 @@ void AppSettingManager::renewFieldList() {
 
 namespace {
 
-std::shared_ptr<DatabaseSet> loadDefaultDatabase(const char16_t* fileName, const char16_t* area,
+// A set that does not load is dropped: callers take a missing set for "no default database".
+std::unique_ptr<DatabaseSet> loadDefaultDatabase(const char16_t* fileName, const char16_t* area,
                                                  const char16_t* error, std::uint32_t code,
                                                  std::u16string& foundPath) {
     foundPath.clear();
+    DatabaseManager* databases = DatabaseManager::GetInstance();
+    if (!databases) {
+        KBX_LOG_ERR(error, u"", 0x20001060);
+        return nullptr;
+    }
     const std::u16string relative = kbxpaths::join(u"Database", fileName);
     std::u16string path = kbxpaths::join(settingsFolder(), relative);
     if (!kbxpaths::isFile(path))
@@ -851,7 +869,15 @@ std::shared_ptr<DatabaseSet> loadDefaultDatabase(const char16_t* fileName, const
     }
     kbxlog::debug(std::u16string(u"Load Database for ") + area + u":Check Existence of File:OK");
     foundPath = path;
-    return databaseSeam().load ? databaseSeam().load(path) : nullptr;
+    std::unique_ptr<DatabaseSet> set;
+    if (databases->newDatabaseSetInto(nullptr, &set) != kbx::kResultOk || !set)
+        return nullptr;
+    const std::uint32_t result = databases->loadDatabaseFile(path.c_str(), set.get());
+    if (result != kbx::kResultOk) {
+        KBX_LOG_ERR(error, pathText(path), code);
+        return nullptr;
+    }
+    return set;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // blocks and the default property records of every object kind. Made on first use; its files are written
 // when it is destroyed at application exit.
 
+#include "KbxDatabase.h"
+#include "KbxLabelModelServices.h"
 #include "KbxNavigationToolbar.h"
 #include "KbxProperty.h"
 #include "KbxRecent.h"
@@ -14,14 +16,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class KBXLabelType;
-class DatabaseSet; // the database model's set; reached only through the seam below
 
 // The user's application settings (only some are stored; see the preference file).
 struct AppUserSettings {
@@ -66,10 +66,8 @@ struct ObjectDefaults {
     std::unique_ptr<AddressProperty> address;
     std::unique_ptr<LabelProperty> label;
 
-    // Every record new, with the built-in defaults of its kind.
+    // Every record new, with the built-in defaults of its kind (null where memory runs out).
     void resetToBuiltIn();
-    // Null when memory runs out.
-    bool complete() const;
 };
 
 class AppSettingManager {
@@ -78,12 +76,6 @@ public:
     static constexpr std::int32_t kFirstLaunch = 0;
     static constexpr std::int32_t kNewVersion = 1;
     static constexpr std::int32_t kSameVersion = 2;
-
-    // Reads a default database file into a new set (the database model installs it).
-    struct DatabaseSeam {
-        std::function<std::shared_ptr<DatabaseSet>(std::u16string_view path)> load;
-    };
-    static void setDatabaseSeam(DatabaseSeam seam);
 
     // The instance, made (with the whole start-up) when there is none; null when memory runs out.
     static AppSettingManager* GetInstance();
@@ -100,8 +92,9 @@ public:
     std::vector<OwnedWideString> clipArtList;
     std::vector<TemplateInfo> templateList;
     std::vector<TemplateInfo> fieldListTemplateList;
-    std::shared_ptr<DatabaseSet> addressDatabase;
-    std::shared_ptr<DatabaseSet> generalDatabase;
+    // Null when the file is in neither folder or does not load.
+    std::unique_ptr<DatabaseSet> addressDatabase;
+    std::unique_ptr<DatabaseSet> generalDatabase;
     std::u16string addressDatabasePath; // the file found for each, empty when none
     std::u16string generalDatabasePath;
     std::vector<ReturnAddress> returnAddresses;
@@ -156,6 +149,17 @@ public:
     static std::filesystem::path deliveredDocumentsFolder();
 
 private:
+    // What new labels and objects copy from the user defaults, installed while the manager lives.
+    class DefaultsSource : public UserDefaultPropertySource {
+    public:
+        explicit DefaultsSource(const ObjectDefaults& defaults) : defaults_(defaults) {}
+        const CommonProperty* userDefaultProperty(std::int32_t kind) const override;
+        const LabelProperty* userDefaultLabelProperty() const override { return defaults_.label.get(); }
+
+    private:
+        const ObjectDefaults& defaults_;
+    };
+
     AppSettingManager();
     ~AppSettingManager();
 
@@ -163,6 +167,8 @@ private:
     void copyDefaultSettings();
     void copyDefaultDocuments();
     void createUserFolders();
+
+    DefaultsSource defaultsSource_{userDefaults};
 };
 
 // Copies a delivered file or tree: only missing files, or replacing older ones (modification times in

@@ -1,6 +1,7 @@
 #include "KbxTemplateList.h"
 
 #include "KbxAppSettingManager.h"
+#include "KbxDatabaseManager.h"
 #include "KbxModelLog.h"
 #include "KbxModelResult.h"
 #include "platform/paths/KnownFolders.h"
@@ -41,14 +42,16 @@ std::uint32_t TemplateInfo::read(const std::u16string& filePath, const std::uint
         return kbx::kResultFileMissing;
     }
     if (fileKind == kFieldList) {
-        if (!sources().readFieldList) {
+        DatabaseManager* databases = DatabaseManager::GetInstance();
+        if (!databases) {
             KBX_LOG_ERR(kReadTemplateFailed, u"", kLogNoManager);
             return kbx::kResultFailure;
         }
         // An unreadable field list is still listed, with an empty name.
-        std::u16string setName;
-        if (sources().readFieldList(filePath, setName) == kbx::kResultOk)
-            name = setName;
+        std::unique_ptr<DatabaseSet> set;
+        if (databases->newDatabaseSetInto(nullptr, &set) == kbx::kResultOk && set &&
+            databases->loadDatabaseFile(filePath.c_str(), set.get()) == kbx::kResultOk && !set->name.isNull())
+            name = set->name.str();
     } else {
         if (!sources().readLabelTemplate) {
             KBX_LOG_ERR(kReadTemplateFailed, u"", kLogNoManager);

@@ -1,7 +1,7 @@
 #pragma once
 // Entries of the user's label-template list and of the database field-list template list, and the lookup of
-// a template by name. Reading a label template needs the label manager and reading a field list the database
-// manager; both are reached through TemplateSources, installed by whoever links them.
+// a template by name. A field list is read through the database manager; a label template through the
+// reader in TemplateSources, which the label manager installs.
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +21,7 @@ public:
     std::uint32_t kind = kLabelTemplate;
 
     // 0; 0x1100 for an empty path or another kind; 0x1006 when the path is no file; 0x1000 when the reader
-    // of the kind is missing; 0x1002 when a label template does not open.
+    // (label manager or database manager) is missing; 0x1002 when a label template does not open.
     std::uint32_t read(const std::u16string& filePath, const std::uint32_t& fileKind);
 };
 
@@ -29,8 +29,6 @@ struct TemplateSources {
     // Opens a label template: 0 with the label's name and its template text 1.
     std::function<std::uint32_t(std::u16string_view path, std::u16string& name, std::u16string& text)>
         readLabelTemplate;
-    // Reads a field-list file: 0 with the database set's name (empty when it has none).
-    std::function<std::uint32_t(std::u16string_view path, std::u16string& name)> readFieldList;
 };
 
 void setTemplateSources(TemplateSources sources);
