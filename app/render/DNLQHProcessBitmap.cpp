@@ -3,6 +3,7 @@
 #include "RasterRowBits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -25,34 +26,61 @@ constexpr std::uint8_t kDefaultReverseFeed = 68;
 constexpr std::uint8_t kDefaultForwardFeed = 5;
 constexpr std::uint8_t kFeedBetweenUncutLabels = 100;
 
+// Room beyond the last code of a row: a row is checked against its 255 codes only between batches of at
+// most nine codes.
+constexpr std::size_t kCodeSlack = 16;
+
 // The codes of one row with black dots, written from o on; false when it needs more than 255. Codes after
 // the last black dot would all be white runs, which are not counted and so not sent.
-bool compressRow(const std::uint8_t* row, std::size_t bytesPerRow, std::size_t widthDots,
-                 kbxrender::RowBits& bits, std::uint8_t*& o) {
-    bits.load(row, bytesPerRow, widthDots);
-    std::uint8_t* const full = o + kMostCodesPerRow;
+//
+// The 64 dots from p are held in a register and used up code by code (seven-dot codes take 7, runs their
+// length); they are read again from the row only when fewer than 8 known dots are left, or when a run
+// reaches the end of the known dots (its length is then not yet known).
+bool compressRow(const kbxrender::RowBits& bits, std::uint8_t*& out) {
     const std::size_t last = bits.lastBlack();
-    for (std::size_t p = 0; p <= last;) {
-        if (o == full) {
+    std::uint8_t* o = out;
+    std::uint8_t* const full = o + kMostCodesPerRow;
+    std::size_t p = 0;
+    while (p <= last) {
+        if (o >= full) {
             return false;
         }
-        // Mixed 8 dots from p give a seven-dot code; equal ones a run of up to 63 dots.
-        const kbxrender::RowBits::Window w = bits.window(p);
-        if (w.length < 8) {
-            *o++ = static_cast<std::uint8_t>(kSevenDots | (w.dots >> 57));
-            p += 7;
-        } else {
-            const std::size_t run = std::min<std::size_t>(w.length, kLongestRun);
-            *o++ = static_cast<std::uint8_t>((w.black ? kBlackRun : 0) + run);
-            p += run;
+        std::uint64_t v = bits.peek(p);
+        const std::size_t known = p + 64; // the first dot not in v
+        // Go on with v while at least 8 of its dots are left and the row has black dots.
+        const std::size_t stop = std::min(last, p + 56);
+        for (;;) {
+            // The leading dots equal to the first become zero.
+            const std::uint64_t x = v ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(v) >> 63);
+            if (x > 0x00FF'FFFF'FFFF'FFFFu) { // the first 8 dots are mixed
+                *o++ = static_cast<std::uint8_t>(kSevenDots | (v >> 57));
+                p += 7;
+                if (p > stop) {
+                    break;
+                }
+                v <<= 7;
+                continue;
+            }
+            // At most 63; with none of v used all 64 dots are known, so 64 equal ones give 63.
+            const auto n = static_cast<unsigned>(std::countl_zero(x | 1));
+            if (p + n >= known) {
+                break; // the run may go on beyond the known dots
+            }
+            *o++ = static_cast<std::uint8_t>(((v >> 63) << 6) | n);
+            p += n;
+            if (p > stop) {
+                break;
+            }
+            v <<= n;
         }
     }
-    return true;
+    out = o;
+    return o <= full;
 }
 
 // Appends the compressed form of the rows to out and returns true, or leaves out as it was and returns false.
-// Rows are written straight into room for the uncompressed length plus one row of codes: every row must
-// leave the data below the uncompressed length, and one row adds at most 256 bytes.
+// Each row is built in a small buffer and then appended; out must have room for the uncompressed length,
+// which the compressed data never reaches.
 bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t bytesPerRow,
                       std::size_t rowCount, std::size_t widthDots, kbxrender::RowBits& bits,
                       std::vector<std::uint8_t>& out) {
@@ -61,41 +89,40 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
         return false;
     }
     const std::size_t base = out.size();
-    out.resize(base + length + 1 + kMostCodesPerRow);
-    std::uint8_t* const start = out.data() + base;
-    std::uint8_t* o = start;
     // The codes of the last row with black dots: a row with the same dots (a barcode, a vertical stroke) has
     // the same codes, which are copied instead of built again.
     const std::uint8_t* previousRow = nullptr;
-    const std::uint8_t* previousCodes = nullptr;
-    std::size_t previousCount = 0;
+    std::uint8_t records[2][1 + kMostCodesPerRow + kCodeSlack];
+    std::uint8_t* record = records[0];
+    std::uint8_t* previous = records[1];
+    std::size_t previousLength = 0;
     const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> (widthDots - (bytesPerRow - 1) * 8));
     for (std::size_t y = 0; y < rowCount; ++y) {
         const std::uint8_t* row = rows + y * stride;
-        std::uint8_t* const count = o++;
         if (kbxrender::RowBits::isBlank(row, bytesPerRow, widthDots)) {
-            // a blank row is its count byte, 0
+            out.push_back(0); // a blank row is its count byte, 0
         } else if (previousRow != nullptr && std::memcmp(row, previousRow, bytesPerRow - 1) == 0 &&
                    ((row[bytesPerRow - 1] ^ previousRow[bytesPerRow - 1]) & lastMask) == 0) {
-            std::memcpy(o, previousCodes, previousCount);
-            o += previousCount;
+            out.insert(out.end(), previous, previous + previousLength);
         } else {
-            if (!compressRow(row, bytesPerRow, widthDots, bits, o)) {
+            bits.load(row, bytesPerRow, widthDots);
+            std::uint8_t* o = record + 1;
+            if (!compressRow(bits, o)) {
                 out.resize(base);
                 return false;
             }
+            record[0] = static_cast<std::uint8_t>(o - record - 1);
+            out.insert(out.end(), record, o);
             previousRow = row;
-            previousCodes = count + 1;
-            previousCount = static_cast<std::size_t>(o - previousCodes);
+            previousLength = static_cast<std::size_t>(o - record);
+            std::swap(record, previous);
         }
-        *count = static_cast<std::uint8_t>(o - count - 1);
         // Every row still to come takes at least its count byte.
-        if (static_cast<std::size_t>(o - start) + (rowCount - y - 1) >= length) {
+        if (out.size() - base + (rowCount - y - 1) >= length) {
             out.resize(base);
             return false;
         }
     }
-    out.resize(base + static_cast<std::size_t>(o - start));
     return true;
 }
 
@@ -174,9 +201,8 @@ RasterResult DNLQHProcessBitmap::Encode(int jobNumber, const PrintSettingRecord&
     const auto rows = static_cast<std::size_t>(image.height);
     const std::size_t length = bytesPerRow * rows;
     try {
-        // Head commands, the raster data (compressed rows may pass its length by a row of codes before they
-        // are given up) and the longest paper end.
-        job.reserve(24 + length + 256 + 8);
+        // Head commands, the raster data (compressed only when shorter) and the longest paper end.
+        job.reserve(24 + length + 8);
         appendCommand(job, {kEsc, 0x6A,
                             settings.reverseFeed == 0 ? kDefaultReverseFeed
                                                       : static_cast<std::uint8_t>(settings.reverseFeed)});
@@ -216,7 +242,7 @@ int DNLQHProcessBitmap::CompressRows(std::uint8_t* data, std::uint32_t& length, 
     try {
         const std::size_t rows = length / bytesPerRow;
         std::vector<std::uint8_t> compressed;
-        compressed.reserve(static_cast<std::size_t>(length) + 256);
+        compressed.reserve(length);
         kbxrender::RowBits bits(bytesPerRow);
         if (!compressRowsInto(data, bytesPerRow, bytesPerRow, rows, std::size_t{bytesPerRow} * 8, bits,
                               compressed)) {

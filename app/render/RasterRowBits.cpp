@@ -9,10 +9,14 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-std::uint64_t loadBigEndian(const std::uint8_t* p) {
+std::uint64_t loadWord(const std::uint8_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, sizeof v);
-    return __builtin_bswap64(v);
+    return v;
+}
+
+std::uint64_t loadBigEndian(const std::uint8_t* p) {
+    return __builtin_bswap64(loadWord(p));
 }
 
 } // namespace
@@ -61,12 +65,16 @@ bool RowBits::isBlank(const std::uint8_t* row, std::size_t byteCount, std::size_
     std::uint64_t any = 0;
     std::size_t i = 0;
     for (; i + 8 <= whole; i += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, row + i, sizeof v);
-        any |= v;
+        any |= loadWord(row + i);
     }
-    for (; i < whole; ++i) {
-        any |= row[i];
+    if (i < whole) {
+        if (whole >= 8) {
+            any |= loadWord(row + whole - 8); // the rest, overlapping bytes already seen
+        } else {
+            for (; i < whole; ++i) {
+                any |= row[i];
+            }
+        }
     }
     const std::size_t lastDots = widthDots - whole * 8;
     const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> lastDots);
