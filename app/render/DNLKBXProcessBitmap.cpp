@@ -136,7 +136,8 @@ int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std
     const std::uint8_t lastMask = lastBits == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - lastBits));
     std::uint32_t blank = 0;
     // The record of the last printed row: a row with the same dots (a barcode, a vertical stroke) has the
-    // same record, which is copied instead of built again.
+    // same record, which is copied instead of built again. Rows are read where they lie in the image.
+    const std::uint8_t* previousRow = nullptr;
     std::size_t previousAt = 0;
     std::size_t previousLength = 0;
     for (int y = 0; y < rows && n > 0; ++y) {
@@ -145,18 +146,17 @@ int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std
             ++blank;
             continue;
         }
-        std::memcpy(line_.data(), row, n);
-        line_[n - 1] &= lastMask;
         appendBlankRows(blank);
         blank = 0;
         const std::size_t at = output_.size();
-        if (previousLength > 0 && std::memcmp(line_.data(), previousLine_.data(), n) == 0) {
+        if (previousRow != nullptr && std::memcmp(row, previousRow, n - 1) == 0 &&
+            ((row[n - 1] ^ previousRow[n - 1]) & lastMask) == 0) {
             output_.resize(at + previousLength);
             std::memcpy(output_.data() + at, output_.data() + previousAt, previousLength);
         } else {
-            bits_.load(line_.data(), n, n * 8);
-            appendRecord(line_.data(), n);
-            std::memcpy(previousLine_.data(), line_.data(), n);
+            bits_.load(row, n, static_cast<std::size_t>(width));
+            appendRecord(row, n, lastMask);
+            previousRow = row;
         }
         previousAt = at;
         previousLength = output_.size() - at;
@@ -171,12 +171,11 @@ int DNLKBXProcessBitmap::EncodeLine(const std::uint8_t* row, int byteCount) {
         return kDoesNotFit;
     }
     const auto n = static_cast<std::size_t>(byteCount);
-    std::memcpy(line_.data(), row, n);
-    bits_.load(line_.data(), n, n * 8);
+    bits_.load(row, n, n * 8);
     if (bits_.lastBlack() == kbxrender::RowBits::npos) {
         return kDoesNotFit;
     }
-    appendRecord(line_.data(), n);
+    appendRecord(row, n, 0xFF);
     return kOk;
 }
 
@@ -194,8 +193,10 @@ void DNLKBXProcessBitmap::appendBlankRows(std::uint32_t count) {
     }
 }
 
-// The row loaded into bits_ goes out raw or run-length, whichever is shorter; raw on a tie.
-void DNLKBXProcessBitmap::appendRecord(const std::uint8_t* line, std::size_t byteCount) {
+// The row loaded into bits_ goes out raw or run-length, whichever is shorter; raw on a tie. The raw bytes
+// come from line, whose last byte is masked by lastMask.
+void DNLKBXProcessBitmap::appendRecord(const std::uint8_t* line, std::size_t byteCount,
+                                       std::uint8_t lastMask) {
     const std::size_t used = bits_.lastBlack() / 8 + 1; // the raw form leaves out trailing zero bytes
     const std::size_t rawLength = 2 + used;
     if (allowRunLength_ && buildRunLength(byteCount, rawLength)) {
@@ -205,6 +206,9 @@ void DNLKBXProcessBitmap::appendRecord(const std::uint8_t* line, std::size_t byt
     output_.push_back(kRawRow);
     output_.push_back(static_cast<std::uint8_t>(used));
     output_.insert(output_.end(), line, line + used);
+    if (used == byteCount) {
+        output_.back() &= lastMask;
+    }
 }
 
 // The dots are cut into runs of equal colour. A short run inside the row becomes a seven-dot code that also
@@ -226,8 +230,18 @@ bool DNLKBXProcessBitmap::buildRunLength(std::size_t byteCount, std::size_t limi
     *out++ = kRunLengthRow;
     std::uint8_t* const count = out++;
     std::uint8_t* const end = rle_.data() + limit;
+    // Up to 8 dots before the row's end the next 8 dots lie inside the row, so a run shorter than 8 always
+    // ends inside it with 7 dots left: the shared codes apply, a block at a time.
+    const std::size_t inside = std::min(last, rowDots - 8);
     // Everything after the last black dot is one white run up to the row's end.
     while (p <= last) {
+        if (out >= end) {
+            return false;
+        }
+        if (p <= inside) {
+            out = bits_.codeBlock(p, inside, out);
+            continue;
+        }
         const kbxrender::RowBits::Window w = bits_.window(p);
         // A run shorter than 8 that ends inside the row, with 7 dots left, goes into a seven-dot code; at the
         // row's end it is a run code.
@@ -239,9 +253,9 @@ bool DNLKBXProcessBitmap::buildRunLength(std::size_t byteCount, std::size_t limi
             *out++ = static_cast<std::uint8_t>((w.black ? kBlackRun : 0) + n);
             p += n;
         }
-        if (out >= end) {
-            return false;
-        }
+    }
+    if (out >= end) {
+        return false;
     }
     *count = static_cast<std::uint8_t>(out - count - 1);
     rleLength_ = static_cast<std::size_t>(out - rle_.data());

@@ -45,15 +45,14 @@ public:
 
 private:
     void appendBlankRows(std::uint32_t count);
-    void appendRecord(const std::uint8_t* line, std::size_t byteCount);
+    void appendRecord(const std::uint8_t* line, std::size_t byteCount, std::uint8_t lastMask);
     // Builds the run-length form of the loaded row into rle_; false as soon as it is not shorter than limit.
     bool buildRunLength(std::size_t byteCount, std::size_t limit);
 
     std::vector<std::uint8_t>& output_;
     bool allowRunLength_ = true;
-    std::array<std::uint8_t, kMaxRowBytes> line_{};
-    std::array<std::uint8_t, kMaxRowBytes> previousLine_{};
     kbxrender::RowBits bits_{kMaxRowBytes};
-    std::array<std::uint8_t, kMaxRowBytes + 16> rle_{};
+    // A row's codes are checked against the raw form's length only between blocks of at most nine codes.
+    std::array<std::uint8_t, kMaxRowBytes + 32> rle_{};
     std::size_t rleLength_ = 0;
 };

@@ -26,16 +26,12 @@ constexpr std::uint8_t kDefaultReverseFeed = 68;
 constexpr std::uint8_t kDefaultForwardFeed = 5;
 constexpr std::uint8_t kFeedBetweenUncutLabels = 100;
 
-// Room beyond the last code of a row: a row is checked against its 255 codes only between batches of at
+// Room beyond the last code of a row: a row is checked against its 255 codes only between blocks of at
 // most nine codes.
 constexpr std::size_t kCodeSlack = 16;
 
 // The codes of one row with black dots, written from o on; false when it needs more than 255. Codes after
 // the last black dot would all be white runs, which are not counted and so not sent.
-//
-// The 64 dots from p are held in a register and used up code by code (seven-dot codes take 7, runs their
-// length); they are read again from the row only when fewer than 8 known dots are left, or when a run
-// reaches the end of the known dots (its length is then not yet known).
 bool compressRow(const kbxrender::RowBits& bits, std::uint8_t*& out) {
     const std::size_t last = bits.lastBlack();
     std::uint8_t* o = out;
@@ -45,34 +41,7 @@ bool compressRow(const kbxrender::RowBits& bits, std::uint8_t*& out) {
         if (o >= full) {
             return false;
         }
-        std::uint64_t v = bits.peek(p);
-        const std::size_t known = p + 64; // the first dot not in v
-        // Go on with v while at least 8 of its dots are left and the row has black dots.
-        const std::size_t stop = std::min(last, p + 56);
-        for (;;) {
-            // The leading dots equal to the first become zero.
-            const std::uint64_t x = v ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(v) >> 63);
-            if (x > 0x00FF'FFFF'FFFF'FFFFu) { // the first 8 dots are mixed
-                *o++ = static_cast<std::uint8_t>(kSevenDots | (v >> 57));
-                p += 7;
-                if (p > stop) {
-                    break;
-                }
-                v <<= 7;
-                continue;
-            }
-            // At most 63; with none of v used all 64 dots are known, so 64 equal ones give 63.
-            const auto n = static_cast<unsigned>(std::countl_zero(x | 1));
-            if (p + n >= known) {
-                break; // the run may go on beyond the known dots
-            }
-            *o++ = static_cast<std::uint8_t>(((v >> 63) << 6) | n);
-            p += n;
-            if (p > stop) {
-                break;
-            }
-            v <<= n;
-        }
+        o = bits.codeBlock(p, last, o);
     }
     out = o;
     return o <= full;
