@@ -142,15 +142,16 @@ int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std
     std::size_t previousLength = 0;
     for (int y = 0; y < rows && n > 0; ++y) {
         const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
-        if (kbxrender::RowBits::isBlank(row, n, static_cast<std::size_t>(width))) {
+        const kbxrender::RowBits::Kind kind =
+            kbxrender::RowBits::classify(row, previousRow, n, static_cast<std::size_t>(width));
+        if (kind == kbxrender::RowBits::Kind::Blank) {
             ++blank;
             continue;
         }
         appendBlankRows(blank);
         blank = 0;
         const std::size_t at = output_.size();
-        if (previousRow != nullptr && std::memcmp(row, previousRow, n - 1) == 0 &&
-            ((row[n - 1] ^ previousRow[n - 1]) & lastMask) == 0) {
+        if (kind == kbxrender::RowBits::Kind::Same) {
             output_.resize(at + previousLength);
             std::memcpy(output_.data() + at, output_.data() + previousAt, previousLength);
         } else {

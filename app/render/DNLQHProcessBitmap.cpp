@@ -48,8 +48,9 @@ bool compressRow(const kbxrender::RowBits& bits, std::uint8_t*& out) {
 }
 
 // Appends the compressed form of the rows to out and returns true, or leaves out as it was and returns false.
-// Each row is built in a small buffer and then appended; out must have room for the uncompressed length,
-// which the compressed data never reaches.
+// out is grown once to the most the rows may take on the way (the uncompressed length, which every finished
+// row must stay below, plus a row of codes) and the codes are written straight into it; its size is set to
+// what was written at the end.
 bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t bytesPerRow,
                       std::size_t rowCount, std::size_t widthDots, kbxrender::RowBits& bits,
                       std::vector<std::uint8_t>& out) {
@@ -58,40 +59,42 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
         return false;
     }
     const std::size_t base = out.size();
+    out.resize(base + length + 1 + kMostCodesPerRow + kCodeSlack);
+    std::uint8_t* const start = out.data() + base;
+    std::uint8_t* o = start;
     // The codes of the last row with black dots: a row with the same dots (a barcode, a vertical stroke) has
     // the same codes, which are copied instead of built again.
     const std::uint8_t* previousRow = nullptr;
-    std::uint8_t records[2][1 + kMostCodesPerRow + kCodeSlack];
-    std::uint8_t* record = records[0];
-    std::uint8_t* previous = records[1];
-    std::size_t previousLength = 0;
-    const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> (widthDots - (bytesPerRow - 1) * 8));
+    const std::uint8_t* previousCodes = nullptr;
+    std::size_t previousCount = 0;
     for (std::size_t y = 0; y < rowCount; ++y) {
         const std::uint8_t* row = rows + y * stride;
-        if (kbxrender::RowBits::isBlank(row, bytesPerRow, widthDots)) {
-            out.push_back(0); // a blank row is its count byte, 0
-        } else if (previousRow != nullptr && std::memcmp(row, previousRow, bytesPerRow - 1) == 0 &&
-                   ((row[bytesPerRow - 1] ^ previousRow[bytesPerRow - 1]) & lastMask) == 0) {
-            out.insert(out.end(), previous, previous + previousLength);
+        std::uint8_t* const count = o++;
+        const kbxrender::RowBits::Kind kind =
+            kbxrender::RowBits::classify(row, previousRow, bytesPerRow, widthDots);
+        if (kind == kbxrender::RowBits::Kind::Blank) {
+            // a blank row is its count byte, 0
+        } else if (kind == kbxrender::RowBits::Kind::Same) {
+            std::memcpy(o, previousCodes, previousCount);
+            o += previousCount;
         } else {
             bits.load(row, bytesPerRow, widthDots);
-            std::uint8_t* o = record + 1;
             if (!compressRow(bits, o)) {
                 out.resize(base);
                 return false;
             }
-            record[0] = static_cast<std::uint8_t>(o - record - 1);
-            out.insert(out.end(), record, o);
             previousRow = row;
-            previousLength = static_cast<std::size_t>(o - record);
-            std::swap(record, previous);
+            previousCodes = count + 1;
+            previousCount = static_cast<std::size_t>(o - previousCodes);
         }
+        *count = static_cast<std::uint8_t>(o - count - 1);
         // Every row still to come takes at least its count byte.
-        if (out.size() - base + (rowCount - y - 1) >= length) {
+        if (static_cast<std::size_t>(o - start) + (rowCount - y - 1) >= length) {
             out.resize(base);
             return false;
         }
     }
+    out.resize(base + static_cast<std::size_t>(o - start));
     return true;
 }
 
@@ -170,8 +173,9 @@ RasterResult DNLQHProcessBitmap::Encode(int jobNumber, const PrintSettingRecord&
     const auto rows = static_cast<std::size_t>(image.height);
     const std::size_t length = bytesPerRow * rows;
     try {
-        // Head commands, the raster data (compressed only when shorter) and the longest paper end.
-        job.reserve(24 + length + 8);
+        // Head commands, the raster data (the compressed rows may pass its length by a row of codes before
+        // they are given up) and the longest paper end.
+        job.reserve(24 + length + 1 + kMostCodesPerRow + kCodeSlack + 8);
         appendCommand(job, {kEsc, 0x6A,
                             settings.reverseFeed == 0 ? kDefaultReverseFeed
                                                       : static_cast<std::uint8_t>(settings.reverseFeed)});
@@ -211,7 +215,7 @@ int DNLQHProcessBitmap::CompressRows(std::uint8_t* data, std::uint32_t& length, 
     try {
         const std::size_t rows = length / bytesPerRow;
         std::vector<std::uint8_t> compressed;
-        compressed.reserve(length);
+        compressed.reserve(static_cast<std::size_t>(length) + 1 + kMostCodesPerRow + kCodeSlack);
         kbxrender::RowBits bits(bytesPerRow);
         if (!compressRowsInto(data, bytesPerRow, bytesPerRow, rows, std::size_t{bytesPerRow} * 8, bits,
                               compressed)) {

@@ -20,9 +20,12 @@ public:
     // Takes byteCount bytes of a row; the dots from widthDots on are cleared.
     void load(const std::uint8_t* row, std::size_t byteCount, std::size_t widthDots);
 
-    // Whether a row of byteCount bytes has no black dot before widthDots, which lies in its last byte.
-    // Cheaper than load() for the many blank rows of a label.
-    static bool isBlank(const std::uint8_t* row, std::size_t byteCount, std::size_t widthDots);
+    // A row against the previous printed one (null for none), both of byteCount bytes, dots before widthDots
+    // (which lies in the last byte) only: blank, the same dots as previous, or other. One pass over both
+    // rows, cheaper than load() for the many blank and repeated rows of a label.
+    enum class Kind { Blank, Same, Other };
+    static Kind classify(const std::uint8_t* row, const std::uint8_t* previous, std::size_t byteCount,
+                         std::size_t widthDots);
 
     // Index of the last black dot of the loaded row, npos for a blank row.
     std::size_t lastBlack() const { return lastBlack_; }
@@ -81,15 +84,16 @@ public:
         }
         for (;;) {
             // The leading dots equal to the first become zero.
-            const std::uint64_t x = v ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(v) >> 63);
-            if (x > 0x00FF'FFFF'FFFF'FFFFu) { // the first 8 dots are mixed
+            std::uint64_t x = leadingEqualCleared(v);
+            while (x > 0x00FF'FFFF'FFFF'FFFFu) { // the first 8 dots are mixed
                 *o++ = static_cast<std::uint8_t>(0x80u | (v >> 57));
                 q += 7;
                 if (q > stop) {
-                    break;
+                    p = q;
+                    return o;
                 }
                 v <<= 7;
-                continue;
+                x = leadingEqualCleared(v);
             }
             // At most 63; at the block's first code all 64 dots are known, so 64 equal ones give 63.
             const auto n = static_cast<unsigned>(std::countl_zero(x | 1));
@@ -108,6 +112,10 @@ public:
     }
 
 private:
+    static std::uint64_t leadingEqualCleared(std::uint64_t v) {
+        return v ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(v) >> 63);
+    }
+
     std::vector<std::uint64_t> words_;
     std::size_t lastBlack_ = npos;
 };
