@@ -19,6 +19,10 @@ constexpr std::uint8_t kPrintMode = 0x0D;
 constexpr std::uint8_t kDensity = 0x0E;
 constexpr std::uint8_t kOffsetDots = 0x16;
 
+// Room beyond a record: its run-length form is checked against the raw form's length only between blocks of
+// at most nine codes.
+constexpr std::size_t kRecordSlack = 16;
+
 // Run codes: 1 ... 63 white dots, 0x40 + n for n black dots, 0x80 | seven dots (first dot in bit 6).
 constexpr std::size_t kLongestRunCode = 63;
 constexpr std::uint8_t kBlackRun = 0x40;
@@ -103,7 +107,7 @@ RasterResult DNLKBXProcessBitmap::Encode(int modelCode, const PrintSettingRecord
         return RasterResult::NoMemory;
     }
     try {
-        job.reserve(static_cast<std::size_t>(bound));
+        job.reserve(static_cast<std::size_t>(bound) + kRecordSlack);
         appendOffset(job, model, width, settings.margin);
         job.push_back(kDensity);
         job.push_back(static_cast<std::uint8_t>(densityStep(settings.density)));
@@ -127,42 +131,48 @@ int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std
     if (n > kMaxRowBytes || (bits == nullptr && rows > 0 && n > 0)) {
         return kDoesNotFit;
     }
+    // Grown once to the most the rows can take; the records are written straight into it and its size is
+    // set to what was written at the end.
+    const std::size_t base = output_.size();
     try {
-        output_.reserve(output_.size() + (n + 2) * static_cast<std::size_t>(std::max(rows, 0)) + 100);
+        output_.resize(base + (n + 2) * static_cast<std::size_t>(std::max(rows, 0)) + 100 + kRecordSlack);
     } catch (const std::bad_alloc&) {
         return kNoMemory;
     }
+    std::uint8_t* o = output_.data() + base;
     const unsigned lastBits = static_cast<unsigned>(width) % 8;
     const std::uint8_t lastMask = lastBits == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - lastBits));
     std::uint32_t blank = 0;
     // The record of the last printed row: a row with the same dots (a barcode, a vertical stroke) has the
-    // same record, which is copied instead of built again.
-    std::size_t previousAt = 0;
+    // same record, which is copied instead of built again. Rows are read where they lie in the image.
+    const std::uint8_t* previousRow = nullptr;
+    const std::uint8_t* previousRecord = nullptr;
     std::size_t previousLength = 0;
     for (int y = 0; y < rows && n > 0; ++y) {
         const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
-        if (kbxrender::RowBits::isBlank(row, n, static_cast<std::size_t>(width))) {
+        const kbxrender::RowBits::Kind kind =
+            kbxrender::RowBits::classify(row, previousRow, n, static_cast<std::size_t>(width));
+        if (kind == kbxrender::RowBits::Kind::Blank) {
             ++blank;
             continue;
         }
-        std::memcpy(line_.data(), row, n);
-        line_[n - 1] &= lastMask;
-        appendBlankRows(blank);
+        o = writeBlankRows(o, blank);
         blank = 0;
-        const std::size_t at = output_.size();
-        if (previousLength > 0 && std::memcmp(line_.data(), previousLine_.data(), n) == 0) {
-            output_.resize(at + previousLength);
-            std::memcpy(output_.data() + at, output_.data() + previousAt, previousLength);
+        std::uint8_t* const record = o;
+        if (kind == kbxrender::RowBits::Kind::Same) {
+            std::memcpy(o, previousRecord, previousLength);
+            o += previousLength;
         } else {
-            bits_.load(line_.data(), n, n * 8);
-            appendRecord(line_.data(), n);
-            std::memcpy(previousLine_.data(), line_.data(), n);
+            bits_.load(row, n, static_cast<std::size_t>(width));
+            o = writeRecord(o, row, n, lastMask);
+            previousRow = row;
         }
-        previousAt = at;
-        previousLength = output_.size() - at;
+        previousRecord = record;
+        previousLength = static_cast<std::size_t>(o - record);
     }
     // Blank rows after the last printed one are not sent.
-    output_.push_back(kEndOfLabel);
+    *o++ = kEndOfLabel;
+    output_.resize(static_cast<std::size_t>(o - output_.data()));
     return kOk;
 }
 
@@ -171,49 +181,61 @@ int DNLKBXProcessBitmap::EncodeLine(const std::uint8_t* row, int byteCount) {
         return kDoesNotFit;
     }
     const auto n = static_cast<std::size_t>(byteCount);
-    std::memcpy(line_.data(), row, n);
-    bits_.load(line_.data(), n, n * 8);
+    bits_.load(row, n, n * 8);
     if (bits_.lastBlack() == kbxrender::RowBits::npos) {
         return kDoesNotFit;
     }
-    appendRecord(line_.data(), n);
+    const std::size_t at = output_.size();
+    output_.resize(at + n + 2 + kRecordSlack);
+    const std::uint8_t* end = writeRecord(output_.data() + at, row, n, 0xFF);
+    output_.resize(static_cast<std::size_t>(end - output_.data()));
     return kOk;
 }
 
-void DNLKBXProcessBitmap::appendBlankRows(std::uint32_t count) {
+std::uint8_t* DNLKBXProcessBitmap::writeBlankRows(std::uint8_t* o, std::uint32_t count) {
     while (count > 255) {
-        output_.push_back(kBlankRows);
-        output_.push_back(0xFF);
+        *o++ = kBlankRows;
+        *o++ = 0xFF;
         count -= 255;
     }
     if (count == 1) {
-        output_.push_back(kOneBlankRow);
+        *o++ = kOneBlankRow;
     } else if (count > 1) {
-        output_.push_back(kBlankRows);
-        output_.push_back(static_cast<std::uint8_t>(count));
+        *o++ = kBlankRows;
+        *o++ = static_cast<std::uint8_t>(count);
     }
+    return o;
 }
 
-// The row loaded into bits_ goes out raw or run-length, whichever is shorter; raw on a tie.
-void DNLKBXProcessBitmap::appendRecord(const std::uint8_t* line, std::size_t byteCount) {
+// The row loaded into bits_ goes out raw or run-length, whichever is shorter; raw on a tie. The raw bytes
+// come from line, whose last byte is masked by lastMask. The run-length form is built in place and
+// overwritten by the raw form when it is not shorter.
+std::uint8_t* DNLKBXProcessBitmap::writeRecord(std::uint8_t* o, const std::uint8_t* line,
+                                               std::size_t byteCount, std::uint8_t lastMask) {
     const std::size_t used = bits_.lastBlack() / 8 + 1; // the raw form leaves out trailing zero bytes
     const std::size_t rawLength = 2 + used;
-    if (allowRunLength_ && buildRunLength(byteCount, rawLength)) {
-        output_.insert(output_.end(), rle_.begin(), rle_.begin() + static_cast<std::ptrdiff_t>(rleLength_));
-        return;
+    if (allowRunLength_) {
+        if (std::uint8_t* end = buildRunLength(o, byteCount, rawLength)) {
+            return end;
+        }
     }
-    output_.push_back(kRawRow);
-    output_.push_back(static_cast<std::uint8_t>(used));
-    output_.insert(output_.end(), line, line + used);
+    o[0] = kRawRow;
+    o[1] = static_cast<std::uint8_t>(used);
+    std::memcpy(o + 2, line, used);
+    if (used == byteCount) {
+        o[1 + used] &= lastMask;
+    }
+    return o + rawLength;
 }
 
 // The dots are cut into runs of equal colour. A short run inside the row becomes a seven-dot code that also
 // takes the next dots; a white run up to the row's end is not sent. Each step looks at the 64 dots from the
 // current dot, so a run longer than that is simply sent 63 dots at a time.
-bool DNLKBXProcessBitmap::buildRunLength(std::size_t byteCount, std::size_t limit) {
+std::uint8_t* DNLKBXProcessBitmap::buildRunLength(std::uint8_t* start, std::size_t byteCount,
+                                                  std::size_t limit) {
     const std::size_t rowDots = byteCount * 8;
     const std::size_t last = bits_.lastBlack();
-    std::uint8_t* out = rle_.data();
+    std::uint8_t* out = start;
     std::size_t p = 0;
     if (!bits_.dot(0)) {
         const std::size_t r = bits_.run(0, false, rowDots);
@@ -225,9 +247,19 @@ bool DNLKBXProcessBitmap::buildRunLength(std::size_t byteCount, std::size_t limi
     }
     *out++ = kRunLengthRow;
     std::uint8_t* const count = out++;
-    std::uint8_t* const end = rle_.data() + limit;
+    std::uint8_t* const end = start + limit;
+    // Up to 8 dots before the row's end the next 8 dots lie inside the row, so a run shorter than 8 always
+    // ends inside it with 7 dots left: the shared codes apply, a block at a time.
+    const std::size_t inside = std::min(last, rowDots - 8);
     // Everything after the last black dot is one white run up to the row's end.
     while (p <= last) {
+        if (out >= end) {
+            return nullptr;
+        }
+        if (p <= inside) {
+            out = bits_.codeBlock(p, inside, out);
+            continue;
+        }
         const kbxrender::RowBits::Window w = bits_.window(p);
         // A run shorter than 8 that ends inside the row, with 7 dots left, goes into a seven-dot code; at the
         // row's end it is a run code.
@@ -239,11 +271,10 @@ bool DNLKBXProcessBitmap::buildRunLength(std::size_t byteCount, std::size_t limi
             *out++ = static_cast<std::uint8_t>((w.black ? kBlackRun : 0) + n);
             p += n;
         }
-        if (out >= end) {
-            return false;
-        }
+    }
+    if (out >= end) {
+        return nullptr;
     }
     *count = static_cast<std::uint8_t>(out - count - 1);
-    rleLength_ = static_cast<std::size_t>(out - rle_.data());
-    return rleLength_ < limit;
+    return out;
 }

@@ -8,7 +8,6 @@
 #include "RasterResult.h"
 #include "RasterRowBits.h"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -44,16 +43,15 @@ public:
     int EncodeLine(const std::uint8_t* row, int byteCount);
 
 private:
-    void appendBlankRows(std::uint32_t count);
-    void appendRecord(const std::uint8_t* line, std::size_t byteCount);
-    // Builds the run-length form of the loaded row into rle_; false as soon as it is not shorter than limit.
-    bool buildRunLength(std::size_t byteCount, std::size_t limit);
+    // Each writes from o on and returns the end of what it wrote.
+    static std::uint8_t* writeBlankRows(std::uint8_t* o, std::uint32_t count);
+    std::uint8_t* writeRecord(std::uint8_t* o, const std::uint8_t* line, std::size_t byteCount,
+                              std::uint8_t lastMask);
+    // Builds the run-length form of the loaded row from start on (writing at most limit + 16 bytes); null as
+    // soon as it is not shorter than limit.
+    std::uint8_t* buildRunLength(std::uint8_t* start, std::size_t byteCount, std::size_t limit);
 
     std::vector<std::uint8_t>& output_;
     bool allowRunLength_ = true;
-    std::array<std::uint8_t, kMaxRowBytes> line_{};
-    std::array<std::uint8_t, kMaxRowBytes> previousLine_{};
     kbxrender::RowBits bits_{kMaxRowBytes};
-    std::array<std::uint8_t, kMaxRowBytes + 16> rle_{};
-    std::size_t rleLength_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "RasterRowBits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -25,34 +26,31 @@ constexpr std::uint8_t kDefaultReverseFeed = 68;
 constexpr std::uint8_t kDefaultForwardFeed = 5;
 constexpr std::uint8_t kFeedBetweenUncutLabels = 100;
 
+// Room beyond the last code of a row: a row is checked against its 255 codes only between blocks of at
+// most nine codes.
+constexpr std::size_t kCodeSlack = 16;
+
 // The codes of one row with black dots, written from o on; false when it needs more than 255. Codes after
 // the last black dot would all be white runs, which are not counted and so not sent.
-bool compressRow(const std::uint8_t* row, std::size_t bytesPerRow, std::size_t widthDots,
-                 kbxrender::RowBits& bits, std::uint8_t*& o) {
-    bits.load(row, bytesPerRow, widthDots);
-    std::uint8_t* const full = o + kMostCodesPerRow;
+bool compressRow(const kbxrender::RowBits& bits, std::uint8_t*& out) {
     const std::size_t last = bits.lastBlack();
-    for (std::size_t p = 0; p <= last;) {
-        if (o == full) {
+    std::uint8_t* o = out;
+    std::uint8_t* const full = o + kMostCodesPerRow;
+    std::size_t p = 0;
+    while (p <= last) {
+        if (o >= full) {
             return false;
         }
-        // Mixed 8 dots from p give a seven-dot code; equal ones a run of up to 63 dots.
-        const kbxrender::RowBits::Window w = bits.window(p);
-        if (w.length < 8) {
-            *o++ = static_cast<std::uint8_t>(kSevenDots | (w.dots >> 57));
-            p += 7;
-        } else {
-            const std::size_t run = std::min<std::size_t>(w.length, kLongestRun);
-            *o++ = static_cast<std::uint8_t>((w.black ? kBlackRun : 0) + run);
-            p += run;
-        }
+        o = bits.codeBlock(p, last, o);
     }
-    return true;
+    out = o;
+    return o <= full;
 }
 
 // Appends the compressed form of the rows to out and returns true, or leaves out as it was and returns false.
-// Rows are written straight into room for the uncompressed length plus one row of codes: every row must
-// leave the data below the uncompressed length, and one row adds at most 256 bytes.
+// out is grown once to the most the rows may take on the way (the uncompressed length, which every finished
+// row must stay below, plus a row of codes) and the codes are written straight into it; its size is set to
+// what was written at the end.
 bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t bytesPerRow,
                       std::size_t rowCount, std::size_t widthDots, kbxrender::RowBits& bits,
                       std::vector<std::uint8_t>& out) {
@@ -61,7 +59,7 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
         return false;
     }
     const std::size_t base = out.size();
-    out.resize(base + length + 1 + kMostCodesPerRow);
+    out.resize(base + length + 1 + kMostCodesPerRow + kCodeSlack);
     std::uint8_t* const start = out.data() + base;
     std::uint8_t* o = start;
     // The codes of the last row with black dots: a row with the same dots (a barcode, a vertical stroke) has
@@ -69,18 +67,19 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
     const std::uint8_t* previousRow = nullptr;
     const std::uint8_t* previousCodes = nullptr;
     std::size_t previousCount = 0;
-    const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> (widthDots - (bytesPerRow - 1) * 8));
     for (std::size_t y = 0; y < rowCount; ++y) {
         const std::uint8_t* row = rows + y * stride;
         std::uint8_t* const count = o++;
-        if (kbxrender::RowBits::isBlank(row, bytesPerRow, widthDots)) {
+        const kbxrender::RowBits::Kind kind =
+            kbxrender::RowBits::classify(row, previousRow, bytesPerRow, widthDots);
+        if (kind == kbxrender::RowBits::Kind::Blank) {
             // a blank row is its count byte, 0
-        } else if (previousRow != nullptr && std::memcmp(row, previousRow, bytesPerRow - 1) == 0 &&
-                   ((row[bytesPerRow - 1] ^ previousRow[bytesPerRow - 1]) & lastMask) == 0) {
+        } else if (kind == kbxrender::RowBits::Kind::Same) {
             std::memcpy(o, previousCodes, previousCount);
             o += previousCount;
         } else {
-            if (!compressRow(row, bytesPerRow, widthDots, bits, o)) {
+            bits.load(row, bytesPerRow, widthDots);
+            if (!compressRow(bits, o)) {
                 out.resize(base);
                 return false;
             }
@@ -174,9 +173,9 @@ RasterResult DNLQHProcessBitmap::Encode(int jobNumber, const PrintSettingRecord&
     const auto rows = static_cast<std::size_t>(image.height);
     const std::size_t length = bytesPerRow * rows;
     try {
-        // Head commands, the raster data (compressed rows may pass its length by a row of codes before they
-        // are given up) and the longest paper end.
-        job.reserve(24 + length + 256 + 8);
+        // Head commands, the raster data (the compressed rows may pass its length by a row of codes before
+        // they are given up) and the longest paper end.
+        job.reserve(24 + length + 1 + kMostCodesPerRow + kCodeSlack + 8);
         appendCommand(job, {kEsc, 0x6A,
                             settings.reverseFeed == 0 ? kDefaultReverseFeed
                                                       : static_cast<std::uint8_t>(settings.reverseFeed)});
@@ -216,7 +215,7 @@ int DNLQHProcessBitmap::CompressRows(std::uint8_t* data, std::uint32_t& length, 
     try {
         const std::size_t rows = length / bytesPerRow;
         std::vector<std::uint8_t> compressed;
-        compressed.reserve(static_cast<std::size_t>(length) + 256);
+        compressed.reserve(static_cast<std::size_t>(length) + 1 + kMostCodesPerRow + kCodeSlack);
         kbxrender::RowBits bits(bytesPerRow);
         if (!compressRowsInto(data, bytesPerRow, bytesPerRow, rows, std::size_t{bytesPerRow} * 8, bits,
                               compressed)) {

@@ -20,9 +20,12 @@ public:
     // Takes byteCount bytes of a row; the dots from widthDots on are cleared.
     void load(const std::uint8_t* row, std::size_t byteCount, std::size_t widthDots);
 
-    // Whether a row of byteCount bytes has no black dot before widthDots, which lies in its last byte.
-    // Cheaper than load() for the many blank rows of a label.
-    static bool isBlank(const std::uint8_t* row, std::size_t byteCount, std::size_t widthDots);
+    // A row against the previous printed one (null for none), both of byteCount bytes, dots before widthDots
+    // (which lies in the last byte) only: blank, the same dots as previous, or other. One pass over both
+    // rows, cheaper than load() for the many blank and repeated rows of a label.
+    enum class Kind { Blank, Same, Other };
+    static Kind classify(const std::uint8_t* row, const std::uint8_t* previous, std::size_t byteCount,
+                         std::size_t widthDots);
 
     // Index of the last black dot of the loaded row, npos for a blank row.
     std::size_t lastBlack() const { return lastBlack_; }
@@ -65,7 +68,54 @@ public:
         return {v, black != 0, static_cast<unsigned>(std::countl_zero(v ^ (std::uint64_t{0} - black)))};
     }
 
+    // The codes that both printer families use inside a row (0x80 | seven dots with the first in bit 6,
+    // 0x40 + n for n black dots, n for n white dots), from the dot p on while p <= stop: where the 8 dots
+    // from p are mixed a seven-dot code of the first 7, else a run code of up to 63 dots. Writes at most nine
+    // codes from o on and returns the end of them; p is moved past them. Needs p <= stop.
+    //
+    // The 64 dots from p are read once into a register and used up code by code; the block ends when fewer
+    // than 8 of them are left, or when a run reaches their end (its length is then not yet known).
+    std::uint8_t* codeBlock(std::size_t& p, std::size_t stop, std::uint8_t* o) const {
+        std::size_t q = p;
+        std::uint64_t v = peek(q);
+        const std::size_t known = q + 64; // the first dot not in v
+        if (stop > q + 56) {
+            stop = q + 56;
+        }
+        for (;;) {
+            // The leading dots equal to the first become zero.
+            std::uint64_t x = leadingEqualCleared(v);
+            while (x > 0x00FF'FFFF'FFFF'FFFFu) { // the first 8 dots are mixed
+                *o++ = static_cast<std::uint8_t>(0x80u | (v >> 57));
+                q += 7;
+                if (q > stop) {
+                    p = q;
+                    return o;
+                }
+                v <<= 7;
+                x = leadingEqualCleared(v);
+            }
+            // At most 63; at the block's first code all 64 dots are known, so 64 equal ones give 63.
+            const auto n = static_cast<unsigned>(std::countl_zero(x | 1));
+            if (q + n >= known) {
+                break; // the run may go on beyond the known dots
+            }
+            *o++ = static_cast<std::uint8_t>(((v >> 63) << 6) | n);
+            q += n;
+            if (q > stop) {
+                break;
+            }
+            v <<= n;
+        }
+        p = q;
+        return o;
+    }
+
 private:
+    static std::uint64_t leadingEqualCleared(std::uint64_t v) {
+        return v ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(v) >> 63);
+    }
+
     std::vector<std::uint64_t> words_;
     std::size_t lastBlack_ = npos;
 };

@@ -107,6 +107,21 @@ std::vector<std::uint8_t> alternatingRuns(std::uint32_t bytesPerRow) {
     return row;
 }
 
+// runs runs of 63 dots, then 51 dots of the other colour and white by turns (8 seven-dot codes, which the
+// encoder writes together), white to the byte's end.
+std::vector<std::uint8_t> runsThenSevenDotCodes(std::uint32_t runs) {
+    const std::uint32_t runDots = runs * 63;
+    const std::uint32_t tailDots = 51;
+    std::vector<std::uint8_t> row = alternatingRuns((runDots + tailDots + 7) / 8);
+    const std::uint32_t firstBlack = runs % 2; // the last run is black when runs is odd
+    for (std::uint32_t x = runDots; x < row.size() * 8; ++x) {
+        const bool black = x < runDots + tailDots && (x - runDots) % 2 == firstBlack;
+        const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
+        row[x / 8] = static_cast<std::uint8_t>(black ? row[x / 8] | bit : row[x / 8] & ~bit);
+    }
+    return row;
+}
+
 TEST(CurrentSeriesEncoder, CompressRowsLimits) {
     struct Case {
         const char* source;
@@ -114,9 +129,15 @@ TEST(CurrentSeriesEncoder, CompressRowsLimits) {
         std::uint32_t bytesPerRow;
         int expected;
     };
+    const std::vector<std::uint8_t> codes255 = runsThenSevenDotCodes(247);
+    const std::vector<std::uint8_t> codes256 = runsThenSevenDotCodes(248);
     const Case cases[] = {
         {"edge: 255 codes in a row (254 runs of 63 and one of 62)", alternatingRuns(2008), 2008, 1},
         {"edge: a row needing 257 codes", alternatingRuns(2024), 2024, 0},
+        {"edge: 255 codes, the last 8 seven-dot codes", codes255, static_cast<std::uint32_t>(codes255.size()),
+         1},
+        {"edge: 256 codes, the last 8 seven-dot codes", codes256, static_cast<std::uint32_t>(codes256.size()),
+         0},
         {"edge: 4095 blank rows", std::vector<std::uint8_t>(4095 * 2), 2, 1},
         {"edge: 4096 blank rows", std::vector<std::uint8_t>(4096 * 2), 2, 0},
         {"edge: 3 bytes", std::vector<std::uint8_t>(3), 3, 1},
@@ -286,6 +307,8 @@ TEST(CurrentSeriesEncoder, RefusesWhatItCannotEncodeAndLeavesNoJob) {
     PrintSettingRecord negative = settings(0, -5);
     PrintSettingRecord feed = withFeeds(0, 256);
     PrintSettingRecord farMargin = settings(-9000);
+    const std::vector<std::uint8_t> codes255 = runsThenSevenDotCodes(247);
+    const std::vector<std::uint8_t> codes256 = runsThenSevenDotCodes(248);
     const Case cases[] = {
         {"no bits", {16, 1, 2, nullptr}, settings()},
         {"no width", {0, 1, 2, bits.data()}, settings()},
