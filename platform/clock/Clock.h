@@ -1,5 +1,5 @@
 #pragma once
-// The system clock as the Parts read it: a monotonic millisecond tick count and the local time with
+// The system clock as the system reads it: a monotonic millisecond tick count and the local time with
 // milliseconds. Tests replace it with their own clock.
 
 #include "platform/win32/Win32Types.h"
