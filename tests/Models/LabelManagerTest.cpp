@@ -195,14 +195,7 @@ protected:
         auto manager = std::make_unique<FileDatabaseManager>();
         database = manager.get();
         DatabaseManager::setInstance(std::move(manager));
-        AppSettingManager::setDatabaseSeam({[this](std::u16string_view) -> std::shared_ptr<DatabaseSet> {
-            if (!generalDefault)
-                return nullptr;
-            auto set = std::make_shared<DatabaseSet>();
-            set->databases.push_back(*generalDefault);
-            return set;
-        }});
-        setTemplateSources({&LabelManager::readTemplateInfo, nullptr});
+        setTemplateSources({&LabelManager::readTemplateInfo});
         settings = AppSettingManager::GetInstance();
         ASSERT_NE(settings, nullptr);
         ASSERT_NE(findLabelType(10101), nullptr) << "the delivered label types are missing";
@@ -216,7 +209,6 @@ protected:
     void TearDown() override {
         LabelManager::DestroyInstance();
         AppSettingManager::DestroyInstance();
-        AppSettingManager::setDatabaseSeam({});
         setTemplateSources({});
         DatabaseManager::destroyInstance();
         kbxmodel::setUserDefaultPropertySource(nullptr);
@@ -286,7 +278,6 @@ protected:
     fs::path files; // C:\Labels
     labeltest::TestDefaults defaults;
     FileDatabaseManager* database = nullptr;
-    std::optional<Database> generalDefault;
     AppSettingManager* settings = nullptr;
     LabelManager* manager_ = nullptr;
     std::u16string workFolder;
@@ -547,7 +538,7 @@ TEST_F(LabelManagerTest, TemplatesCarryNoDatabaseAndAreFoundAgainByName) {
     DatabaseRecord record;
     record.values[0].assign(u"template row");
     general.records.push_back(record);
-    settings->generalDatabase = std::make_shared<DatabaseSet>();
+    settings->generalDatabase = std::make_unique<DatabaseSet>();
     settings->generalDatabase->databases.push_back(general);
     useDatabase({u"old"});
     std::int32_t state = 99;
