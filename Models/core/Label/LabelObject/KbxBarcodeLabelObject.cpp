@@ -1,5 +1,6 @@
 #include "KbxBarcodeLabelObject.h"
 
+#include "KbxBarcodeDidovav.h"
 #include "KbxDatabase.h"
 #include "KbxFieldLink.h"
 #include "KbxLabelModelServices.h"
@@ -8,8 +9,6 @@
 #include <string>
 
 namespace {
-constexpr std::array<std::int32_t, 20> kLibraryTypes = {18, 8,  3,  20, 34, 37, 10, 13, 16, 57,
-                                                        55, 71, 58, 29, 78, 79, 80, 30, 31, 81};
 constexpr std::int32_t kMaxiCodeKind = 10;
 
 // The value of a placeholder's or a link's field in the record, or null.
@@ -30,44 +29,17 @@ OwnedWideString maxiText(std::uint16_t link, const OwnedWideString& ownText, con
 }
 } // namespace
 
+// The barcode creator owns the tables of symbologies, 2D settings and ratios; the object only asks it.
 std::int32_t barcodeLibraryType(std::int32_t barcodeKind) {
-    if (barcodeKind < 1 || barcodeKind > 20)
-        return 0;
-    return kLibraryTypes[static_cast<std::size_t>(barcodeKind - 1)];
+    return BarcodeDidovav::libraryTypeOfKind(barcodeKind);
 }
 
 bool takes2DSettings(std::int32_t type) {
-    switch (type) {
-    case 29:
-    case 30:
-    case 31:
-    case 55:
-    case 57:
-    case 58:
-    case 71:
-    case 78:
-    case 79:
-    case 80:
-    case 81:
-        return true;
-    default:
-        return false;
-    }
+    return BarcodeDidovav::takes2DSettings(type);
 }
 
 const char16_t* barRatioText(std::int32_t barRatio) {
-    switch (barRatio) {
-    case 1:
-        return u"1:2:1:2";
-    case 2:
-        return u"1:2.2:1:2.2";
-    case 3:
-        return u"1:2.5:1:2.5";
-    case 4:
-        return u"1:3:1:3";
-    default:
-        return nullptr;
-    }
+    return BarcodeDidovav::ratioTextOf(barRatio);
 }
 
 BarcodeLabelObject::BarcodeLabelObject()

@@ -1,5 +1,7 @@
 #include "KbxTextLabelObject.h"
 
+#include "KbxBarcodeDidovav.h"
+
 #include "KbxFieldLink.h"
 #include "KbxLabelModelServices.h"
 
@@ -38,27 +40,7 @@ std::uint32_t TextLabelObject::loadSerializeData(Serializer& reader, bool) {
 }
 
 std::int32_t postalBarcodeLibraryType(std::int32_t type) {
-    if (type >= 1 && type <= 6)
-        return type + 62;
-    if (type >= 13 && type <= 17)
-        return type + 27;
-    switch (type) {
-    case 7:
-        return 96;
-    case 8:
-        return 76;
-    case 9:
-        return 90;
-    case 10:
-        return 70;
-    case 11:
-    case 12:
-        return 85;
-    case 18:
-        return 45;
-    default:
-        return 0;
-    }
+    return BarcodeDidovav::libraryTypeOfPostal(type);
 }
 
 BarcodeBuildValues TextLabelObject::postalBarcodeValues(const char16_t* value) const {
