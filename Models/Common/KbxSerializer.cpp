@@ -3,6 +3,7 @@
 #include "KbxModelLog.h"
 #include "platform/win32/Win32Error.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -23,6 +24,9 @@ constexpr std::u16string_view kReadFailed = u"[3004] Failed to Read Serialize Da
 constexpr std::u16string_view kAllocFailed = u"[1005] Failed to Allocate Memory";
 constexpr std::u16string_view kMoveFailed = u"[1006] Failed to Move Serialize Data";
 constexpr std::uint64_t kMaxPosition = std::numeric_limits<std::uint32_t>::max();
+// One read call per field made a label's opening mostly system calls; reads larger than this go straight
+// to the caller's memory.
+constexpr std::uint32_t kReadBufferSize = 64 * 1024;
 
 // The system's code of a failed or short call; a short call with no error set is the end of the file (reads)
 // or a full disk (writes).
@@ -55,7 +59,80 @@ template <> struct Bits<double> { using type = std::uint64_t; };
 
 } // namespace
 
-Serializer::~Serializer() = default;
+Serializer::~Serializer() {
+    const int savedErrno = errno;
+    syncFileOffset();
+    errno = savedErrno;
+}
+
+void Serializer::syncFileOffset() const {
+    if (fileMode_ && !writing_ && positionedReads_ && fileOffset_ != position_ &&
+        ::lseek(fd_, static_cast<off_t>(position_), SEEK_SET) >= 0)
+        fileOffset_ = position_;
+}
+
+std::uint32_t Serializer::bufferedAhead() const {
+    if (position_ < bufferStart_ || position_ >= bufferStart_ + bufferLength_)
+        return 0;
+    return static_cast<std::uint32_t>(bufferStart_ + bufferLength_ - position_);
+}
+
+std::uint32_t Serializer::readFileAt(std::uint8_t* destination, std::uint32_t count, int& err) {
+    std::uint32_t done = std::min(count, bufferedAhead());
+    if (done)
+        std::memcpy(destination, readBuffer_.get() + (position_ - bufferStart_), done);
+    // Reads from the file at the given offset, with plain reads where the descriptor cannot seek.
+    const auto readAt = [this](std::uint8_t* into, std::uint32_t size, std::uint64_t offset) {
+        for (;;) {
+            const ssize_t n = positionedReads_ ? ::pread(fd_, into, size, static_cast<off_t>(offset))
+                                               : ::read(fd_, into, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == ESPIPE && positionedReads_) {
+                positionedReads_ = false;
+                continue;
+            }
+            return n;
+        }
+    };
+    while (done < count) {
+        const std::uint64_t at = std::uint64_t{position_} + done;
+        const std::uint32_t wanted = count - done;
+        if (wanted >= kReadBufferSize) {
+            const ssize_t n = readAt(destination + done, wanted, at);
+            if (n <= 0) {
+                err = n < 0 ? errno : 0;
+                break;
+            }
+            done += static_cast<std::uint32_t>(n);
+            continue;
+        }
+        if (!readBuffer_) {
+            readBuffer_.reset(new (std::nothrow) std::uint8_t[kReadBufferSize]);
+            if (!readBuffer_) {
+                err = ENOMEM;
+                break;
+            }
+        }
+        bufferStart_ = at;
+        bufferLength_ = 0;
+        while (bufferLength_ < wanted) {
+            const ssize_t n = readAt(readBuffer_.get() + bufferLength_, kReadBufferSize - bufferLength_,
+                                     at + bufferLength_);
+            if (n <= 0) {
+                err = n < 0 ? errno : 0;
+                break;
+            }
+            bufferLength_ += static_cast<std::uint32_t>(n);
+        }
+        const std::uint32_t taken = std::min(wanted, bufferLength_);
+        std::memcpy(destination + done, readBuffer_.get(), taken);
+        done += taken;
+        if (taken < wanted)
+            break;
+    }
+    return done;
+}
 
 std::uint64_t Serializer::packedFormatVersion() const {
     return packVersion(formatVersion_[0], formatVersion_[1], formatVersion_[2], formatVersion_[3]);
@@ -106,29 +183,17 @@ std::uint32_t Serializer::getBytes(void* destination, std::uint32_t count) {
     if (count == 0)
         return kbx::kResultOk;
     if (fileMode_) {
-        auto* bytes = static_cast<std::uint8_t*>(destination);
         std::uint32_t done = 0;
         int err = 0;
-        if (position_ + std::uint64_t{count} > kMaxPosition) {
+        if (position_ + std::uint64_t{count} > kMaxPosition)
             err = EFBIG;
-        } else {
-            while (done < count) {
-                const ssize_t n = ::read(fd_, bytes + done, count - done);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    err = n < 0 ? errno : 0;
-                    break;
-                }
-                done += static_cast<std::uint32_t>(n);
-            }
-        }
+        else
+            done = readFileAt(static_cast<std::uint8_t*>(destination), count, err);
         if (done < count) {
             KBX_LOG_ERR(kReadFailed, u"", kbx::kLogReadFailed);
             KBX_LOG_SYSERR(kReadFailed, systemCodeOf(err, ERROR_HANDLE_EOF));
             // The file pointer goes back with the position, so that both still agree.
-            if (done)
-                ::lseek(fd_, static_cast<off_t>(position_), SEEK_SET);
+            syncFileOffset();
             return kbx::kResultReadFailed;
         }
         position_ += count;
@@ -281,9 +346,11 @@ std::uint64_t Serializer::bytesLeft() const {
 }
 
 std::uint32_t Serializer::requireAvailable(std::uint64_t byteCount) const {
-    if (writing_ || byteCount <= bytesLeft())
+    // Bytes already read ahead are bytes the file holds.
+    if (writing_ || (fileMode_ && byteCount <= bufferedAhead()) || byteCount <= bytesLeft())
         return kbx::kResultOk;
     if (fileMode_) {
+        syncFileOffset();
         KBX_LOG_ERR(kReadFailed, u"", kbx::kLogReadFailed);
         KBX_LOG_SYSERR(kReadFailed, ERROR_HANDLE_EOF);
         return kbx::kResultReadFailed;
@@ -382,15 +449,10 @@ std::uint32_t Serializer::getObjectType(std::int32_t& type) {
             KBX_LOG_SYSERR(kReadFailed, ERROR_HANDLE_EOF);
         return result;
     }
-    if (fileMode_ &&
-        ::lseek(fd_, static_cast<off_t>(savedPosition), SEEK_SET) != static_cast<off_t>(savedPosition)) {
-        const int err = errno;
-        KBX_LOG_ERR(kReadFailed, u"", kbx::kLogReadFailed);
-        KBX_LOG_SYSERR(kReadFailed, systemCodeOf(err, ERROR_NEGATIVE_SEEK));
-        return kbx::kResultReadFailed;
-    }
     position_ = savedPosition;
     remaining_ = savedRemaining;
+    // Reads leave the file pointer alone; a peek still leaves it at the position.
+    syncFileOffset();
     type = tag;
     return kbx::kResultOk;
 }
@@ -408,10 +470,11 @@ std::uint32_t Serializer::movePosition(std::uint32_t count) {
     const std::uint64_t target = std::uint64_t{position_} + count;
     int err = EFBIG;
     // A reader that skips past the end of its file is reading damaged data.
-    if (target <= kMaxPosition && (writing_ || count <= bytesLeft())) {
+    if (target <= kMaxPosition && (writing_ || count <= bufferedAhead() || count <= bytesLeft())) {
         const off_t reached = ::lseek(fd_, static_cast<off_t>(target), SEEK_SET);
         if (reached >= 0 && static_cast<std::uint64_t>(reached) == target) {
             position_ = static_cast<std::uint32_t>(target);
+            fileOffset_ = position_;
             return kbx::kResultOk;
         }
         err = reached < 0 ? errno : 0;

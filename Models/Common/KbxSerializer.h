@@ -6,6 +6,9 @@
 //
 // A Serializer either writes or reads, over a file descriptor (not owned; its file pointer must stand at 0,
 // as the position doubles as the absolute file offset) or over a caller's buffer (not owned, never grown). A
+// file reader reads ahead into a buffer of its own with positioned reads, so plain reads leave the file
+// pointer alone; it is put at the position after a skip, a peek or a failure, by syncFileOffset() and when
+// the reader is destroyed. A
 // write on a reader and a read on a writer do nothing and return 0. Results are the model's codes
 // (KbxModelResult.h).
 //
@@ -102,6 +105,8 @@ public:
     // 0 when a reader can still take byteCount bytes; otherwise logs the short read and returns the mode's
     // read failure (0x1001 memory, 0x1003 file). Record readers use it to refuse list counts before looping.
     std::uint32_t requireAvailable(std::uint64_t byteCount) const;
+    // File reader: puts the descriptor's file pointer at the position (for a caller that reads on after it).
+    void syncFileOffset() const;
 
 private:
     Serializer(bool writing, bool fileMode, int fd, std::uint8_t* output, const std::uint8_t* input,
@@ -111,6 +116,11 @@ private:
 
     std::uint32_t putBytes(const void* data, std::uint32_t count);
     std::uint32_t getBytes(void* destination, std::uint32_t count);
+    // File reader: count bytes from the file at the position, through the read-ahead buffer; on a short
+    // read errno (0 at the end of the file) is kept in err.
+    std::uint32_t readFileAt(std::uint8_t* destination, std::uint32_t count, int& err);
+    // File reader: bytes already buffered from the position on.
+    std::uint32_t bufferedAhead() const;
     // Makes the scratch buffer hold at least byteCount bytes and zero-fills all of it.
     std::uint32_t prepareScratch(std::uint64_t byteCount);
     template <typename T> std::uint32_t writeValue(const T& value);
@@ -125,5 +135,10 @@ private:
     std::unique_ptr<char16_t[]> scratch_;
     std::uint32_t scratchCapacity_ = 0; // bytes
     int fd_;
+    std::unique_ptr<std::uint8_t[]> readBuffer_; // file reader, allocated at the first read
+    std::uint64_t bufferStart_ = 0;              // file offset of readBuffer_[0]
+    std::uint32_t bufferLength_ = 0;
+    mutable std::uint64_t fileOffset_ = 0; // file reader: where the descriptor's file pointer stands
+    bool positionedReads_ = true;          // cleared when the descriptor cannot seek (then plain reads)
     std::array<std::uint8_t, 4> formatVersion_{};
 };

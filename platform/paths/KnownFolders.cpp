@@ -5,9 +5,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -19,20 +23,49 @@ std::string envOr(const char* name, const std::string& fallback) {
     return (v && *v) ? std::string(v) : fallback;
 }
 
+// The user's account entry, looked up once per process and user id: each lookup reads the user database,
+// and paths are asked for many times per operation when USER or HOME are unset.
+struct Account {
+    bool found = false;
+    std::string name;
+    std::string home;
+};
+
+Account account() {
+    static std::mutex guard;
+    static std::optional<std::pair<uid_t, Account>> cached;
+    const uid_t uid = getuid();
+    const std::lock_guard lock(guard);
+    if (!cached || cached->first != uid) {
+        Account entry;
+        std::vector<char> buffer(16384);
+        passwd pw{};
+        passwd* result = nullptr;
+        while (getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &result) == ERANGE &&
+               buffer.size() < (1u << 20))
+            buffer.resize(buffer.size() * 2);
+        if (result) {
+            entry.found = true;
+            entry.name = result->pw_name ? result->pw_name : "";
+            entry.home = result->pw_dir ? result->pw_dir : "";
+        }
+        cached.emplace(uid, std::move(entry));
+    }
+    return cached->second;
+}
+
 std::string homeFolder() {
     if (const char* h = std::getenv("HOME"); h && *h)
         return h;
-    if (const passwd* pw = getpwuid(getuid()))
-        return pw->pw_dir;
+    if (const Account entry = account(); entry.found)
+        return entry.home;
     return "/tmp";
 }
 
 std::u16string userName() {
     std::string name = envOr("USER", "");
-    if (name.empty()) {
-        if (const passwd* pw = getpwuid(getuid()))
-            name = pw->pw_name;
-    }
+    if (name.empty())
+        name = account().name;
     if (name.empty())
         name = "user";
     return utf8ToUtf16(name);

@@ -474,6 +474,67 @@ TEST(Serializer, DamagedFileDataFailsCleanly) {
     }
 }
 
+// Reads are served from a read-ahead buffer: values that straddle its refills, a blob larger than it and a
+// count checked against the file after the buffer's end must all read as they were written, and the file
+// pointer stands at the position once the reader is done.
+TEST(Serializer, FileReaderAcrossItsReadAheadBuffer) {
+    kbxtest::TempRoot root;
+    const auto path = root.path() / "large.bin";
+    constexpr std::uint32_t kValues = 40000; // 160000 bytes: several buffer refills
+    constexpr std::uint32_t kBlobSize = 100000;
+    Bytes stored;
+    for (std::uint32_t i = 0; i < kValues; ++i)
+        for (int b = 0; b < 4; ++b)
+            stored.push_back(static_cast<std::uint8_t>((i * 2654435761u) >> (8 * b)));
+    stored.push_back(0xAB); // one byte, so that later values straddle the refills
+    const std::uint32_t blobCount = kBlobSize;
+    for (int b = 0; b < 4; ++b)
+        stored.push_back(static_cast<std::uint8_t>(blobCount >> (8 * b)));
+    for (std::uint32_t i = 0; i < kBlobSize; ++i)
+        stored.push_back(static_cast<std::uint8_t>(i * 7));
+    for (std::uint32_t i = 0; i < kValues; ++i)
+        for (int b = 0; b < 4; ++b)
+            stored.push_back(static_cast<std::uint8_t>(i >> (8 * b)));
+    stored.insert(stored.end(), {0x08, 0x00, 0x00, 0x00, 0x61, 0x00}); // a string count beyond the end
+    kbxtest::writeFileBytes(path, stored);
+
+    Fd fd(::open(path.c_str(), O_RDONLY));
+    ASSERT_GE(fd.get(), 0);
+    {
+        auto reader = Serializer::fileReader(fd.get());
+        for (std::uint32_t i = 0; i < kValues; ++i) {
+            std::uint32_t value = 0;
+            ASSERT_EQ(reader.read(value), 0u) << "value " << i;
+            ASSERT_EQ(value, static_cast<std::uint32_t>(i * 2654435761u)) << "value " << i;
+        }
+        std::uint8_t odd = 0;
+        ASSERT_EQ(reader.read(odd), 0u);
+        EXPECT_EQ(odd, 0xAB);
+        const std::uint8_t* blob = nullptr;
+        std::uint32_t size = 0;
+        ASSERT_EQ(reader.readBlob(&blob, &size), 0u);
+        ASSERT_EQ(size, kBlobSize);
+        for (std::uint32_t i = 0; i < kBlobSize; ++i)
+            ASSERT_EQ(blob[i], static_cast<std::uint8_t>(i * 7)) << "blob byte " << i;
+        for (std::uint32_t i = 0; i < kValues; ++i) {
+            std::uint32_t value = 0;
+            ASSERT_EQ(reader.read(value), 0u) << "second value " << i;
+            ASSERT_EQ(value, i) << "second value " << i;
+        }
+        const std::uint32_t beforeString = reader.position();
+        EXPECT_EQ(reader.bytesLeft(), 6u);
+        const char16_t* text = nullptr;
+        EXPECT_EQ(reader.read(&text), kbx::kResultReadFailed);
+        EXPECT_EQ(text, nullptr);
+        EXPECT_EQ(reader.position(), beforeString + 4);
+        std::uint16_t last = 0;
+        ASSERT_EQ(reader.read(last), 0u);
+        EXPECT_EQ(last, 0x61u);
+        EXPECT_EQ(reader.position(), stored.size());
+    }
+    EXPECT_EQ(fd.offset(), static_cast<off_t>(stored.size()));
+}
+
 TEST(Serializer, FileWriteThatFailsReportsAWriteFailure) {
     kbxtest::TempRoot root;
     const auto path = root.path() / "readonly.bin";

@@ -371,7 +371,9 @@ bool extractEntryData(ZipReader& reader, const fs::path& target, std::uint64_t e
         SetLastError(ERROR_CRC);
         return false;
     }
-    return out.commit();
+    // Every extraction is a working copy in a temporary folder, the archive staying the lasting copy: a
+    // flush per member only cost time.
+    return out.commitUnflushed();
 }
 
 std::uint16_t languageIdOf(std::string locale) {

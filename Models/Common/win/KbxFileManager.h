@@ -64,7 +64,7 @@ bool compressFolder(std::u16string_view source, std::u16string_view entryName, Z
 // Writes every entry below the destination folder; entries ending in "/" or "\" only make folders. An entry
 // whose name is absolute, has a drive or leaves the destination is refused and logged, the others are still
 // written, and the result is false. Every file is written beside its target and renamed when its CRC-32
-// checks.
+// checks; files are not flushed to disk (destinations are temporary working folders).
 bool extractArchive(std::u16string_view archive, std::u16string_view destination);
 
 // Copies min(comment length, size) bytes of the archive comment into buffer, with a zero after it when it is

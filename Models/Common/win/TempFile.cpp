@@ -42,11 +42,11 @@ int TempFile::releaseFd() {
     return fd;
 }
 
-bool TempFile::commit(unsigned mode) {
+bool TempFile::finish(unsigned mode, bool flush) {
     if (path_.empty())
         return false;
     if (fd_ >= 0) {
-        const bool synced = ::fsync(fd_) == 0;
+        const bool synced = !flush || ::fsync(fd_) == 0;
         const int err = errno;
         const bool closed = ::close(fd_) == 0;
         fd_ = -1;

@@ -23,7 +23,10 @@ public:
 
     // Flushes to disk, closes, applies the mode and renames over the target. False (last error set, target
     // untouched) on any failure.
-    bool commit(unsigned mode = 0644);
+    bool commit(unsigned mode = 0644) { return finish(mode, true); }
+    // As commit, without the flush: for working copies whose lasting original is elsewhere (a crash then
+    // leaves at worst a short file in a temporary folder).
+    bool commitUnflushed(unsigned mode = 0644) { return finish(mode, false); }
     // Renames without flushing or closing (for a file already closed by its writer).
     bool commitClosed(unsigned mode = 0644);
 
@@ -34,6 +37,8 @@ public:
     static std::string siblingTemplate(const std::filesystem::path& target, const char* tag);
 
 private:
+    bool finish(unsigned mode, bool flush);
+
     int fd_ = -1;
     std::filesystem::path path_;
     std::filesystem::path target_;
