@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 using platform::BarcodeBar;
@@ -547,7 +548,7 @@ BCERR create(BarcodeHandle& h) {
     }
     h.created = false;
     h.lastError.clear();
-    platform::ZintSymbol z;
+    platform::ZintSymbol z = platform::ZintSymbol::reuse();
     if (!z) {
         return BC_ERROR_NO_MEMORY;
     }
@@ -578,6 +579,9 @@ BCERR create(BarcodeHandle& h) {
     Geometry& g = h.geometry;
     if (h.symbology->twoWidth && h.hasRatio) {
         applyRatio(g, h.ratio);
+    }
+    if (!pickRectangle) { // after refused sizes the record may hold stray modules
+        platform::ZintSymbol::recycle(std::move(z));
     }
     h.created = true;
     return BC_OK;
