@@ -508,11 +508,20 @@ BCERR fromModules(const platform::ZintSymbol& z, Geometry& g) {
     g.bars.reserve(rows <= 4 ? rows * runsPerRow : rows * runsPerRow / 2);
     // A run that continues the same run of the row above lengthens that bar, so that bars crossing rows
     // (postal codes, matrix columns) are one shape without seams.
-    std::vector<std::uint32_t> above, current;
-    above.reserve(runsPerRow);
-    current.reserve(runsPerRow);
     double top = 0;
-    for (int row = 0; row < z->rows; ++row) {
+    if (z->rows == 1) {
+        // Linear symbols: nothing to join, one bar per run.
+        top = z->row_height[0] != 0 ? z->row_height[0] : sharedHeight;
+        forEachRun(z->encoded_data[0], z->width, [&](int start, int end) {
+            g.bars.push_back({static_cast<double>(start), 0, static_cast<double>(end - start), top});
+        });
+    }
+    std::vector<std::uint32_t> above, current;
+    if (z->rows > 1) {
+        above.reserve(runsPerRow);
+        current.reserve(runsPerRow);
+    }
+    for (int row = 0; row < z->rows && z->rows > 1; ++row) {
         const double height = z->row_height[row] != 0 ? z->row_height[row] : sharedHeight;
         const unsigned char* bits = z->encoded_data[row];
         current.clear();
