@@ -82,9 +82,20 @@ struct BarcodeHandle {
 namespace {
 
 bool utf16ToUtf8(std::u16string_view in, std::string& out) {
-    out.clear();
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
+    // Label data is nearly always ASCII: copy that prefix without the general encoder.
+    std::size_t ascii = 0;
+    while (ascii < in.size() && in[ascii] < 0x80) {
+        ++ascii;
+    }
+    out.resize(ascii);
+    for (std::size_t i = 0; i < ascii; ++i) {
+        out[i] = static_cast<char>(in[i]);
+    }
+    if (ascii == in.size()) {
+        return true;
+    }
+    out.reserve(in.size() + (in.size() - ascii) * 2);
+    for (std::size_t i = ascii; i < in.size(); ++i) {
         char32_t c = in[i];
         if (c >= 0xD800 && c <= 0xDBFF) {
             if (i + 1 >= in.size() || in[i + 1] < 0xDC00 || in[i + 1] > 0xDFFF) {
@@ -116,6 +127,7 @@ bool utf16ToUtf8(std::u16string_view in, std::string& out) {
 // zint's texts are UTF-8; the human-readable characters are almost always ASCII.
 std::u16string utf8ToUtf16(const unsigned char* in) {
     std::u16string out;
+    out.reserve(std::strlen(reinterpret_cast<const char*>(in)));
     for (std::size_t i = 0; in[i] != 0;) {
         char32_t c = in[i];
         int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
