@@ -524,9 +524,12 @@ BCERR fromModules(const platform::ZintSymbol& z, Geometry& g) {
     if (z->rows == 1) {
         // Linear symbols: nothing to join, one bar per run.
         top = z->row_height[0] != 0 ? z->row_height[0] : sharedHeight;
+        g.bars.resize(runsPerRow); // written in place, then cut to the runs found
+        BarcodeBar* bar = g.bars.data();
         forEachRun(z->encoded_data[0], z->width, [&](int start, int end) {
-            g.bars.push_back({static_cast<double>(start), 0, static_cast<double>(end - start), top});
+            *bar++ = {static_cast<double>(start), 0, static_cast<double>(end - start), top};
         });
+        g.bars.resize(static_cast<std::size_t>(bar - g.bars.data()));
     }
     std::vector<std::uint32_t> above, current;
     if (z->rows > 1) {
