@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 using platform::BarcodeBar;
@@ -81,9 +82,20 @@ struct BarcodeHandle {
 namespace {
 
 bool utf16ToUtf8(std::u16string_view in, std::string& out) {
-    out.clear();
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
+    // Label data is nearly always ASCII: copy that prefix without the general encoder.
+    std::size_t ascii = 0;
+    while (ascii < in.size() && in[ascii] < 0x80) {
+        ++ascii;
+    }
+    out.resize(ascii);
+    for (std::size_t i = 0; i < ascii; ++i) {
+        out[i] = static_cast<char>(in[i]);
+    }
+    if (ascii == in.size()) {
+        return true;
+    }
+    out.reserve(in.size() + (in.size() - ascii) * 2);
+    for (std::size_t i = ascii; i < in.size(); ++i) {
         char32_t c = in[i];
         if (c >= 0xD800 && c <= 0xDBFF) {
             if (i + 1 >= in.size() || in[i + 1] < 0xDC00 || in[i + 1] > 0xDFFF) {
@@ -115,6 +127,7 @@ bool utf16ToUtf8(std::u16string_view in, std::string& out) {
 // zint's texts are UTF-8; the human-readable characters are almost always ASCII.
 std::u16string utf8ToUtf16(const unsigned char* in) {
     std::u16string out;
+    out.reserve(std::strlen(reinterpret_cast<const char*>(in)));
     for (std::size_t i = 0; in[i] != 0;) {
         char32_t c = in[i];
         int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
@@ -507,11 +520,23 @@ BCERR fromModules(const platform::ZintSymbol& z, Geometry& g) {
     g.bars.reserve(rows <= 4 ? rows * runsPerRow : rows * runsPerRow / 2);
     // A run that continues the same run of the row above lengthens that bar, so that bars crossing rows
     // (postal codes, matrix columns) are one shape without seams.
-    std::vector<std::uint32_t> above, current;
-    above.reserve(runsPerRow);
-    current.reserve(runsPerRow);
     double top = 0;
-    for (int row = 0; row < z->rows; ++row) {
+    if (z->rows == 1) {
+        // Linear symbols: nothing to join, one bar per run.
+        top = z->row_height[0] != 0 ? z->row_height[0] : sharedHeight;
+        g.bars.resize(runsPerRow); // written in place, then cut to the runs found
+        BarcodeBar* bar = g.bars.data();
+        forEachRun(z->encoded_data[0], z->width, [&](int start, int end) {
+            *bar++ = {static_cast<double>(start), 0, static_cast<double>(end - start), top};
+        });
+        g.bars.resize(static_cast<std::size_t>(bar - g.bars.data()));
+    }
+    std::vector<std::uint32_t> above, current;
+    if (z->rows > 1) {
+        above.reserve(runsPerRow);
+        current.reserve(runsPerRow);
+    }
+    for (int row = 0; row < z->rows && z->rows > 1; ++row) {
         const double height = z->row_height[row] != 0 ? z->row_height[row] : sharedHeight;
         const unsigned char* bits = z->encoded_data[row];
         current.clear();
@@ -547,7 +572,7 @@ BCERR create(BarcodeHandle& h) {
     }
     h.created = false;
     h.lastError.clear();
-    platform::ZintSymbol z;
+    platform::ZintSymbol z = platform::ZintSymbol::reuse();
     if (!z) {
         return BC_ERROR_NO_MEMORY;
     }
@@ -578,6 +603,9 @@ BCERR create(BarcodeHandle& h) {
     Geometry& g = h.geometry;
     if (h.symbology->twoWidth && h.hasRatio) {
         applyRatio(g, h.ratio);
+    }
+    if (!pickRectangle) { // after refused sizes the record may hold stray modules
+        platform::ZintSymbol::recycle(std::move(z));
     }
     h.created = true;
     return BC_OK;

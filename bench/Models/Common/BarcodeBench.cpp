@@ -1,5 +1,6 @@
 // Barcode creation through the creator and the barcode library, beside zint encoding the same data into the
-// same vector geometry (and zint's encoding alone, for scale). Typical label data.
+// same vector geometry, and zint's encoding alone (a new record each time, and one record reused), for scale.
+// Typical label data.
 
 #include "KbxBarcodeDidovav.h"
 
@@ -35,6 +36,26 @@ void zint(benchmark::State& state, int symbology, const char* data, bool vector)
     }
 }
 
+// zint's encoding into one record kept for the whole run, as the barcode library keeps one per thread: the
+// fair scale for the creator, which no longer pays for a new record each time.
+void zintReused(benchmark::State& state, int symbology, const char* data) {
+    const int length = static_cast<int>(std::strlen(data));
+    zint_symbol* s = ZBarcode_Create();
+    for (auto _ : state) {
+        ZBarcode_Clear(s);
+        s->symbology = symbology;
+        s->height = 0; // encoding writes the height it chose back
+        s->input_mode = UNICODE_MODE | ESCAPE_MODE;
+        s->output_options = BARCODE_NO_QUIET_ZONES;
+        s->scale = 0.5f;
+        s->option_1 = symbology == BARCODE_QRCODE ? 2 : -1;
+        int r = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(data), length);
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(s->encoded_data);
+    }
+    ZBarcode_Delete(s);
+}
+
 void creator(benchmark::State& state, std::int32_t type, const char16_t* data) {
     BarcodeDidovav r;
     r.text.assign(data);
@@ -63,6 +84,9 @@ void BM_CreatorCode128(benchmark::State& s) {
 void BM_ZintEncodeOnlyCode128(benchmark::State& s) {
     zint(s, BARCODE_CODE128, kCode128, false);
 }
+void BM_ZintEncodeReusedCode128(benchmark::State& s) {
+    zintReused(s, BARCODE_CODE128, kCode128);
+}
 void BM_ZintVectorQr(benchmark::State& s) {
     zint(s, BARCODE_QRCODE, kQr, true);
 }
@@ -72,12 +96,17 @@ void BM_CreatorQr(benchmark::State& s) {
 void BM_ZintEncodeOnlyQr(benchmark::State& s) {
     zint(s, BARCODE_QRCODE, kQr, false);
 }
+void BM_ZintEncodeReusedQr(benchmark::State& s) {
+    zintReused(s, BARCODE_QRCODE, kQr);
+}
 
 } // namespace
 
 BENCHMARK(BM_ZintVectorCode128);
 BENCHMARK(BM_CreatorCode128);
 BENCHMARK(BM_ZintEncodeOnlyCode128);
+BENCHMARK(BM_ZintEncodeReusedCode128);
 BENCHMARK(BM_ZintVectorQr);
 BENCHMARK(BM_CreatorQr);
 BENCHMARK(BM_ZintEncodeOnlyQr);
+BENCHMARK(BM_ZintEncodeReusedQr);
