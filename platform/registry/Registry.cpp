@@ -250,6 +250,8 @@ public:
             return rc;
         bool changed = false;
         rc = f(keys_, changed);
+        if (changed)
+            cacheValid_ = false; // keys_ now holds what may never reach the file
         if (rc != ERROR_SUCCESS || !changed)
             return rc;
         return store(folder);
@@ -277,8 +279,10 @@ private:
         if (!in)
             return ERROR_REGISTRY_IO_FAILED;
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!parseHive(text, keys_))
+        if (!parseHive(text, keys_)) {
+            cacheValid_ = false; // keys_ holds part of a damaged file
             return ERROR_REGISTRY_CORRUPT;
+        }
         cachedPath_ = path;
         ino_ = st.st_ino;
         size_ = st.st_size;

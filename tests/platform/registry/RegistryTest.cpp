@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +128,28 @@ TEST(Registry, DamagedHiveIsReportedNotGuessed) {
     EXPECT_EQ(RegistryKey::create(HKLM, u"SOFTWARE", k), ERROR_REGISTRY_CORRUPT);
     // The damaged file is left as it was.
     EXPECT_EQ(kbxtest::readFileBytes(root.path() / "Registry" / "HKLM.hive").size(), 5u);
+}
+
+// A change that could not be stored is not seen by later reads of the same process either.
+TEST(Registry, FailedWriteLeavesTheHiveAsItWas) {
+    kbxtest::TempRoot root;
+    const std::filesystem::path hive = root.path() / "Registry" / "HKLM.hive";
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::create(HKLM, u"SOFTWARE\\DNL", k), ERROR_SUCCESS);
+    ASSERT_EQ(k.setDword(u"V", 1), ERROR_SUCCESS);
+    // An old time stamp, so that the process's copy of the hive counts as current.
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), old, 0), 0);
+    DWORD v = 0;
+    ASSERT_EQ(k.queryDword(u"V", v), ERROR_SUCCESS);
+    // A folder where the writer's temp file goes: the new hive cannot be written.
+    std::filesystem::create_directory(root.path() / "Registry" /
+                                      ("HKLM.hive.tmp." + std::to_string(::getpid())));
+    EXPECT_EQ(k.setDword(u"V", 2), ERROR_REGISTRY_IO_FAILED);
+    EXPECT_EQ(k.setDword(u"W", 3), ERROR_REGISTRY_IO_FAILED);
+    EXPECT_EQ(k.queryDword(u"V", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u);
+    EXPECT_EQ(k.queryDword(u"W", v), ERROR_FILE_NOT_FOUND);
 }
 
 TEST(Registry, SeveralProcessesWritingAtOnceLoseNothing) {
