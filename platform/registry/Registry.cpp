@@ -14,6 +14,7 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -272,7 +273,7 @@ private:
             cacheValid_ = false;
             return ERROR_SUCCESS;
         }
-        if (cacheValid_ && cachedPath_ == path && st.st_ino == ino_ && st.st_size == size_ &&
+        if (cacheValid_ && !racy_ && cachedPath_ == path && st.st_ino == ino_ && st.st_size == size_ &&
             st.st_mtim.tv_sec == mtime_.tv_sec && st.st_mtim.tv_nsec == mtime_.tv_nsec)
             return ERROR_SUCCESS;
         std::ifstream in(path, std::ios::binary);
@@ -287,6 +288,11 @@ private:
         ino_ = st.st_ino;
         size_ = st.st_size;
         mtime_ = st.st_mtim;
+        // A file changed within the time stamp's granularity of this read can be replaced again with the same
+        // stamp and size (and a reused inode): trust the cache only once the stamp is safely in the past.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        racy_ = now.tv_sec - st.st_mtim.tv_sec < 2;
         cacheValid_ = true;
         return ERROR_SUCCESS;
     }
@@ -322,6 +328,7 @@ private:
     std::mutex mutex_;
     KeyMap keys_;
     bool cacheValid_ = false;
+    bool racy_ = false;
     fs::path cachedPath_;
     ino_t ino_ = 0;
     off_t size_ = 0;

@@ -152,6 +152,35 @@ TEST(Registry, FailedWriteLeavesTheHiveAsItWas) {
     EXPECT_EQ(k.queryDword(u"W", v), ERROR_FILE_NOT_FOUND);
 }
 
+// Another process may replace the hive within one tick of the file system's clock, with a file of the same
+// size that reuses the old inode: stat alone cannot tell, so a fresh hive is read again.
+TEST(Registry, HiveReplacedWithinOneTimeStampIsReadAgain) {
+    kbxtest::TempRoot root;
+    const std::filesystem::path hive = root.path() / "Registry" / "HKLM.hive";
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::create(HKLM, u"SOFTWARE\\DNL", k), ERROR_SUCCESS);
+    ASSERT_EQ(k.setDword(u"V", 1), ERROR_SUCCESS);
+    DWORD v = 0;
+    ASSERT_EQ(k.queryDword(u"V", v), ERROR_SUCCESS);
+    ASSERT_EQ(v, 1u);
+    struct stat before {};
+    ASSERT_EQ(::stat(hive.c_str(), &before), 0);
+    auto bytes = kbxtest::readFileBytes(hive);
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t at = text.find("V V 4 01000000");
+    ASSERT_NE(at, std::string::npos) << text;
+    bytes[at + 7] = '2';                  // V = 2, same length
+    kbxtest::writeFileBytes(hive, bytes); // in place: same inode
+    const timespec stamp[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), stamp, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(hive.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(k.queryDword(u"V", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 2u);
+}
+
 TEST(Registry, SeveralProcessesWritingAtOnceLoseNothing) {
     kbxtest::TempRoot root;
     constexpr int kProcs = 4, kValues = 40;
