@@ -253,6 +253,11 @@ TEST_F(Kbxreg, CommandsAndExitCodes) {
         {"add 'HKCU\\Software\\X' /v B /t REG_BINARY /d 0g /f", 1, "hexadecimal"},
         {"add 'HKCU\\Software\\X' /v Q /t REG_QWORD /d 5 /f", 0, ""},
         {"add 'HKCU\\Software\\X' /v T /t REG_WHATEVER /d 5 /f", 1, "unknown value type"},
+        // Refused data creates no key (the next row looks for it).
+        {"add 'HKCU\\Software\\Y' /v D /t REG_DWORD /d x /f", 1, "REG_DWORD"},
+        {"query 'HKCU\\Software\\Y'", 1, "not found"},
+        // An empty separator would never move on through the data.
+        {"add 'HKCU\\Software\\X' /v M /t REG_MULTI_SZ /d ab /s '' /f", 1, "separator"},
         {"query 'HKLM\\Nope'", 1, "not found"},
         {"query 'HKXX\\Nope'", 1, "HKLM or HKCU"},
         {"delete 'HKCU\\Software\\X' /v Name", 1, "needs /f"},
