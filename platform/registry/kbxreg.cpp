@@ -190,12 +190,13 @@ bool confirm(const std::string& question) {
 }
 
 bool parseNumber(const std::string& s, unsigned long long limit, unsigned long long& out) {
-    if (s.empty())
+    // strtoull would also take leading blanks and a sign, and wrap " -1" round to the largest number.
+    if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0])))
         return false;
     char* end = nullptr;
     errno = 0;
     out = std::strtoull(s.c_str(), &end, 0);
-    return errno == 0 && end && *end == 0 && out <= limit && s[0] != '-';
+    return errno == 0 && end && *end == 0 && out <= limit;
 }
 
 int fail(DWORD rc, const char* what) {

@@ -252,6 +252,7 @@ TEST_F(Kbxreg, CommandsAndExitCodes) {
         {"query 'HKCU\\Software\\X' /v B", 0, "REG_BINARY    00FF10"},
         {"add 'HKCU\\Software\\X' /v B /t REG_BINARY /d 0g /f", 1, "hexadecimal"},
         {"add 'HKCU\\Software\\X' /v Q /t REG_QWORD /d 5 /f", 0, ""},
+        {"add 'HKCU\\Software\\X' /v Q /t REG_QWORD /d ' -1' /f", 1, "REG_QWORD"}, // no blank or sign
         {"add 'HKCU\\Software\\X' /v T /t REG_WHATEVER /d 5 /f", 1, "unknown value type"},
         // Refused data creates no key (the next row looks for it).
         {"add 'HKCU\\Software\\Y' /v D /t REG_DWORD /d x /f", 1, "REG_DWORD"},
