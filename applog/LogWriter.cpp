@@ -278,12 +278,15 @@ std::int32_t LogWriter::appendAndFlush(Group& g, int category, std::u16string_vi
     std::int32_t result = 0;
     const bool due = startTick != g.endTick || g.count > kFlushThreshold || flushNow == 1;
     if (due && g.count > 0) {
-        if (appendToFile(filePath(category), g.text)) {
+        bool opened = false;
+        if (appendToFile(filePath(category), g.text, &opened)) {
             result = 1;
             g.text.clear();
             g.count = 0;
-        } else if (g.count > kFlushThreshold) {
-            g.text.clear(); // the file stays unavailable: drop rather than grow past the buffer
+        } else if (opened || g.count > kFlushThreshold) {
+            // A write that failed after the open may have left part of the text: retrying would repeat it.
+            // A file that stays unavailable: drop rather than grow past the buffer.
+            g.text.clear();
             g.count = 0;
         }
     }
@@ -293,7 +296,7 @@ std::int32_t LogWriter::appendAndFlush(Group& g, int category, std::u16string_vi
 
 // Open (creating when missing), append, flush to disk, close. A file lock keeps the byte order mark and each
 // append whole when several processes write the same file; an empty file gets the byte order mark first.
-bool LogWriter::appendToFile(const fs::path& file, std::u16string_view text) {
+bool LogWriter::appendToFile(const fs::path& file, std::u16string_view text, bool* opened) {
     Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     if (!fd.ok())
         return false;
@@ -301,6 +304,8 @@ bool LogWriter::appendToFile(const fs::path& file, std::u16string_view text) {
         if (errno != EINTR)
             return false;
     }
+    if (opened)
+        *opened = true;
     struct stat st {};
     bool ok = ::fstat(fd.get(), &st) == 0;
     if (ok && st.st_size == 0) {

@@ -59,7 +59,10 @@ private:
     // Steps shared by operation and error lines: append, flush rule, write, end tick.
     std::int32_t appendAndFlush(Group& g, int category, std::u16string_view line, std::uint64_t startTick,
                                 std::int32_t flushNow);
-    static bool appendToFile(const std::filesystem::path& file, std::u16string_view text);
+    // opened (when given) is set once the file is open, so that a failed write can be told from a failed
+    // open.
+    static bool appendToFile(const std::filesystem::path& file, std::u16string_view text,
+                             bool* opened = nullptr);
     std::filesystem::path filePath(int category) const;
 
     bool ready_ = false;

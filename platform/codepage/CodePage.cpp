@@ -215,12 +215,14 @@ std::optional<std::string> fromUtf16(std::uint32_t cp, std::u16string_view text,
             if (usedDefault)
                 *usedDefault = true;
             out.push_back('?');
-            // Skip one UTF-16 unit, or a whole surrogate pair.
+            // Skip one UTF-16 unit, or a whole surrogate pair (a lone high surrogate keeps what follows it).
             size_t skip = 2;
             if (inLeft >= 4) {
-                char16_t u =
-                    char16_t(static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8));
-                if (u >= 0xD800 && u <= 0xDBFF)
+                auto unit = [&](size_t k) {
+                    return char16_t(static_cast<unsigned char>(in[k]) |
+                                    (static_cast<unsigned char>(in[k + 1]) << 8));
+                };
+                if (unit(0) >= 0xD800 && unit(0) <= 0xDBFF && unit(2) >= 0xDC00 && unit(2) <= 0xDFFF)
                     skip = 4;
             }
             skip = std::min(skip, inLeft);

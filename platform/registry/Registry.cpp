@@ -14,6 +14,7 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -250,6 +251,8 @@ public:
             return rc;
         bool changed = false;
         rc = f(keys_, changed);
+        if (changed)
+            cacheValid_ = false; // keys_ now holds what may never reach the file
         if (rc != ERROR_SUCCESS || !changed)
             return rc;
         return store(folder);
@@ -270,19 +273,26 @@ private:
             cacheValid_ = false;
             return ERROR_SUCCESS;
         }
-        if (cacheValid_ && cachedPath_ == path && st.st_ino == ino_ && st.st_size == size_ &&
+        if (cacheValid_ && !racy_ && cachedPath_ == path && st.st_ino == ino_ && st.st_size == size_ &&
             st.st_mtim.tv_sec == mtime_.tv_sec && st.st_mtim.tv_nsec == mtime_.tv_nsec)
             return ERROR_SUCCESS;
         std::ifstream in(path, std::ios::binary);
         if (!in)
             return ERROR_REGISTRY_IO_FAILED;
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!parseHive(text, keys_))
+        if (!parseHive(text, keys_)) {
+            cacheValid_ = false; // keys_ holds part of a damaged file
             return ERROR_REGISTRY_CORRUPT;
+        }
         cachedPath_ = path;
         ino_ = st.st_ino;
         size_ = st.st_size;
         mtime_ = st.st_mtim;
+        // A file changed within the time stamp's granularity of this read can be replaced again with the same
+        // stamp and size (and a reused inode): trust the cache only once the stamp is safely in the past.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        racy_ = now.tv_sec - st.st_mtim.tv_sec < 2;
         cacheValid_ = true;
         return ERROR_SUCCESS;
     }
@@ -318,6 +328,7 @@ private:
     std::mutex mutex_;
     KeyMap keys_;
     bool cacheValid_ = false;
+    bool racy_ = false;
     fs::path cachedPath_;
     ino_t ino_ = 0;
     off_t size_ = 0;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -189,12 +190,13 @@ bool confirm(const std::string& question) {
 }
 
 bool parseNumber(const std::string& s, unsigned long long limit, unsigned long long& out) {
-    if (s.empty())
+    // strtoull would also take leading blanks and a sign, and wrap " -1" round to the largest number.
+    if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0])))
         return false;
     char* end = nullptr;
     errno = 0;
     out = std::strtoull(s.c_str(), &end, 0);
-    return errno == 0 && end && *end == 0 && out <= limit && s[0] != '-';
+    return errno == 0 && end && *end == 0 && out <= limit;
 }
 
 int fail(DWORD rc, const char* what) {
@@ -230,20 +232,17 @@ int runQuery(const Args& a, RegistryHive hive, const std::u16string& sub) {
 }
 
 int runAdd(const Args& a, RegistryHive hive, const std::u16string& sub) {
-    RegistryKey key;
-    DWORD rc = RegistryKey::create(hive, sub, key);
-    if (rc != ERROR_SUCCESS)
-        return fail(rc, "the key could not be created");
-    if (!a.hasValue && !a.hasData)
-        return 0;
+    // The data is checked before anything is created, so that a refused command leaves the registry as it
+    // was.
     const std::u16string name = utf8ToUtf16(a.value);
-    if (!a.force && key.queryValue(name, nullptr, nullptr) == ERROR_SUCCESS &&
-        !confirm("Value " + (a.value.empty() ? std::string("(Default)") : a.value) + " exists, overwrite it"))
-        return 1;
     const std::string& d = a.data;
+    std::function<DWORD(RegistryKey&)> store;
     if (a.type == "REG_SZ" || a.type == "REG_EXPAND_SZ") {
-        rc = key.setString(name, utf8ToUtf16(d), a.type == "REG_SZ" ? REG_SZ : REG_EXPAND_SZ);
+        const DWORD type = a.type == "REG_SZ" ? REG_SZ : REG_EXPAND_SZ;
+        store = [&, type](RegistryKey& key) { return key.setString(name, utf8ToUtf16(d), type); };
     } else if (a.type == "REG_MULTI_SZ") {
+        if (a.separator.empty())
+            return fail(ERROR_INVALID_PARAMETER, "the separator must not be empty");
         std::vector<std::u16string> parts;
         size_t i = 0;
         while (!d.empty() && i <= d.size()) {
@@ -253,17 +252,17 @@ int runAdd(const Args& a, RegistryHive hive, const std::u16string& sub) {
             parts.push_back(utf8ToUtf16(d.substr(i, j - i)));
             i = j + a.separator.size();
         }
-        rc = key.setMultiString(name, parts);
+        store = [&, parts](RegistryKey& key) { return key.setMultiString(name, parts); };
     } else if (a.type == "REG_DWORD") {
         unsigned long long x = 0;
         if (!parseNumber(d.empty() ? "0" : d, 0xFFFFFFFFull, x))
             return fail(ERROR_INVALID_PARAMETER, "REG_DWORD data must be a number from 0 to 4294967295");
-        rc = key.setDword(name, DWORD(x));
+        store = [&, x](RegistryKey& key) { return key.setDword(name, DWORD(x)); };
     } else if (a.type == "REG_QWORD") {
         unsigned long long x = 0;
         if (!parseNumber(d.empty() ? "0" : d, ~0ull, x))
             return fail(ERROR_INVALID_PARAMETER, "REG_QWORD data must be a number");
-        rc = key.setQword(name, x);
+        store = [&, x](RegistryKey& key) { return key.setQword(name, x); };
     } else if (a.type == "REG_BINARY" || a.type == "REG_NONE") {
         if (d.size() % 2)
             return fail(ERROR_INVALID_PARAMETER, "binary data must be pairs of hexadecimal digits");
@@ -276,10 +275,23 @@ int runAdd(const Args& a, RegistryHive hive, const std::u16string& sub) {
                 return fail(ERROR_INVALID_PARAMETER, "binary data must be pairs of hexadecimal digits");
             bytes.push_back(std::uint8_t(x));
         }
-        rc = key.setValue(name, a.type == "REG_BINARY" ? REG_BINARY : REG_NONE, bytes.data(), bytes.size());
+        const DWORD type = a.type == "REG_BINARY" ? REG_BINARY : REG_NONE;
+        store = [&, type, bytes](RegistryKey& key) {
+            return key.setValue(name, type, bytes.data(), bytes.size());
+        };
     } else {
         return fail(ERROR_INVALID_PARAMETER, "unknown value type");
     }
+    RegistryKey key;
+    DWORD rc = RegistryKey::create(hive, sub, key);
+    if (rc != ERROR_SUCCESS)
+        return fail(rc, "the key could not be created");
+    if (!a.hasValue && !a.hasData)
+        return 0;
+    if (!a.force && key.queryValue(name, nullptr, nullptr) == ERROR_SUCCESS &&
+        !confirm("Value " + (a.value.empty() ? std::string("(Default)") : a.value) + " exists, overwrite it"))
+        return 1;
+    rc = store(key);
     if (rc != ERROR_SUCCESS)
         return fail(rc, "the value could not be written");
     return 0;

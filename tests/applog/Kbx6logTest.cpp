@@ -423,6 +423,17 @@ TEST_F(Kbx6log, UnopenableFileKeepsLinesUntilTheThresholdThenDrops) {
     EXPECT_LT(text.size(), size_t(400) * 935);
 }
 
+// A write that fails after the file was opened is not retried: the pending text is cleared all the same, so a
+// later write does not repeat what may have partly landed.
+TEST_F(Kbx6log, FailedWriteAfterOpenClearsThePendingText) {
+    auto app = fn<LineFn>("KbxOutputLog_APP_INFO");
+    fs::create_symlink("/dev/full", logs() / "APP.log"); // opens, but every write fails
+    EXPECT_EQ(app(u"lost", 1, 1), 0);
+    fs::remove(logs() / "APP.log");
+    EXPECT_NE(app(u"next", 1, 1), 0);
+    EXPECT_EQ(logText("APP.log"), std::string(kStamp) + "[APP:INFO] next\r\n");
+}
+
 // Two processes appending to one file at once: every line arrives whole, once, behind one byte order mark.
 TEST_F(Kbx6log, TwoProcessesAppendWithoutLosingOrTearingLines) {
     constexpr int kLines = 400;

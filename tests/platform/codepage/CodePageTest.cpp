@@ -49,6 +49,11 @@ TEST(CodePage, InvalidAndUnrepresentable) {
     EXPECT_EQ(fromUtf16(1252, u"a\u0416b", &lossy), "a?b");
     EXPECT_TRUE(lossy);
     EXPECT_EQ(fromUtf16(1252, u"\U0001F600", &lossy), "?"); // a surrogate pair is one character
+    EXPECT_EQ(fromUtf16(1252,
+                        u"\xd800"
+                        u"b",
+                        &lossy),
+              "?b"); // a lone high surrogate is one character
     EXPECT_FALSE(fromUtf16(1252, u"\u0416", nullptr, true));
     EXPECT_FALSE(isCodePageSupported(12345));
     EXPECT_FALSE(toUtf16(12345, "x"));

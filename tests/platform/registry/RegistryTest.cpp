@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,6 +130,57 @@ TEST(Registry, DamagedHiveIsReportedNotGuessed) {
     EXPECT_EQ(kbxtest::readFileBytes(root.path() / "Registry" / "HKLM.hive").size(), 5u);
 }
 
+// A change that could not be stored is not seen by later reads of the same process either.
+TEST(Registry, FailedWriteLeavesTheHiveAsItWas) {
+    kbxtest::TempRoot root;
+    const std::filesystem::path hive = root.path() / "Registry" / "HKLM.hive";
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::create(HKLM, u"SOFTWARE\\DNL", k), ERROR_SUCCESS);
+    ASSERT_EQ(k.setDword(u"V", 1), ERROR_SUCCESS);
+    // An old time stamp, so that the process's copy of the hive counts as current.
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), old, 0), 0);
+    DWORD v = 0;
+    ASSERT_EQ(k.queryDword(u"V", v), ERROR_SUCCESS);
+    // A folder where the writer's temp file goes: the new hive cannot be written.
+    std::filesystem::create_directory(root.path() / "Registry" /
+                                      ("HKLM.hive.tmp." + std::to_string(::getpid())));
+    EXPECT_EQ(k.setDword(u"V", 2), ERROR_REGISTRY_IO_FAILED);
+    EXPECT_EQ(k.setDword(u"W", 3), ERROR_REGISTRY_IO_FAILED);
+    EXPECT_EQ(k.queryDword(u"V", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u);
+    EXPECT_EQ(k.queryDword(u"W", v), ERROR_FILE_NOT_FOUND);
+}
+
+// Another process may replace the hive within one tick of the file system's clock, with a file of the same
+// size that reuses the old inode: stat alone cannot tell, so a fresh hive is read again.
+TEST(Registry, HiveReplacedWithinOneTimeStampIsReadAgain) {
+    kbxtest::TempRoot root;
+    const std::filesystem::path hive = root.path() / "Registry" / "HKLM.hive";
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::create(HKLM, u"SOFTWARE\\DNL", k), ERROR_SUCCESS);
+    ASSERT_EQ(k.setDword(u"V", 1), ERROR_SUCCESS);
+    DWORD v = 0;
+    ASSERT_EQ(k.queryDword(u"V", v), ERROR_SUCCESS);
+    ASSERT_EQ(v, 1u);
+    struct stat before {};
+    ASSERT_EQ(::stat(hive.c_str(), &before), 0);
+    auto bytes = kbxtest::readFileBytes(hive);
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t at = text.find("V V 4 01000000");
+    ASSERT_NE(at, std::string::npos) << text;
+    bytes[at + 7] = '2';                  // V = 2, same length
+    kbxtest::writeFileBytes(hive, bytes); // in place: same inode
+    const timespec stamp[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), stamp, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(hive.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(k.queryDword(u"V", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 2u);
+}
+
 TEST(Registry, SeveralProcessesWritingAtOnceLoseNothing) {
     kbxtest::TempRoot root;
     constexpr int kProcs = 4, kValues = 40;
@@ -199,7 +252,13 @@ TEST_F(Kbxreg, CommandsAndExitCodes) {
         {"query 'HKCU\\Software\\X' /v B", 0, "REG_BINARY    00FF10"},
         {"add 'HKCU\\Software\\X' /v B /t REG_BINARY /d 0g /f", 1, "hexadecimal"},
         {"add 'HKCU\\Software\\X' /v Q /t REG_QWORD /d 5 /f", 0, ""},
+        {"add 'HKCU\\Software\\X' /v Q /t REG_QWORD /d ' -1' /f", 1, "REG_QWORD"}, // no blank or sign
         {"add 'HKCU\\Software\\X' /v T /t REG_WHATEVER /d 5 /f", 1, "unknown value type"},
+        // Refused data creates no key (the next row looks for it).
+        {"add 'HKCU\\Software\\Y' /v D /t REG_DWORD /d x /f", 1, "REG_DWORD"},
+        {"query 'HKCU\\Software\\Y'", 1, "not found"},
+        // An empty separator would never move on through the data.
+        {"add 'HKCU\\Software\\X' /v M /t REG_MULTI_SZ /d ab /s '' /f", 1, "separator"},
         {"query 'HKLM\\Nope'", 1, "not found"},
         {"query 'HKXX\\Nope'", 1, "HKLM or HKCU"},
         {"delete 'HKCU\\Software\\X' /v Name", 1, "needs /f"},
