@@ -56,9 +56,9 @@ public:
 
     // Raw value (ERROR_FILE_NOT_FOUND when missing).
     DWORD queryValue(std::u16string_view name, DWORD* type, std::vector<std::uint8_t>* data) const;
-    // As RegQueryValueEx into a buffer of *size bytes: copies min(size, length) bytes, sets *size to the
-    // value's length and returns ERROR_MORE_DATA when the buffer is too small. The value's type plays no
-    // part.
+    // As RegQueryValueEx into a buffer of *size bytes: copies the value when it fits, sets *size to the
+    // value's length, and copies nothing but returns ERROR_MORE_DATA when the buffer is too small. The
+    // value's type plays no part.
     DWORD queryValueInto(std::u16string_view name, DWORD* type, void* buffer, DWORD* size) const;
     // A REG_DWORD (or any value of exactly 4 bytes).
     DWORD queryDword(std::u16string_view name, DWORD& value) const;
