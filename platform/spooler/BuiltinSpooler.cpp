@@ -160,11 +160,7 @@ DWORD BuiltinSpooler::setPrinter(const PrinterInfo& p) {
             return ERROR_INVALID_PARAMETER;
     }
     return SectionFile::update(folder() / "Printers.ini", [&](SectionFile& file) {
-        FileSection* s = file.find(p.printerName);
-        if (!s) {
-            file.sections.push_back({p.printerName, {}});
-            s = &file.sections.back();
-        }
+        FileSection* s = &file.findOrAdd(p.printerName);
         s->values.clear();
         s->set(u"Driver", p.driverName);
         s->set(u"Port", p.portName);
@@ -198,11 +194,7 @@ DWORD BuiltinSpooler::setPort(const PortInfo& p) {
             return ERROR_INVALID_PARAMETER;
     }
     return SectionFile::update(folder() / "Ports.ini", [&](SectionFile& file) {
-        FileSection* s = file.find(p.portName);
-        if (!s) {
-            file.sections.push_back({p.portName, {}});
-            s = &file.sections.back();
-        }
+        FileSection* s = &file.findOrAdd(p.portName);
         s->values.clear();
         s->set(u"Monitor", p.monitorName);
         s->set(u"Description", p.description);

@@ -157,6 +157,13 @@ FileSection* SectionFile::find(std::u16string_view name) {
     return nullptr;
 }
 
+FileSection& SectionFile::findOrAdd(std::u16string_view name) {
+    if (FileSection* s = find(name))
+        return *s;
+    sections.push_back({std::u16string(name), {}});
+    return sections.back();
+}
+
 bool SectionFile::remove(std::u16string_view name) {
     for (auto it = sections.begin(); it != sections.end(); ++it) {
         if (equalsNoCase(it->name, name)) {

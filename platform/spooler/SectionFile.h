@@ -31,6 +31,8 @@ public:
     std::string text() const;
 
     FileSection* find(std::u16string_view name);
+    // The section of that name, added empty at the end when missing.
+    FileSection& findOrAdd(std::u16string_view name);
     bool remove(std::u16string_view name);
 
     // Reads the file under its lock, lets change edit it (returning the result code; ERROR_SUCCESS writes the
