@@ -1,10 +1,11 @@
 // Both raster encoders on label-sized images, text-like and random, beside a plain copy of the same bitmap:
 // the copy is the floor that the encoders' time is measured against.
 //
-// The text-like sample is a label filled from top to bottom with lines of small glyphs: at 576 x 800 about
-// 16 % of the dots are black, 75 % of the rows have ink and a row changes colour about 47 times. Real text
-// set at 300 dpi compares as follows: 8-point lines filling the label 15 %, 76 %, 39; a typical address label
-// (a few lines of 10 to 18 points) 12 %, 55 %, 19. So the sample stands for the denser end of real labels.
+// Two text samples. The text-like one is a label filled from top to bottom with lines of small glyphs: at
+// 576 x 800 about 16 % of the dots are black, 75 % of the rows have ink and a row changes colour about 47
+// times. Real text set at 300 dpi compares as follows: 8-point lines filling the label 15 %, 76 %, 39; a
+// typical address label (a few lines of 10 to 18 points) 12 %, 55 %, 19. So the text-like sample stands for
+// the denser end of real labels, and the address-label sample (12 %, 54 %, 19.5) for the typical one.
 
 #include "DNLKBXProcessBitmap.h"
 #include "DNLQHProcessBitmap.h"
@@ -80,7 +81,8 @@ void BM_CurrentSeriesEncode(benchmark::State& state) {
 }
 
 void labelSizes(benchmark::internal::Benchmark* b) {
-    for (int kind : {static_cast<int>(SampleKind::TextLike), static_cast<int>(SampleKind::Random)}) {
+    for (int kind : {static_cast<int>(SampleKind::TextLike), static_cast<int>(SampleKind::AddressLabel),
+                     static_cast<int>(SampleKind::Random)}) {
         b->Args({576, 800, kind});
         b->Args({832, 1200, kind});
     }

@@ -19,7 +19,8 @@ namespace {
 
 const SampleKind kKinds[] = {SampleKind::Blank,           SampleKind::Full,    SampleKind::HorizontalStripes,
                              SampleKind::VerticalStripes, SampleKind::Checker, SampleKind::Random,
-                             SampleKind::Sparse,          SampleKind::Dense,   SampleKind::TextLike};
+                             SampleKind::Sparse,          SampleKind::Dense,   SampleKind::TextLike,
+                             SampleKind::AddressLabel};
 
 // Widths around byte, word, run-code and head boundaries.
 const int kWidths[] = {1,   7,   8,   9,   63,  64,  65,  127, 128, 140, 200,
