@@ -9,14 +9,8 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-std::uint64_t loadWord(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 std::uint64_t loadBigEndian(const std::uint8_t* p) {
-    return __builtin_bswap64(loadWord(p));
+    return __builtin_bswap64(RowBits::loadWord(p));
 }
 
 } // namespace
@@ -55,41 +49,6 @@ void RowBits::load(const std::uint8_t* row, std::size_t byteCount, std::size_t w
             break;
         }
     }
-}
-
-RowBits::Kind RowBits::classify(const std::uint8_t* row, const std::uint8_t* previous, std::size_t byteCount,
-                                std::size_t widthDots) {
-    if (byteCount == 0) {
-        return Kind::Blank;
-    }
-    const std::size_t whole = byteCount - 1;
-    const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> (widthDots - whole * 8));
-    std::uint64_t any = row[whole] & lastMask;
-    // Without a previous row the row is compared with itself and marked different here.
-    std::uint64_t diff = previous == nullptr ? 1 : (row[whole] ^ previous[whole]) & lastMask;
-    const std::uint8_t* other = previous == nullptr ? row : previous;
-    std::size_t i = 0;
-    for (; i + 8 <= whole; i += 8) {
-        const std::uint64_t a = loadWord(row + i);
-        any |= a;
-        diff |= a ^ loadWord(other + i);
-    }
-    if (i < whole) {
-        if (whole >= 8) { // the rest, overlapping bytes already seen
-            const std::uint64_t a = loadWord(row + whole - 8);
-            any |= a;
-            diff |= a ^ loadWord(other + whole - 8);
-        } else {
-            for (; i < whole; ++i) {
-                any |= row[i];
-                diff |= row[i] ^ other[i];
-            }
-        }
-    }
-    if (any == 0) {
-        return Kind::Blank;
-    }
-    return diff == 0 ? Kind::Same : Kind::Other;
 }
 
 } // namespace kbxrender

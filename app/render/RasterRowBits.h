@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kbxrender {
@@ -25,7 +26,50 @@ public:
     // rows, cheaper than load() for the many blank and repeated rows of a label.
     enum class Kind { Blank, Same, Other };
     static Kind classify(const std::uint8_t* row, const std::uint8_t* previous, std::size_t byteCount,
-                         std::size_t widthDots);
+                         std::size_t widthDots) {
+        if (byteCount == 0) {
+            return Kind::Blank;
+        }
+        const std::size_t whole = byteCount - 1;
+        const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> (widthDots - whole * 8));
+        // Without a previous row the row is compared with itself and marked different here.
+        const std::uint8_t* other = previous == nullptr ? row : previous;
+        std::uint64_t any = row[whole] & lastMask;
+        std::uint64_t diff = previous == nullptr ? 1 : (row[whole] ^ previous[whole]) & lastMask;
+        // The whole bytes in 16-byte pieces, the last one overlapping bytes already seen; shorter rows in
+        // words or bytes.
+        if (whole >= 16) {
+            Chunk anyChunk = loadChunk(row + whole - 16);
+            Chunk diffChunk = anyChunk ^ loadChunk(other + whole - 16);
+            for (std::size_t i = 0; i + 16 < whole; i += 16) {
+                const Chunk a = loadChunk(row + i);
+                anyChunk |= a;
+                diffChunk |= a ^ loadChunk(other + i);
+            }
+            any |= anyChunk[0] | anyChunk[1];
+            diff |= diffChunk[0] | diffChunk[1];
+        } else if (whole >= 8) {
+            const std::uint64_t a = loadWord(row);
+            const std::uint64_t b = loadWord(row + whole - 8);
+            any |= a | b;
+            diff |= (a ^ loadWord(other)) | (b ^ loadWord(other + whole - 8));
+        } else {
+            for (std::size_t i = 0; i < whole; ++i) {
+                any |= row[i];
+                diff |= row[i] ^ other[i];
+            }
+        }
+        if (any == 0) {
+            return Kind::Blank;
+        }
+        return diff == 0 ? Kind::Same : Kind::Other;
+    }
+
+    static std::uint64_t loadWord(const std::uint8_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
 
     // Index of the last black dot of the loaded row, npos for a blank row.
     std::size_t lastBlack() const { return lastBlack_; }
@@ -112,6 +156,15 @@ public:
     }
 
 private:
+    // 16 bytes as two words: one vector register where the machine has them.
+    using Chunk = std::uint64_t __attribute__((vector_size(16)));
+
+    static Chunk loadChunk(const std::uint8_t* p) {
+        Chunk v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
     static std::uint64_t leadingEqualCleared(std::uint64_t v) {
         return v ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(v) >> 63);
     }
