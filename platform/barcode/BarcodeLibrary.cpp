@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -173,6 +174,17 @@ bool utf16ToUtf8(std::u16string_view in, std::string& out) {
     out.resize(n);
     char* to = out.data();
     std::size_t ascii = 0;
+    for (; ascii + 4 <= n; ascii += 4) { // four characters at a time while they are ASCII
+        std::uint64_t four = 0;
+        std::memcpy(&four, in.data() + ascii, sizeof four);
+        if ((four & 0xFF80'FF80'FF80'FF80) != 0) {
+            break;
+        }
+        const auto bytes =
+            static_cast<std::uint32_t>((four & 0xFF) | ((four >> 8) & 0xFF00) | ((four >> 16) & 0xFF'0000) |
+                                       ((four >> 24) & 0xFF00'0000));
+        std::memcpy(to + ascii, &bytes, sizeof bytes);
+    }
     for (; ascii < n && in[ascii] < 0x80; ++ascii) {
         to[ascii] = static_cast<char>(in[ascii]);
     }
@@ -216,6 +228,16 @@ std::u16string utf8ToUtf16(std::string_view in) {
     std::u16string out(n, u'\0'); // UTF-16 never needs more code units than UTF-8 has bytes
     char16_t* to = out.data();
     std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) { // eight bytes at a time while they are ASCII
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, in.data() + i, sizeof eight);
+        if ((eight & 0x8080'8080'8080'8080) != 0) {
+            break;
+        }
+        for (int k = 0; k < 8; ++k) {
+            to[i + k] = static_cast<char16_t>((eight >> (8 * k)) & 0xFF);
+        }
+    }
     for (; i < n && static_cast<unsigned char>(in[i]) < 0x80; ++i) {
         to[i] = static_cast<char16_t>(in[i]);
     }
@@ -576,6 +598,7 @@ BCERR fromZintVector(const platform::ZintSymbol& z, Geometry& g) {
 }
 
 static_assert(sizeof(zint_symbol::encoded_data[0]) % 8 == 0, "rows are read 64 modules at a time");
+static_assert(std::endian::native == std::endian::little, "module rows and texts are read a word at a time");
 
 // Calls run(start, end) for every run of dark modules of a row, 64 modules at a time: the set bits of
 // word ^ (word << 1) are the columns where a run starts or ends.
