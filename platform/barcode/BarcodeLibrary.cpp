@@ -141,7 +141,7 @@ struct BarcodeHandle : HandleState {
 
     // Back to the state of a new handle, the buffers keeping their capacity.
     void clear() {
-        static_cast<HandleState&>(*this) = HandleState();
+        static_cast<HandleState&>(*this) = HandleState{}; // each member as initialised, no zero fill first
         text.clear();
         maxiPrimary.clear();
         fontName.clear();
