@@ -225,26 +225,21 @@ bool utf16ToUtf8(std::u16string_view in, std::string& out) {
 // zint's texts are UTF-8; the human-readable characters are almost always ASCII.
 std::u16string utf8ToUtf16(std::string_view in) {
     const std::size_t n = in.size();
-    std::u16string out(n, u'\0'); // UTF-16 never needs more code units than UTF-8 has bytes
-    char16_t* to = out.data();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) { // eight bytes at a time while they are ASCII
+    std::size_t i = 0; // the ASCII prefix, found eight bytes at a time
+    for (; i + 8 <= n; i += 8) {
         std::uint64_t eight = 0;
         std::memcpy(&eight, in.data() + i, sizeof eight);
         if ((eight & 0x8080'8080'8080'8080) != 0) {
             break;
         }
-        for (int k = 0; k < 8; ++k) {
-            to[i + k] = static_cast<char16_t>((eight >> (8 * k)) & 0xFF);
-        }
     }
     for (; i < n && static_cast<unsigned char>(in[i]) < 0x80; ++i) {
-        to[i] = static_cast<char16_t>(in[i]);
     }
+    std::u16string out(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(i)); // widened as they are
     if (i == n) {
         return out;
     }
-    out.resize(i);
+    out.reserve(n); // UTF-16 never needs more code units than UTF-8 has bytes
     while (i < n) {
         char32_t c = static_cast<unsigned char>(in[i]);
         int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
@@ -863,7 +858,7 @@ const Fit& fitFor(BarcodeHandle& h, double width, double height) {
 std::unique_ptr<BarcodePicture> layOut(BarcodeHandle& h, double width, double height) {
     const Geometry& g = h.geometry;
     const Fit f = fitFor(h, width, height);
-    auto p = std::make_unique<BarcodePicture>();
+    auto p = std::make_unique_for_overwrite<BarcodePicture>(); // every member has its initialiser
     p->width = width;
     p->height = height;
     p->symbolWidth = f.symbolWidth;
