@@ -79,8 +79,6 @@ struct Ratio {
     double narrowBar = 1, wideBar = 2, narrowSpace = 1, wideSpace = 2;
 };
 
-} // namespace
-
 // How the geometry is fitted into a width x height rectangle.
 struct Fit {
     double sx = 0, sy = 0; // frame units per module across, and per module down the bars' rows
@@ -119,6 +117,8 @@ struct HandleState {
     double fitWidth = 0, fitHeight = 0;
     Fit fit;
 };
+
+} // namespace
 
 struct BarcodeHandle : HandleState {
     std::u16string text;
