@@ -4,10 +4,14 @@
 #include "platform/barcode/ZintSymbol.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,29 +27,70 @@ using platform::Symbology;
 
 namespace {
 
-// The symbol as zint laid it out, in modules, before it is fitted to a rectangle.
+// The symbol as zint laid it out, in modules, before it is fitted to a rectangle. A handle keeps its geometry
+// from one encoding to the next, so clear() keeps the buffers' capacity.
 struct Geometry {
     double width = 0, height = 0;
     double barZone = 0; // height of the bars' own rows (text and guard descents below it)
     std::vector<BarcodeBar> bars;
+    bool oneRow = false; // every bar starts at the top and has the same height
+    // A symbol of one row may come as the columns where its runs start and end, in pairs, in place of bars
+    // (barsFromEdges() turns them into bars): all bars are then rowHeight high. Eight columns per byte of
+    // the widest row, a byte's worth beyond and the row's end.
+    static constexpr std::size_t kEdgeSlots = sizeof(zint_symbol::encoded_data[0]) * 8 + 8 + 1;
+    static_assert(kEdgeSlots < 0xFFFF, "a row's columns fit 16 bits");
+    std::array<std::uint16_t, kEdgeSlots> edges;
+    std::size_t edgeCount = 0;
+    double rowHeight = 0;
     std::vector<BarcodeHexagon> hexagons;
     std::vector<BarcodeRing> rings;
     struct Text {
-        std::u16string text;
+        std::size_t begin = 0, length = 0; // in textBytes
         double x = 0, width = 0;
         BarcodeTextAlign align = BarcodeTextAlign::Centre;
     };
     std::vector<Text> texts;
+    std::string textBytes; // every text as zint gave it (UTF-8), one after another
+
+    void barsFromEdges() {
+        bars.resize(edgeCount / 2);
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const int start = edges[2 * i], end = edges[2 * i + 1];
+            bars[i] = {static_cast<double>(start), 0, static_cast<double>(end - start), rowHeight};
+        }
+        edgeCount = 0;
+    }
+    std::string_view textOf(const Text& t) const {
+        return std::string_view(textBytes).substr(t.begin, t.length);
+    }
+    void clear() {
+        width = height = barZone = rowHeight = 0;
+        oneRow = false;
+        bars.clear();
+        edgeCount = 0;
+        hexagons.clear();
+        rings.clear();
+        texts.clear();
+        textBytes.clear();
+    }
 };
 
 struct Ratio {
     double narrowBar = 1, wideBar = 2, narrowSpace = 1, wideSpace = 2;
 };
 
-} // namespace
+// How the geometry is fitted into a width x height rectangle.
+struct Fit {
+    double sx = 0, sy = 0; // frame units per module across, and per module down the bars' rows
+    double barsHeight = 0; // height of the bars' rows in the frame
+    double textBand = 0;   // height of the human-readable line
+    double barsTop = 0;
+    double symbolWidth = 0, symbolHeight = 0;
+    bool matrix = false;
+};
 
-struct BarcodeHandle {
-    std::u16string text;
+// Everything of a handle but its buffers: assigning a new one resets them to a newly allocated handle's.
+struct HandleState {
     const Symbology* symbology = nullptr;
     bool hasRatio = false;
     Ratio ratio;
@@ -53,29 +98,71 @@ struct BarcodeHandle {
     std::int32_t pdfMode = 0;
     std::int32_t pdfLevel = -1;
     std::int32_t maxiMode = 0;
-    std::string maxiPrimary; // postal code, country code and service class as zint takes them
     bool dmRectangular = false;
     std::int32_t dmSize = 0;
     std::int32_t qrCompaction = -1;
     std::int32_t qrLevel = -1;
     std::int32_t textAlignment = 0;
     std::int32_t fontHeight = 10;
-    std::u16string fontName;
     bool printText = true;
     bool textAbove = false;
-    std::string format;
     bool translateEscapes = false;
     std::int32_t dpi = 96;
 
     bool checked = false;
     bool created = false;
+
+    // The last fit asked for (BCGetBarcodeSize, then BCGetEnhMetaFile for the same rectangle).
+    bool fitKnown = false;
+    double fitWidth = 0, fitHeight = 0;
+    Fit fit;
+};
+
+} // namespace
+
+struct BarcodeHandle : HandleState {
+    std::u16string text;
+    std::string maxiPrimary; // postal code, country code and service class as zint takes them
+    std::u16string fontName;
+    std::string format;
+
     std::string linearData, compositeData; // UTF-8, ready for zint
     Geometry geometry;
+    std::vector<std::uint32_t> above, current; // bars of the previous and the current row while joining rows
     std::string lastError;
+    // The encoder's record between encodings, as newly created (kept by clear()).
+    platform::ZintSymbol zint{nullptr};
 
     void changed() {
         checked = false;
         created = false;
+        fitKnown = false;
+    }
+
+    // Back to the state of a new handle, the buffers keeping their capacity.
+    void clear() {
+        static_cast<HandleState&>(*this) = HandleState{}; // each member as initialised, no zero fill first
+        text.clear();
+        maxiPrimary.clear();
+        fontName.clear();
+        format.clear();
+        linearData.clear();
+        compositeData.clear();
+        geometry.clear();
+        above.clear();
+        current.clear();
+        lastError.clear();
+    }
+
+    // Bytes the buffers hold.
+    std::size_t bufferBytes() const {
+        const Geometry& g = geometry;
+        return (text.capacity() + fontName.capacity()) * sizeof(char16_t) + g.textBytes.capacity() +
+               maxiPrimary.capacity() + format.capacity() + linearData.capacity() + compositeData.capacity() +
+               lastError.capacity() + g.bars.capacity() * sizeof(BarcodeBar) +
+               g.hexagons.capacity() * sizeof(BarcodeHexagon) + g.rings.capacity() * sizeof(BarcodeRing) +
+               g.texts.capacity() * sizeof(Geometry::Text) +
+               (above.capacity() + current.capacity()) * sizeof(std::uint32_t);
     }
 };
 
@@ -83,17 +170,28 @@ namespace {
 
 bool utf16ToUtf8(std::u16string_view in, std::string& out) {
     // Label data is nearly always ASCII: copy that prefix without the general encoder.
+    const std::size_t n = in.size();
+    out.resize(n);
+    char* to = out.data();
     std::size_t ascii = 0;
-    while (ascii < in.size() && in[ascii] < 0x80) {
-        ++ascii;
+    for (; ascii + 4 <= n; ascii += 4) { // four characters at a time while they are ASCII
+        std::uint64_t four = 0;
+        std::memcpy(&four, in.data() + ascii, sizeof four);
+        if ((four & 0xFF80'FF80'FF80'FF80) != 0) {
+            break;
+        }
+        const auto bytes =
+            static_cast<std::uint32_t>((four & 0xFF) | ((four >> 8) & 0xFF00) | ((four >> 16) & 0xFF'0000) |
+                                       ((four >> 24) & 0xFF00'0000));
+        std::memcpy(to + ascii, &bytes, sizeof bytes);
     }
-    out.resize(ascii);
-    for (std::size_t i = 0; i < ascii; ++i) {
-        out[i] = static_cast<char>(in[i]);
+    for (; ascii < n && in[ascii] < 0x80; ++ascii) {
+        to[ascii] = static_cast<char>(in[ascii]);
     }
-    if (ascii == in.size()) {
+    if (ascii == n) {
         return true;
     }
+    out.resize(ascii);
     out.reserve(in.size() + (in.size() - ascii) * 2);
     for (std::size_t i = ascii; i < in.size(); ++i) {
         char32_t c = in[i];
@@ -125,15 +223,29 @@ bool utf16ToUtf8(std::u16string_view in, std::string& out) {
 }
 
 // zint's texts are UTF-8; the human-readable characters are almost always ASCII.
-std::u16string utf8ToUtf16(const unsigned char* in) {
-    std::u16string out;
-    out.reserve(std::strlen(reinterpret_cast<const char*>(in)));
-    for (std::size_t i = 0; in[i] != 0;) {
-        char32_t c = in[i];
+std::u16string utf8ToUtf16(std::string_view in) {
+    const std::size_t n = in.size();
+    std::size_t i = 0; // the ASCII prefix, found eight bytes at a time
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, in.data() + i, sizeof eight);
+        if ((eight & 0x8080'8080'8080'8080) != 0) {
+            break;
+        }
+    }
+    for (; i < n && static_cast<unsigned char>(in[i]) < 0x80; ++i) {
+    }
+    std::u16string out(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(i)); // widened as they are
+    if (i == n) {
+        return out;
+    }
+    out.reserve(n); // UTF-16 never needs more code units than UTF-8 has bytes
+    while (i < n) {
+        char32_t c = static_cast<unsigned char>(in[i]);
         int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
         c &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
         ++i;
-        for (; extra > 0 && (in[i] & 0xC0) == 0x80; --extra, ++i) {
+        for (; extra > 0 && i < n && (in[i] & 0xC0) == 0x80; --extra, ++i) {
             c = (c << 6) | (in[i] & 0x3F);
         }
         if (c >= 0x10000) {
@@ -144,6 +256,13 @@ std::u16string utf8ToUtf16(const unsigned char* in) {
         }
     }
     return out;
+}
+
+// Keeps the text as UTF-8: it is turned into UTF-16 once, for the picture.
+void addText(Geometry& g, const unsigned char* utf8, double x, double width, BarcodeTextAlign align) {
+    const std::size_t begin = g.textBytes.size();
+    g.textBytes.append(reinterpret_cast<const char*>(utf8));
+    g.texts.push_back({begin, g.textBytes.size() - begin, x, width, align});
 }
 
 bool isDigit(char c) {
@@ -278,7 +397,7 @@ BCERR check(BarcodeHandle& h) {
         return BC_ERROR_UNKNOWN_TYPE;
     }
     const Symbology& s = *h.symbology;
-    std::string data;
+    std::string& data = h.linearData; // converted in place: the handle keeps its capacity
     if (!utf16ToUtf8(h.text, data)) {
         return BC_ERROR_INVALID_DATA;
     }
@@ -291,7 +410,7 @@ BCERR check(BarcodeHandle& h) {
     h.compositeData.clear();
     if (s.compositeType != 0 && h.composite != BC_COMPOSITE_NONE) {
         if (const auto bar = data.find('|'); bar != std::string::npos) {
-            h.compositeData = data.substr(bar + 1);
+            h.compositeData.assign(data, bar + 1);
             data.resize(bar);
             if (h.compositeData.empty()) {
                 return BC_ERROR_NO_DATA;
@@ -320,7 +439,6 @@ BCERR check(BarcodeHandle& h) {
     if (s.libraryType == BC_TYPE_MAXICODE && (h.maxiMode == 2 || h.maxiMode == 3) && h.maxiPrimary.empty()) {
         return BC_ERROR_INVALID_OPTION;
     }
-    h.linearData = std::move(data);
     h.checked = true;
     return BC_OK;
 }
@@ -469,12 +587,13 @@ BCERR fromZintVector(const platform::ZintSymbol& z, Geometry& g) {
         const BarcodeTextAlign align = s->halign == 1   ? BarcodeTextAlign::Left
                                        : s->halign == 2 ? BarcodeTextAlign::Right
                                                         : BarcodeTextAlign::Centre;
-        g.texts.push_back({utf8ToUtf16(s->text), s->x, s->width, align});
+        addText(g, s->text, s->x, s->width, align);
     }
     return BC_OK;
 }
 
 static_assert(sizeof(zint_symbol::encoded_data[0]) % 8 == 0, "rows are read 64 modules at a time");
+static_assert(std::endian::native == std::endian::little, "module rows and texts are read a word at a time");
 
 // Calls run(start, end) for every run of dark modules of a row, 64 modules at a time: the set bits of
 // word ^ (word << 1) are the columns where a run starts or ends.
@@ -503,8 +622,60 @@ template <typename Run> void forEachRun(const unsigned char* bits, int width, Ru
     }
 }
 
+// For each byte of a row and the module before it (bit 8 of the index): the columns within the byte where a
+// run of dark modules starts or ends, and how many there are.
+struct ByteEdges {
+    std::array<std::array<std::uint16_t, 8>, 512> at{};
+    std::array<std::uint8_t, 512> count{};
+};
+
+constexpr ByteEdges makeByteEdges() {
+    ByteEdges t;
+    for (unsigned index = 0; index < 512; ++index) {
+        const unsigned byte = index & 0xFF, before = index >> 8;
+        const unsigned edges = (byte ^ ((byte << 1) | before)) & 0xFF;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if ((edges >> bit) & 1) {
+                t.at[index][t.count[index]++] = static_cast<std::uint16_t>(bit);
+            }
+        }
+    }
+    return t;
+}
+
+constexpr ByteEdges kByteEdges = makeByteEdges();
+
+// The columns of a row where a run of dark modules starts or ends, in pairs (a run reaching the row's end
+// ends at its width), written to out (room for Geometry::kEdgeSlots); returns how many. Eight columns are
+// written per byte, whatever it holds, and the next byte's start where its edges end.
+using EightColumns = std::uint16_t __attribute__((vector_size(16)));
+
+std::size_t rowEdges(const unsigned char* bits, int width, std::uint16_t* out) {
+    std::uint16_t* at = out;
+    unsigned before = 0; // the last module of the previous byte
+    const int bytes = (width + 7) / 8;
+    for (int i = 0; i < bytes; ++i) {
+        unsigned byte = bits[i];
+        if (i == bytes - 1 && width % 8 != 0) {
+            byte &= (1u << (width % 8)) - 1; // a run ending at the width ends at the masked-off module
+        }
+        const unsigned index = byte | (before << 8);
+        EightColumns columns;
+        std::memcpy(&columns, kByteEdges.at[index].data(), sizeof columns);
+        columns += static_cast<std::uint16_t>(i * 8);
+        std::memcpy(at, &columns, sizeof columns);
+        at += kByteEdges.count[index];
+        before = byte >> 7;
+    }
+    if (before != 0) {
+        *at++ = static_cast<std::uint16_t>(width);
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
 // One bar per run of dark modules in a row; rows zint leaves at height 0 share what the fixed rows leave.
-BCERR fromModules(const platform::ZintSymbol& z, Geometry& g) {
+BCERR fromModules(const platform::ZintSymbol& z, BarcodeHandle& h) {
+    Geometry& g = h.geometry;
     double fixed = 0;
     int shared = 0;
     for (int row = 0; row < z->rows; ++row) {
@@ -517,49 +688,47 @@ BCERR fromModules(const platform::ZintSymbol& z, Geometry& g) {
     // A row has at most (width + 1) / 2 runs; reserve that for a few rows, a quarter beyond.
     const std::size_t runsPerRow = (static_cast<std::size_t>(z->width) + 1) / 2;
     const auto rows = static_cast<std::size_t>(z->rows);
-    g.bars.reserve(rows <= 4 ? rows * runsPerRow : rows * runsPerRow / 2);
-    // A run that continues the same run of the row above lengthens that bar, so that bars crossing rows
-    // (postal codes, matrix columns) are one shape without seams.
     double top = 0;
     if (z->rows == 1) {
         // Linear symbols: nothing to join, one bar per run.
         top = z->row_height[0] != 0 ? z->row_height[0] : sharedHeight;
-        g.bars.resize(runsPerRow); // written in place, then cut to the runs found
-        BarcodeBar* bar = g.bars.data();
-        forEachRun(z->encoded_data[0], z->width, [&](int start, int end) {
-            *bar++ = {static_cast<double>(start), 0, static_cast<double>(end - start), top};
-        });
-        g.bars.resize(static_cast<std::size_t>(bar - g.bars.data()));
-    }
-    std::vector<std::uint32_t> above, current;
-    if (z->rows > 1) {
+        g.oneRow = true;
+        g.rowHeight = top;
+        g.edgeCount = rowEdges(z->encoded_data[0], z->width, g.edges.data());
+    } else {
+        g.bars.reserve(rows <= 4 ? rows * runsPerRow : rows * runsPerRow / 2);
+        // A run that continues the same run of the row above lengthens that bar, so that bars crossing rows
+        // (postal codes, matrix columns) are one shape without seams.
+        std::vector<std::uint32_t>& above = h.above;
+        std::vector<std::uint32_t>& current = h.current;
+        above.clear();
         above.reserve(runsPerRow);
         current.reserve(runsPerRow);
-    }
-    for (int row = 0; row < z->rows && z->rows > 1; ++row) {
-        const double height = z->row_height[row] != 0 ? z->row_height[row] : sharedHeight;
-        const unsigned char* bits = z->encoded_data[row];
-        current.clear();
-        std::size_t k = 0;
-        forEachRun(bits, z->width, [&](int start, int end) {
-            const double x = start, width = end - start;
-            while (k < above.size() && g.bars[above[k]].x < x) {
-                ++k;
-            }
-            if (k < above.size() && g.bars[above[k]].x == x && g.bars[above[k]].width == width) {
-                g.bars[above[k]].height += height;
-                current.push_back(above[k]);
-            } else {
-                current.push_back(static_cast<std::uint32_t>(g.bars.size()));
-                g.bars.push_back({x, top, width, height});
-            }
-        });
-        above.swap(current);
-        top += height;
+        for (int row = 0; row < z->rows; ++row) {
+            const double height = z->row_height[row] != 0 ? z->row_height[row] : sharedHeight;
+            const unsigned char* bits = z->encoded_data[row];
+            current.clear();
+            std::size_t k = 0;
+            forEachRun(bits, z->width, [&](int start, int end) {
+                const double x = start, width = end - start;
+                while (k < above.size() && g.bars[above[k]].x < x) {
+                    ++k;
+                }
+                if (k < above.size() && g.bars[above[k]].x == x && g.bars[above[k]].width == width) {
+                    g.bars[above[k]].height += height;
+                    current.push_back(above[k]);
+                } else {
+                    current.push_back(static_cast<std::uint32_t>(g.bars.size()));
+                    g.bars.push_back({x, top, width, height});
+                }
+            });
+            above.swap(current);
+            top += height;
+        }
     }
     g.height = g.barZone = top;
     if (z->show_hrt && z->text[0] != 0) {
-        g.texts.push_back({utf8ToUtf16(z->text), g.width / 2, g.width, BarcodeTextAlign::Centre});
+        addText(g, z->text, g.width / 2, g.width, BarcodeTextAlign::Centre);
     }
     return BC_OK;
 }
@@ -571,8 +740,9 @@ BCERR create(BarcodeHandle& h) {
         }
     }
     h.created = false;
+    h.fitKnown = false;
     h.lastError.clear();
-    platform::ZintSymbol z = platform::ZintSymbol::reuse();
+    platform::ZintSymbol z = h.zint ? std::move(h.zint) : platform::ZintSymbol::reuse();
     if (!z) {
         return BC_ERROR_NO_MEMORY;
     }
@@ -594,32 +764,23 @@ BCERR create(BarcodeHandle& h) {
     if (result != BC_OK) {
         return result;
     }
-    h.geometry = Geometry();
-    const BCERR laidOut =
-        needsZintLayout(z->symbology) ? fromZintVector(z, h.geometry) : fromModules(z, h.geometry);
+    h.geometry.clear();
+    const BCERR laidOut = needsZintLayout(z->symbology) ? fromZintVector(z, h.geometry) : fromModules(z, h);
     if (laidOut != BC_OK) {
         return laidOut;
     }
     Geometry& g = h.geometry;
     if (h.symbology->twoWidth && h.hasRatio) {
+        g.barsFromEdges();
         applyRatio(g, h.ratio);
     }
     if (!pickRectangle) { // after refused sizes the record may hold stray modules
-        platform::ZintSymbol::recycle(std::move(z));
+        z.reset();        // now rather than at the next encoding, which frees the vector output
+        h.zint = std::move(z);
     }
     h.created = true;
     return BC_OK;
 }
-
-// How the geometry is fitted into a width x height rectangle.
-struct Fit {
-    double sx = 0, sy = 0; // frame units per module across, and per module down the bars' rows
-    double barsHeight = 0; // height of the bars' rows in the frame
-    double textBand = 0;   // height of the human-readable line
-    double barsTop = 0;
-    double symbolWidth = 0, symbolHeight = 0;
-    bool matrix = false;
-};
 
 Fit fitInto(const BarcodeHandle& h, double width, double height) {
     const Geometry& g = h.geometry;
@@ -650,10 +811,54 @@ Fit fitInto(const BarcodeHandle& h, double width, double height) {
     return f;
 }
 
-std::unique_ptr<BarcodePicture> layOut(const BarcodeHandle& h, double width, double height) {
+// Iterates over a vector's elements, step at a time, as map makes them from a pointer to the first of them,
+// so that the output vector is built in one pass without first being filled with default elements.
+template <typename In, std::size_t Step, typename Map> class MappedIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::invoke_result_t<const Map&, const In*>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const value_type*;
+    using reference = value_type;
+
+    MappedIterator(const In* at, const Map* map) : at_(at), map_(map) {}
+    value_type operator*() const { return (*map_)(at_); }
+    MappedIterator& operator++() {
+        at_ += Step;
+        return *this;
+    }
+    MappedIterator operator++(int) {
+        MappedIterator was = *this;
+        at_ += Step;
+        return was;
+    }
+    bool operator==(const MappedIterator& other) const { return at_ == other.at_; }
+
+private:
+    const In* at_;
+    const Map* map_;
+};
+
+template <std::size_t Step, typename Out, typename In, typename Map>
+void assignMapped(std::vector<Out>& out, const In* in, std::size_t count, const Map& map) {
+    const std::size_t n = count / Step * Step;
+    out.assign(MappedIterator<In, Step, Map>(in, &map), MappedIterator<In, Step, Map>(in + n, &map));
+}
+
+const Fit& fitFor(BarcodeHandle& h, double width, double height) {
+    if (!h.fitKnown || h.fitWidth != width || h.fitHeight != height) {
+        h.fit = fitInto(h, width, height);
+        h.fitWidth = width;
+        h.fitHeight = height;
+        h.fitKnown = true;
+    }
+    return h.fit;
+}
+
+std::unique_ptr<BarcodePicture> layOut(BarcodeHandle& h, double width, double height) {
     const Geometry& g = h.geometry;
-    const Fit f = fitInto(h, width, height);
-    auto p = std::make_unique<BarcodePicture>();
+    const Fit f = fitFor(h, width, height);
+    auto p = std::make_unique_for_overwrite<BarcodePicture>(); // every member has its initialiser
     p->width = width;
     p->height = height;
     p->symbolWidth = f.symbolWidth;
@@ -669,23 +874,39 @@ std::unique_ptr<BarcodePicture> layOut(const BarcodeHandle& h, double width, dou
         }
         return f.barsTop + f.barsHeight + std::min((y - g.barZone) * f.sx, descent);
     };
-    p->bars.resize(g.bars.size());
-    BarcodeBar* bar = p->bars.data();
-    for (const BarcodeBar& b : g.bars) {
-        const double top = mapY(b.y);
-        *bar++ = {b.x * f.sx, top, b.width * f.sx, mapY(b.y + b.height) - top};
+    if (g.edgeCount != 0) {
+        // One top and one height for all, the bars made straight from the row's edges.
+        const double top = mapY(0.0), barHeight = mapY(0.0 + g.rowHeight) - top;
+        assignMapped<2>(p->bars, g.edges.data(), g.edgeCount, [&](const std::uint16_t* e) -> BarcodeBar {
+            const int start = e[0], end = e[1];
+            return {static_cast<double>(start) * f.sx, top, static_cast<double>(end - start) * f.sx,
+                    barHeight};
+        });
+    } else if (g.oneRow && !g.bars.empty()) {
+        const BarcodeBar& first = g.bars.front();
+        const double top = mapY(first.y), barHeight = mapY(first.y + first.height) - top;
+        assignMapped<1>(p->bars, g.bars.data(), g.bars.size(), [&](const BarcodeBar* b) -> BarcodeBar {
+            return {b->x * f.sx, top, b->width * f.sx, barHeight};
+        });
+    } else {
+        assignMapped<1>(p->bars, g.bars.data(), g.bars.size(), [&](const BarcodeBar* b) -> BarcodeBar {
+            const double top = mapY(b->y);
+            return {b->x * f.sx, top, b->width * f.sx, mapY(b->y + b->height) - top};
+        });
     }
-    p->hexagons.reserve(g.hexagons.size());
-    for (const BarcodeHexagon& x : g.hexagons) {
-        p->hexagons.push_back({x.x * f.sx, x.y * f.sy, x.diameter * f.sx});
-    }
+    assignMapped<1>(p->hexagons, g.hexagons.data(), g.hexagons.size(),
+                    [&](const BarcodeHexagon* x) -> BarcodeHexagon {
+                        return {x->x * f.sx, x->y * f.sy, x->diameter * f.sx};
+                    });
     for (const BarcodeRing& r : g.rings) {
         p->rings.push_back({r.x * f.sx, r.y * f.sy, r.diameter * f.sx, r.lineWidth * f.sx});
     }
     if (f.textBand > 0) {
         const double textTop = h.textAbove ? 0 : f.barsHeight;
+        p->texts.reserve(g.texts.size());
         for (const Geometry::Text& t : g.texts) {
-            BarcodeText out{t.text, t.x * f.sx, textTop, t.width * f.sx, f.textBand, t.align};
+            BarcodeText out{utf8ToUtf16(g.textOf(t)), t.x * f.sx, textTop,
+                            t.width * f.sx,           f.textBand, t.align};
             if (g.texts.size() == 1 && h.textAlignment != 0) {
                 out.align = h.textAlignment == 1   ? BarcodeTextAlign::Left
                             : h.textAlignment == 2 ? BarcodeTextAlign::Right
@@ -736,11 +957,24 @@ bool parseRatio(std::u16string_view text, Ratio& ratio) {
 
 } // namespace
 
+namespace {
+// A freed handle is kept for the thread's next BCAlloc with its buffers, unless they have grown large.
+constexpr std::size_t kSpareHandleBytes = 256 * 1024;
+
+std::unique_ptr<BarcodeHandle>& spareHandle() {
+    thread_local std::unique_ptr<BarcodeHandle> handle;
+    return handle;
+}
+} // namespace
+
 BCERR BCAlloc(HBARCODE* handle) {
     if (handle == nullptr) {
         return BC_ERROR_INVALID_ARGUMENT;
     }
-    *handle = new (std::nothrow) BarcodeHandle();
+    *handle = spareHandle().release();
+    if (*handle == nullptr) {
+        *handle = new (std::nothrow) BarcodeHandle();
+    }
     return *handle != nullptr ? BC_OK : BC_ERROR_NO_MEMORY;
 }
 
@@ -748,7 +982,14 @@ BCERR BCFree(HBARCODE handle) {
     if (handle == nullptr) {
         return BC_ERROR_INVALID_HANDLE;
     }
-    delete handle;
+    std::unique_ptr<BarcodeHandle> freed(handle);
+    std::unique_ptr<BarcodeHandle>& spare = spareHandle();
+    if (spare == nullptr && freed->bufferBytes() <= kSpareHandleBytes) {
+        freed->clear();
+        spare = std::move(freed);
+    } else {
+        platform::ZintSymbol::recycle(std::move(freed->zint));
+    }
     return BC_OK;
 }
 
@@ -939,7 +1180,7 @@ BCERR BCGetBarcodeSize(HBARCODE h, const RECT* rect, std::int32_t device, std::i
     if (!h->created) {
         return BC_ERROR_NOT_CREATED;
     }
-    const Fit f = fitInto(*h, static_cast<double>(rect->right) - rect->left,
+    const Fit& f = fitFor(*h, static_cast<double>(rect->right) - rect->left,
                           static_cast<double>(rect->bottom) - rect->top);
     const double divisor = unit == BC_SIZE_UNIT_RECT_THOUSANDS ? 1000.0 : 1.0;
     *width = f.symbolWidth / divisor;

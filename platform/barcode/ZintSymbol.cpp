@@ -34,6 +34,31 @@ const Options& defaultOptions() {
     return options;
 }
 
+// The output fields below are all there is after the module rows; a field added by another zint version
+// must be cleared here too.
+static_assert(offsetof(zint_symbol, vector) + sizeof(zint_symbol::vector) == sizeof(zint_symbol));
+
+// The C library's copy and fill, called rather than expanded: the compiler turns a fixed-size memcpy or
+// memset of a few hundred bytes into a string instruction that is slow to start.
+void* (*volatile const libraryCopy)(void*, const void*, std::size_t) = std::memcpy;
+void* (*volatile const libraryFill)(void*, int, std::size_t) = std::memset;
+
+// What ZBarcode_Clear does to a record without raster or vector output, clearing each module row at once
+// rather than module by module.
+void clearModuleOutput(zint_symbol* z) {
+    for (int row = 0; row < z->rows; ++row) {
+        libraryFill(z->encoded_data[row], 0, sizeof(z->encoded_data[row]));
+    }
+    z->rows = 0;
+    z->width = 0;
+    libraryFill(z->row_height, 0, sizeof(z->row_height));
+    libraryFill(z->text, 0, sizeof(z->text));
+    z->errtxt[0] = '\0';
+    z->bitmap_width = 0;
+    z->bitmap_height = 0;
+    z->bitmap_byte_length = 0;
+}
+
 } // namespace
 
 void ZintSymbol::reset() {
@@ -41,13 +66,17 @@ void ZintSymbol::reset() {
     if (z == nullptr) {
         return;
     }
-    ZBarcode_Clear(z);
+    if (z->bitmap == nullptr && z->alphamap == nullptr && z->vector == nullptr) {
+        clearModuleOutput(z);
+    } else {
+        ZBarcode_Clear(z);
+    }
     const Options& o = defaultOptions();
     if (!o.valid) {
         symbol_.reset(ZBarcode_Create());
         return;
     }
-    std::memcpy(static_cast<void*>(z), o.bytes, kOptionBytes);
+    libraryCopy(z, o.bytes, kOptionBytes);
     // The colour pointers point into the record itself.
     z->fgcolor = z->fgcolour;
     z->bgcolor = z->bgcolour;

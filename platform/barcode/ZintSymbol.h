@@ -1,7 +1,8 @@
 #pragma once
 // RAII over zint's symbol record: created on construction, deleted (with its vector output) on destruction.
 // reuse() hands out a thread's spare record, put back with recycle() after a successful encoding: creating
-// one clears some 30 KB, which costs more than encoding a short linear symbol.
+// one clears some 30 KB, which costs more than encoding a short linear symbol. A record kept by its user
+// between encodings goes through reset() instead.
 
 #include <zint.h>
 
@@ -13,6 +14,7 @@ namespace platform {
 class ZintSymbol {
 public:
     ZintSymbol() : symbol_(ZBarcode_Create()) {}
+    explicit ZintSymbol(std::nullptr_t) {} // no record
     explicit operator bool() const { return symbol_ != nullptr; }
     zint_symbol* operator->() const { return symbol_.get(); }
     zint_symbol* get() const { return symbol_.get(); }
@@ -26,7 +28,6 @@ public:
     static void recycle(ZintSymbol symbol);
 
 private:
-    explicit ZintSymbol(std::nullptr_t) {}
     static ZintSymbol& spare();
     struct Deleter {
         void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
