@@ -7,14 +7,6 @@ namespace kbxrender {
 static_assert(std::endian::native == std::endian::little,
               "rows are turned into big-endian words by swapping");
 
-namespace {
-
-std::uint64_t loadBigEndian(const std::uint8_t* p) {
-    return __builtin_bswap64(RowBits::loadWord(p));
-}
-
-} // namespace
-
 // Two spare words: one for peek() at the row's last dot, one for a look-ahead that starts beyond it.
 RowBits::RowBits(std::size_t maxBytes) : words_((maxBytes + 7) / 8 + 2, 0) {}
 
@@ -22,13 +14,13 @@ void RowBits::load(const std::uint8_t* row, std::size_t byteCount, std::size_t w
     const std::size_t full = byteCount / 8;
     const std::size_t rest = byteCount % 8;
     for (std::size_t i = 0; i < full; ++i) {
-        words_[i] = loadBigEndian(row + 8 * i);
+        words_[i] = __builtin_bswap64(loadWord(row + 8 * i));
     }
     std::size_t used = full;
     if (rest != 0) {
         std::uint8_t tail[8] = {};
         std::memcpy(tail, row + 8 * full, rest);
-        words_[used++] = loadBigEndian(tail);
+        words_[used++] = __builtin_bswap64(loadWord(tail));
     }
     words_[used] = 0;
     words_[used + 1] = 0;

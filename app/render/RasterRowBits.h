@@ -65,12 +65,6 @@ public:
         return diff == 0 ? Kind::Same : Kind::Other;
     }
 
-    static std::uint64_t loadWord(const std::uint8_t* p) {
-        std::uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-
     // Index of the last black dot of the loaded row, npos for a blank row.
     std::size_t lastBlack() const { return lastBlack_; }
 
@@ -158,6 +152,12 @@ public:
 private:
     // 16 bytes as two words: one vector register where the machine has them.
     using Chunk = std::uint64_t __attribute__((vector_size(16)));
+
+    static std::uint64_t loadWord(const std::uint8_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
 
     static Chunk loadChunk(const std::uint8_t* p) {
         Chunk v;
