@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -14,6 +15,10 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using platform::BarcodeBar;
 using platform::BarcodeHexagon;
@@ -26,6 +31,44 @@ using platform::Layout;
 using platform::Symbology;
 
 namespace {
+
+// The bars of a row from the columns where its runs start and end, in pairs: x = start * scale and
+// width = (end - start) * scale, every bar with the same top and height. out has room for them.
+void barsFromEdgePairs(const std::uint16_t* edges, std::size_t pairs, double scale, double top, double height,
+                       BarcodeBar* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four bars at a time: (start, end) widened to 32 bits, end less start in the high lane, both turned to
+    // doubles and scaled, then joined with the top and the height. Exactly the scalar arithmetic below.
+    static_assert(sizeof(BarcodeBar) == 4 * sizeof(double) && offsetof(BarcodeBar, x) == 0 &&
+                  offsetof(BarcodeBar, y) == sizeof(double) &&
+                  offsetof(BarcodeBar, width) == 2 * sizeof(double) &&
+                  offsetof(BarcodeBar, height) == 3 * sizeof(double));
+    const __m128d scales = _mm_set1_pd(scale);
+    const __m128d topAndHeight = _mm_set_pd(height, top);
+    const __m128i zero = _mm_setzero_si128();
+    const auto store = [&](BarcodeBar* bar, __m128i startAndWidth) {
+        const __m128d xw = _mm_mul_pd(_mm_cvtepi32_pd(startAndWidth), scales);
+        auto* to = reinterpret_cast<double*>(bar);
+        _mm_storeu_pd(to, _mm_unpacklo_pd(xw, topAndHeight));
+        _mm_storeu_pd(to + 2, _mm_unpackhi_pd(xw, topAndHeight));
+    };
+    for (; i + 4 <= pairs; i += 4) {
+        const __m128i columns = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edges + 2 * i));
+        __m128i low = _mm_unpacklo_epi16(columns, zero), high = _mm_unpackhi_epi16(columns, zero);
+        low = _mm_sub_epi32(low, _mm_slli_epi64(low, 32));
+        high = _mm_sub_epi32(high, _mm_slli_epi64(high, 32));
+        store(out + i, low);
+        store(out + i + 1, _mm_unpackhi_epi64(low, low));
+        store(out + i + 2, high);
+        store(out + i + 3, _mm_unpackhi_epi64(high, high));
+    }
+#endif
+    for (; i < pairs; ++i) {
+        const int start = edges[2 * i], end = edges[2 * i + 1];
+        out[i] = {static_cast<double>(start) * scale, top, static_cast<double>(end - start) * scale, height};
+    }
+}
 
 // The symbol as zint laid it out, in modules, before it is fitted to a rectangle. A handle keeps its geometry
 // from one encoding to the next, so clear() keeps the buffers' capacity.
@@ -54,10 +97,7 @@ struct Geometry {
 
     void barsFromEdges() {
         bars.resize(edgeCount / 2);
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            const int start = edges[2 * i], end = edges[2 * i + 1];
-            bars[i] = {static_cast<double>(start), 0, static_cast<double>(end - start), rowHeight};
-        }
+        barsFromEdgePairs(edges.data(), bars.size(), 1, 0, rowHeight, bars.data());
         edgeCount = 0;
     }
     std::string_view textOf(const Text& t) const {
@@ -129,6 +169,10 @@ struct BarcodeHandle : HandleState {
     std::string linearData, compositeData; // UTF-8, ready for zint
     Geometry geometry;
     std::vector<std::uint32_t> above, current; // bars of the previous and the current row while joining rows
+    // Where a one-row symbol's bars are made for its picture, then copied into it in one block: cheaper than
+    // writing them into the picture's new buffer bar by bar. Scratch: its size and contents mean nothing
+    // between calls, and clear() leaves it be.
+    std::vector<BarcodeBar> madeBars;
     std::string lastError;
     // The encoder's record between encodings, as newly created (kept by clear()).
     platform::ZintSymbol zint{nullptr};
@@ -162,7 +206,8 @@ struct BarcodeHandle : HandleState {
                lastError.capacity() + g.bars.capacity() * sizeof(BarcodeBar) +
                g.hexagons.capacity() * sizeof(BarcodeHexagon) + g.rings.capacity() * sizeof(BarcodeRing) +
                g.texts.capacity() * sizeof(Geometry::Text) +
-               (above.capacity() + current.capacity()) * sizeof(std::uint32_t);
+               (above.capacity() + current.capacity()) * sizeof(std::uint32_t) +
+               madeBars.capacity() * sizeof(BarcodeBar);
     }
 };
 
@@ -877,11 +922,13 @@ std::unique_ptr<BarcodePicture> layOut(BarcodeHandle& h, double width, double he
     if (g.edgeCount != 0) {
         // One top and one height for all, the bars made straight from the row's edges.
         const double top = mapY(0.0), barHeight = mapY(0.0 + g.rowHeight) - top;
-        assignMapped<2>(p->bars, g.edges.data(), g.edgeCount, [&](const std::uint16_t* e) -> BarcodeBar {
-            const int start = e[0], end = e[1];
-            return {static_cast<double>(start) * f.sx, top, static_cast<double>(end - start) * f.sx,
-                    barHeight};
-        });
+        const std::size_t count = g.edgeCount / 2;
+        std::vector<BarcodeBar>& made = h.madeBars;
+        if (made.size() < count) {
+            made.resize(count);
+        }
+        barsFromEdgePairs(g.edges.data(), count, f.sx, top, barHeight, made.data());
+        p->bars.assign(made.data(), made.data() + count);
     } else if (g.oneRow && !g.bars.empty()) {
         const BarcodeBar& first = g.bars.front();
         const double top = mapY(first.y), barHeight = mapY(first.y + first.height) - top;
@@ -905,8 +952,13 @@ std::unique_ptr<BarcodePicture> layOut(BarcodeHandle& h, double width, double he
         const double textTop = h.textAbove ? 0 : f.barsHeight;
         p->texts.reserve(g.texts.size());
         for (const Geometry::Text& t : g.texts) {
-            BarcodeText out{utf8ToUtf16(g.textOf(t)), t.x * f.sx, textTop,
-                            t.width * f.sx,           f.textBand, t.align};
+            BarcodeText& out = p->texts.emplace_back();
+            out.text = utf8ToUtf16(g.textOf(t));
+            out.x = t.x * f.sx;
+            out.y = textTop;
+            out.width = t.width * f.sx;
+            out.height = f.textBand;
+            out.align = t.align;
             if (g.texts.size() == 1 && h.textAlignment != 0) {
                 out.align = h.textAlignment == 1   ? BarcodeTextAlign::Left
                             : h.textAlignment == 2 ? BarcodeTextAlign::Right
@@ -914,7 +966,6 @@ std::unique_ptr<BarcodePicture> layOut(BarcodeHandle& h, double width, double he
                 out.x = h.textAlignment == 1 ? 0 : h.textAlignment == 2 ? width : width / 2;
                 out.width = width;
             }
-            p->texts.push_back(std::move(out));
         }
     }
     return p;
