@@ -856,9 +856,9 @@ Fit fitInto(const BarcodeHandle& h, double width, double height) {
     return f;
 }
 
-// Iterates over a vector's elements, step at a time, as map makes them from a pointer to the first of them,
-// so that the output vector is built in one pass without first being filled with default elements.
-template <typename In, std::size_t Step, typename Map> class MappedIterator {
+// Iterates over an array's elements as map makes them from a pointer to each, so that the output vector is
+// built in one pass without first being filled with default elements.
+template <typename In, typename Map> class MappedIterator {
 public:
     using iterator_category = std::forward_iterator_tag;
     using value_type = std::invoke_result_t<const Map&, const In*>;
@@ -869,12 +869,12 @@ public:
     MappedIterator(const In* at, const Map* map) : at_(at), map_(map) {}
     value_type operator*() const { return (*map_)(at_); }
     MappedIterator& operator++() {
-        at_ += Step;
+        ++at_;
         return *this;
     }
     MappedIterator operator++(int) {
         MappedIterator was = *this;
-        at_ += Step;
+        ++at_;
         return was;
     }
     bool operator==(const MappedIterator& other) const { return at_ == other.at_; }
@@ -884,10 +884,9 @@ private:
     const Map* map_;
 };
 
-template <std::size_t Step, typename Out, typename In, typename Map>
+template <typename Out, typename In, typename Map>
 void assignMapped(std::vector<Out>& out, const In* in, std::size_t count, const Map& map) {
-    const std::size_t n = count / Step * Step;
-    out.assign(MappedIterator<In, Step, Map>(in, &map), MappedIterator<In, Step, Map>(in + n, &map));
+    out.assign(MappedIterator<In, Map>(in, &map), MappedIterator<In, Map>(in + count, &map));
 }
 
 const Fit& fitFor(BarcodeHandle& h, double width, double height) {
@@ -932,19 +931,19 @@ std::unique_ptr<BarcodePicture> layOut(BarcodeHandle& h, double width, double he
     } else if (g.oneRow && !g.bars.empty()) {
         const BarcodeBar& first = g.bars.front();
         const double top = mapY(first.y), barHeight = mapY(first.y + first.height) - top;
-        assignMapped<1>(p->bars, g.bars.data(), g.bars.size(), [&](const BarcodeBar* b) -> BarcodeBar {
+        assignMapped(p->bars, g.bars.data(), g.bars.size(), [&](const BarcodeBar* b) -> BarcodeBar {
             return {b->x * f.sx, top, b->width * f.sx, barHeight};
         });
     } else {
-        assignMapped<1>(p->bars, g.bars.data(), g.bars.size(), [&](const BarcodeBar* b) -> BarcodeBar {
+        assignMapped(p->bars, g.bars.data(), g.bars.size(), [&](const BarcodeBar* b) -> BarcodeBar {
             const double top = mapY(b->y);
             return {b->x * f.sx, top, b->width * f.sx, mapY(b->y + b->height) - top};
         });
     }
-    assignMapped<1>(p->hexagons, g.hexagons.data(), g.hexagons.size(),
-                    [&](const BarcodeHexagon* x) -> BarcodeHexagon {
-                        return {x->x * f.sx, x->y * f.sy, x->diameter * f.sx};
-                    });
+    assignMapped(p->hexagons, g.hexagons.data(), g.hexagons.size(),
+                 [&](const BarcodeHexagon* x) -> BarcodeHexagon {
+                     return {x->x * f.sx, x->y * f.sy, x->diameter * f.sx};
+                 });
     for (const BarcodeRing& r : g.rings) {
         p->rings.push_back({r.x * f.sx, r.y * f.sy, r.diameter * f.sx, r.lineWidth * f.sx});
     }
