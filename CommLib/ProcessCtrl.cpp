@@ -5,14 +5,9 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
+#include "platform/process/Process.h"
 
-#include <cerrno>
-#include <climits>
-#include <fcntl.h>
 #include <filesystem>
-#include <linux/close_range.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -261,68 +256,21 @@ DWORD ExecuteProcess(const char16_t* path, const char16_t* commandLine, DWORD re
     (void)reserved;
     if (!path || !path[0])
         return ERROR_INVALID_PARAMETER;
-    const std::string program = programPath(path).string();
-    if (program.empty()) {
+    ProcessStart how;
+    how.program = programPath(path);
+    if (how.program.empty()) {
         PC_LOG(LOG_ERROR, fn, u"CreateProcess failed.[err:%d]", int(ERROR_PATH_NOT_FOUND));
         return ERROR_PATH_NOT_FOUND;
     }
-    std::vector<std::string> args = splitCommandLine(commandLine ? commandLine : u"");
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return setLastErrorFromErrno();
-    // Two forks: the started program belongs to no process of ours, so nobody has to wait for it.
-    const pid_t child = ::fork();
-    if (child < 0) {
-        const DWORD r = setLastErrorFromErrno();
-        ::close(report[0]);
-        ::close(report[1]);
-        PC_LOG(LOG_ERROR, fn, u"CreateProcess failed.[err:%d]", int(r));
-        return r;
-    }
-    if (child == 0) {
-        ::close(report[0]);
-        const pid_t grandchild = ::fork();
-        if (grandchild != 0)
-            ::_exit(grandchild < 0 ? 1 : 0);
-        ::setpgid(0, 0);
-        // As the real user, never with rights the caller only borrowed.
-        if (::getegid() != ::getgid() && ::setgid(::getgid()) != 0)
-            ::_exit(127);
-        if (::geteuid() != ::getuid() && ::setuid(::getuid()) != 0)
-            ::_exit(127);
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
-        ::execv(argv[0], argv.data());
-        const int err = errno;
-        ssize_t ignored = ::write(report[1], &err, sizeof err);
-        (void)ignored;
-        ::_exit(127);
-    }
-    ::close(report[1]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    int err = 0;
-    ssize_t n;
-    do {
-        n = ::read(report[0], &err, sizeof err);
-    } while (n < 0 && errno == EINTR);
-    ::close(report[0]);
-    DWORD r = ERROR_SUCCESS;
-    if (n == ssize_t(sizeof err))
-        r = win32FromErrno(err);
-    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        r = ERROR_NOT_ENOUGH_MEMORY;
+    how.searchPath = false;
+    how.arguments = splitCommandLine(commandLine ? commandLine : u"");
+    how.input = how.output = how.error = StandardStream::null();
+    how.newProcessGroup = true;
+    how.realUser = true;
+    // The started program belongs to no process of ours, so nobody has to wait for it.
+    how.detached = true;
+    Process started;
+    const DWORD r = Process::start(how, started);
     if (r != ERROR_SUCCESS)
         PC_LOG(LOG_ERROR, fn, u"CreateProcess failed.[err:%d]", int(r));
     SetLastError(r);

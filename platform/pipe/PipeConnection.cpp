@@ -1,0 +1,325 @@
+#include "PipeConnection.h"
+
+#include "PipeName.h"
+#include "PipeSocket.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+
+using namespace pipe_detail;
+
+namespace {
+
+DWORD withLastError(DWORD code) {
+    SetLastError(code);
+    return code;
+}
+
+bool validMaximum(std::size_t maxMessage) {
+    return maxMessage > 0 && maxMessage <= kMaxPipeMessage;
+}
+
+// Results of a failed send or receive on a connected socket.
+DWORD sendError(int err) {
+    return (err == EPIPE || err == ECONNRESET || err == ENOTCONN) ? ERROR_NO_DATA : win32FromErrno(err);
+}
+
+DWORD receiveError(int err) {
+    return (err == ECONNRESET || err == ENOTCONN) ? ERROR_BROKEN_PIPE : win32FromErrno(err);
+}
+
+} // namespace
+
+PipeConnection::PipeConnection(int fd, std::size_t maxMessage, PeerCredentials peer,
+                               std::shared_ptr<PipeCancel> cancel)
+    : fd_(fd), maxMessage_(maxMessage), peer_(peer), cancel_(std::move(cancel)) {}
+
+PipeConnection::~PipeConnection() {
+    close();
+}
+
+PipeConnection::PipeConnection(PipeConnection&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), maxMessage_(other.maxMessage_), peer_(other.peer_),
+      cancel_(std::move(other.cancel_)), rest_(std::move(other.rest_)),
+      restBegin_(std::exchange(other.restBegin_, 0)), restEnd_(std::exchange(other.restEnd_, 0)) {}
+
+PipeConnection& PipeConnection::operator=(PipeConnection&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        maxMessage_ = other.maxMessage_;
+        peer_ = other.peer_;
+        cancel_ = std::move(other.cancel_);
+        rest_ = std::move(other.rest_);
+        restBegin_ = std::exchange(other.restBegin_, 0);
+        restEnd_ = std::exchange(other.restEnd_, 0);
+    }
+    return *this;
+}
+
+void PipeConnection::close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    rest_.clear();
+    restBegin_ = restEnd_ = 0;
+}
+
+bool PipeConnection::peerClosed() const {
+    if (fd_ < 0)
+        return true;
+    pollfd p{fd_, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+DWORD PipeConnection::connect(std::u16string_view pipeName, const PipeClientOptions& options, DWORD timeoutMs,
+                              PipeConnection& out) {
+    out.close();
+    if (options.folder.empty() || !validMaximum(options.maxMessage))
+        return withLastError(ERROR_INVALID_PARAMETER);
+    std::string fileName;
+    if (DWORD r = pipeSocketName(pipeName, fileName); r != ERROR_SUCCESS)
+        return withLastError(r);
+    sockaddr_un address;
+    socklen_t length = 0;
+    int folderFd = -1;
+    DWORD r = socketAddress(options.folder, -1, fileName, address, length);
+    if (r == ERROR_FILENAME_EXCED_RANGE) {
+        folderFd = ::open(options.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0)
+            return withLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND
+                                                                     : win32FromErrno(errno));
+        r = socketAddress(options.folder, folderFd, fileName, address, length);
+    }
+    if (r != ERROR_SUCCESS) {
+        if (folderFd >= 0)
+            ::close(folderFd);
+        return withLastError(r);
+    }
+
+    PipeConnection made(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0),
+                        options.maxMessage, {}, options.cancel);
+    if (!made.valid()) {
+        r = win32FromErrno(errno);
+        if (folderFd >= 0)
+            ::close(folderFd);
+        return withLastError(r);
+    }
+    const Deadline deadline(timeoutMs);
+    const Deadline handshake(std::max<DWORD>(timeoutMs, 20));
+    for (;;) {
+        if (::connect(made.fd_, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+            break;
+        const int err = errno;
+        if (err == EINTR)
+            continue;
+        if (err == EAGAIN) {
+            // The server's queue of waiting clients is full: try again shortly, as for a busy pipe.
+            const Deadline slice(5);
+            r = waitReady(-1, 0, deadline.passed() ? deadline : slice, made.cancel_.get());
+            if (r == ERROR_CANCELLED)
+                break;
+            if (deadline.passed()) {
+                r = timeoutMs == 0 ? ERROR_PIPE_BUSY : ERROR_SEM_TIMEOUT;
+                break;
+            }
+            continue;
+        }
+        r = (err == ENOENT || err == ECONNREFUSED || err == ENOTDIR) ? ERROR_FILE_NOT_FOUND
+            : (err == EACCES || err == EPERM)                        ? ERROR_ACCESS_DENIED
+                                                                     : win32FromErrno(err);
+        break;
+    }
+    if (folderFd >= 0)
+        ::close(folderFd);
+    if (r != ERROR_SUCCESS)
+        return withLastError(r);
+
+    made.peer_ = peerCredentials(made.fd_);
+    if (options.serverUid && made.peer_.uid != *options.serverUid)
+        return withLastError(ERROR_ACCESS_DENIED);
+
+    // Taken by the server once its "accepted" message is here.
+    for (;;) {
+        r = waitReady(made.fd_, POLLIN, handshake, made.cancel_.get());
+        if (r == ERROR_TIMEOUT)
+            r = timeoutMs == 0 ? ERROR_PIPE_BUSY : ERROR_SEM_TIMEOUT;
+        if (r != ERROR_SUCCESS)
+            return withLastError(r);
+        std::uint8_t kind = 0;
+        const ssize_t n = ::recv(made.fd_, &kind, 1, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0)
+            return withLastError(ERROR_FILE_NOT_FOUND); // the server went away before it took us
+        if (kind != kAccepted)
+            return withLastError(ERROR_BAD_PIPE);
+        break;
+    }
+    out = std::move(made);
+    return withLastError(ERROR_SUCCESS);
+}
+
+// Takes the next message: first from the rest of a partly read one, else from the socket, scattered into the
+// caller's buffer and (for what does not fit) the rest buffer. length is what went into the buffer, more is
+// true when part of the message is left for the next read.
+DWORD PipeConnection::receive(std::span<std::uint8_t> buffer, DWORD timeoutMs, std::size_t& length,
+                              bool& more) {
+    length = 0;
+    more = false;
+    if (fd_ < 0)
+        return ERROR_INVALID_HANDLE;
+    if (restBegin_ < restEnd_) {
+        length = std::min(buffer.size(), restEnd_ - restBegin_);
+        std::memcpy(buffer.data(), rest_.data() + restBegin_, length);
+        restBegin_ += length;
+        more = restBegin_ < restEnd_;
+        return ERROR_SUCCESS;
+    }
+    const std::size_t direct = std::min(buffer.size(), maxMessage_);
+    if (direct < maxMessage_ && rest_.size() < maxMessage_ - direct)
+        rest_.resize(maxMessage_ - direct);
+    const Deadline deadline(timeoutMs);
+    for (;;) {
+        std::uint8_t kind = 0;
+        iovec parts[3] = {{&kind, 1}, {buffer.data(), direct}, {rest_.data(), maxMessage_ - direct}};
+        msghdr msg{};
+        msg.msg_iov = parts;
+        msg.msg_iovlen = direct < maxMessage_ ? 3 : 2;
+        const ssize_t n = ::recvmsg(fd_, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        if (n < 0) {
+            const int err = errno;
+            if (err == EINTR)
+                continue;
+            if (err != EAGAIN)
+                return receiveError(err);
+            if (DWORD r = waitReady(fd_, POLLIN, deadline, cancel_.get()); r != ERROR_SUCCESS)
+                return r;
+            continue;
+        }
+        if (n == 0)
+            return ERROR_BROKEN_PIPE;
+        if (msg.msg_flags & MSG_TRUNC)
+            return ERROR_INVALID_DATA; // longer than this end's bound: dropped
+        if (kind != kData)
+            return ERROR_INVALID_DATA;
+        const std::size_t total = std::size_t(n) - 1;
+        length = std::min(total, direct);
+        if (total > direct) {
+            restBegin_ = 0;
+            restEnd_ = total - direct;
+            more = true;
+        }
+        return ERROR_SUCCESS;
+    }
+}
+
+DWORD PipeConnection::readMessage(std::span<std::uint8_t> buffer, std::size_t& got, DWORD timeoutMs) {
+    bool more = false;
+    DWORD r = receive(buffer, timeoutMs, got, more);
+    if (r == ERROR_SUCCESS && more)
+        r = ERROR_MORE_DATA;
+    return withLastError(r);
+}
+
+DWORD PipeConnection::readMessage(std::vector<std::uint8_t>& message, DWORD timeoutMs) {
+    message.clear();
+    std::size_t got = 0;
+    bool more = false;
+    if (restBegin_ < restEnd_) {
+        message.assign(rest_.begin() + std::ptrdiff_t(restBegin_), rest_.begin() + std::ptrdiff_t(restEnd_));
+        restBegin_ = restEnd_ = 0;
+        return withLastError(ERROR_SUCCESS);
+    }
+    message.resize(maxMessage_);
+    const DWORD r = receive(message, timeoutMs, got, more);
+    message.resize(r == ERROR_SUCCESS ? got : 0);
+    return withLastError(r);
+}
+
+DWORD PipeConnection::read(std::span<std::uint8_t> buffer, std::size_t& got, DWORD timeoutMs) {
+    got = 0;
+    if (buffer.empty())
+        return withLastError(fd_ < 0 ? ERROR_INVALID_HANDLE : ERROR_SUCCESS);
+    const Deadline deadline(timeoutMs);
+    for (;;) {
+        bool more = false;
+        const int left = deadline.remainingMs();
+        const DWORD r = receive(buffer, left < 0 ? INFINITE : DWORD(left), got, more);
+        if (r != ERROR_SUCCESS || got > 0)
+            return withLastError(r);
+        // A zero-length message carries no bytes for a reader of bytes.
+        if (deadline.passed())
+            return withLastError(ERROR_TIMEOUT);
+    }
+}
+
+DWORD PipeConnection::readAll(std::span<std::uint8_t> buffer, DWORD timeoutMs, std::size_t* got) {
+    const Deadline deadline(timeoutMs);
+    std::size_t done = 0;
+    DWORD r = fd_ < 0 ? ERROR_INVALID_HANDLE : ERROR_SUCCESS;
+    while (r == ERROR_SUCCESS && done < buffer.size()) {
+        std::size_t n = 0;
+        const int left = deadline.remainingMs();
+        r = read(buffer.subspan(done), n, left < 0 ? INFINITE : DWORD(left));
+        done += n;
+    }
+    if (got)
+        *got = done;
+    return withLastError(r);
+}
+
+DWORD PipeConnection::send(std::span<const std::uint8_t> message, DWORD timeoutMs) {
+    if (fd_ < 0)
+        return ERROR_INVALID_HANDLE;
+    if (message.size() > maxMessage_)
+        return ERROR_INVALID_PARAMETER;
+    const Deadline deadline(timeoutMs);
+    std::uint8_t kind = kData;
+    iovec parts[2] = {{&kind, 1}, {const_cast<std::uint8_t*>(message.data()), message.size()}};
+    msghdr msg{};
+    msg.msg_iov = parts;
+    msg.msg_iovlen = message.empty() ? 1 : 2;
+    for (;;) {
+        if (::sendmsg(fd_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0)
+            return ERROR_SUCCESS;
+        const int err = errno;
+        if (err == EINTR)
+            continue;
+        if (err != EAGAIN)
+            return sendError(err);
+        if (DWORD r = waitReady(fd_, POLLOUT, deadline, cancel_.get()); r != ERROR_SUCCESS)
+            return r;
+    }
+}
+
+DWORD PipeConnection::writeMessage(std::span<const std::uint8_t> message, DWORD timeoutMs) {
+    return withLastError(send(message, timeoutMs));
+}
+
+DWORD PipeConnection::write(std::span<const std::uint8_t> data, DWORD timeoutMs, std::size_t* written) {
+    const Deadline deadline(timeoutMs);
+    std::size_t done = 0;
+    DWORD r = fd_ < 0 ? ERROR_INVALID_HANDLE : ERROR_SUCCESS;
+    while (r == ERROR_SUCCESS && done < data.size()) {
+        const std::size_t n = std::min(maxMessage_, data.size() - done);
+        const int left = deadline.remainingMs();
+        r = send(data.subspan(done, n), left < 0 ? INFINITE : DWORD(left));
+        if (r == ERROR_SUCCESS)
+            done += n;
+    }
+    if (written)
+        *written = done;
+    return withLastError(r);
+}
+
+} // namespace platform
