@@ -19,11 +19,6 @@ using namespace pipe_detail;
 
 namespace {
 
-DWORD withLastError(DWORD code) {
-    SetLastError(code);
-    return code;
-}
-
 bool validMaximum(std::size_t maxMessage) {
     return maxMessage > 0 && maxMessage <= kMaxPipeMessage;
 }

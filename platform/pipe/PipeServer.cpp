@@ -20,11 +20,6 @@ using namespace pipe_detail;
 
 namespace {
 
-DWORD withLastError(DWORD code) {
-    SetLastError(code);
-    return code;
-}
-
 void closeFd(int& fd) {
     if (fd >= 0)
         ::close(fd);

@@ -46,4 +46,10 @@ DWORD socketAddress(const std::filesystem::path& folder, int folderFd, const std
 
 PeerCredentials peerCredentials(int fd);
 
+// Every call of the layer also leaves its result as the thread's last error.
+inline DWORD withLastError(DWORD code) {
+    SetLastError(code);
+    return code;
+}
+
 } // namespace platform::pipe_detail
