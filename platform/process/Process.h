@@ -100,7 +100,9 @@ public:
     DWORD exitCode();
 
     // Sends a signal (default SIGKILL) to the process, or to its whole process group. A process that has
-    // ended already gives ERROR_SUCCESS (nothing to stop). Never reaches another process that reused the pid.
+    // ended already gives ERROR_SUCCESS (nothing to stop). Never reaches another process that reused the pid;
+    // for that reason a detached program (whose pid may be reused once it ends) gives ERROR_INVALID_HANDLE,
+    // while its group, when it has one, can still be signalled.
     DWORD kill(int signal = SIGKILL);
     DWORD killGroup(int signal = SIGKILL);
 
