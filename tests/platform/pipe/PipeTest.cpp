@@ -38,6 +38,16 @@ std::vector<std::uint8_t> text(const std::string& s) {
 
 using Clock = std::chrono::steady_clock;
 
+// A socket file as a server leaves it when it ends without removing it.
+void leaveStaleSocket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, path.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path;
+    ::close(fd);
+}
+
 class PipeTest : public ::testing::Test {
 protected:
     fs::path folder() const { return root.path() / "Run" / "pipes"; }
@@ -434,14 +444,7 @@ TEST_F(PipeTest, OneServerPerNameAndARestartOverAStaleSocket) {
     // A server that ended without cleaning up leaves its socket file: connecting finds nobody, and the next
     // server replaces it.
     const fs::path stale = folder() / "dnl2s_test_000";
-    {
-        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strcpy(a.sun_path, stale.c_str());
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        ::close(fd);
-    }
+    leaveStaleSocket(stale);
     ASSERT_TRUE(fs::is_socket(stale));
     EXPECT_EQ(PipeConnection::connect(kName, clientOptions(), 100, c), ERROR_FILE_NOT_FOUND);
     ASSERT_EQ(PipeServer::create(kName, serverOptions(), second), ERROR_SUCCESS);
@@ -468,6 +471,14 @@ TEST_F(PipeTest, WhatIsNotOurSocketIsNeverRemoved) {
     fs::create_directory(inTheWay);
     EXPECT_EQ(PipeServer::create(kName, serverOptions(), server), ERROR_ALREADY_EXISTS);
     EXPECT_TRUE(fs::is_directory(inTheWay));
+    fs::remove(inTheWay);
+    if (::geteuid() == 0) {
+        // A stale socket of another user stays where it is.
+        leaveStaleSocket(inTheWay);
+        ASSERT_EQ(::chown(inTheWay.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(PipeServer::create(kName, serverOptions(), server), ERROR_ACCESS_DENIED);
+        EXPECT_TRUE(fs::is_socket(inTheWay));
+    }
 }
 
 TEST_F(PipeTest, TheFolderAndTheSocketGetTheirModes) {
