@@ -1,0 +1,64 @@
+#pragma once
+// A file saved whole: written as a hidden temporary file beside its target and renamed over it only when
+// complete, so that whoever reads the target sees the old file or the whole new one, never a part. The
+// temporary file is removed unless it was put in place.
+//
+// The saved file keeps the mode of the file it replaces; a new file gets the mode the umask gives (as a
+// plain open would), unless the caller names a mode. While it is written the temporary file is private.
+// Failures leave errno and the thread's last error set, and the target untouched.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile() { discard(); }
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the empty temporary file in the target's folder.
+    bool create(const std::filesystem::path& target);
+
+    int fd() const { return fd_; }
+    // Hands the descriptor over (to a FILE* for example); the file itself stays owned.
+    int releaseFd();
+    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& target() const { return target_; }
+
+    // Flushes to disk, closes, sets the mode and renames over the target.
+    bool commit(std::optional<unsigned> mode = std::nullopt) { return finish(mode, true); }
+    // As commit, without the flush: for working copies whose lasting original is elsewhere (a crash then
+    // leaves at worst a short file in a temporary folder).
+    bool commitUnflushed(std::optional<unsigned> mode = std::nullopt) { return finish(mode, false); }
+    // Sets the mode and renames, for a file whose writer has already flushed and closed the descriptor.
+    bool commitClosed(std::optional<unsigned> mode = std::nullopt);
+
+    void discard();
+
+    // A mkstemp/mkdtemp template for a hidden sibling of target ("dir/.name.<tag>-XXXXXX"), shortened for
+    // names so long that the decorated name would not fit.
+    static std::string siblingTemplate(const std::filesystem::path& target, const char* tag);
+
+private:
+    bool finish(std::optional<unsigned> mode, bool flush);
+    unsigned modeFor(std::optional<unsigned> mode) const;
+    bool fail();
+
+    int fd_ = -1;
+    std::filesystem::path path_;
+    std::filesystem::path target_;
+};
+
+// Saves data as the whole content of target (flushed to disk), as AtomicFile does.
+bool saveWholeFile(const std::filesystem::path& target, std::string_view data,
+                   std::optional<unsigned> mode = std::nullopt);
+
+// The process's umask, read without changing it.
+unsigned currentUmask();
+
+} // namespace platform

@@ -1,0 +1,145 @@
+#include "TempRoot.h"
+
+#include "platform/file/AtomicFile.h"
+#include "platform/file/FileIo.h"
+#include "platform/file/FileLock.h"
+#include "platform/file/UniqueFd.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned modeOf(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Files beside target other than target itself (left-over temporary files).
+int siblings(const fs::path& folder) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        n += e.path().filename().string().find("kbxtmp") != std::string::npos;
+    return n;
+}
+
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t m) : old_(::umask(m)) {}
+    ~UmaskScope() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+// A saved file keeps the mode of the one it replaces; a new one gets what the umask gives, as a plain open
+// would (the model's saves made every file 0644 whatever it was).
+TEST(AtomicFile, SaveKeepsTheOldModeAndANewFileFollowsTheUmask) {
+    kbxtest::TempRoot root;
+    const UmaskScope mask(027);
+    EXPECT_EQ(currentUmask(), 027u);
+    struct Row {
+        const char* what;
+        int oldMode; // -1: no file before
+        std::optional<unsigned> asked;
+        unsigned expected;
+    };
+    const Row rows[] = {
+        {"new file: 0666 less the umask 027", -1, std::nullopt, 0640},
+        {"replaces a private file", 0600, std::nullopt, 0600},
+        {"replaces a group-writable file", 0664, std::nullopt, 0664},
+        {"a named mode wins", 0600, 0644u, 0644},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const fs::path target = root.path() / ("f" + std::to_string(i));
+        if (rows[i].oldMode >= 0) {
+            kbxtest::writeFileBytes(target, {'o', 'l', 'd'});
+            ASSERT_EQ(::chmod(target.c_str(), mode_t(rows[i].oldMode)), 0);
+        }
+        ASSERT_TRUE(saveWholeFile(target, "new", rows[i].asked)) << "row " << i;
+        EXPECT_EQ(modeOf(target), rows[i].expected) << "row " << i << ": " << rows[i].what;
+        EXPECT_EQ(kbxtest::readFileBytes(target), (std::vector<unsigned char>{'n', 'e', 'w'})) << "row " << i;
+    }
+    EXPECT_EQ(siblings(root.path()), 0);
+}
+
+TEST(AtomicFile, AnUnfinishedSaveLeavesTheTargetAndNoTemporaryFile) {
+    kbxtest::TempRoot root;
+    const fs::path target = root.path() / "t.bin";
+    kbxtest::writeFileBytes(target, {'o', 'l', 'd'});
+    {
+        AtomicFile f;
+        ASSERT_TRUE(f.create(target));
+        ASSERT_TRUE(writeAll(f.fd(), "partial"));
+        EXPECT_EQ(siblings(root.path()), 1);
+        EXPECT_EQ(modeOf(f.path()), 0600u) << "private while it is written";
+    } // dropped without commit
+    EXPECT_EQ(kbxtest::readFileBytes(target), (std::vector<unsigned char>{'o', 'l', 'd'}));
+    EXPECT_EQ(siblings(root.path()), 0);
+
+    // A folder that does not exist: a clear failure, nothing made.
+    errno = 0;
+    EXPECT_FALSE(saveWholeFile(root.path() / "none" / "x", "data"));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(FileIo, ReadFileReadsAllOrSaysWhy) {
+    kbxtest::TempRoot root;
+    std::string big(200000, 'x');
+    big[123456] = 'y';
+    ASSERT_TRUE(saveWholeFile(root.path() / "big", big));
+    std::string got;
+    ASSERT_TRUE(readFile(root.path() / "big", got));
+    EXPECT_EQ(got, big);
+    EXPECT_FALSE(readFile(root.path() / "big", got, 1000));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_FALSE(readFile(root.path() / "missing", got));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(FileLock, WritersTakeTurnsAndLinksAreRefused) {
+    kbxtest::TempRoot root;
+    const fs::path lockFile = root.path() / "x.lock";
+    auto first = std::make_unique<FileLock>(lockFile);
+    ASSERT_TRUE(first->locked());
+    std::atomic<bool> second{false};
+    std::thread other([&] {
+        const FileLock lock(lockFile);
+        second = lock.locked();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(second) << "the second writer waits while the first holds the lock";
+    first.reset();
+    other.join();
+    EXPECT_TRUE(second);
+
+    fs::create_symlink(root.path() / "elsewhere", root.path() / "link.lock");
+    const FileLock link(root.path() / "link.lock");
+    EXPECT_FALSE(link.locked());
+    EXPECT_EQ(link.error(), ELOOP);
+    EXPECT_FALSE(fs::exists(root.path() / "elsewhere")) << "nothing made through the link";
+}
+
+TEST(UniqueFd, ClosesWhatItOwnsOnceAndMovesOwnership) {
+    int raw = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(raw, 0);
+    {
+        UniqueFd a(raw);
+        UniqueFd b(std::move(a));
+        EXPECT_FALSE(a.valid());
+        EXPECT_EQ(b.get(), raw);
+    }
+    EXPECT_EQ(::fcntl(raw, F_GETFD), -1) << "closed when its owner went";
+}
+
+} // namespace
