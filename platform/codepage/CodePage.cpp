@@ -72,10 +72,22 @@ const char* iconvName(std::uint32_t cp) {
         return "CP850";
     case 852:
         return "CP852";
+    case 855:
+        return "CP855";
     case 857:
         return "CP857";
+    case 858:
+        return "CP858";
+    case 860:
+        return "CP860";
     case 862:
         return "CP862";
+    case 863:
+        return "CP863";
+    case 864:
+        return "CP864";
+    case 865:
+        return "CP865";
     case 866:
         return "CP866";
     case 874:

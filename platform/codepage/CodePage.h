@@ -21,8 +21,9 @@ std::uint32_t oemCodePage();
 // CP_ACP and CP_OEMCP resolved to their page numbers; other numbers unchanged.
 std::uint32_t resolveCodePage(std::uint32_t codePage);
 
-// True for the pages this layer converts: 437, 850, 866, 874, 932, 936, 949, 950, 1250-1258, 65001, CP_ACP,
-// CP_OEMCP.
+// True for the pages this layer converts: 437, 737, 775, 850, 852, 855, 857, 858, 860, 862-866, 874, 932,
+// 936, 949, 950, 1250-1258, 65001, CP_ACP, CP_OEMCP. The single-byte pages are glibc's tables, which follow
+// the published code page definitions byte for byte.
 bool isCodePageSupported(std::uint32_t codePage);
 
 // Bytes in a code page to UTF-16. Without a value when the page is unsupported or, with strict, when the

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <pwd.h>
@@ -71,6 +72,27 @@ std::u16string userName() {
     return utf8ToUtf16(name);
 }
 
+// An XDG user folder ("PICTURES" -> XDG_PICTURES_DIR): from the environment, else from the user's
+// user-dirs.dirs (lines such as XDG_PICTURES_DIR="$HOME/Pictures"), else fallback under the home folder.
+fs::path userFolder(const std::string& which, const char* fallback) {
+    const std::string var = "XDG_" + which + "_DIR";
+    const std::string home = homeFolder();
+    if (const char* v = std::getenv(var.c_str()); v && *v)
+        return v;
+    std::ifstream dirs(fs::path(envOr("XDG_CONFIG_HOME", home + "/.config")) / "user-dirs.dirs");
+    std::string line;
+    while (std::getline(dirs, line)) {
+        if (line.rfind(var + "=\"", 0) != 0 || line.size() < var.size() + 3 || line.back() != '"')
+            continue;
+        std::string value = line.substr(var.size() + 2, line.size() - var.size() - 3);
+        if (value.rfind("$HOME", 0) == 0)
+            value = home + value.substr(5);
+        if (!value.empty() && value[0] == '/' && value != home && value != home + "/")
+            return value; // a folder equal to home means the folder is not used
+    }
+    return fs::path(home) / fallback;
+}
+
 // Base of drive paths without KBX_ROOT.
 fs::path driveBase() {
     return fs::path(envOr("XDG_DATA_HOME", homeFolder() + "/.local/share")) / "kabrix";
@@ -110,8 +132,10 @@ fs::path appendParts(fs::path base, std::u16string_view rest) {
 
 // Known folders that have a Windows text, longest text first so that Temp wins over LocalAppData.
 constexpr std::array kMapped = {
-    KnownFolder::Temp,        KnownFolder::RoamingAppData, KnownFolder::LocalAppData, KnownFolder::Documents,
-    KnownFolder::ProgramData, KnownFolder::System,         KnownFolder::ProgramFiles, KnownFolder::Windows};
+    KnownFolder::Temp,         KnownFolder::RoamingAppData, KnownFolder::LocalAppData,
+    KnownFolder::Documents,    KnownFolder::Pictures,       KnownFolder::Desktop,
+    KnownFolder::ProgramData,  KnownFolder::PrinterDrivers, KnownFolder::System,
+    KnownFolder::ProgramFiles, KnownFolder::Windows};
 
 } // namespace
 
@@ -132,6 +156,10 @@ fs::path knownFolderPath(KnownFolder folder) {
             return root / "AppData" / "Local";
         case KnownFolder::Documents:
             return root / "Documents";
+        case KnownFolder::Pictures:
+            return root / "Pictures";
+        case KnownFolder::Desktop:
+            return root / "Desktop";
         case KnownFolder::ProgramData:
             return root / "ProgramData";
         case KnownFolder::ProgramFiles:
@@ -140,7 +168,10 @@ fs::path knownFolderPath(KnownFolder folder) {
             return root / "C" / "Windows";
         case KnownFolder::System:
             return root / "C" / "Windows" / "System32";
+        case KnownFolder::PrinterDrivers:
+            return root / "C" / "Windows" / "System32" / "spool" / "drivers" / "x64";
         case KnownFolder::Registry:
+        case KnownFolder::MachineRegistry:
             return root / "Registry";
         }
         return {};
@@ -155,17 +186,25 @@ fs::path knownFolderPath(KnownFolder folder) {
     case KnownFolder::LocalAppData:
         return fs::path(envOr("XDG_DATA_HOME", home + "/.local/share"));
     case KnownFolder::Documents:
-        return fs::path(envOr("XDG_DOCUMENTS_DIR", home + "/Documents"));
+        return userFolder("DOCUMENTS", "Documents");
+    case KnownFolder::Pictures:
+        return userFolder("PICTURES", "Pictures");
+    case KnownFolder::Desktop:
+        return userFolder("DESKTOP", "Desktop");
     case KnownFolder::ProgramData:
-        return data / "ProgramData";
+        return fs::path(kMachineDataFolder) / "ProgramData";
     case KnownFolder::ProgramFiles:
         return data / "C" / "Program Files";
     case KnownFolder::Windows:
         return data / "C" / "Windows";
     case KnownFolder::System:
         return data / "C" / "Windows" / "System32";
+    case KnownFolder::PrinterDrivers:
+        return fs::path(KBX_INSTALL_PREFIX) / "lib" / "kabrix" / "driver";
     case KnownFolder::Registry:
         return fs::path(envOr("XDG_CONFIG_HOME", home + "/.config")) / "kabrix" / "Registry";
+    case KnownFolder::MachineRegistry:
+        return fs::path(kMachineDataFolder) / "Registry";
     }
     return {};
 }
@@ -181,6 +220,10 @@ std::u16string knownFolderWindowsPath(KnownFolder folder) {
         return profile + u"\\AppData\\Local";
     case KnownFolder::Documents:
         return profile + u"\\Documents";
+    case KnownFolder::Pictures:
+        return profile + u"\\Pictures";
+    case KnownFolder::Desktop:
+        return profile + u"\\Desktop";
     case KnownFolder::ProgramData:
         return u"C:\\ProgramData";
     case KnownFolder::ProgramFiles:
@@ -189,7 +232,10 @@ std::u16string knownFolderWindowsPath(KnownFolder folder) {
         return u"C:\\Windows";
     case KnownFolder::System:
         return u"C:\\Windows\\System32";
+    case KnownFolder::PrinterDrivers:
+        return u"C:\\Windows\\System32\\spool\\drivers\\x64";
     case KnownFolder::Registry:
+    case KnownFolder::MachineRegistry:
         return {};
     }
     return {};
@@ -273,7 +319,10 @@ bool createFolders(const fs::path& folder, unsigned mode) {
         return false;
     if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
         return false;
-    return fs::is_directory(folder, ec);
+    if (fs::is_directory(folder, ec))
+        return true;
+    errno = ENOTDIR;
+    return false;
 }
 
 } // namespace platform

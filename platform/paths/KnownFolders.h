@@ -8,9 +8,15 @@
 //   roaming appdata -> $KBX_ROOT/AppData/Roaming
 //   local appdata   -> $KBX_ROOT/AppData/Local
 //   documents       -> $KBX_ROOT/Documents
+//   pictures        -> $KBX_ROOT/Pictures
+//   desktop         -> $KBX_ROOT/Desktop
 //   ProgramData     -> $KBX_ROOT/ProgramData
-//   registry        -> $KBX_ROOT/Registry
-// Without it, the user's XDG folders are used (see README).
+//   registry        -> $KBX_ROOT/Registry (both hives)
+//   printer drivers -> $KBX_ROOT/C/Windows/System32/spool/drivers/x64
+// Without it, what Windows keeps for the whole machine is shared by every user, as there: ProgramData and the
+// HKLM hive under /var/lib/kabrix (readable by all, written by root), the printer drivers under the install
+// prefix's lib/kabrix/driver. What Windows keeps per user stays per user, in the user's XDG folders (see
+// README).
 //
 // Each known folder also has a Windows text (for example "C:\ProgramData"), so that paths the system builds
 // from known folders and stores as text convert back to the same Linux folder.
@@ -22,16 +28,23 @@
 namespace platform {
 
 enum class KnownFolder {
-    Temp,           // the user's temporary folder
-    RoamingAppData, // CSIDL_APPDATA
-    LocalAppData,   // CSIDL_LOCAL_APPDATA
-    Documents,      // CSIDL_PERSONAL
-    ProgramData,    // CSIDL_COMMON_APPDATA
-    ProgramFiles,   // "C:\Program Files"
-    Windows,        // "C:\Windows"
-    System,         // "C:\Windows\System32"
-    Registry,       // where the registry layer keeps its hives (no Windows text)
+    Temp,            // the user's temporary folder
+    RoamingAppData,  // CSIDL_APPDATA
+    LocalAppData,    // CSIDL_LOCAL_APPDATA
+    Documents,       // CSIDL_PERSONAL
+    Pictures,        // CSIDL_MYPICTURES
+    Desktop,         // CSIDL_DESKTOPDIRECTORY
+    ProgramData,     // CSIDL_COMMON_APPDATA
+    ProgramFiles,    // "C:\Program Files"
+    Windows,         // "C:\Windows"
+    System,          // "C:\Windows\System32"
+    PrinterDrivers,  // the spooler's printer-driver folder, "C:\Windows\System32\spool\drivers\x64"
+    Registry,        // where the registry layer keeps the user's hive (HKCU; no Windows text)
+    MachineRegistry, // where it keeps the machine's hive (HKLM; no Windows text)
 };
+
+// The folder of what the whole machine shares, without KBX_ROOT.
+inline constexpr const char* kMachineDataFolder = "/var/lib/kabrix";
 
 // The root that KBX_ROOT names, or an empty path when it is not set.
 std::filesystem::path kbxRoot();
@@ -39,7 +52,8 @@ std::filesystem::path kbxRoot();
 // The Linux folder of a known folder (not created).
 std::filesystem::path knownFolderPath(KnownFolder folder);
 
-// The Windows text of a known folder, without a trailing backslash ("C:\ProgramData"). Empty for Registry.
+// The Windows text of a known folder, without a trailing backslash ("C:\ProgramData"). Empty for the registry
+// folders.
 std::u16string knownFolderWindowsPath(KnownFolder folder);
 
 // Windows path text to a Linux path. Drive paths and the known folders' texts map as above; a relative path
@@ -50,7 +64,7 @@ std::filesystem::path toNativePath(std::u16string_view windowsPath);
 std::u16string toWindowsPath(const std::filesystem::path& nativePath);
 
 // Creates a folder and its parents with the given mode (on the folders this call creates). True when the
-// folder exists afterwards.
+// folder exists afterwards; errno tells why otherwise.
 bool createFolders(const std::filesystem::path& folder, unsigned mode = 0755);
 
 } // namespace platform

@@ -31,6 +31,12 @@ TEST(CodePage, ConvertsBothWaysPerPage) {
         {1258, u"\u0111", "\xf0"},                                // đ
         {65001, u"\u00e9\U0001F600", "\xc3\xa9\xf0\x9f\x98\x80"},
         {437, u"\u00e7", "\x87"},
+        {855, u"\u0452\u0402\u0436", "\x80\x81\xe9"},           // ђЂж
+        {858, u"\u20ac\u00f8", "\xd5\x9b"},                     // €ø: 850 with the euro sign
+        {860, u"\u00e3\u00c3\u00c0", "\x84\x8e\x91"},           // ãÃÀ
+        {863, u"\u00c2\u00b6\u2017", "\x84\x86\x8d"},           // Â¶‗
+        {864, u"\u066a\u0660\u00b0\u0640", "\x25\xb0\x80\xe0"}, // ٪٠°ـ
+        {865, u"\u00f8\u00d8\u00a4", "\x9b\x9d\xaf"},           // øØ¤
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <unistd.h>
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -33,6 +36,9 @@ TEST(KnownFolders, WindowsTextMapsUnderTheRoot) {
         {u"c:\\users\\ANA\\appdata\\roaming\\K", "AppData/Roaming/K"},
         {u"C:\\Users\\ana\\AppData\\Local\\K", "AppData/Local/K"},
         {u"C:\\Users\\ana\\Documents\\l.kx", "Documents/l.kx"},
+        {u"C:\\Users\\ana\\Pictures\\p.png", "Pictures/p.png"},
+        {u"C:\\Users\\ana\\Desktop\\l.kx", "Desktop/l.kx"},
+        {u"C:\\Windows\\System32\\spool\\drivers\\x64\\d.so", "C/Windows/System32/spool/drivers/x64/d.so"},
         {u"C:\\ProgramData\\DNL", "ProgramData/DNL"},
         {u"C:\\ProgramDataX", "C/ProgramDataX"},
         {u"\\\\server\\share\\x", ""},
@@ -53,7 +59,8 @@ TEST(KnownFolders, WindowsTextMapsUnderTheRoot) {
 TEST(KnownFolders, NativePathsConvertBackToWindowsText) {
     kbxtest::TempRoot root;
     for (auto k : {KnownFolder::Temp, KnownFolder::RoamingAppData, KnownFolder::LocalAppData,
-                   KnownFolder::Documents, KnownFolder::ProgramData, KnownFolder::ProgramFiles}) {
+                   KnownFolder::Documents, KnownFolder::Pictures, KnownFolder::Desktop,
+                   KnownFolder::ProgramData, KnownFolder::ProgramFiles, KnownFolder::PrinterDrivers}) {
         const std::u16string w = knownFolderWindowsPath(k) + u"\\sub\\file.bin";
         EXPECT_EQ(toWindowsPath(toNativePath(w)), w) << utf16ToUtf8(w);
     }
@@ -75,6 +82,55 @@ TEST(KnownFolders, WithoutRootTheUsersFoldersAreUsed) {
     EXPECT_EQ(toNativePath(u"C:\\DNL"), fs::path("/home/u/.local/share/kabrix/C/DNL"));
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
+    if (saved)
+        setenv("KBX_ROOT", keep.c_str(), 1);
+}
+
+// Without a root, what Windows keeps for the whole machine is shared by every user (a root service and a
+// user's program meet there); what it keeps per user stays in the user's folders.
+TEST(KnownFolders, WithoutRootMachineFoldersAreSharedAndUserFoldersStayPerUser) {
+    const char* saved = std::getenv("KBX_ROOT");
+    std::string keep = saved ? saved : "";
+    unsetenv("KBX_ROOT");
+    const char* savedHome = std::getenv("HOME");
+    const std::string keepHome = savedHome ? savedHome : "";
+    std::string home = (fs::temp_directory_path() / "kbxhome-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(home.data()), nullptr);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("XDG_PICTURES_DIR", "/home/u/Bilder", 1);
+    unsetenv("XDG_DESKTOP_DIR");
+    unsetenv("XDG_DOCUMENTS_DIR");
+    const struct {
+        KnownFolder folder;
+        fs::path expected;
+    } rows[] = {
+        {KnownFolder::ProgramData, "/var/lib/kabrix/ProgramData"},
+        {KnownFolder::MachineRegistry, "/var/lib/kabrix/Registry"},
+        {KnownFolder::PrinterDrivers, fs::path(KBX_TEST_INSTALL_PREFIX) / "lib/kabrix/driver"},
+        {KnownFolder::Registry, home + "/.config/kabrix/Registry"},
+        {KnownFolder::Pictures, "/home/u/Bilder"},
+        {KnownFolder::Desktop, home + "/Schreibtisch"}, // from user-dirs.dirs
+        {KnownFolder::Documents, home + "/Documents"},  // the home folder itself there: not used
+    };
+    fs::create_directories(home + "/.config");
+    kbxtest::writeFileBytes(home + "/.config/user-dirs.dirs", [] {
+        const std::string t = "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                              "XDG_DOCUMENTS_DIR=\"$HOME/\"\nXDG_PICTURES_DIR=\"$HOME/Pics\"\n";
+        return std::vector<unsigned char>(t.begin(), t.end());
+    }());
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(knownFolderPath(rows[i].folder), rows[i].expected) << "row " << i;
+    EXPECT_EQ(toNativePath(u"C:\\ProgramData\\DNL"), fs::path("/var/lib/kabrix/ProgramData/DNL"));
+    EXPECT_EQ(toWindowsPath(knownFolderPath(KnownFolder::PrinterDrivers) / "m.so"),
+              u"C:\\Windows\\System32\\spool\\drivers\\x64\\m.so");
+    fs::remove_all(home);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_PICTURES_DIR");
+    if (savedHome)
+        setenv("HOME", keepHome.c_str(), 1);
+    else
+        unsetenv("HOME");
     if (saved)
         setenv("KBX_ROOT", keep.c_str(), 1);
 }
