@@ -1,46 +1,20 @@
 #pragma once
-// Little-endian fields of the fixed-size records this library stores (device mode, port records). Offsets
-// are checked by the callers' static layout; every access is bounds-checked against the span.
+// Little-endian fields of the fixed-size records this library stores (device mode, port records): the
+// platform's bounds-checked helpers. Offsets are checked by the callers' static layout.
 
-#include <cstddef>
-#include <cstdint>
-#include <span>
+#include "platform/win32/ByteOrder.h"
 
 namespace commlib {
 
-inline std::uint8_t getU8(std::span<const std::uint8_t> b, std::size_t at) {
-    return at < b.size() ? b[at] : 0;
-}
-inline std::uint16_t getU16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>(getU8(b, at) | (getU8(b, at + 1) << 8));
-}
-inline std::int16_t getI16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::int16_t>(getU16(b, at));
-}
-inline std::uint32_t getU32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(getU16(b, at)) | (static_cast<std::uint32_t>(getU16(b, at + 2)) << 16);
-}
-inline std::int32_t getI32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::int32_t>(getU32(b, at));
-}
-
-inline void putU8(std::span<std::uint8_t> b, std::size_t at, std::uint8_t v) {
-    if (at < b.size())
-        b[at] = v;
-}
-inline void putU16(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
-    putU8(b, at, static_cast<std::uint8_t>(v));
-    putU8(b, at + 1, static_cast<std::uint8_t>(v >> 8));
-}
-inline void putI16(std::span<std::uint8_t> b, std::size_t at, std::int16_t v) {
-    putU16(b, at, static_cast<std::uint16_t>(v));
-}
-inline void putU32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
-    putU16(b, at, static_cast<std::uint16_t>(v));
-    putU16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
-inline void putI32(std::span<std::uint8_t> b, std::size_t at, std::int32_t v) {
-    putU32(b, at, static_cast<std::uint32_t>(v));
-}
+using platform::getI16;
+using platform::getI32;
+using platform::getU16;
+using platform::getU32;
+using platform::getU8;
+using platform::putI16;
+using platform::putI32;
+using platform::putU16;
+using platform::putU32;
+using platform::putU8;
 
 } // namespace commlib

@@ -5,7 +5,7 @@
 #define KBX_LOG_SOURCE ".\\Info"
 #include "LogCall.h"
 
-#include "platform/spooler/SectionFile.h"
+#include "platform/win32/CaseFold.h"
 
 const ModelDefinition* FindModelDefinition(std::u16string_view driverName) {
     for (const ModelListEntry& row : ModelList()) {

@@ -5,7 +5,7 @@
 #define KBX_LOG_SOURCE ".\\tcpPort"
 #include "LogCall.h"
 
-#include "platform/spooler/SectionFile.h"
+#include "platform/win32/CaseFold.h"
 
 #include <string_view>
 

@@ -3,8 +3,12 @@
 #include "platform/clipboard/Clipboard.h"
 #include "platform/clock/Clock.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/file/AtomicFile.h"
+#include "platform/file/FileIo.h"
+#include "platform/file/UniqueFd.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
+#include "platform/win32/ByteOrder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -66,31 +70,6 @@ bool makeFolder(const fs::path& p, mode_t mode) {
     return ::mkdir(p.c_str(), mode) == 0 || isFolder(p);
 }
 
-// Writes all of a buffer; false on any failure.
-bool writeAll(int fd, const void* data, size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-std::vector<unsigned char> utf16le(std::u16string_view text) {
-    std::vector<unsigned char> bytes;
-    bytes.reserve(text.size() * 2);
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<unsigned char>(c & 0xFF));
-        bytes.push_back(static_cast<unsigned char>(c >> 8));
-    }
-    return bytes;
-}
-
 // A name for a file inside the log folder: no separators, no "." or "..".
 bool isPlainName(std::u16string_view name) {
     if (name.empty() || name == u"." || name == u"..")
@@ -99,27 +78,9 @@ bool isPlainName(std::u16string_view name) {
            name.find(u'\0') == std::u16string_view::npos;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    // Closes and reports whether the close succeeded.
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
+using platform::UniqueFd;
+using platform::utf16leBytes;
+using platform::writeAll;
 
 } // namespace
 
@@ -187,9 +148,7 @@ bool LogWriter::techOn() {
     DWORD size = sizeof raw;
     if (key.queryValueInto(u"Tech", nullptr, raw, &size) != ERROR_SUCCESS)
         return false;
-    const std::uint32_t value = std::uint32_t(raw[0]) | (std::uint32_t(raw[1]) << 8) |
-                                (std::uint32_t(raw[2]) << 16) | (std::uint32_t(raw[3]) << 24);
-    return value == 1;
+    return platform::getU32(raw, 0) == 1;
 }
 
 LogWriter::Group& LogWriter::groupOf(int category) {
@@ -297,8 +256,8 @@ std::int32_t LogWriter::appendAndFlush(Group& g, int category, std::u16string_vi
 // Open (creating when missing), append, flush to disk, close. A file lock keeps the byte order mark and each
 // append whole when several processes write the same file; an empty file gets the byte order mark first.
 bool LogWriter::appendToFile(const fs::path& file, std::u16string_view text, bool* opened) {
-    Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-    if (!fd.ok())
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (!fd)
         return false;
     while (::flock(fd.get(), LOCK_EX) != 0) {
         if (errno != EINTR)
@@ -313,7 +272,7 @@ bool LogWriter::appendToFile(const fs::path& file, std::u16string_view text, boo
         ok = writeAll(fd.get(), bom, 2);
     }
     if (ok) {
-        const auto bytes = utf16le(text);
+        const auto bytes = utf16leBytes(text);
         ok = writeAll(fd.get(), bytes.data(), bytes.size());
     }
     ::fdatasync(fd.get());
@@ -327,20 +286,23 @@ bool LogWriter::copyIntoFolder(const char16_t* sourceWindowsPath, std::u16string
     const fs::path source = platform::toNativePath(sourceWindowsPath);
     if (source.empty())
         return false;
-    const fs::path target = folder_ / platform::utf16ToUtf8(name);
-    const fs::path temp = folder_ / ("." + platform::utf16ToUtf8(name) + ".part");
-    std::error_code ec;
-    // The copy replaces the previous one only when it is whole.
-    if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec)) {
-        fs::remove(temp, ec);
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in)
         return false;
-    }
-    fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, ec);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        fs::remove(temp, ec);
+    // The copy replaces the previous one only when it is whole; it stays private to its user.
+    platform::AtomicFile copy;
+    if (!copy.create(folder_ / platform::utf16ToUtf8(name)))
         return false;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (n > 0 && !writeAll(copy.fd(), chunk, std::size_t(n))))
+            return false;
+        if (n == 0)
+            return copy.commit(0600);
     }
-    return true;
 }
 
 std::int32_t LogWriter::dumpClipboard() {
@@ -352,14 +314,14 @@ std::int32_t LogWriter::dumpClipboard() {
     const std::u16string copy(text->c_str()); // up to its terminating zero
     const fs::path file = folder_ / "Clip.txt";
     ::unlink(file.c_str());
-    Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-    if (!fd.ok())
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (!fd)
         return 1;
     static const unsigned char bom[2] = {0xFF, 0xFE};
     writeAll(fd.get(), bom, 2);
-    const auto stamp = utf16le(timeStamp(platform::localTime()) + u"\r\n");
+    const auto stamp = utf16leBytes(timeStamp(platform::localTime()) + u"\r\n");
     writeAll(fd.get(), stamp.data(), stamp.size());
-    const auto bytes = utf16le(copy);
+    const auto bytes = utf16leBytes(copy);
     const bool ok = writeAll(fd.get(), bytes.data(), bytes.size());
     ::fdatasync(fd.get());
     return fd.close() && ok ? 1 : 0;
@@ -372,8 +334,8 @@ std::int32_t LogWriter::dumpData(const char16_t* fileName, const void* data, std
     const fs::path file = folder_ / platform::utf16ToUtf8(fileName);
     if (replace)
         ::unlink(file.c_str());
-    Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-    if (!fd.ok())
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (!fd)
         return 0;
     const bool ok = writeAll(fd.get(), data, byteCount);
     ::fdatasync(fd.get());

@@ -6,8 +6,8 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
-#include "platform/spooler/SectionFile.h"
 #include "platform/spooler/Spooler.h"
+#include "platform/win32/CaseFold.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,18 +1,25 @@
 #include "Registry.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/file/AtomicFile.h"
+#include "platform/file/FileIo.h"
+#include "platform/file/FileLock.h"
+#include "platform/file/UniqueFd.h"
 #include "platform/paths/KnownFolders.h"
+#include "platform/win32/ByteOrder.h"
+#include "platform/win32/CaseFold.h"
+#include "platform/win32/Hex.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <sstream>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,19 +32,8 @@ namespace {
 // ---- names
 // --------------------------------------------------------------------------------------------------
 
-char16_t foldChar(char16_t c) {
-    if (c >= u'a' && c <= u'z')
-        return char16_t(c - 32);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
-        return char16_t(c - 32);
-    return c;
-}
-
 std::u16string fold(std::u16string_view s) {
-    std::u16string r(s);
-    for (auto& c : r)
-        c = foldChar(c);
-    return r;
+    return foldCase(s);
 }
 
 // "\A\\B\" -> "A\B" (empty parts collapse); false for a name longer than Windows allows.
@@ -96,10 +92,11 @@ bool unescape(const std::string& s, std::u16string& out) {
         if (s[i] == '%') {
             if (i + 2 >= s.size())
                 return false;
-            unsigned v = 0;
-            if (std::sscanf(s.substr(i + 1, 2).c_str(), "%2x", &v) != 1)
+            const int hi = hexDigitValue(static_cast<unsigned char>(s[i + 1]));
+            const int lo = hexDigitValue(static_cast<unsigned char>(s[i + 2]));
+            if (hi < 0 || lo < 0)
                 return false;
-            r += char(v);
+            r += char(hi * 16 + lo);
             i += 2;
         } else {
             r += s[i];
@@ -109,43 +106,42 @@ bool unescape(const std::string& s, std::u16string& out) {
     return true;
 }
 
-std::string toHex(const std::vector<std::uint8_t>& d) {
-    static const char* digits = "0123456789abcdef";
-    std::string r;
-    r.reserve(d.size() * 2);
-    for (auto b : d) {
-        r += digits[b >> 4];
-        r += digits[b & 15];
-    }
-    return r.empty() ? std::string("-") : r;
-}
+// A hive file starts with the magic line and, since writers count their writes, a stamp line:
+//   KBXREG 1
+//   G <16 hex digits: the file's identity, drawn when the file was first made> <write count>
+// A reader that holds a hive with the same stamp holds what the file holds: writers bump the count under the
+// lock at every write, and the file is replaced whole, so the stamp and the content always go together.
+// Files without a stamp (older writers) are told apart by their inode, size and time.
+constexpr std::string_view kMagic = "KBXREG 1";
+constexpr std::size_t kStampRoom = 64; // the magic and stamp lines fit in this many bytes
 
-bool fromHex(const std::string& s, std::vector<std::uint8_t>& out) {
-    out.clear();
-    if (s == "-")
-        return true;
-    if (s.size() % 2)
-        return false;
-    auto nib = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    out.reserve(s.size() / 2);
-    for (size_t i = 0; i < s.size(); i += 2) {
-        int h = nib(s[i]), l = nib(s[i + 1]);
-        if (h < 0 || l < 0)
-            return false;
-        out.push_back(std::uint8_t(h * 16 + l));
-    }
-    return true;
-}
+struct Stamp {
+    std::uint64_t identity = 0;
+    std::uint64_t count = 0;
+    bool valid() const { return identity != 0; }
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
 
-constexpr const char* kMagic = "KBXREG 1";
+// The stamp of a hive's first bytes (invalid when there is none).
+Stamp parseStamp(std::string_view head) {
+    Stamp s;
+    if (head.substr(0, kMagic.size()) != kMagic || head.size() < kMagic.size() + 1 ||
+        head[kMagic.size()] != '\n')
+        return s;
+    head.remove_prefix(kMagic.size() + 1);
+    const auto end = head.find('\n');
+    if (end == std::string_view::npos)
+        return s;
+    const std::string line(head.substr(0, end));
+    unsigned long long identity = 0, count = 0;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "G %16llx %llu%n", &identity, &count, &used) == 2 &&
+        std::size_t(used) == line.size()) {
+        s.identity = identity;
+        s.count = count;
+    }
+    return s;
+}
 
 bool parseHive(const std::string& text, KeyMap& keys) {
     keys.clear();
@@ -175,20 +171,22 @@ bool parseHive(const std::string& text, KeyMap& keys) {
             DWORD type = 0;
             ls >> n >> type >> hex;
             RegistryValue v;
-            if (!ls || !unescape(n, v.name) || !fromHex(hex, v.data))
+            if (!ls || !unescape(n, v.name) || !(hex == "-" || fromHex(std::string_view(hex), v.data)))
                 return false;
             v.type = type;
             current->values.push_back(std::move(v));
-        } else {
+        } else if (tag != "G") {
             return false;
         }
     }
     return true;
 }
 
-std::string formatHive(const KeyMap& keys) {
-    std::string out = kMagic;
-    out += '\n';
+std::string formatHive(const KeyMap& keys, const Stamp& stamp) {
+    std::string out(kMagic);
+    char line[48];
+    std::snprintf(line, sizeof line, "\nG %016" PRIx64 " %" PRIu64 "\n", stamp.identity, stamp.count);
+    out += line;
     for (const auto& [folded, key] : keys) {
         if (!folded.empty()) {
             out += "K ";
@@ -203,16 +201,21 @@ std::string formatHive(const KeyMap& keys) {
             out += ' ';
             out += std::to_string(v.type);
             out += ' ';
-            out += toHex(v.data);
+            out += v.data.empty() ? std::string("-") : toHex(v.data);
             out += '\n';
         }
     }
     return out;
 }
 
+DWORD ioFailure(int err) {
+    return (err == EACCES || err == EPERM || err == EROFS) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
+}
+
 class Hive {
 public:
-    Hive(const char* fileName, mode_t mode) : fileName_(fileName), mode_(mode) {}
+    Hive(const char* fileName, KnownFolder folder, mode_t mode)
+        : fileName_(fileName), folder_(folder), mode_(mode) {}
 
     // Runs f on the hive as it is now.
     template <class F> DWORD read(F&& f) {
@@ -227,25 +230,12 @@ public:
     // file is replaced atomically.
     template <class F> DWORD write(F&& f) {
         std::lock_guard lock(mutex_);
-        const fs::path folder = knownFolderPath(KnownFolder::Registry);
+        const fs::path folder = knownFolderPath(folder_);
         if (!createFolders(folder, 0755))
-            return ERROR_REGISTRY_IO_FAILED;
-        const fs::path lockPath = folder / (fileName_ + ".lock");
-        int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode_);
-        if (lockFd < 0)
-            return platform::win32FromErrno(errno);
-        struct Unlock {
-            int fd;
-            ~Unlock() {
-                flock(fd, LOCK_UN);
-                ::close(fd);
-            }
-        } unlock{lockFd};
-        while (flock(lockFd, LOCK_EX) != 0) {
-            if (errno != EINTR)
-                return ERROR_REGISTRY_IO_FAILED;
-        }
-        cacheValid_ = false; // another process may have written since the last read
+            return ioFailure(errno);
+        const FileLock writers(folder / (fileName_ + ".lock"), mode_);
+        if (!writers.locked())
+            return ioFailure(writers.error());
         DWORD rc = refresh();
         if (rc != ERROR_SUCCESS)
             return rc;
@@ -255,97 +245,127 @@ public:
             cacheValid_ = false; // keys_ now holds what may never reach the file
         if (rc != ERROR_SUCCESS || !changed)
             return rc;
-        return store(folder);
+        return store();
     }
 
 private:
-    fs::path file() const { return knownFolderPath(KnownFolder::Registry) / fileName_; }
+    fs::path file() const { return knownFolderPath(folder_) / fileName_; }
 
     DWORD refresh() {
         const fs::path path = file();
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd) {
             if (errno != ENOENT)
-                return ERROR_REGISTRY_IO_FAILED;
+                return ioFailure(errno);
             keys_.clear();
             keys_[u""] = Key{};
             cachedPath_ = path;
-            cacheValid_ = false;
+            cacheValid_ = true;
+            stamp_ = Stamp{};
+            fileId_ = FileId{};
             return ERROR_SUCCESS;
         }
-        if (cacheValid_ && !racy_ && cachedPath_ == path && st.st_ino == ino_ && st.st_size == size_ &&
-            st.st_mtim.tv_sec == mtime_.tv_sec && st.st_mtim.tv_nsec == mtime_.tv_nsec)
-            return ERROR_SUCCESS;
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+        char head[kStampRoom];
+        ssize_t got;
+        while ((got = ::pread(fd.get(), head, sizeof head, 0)) < 0 && errno == EINTR) {
+        }
+        if (got < 0)
             return ERROR_REGISTRY_IO_FAILED;
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const Stamp stamp = parseStamp(std::string_view(head, std::size_t(got)));
+        const bool samePlace = cacheValid_ && cachedPath_ == path;
+        if (samePlace && stamp.valid() && stamp == stamp_)
+            return ERROR_SUCCESS;
+        FileId id;
+        if (!stamp.valid()) {
+            if (!id.read(fd.get()))
+                return ERROR_REGISTRY_IO_FAILED;
+            if (samePlace && !stamp_.valid() && id.settledEqual(fileId_))
+                return ERROR_SUCCESS;
+        }
+        std::string text;
+        if (!readAll(fd.get(), text))
+            return ERROR_REGISTRY_IO_FAILED;
         if (!parseHive(text, keys_)) {
             cacheValid_ = false; // keys_ holds part of a damaged file
             return ERROR_REGISTRY_CORRUPT;
         }
         cachedPath_ = path;
-        ino_ = st.st_ino;
-        size_ = st.st_size;
-        mtime_ = st.st_mtim;
-        // A file changed within the time stamp's granularity of this read can be replaced again with the same
-        // stamp and size (and a reused inode): trust the cache only once the stamp is safely in the past.
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        racy_ = now.tv_sec - st.st_mtim.tv_sec < 2;
+        stamp_ = stamp;
+        fileId_ = id;
         cacheValid_ = true;
         return ERROR_SUCCESS;
     }
 
-    DWORD store(const fs::path& folder) {
-        const std::string text = formatHive(keys_);
-        const fs::path tmp = folder / (fileName_ + ".tmp." + std::to_string(::getpid()));
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode_);
-        if (fd < 0)
-            return ERROR_REGISTRY_IO_FAILED;
-        size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ::close(fd);
-                ::unlink(tmp.c_str());
-                return ERROR_REGISTRY_IO_FAILED;
-            }
-            done += size_t(n);
+    DWORD store() {
+        Stamp next = stamp_;
+        if (!next.valid()) {
+            std::random_device random;
+            while (next.identity == 0)
+                next.identity = (std::uint64_t(random()) << 32) | random();
+            next.count = 0;
         }
-        if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), file().c_str()) != 0) {
-            ::unlink(tmp.c_str());
-            return ERROR_REGISTRY_IO_FAILED;
+        ++next.count;
+        if (!saveWholeFile(file(), formatHive(keys_, next), mode_)) {
+            cacheValid_ = false;
+            return ioFailure(errno);
         }
-        cacheValid_ = false;
+        // keys_ is now what the file holds.
+        stamp_ = next;
+        fileId_ = FileId{};
+        cachedPath_ = file();
+        cacheValid_ = true;
         return ERROR_SUCCESS;
     }
 
+    // How a file without a stamp is recognised: a file changed within the time stamp's granularity of its
+    // reading can be replaced again with the same stamp and size (and a reused inode), so such a file counts
+    // as the same only once its time is safely in the past.
+    struct FileId {
+        ino_t ino = 0;
+        off_t size = 0;
+        timespec mtime{};
+        bool racy = true;
+
+        bool read(int fd) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0)
+                return false;
+            ino = st.st_ino;
+            size = st.st_size;
+            mtime = st.st_mtim;
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            racy = now.tv_sec - st.st_mtim.tv_sec < 2;
+            return true;
+        }
+        bool settledEqual(const FileId& cached) const {
+            return !cached.racy && ino == cached.ino && size == cached.size &&
+                   mtime.tv_sec == cached.mtime.tv_sec && mtime.tv_nsec == cached.mtime.tv_nsec;
+        }
+    };
+
     std::string fileName_;
+    KnownFolder folder_;
     mode_t mode_;
     std::mutex mutex_;
     KeyMap keys_;
     bool cacheValid_ = false;
-    bool racy_ = false;
     fs::path cachedPath_;
-    ino_t ino_ = 0;
-    off_t size_ = 0;
-    timespec mtime_{};
+    Stamp stamp_;
+    FileId fileId_;
 };
 
 Hive& hiveOf(RegistryHive h) {
-    // The machine hive is readable by every user (as HKLM is); the user's own hive only by that user.
-    static Hive machine("HKLM.hive", 0644);
-    static Hive user("HKCU.hive", 0600);
+    // The machine hive is readable by every user (as HKLM is) and kept where the whole machine shares it; the
+    // user's own hive only by that user.
+    static Hive machine("HKLM.hive", KnownFolder::MachineRegistry, 0644);
+    static Hive user("HKCU.hive", KnownFolder::Registry, 0600);
     return h == RegistryHive::LocalMachine ? machine : user;
 }
 
 const RegistryValue* findValue(const Key& k, std::u16string_view name) {
-    const std::u16string f = fold(name);
     for (const auto& v : k.values)
-        if (fold(v.name) == f)
+        if (equalsNoCase(v.name, name))
             return &v;
     return nullptr;
 }
@@ -359,12 +379,7 @@ std::u16string joinPath(std::u16string_view a, std::u16string_view b) {
 }
 
 std::vector<std::uint8_t> stringData(std::u16string_view s) {
-    std::vector<std::uint8_t> d;
-    d.reserve((s.size() + 1) * 2);
-    for (char16_t c : s) {
-        d.push_back(std::uint8_t(c));
-        d.push_back(std::uint8_t(c >> 8));
-    }
+    std::vector<std::uint8_t> d = utf16leBytes(s);
     d.push_back(0);
     d.push_back(0);
     return d;
@@ -511,7 +526,7 @@ DWORD RegistryKey::queryDword(std::u16string_view name, DWORD& value) const {
         return rc;
     if (d.size() != 4)
         return ERROR_INVALID_DATA;
-    value = DWORD(d[0]) | (DWORD(d[1]) << 8) | (DWORD(d[2]) << 16) | (DWORD(d[3]) << 24);
+    value = getU32(d, 0);
     return ERROR_SUCCESS;
 }
 
@@ -522,9 +537,7 @@ DWORD RegistryKey::queryQword(std::u16string_view name, std::uint64_t& value) co
         return rc;
     if (d.size() != 8)
         return ERROR_INVALID_DATA;
-    value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | d[size_t(i)];
+    value = getU64(d, 0);
     return ERROR_SUCCESS;
 }
 
@@ -563,9 +576,8 @@ DWORD RegistryKey::setValue(std::u16string_view name, DWORD type, const void* da
         if (it == keys.end())
             return ERROR_KEY_DELETED;
         auto& values = it->second.values;
-        const std::u16string f = fold(name);
         auto v = std::find_if(values.begin(), values.end(),
-                              [&](const RegistryValue& x) { return fold(x.name) == f; });
+                              [&](const RegistryValue& x) { return equalsNoCase(x.name, name); });
         if (v == values.end())
             v = values.insert(values.end(), RegistryValue{std::u16string(name), type, {}});
         v->type = type;
@@ -576,15 +588,14 @@ DWORD RegistryKey::setValue(std::u16string_view name, DWORD type, const void* da
 }
 
 DWORD RegistryKey::setDword(std::u16string_view name, DWORD value) {
-    std::uint8_t d[4] = {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
-                         std::uint8_t(value >> 24)};
+    std::uint8_t d[4];
+    putU32(d, 0, value);
     return setValue(name, REG_DWORD, d, 4);
 }
 
 DWORD RegistryKey::setQword(std::u16string_view name, std::uint64_t value) {
     std::uint8_t d[8];
-    for (int i = 0; i < 8; ++i)
-        d[i] = std::uint8_t(value >> (8 * i));
+    putU64(d, 0, value);
     return setValue(name, REG_QWORD, d, 8);
 }
 
@@ -612,9 +623,8 @@ DWORD RegistryKey::deleteValue(std::u16string_view name) {
         if (it == keys.end())
             return ERROR_KEY_DELETED;
         auto& values = it->second.values;
-        const std::u16string f = fold(name);
         auto v = std::find_if(values.begin(), values.end(),
-                              [&](const RegistryValue& x) { return fold(x.name) == f; });
+                              [&](const RegistryValue& x) { return equalsNoCase(x.name, name); });
         if (v == values.end())
             return ERROR_FILE_NOT_FOUND;
         values.erase(v);
@@ -683,9 +693,7 @@ std::u16string registryHiveName(RegistryHive hive) {
 }
 
 std::u16string registryDataToString(const std::vector<std::uint8_t>& d) {
-    std::u16string s;
-    for (size_t i = 0; i + 1 < d.size(); i += 2)
-        s.push_back(char16_t(d[i] | (d[i + 1] << 8)));
+    std::u16string s = utf16FromLe(d);
     while (!s.empty() && s.back() == 0)
         s.pop_back();
     return s;
@@ -695,7 +703,7 @@ std::vector<std::u16string> registryDataToMultiString(const std::vector<std::uin
     std::vector<std::u16string> out;
     std::u16string cur;
     for (size_t i = 0; i + 1 < d.size(); i += 2) {
-        char16_t c = char16_t(d[i] | (d[i + 1] << 8));
+        const char16_t c = char16_t(getU16(d, i));
         if (c == 0) {
             if (cur.empty())
                 break;

@@ -2,12 +2,14 @@
 //   kbxreg query  KEY [/v NAME | /ve] [/s]
 //   kbxreg add    KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]
 //   kbxreg delete KEY [/v NAME | /ve | /va] [/f]
+//   kbxreg /? | -h | --help
 // KEY starts with HKLM, HKCU, HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER. Exit code 0 on success, 1 on failure.
 
 #include "Registry.h"
 
 #include "platform/codepage/CodePage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -36,13 +38,24 @@ struct Args {
     std::string separator = "\\0";
 };
 
+const char kUsage[] =
+    "usage:\n"
+    "  kbxreg query KEY [/v NAME | /ve] [/s]\n"
+    "  kbxreg add KEY [/v NAME | /ve] [/t REG_SZ|REG_EXPAND_SZ|REG_MULTI_SZ|REG_DWORD|REG_QWORD|"
+    "REG_BINARY|REG_NONE] [/d DATA] [/s SEPARATOR] [/f]\n"
+    "  kbxreg delete KEY [/v NAME | /ve | /va] [/f]\n"
+    "KEY starts with HKLM, HKCU, HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER. Numbers are decimal, or "
+    "hexadecimal\n"
+    "after 0x.\n";
+
 int usage() {
-    std::cerr << "usage:\n"
-                 "  kbxreg query KEY [/v NAME | /ve] [/s]\n"
-                 "  kbxreg add KEY [/v NAME | /ve] [/t REG_SZ|REG_EXPAND_SZ|REG_MULTI_SZ|REG_DWORD|REG_QWORD|"
-                 "REG_BINARY|REG_NONE] [/d DATA] [/s SEPARATOR] [/f]\n"
-                 "  kbxreg delete KEY [/v NAME | /ve | /va] [/f]\n";
+    std::cerr << kUsage;
     return 1;
+}
+
+bool isHelp(const char* arg) {
+    const std::string a = arg;
+    return a == "/?" || a == "-?" || a == "-h" || a == "--help" || a == "/h";
 }
 
 bool parse(int argc, char** argv, Args& a) {
@@ -189,13 +202,19 @@ bool confirm(const std::string& question) {
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
+// Decimal, or hexadecimal after 0x, as reg reads numbers (never octal: "010" is ten); no blanks or sign,
+// which strtoull would take, wrapping " -1" round to the largest number.
 bool parseNumber(const std::string& s, unsigned long long limit, unsigned long long& out) {
-    // strtoull would also take leading blanks and a sign, and wrap " -1" round to the largest number.
-    if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0])))
+    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const std::string digits = hex ? s.substr(2) : s;
+    const auto isDigit = [hex](unsigned char c) {
+        return hex ? std::isxdigit(c) != 0 : std::isdigit(c) != 0;
+    };
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit))
         return false;
     char* end = nullptr;
     errno = 0;
-    out = std::strtoull(s.c_str(), &end, 0);
+    out = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
     return errno == 0 && end && *end == 0 && out <= limit;
 }
 
@@ -327,6 +346,11 @@ int runDelete(const Args& a, RegistryHive hive, const std::u16string& sub) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // "kbxreg /?" and "kbxreg add /?" alike.
+    if ((argc >= 2 && isHelp(argv[1])) || (argc == 3 && isHelp(argv[2]))) {
+        std::cout << kUsage;
+        return 0;
+    }
     Args a;
     if (!parse(argc, argv, a))
         return usage();

@@ -4,6 +4,7 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
+#include "platform/win32/Hex.h"
 
 #include <charconv>
 
@@ -29,39 +30,14 @@ DWORD toNumber(std::u16string_view text, DWORD fallback) {
     return (ec == std::errc() && end == s.data() + s.size() && first != end) ? v : fallback;
 }
 
-std::u16string toHex(const std::vector<std::uint8_t>& bytes) {
-    static const char16_t digits[] = u"0123456789ABCDEF";
-    std::u16string s;
-    s.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        s.push_back(digits[b >> 4]);
-        s.push_back(digits[b & 0xF]);
-    }
-    return s;
+std::u16string hexText(const std::vector<std::uint8_t>& bytes) {
+    const std::string hex = toHex(bytes, HexCase::Upper);
+    return std::u16string(hex.begin(), hex.end());
 }
 
-int hexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-
-std::vector<std::uint8_t> fromHex(std::u16string_view s) {
+std::vector<std::uint8_t> bytesOf(std::u16string_view hex) {
     std::vector<std::uint8_t> out;
-    if (s.size() % 2 != 0)
-        return out;
-    out.reserve(s.size() / 2);
-    for (std::size_t i = 0; i < s.size(); i += 2) {
-        const int hi = hexDigit(s[i]);
-        const int lo = hexDigit(s[i + 1]);
-        if (hi < 0 || lo < 0)
-            return {};
-        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-    }
+    fromHex(hex, out);
     return out;
 }
 
@@ -84,7 +60,7 @@ PrinterInfo printerFrom(const FileSection& s) {
     p.location = s.value(u"Location");
     p.attributes = toNumber(s.value(u"Attributes"), PRINTER_ATTRIBUTE_LOCAL);
     p.status = toNumber(s.value(u"Status"), 0);
-    p.devMode = fromHex(s.value(u"DevMode"));
+    p.devMode = bytesOf(s.value(u"DevMode"));
     return p;
 }
 
@@ -133,10 +109,8 @@ DWORD deleteSection(const fs::path& file, std::u16string_view name, DWORD missin
 BuiltinSpooler::BuiltinSpooler(fs::path folder) : folder_(std::move(folder)) {}
 
 fs::path BuiltinSpooler::defaultFolder() {
-    const fs::path root = kbxRoot();
-    if (!root.empty())
-        return root / "Spooler";
-    return knownFolderPath(KnownFolder::Registry).parent_path() / "Spooler";
+    // Printers belong to the machine, as their data in HKLM does.
+    return knownFolderPath(KnownFolder::MachineRegistry).parent_path() / "Spooler";
 }
 
 fs::path BuiltinSpooler::folder() const {
@@ -169,7 +143,7 @@ DWORD BuiltinSpooler::setPrinter(const PrinterInfo& p) {
         s->set(u"Location", p.location);
         s->set(u"Attributes", number(p.attributes));
         s->set(u"Status", number(p.status));
-        s->set(u"DevMode", toHex(p.devMode));
+        s->set(u"DevMode", hexText(p.devMode));
         return ERROR_SUCCESS;
     });
 }
@@ -212,7 +186,7 @@ DWORD BuiltinSpooler::deletePort(std::u16string_view name) {
 }
 
 DWORD BuiltinSpooler::printerDriverDirectory(std::u16string& windowsPath) {
-    windowsPath = knownFolderWindowsPath(KnownFolder::System) + u"\\spool\\drivers\\x64";
+    windowsPath = knownFolderWindowsPath(KnownFolder::PrinterDrivers);
     return ERROR_SUCCESS;
 }
 

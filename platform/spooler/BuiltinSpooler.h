@@ -1,6 +1,7 @@
 #pragma once
 // The built-in spooler back-end. Printers and ports are described in two UTF-8 files of sections under the
-// spooler folder ($KBX_ROOT/Spooler, or beside the registry folder without a root):
+// spooler folder, beside the machine's registry folder ($KBX_ROOT/Spooler, /var/lib/kabrix/Spooler without a
+// root):
 //
 //   Printers.ini   [<printer name>]  Driver=  Port=  Share=  Comment=  Location=  Attributes=  Status=
 //                                    DevMode=<hex bytes>
@@ -9,8 +10,8 @@
 //
 // Printer data lives in the registry, where Windows keeps it: under HKLM
 // "SYSTEM\CurrentControlSet\Control\Print\Printers\<printer>\PrinterDriverData". The printer-driver
-// folder is "C:\Windows\System32\spool\drivers\x64"
-// (mapped by the known-folder layer). Writers take a lock file and replace a file whole.
+// folder is "C:\Windows\System32\spool\drivers\x64" (mapped by the known-folder layer). Writers take a
+// lock file and replace a file whole. Names of printers and ports compare without case, as on Windows.
 
 #include "Spooler.h"
 

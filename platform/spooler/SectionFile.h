@@ -1,7 +1,10 @@
 #pragma once
 // A small UTF-8 file of "[section]" headers and "key=value" lines, read whole and written whole (temporary
-// file beside it, then rename) under a lock file, so several processes can change it at once.
+// file beside it, then rename) under a lock file, so several processes can change it at once. Section and
+// key names compare without case, as Windows compares names. A value with blanks at either end, or one that
+// starts with a double quote, is written between double quotes so that it reads back as it was.
 
+#include "platform/win32/CaseFold.h"
 #include "platform/win32/Win32Error.h"
 
 #include <filesystem>
@@ -17,7 +20,7 @@ struct FileSection {
     std::u16string name;
     std::vector<std::pair<std::u16string, std::u16string>> values;
 
-    // The value of a key (ASCII case ignored), or empty.
+    // The value of a key, or empty.
     std::u16string value(std::u16string_view key) const;
     void set(std::u16string_view key, std::u16string_view value);
 };
@@ -39,8 +42,5 @@ public:
     // file back), and replaces the file whole.
     static DWORD update(const std::filesystem::path& file, const std::function<DWORD(SectionFile&)>& change);
 };
-
-// ASCII-case-insensitive equality, as the spooler compares printer and port names.
-bool equalsNoCase(std::u16string_view a, std::u16string_view b);
 
 } // namespace platform

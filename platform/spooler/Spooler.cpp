@@ -1,6 +1,7 @@
 #include "Spooler.h"
 
 #include "BuiltinSpooler.h"
+#include "platform/win32/ByteOrder.h"
 
 #include <mutex>
 
@@ -13,18 +14,11 @@ std::unique_ptr<SpoolerBackend> installed;
 
 constexpr std::u16string_view kXcvPortPrefix = u",XcvPort ";
 
-void putU32(std::vector<std::uint8_t>& b, std::size_t at, DWORD v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // A wide text field of a fixed number of characters, always ended by a zero within the field.
 void putText(std::vector<std::uint8_t>& b, std::size_t at, std::size_t chars, std::u16string_view text) {
     const std::size_t n = std::min(text.size(), chars - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        b[at + 2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
-        b[at + 2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        putU16(b, at + 2 * i, text[i]);
 }
 
 } // namespace
@@ -113,8 +107,7 @@ DWORD xcvData(const PrinterHandle& port, std::u16string_view dataName, std::span
         return ERROR_INVALID_FUNCTION;
     if (input.size() < kConfigInfoData1Size)
         return ERROR_INVALID_PARAMETER;
-    const DWORD version = static_cast<DWORD>(input[128]) | (static_cast<DWORD>(input[129]) << 8) |
-                          (static_cast<DWORD>(input[130]) << 16) | (static_cast<DWORD>(input[131]) << 24);
+    const DWORD version = getU32(input, 128);
     if (version != 1)
         return ERROR_INVALID_LEVEL;
     if (outputCapacity < kPortData1Size)

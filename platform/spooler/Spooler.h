@@ -55,7 +55,7 @@ struct PortInfo {
     friend bool operator==(const PortInfo&, const PortInfo&) = default;
 };
 
-// What a spooler back-end provides. Names of printers and ports compare without regard to ASCII letter case.
+// What a spooler back-end provides. Names of printers and ports compare without case (foldCase).
 class SpoolerBackend {
 public:
     virtual ~SpoolerBackend() = default;

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,18 +144,27 @@ TEST(Registry, FailedWriteLeavesTheHiveAsItWas) {
     ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), old, 0), 0);
     DWORD v = 0;
     ASSERT_EQ(k.queryDword(u"V", v), ERROR_SUCCESS);
-    // A folder where the writer's temp file goes: the new hive cannot be written.
-    std::filesystem::create_directory(root.path() / "Registry" /
-                                      ("HKLM.hive.tmp." + std::to_string(::getpid())));
-    EXPECT_EQ(k.setDword(u"V", 2), ERROR_REGISTRY_IO_FAILED);
-    EXPECT_EQ(k.setDword(u"W", 3), ERROR_REGISTRY_IO_FAILED);
+    // A file size limit that the new hive exceeds: it cannot be written (root included).
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const DWORD second = k.setDword(u"V", 2);
+    const DWORD third = k.setDword(u"W", 3);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(second, ERROR_REGISTRY_IO_FAILED);
+    EXPECT_EQ(third, ERROR_REGISTRY_IO_FAILED);
     EXPECT_EQ(k.queryDword(u"V", v), ERROR_SUCCESS);
     EXPECT_EQ(v, 1u);
     EXPECT_EQ(k.queryDword(u"W", v), ERROR_FILE_NOT_FOUND);
 }
 
 // Another process may replace the hive within one tick of the file system's clock, with a file of the same
-// size that reuses the old inode: stat alone cannot tell, so a fresh hive is read again.
+// size that reuses the old inode: stat alone cannot tell, but the writer's count in the hive's stamp line
+// does.
 TEST(Registry, HiveReplacedWithinOneTimeStampIsReadAgain) {
     kbxtest::TempRoot root;
     const std::filesystem::path hive = root.path() / "Registry" / "HKLM.hive";
@@ -169,7 +180,12 @@ TEST(Registry, HiveReplacedWithinOneTimeStampIsReadAgain) {
     const std::string text(bytes.begin(), bytes.end());
     const size_t at = text.find("V V 4 01000000");
     ASSERT_NE(at, std::string::npos) << text;
-    bytes[at + 7] = '2';                  // V = 2, same length
+    bytes[at + 7] = '2'; // V = 2, same length
+    // The write count, bumped as every writer does (two writes so far: the key, then V).
+    const size_t count = text.find(" 2\n");
+    ASSERT_NE(count, std::string::npos) << text;
+    ASSERT_LT(count, text.find("\nK ")) << "the stamp line comes before the keys";
+    bytes[count + 1] = '3';
     kbxtest::writeFileBytes(hive, bytes); // in place: same inode
     const timespec stamp[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), stamp, 0), 0);
@@ -179,6 +195,62 @@ TEST(Registry, HiveReplacedWithinOneTimeStampIsReadAgain) {
     ASSERT_EQ(after.st_size, before.st_size);
     EXPECT_EQ(k.queryDword(u"V", v), ERROR_SUCCESS);
     EXPECT_EQ(v, 2u);
+}
+
+// Key and value names compare as Windows compares them, beyond ASCII too (a Latin-1 table made "Ключ" and
+// "КЛЮЧ" two keys).
+TEST(Registry, NamesFoldBeyondAscii) {
+    kbxtest::TempRoot root;
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::create(HKCU, u"Software\\\u041a\u043b\u044e\u0447", k), ERROR_SUCCESS);
+    ASSERT_EQ(k.setString(u"\u00c9t\u00e9", u"summer"), ERROR_SUCCESS);
+    RegistryKey upper;
+    bool created = true;
+    ASSERT_EQ(RegistryKey::create(HKCU, u"SOFTWARE\\\u041a\u041b\u042e\u0427", upper, &created),
+              ERROR_SUCCESS);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(upper.path(), u"Software\\\u041a\u043b\u044e\u0447") << "the first spelling stays";
+    std::u16string v;
+    EXPECT_EQ(upper.queryString(u"\u00c9T\u00c9", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, u"summer");
+    ASSERT_EQ(upper.setString(u"\u00e9t\u00e9", u"winter"), ERROR_SUCCESS);
+    std::vector<RegistryValue> values;
+    ASSERT_EQ(k.enumValues(values), ERROR_SUCCESS);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].name, u"\u00c9t\u00e9");
+}
+
+// A reader that holds the hive notices every write of another process at once (the count in the stamp line),
+// and a hive written before writers kept a stamp is still read, and gets one at its next write.
+TEST(Registry, ReadersSeeOtherProcessesWritesByTheStamp) {
+    kbxtest::TempRoot root;
+    const std::filesystem::path hive = root.path() / "Registry" / "HKLM.hive";
+    kbxtest::writeFileBytes(hive, {'K', 'B', 'X', 'R', 'E', 'G', ' ', '1', '\n', 'K', ' ', 'A', '\n', 'V',
+                                   ' ', 'N', ' ', '4', ' ', '0', '1', '0', '0',  '0', '0', '0', '0',  '\n'});
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::open(HKLM, u"a", k), ERROR_SUCCESS);
+    DWORD v = 0;
+    ASSERT_EQ(k.queryDword(u"N", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u);
+    for (DWORD round = 2; round < 6; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            RegistryKey mine;
+            _exit(RegistryKey::open(HKLM, u"A", mine) == ERROR_SUCCESS && mine.setDword(u"N", round) == 0
+                      ? 0
+                      : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_EQ(k.queryDword(u"N", v), ERROR_SUCCESS);
+        EXPECT_EQ(v, round);
+    }
+    const auto bytes = kbxtest::readFileBytes(hive);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.rfind("KBXREG 1\nG ", 0), 0u) << text;
+    EXPECT_NE(text.find(" 4\nK A\n"), std::string::npos) << "four writes counted: " << text;
 }
 
 TEST(Registry, SeveralProcessesWritingAtOnceLoseNothing) {
@@ -267,6 +339,19 @@ TEST_F(Kbxreg, CommandsAndExitCodes) {
         {"delete 'HKCU\\Software\\X' /f", 0, ""},
         {"query 'HKCU\\Software\\X'", 1, "not found"},
         {"frobnicate 'HKCU\\Software'", 1, "usage"},
+        {"'/?'", 0, "usage"},
+        {"-h", 0, "usage"},
+        {"--help", 0, "usage"},
+        {"add '/?'", 0, "usage"},
+        // Numbers are decimal unless they start with 0x: "010" is ten, "08" eight.
+        {"add 'HKCU\\Software\\N' /v D /t REG_DWORD /d 010 /f", 0, ""},
+        {"query 'HKCU\\Software\\N' /v D", 0, "REG_DWORD    0xa"},
+        {"add 'HKCU\\Software\\N' /v D /t REG_DWORD /d 08 /f", 0, ""},
+        {"query 'HKCU\\Software\\N' /v D", 0, "REG_DWORD    0x8"},
+        {"add 'HKCU\\Software\\N' /v Q /t REG_QWORD /d 0X1f /f", 0, ""},
+        {"query 'HKCU\\Software\\N' /v Q", 0, "REG_QWORD    0x1f"},
+        {"add 'HKCU\\Software\\N' /v D /t REG_DWORD /d 0x /f", 1, "REG_DWORD"},
+        {"add 'HKCU\\Software\\N' /v D /t REG_DWORD /d 12a /f", 1, "REG_DWORD"},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         std::string out;

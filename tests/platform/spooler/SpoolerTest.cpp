@@ -133,3 +133,51 @@ TEST(BuiltinSpooler, PrinterDataIsKeptPerPrinter) {
     ASSERT_EQ(getPrinterDriverDirectory(folder), ERROR_SUCCESS);
     EXPECT_EQ(folder, u"C:\\Windows\\System32\\spool\\drivers\\x64");
 }
+
+// Values come back as they were stored, blanks at either end included (the file's reader used to trim them).
+TEST(BuiltinSpooler, ValuesKeepTheirBlanksAndQuotes) {
+    kbxtest::TempRoot root;
+    setSpoolerBackend(nullptr);
+    const std::u16string texts[] = {u"  two blanks before", u"after\t", u" both ", u"\"quoted\"", u"\"",
+                                    u"in \"the\" middle",   u"a=b",     u""};
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        PrinterInfo p = samplePrinter();
+        p.comment = texts[i];
+        p.location = texts[i];
+        ASSERT_EQ(spoolerBackend().setPrinter(p), ERROR_SUCCESS) << "row " << i;
+        PrinterInfo read;
+        ASSERT_EQ(spoolerBackend().findPrinter(p.printerName, read), ERROR_SUCCESS) << "row " << i;
+        EXPECT_EQ(read.comment, texts[i]) << "row " << i;
+        EXPECT_EQ(read.location, texts[i]) << "row " << i;
+    }
+    // A file written by hand, with blanks around the equals sign, reads as before.
+    kbxtest::writeFileBytes(root.path() / "Spooler" / "Ports.ini",
+                            {'[', 'P', ']', '\n', 'H', 'o', 's', 't', ' ', '=', ' ', 'h', ' ', '\r', '\n'});
+    PortInfo port;
+    ASSERT_EQ(spoolerBackend().findPort(u"P", port), ERROR_SUCCESS);
+    EXPECT_EQ(port.hostAddress, u"h");
+}
+
+// Printer names compare as Windows compares them, beyond ASCII too: "Café" and "CAFÉ" are one printer (they
+// were two printers sharing one registry key).
+TEST(BuiltinSpooler, PrinterNamesFoldBeyondAscii) {
+    kbxtest::TempRoot root;
+    setSpoolerBackend(nullptr);
+    PrinterInfo p = samplePrinter();
+    p.printerName = u"Caf\u00e9 \u041f\u0440\u0438\u043d\u0442\u0435\u0440";
+    ASSERT_EQ(spoolerBackend().setPrinter(p), ERROR_SUCCESS);
+    PrinterInfo upper = p;
+    upper.printerName = u"CAF\u00c9 \u041f\u0420\u0418\u041d\u0422\u0415\u0420";
+    upper.comment = u"replaced";
+    ASSERT_EQ(spoolerBackend().setPrinter(upper), ERROR_SUCCESS);
+    std::vector<PrinterInfo> all;
+    ASSERT_EQ(spoolerBackend().enumPrinters(all), ERROR_SUCCESS);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].printerName, p.printerName) << "the first spelling stays";
+    EXPECT_EQ(all[0].comment, u"replaced");
+    PrinterHandle h;
+    EXPECT_EQ(openPrinter(u"caf\u00e9 \u043f\u0440\u0438\u043d\u0442\u0435\u0440", h), ERROR_SUCCESS);
+    EXPECT_EQ(spoolerBackend().deletePrinter(upper.printerName), ERROR_SUCCESS);
+    EXPECT_EQ(spoolerBackend().enumPrinters(all), ERROR_SUCCESS);
+    EXPECT_TRUE(all.empty());
+}
