@@ -8,6 +8,8 @@
 #include "Registry.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/win32/ByteOrder.h"
+#include "platform/win32/Hex.h"
 
 #include <algorithm>
 #include <cctype>
@@ -134,16 +136,11 @@ const char* typeName(DWORD t) {
 std::string formatData(const RegistryValue& v) {
     char buf[32];
     if (v.type == REG_DWORD && v.data.size() == 4) {
-        DWORD x =
-            DWORD(v.data[0]) | (DWORD(v.data[1]) << 8) | (DWORD(v.data[2]) << 16) | (DWORD(v.data[3]) << 24);
-        std::snprintf(buf, sizeof buf, "0x%x", x);
+        std::snprintf(buf, sizeof buf, "0x%x", getU32(v.data, 0));
         return buf;
     }
     if (v.type == REG_QWORD && v.data.size() == 8) {
-        unsigned long long x = 0;
-        for (int i = 7; i >= 0; --i)
-            x = (x << 8) | v.data[size_t(i)];
-        std::snprintf(buf, sizeof buf, "0x%llx", x);
+        std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(getU64(v.data, 0)));
         return buf;
     }
     if (v.type == REG_SZ || v.type == REG_EXPAND_SZ)
@@ -157,12 +154,7 @@ std::string formatData(const RegistryValue& v) {
         }
         return r;
     }
-    std::string r;
-    for (auto b : v.data) {
-        std::snprintf(buf, sizeof buf, "%02X", b);
-        r += buf;
-    }
-    return r;
+    return toHex(v.data, HexCase::Upper);
 }
 
 void printKey(const RegistryKey& key, const Args& a, bool recurse) {
@@ -283,17 +275,9 @@ int runAdd(const Args& a, RegistryHive hive, const std::u16string& sub) {
             return fail(ERROR_INVALID_PARAMETER, "REG_QWORD data must be a number");
         store = [&, x](RegistryKey& key) { return key.setQword(name, x); };
     } else if (a.type == "REG_BINARY" || a.type == "REG_NONE") {
-        if (d.size() % 2)
-            return fail(ERROR_INVALID_PARAMETER, "binary data must be pairs of hexadecimal digits");
         std::vector<std::uint8_t> bytes;
-        for (size_t i = 0; i < d.size(); i += 2) {
-            unsigned long long x = 0;
-            if (!std::isxdigit(static_cast<unsigned char>(d[i])) ||
-                !std::isxdigit(static_cast<unsigned char>(d[i + 1])) ||
-                !parseNumber("0x" + d.substr(i, 2), 255, x))
-                return fail(ERROR_INVALID_PARAMETER, "binary data must be pairs of hexadecimal digits");
-            bytes.push_back(std::uint8_t(x));
-        }
+        if (!fromHex(std::string_view(d), bytes))
+            return fail(ERROR_INVALID_PARAMETER, "binary data must be pairs of hexadecimal digits");
         const DWORD type = a.type == "REG_BINARY" ? REG_BINARY : REG_NONE;
         store = [&, type, bytes](RegistryKey& key) {
             return key.setValue(name, type, bytes.data(), bytes.size());

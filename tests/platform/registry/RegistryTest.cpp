@@ -286,9 +286,10 @@ TEST(Registry, SeveralProcessesWritingAtOnceLoseNothing) {
 // The command-line tool, run as administrators run it.
 class Kbxreg : public ::testing::Test {
 protected:
-    int run(const std::string& args, std::string* out = nullptr) {
+    // prefix: a command that runs the tool (as another user, for example).
+    int run(const std::string& args, std::string* out = nullptr, const std::string& prefix = "") {
         const std::string cmd =
-            (kbxtest::builtBinFolder() / "kbxreg").string() + " " + args + " 2>&1 </dev/null";
+            prefix + (kbxtest::builtBinFolder() / "kbxreg").string() + " " + args + " 2>&1 </dev/null";
         FILE* p = popen(cmd.c_str(), "r");
         std::string text;
         char buf[256];
@@ -364,6 +365,30 @@ TEST_F(Kbxreg, CommandsAndExitCodes) {
     ASSERT_EQ(RegistryKey::open(HKLM, u"SOFTWARE\\DNL\\KXC", k), ERROR_SUCCESS);
     EXPECT_EQ(k.queryDword(u"Tech", v), ERROR_SUCCESS);
     EXPECT_EQ(v, 16u);
+}
+
+} // namespace
+
+namespace {
+
+// HKLM is the machine's: every user reads it, only root writes it (another user's write is refused, not
+// stored in a hive of that user's own).
+TEST_F(Kbxreg, OtherUsersReadTheMachineHiveButCannotWriteIt) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to run the tool as a second user";
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    ASSERT_EQ(run("add 'HKLM\\SOFTWARE\\DNL\\KXC' /v Tech /t REG_DWORD /d 1 /f"), 0);
+    const std::string asNobody = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    std::string out;
+    EXPECT_EQ(run("query 'HKLM\\SOFTWARE\\DNL\\KXC' /v Tech", &out, asNobody), 0) << out;
+    EXPECT_NE(out.find("0x1"), std::string::npos) << out;
+    EXPECT_EQ(run("add 'HKLM\\SOFTWARE\\DNL\\KXC' /v Tech /t REG_DWORD /d 2 /f", &out, asNobody), 1) << out;
+    EXPECT_NE(out.find("error 5"), std::string::npos) << out;
+    RegistryKey k;
+    DWORD v = 0;
+    ASSERT_EQ(RegistryKey::open(HKLM, u"SOFTWARE\\DNL\\KXC", k), ERROR_SUCCESS);
+    EXPECT_EQ(k.queryDword(u"Tech", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u);
 }
 
 } // namespace
