@@ -573,7 +573,7 @@ TEST(KernelObjectNames, AnyNumberOfProcessesHoldOneObject) {
     for (int i = 0; i < kProcesses; ++i)
         children.push_back(ChildProcess::start(
             "kernel_test_helper", {"attach", utf8(name), utf8(marks), std::to_string(i), utf8(go)}));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     auto marked = [&] {
         return std::count_if(v.data(), v.data() + kProcesses, [](std::uint8_t b) { return b != 0; });
     };
