@@ -328,7 +328,10 @@ bool LogWriter::copyIntoFolder(const char16_t* sourceWindowsPath, std::u16string
     if (source.empty())
         return false;
     const fs::path target = folder_ / platform::utf16ToUtf8(name);
-    const fs::path temp = folder_ / ("." + platform::utf16ToUtf8(name) + ".part");
+    std::string tempName = ".";
+    tempName += platform::utf16ToUtf8(name);
+    tempName += ".part";
+    const fs::path temp = folder_ / tempName;
     std::error_code ec;
     // The copy replaces the previous one only when it is whole.
     if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec)) {
