@@ -488,7 +488,9 @@ struct Found {
 // comes back with its holder read lock taken; a file nobody holds any more is removed when allowed.
 SlotState probeSlot(const std::string& path, std::u16string_view folded, bool localName, Found& out) {
     const uid_t me = ::geteuid();
-    for (int attempt = 0; attempt < kProbeTries; ++attempt) {
+    // Another user's file gets few waits: that user could otherwise make every slot cost the full wait.
+    int tries = kProbeTries;
+    for (int attempt = 0; attempt < tries; ++attempt) {
         UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!fd) {
             if (errno == ENOENT)
@@ -501,6 +503,8 @@ SlotState probeSlot(const std::string& path, std::u16string_view folded, bool lo
             return SlotState::Unusable;
         const bool mine = st.st_uid == me;
         const bool privateFile = (st.st_mode & 077) == 0;
+        if (!mine)
+            tries = std::min(tries, 3);
         // Another user's file: in the user's own namespace it was put there; elsewhere it is that user's
         // object, used only when it is open to everyone.
         if (!mine && (localName || privateFile || (st.st_mode & 066) != 066))
