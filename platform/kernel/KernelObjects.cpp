@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -44,6 +45,7 @@ constexpr off_t kSeqWord = 1024;      // changed whenever waiters should look ag
 constexpr off_t kSignalWord = 1028;   // event: signalled
 constexpr off_t kOwnerPidWord = 1032; // mutex: process and thread that took it, zero once released
 constexpr off_t kOwnerTidWord = 1036;
+constexpr off_t kSleepersWord = 1040; // private objects: threads about to sleep on the futex word
 // Bytes of the file taken with open file description locks. The kernel keeps these: no process can forge
 // or corrupt them, and they go when the process holding them ends.
 constexpr off_t kHolderByte = 0; // read-locked by every handle; write-locked by whoever removes the file
@@ -119,6 +121,7 @@ public:
 
     std::uint32_t load(off_t word) const;
     void store(off_t word, std::uint32_t value) const;
+    void storeOwner(std::uint32_t pid, std::uint32_t tid) const;
     std::uint32_t* address(off_t word) const { return reinterpret_cast<std::uint32_t*>(base + word); }
     // Tells waiters to look again.
     void bump() const;
@@ -140,6 +143,20 @@ public:
 };
 
 namespace {
+
+// The process id, asked of the system once per process (a fork forgets it).
+std::atomic<pid_t> g_pid{0};
+
+pid_t selfPid() {
+    pid_t pid = g_pid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static std::once_flag atFork;
+        std::call_once(atFork, [] { pthread_atfork(nullptr, nullptr, [] { g_pid.store(0); }); });
+        pid = ::getpid();
+        g_pid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
 
 int lockByte(int fd, short type, off_t byte) {
     struct flock fl {};
@@ -164,7 +181,7 @@ std::shared_ptr<LocalState> localStateFor(std::uint64_t dev, std::uint64_t ino, 
     static std::mutex registryLock;
     static std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<LocalState>> registry;
     std::lock_guard guard(registryLock);
-    const pid_t me = ::getpid();
+    const pid_t me = selfPid();
     auto& entry = registry[{dev, ino}];
     if (auto s = entry.lock(); s && s->pid == me)
         return s;
@@ -198,16 +215,30 @@ void ObjectMap::store(off_t word, std::uint32_t value) const {
     [[maybe_unused]] ssize_t n = ::pwrite(fd.get(), &value, sizeof value, word);
 }
 
+void ObjectMap::storeOwner(std::uint32_t ownerPid, std::uint32_t ownerTid) const {
+    if (trusted) {
+        store(kOwnerTidWord, ownerTid);
+        store(kOwnerPidWord, ownerPid);
+        return;
+    }
+    const std::uint32_t record[2] = {ownerPid, ownerTid};
+    [[maybe_unused]] ssize_t n = ::pwrite(fd.get(), record, sizeof record, kOwnerPidWord);
+}
+
 void ObjectMap::bump() const {
-    if (trusted)
+    if (trusted) {
+        // A sleeper counts itself before it compares the word, so a zero count means nobody to wake.
         std::atomic_ref<std::uint32_t>(*address(kSeqWord)).fetch_add(1);
-    else
+        if (std::atomic_ref<std::uint32_t>(*address(kSleepersWord)).load() == 0)
+            return;
+    } else {
         store(kSeqWord, load(kSeqWord) + 1);
+    }
     ::syscall(SYS_futex, address(kSeqWord), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 ObjectMap::~ObjectMap() {
-    if (fd && !path.empty() && pid == ::getpid()) {
+    if (fd && !path.empty() && pid == selfPid()) {
         // The last handle of all processes takes the holder byte for writing, and removes the file.
         if (lockByte(fd.get(), F_WRLCK, kHolderByte) == 0 && samePath(path, keyDev, keyIno))
             ::unlink(path.c_str());
@@ -251,9 +282,15 @@ timespec until(const timespec& from, const timespec& to) {
     return d;
 }
 
+void countSleeper(const std::vector<std::shared_ptr<ObjectMap>>& maps, int delta) {
+    for (const auto& m : maps)
+        if (m->trusted)
+            std::atomic_ref<std::uint32_t>(*m->address(kSleepersWord)).fetch_add(std::uint32_t(delta));
+}
+
 // Sleeps until one of the words changes from its snapshot or the absolute monotonic time passes.
-void sleepOnWords(const std::vector<std::shared_ptr<ObjectMap>>& maps,
-                  const std::vector<std::uint32_t>& snaps, const timespec& deadline) {
+void sleepOnWordsCounted(const std::vector<std::shared_ptr<ObjectMap>>& maps,
+                         const std::vector<std::uint32_t>& snaps, const timespec& deadline) {
     static std::atomic<bool> noWaitv{false};
     const std::size_t n = maps.size();
     if (n > 1 && !noWaitv.load()) {
@@ -284,14 +321,21 @@ void sleepOnWords(const std::vector<std::shared_ptr<ObjectMap>>& maps,
     }
 }
 
+void sleepOnWords(const std::vector<std::shared_ptr<ObjectMap>>& maps,
+                  const std::vector<std::uint32_t>& snaps, const timespec& deadline) {
+    countSleeper(maps, 1);
+    sleepOnWordsCounted(maps, snaps, deadline);
+    countSleeper(maps, -1);
+}
+
 // ---- mutex ownership of this thread ----
 
 pid_t selfTid() {
     thread_local pid_t tid = 0;
     thread_local pid_t tidPid = 0;
-    if (tidPid != ::getpid()) {
+    if (tidPid != selfPid()) {
         tid = ::gettid();
-        tidPid = ::getpid();
+        tidPid = selfPid();
     }
     return tid;
 }
@@ -300,10 +344,8 @@ pid_t selfTid() {
 // abandonment leaves it, so that the next owner hears of it.
 void letGo(const ObjectMap& m, bool abandon) {
     LocalState& l = *m.local;
-    if (!abandon) {
-        m.store(kOwnerPidWord, 0);
-        m.store(kOwnerTidWord, 0);
-    }
+    if (!abandon)
+        m.storeOwner(0, 0);
     l.ownerTid = 0;
     l.recursion = 0;
     lockByte(l.lockFd.get(), F_UNLCK, kOwnerByte);
@@ -317,10 +359,10 @@ struct ThreadOwnership {
         const auto held = std::move(owned);
         owned.clear();
         for (const auto& m : held) {
-            if (m->pid != ::getpid())
+            if (m->pid != selfPid())
                 continue; // inherited by a forked child: the parent's thread still owns it
             std::lock_guard guard(m->local->lock);
-            if (m->local->ownerTid == selfTid() && m->local->pid == ::getpid())
+            if (m->local->ownerTid == selfTid() && m->local->pid == selfPid())
                 letGo(*m, true);
         }
     }
@@ -343,8 +385,7 @@ void forgetOwned(const ObjectMap& m) {
 // ended without releasing.
 bool recordOwner(const ObjectMap& m) {
     const bool abandoned = m.load(kOwnerPidWord) != 0;
-    m.store(kOwnerPidWord, std::uint32_t(::getpid()));
-    m.store(kOwnerTidWord, std::uint32_t(selfTid()));
+    m.storeOwner(std::uint32_t(selfPid()), std::uint32_t(selfTid()));
     m.local->ownerTid = selfTid();
     m.local->recursion = 1;
     return abandoned;
@@ -486,8 +527,8 @@ struct Found {
 // Looks at one slot of a name without waiting on anything another user holds: the file is checked (owner,
 // type, links, header) before any lock, and only with locks that fail instead of waiting. A live object
 // comes back with its holder read lock taken; a file nobody holds any more is removed when allowed.
-SlotState probeSlot(const std::string& path, std::u16string_view folded, bool localName, Found& out) {
-    const uid_t me = ::geteuid();
+SlotState probeSlot(const std::string& path, std::u16string_view folded, bool localName, uid_t me,
+                    Found& out) {
     // Another user's file gets few waits: that user could otherwise make every slot cost the full wait.
     int tries = kProbeTries;
     for (int attempt = 0; attempt < tries; ++attempt) {
@@ -544,7 +585,7 @@ DWORD attachFound(Found& f, const std::string& path, std::shared_ptr<ObjectMap>&
     m->dataSize = f.header.dataSize;
     m->trusted = f.trusted;
     m->path = path;
-    m->pid = ::getpid();
+    m->pid = selfPid();
     m->keyDev = f.st.st_dev;
     m->keyIno = f.st.st_ino;
     m->fd = std::move(f.fd);
@@ -568,7 +609,7 @@ UniqueFd newObjectFile(unsigned mode, std::string& tempPath) {
     }
     static std::atomic<unsigned> counter{0};
     char tmp[200];
-    std::snprintf(tmp, sizeof tmp, "%s/kbx-tmp-%d-%u-%lx", kObjectFolder, int(::getpid()),
+    std::snprintf(tmp, sizeof tmp, "%s/kbx-tmp-%d-%u-%lx", kObjectFolder, int(selfPid()),
                   counter.fetch_add(1), static_cast<unsigned long>(monotonicNow().tv_nsec));
     tempPath = tmp;
     return UniqueFd(::open(tmp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -614,7 +655,7 @@ Made createAt(const std::string& path, const CreateParams& p, std::u16string_vie
     m->manualReset = p.manualReset;
     m->dataSize = p.size;
     m->trusted = (mode & 077) == 0;
-    m->pid = ::getpid();
+    m->pid = selfPid();
     m->keyDev = st.st_dev;
     m->keyIno = st.st_ino;
     m->fd = std::move(fd);
@@ -670,7 +711,7 @@ DWORD createUnnamed(const CreateParams& p, std::shared_ptr<ObjectMap>& out) {
     m->manualReset = p.manualReset;
     m->dataSize = p.size;
     m->trusted = true;
-    m->pid = ::getpid();
+    m->pid = selfPid();
     m->keyDev = st.st_dev;
     m->keyIno = st.st_ino;
     m->fd = std::move(fd);
@@ -737,6 +778,7 @@ DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
         std::call_once(swept, sweepStaleObjects);
     }
     const bool wantPrivate = (p.mode & 077) == 0;
+    const uid_t me = ::geteuid();
     for (int round = 0; round < 8; ++round) {
         // Every slot is looked at: one may have emptied after the object went into a later one.
         std::optional<Found> own, shared;
@@ -744,7 +786,7 @@ DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
         bool denied = false;
         for (int s = 0; s < kSlots; ++s) {
             Found f;
-            switch (probeSlot(slotPath(n.file, s), n.folded, n.local, f)) {
+            switch (probeSlot(slotPath(n.file, s), n.folded, n.local, me, f)) {
             case SlotState::Free:
                 if (firstFree < 0)
                     firstFree = s;
@@ -856,7 +898,7 @@ DWORD releaseMutex(const KernelHandle& mutex) {
         return finish(ERROR_INVALID_HANDLE);
     {
         std::lock_guard guard(m->local->lock);
-        if (m->local->ownerTid != kernel_detail::selfTid() || m->local->pid != ::getpid())
+        if (m->local->ownerTid != kernel_detail::selfTid() || m->local->pid != kernel_detail::selfPid())
             return finish(ERROR_NOT_OWNER);
         if (--m->local->recursion > 0)
             return finish(ERROR_SUCCESS);
@@ -967,7 +1009,7 @@ Took tryTake(const std::shared_ptr<ObjectMap>& m, bool& busy, bool& failed) {
     LocalState& l = *m->local;
     std::lock_guard guard(l.lock);
     const pid_t me = selfTid();
-    if (l.ownerTid == me && l.pid == ::getpid()) {
+    if (l.ownerTid == me && l.pid == selfPid()) {
         ++l.recursion;
         return Took::Recursed;
     }
