@@ -173,8 +173,10 @@ bool FormatWideV(std::u16string& out, const char16_t* format, va_list args) {
         case u'X': {
             if (width >= 0)
                 spec += std::to_string(width);
-            if (precision >= 0)
-                spec += "." + std::to_string(precision);
+            if (precision >= 0) {
+                spec += '.';
+                spec += std::to_string(precision);
+            }
             const bool isSigned = conv == u'd' || conv == u'i';
             spec += "ll";
             spec.push_back(char(conv));
@@ -222,8 +224,10 @@ bool FormatWideV(std::u16string& out, const char16_t* format, va_list args) {
         case u'A': {
             if (width >= 0)
                 spec += std::to_string(width);
-            if (precision >= 0)
-                spec += "." + std::to_string(precision);
+            if (precision >= 0) {
+                spec += '.';
+                spec += std::to_string(precision);
+            }
             spec.push_back(char(conv));
             const double v = size == Size::LongDouble ? double(va_arg(ap, long double)) : va_arg(ap, double);
             std::snprintf(buf, sizeof buf, spec.c_str(), v);

@@ -14,14 +14,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <map>
 #include <mutex>
-#include <new>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -31,47 +33,82 @@ namespace {
 enum class Kind : std::uint32_t { Mutex = 1, Event = 2, Mapping = 3 };
 
 constexpr std::uint32_t kMagic = 0x4F58424B; // "KBXO"
-constexpr std::uint32_t kLayoutVersion = 1;
+constexpr std::uint32_t kLayoutVersion = 2;
 constexpr std::size_t kMaxName = 260;
-constexpr std::size_t kMaxHolders = 64;
-// A mapping's data starts here, page aligned.
+// A mapping's data starts here, page aligned; the first page holds the header and the live words.
 constexpr std::size_t kHeaderBytes = 8192;
-// How often a waiter looks whether the owner of a busy mutex has died (robust mutexes tell a locker, not a
-// sleeper).
-constexpr long kOwnerPollMs = 10;
+constexpr std::size_t kWordPage = 4096;
+// Live words of the first page. In an object other users may write they are read and written with
+// pread/pwrite only and never through a pointer, so a file shrunk or scribbled by them gives wrong values,
+// not a fault.
+constexpr off_t kSeqWord = 1024;      // changed whenever waiters should look again (the futex word)
+constexpr off_t kSignalWord = 1028;   // event: signalled
+constexpr off_t kOwnerPidWord = 1032; // mutex: process and thread that took it, zero once released
+constexpr off_t kOwnerTidWord = 1036;
+constexpr off_t kSleepersWord = 1040; // private objects: threads about to sleep on the futex word
+// Bytes of the file taken with open file description locks. The kernel keeps these: no process can forge
+// or corrupt them, and they go when the process holding them ends.
+constexpr off_t kHolderByte = 0; // read-locked by every handle; write-locked by whoever removes the file
+constexpr off_t kOwnerByte = 1;  // write-locked by the mutex's owner
+constexpr off_t kTakeByte = 2;   // write-locked while an auto-reset event others may write is taken
+// A name may be held by files that are no object of ours: one nobody may remove, or one another user put
+// there. The object then lives in the next free slot (the name's file with ".1", ".2" ...).
+constexpr int kSlots = 64;
+// Sleep limit while a mutex is busy (its owner may end without waking anyone) or an object lies in a file
+// other users may write (their writes may drop a wake-up).
+constexpr long kPollMs = 10;
+// A probe waits this many times 1 ms for a file being removed or linked by another process.
+constexpr int kProbeTries = 20;
 const char* const kObjectFolder = "/dev/shm";
 
-struct Holder {
-    std::int32_t pid;
-    std::uint32_t count;
-    std::uint64_t startTime;
-};
-
-// The state of one object, at the start of its file. Only this layer reads it; the file's permissions keep
-// other users out.
-struct SharedObject {
-    std::atomic<std::uint32_t> magic;
+struct StoredHeader {
+    std::uint32_t magic;
     std::uint32_t version;
     std::uint32_t kind;
-    std::uint32_t deleted;
+    std::uint32_t manualReset;
     std::uint64_t dataSize;
     std::uint32_t nameLength;
     char16_t name[kMaxName + 8]; // a bare name gets its two-character namespace in front
-    pthread_mutex_t lock;        // holders and deleted
-    std::atomic<std::uint32_t> seq;
-    pthread_mutex_t
-        owner; // mutexes: locked by the owning thread, so the system marks it when that thread ends
-    std::atomic<std::int32_t> ownerPid;
-    std::atomic<std::int32_t> ownerTid;
-    std::uint32_t recursion;
-    std::atomic<std::uint32_t> abandonedPending;
-    std::uint32_t manualReset;
-    std::atomic<std::uint32_t> signalled;
-    Holder holders[kMaxHolders];
 };
-static_assert(sizeof(SharedObject) <= kHeaderBytes);
-static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
-static_assert(std::atomic<std::int32_t>::is_always_lock_free);
+static_assert(sizeof(StoredHeader) <= std::size_t(kSeqWord));
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& o) noexcept {
+        if (this != &o) {
+            reset();
+            fd_ = std::exchange(o.fd_, -1);
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// What one process knows of an object, shared by all its handles to it: which of its threads owns the
+// mutex, and the open file description it takes the ownership and take locks with (those locks do not keep
+// the threads of one process apart, this record does).
+struct LocalState {
+    std::mutex lock;
+    pid_t pid = 0;
+    pid_t ownerTid = 0;
+    std::uint32_t recursion = 0;
+    UniqueFd lockFd;
+};
 
 } // namespace
 
@@ -82,144 +119,139 @@ public:
     ObjectMap& operator=(const ObjectMap&) = delete;
     ~ObjectMap();
 
-    SharedObject* obj = nullptr;
-    void* base = nullptr;
+    std::uint32_t load(off_t word) const;
+    void store(off_t word, std::uint32_t value) const;
+    void storeOwner(std::uint32_t pid, std::uint32_t tid) const;
+    std::uint32_t* address(off_t word) const { return reinterpret_cast<std::uint32_t*>(base + word); }
+    // Tells waiters to look again.
+    void bump() const;
+
+    UniqueFd fd; // holds the read lock on kHolderByte of a named object
+    std::uint8_t* base = nullptr;
     std::size_t length = 0;
+    // Private to this user: only its own processes can write the file, so the words are used in place.
+    bool trusted = false;
+    Kind kind = Kind::Mutex;
+    bool manualReset = false;
+    std::uint64_t dataSize = 0;
     std::string path; // empty: unnamed
     pid_t pid = 0;
-    // A machine-wide order of objects, for taking several at once.
+    // A machine-wide identity of the object, for taking several at once.
     std::uint64_t keyDev = 0;
     std::uint64_t keyIno = 0;
-    // Owner and permission bits of the object's file (the creating process for unnamed objects).
-    uid_t ownerUid = 0;
-    unsigned mode = 0;
+    std::shared_ptr<LocalState> local;
 };
 
 namespace {
 
-// ---- processes ----
+// The process id, asked of the system once per process (a fork forgets it).
+std::atomic<pid_t> g_pid{0};
 
-// State letter and start time (clock ticks since boot) of a process; false when it does not exist.
-bool readProcStat(pid_t pid, char& state, std::uint64_t& startTime) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buf[1024];
-    ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0)
-        return false;
-    buf[n] = 0;
-    const char* p = std::strrchr(buf, ')');
-    if (!p)
-        return false;
-    ++p;
-    // Fields after the command: 3 state, 4 ppid, ..., 22 start time.
-    int field = 2;
-    const char* tok = p;
-    while (*tok && field < 22) {
-        while (*tok == ' ')
-            ++tok;
-        ++field;
-        if (field == 3)
-            state = *tok;
-        if (field == 22)
-            break;
-        while (*tok && *tok != ' ')
-            ++tok;
+pid_t selfPid() {
+    pid_t pid = g_pid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static std::once_flag atFork;
+        std::call_once(atFork, [] { pthread_atfork(nullptr, nullptr, [] { g_pid.store(0); }); });
+        pid = ::getpid();
+        g_pid.store(pid, std::memory_order_relaxed);
     }
-    if (field != 22)
-        return false;
-    startTime = std::strtoull(tok, nullptr, 10);
-    return true;
+    return pid;
 }
 
-std::uint64_t selfStartTime() {
-    static std::atomic<pid_t> cachedPid{0};
-    static std::atomic<std::uint64_t> cached{0};
-    pid_t me = ::getpid();
-    if (cachedPid.load() != me) {
-        char state = 0;
-        std::uint64_t st = 0;
-        readProcStat(me, state, st);
-        cached.store(st);
-        cachedPid.store(me);
-    }
-    return cached.load();
+int lockByte(int fd, short type, off_t byte) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
 }
 
-bool holderAlive(const Holder& h) {
-    if (h.pid == ::getpid())
-        return h.startTime == selfStartTime();
-    char state = 0;
-    std::uint64_t st = 0;
-    if (!readProcStat(h.pid, state, st))
-        return false;
-    if (state == 'Z' || state == 'X' || state == 'x')
-        return false;
-    return st == h.startTime;
+bool samePath(const std::string& path, std::uint64_t dev, std::uint64_t ino) {
+    struct stat now {};
+    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == dev && now.st_ino == ino;
 }
 
-// Drops holders that ended without closing; returns the live count.
-std::size_t pruneHolders(SharedObject* o) {
-    std::size_t live = 0;
-    for (auto& h : o->holders) {
-        if (h.count == 0)
-            continue;
-        if (holderAlive(h))
-            ++live;
-        else
-            h = Holder{};
-    }
-    return live;
+void pauseMs(long ms) {
+    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+    ::nanosleep(&ts, nullptr);
 }
 
-bool addSelfHolder(SharedObject* o) {
-    const pid_t me = ::getpid();
-    const std::uint64_t st = selfStartTime();
-    for (auto& h : o->holders) {
-        if (h.count && h.pid == me && h.startTime == st) {
-            ++h.count;
-            return true;
-        }
-    }
-    for (auto& h : o->holders) {
-        if (h.count == 0) {
-            h = Holder{me, 1, st};
-            return true;
-        }
-    }
-    return false;
+std::shared_ptr<LocalState> localStateFor(std::uint64_t dev, std::uint64_t ino, int fd) {
+    static std::mutex registryLock;
+    static std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<LocalState>> registry;
+    std::lock_guard guard(registryLock);
+    const pid_t me = selfPid();
+    auto& entry = registry[{dev, ino}];
+    if (auto s = entry.lock(); s && s->pid == me)
+        return s;
+    auto s = std::make_shared<LocalState>();
+    s->pid = me;
+    s->lockFd = UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!s->lockFd)
+        return nullptr;
+    entry = s;
+    std::erase_if(registry, [](const auto& e) { return e.second.expired(); });
+    return s;
 }
 
-void removeSelfHolder(SharedObject* o) {
-    const pid_t me = ::getpid();
-    for (auto& h : o->holders) {
-        if (h.count && h.pid == me) {
-            if (--h.count == 0)
-                h = Holder{};
+} // namespace
+
+std::uint32_t ObjectMap::load(off_t word) const {
+    if (trusted)
+        return std::atomic_ref<std::uint32_t>(*address(word)).load();
+    std::uint32_t value = 0;
+    if (::pread(fd.get(), &value, sizeof value, word) != ssize_t(sizeof value))
+        return 0;
+    return value;
+}
+
+void ObjectMap::store(off_t word, std::uint32_t value) const {
+    if (trusted) {
+        std::atomic_ref<std::uint32_t>(*address(word)).store(value);
+        return;
+    }
+    // A failed write leaves a value others may change anyway; waits still end by their time-outs.
+    [[maybe_unused]] ssize_t n = ::pwrite(fd.get(), &value, sizeof value, word);
+}
+
+void ObjectMap::storeOwner(std::uint32_t ownerPid, std::uint32_t ownerTid) const {
+    if (trusted) {
+        store(kOwnerTidWord, ownerTid);
+        store(kOwnerPidWord, ownerPid);
+        return;
+    }
+    const std::uint32_t record[2] = {ownerPid, ownerTid};
+    [[maybe_unused]] ssize_t n = ::pwrite(fd.get(), record, sizeof record, kOwnerPidWord);
+}
+
+void ObjectMap::bump() const {
+    if (trusted) {
+        // A sleeper counts itself before it compares the word, so a zero count means nobody to wake.
+        std::atomic_ref<std::uint32_t>(*address(kSeqWord)).fetch_add(1);
+        if (std::atomic_ref<std::uint32_t>(*address(kSleepersWord)).load() == 0)
             return;
-        }
+    } else {
+        store(kSeqWord, load(kSeqWord) + 1);
     }
+    ::syscall(SYS_futex, address(kSeqWord), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
-void lockInternal(SharedObject* o) {
-    if (pthread_mutex_lock(&o->lock) == EOWNERDEAD)
-        pthread_mutex_consistent(&o->lock);
+ObjectMap::~ObjectMap() {
+    if (fd && !path.empty() && pid == selfPid()) {
+        // The last handle of all processes takes the holder byte for writing, and removes the file.
+        if (lockByte(fd.get(), F_WRLCK, kHolderByte) == 0 && samePath(path, keyDev, keyIno))
+            ::unlink(path.c_str());
+        // The local record may keep this file description open after this handle.
+        lockByte(fd.get(), F_UNLCK, kHolderByte);
+    }
+    if (base)
+        ::munmap(base, length);
 }
 
-void unlockInternal(SharedObject* o) {
-    pthread_mutex_unlock(&o->lock);
-}
+namespace {
 
-// ---- futexes ----
-
-void bump(SharedObject* o) {
-    o->seq.fetch_add(1, std::memory_order_acq_rel);
-    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&o->seq), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
-}
+// ---- time ----
 
 timespec monotonicNow() {
     timespec ts{};
@@ -241,33 +273,59 @@ bool before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+timespec until(const timespec& from, const timespec& to) {
+    timespec d{to.tv_sec - from.tv_sec, to.tv_nsec - from.tv_nsec};
+    if (d.tv_nsec < 0) {
+        d.tv_sec -= 1;
+        d.tv_nsec += 1000000000L;
+    }
+    return d;
+}
+
+void countSleeper(const std::vector<std::shared_ptr<ObjectMap>>& maps, int delta) {
+    for (const auto& m : maps)
+        if (m->trusted)
+            std::atomic_ref<std::uint32_t>(*m->address(kSleepersWord)).fetch_add(std::uint32_t(delta));
+}
+
 // Sleeps until one of the words changes from its snapshot or the absolute monotonic time passes.
-void sleepOnWords(const std::vector<SharedObject*>& objs, const std::vector<std::uint32_t>& snaps,
-                  const timespec& until) {
+void sleepOnWordsCounted(const std::vector<std::shared_ptr<ObjectMap>>& maps,
+                         const std::vector<std::uint32_t>& snaps, const timespec& deadline) {
     static std::atomic<bool> noWaitv{false};
-    if (objs.size() > 1 && !noWaitv.load()) {
+    const std::size_t n = maps.size();
+    if (n > 1 && !noWaitv.load()) {
         futex_waitv w[kMaximumWaitObjects]{};
-        for (std::size_t i = 0; i < objs.size(); ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             w[i].val = snaps[i];
-            w[i].uaddr = reinterpret_cast<std::uintptr_t>(&objs[i]->seq);
+            w[i].uaddr = reinterpret_cast<std::uintptr_t>(maps[i]->address(kSeqWord));
             w[i].flags = FUTEX_32;
         }
-        long rc = ::syscall(SYS_futex_waitv, w, objs.size(), 0, &until, CLOCK_MONOTONIC);
-        if (rc >= 0 || errno != ENOSYS)
+        if (::syscall(SYS_futex_waitv, w, n, 0, &deadline, CLOCK_MONOTONIC) >= 0 || errno == EAGAIN ||
+            errno == ETIMEDOUT || errno == EINTR)
             return;
-        noWaitv.store(true);
+        if (errno == ENOSYS)
+            noWaitv.store(true);
     }
-    timespec now = monotonicNow();
-    if (!before(now, until))
+    const timespec now = monotonicNow();
+    if (!before(now, deadline))
         return;
-    long ms = long(until.tv_sec - now.tv_sec) * 1000 + (until.tv_nsec - now.tv_nsec) / 1000000L;
-    if (objs.size() > 1)
-        ms = std::min(ms, 5L); // without vector waits, look at every object often
-    timespec rel{ms / 1000, (ms % 1000) * 1000000L};
-    if (ms <= 0)
-        rel = {0, 200000};
-    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&objs[0]->seq), FUTEX_WAIT, snaps[0], &rel, nullptr,
-              0);
+    timespec rel = until(now, deadline);
+    if (n > 1 && (rel.tv_sec > 0 || rel.tv_nsec > 5000000L))
+        rel = {0, 5000000L}; // without vector waits, look at every object often
+    if (::syscall(SYS_futex, maps[0]->address(kSeqWord), FUTEX_WAIT, snaps[0], &rel, nullptr, 0) != 0 &&
+        errno == EFAULT) {
+        // The file was cut short under the word by a user who may write it.
+        if (rel.tv_sec > 0 || rel.tv_nsec > kPollMs * 1000000L)
+            rel = {0, kPollMs * 1000000L};
+        ::nanosleep(&rel, nullptr);
+    }
+}
+
+void sleepOnWords(const std::vector<std::shared_ptr<ObjectMap>>& maps,
+                  const std::vector<std::uint32_t>& snaps, const timespec& deadline) {
+    countSleeper(maps, 1);
+    sleepOnWordsCounted(maps, snaps, deadline);
+    countSleeper(maps, -1);
 }
 
 // ---- mutex ownership of this thread ----
@@ -275,61 +333,62 @@ void sleepOnWords(const std::vector<SharedObject*>& objs, const std::vector<std:
 pid_t selfTid() {
     thread_local pid_t tid = 0;
     thread_local pid_t tidPid = 0;
-    if (tidPid != ::getpid()) {
+    if (tidPid != selfPid()) {
         tid = ::gettid();
-        tidPid = ::getpid();
+        tidPid = selfPid();
     }
     return tid;
 }
 
-bool ownedByMe(const SharedObject* o) {
-    return o->ownerTid.load() == selfTid() && o->ownerPid.load() == ::getpid();
+// Lets go of a mutex the calling thread owns, under its local lock. A release clears the owner record; an
+// abandonment leaves it, so that the next owner hears of it.
+void letGo(const ObjectMap& m, bool abandon) {
+    LocalState& l = *m.local;
+    if (!abandon)
+        m.storeOwner(0, 0);
+    l.ownerTid = 0;
+    l.recursion = 0;
+    lockByte(l.lockFd.get(), F_UNLCK, kOwnerByte);
+    m.bump();
 }
 
 struct ThreadOwnership {
     std::vector<std::shared_ptr<ObjectMap>> owned;
     // A thread that ends while owning mutexes abandons them, as on Windows.
     ~ThreadOwnership() {
-        for (auto& m : owned) {
-            if (m->pid != ::getpid())
-                continue; // inherited by a forked child: the parent's thread still owns it
-            SharedObject* o = m->obj;
-            if (!ownedByMe(o))
-                continue;
-            o->ownerTid.store(0);
-            o->ownerPid.store(0);
-            o->recursion = 0;
-            o->abandonedPending.store(1);
-            pthread_mutex_unlock(&o->owner);
-            bump(o);
-        }
+        const auto held = std::move(owned);
         owned.clear();
+        for (const auto& m : held) {
+            if (m->pid != selfPid())
+                continue; // inherited by a forked child: the parent's thread still owns it
+            std::lock_guard guard(m->local->lock);
+            if (m->local->ownerTid == selfTid() && m->local->pid == selfPid())
+                letGo(*m, true);
+        }
     }
 };
 thread_local ThreadOwnership t_ownership;
 
-void takeOwnership(const std::shared_ptr<ObjectMap>& m) {
-    SharedObject* o = m->obj;
-    o->ownerPid.store(::getpid());
-    o->ownerTid.store(selfTid());
-    o->recursion = 1;
-    t_ownership.owned.push_back(m);
-}
-
-void giveUpOwnership(const std::shared_ptr<ObjectMap>& m) {
-    SharedObject* o = m->obj;
-    o->ownerTid.store(0);
-    o->ownerPid.store(0);
-    o->recursion = 0;
-    pthread_mutex_unlock(&o->owner);
-    bump(o);
-    // The mutex may be released through another handle of the same object than it was taken with.
+// The mutex may be released through another handle of the same object than it was taken with.
+void forgetOwned(const ObjectMap& m) {
     auto& v = t_ownership.owned;
     auto it = std::find_if(v.begin(), v.end(), [&](const std::shared_ptr<ObjectMap>& held) {
-        return held->keyDev == m->keyDev && held->keyIno == m->keyIno;
+        return held->keyDev == m.keyDev && held->keyIno == m.keyIno;
     });
-    if (it != v.end())
+    if (it != v.end()) {
+        const auto keep = *it; // the handle may be the last one; let it go after the erase
         v.erase(it);
+    }
+}
+
+// Records the calling thread as the owner once it holds the ownership lock; true when the previous owner
+// ended without releasing.
+bool recordOwner(const ObjectMap& m) {
+    const bool abandoned = m.load(kOwnerPidWord) != 0;
+    m.storeOwner(std::uint32_t(selfPid()), std::uint32_t(selfTid()));
+    m.local->ownerTid = selfTid();
+    m.local->recursion = 1;
+    return abandoned;
 }
 
 // ---- names ----
@@ -356,8 +415,16 @@ bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     return true;
 }
 
-// The folded name ("G\NAME" or "L\NAME") and the file that holds the object.
-DWORD resolveName(std::u16string_view name, std::u16string& folded, std::string& path) {
+struct ResolvedName {
+    std::u16string folded; // "G\NAME" or "L\NAME"
+    std::string file;      // the file of the first slot
+    bool local = false;
+};
+
+// Files are named from the root when KBX_ROOT is set (programs of one root meet, parallel tests never do),
+// else from the machine: "Global\" names are then one object for every user, as a service and the users'
+// programs need. "Local\" names are the user's own.
+DWORD resolveName(std::u16string_view name, ResolvedName& out) {
     if (name.size() > kMaxName)
         return ERROR_FILENAME_EXCED_RANGE;
     bool global = false;
@@ -370,20 +437,35 @@ DWORD resolveName(std::u16string_view name, std::u16string& folded, std::string&
     }
     if (rest.empty())
         return ERROR_INVALID_NAME;
-    folded = global ? u"G\\" : u"L\\";
+    out.folded = global ? u"G\\" : u"L\\";
     for (char16_t c : rest)
-        folded.push_back(foldChar(c));
-    std::filesystem::path root = kbxRoot();
-    if (root.empty())
-        root = knownFolderPath(KnownFolder::ProgramData);
+        out.folded.push_back(foldChar(c));
+    out.local = !global;
+    const std::filesystem::path root = kbxRoot();
+    char space[24] = "m";
+    if (!root.empty())
+        std::snprintf(space, sizeof space, "%016llx", static_cast<unsigned long long>(fnv1a(root.string())));
+    char who[24] = "g";
+    if (!global)
+        std::snprintf(who, sizeof who, "u%u", unsigned(::geteuid()));
     char file[160];
-    const std::string space = global ? std::string("g") : "u" + std::to_string(::geteuid());
-    std::snprintf(file, sizeof file, "%s/kbx-%016llx-%s-%016llx", kObjectFolder,
-                  static_cast<unsigned long long>(fnv1a(root.string())), space.c_str(),
-                  static_cast<unsigned long long>(fnv1a(utf16ToUtf8(folded))));
-    path = file;
+    std::snprintf(file, sizeof file, "%s/kbx-%s-%s-%016llx", kObjectFolder, space, who,
+                  static_cast<unsigned long long>(fnv1a(utf16ToUtf8(out.folded))));
+    out.file = file;
     return ERROR_SUCCESS;
 }
+
+std::string slotPath(const std::string& file, int slot) {
+    if (slot == 0)
+        return file;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%d", slot);
+    std::string path = file;
+    path += suffix;
+    return path;
+}
+
+// ---- object files ----
 
 struct CreateParams {
     Kind kind;
@@ -394,231 +476,288 @@ struct CreateParams {
     unsigned mode = kObjectOwnerOnly;
 };
 
-void initMutex(pthread_mutex_t* m) {
-    pthread_mutexattr_t a;
-    pthread_mutexattr_init(&a);
-    pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
-    pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
-    pthread_mutex_init(m, &a);
-    pthread_mutexattr_destroy(&a);
+bool writeNewObject(int fd, const CreateParams& p, std::u16string_view folded) {
+    if (::ftruncate(fd, off_t(kHeaderBytes + p.size)) != 0)
+        return false;
+    StoredHeader h{};
+    h.magic = kMagic;
+    h.version = kLayoutVersion;
+    h.kind = static_cast<std::uint32_t>(p.kind);
+    h.manualReset = p.manualReset ? 1 : 0;
+    h.dataSize = p.size;
+    h.nameLength = std::uint32_t(folded.size());
+    std::copy(folded.begin(), folded.end(), h.name);
+    const std::uint32_t signalled = p.initialState ? 1 : 0;
+    return ::pwrite(fd, &h, sizeof h, 0) == ssize_t(sizeof h) &&
+           ::pwrite(fd, &signalled, sizeof signalled, kSignalWord) == ssize_t(sizeof signalled);
 }
 
-void initObject(void* base, const CreateParams& p, std::u16string_view folded, bool named) {
-    auto* o = new (base) SharedObject();
-    o->version = kLayoutVersion;
-    o->kind = static_cast<std::uint32_t>(p.kind);
-    o->dataSize = p.size;
-    o->nameLength = std::uint32_t(folded.size());
-    std::copy(folded.begin(), folded.end(), o->name);
-    initMutex(&o->lock);
-    initMutex(&o->owner);
-    o->manualReset = p.manualReset ? 1 : 0;
-    o->signalled.store(p.initialState ? 1 : 0);
-    if (named)
-        o->holders[0] = Holder{::getpid(), 1, selfStartTime()};
-    o->magic.store(kMagic, std::memory_order_release);
+bool validHeader(const StoredHeader& h, std::u16string_view folded, off_t fileSize) {
+    if (h.magic != kMagic || h.version != kLayoutVersion || h.kind < 1 || h.kind > 3)
+        return false;
+    if (h.nameLength != folded.size() || !std::equal(folded.begin(), folded.end(), h.name))
+        return false;
+    return fileSize >= off_t(kHeaderBytes) && h.dataSize <= std::uint64_t(fileSize) - kHeaderBytes;
 }
 
-DWORD createUnnamed(const CreateParams& p, std::shared_ptr<ObjectMap>& out) {
-    const std::size_t length = kHeaderBytes + std::size_t(p.size);
-    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+// Maps the words (and a mapping's data) and joins the process's record of the object.
+DWORD finishMap(ObjectMap& m) {
+    const bool data = m.kind == Kind::Mapping;
+    m.length = data ? kHeaderBytes + std::size_t(m.dataSize) : kWordPage;
+    // The words of an object others may write are never touched through the mapping: it only gives the
+    // futex its address.
+    const int prot = m.trusted || data ? PROT_READ | PROT_WRITE : PROT_READ;
+    void* base = ::mmap(nullptr, m.length, prot, MAP_SHARED, m.fd.get(), 0);
     if (base == MAP_FAILED)
-        return ERROR_NOT_ENOUGH_MEMORY;
-    initObject(base, p, u"", false);
-    auto m = std::make_shared<ObjectMap>();
-    m->base = base;
-    m->length = length;
-    m->obj = static_cast<SharedObject*>(base);
-    m->pid = ::getpid();
-    m->keyIno = reinterpret_cast<std::uintptr_t>(base);
-    m->ownerUid = ::geteuid();
-    m->mode = kObjectOwnerOnly;
-    if (p.kind == Kind::Mutex && p.initialOwner) {
-        pthread_mutex_lock(&m->obj->owner);
-        takeOwnership(m);
+        return errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : win32FromErrno(errno);
+    m.base = static_cast<std::uint8_t*>(base);
+    m.local = localStateFor(m.keyDev, m.keyIno, m.fd.get());
+    return m.local ? ERROR_SUCCESS : ERROR_TOO_MANY_OPEN_FILES;
+}
+
+enum class SlotState { Free, Live, Foreign, Unusable };
+
+struct Found {
+    UniqueFd fd;
+    struct stat st {};
+    StoredHeader header{};
+    bool trusted = false;
+};
+
+// Looks at one slot of a name without waiting on anything another user holds: the file is checked (owner,
+// type, links, header) before any lock, and only with locks that fail instead of waiting. A live object
+// comes back with its holder read lock taken; a file nobody holds any more is removed when allowed.
+SlotState probeSlot(const std::string& path, std::u16string_view folded, bool localName, uid_t me,
+                    Found& out) {
+    // Another user's file gets few waits: that user could otherwise make every slot cost the full wait.
+    int tries = kProbeTries;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd) {
+            if (errno == ENOENT)
+                return SlotState::Free;
+            return (errno == EACCES || errno == EPERM) && !localName ? SlotState::Foreign
+                                                                     : SlotState::Unusable;
+        }
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return SlotState::Unusable;
+        const bool mine = st.st_uid == me;
+        const bool privateFile = (st.st_mode & 077) == 0;
+        if (!mine)
+            tries = std::min(tries, 3);
+        // Another user's file: in the user's own namespace it was put there; elsewhere it is that user's
+        // object, used only when it is open to everyone.
+        if (!mine && (localName || privateFile || (st.st_mode & 066) != 066))
+            return localName ? SlotState::Unusable : SlotState::Foreign;
+        if (privateFile && st.st_nlink != 1) {
+            pauseMs(1); // a second link: planted, or a creation that is linking its file
+            continue;
+        }
+        StoredHeader h{};
+        if (::pread(fd.get(), &h, sizeof h, 0) != ssize_t(sizeof h) || !validHeader(h, folded, st.st_size))
+            return SlotState::Unusable;
+        if (lockByte(fd.get(), F_RDLCK, kHolderByte) != 0) {
+            pauseMs(1); // its last holder is removing it
+            continue;
+        }
+        if (!samePath(path, st.st_dev, st.st_ino))
+            continue;
+        if (lockByte(fd.get(), F_WRLCK, kHolderByte) == 0) {
+            // Nobody else holds it: the object is gone, its holders ended without closing.
+            if (::unlink(path.c_str()) == 0)
+                continue;
+            return SlotState::Unusable;
+        }
+        out.fd = std::move(fd);
+        out.st = st;
+        out.header = h;
+        out.trusted = mine && privateFile;
+        return SlotState::Live;
     }
+    return SlotState::Unusable;
+}
+
+DWORD attachFound(Found& f, const std::string& path, std::shared_ptr<ObjectMap>& out) {
+    auto m = std::make_shared<ObjectMap>();
+    m->kind = static_cast<Kind>(f.header.kind);
+    m->manualReset = f.header.manualReset != 0;
+    m->dataSize = f.header.dataSize;
+    m->trusted = f.trusted;
+    m->path = path;
+    m->pid = selfPid();
+    m->keyDev = f.st.st_dev;
+    m->keyIno = f.st.st_ino;
+    m->fd = std::move(f.fd);
+    if (DWORD r = finishMap(*m); r != ERROR_SUCCESS)
+        return r;
     out = std::move(m);
     return ERROR_SUCCESS;
 }
 
-bool isPrivate(const ObjectMap& m) {
-    return m.ownerUid == ::geteuid() && (m.mode & 077) == 0;
-}
+std::atomic<bool> g_noUnnamedFiles{false};
 
-enum class Attach { Done, Retry, Gone, Failed };
-
-Attach attachExisting(int fd, const std::string& path, Kind kind, std::u16string_view folded,
-                      std::shared_ptr<ObjectMap>& out, DWORD& error) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = win32FromErrno(errno);
-        return Attach::Failed;
+// A file for a new object, not yet under any name: an unnamed file where the system offers them, else a
+// temporary name of this process (removed by the sweep should it end before).
+UniqueFd newObjectFile(unsigned mode, std::string& tempPath) {
+    tempPath.clear();
+    if (!g_noUnnamedFiles.load()) {
+        UniqueFd fd(::open(kObjectFolder, O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+        if (fd)
+            return fd;
+        g_noUnnamedFiles.store(true);
     }
-    if (st.st_size < off_t(kHeaderBytes)) {
-        error = ERROR_INVALID_HANDLE;
-        return Attach::Failed;
-    }
-    const std::size_t length = std::size_t(st.st_size);
-    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (base == MAP_FAILED) {
-        error = win32FromErrno(errno);
-        return Attach::Failed;
-    }
-    auto* o = static_cast<SharedObject*>(base);
-    const bool sameName = o->nameLength == folded.size() &&
-                          std::equal(folded.begin(), folded.end(), static_cast<const char16_t*>(o->name));
-    if (o->magic.load(std::memory_order_acquire) != kMagic || o->version != kLayoutVersion || !sameName ||
-        o->dataSize > length - kHeaderBytes) {
-        ::munmap(base, length);
-        error = ERROR_INVALID_HANDLE;
-        return Attach::Failed;
-    }
-    if (o->kind != static_cast<std::uint32_t>(kind)) {
-        ::munmap(base, length);
-        error = ERROR_INVALID_HANDLE;
-        return Attach::Failed;
-    }
-    lockInternal(o);
-    if (o->deleted) {
-        unlockInternal(o);
-        ::munmap(base, length);
-        return Attach::Retry;
-    }
-    if (pruneHolders(o) == 0) {
-        // Every holder ended without closing: the object is gone, as it would be on Windows.
-        o->deleted = 1;
-        ::unlink(path.c_str());
-        unlockInternal(o);
-        ::munmap(base, length);
-        return Attach::Gone;
-    }
-    if (!addSelfHolder(o)) {
-        unlockInternal(o);
-        ::munmap(base, length);
-        error = ERROR_TOO_MANY_OPEN_FILES;
-        return Attach::Failed;
-    }
-    unlockInternal(o);
-    auto m = std::make_shared<ObjectMap>();
-    m->base = base;
-    m->length = length;
-    m->obj = o;
-    m->path = path;
-    m->pid = ::getpid();
-    m->keyDev = st.st_dev;
-    m->keyIno = st.st_ino;
-    m->ownerUid = st.st_uid;
-    m->mode = unsigned(st.st_mode & 0777);
-    out = std::move(m);
-    return Attach::Done;
-}
-
-enum class Create { Done, Exists, Failed };
-
-Create createNamed(const std::string& path, const CreateParams& p, std::u16string_view folded,
-                   std::shared_ptr<ObjectMap>& out, DWORD& error) {
     static std::atomic<unsigned> counter{0};
     char tmp[200];
-    std::snprintf(tmp, sizeof tmp, "%s/kbx-tmp-%d-%u-%lx", kObjectFolder, int(::getpid()),
+    std::snprintf(tmp, sizeof tmp, "%s/kbx-tmp-%d-%u-%lx", kObjectFolder, int(selfPid()),
                   counter.fetch_add(1), static_cast<unsigned long>(monotonicNow().tv_nsec));
-    int fd = ::open(tmp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, p.mode & 0777);
-    if (fd < 0) {
-        error = win32FromErrno(errno);
-        return Create::Failed;
-    }
-    const std::size_t length = kHeaderBytes + std::size_t(p.size);
-    struct stat st {};
-    if (::fchmod(fd, p.mode & 0777) != 0 || ::ftruncate(fd, off_t(length)) != 0 || ::fstat(fd, &st) != 0) {
-        error = win32FromErrno(errno);
-        ::close(fd);
-        ::unlink(tmp);
-        return Create::Failed;
-    }
-    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (base == MAP_FAILED) {
-        error = win32FromErrno(errno);
-        ::unlink(tmp);
-        return Create::Failed;
-    }
-    initObject(base, p, folded, true);
-    auto* o = static_cast<SharedObject*>(base);
-    const bool owned = p.kind == Kind::Mutex && p.initialOwner;
-    if (owned)
-        pthread_mutex_lock(&o->owner);
-    // The object appears under its name only once it is complete.
-    if (::link(tmp, path.c_str()) != 0) {
-        const int err = errno;
-        if (owned)
-            pthread_mutex_unlock(&o->owner);
-        ::munmap(base, length);
-        ::unlink(tmp);
-        if (err == EEXIST)
-            return Create::Exists;
-        error = win32FromErrno(err);
-        return Create::Failed;
-    }
-    ::unlink(tmp);
-    auto m = std::make_shared<ObjectMap>();
-    m->base = base;
-    m->length = length;
-    m->obj = o;
-    m->path = path;
-    m->pid = ::getpid();
-    m->keyDev = st.st_dev;
-    m->keyIno = st.st_ino;
-    m->ownerUid = st.st_uid;
-    m->mode = unsigned(st.st_mode & 0777);
-    if (owned)
-        takeOwnership(m);
-    out = std::move(m);
-    return Create::Done;
+    tempPath = tmp;
+    return UniqueFd(::open(tmp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
 }
 
-// Objects whose every holder ended without closing (killed processes) are gone; their files are removed
-// once per process, at its first creation of a named object. Files of other users and objects in use are
-// left alone.
+int linkNewFile(int fd, const std::string& tempPath, const std::string& path) {
+    if (!tempPath.empty())
+        return ::link(tempPath.c_str(), path.c_str()) == 0 ? 0 : errno;
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, proc, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    const int err = errno;
+    if (err == EEXIST)
+        return err;
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        return 0;
+    return errno == EEXIST ? EEXIST : err;
+}
+
+enum class Made { Done, Taken, Failed };
+
+// Builds a whole object in a file of its own, then puts it under its name: nobody sees it half made.
+Made createAt(const std::string& path, const CreateParams& p, std::u16string_view folded,
+              std::shared_ptr<ObjectMap>& out, DWORD& error) {
+    const unsigned mode = p.mode & 0777;
+    std::string tempPath;
+    UniqueFd fd = newObjectFile(mode, tempPath);
+    if (!fd) {
+        error = win32FromErrno(errno);
+        return Made::Failed;
+    }
+    struct stat st {};
+    if (::fchmod(fd.get(), mode) != 0 || !writeNewObject(fd.get(), p, folded) ||
+        lockByte(fd.get(), F_RDLCK, kHolderByte) != 0 || ::fstat(fd.get(), &st) != 0) {
+        error = win32FromErrno(errno);
+        if (!tempPath.empty())
+            ::unlink(tempPath.c_str());
+        return Made::Failed;
+    }
+    auto m = std::make_shared<ObjectMap>();
+    m->kind = p.kind;
+    m->manualReset = p.manualReset;
+    m->dataSize = p.size;
+    m->trusted = (mode & 077) == 0;
+    m->pid = selfPid();
+    m->keyDev = st.st_dev;
+    m->keyIno = st.st_ino;
+    m->fd = std::move(fd);
+    if (DWORD r = finishMap(*m); r != ERROR_SUCCESS) {
+        error = r;
+        if (!tempPath.empty())
+            ::unlink(tempPath.c_str());
+        return Made::Failed;
+    }
+    const bool owned = p.kind == Kind::Mutex && p.initialOwner;
+    std::unique_lock guard(m->local->lock);
+    if (owned) {
+        if (lockByte(m->local->lockFd.get(), F_WRLCK, kOwnerByte) != 0) {
+            error = ERROR_INVALID_HANDLE;
+            return Made::Failed;
+        }
+        recordOwner(*m);
+    }
+    int err = linkNewFile(m->fd.get(), tempPath, path);
+    if (err != 0 && err != EEXIST && tempPath.empty()) {
+        // Unnamed files cannot be linked here (no /proc): use temporary names from now on.
+        g_noUnnamedFiles.store(true);
+        error = ERROR_RETRY;
+    }
+    if (!tempPath.empty())
+        ::unlink(tempPath.c_str());
+    if (err != 0) {
+        if (owned) {
+            m->local->ownerTid = 0;
+            m->local->recursion = 0;
+            lockByte(m->local->lockFd.get(), F_UNLCK, kOwnerByte);
+        }
+        if (err == EEXIST || error == ERROR_RETRY)
+            return Made::Taken;
+        error = win32FromErrno(err);
+        return Made::Failed;
+    }
+    m->path = path;
+    guard.unlock();
+    if (owned)
+        t_ownership.owned.push_back(m);
+    out = std::move(m);
+    return Made::Done;
+}
+
+DWORD createUnnamed(const CreateParams& p, std::shared_ptr<ObjectMap>& out) {
+    UniqueFd fd(::memfd_create("kbx-object", MFD_CLOEXEC));
+    struct stat st {};
+    if (!fd || !writeNewObject(fd.get(), p, u"") || ::fstat(fd.get(), &st) != 0)
+        return errno == ENOMEM || errno == ENOSPC ? ERROR_NOT_ENOUGH_MEMORY : win32FromErrno(errno);
+    auto m = std::make_shared<ObjectMap>();
+    m->kind = p.kind;
+    m->manualReset = p.manualReset;
+    m->dataSize = p.size;
+    m->trusted = true;
+    m->pid = selfPid();
+    m->keyDev = st.st_dev;
+    m->keyIno = st.st_ino;
+    m->fd = std::move(fd);
+    if (DWORD r = finishMap(*m); r != ERROR_SUCCESS)
+        return r;
+    if (p.kind == Kind::Mutex && p.initialOwner) {
+        std::lock_guard guard(m->local->lock);
+        lockByte(m->local->lockFd.get(), F_WRLCK, kOwnerByte);
+        recordOwner(*m);
+    }
+    if (p.kind == Kind::Mutex && p.initialOwner)
+        t_ownership.owned.push_back(m);
+    out = std::move(m);
+    return ERROR_SUCCESS;
+}
+
+// Objects whose every holder ended without closing (killed processes) are gone; this user's files of them
+// are removed once per process, at its first creation of a named object.
 void sweepStaleObjects() {
     DIR* dir = ::opendir(kObjectFolder);
     if (!dir)
         return;
+    const uid_t me = ::geteuid();
     while (dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (name.rfind("kbx-", 0) != 0)
             continue;
-        const std::string path = std::string(kObjectFolder) + "/" + name;
+        std::string path = kObjectFolder;
+        path += '/';
+        path += name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
+            continue;
         int tmpPid = 0;
         if (std::sscanf(name.c_str(), "kbx-tmp-%d-", &tmpPid) == 1) {
             if (tmpPid > 0 && ::kill(tmpPid, 0) != 0 && errno == ESRCH)
                 ::unlink(path.c_str());
             continue;
         }
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
+        UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        StoredHeader h{};
+        if (!fd || ::pread(fd.get(), &h, sizeof h, 0) != ssize_t(sizeof h) || h.magic != kMagic ||
+            h.version != kLayoutVersion)
             continue;
-        struct stat st {};
-        void* base = MAP_FAILED;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(kHeaderBytes))
-            base = ::mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        ::close(fd);
-        if (base == MAP_FAILED)
-            continue;
-        auto* o = static_cast<SharedObject*>(base);
-        if (o->magic.load(std::memory_order_acquire) == kMagic && o->version == kLayoutVersion) {
-            int rc = pthread_mutex_trylock(&o->lock);
-            if (rc == EOWNERDEAD) {
-                pthread_mutex_consistent(&o->lock);
-                rc = 0;
-            }
-            if (rc == 0) {
-                if (!o->deleted && pruneHolders(o) == 0) {
-                    o->deleted = 1;
-                    ::unlink(path.c_str());
-                }
-                pthread_mutex_unlock(&o->lock);
-            }
-        }
-        ::munmap(base, kHeaderBytes);
+        if (lockByte(fd.get(), F_WRLCK, kHolderByte) == 0 && samePath(path, st.st_dev, st.st_ino))
+            ::unlink(path.c_str());
     }
     ::closedir(dir);
 }
@@ -631,69 +770,82 @@ DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
             return ERROR_INVALID_PARAMETER;
         return createUnnamed(p, out);
     }
-    std::u16string folded;
-    std::string path;
-    if (DWORD r = resolveName(name, folded, path); r != ERROR_SUCCESS)
+    ResolvedName n;
+    if (DWORD r = resolveName(name, n); r != ERROR_SUCCESS)
         return r;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd >= 0) {
-            DWORD error = ERROR_SUCCESS;
-            Attach a = attachExisting(fd, path, p.kind, folded, out, error);
-            ::close(fd);
-            if (a == Attach::Done) {
-                if (create && (p.mode & 077) == 0 && !isPrivate(*out)) {
-                    // A private object must be this user's own, not one another user made first under its
-                    // name.
-                    out.reset();
-                    return ERROR_ACCESS_DENIED;
-                }
-                return create ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
-            }
-            if (a == Attach::Failed)
-                return error;
-            if (a == Attach::Gone && !create)
-                return ERROR_FILE_NOT_FOUND;
-            continue;
-        }
-        if (errno != ENOENT)
-            return win32FromErrno(errno);
-        if (!create)
-            return ERROR_FILE_NOT_FOUND;
+    if (create) {
         static std::once_flag swept;
         std::call_once(swept, sweepStaleObjects);
+    }
+    const bool wantPrivate = (p.mode & 077) == 0;
+    const uid_t me = ::geteuid();
+    for (int round = 0; round < 8; ++round) {
+        // Every slot is looked at: one may have emptied after the object went into a later one.
+        std::optional<Found> own, shared;
+        int ownSlot = -1, sharedSlot = -1, firstFree = -1;
+        bool denied = false;
+        for (int s = 0; s < kSlots; ++s) {
+            Found f;
+            switch (probeSlot(slotPath(n.file, s), n.folded, n.local, me, f)) {
+            case SlotState::Free:
+                if (firstFree < 0)
+                    firstFree = s;
+                break;
+            case SlotState::Foreign:
+                denied = true;
+                break;
+            case SlotState::Unusable:
+                break;
+            case SlotState::Live:
+                if (f.trusted && !own) {
+                    own = std::move(f);
+                    ownSlot = s;
+                } else if (!f.trusted && !shared) {
+                    shared = std::move(f);
+                    sharedSlot = s;
+                }
+                break;
+            }
+        }
+        // The user's own private object first; a private object is never another user's.
+        int slot = -1;
+        Found* chosen = nullptr;
+        if (own && (!create || wantPrivate || !shared)) {
+            chosen = &*own;
+            slot = ownSlot;
+        } else if (shared && (!create || !wantPrivate)) {
+            chosen = &*shared;
+            slot = sharedSlot;
+        }
+        if (chosen) {
+            if (chosen->header.kind != static_cast<std::uint32_t>(p.kind))
+                return ERROR_INVALID_HANDLE;
+            if (DWORD r = attachFound(*chosen, slotPath(n.file, slot), out); r != ERROR_SUCCESS)
+                return r;
+            return create ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
+        }
+        if (!create)
+            return denied ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+        if (firstFree < 0)
+            return denied ? ERROR_ACCESS_DENIED : ERROR_BUSY;
         DWORD error = ERROR_SUCCESS;
-        Create c = createNamed(path, p, folded, out, error);
-        if (c == Create::Done)
+        switch (createAt(slotPath(n.file, firstFree), p, n.folded, out, error)) {
+        case Made::Done:
             return ERROR_SUCCESS;
-        if (c == Create::Failed)
+        case Made::Failed:
             return error;
+        case Made::Taken:
+            break;
+        }
     }
     return ERROR_BUSY;
 }
 
 } // namespace
-
-ObjectMap::~ObjectMap() {
-    if (!obj)
-        return;
-    if (!path.empty() && pid == ::getpid()) {
-        lockInternal(obj);
-        removeSelfHolder(obj);
-        if (pruneHolders(obj) == 0 && !obj->deleted) {
-            obj->deleted = 1;
-            ::unlink(path.c_str());
-        }
-        unlockInternal(obj);
-    }
-    ::munmap(base, length);
-}
-
 } // namespace kernel_detail
 
 using kernel_detail::Kind;
 using kernel_detail::ObjectMap;
-using kernel_detail::SharedObject;
 
 struct KernelAccess {
     static std::shared_ptr<ObjectMap>& of(KernelHandle& h) { return h.object_; }
@@ -712,24 +864,19 @@ DWORD finish(DWORD result) {
     return result;
 }
 
-DWORD finishCreate(DWORD result, std::shared_ptr<ObjectMap>& made, KernelHandle& out) {
+DWORD makeObject(std::u16string_view name, bool create, const kernel_detail::CreateParams& p,
+                 KernelHandle& out) {
+    std::shared_ptr<ObjectMap> made;
+    const DWORD result = kernel_detail::openOrCreate(name, create, p, made);
     out.close();
     if (result == ERROR_SUCCESS || result == ERROR_ALREADY_EXISTS)
         KernelAccess::of(out) = std::move(made);
     return finish(result);
 }
 
-DWORD makeObject(std::u16string_view name, bool create, const kernel_detail::CreateParams& p,
-                 KernelHandle& out) {
-    std::shared_ptr<ObjectMap> m;
-    return finishCreate(kernel_detail::openOrCreate(name, create, p, m), m, out);
-}
-
-SharedObject* objectOf(const KernelHandle& h, Kind kind) {
+ObjectMap* objectOf(const KernelHandle& h, Kind kind) {
     const auto& m = KernelAccess::of(h);
-    if (!m || m->obj->kind != static_cast<std::uint32_t>(kind))
-        return nullptr;
-    return m->obj;
+    return m && m->kind == kind ? m.get() : nullptr;
 }
 
 } // namespace
@@ -746,14 +893,18 @@ DWORD openMutex(std::u16string_view name, KernelHandle& out) {
 }
 
 DWORD releaseMutex(const KernelHandle& mutex) {
-    SharedObject* o = objectOf(mutex, Kind::Mutex);
-    if (!o)
+    ObjectMap* m = objectOf(mutex, Kind::Mutex);
+    if (!m)
         return finish(ERROR_INVALID_HANDLE);
-    if (!kernel_detail::ownedByMe(o))
-        return finish(ERROR_NOT_OWNER);
-    if (--o->recursion > 0)
-        return finish(ERROR_SUCCESS);
-    kernel_detail::giveUpOwnership(KernelAccess::of(mutex));
+    {
+        std::lock_guard guard(m->local->lock);
+        if (m->local->ownerTid != kernel_detail::selfTid() || m->local->pid != kernel_detail::selfPid())
+            return finish(ERROR_NOT_OWNER);
+        if (--m->local->recursion > 0)
+            return finish(ERROR_SUCCESS);
+        kernel_detail::letGo(*m, false);
+    }
+    kernel_detail::forgetOwned(*m);
     return finish(ERROR_SUCCESS);
 }
 
@@ -771,19 +922,19 @@ DWORD openEvent(std::u16string_view name, KernelHandle& out) {
 }
 
 DWORD setEvent(const KernelHandle& event) {
-    SharedObject* o = objectOf(event, Kind::Event);
-    if (!o)
+    ObjectMap* m = objectOf(event, Kind::Event);
+    if (!m)
         return finish(ERROR_INVALID_HANDLE);
-    o->signalled.store(1);
-    kernel_detail::bump(o);
+    m->store(kernel_detail::kSignalWord, 1);
+    m->bump();
     return finish(ERROR_SUCCESS);
 }
 
 DWORD resetEvent(const KernelHandle& event) {
-    SharedObject* o = objectOf(event, Kind::Event);
-    if (!o)
+    ObjectMap* m = objectOf(event, Kind::Event);
+    if (!m)
         return finish(ERROR_INVALID_HANDLE);
-    o->signalled.store(0);
+    m->store(kernel_detail::kSignalWord, 0);
     return finish(ERROR_SUCCESS);
 }
 
@@ -802,122 +953,110 @@ DWORD openFileMapping(std::u16string_view name, KernelHandle& out) {
 
 DWORD mapViewOfFile(const KernelHandle& mapping, std::size_t size, MappedView& out) {
     out.unmap();
-    SharedObject* o = objectOf(mapping, Kind::Mapping);
-    if (!o)
+    ObjectMap* m = objectOf(mapping, Kind::Mapping);
+    if (!m)
         return finish(ERROR_INVALID_HANDLE);
-    if (size > o->dataSize)
+    if (size > m->dataSize)
         return finish(ERROR_INVALID_PARAMETER);
-    const auto& m = KernelAccess::of(mapping);
-    KernelAccess::setView(out, m, static_cast<std::uint8_t*>(m->base) + kernel_detail::kHeaderBytes,
-                          size ? size : std::size_t(o->dataSize));
+    KernelAccess::setView(out, KernelAccess::of(mapping), m->base + kernel_detail::kHeaderBytes,
+                          size ? size : std::size_t(m->dataSize));
     return finish(ERROR_SUCCESS);
 }
 
 bool isPrivateObject(const KernelHandle& handle) {
     const auto& m = KernelAccess::of(handle);
-    return m && kernel_detail::isPrivate(*m);
+    return m && m->trusted;
 }
 
 std::uint64_t mappingSize(const KernelHandle& mapping) {
-    SharedObject* o = objectOf(mapping, Kind::Mapping);
-    return o ? o->dataSize : 0;
+    ObjectMap* m = objectOf(mapping, Kind::Mapping);
+    return m ? m->dataSize : 0;
+}
+
+std::string objectFilePath(const KernelHandle& handle) {
+    const auto& m = KernelAccess::of(handle);
+    return m ? m->path : std::string();
 }
 
 namespace {
 
-using kernel_detail::ownedByMe;
-
 enum class Took { None, Recursed, Fresh, Abandoned, Event };
 
-// Ownership after a lock call that did not report busy: None when the lock failed.
-Took afterLock(const std::shared_ptr<ObjectMap>& m, int rc) {
-    SharedObject* o = m->obj;
-    bool abandoned = false;
-    if (rc == EOWNERDEAD) {
-        pthread_mutex_consistent(&o->owner);
-        abandoned = true;
-    } else if (rc != 0) {
-        return Took::None;
+// Tries to take one object without waiting. busy is set when another owner or taker holds it.
+Took tryTake(const std::shared_ptr<ObjectMap>& m, bool& busy, bool& failed) {
+    using namespace kernel_detail;
+    if (m->kind == Kind::Event) {
+        if (m->manualReset)
+            return m->load(kSignalWord) ? Took::Event : Took::None;
+        if (m->trusted) {
+            std::uint32_t one = 1;
+            return std::atomic_ref<std::uint32_t>(*m->address(kSignalWord)).compare_exchange_strong(one, 0)
+                       ? Took::Event
+                       : Took::None;
+        }
+        LocalState& l = *m->local;
+        std::lock_guard guard(l.lock);
+        if (lockByte(l.lockFd.get(), F_WRLCK, kTakeByte) != 0) {
+            busy = true;
+            return Took::None;
+        }
+        const bool set = m->load(kSignalWord) != 0;
+        if (set)
+            m->store(kSignalWord, 0);
+        lockByte(l.lockFd.get(), F_UNLCK, kTakeByte);
+        return set ? Took::Event : Took::None;
     }
-    if (o->abandonedPending.exchange(0))
-        abandoned = true;
-    kernel_detail::takeOwnership(m);
-    return abandoned ? Took::Abandoned : Took::Fresh;
-}
-
-// Tries to take one object without waiting. busyMutex is set when a mutex is held by someone else.
-Took tryTake(const std::shared_ptr<ObjectMap>& m, bool& busyMutex, bool& failed) {
-    SharedObject* o = m->obj;
-    if (o->kind == static_cast<std::uint32_t>(Kind::Event)) {
-        if (o->manualReset)
-            return o->signalled.load() ? Took::Event : Took::None;
-        std::uint32_t one = 1;
-        return o->signalled.compare_exchange_strong(one, 0) ? Took::Event : Took::None;
-    }
-    if (ownedByMe(o)) {
-        ++o->recursion;
+    LocalState& l = *m->local;
+    std::lock_guard guard(l.lock);
+    const pid_t me = selfTid();
+    if (l.ownerTid == me && l.pid == selfPid()) {
+        ++l.recursion;
         return Took::Recursed;
     }
-    int rc = pthread_mutex_trylock(&o->owner);
-    if (rc == EBUSY) {
-        busyMutex = true;
+    if (l.ownerTid != 0) {
+        busy = true;
         return Took::None;
     }
-    Took t = afterLock(m, rc);
-    failed = t == Took::None;
-    return t;
+    const int rc = lockByte(l.lockFd.get(), F_WRLCK, kOwnerByte);
+    if (rc == EAGAIN || rc == EACCES) {
+        busy = true;
+        return Took::None;
+    }
+    if (rc != 0) {
+        failed = true;
+        return Took::None;
+    }
+    const bool abandoned = recordOwner(*m);
+    t_ownership.owned.push_back(m);
+    return abandoned ? Took::Abandoned : Took::Fresh;
 }
 
 // Gives back what tryTake took, keeping the news of an abandonment for the next taker.
 void giveBack(const std::shared_ptr<ObjectMap>& m, Took took) {
-    SharedObject* o = m->obj;
+    using namespace kernel_detail;
     switch (took) {
     case Took::Event:
-        if (!o->manualReset) {
-            o->signalled.store(1);
-            kernel_detail::bump(o);
+        if (!m->manualReset) {
+            m->store(kSignalWord, 1);
+            m->bump();
         }
         break;
-    case Took::Recursed:
-        --o->recursion;
+    case Took::Recursed: {
+        std::lock_guard guard(m->local->lock);
+        --m->local->recursion;
         break;
+    }
     case Took::Abandoned:
-        o->abandonedPending.store(1);
-        kernel_detail::giveUpOwnership(m);
+    case Took::Fresh: {
+        {
+            std::lock_guard guard(m->local->lock);
+            letGo(*m, took == Took::Abandoned);
+        }
+        forgetOwned(*m);
         break;
-    case Took::Fresh:
-        kernel_detail::giveUpOwnership(m);
-        break;
+    }
     case Took::None:
         break;
-    }
-}
-
-DWORD waitSingleMutex(const std::shared_ptr<ObjectMap>& m, DWORD timeoutMs) {
-    SharedObject* o = m->obj;
-    if (ownedByMe(o)) {
-        ++o->recursion;
-        return WAIT_OBJECT_0;
-    }
-    int rc;
-    if (timeoutMs == INFINITE) {
-        rc = pthread_mutex_lock(&o->owner);
-    } else if (timeoutMs == 0) {
-        rc = pthread_mutex_trylock(&o->owner);
-    } else {
-        timespec until = kernel_detail::addMs(kernel_detail::monotonicNow(), long(timeoutMs));
-        rc = pthread_mutex_clocklock(&o->owner, CLOCK_MONOTONIC, &until);
-    }
-    if (rc == EBUSY || rc == ETIMEDOUT)
-        return WAIT_TIMEOUT;
-    switch (afterLock(m, rc)) {
-    case Took::Abandoned:
-        return WAIT_ABANDONED_0;
-    case Took::None:
-        SetLastError(ERROR_INVALID_HANDLE);
-        return WAIT_FAILED;
-    default:
-        return WAIT_OBJECT_0;
     }
 }
 
@@ -930,15 +1069,13 @@ DWORD waitForMultipleObjects(std::span<const KernelHandle* const> handles, bool 
         return WAIT_FAILED;
     }
     std::vector<std::shared_ptr<ObjectMap>> maps(n);
-    std::vector<SharedObject*> objs(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (!handles[i] || !KernelAccess::of(*handles[i]) ||
-            KernelAccess::of(*handles[i])->obj->kind == static_cast<std::uint32_t>(Kind::Mapping)) {
+            KernelAccess::of(*handles[i])->kind == Kind::Mapping) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
         maps[i] = KernelAccess::of(*handles[i]);
-        objs[i] = maps[i]->obj;
     }
     if (waitAll) {
         for (std::size_t i = 0; i < n; ++i)
@@ -948,21 +1085,22 @@ DWORD waitForMultipleObjects(std::span<const KernelHandle* const> handles, bool 
                     return WAIT_FAILED;
                 }
     }
-    if (n == 1 && objs[0]->kind == static_cast<std::uint32_t>(Kind::Mutex))
-        return waitSingleMutex(maps[0], timeoutMs);
+    bool othersWrite = false;
+    for (const auto& m : maps)
+        othersWrite = othersWrite || !m->trusted;
 
-    const timespec start = kernel_detail::monotonicNow();
-    const timespec deadline = kernel_detail::addMs(start, timeoutMs == INFINITE ? 0 : long(timeoutMs));
+    const timespec deadline =
+        kernel_detail::addMs(kernel_detail::monotonicNow(), timeoutMs == INFINITE ? 0 : long(timeoutMs));
     std::vector<std::uint32_t> snaps(n);
     std::vector<Took> took(n);
     for (;;) {
         for (std::size_t i = 0; i < n; ++i)
-            snaps[i] = objs[i]->seq.load(std::memory_order_acquire);
-        bool busyMutex = false;
+            snaps[i] = maps[i]->load(kernel_detail::kSeqWord);
+        bool busy = false;
         bool failed = false;
         if (!waitAll) {
             for (std::size_t i = 0; i < n; ++i) {
-                Took t = tryTake(maps[i], busyMutex, failed);
+                Took t = tryTake(maps[i], busy, failed);
                 if (failed)
                     break;
                 if (t == Took::Abandoned)
@@ -973,7 +1111,7 @@ DWORD waitForMultipleObjects(std::span<const KernelHandle* const> handles, bool 
         } else {
             bool all = true;
             for (std::size_t i = 0; i < n && all && !failed; ++i) {
-                took[i] = tryTake(maps[i], busyMutex, failed);
+                took[i] = tryTake(maps[i], busy, failed);
                 all = took[i] != Took::None;
             }
             if (all && !failed) {
@@ -995,12 +1133,12 @@ DWORD waitForMultipleObjects(std::span<const KernelHandle* const> handles, bool 
         if (timeoutMs != INFINITE && !kernel_detail::before(now, deadline))
             return WAIT_TIMEOUT;
         timespec until = timeoutMs == INFINITE ? kernel_detail::addMs(now, 3600 * 1000L) : deadline;
-        if (busyMutex) {
-            const timespec poll = kernel_detail::addMs(now, kernel_detail::kOwnerPollMs);
+        if (busy || othersWrite) {
+            const timespec poll = kernel_detail::addMs(now, kernel_detail::kPollMs);
             if (kernel_detail::before(poll, until))
                 until = poll;
         }
-        kernel_detail::sleepOnWords(objs, snaps, until);
+        kernel_detail::sleepOnWords(maps, snaps, until);
     }
 }
 

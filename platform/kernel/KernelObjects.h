@@ -3,20 +3,28 @@
 // manual- and auto-reset events and file mappings, found by their Windows names ("Global\X", "Local\X" or a
 // bare name, which is "Local\"), waited for one at a time or several at once (any or all) with time-outs.
 //
-// Each named object is one file in /dev/shm whose name is built from a hash of the root (KBX_ROOT, else the
-// ProgramData folder) and a hash of the case-folded name, so programs of one root meet and parallel tests
-// with different roots never do. "Global\" names are shared by every user of the root; "Local\" names are
-// per user. Access is the file's permission bits, given at creation in place of a security descriptor. An
-// object is gone when the last process holding a handle (or a view) to it has closed it or has ended.
+// Each named object is one file in /dev/shm. With KBX_ROOT set its name comes from a hash of the root and of
+// the case-folded name, so programs of one root meet and parallel tests with different roots never do;
+// without it from the machine and the name, so a service and every user's programs meet on "Global\" names.
+// "Local\" names are per user. Access is the file's permission bits, given at creation in place of a
+// security descriptor. An object is gone when the last process holding a handle (or a view) to it has closed
+// it or has ended; any number of processes may hold one.
+//
+// What decides who owns a mutex, who holds an object and who takes an auto-reset event is kept by the kernel
+// (open file description locks on the object's file), never in memory another user may write: a user who
+// may open a shared object can take it like any holder, but not crash or stall another user's process with
+// its contents. Files under an object's name that are no usable object (another user's private file, a
+// link, a file left by an object nobody may remove) are passed over, and the object lives beside them.
+// A private object (owner only) is always the caller's own: creating one never hands back another user's.
 //
 // An empty name makes an unnamed object of this process.
-
 #include "platform/win32/Win32Error.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -70,7 +78,8 @@ private:
 
 // Creation returns ERROR_SUCCESS for a new object and ERROR_ALREADY_EXISTS (with a valid handle to the
 // existing object; initial owner and state are then ignored, as on Windows) for an existing one. A name in
-// use by an object of another kind gives ERROR_INVALID_HANDLE. Every call also sets the thread's last error.
+// use by an object of another kind gives ERROR_INVALID_HANDLE. Opening a name whose only object belongs to
+// another user who keeps it private gives ERROR_ACCESS_DENIED. Every call also sets the thread's last error.
 DWORD createMutex(std::u16string_view name, bool initialOwner, KernelHandle& out,
                   unsigned mode = kObjectOwnerOnly);
 DWORD openMutex(std::u16string_view name, KernelHandle& out);
@@ -89,9 +98,11 @@ DWORD createFileMapping(std::u16string_view name, std::uint64_t size, KernelHand
 DWORD openFileMapping(std::u16string_view name, KernelHandle& out);
 // Maps the first size bytes (0: all of it). ERROR_INVALID_PARAMETER when size exceeds the mapping.
 DWORD mapViewOfFile(const KernelHandle& mapping, std::size_t size, MappedView& out);
-// True when the object belongs to the calling (effective) user and no other user may open it. Creating an
-// owner-only object whose name another user's object holds gives ERROR_ACCESS_DENIED.
+// True when the object belongs to the calling (effective) user and no other user may open it.
 bool isPrivateObject(const KernelHandle& handle);
+
+// The file of a named object (empty for an unnamed one), for diagnostics.
+std::string objectFilePath(const KernelHandle& handle);
 
 // Size of a mapping in bytes (0 for other objects).
 std::uint64_t mappingSize(const KernelHandle& mapping);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -496,8 +497,8 @@ namespace {
 
 std::vector<BYTE> storedPart(const OEMDevmode& d, std::size_t length, DWORD sizeField) {
     const auto full = d.bytes();
-    std::vector<BYTE> b(full.begin(), full.end());
-    b.resize(length, 0xEE);
+    std::vector<BYTE> b(length, 0xEE);
+    std::copy_n(full.begin(), std::min(length, full.size()), b.begin());
     for (int i = 0; i < 4; ++i)
         b[i] = static_cast<BYTE>(sizeField >> (8 * i));
     return b;

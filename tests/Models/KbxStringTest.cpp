@@ -293,6 +293,10 @@ struct Counted : CRefObject {
 
 } // namespace
 
+// At -O3 GCC 12 follows the path on which the release of `second` deletes the object, which the counts
+// rule out, and reports the next use of `moved` as a use after free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
 TEST(CRefObject, LastReleaseDestroys) {
     int destroyed = 0;
     auto* object = new Counted(&destroyed);
@@ -319,3 +323,4 @@ TEST(CRefObject, LastReleaseDestroys) {
     }
     EXPECT_EQ(destroyed, 2);
 }
+#pragma GCC diagnostic pop

@@ -23,7 +23,7 @@ std::string describe(const GroupLabelObject& group) {
     std::string out;
     for (const auto& child : group.objects()) {
         if (auto* inner = dynamic_cast<const GroupLabelObject*>(child.get()))
-            out += "(" + describe(*inner) + ")";
+            out.append("(").append(describe(*inner)).append(")");
         else
             for (char16_t c : child->name.view())
                 out.push_back(static_cast<char>(c));

@@ -33,7 +33,8 @@ inline void put32(Bytes& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 inline void putAscii(Bytes& out, std::string_view text) {
-    out.insert(out.end(), text.begin(), text.end());
+    for (char c : text)
+        out.push_back(static_cast<std::uint8_t>(c));
 }
 // UTF-16LE text in a zero-padded field of size bytes.
 inline void putField(Bytes& out, std::u16string_view text, std::size_t size) {
@@ -56,9 +57,7 @@ inline void append(Bytes& out, const Bytes& more) {
 
 // The 16-byte head of the preference, recent-list and return-address files.
 inline Bytes kxcHead(std::uint32_t kind) {
-    Bytes out;
-    putAscii(out, "KXC0");
-    out.insert(out.end(), {0x01, 0x00, 0x00, 0x01});
+    Bytes out{'K', 'X', 'C', '0', 0x01, 0x00, 0x00, 0x01};
     put32(out, kind);
     put32(out, 0);
     return out;
@@ -121,9 +120,13 @@ inline Bytes labelNameBytes(const std::vector<std::string>& lines) {
 
 inline std::vector<std::string> elevenLines(const std::string& name, const std::string& media) {
     std::vector<std::string> lines;
-    for (int i = 1; i <= 11; ++i)
-        lines.push_back(name + (i == 1 ? "" : "-" + std::to_string(i)) + ";" + media +
-                        ";1.1\" x 3.5\";28mm x 89mm");
+    for (int i = 1; i <= 11; ++i) {
+        std::string line = name;
+        if (i != 1)
+            line.append("-").append(std::to_string(i));
+        line.append(";").append(media).append(";1.1\" x 3.5\";28mm x 89mm");
+        lines.push_back(std::move(line));
+    }
     return lines;
 }
 

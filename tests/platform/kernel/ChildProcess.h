@@ -30,18 +30,18 @@ public:
     // Starts a program of the build folder with the given arguments (the environment, with KBX_ROOT, is
     // inherited).
     static ChildProcess start(const std::string& program, const std::vector<std::string>& args) {
-        ChildProcess c;
-        const std::string path = (builtBinFolder() / program).string();
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(path.c_str()));
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) == 0)
-            c.pid_ = pid;
-        return c;
+        return spawn({(builtBinFolder() / program).string()}, args);
     }
+
+    // The same as the user nobody (65534), without supplementary groups.
+    static ChildProcess startAsOtherUser(const std::string& program, const std::vector<std::string>& args) {
+        return spawn({kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups",
+                      (builtBinFolder() / program).string()},
+                     args);
+    }
+
+    // Whether a test may act as a second user: it runs as root and setpriv is there.
+    static bool canActAsOtherUser() { return ::geteuid() == 0 && ::access(kSetpriv, X_OK) == 0; }
 
     pid_t pid() const { return pid_; }
     bool started() const { return pid_ > 0; }
@@ -64,6 +64,21 @@ public:
     }
 
 private:
+    static constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
+    static ChildProcess spawn(std::vector<std::string> command, const std::vector<std::string>& args) {
+        ChildProcess c;
+        command.insert(command.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : command)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0)
+            c.pid_ = pid;
+        return c;
+    }
+
     pid_t pid_ = -1;
 };
 

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace platform;
@@ -330,44 +333,260 @@ TEST(KernelMappings, GoneWhenTheOnlyHolderIsKilled) {
     EXPECT_EQ(openFileMapping(name, m), ERROR_FILE_NOT_FOUND);
 }
 
-// --- access -----------------------------------------------------------------------------------------
+// --- access ---------------------------------------------------------------------------------------
+
+#define SKIP_WITHOUT_OTHER_USER()                                                                            \
+    if (!ChildProcess::canActAsOtherUser())                                                                  \
+    GTEST_SKIP() << "needs root and /usr/bin/setpriv to act as a second user (uid 65534)"
 
 TEST(KernelAccess, FilePermissionsDecideWhoMayOpen) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to act as a second user";
+    SKIP_WITHOUT_OTHER_USER();
     TempRoot root;
     const auto mine = uniqueName(u"mine"), shared = uniqueName(u"shared");
     KernelHandle a, b;
     ASSERT_EQ(createMutex(mine, false, a, kObjectOwnerOnly), ERROR_SUCCESS);
     ASSERT_EQ(createMutex(shared, false, b, kObjectEveryone), ERROR_SUCCESS);
-    auto denied = ChildProcess::start("kernel_test_helper", {"open-as", "65534", "mutex", utf8(mine)});
+    auto denied = ChildProcess::startAsOtherUser("kernel_test_helper", {"open", "mutex", utf8(mine)});
     EXPECT_EQ(denied.wait(), int(ERROR_ACCESS_DENIED));
-    auto allowed = ChildProcess::start("kernel_test_helper", {"open-as", "65534", "mutex", utf8(shared)});
+    auto allowed = ChildProcess::startAsOtherUser("kernel_test_helper", {"open", "mutex", utf8(shared)});
     EXPECT_EQ(allowed.wait(), int(ERROR_SUCCESS));
 }
 
-} // namespace
-
-namespace {
-
+// Another user made an object of the name first: a private create still gives the caller an object of its
+// own (never the other user's), a shared create opens the other user's.
 TEST(KernelAccess, OwnerOnlyObjectIsNeverAnotherUsersObject) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to act as a second user";
+    SKIP_WITHOUT_OTHER_USER();
     TempRoot root;
-    const auto name = uniqueName(u"squat"), ready = uniqueName(u"squatready");
-    KernelHandle readyEv;
-    ASSERT_EQ(createEvent(ready, false, false, readyEv, kObjectEveryone), ERROR_SUCCESS);
-    auto squatter = ChildProcess::start("kernel_test_helper", {"squat-as", "65534", utf8(name), utf8(ready)});
-    ASSERT_EQ(waitForSingleObject(readyEv, 10000), WAIT_OBJECT_0);
-    KernelHandle mine;
-    EXPECT_EQ(createEvent(name, true, false, mine, kObjectOwnerOnly), ERROR_ACCESS_DENIED);
-    EXPECT_FALSE(mine.valid());
-    KernelHandle shared;
-    EXPECT_EQ(createEvent(name, true, false, shared, kObjectEveryone), ERROR_ALREADY_EXISTS);
-    EXPECT_FALSE(isPrivateObject(shared));
+    for (const char* squatMode : {"shared", "private"}) {
+        const auto name = uniqueName(squatMode[0] == 's' ? u"squat" : u"squatp");
+        const auto ready = uniqueName(u"squatready");
+        KernelHandle readyEv;
+        ASSERT_EQ(createEvent(ready, false, false, readyEv, kObjectEveryone), ERROR_SUCCESS);
+        auto squatter = ChildProcess::startAsOtherUser("kernel_test_helper",
+                                                       {"squat", utf8(name), utf8(ready), squatMode});
+        ASSERT_EQ(waitForSingleObject(readyEv, 10000), WAIT_OBJECT_0) << squatMode;
+        KernelHandle mine;
+        EXPECT_EQ(createEvent(name, true, false, mine, kObjectOwnerOnly), ERROR_SUCCESS) << squatMode;
+        EXPECT_TRUE(isPrivateObject(mine)) << squatMode;
+        KernelHandle again;
+        EXPECT_EQ(openEvent(name, again), ERROR_SUCCESS) << squatMode;
+        EXPECT_TRUE(isPrivateObject(again)) << squatMode << ": the user's own object is found first";
+        setEvent(mine);
+        EXPECT_EQ(waitForSingleObject(again, 0), WAIT_OBJECT_0) << squatMode << ": one object";
+        KernelHandle shared;
+        const DWORD r = createEvent(name, true, false, shared, kObjectEveryone);
+        if (squatMode[0] == 's') {
+            EXPECT_EQ(r, ERROR_ALREADY_EXISTS);
+            EXPECT_FALSE(isPrivateObject(shared));
+        }
+    }
     KernelHandle own;
     ASSERT_EQ(createEvent(uniqueName(u"own"), true, false, own, kObjectOwnerOnly), ERROR_SUCCESS);
     EXPECT_TRUE(isPrivateObject(own));
+}
+
+// --- hostile users ---------------------------------------------------------------------------------
+
+template <typename F> long msTaken(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return long(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count());
+}
+
+// A user who may open a shared mutex and event writes junk over their files, takes every lock byte it can
+// and keeps writing: the owner's calls return in their time, and the objects work once that user is gone.
+TEST(KernelHostileUser, WritingTheSharedFilesNeitherCrashesNorStalls) {
+    SKIP_WITHOUT_OTHER_USER();
+    TempRoot root;
+    const auto mName = uniqueName(u"hostm"), eName = uniqueName(u"hoste"), ready = uniqueName(u"hostready");
+    KernelHandle m, e, readyEv;
+    ASSERT_EQ(createMutex(mName, false, m, kObjectEveryone), ERROR_SUCCESS);
+    ASSERT_EQ(createEvent(eName, false, false, e, kObjectEveryone), ERROR_SUCCESS);
+    ASSERT_EQ(createEvent(ready, false, false, readyEv, kObjectEveryone), ERROR_SUCCESS);
+    auto hostile = ChildProcess::startAsOtherUser(
+        "kernel_test_helper", {"scribble", utf8(ready), objectFilePath(m), objectFilePath(e)});
+    ASSERT_EQ(waitForSingleObject(readyEv, 10000), WAIT_OBJECT_0);
+
+    DWORD w = 0;
+    EXPECT_LT(msTaken([&] { w = waitForSingleObject(m, 100); }), 1000);
+    EXPECT_EQ(w, WAIT_TIMEOUT) << "the other user holds the mutex";
+    EXPECT_EQ(setEvent(e), ERROR_SUCCESS);
+    EXPECT_LT(msTaken([&] { w = waitForSingleObject(e, 100); }), 1000);
+    const KernelHandle* both[] = {&m, &e};
+    EXPECT_LT(msTaken([&] { waitForMultipleObjects(both, false, 100); }), 1000);
+    EXPECT_LT(msTaken([&] { waitForMultipleObjects(both, true, 100); }), 1000);
+    EXPECT_LT(msTaken([&] {
+                  KernelHandle again;
+                  openMutex(mName, again);
+                  createEvent(eName, false, false, again, kObjectEveryone);
+              }),
+              1000);
+    EXPECT_EQ(releaseMutex(m), ERROR_NOT_OWNER);
+
+    hostile.killHard();
+    hostile.wait();
+    w = waitForSingleObject(m, 5000);
+    EXPECT_TRUE(w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) << w;
+    EXPECT_EQ(releaseMutex(m), ERROR_SUCCESS);
+    EXPECT_EQ(waitForSingleObject(m, 0), WAIT_OBJECT_0) << "released cleanly";
+    releaseMutex(m);
+    setEvent(e);
+    EXPECT_EQ(waitForSingleObject(e, 1000), WAIT_OBJECT_0);
+    EXPECT_EQ(waitForSingleObject(e, 0), WAIT_TIMEOUT) << "an auto-reset event once taken";
+}
+
+struct PlantCase {
+    const char* plant;
+    const char16_t* prefix;
+    unsigned mode;
+};
+
+const PlantCase kPlantCases[] = {
+    {"garbage", u"Global\\kt_pg", kObjectOwnerOnly}, {"garbage", u"Global\\kt_pgs", kObjectEveryone},
+    {"garbage", u"Local\\kt_pl", kObjectOwnerOnly},  {"fifo", u"Global\\kt_pf", kObjectOwnerOnly},
+    {"fifo", u"Local\\kt_plf", kObjectOwnerOnly},    {"symlink", u"Global\\kt_ps", kObjectOwnerOnly},
+    {"hardlink", u"Local\\kt_ph", kObjectOwnerOnly}, {"hardlink", u"Global\\kt_phs", kObjectEveryone},
+    {"copy", u"Global\\kt_pc", kObjectOwnerOnly},    {"copy", u"Local\\kt_plc", kObjectOwnerOnly},
+};
+
+// Another user puts a file where the owner's object will be (its name is predictable): the owner still
+// creates its object at once, and its handles meet on it.
+TEST(KernelHostileUser, PlantedFilesDoNotBlockTheOwner) {
+    SKIP_WITHOUT_OTHER_USER();
+    TempRoot root;
+    const std::string copySource = "/tmp/kt_plant_source_" + std::to_string(::getpid());
+    for (std::size_t i = 0; i < std::size(kPlantCases); ++i) {
+        const auto& c = kPlantCases[i];
+        const std::string pid = std::to_string(::getpid());
+        const std::u16string name = c.prefix + std::u16string(pid.begin(), pid.end());
+        std::string path;
+        {
+            KernelHandle probe;
+            ASSERT_EQ(createMutex(name, false, probe, c.mode), ERROR_SUCCESS) << "row " << i;
+            path = objectFilePath(probe);
+            kbxtest::writeFileBytes(copySource, kbxtest::readFileBytes(path));
+            ::chmod(copySource.c_str(), 0644);
+        }
+        ASSERT_NE(::access(path.c_str(), F_OK), 0) << "row " << i << ": gone with its handle";
+        auto planter =
+            ChildProcess::startAsOtherUser("kernel_test_helper", {"plant", c.plant, path, copySource});
+        ASSERT_EQ(planter.wait(), 0) << "row " << i << " (" << c.plant << ")";
+
+        KernelHandle mine;
+        DWORD r = 0;
+        EXPECT_LT(msTaken([&] { r = createMutex(name, true, mine, c.mode); }), 1000) << "row " << i;
+        EXPECT_EQ(r, ERROR_SUCCESS) << "row " << i << " (" << c.plant << ")";
+        EXPECT_EQ(isPrivateObject(mine), c.mode == kObjectOwnerOnly) << "row " << i;
+        KernelHandle again;
+        EXPECT_EQ(openMutex(name, again), ERROR_SUCCESS) << "row " << i;
+        DWORD other = 0;
+        std::thread([&] { other = waitForSingleObject(again, 0); }).join();
+        EXPECT_EQ(other, WAIT_TIMEOUT) << "row " << i << ": both handles are the one mutex";
+        EXPECT_EQ(releaseMutex(mine), ERROR_SUCCESS) << "row " << i;
+        mine.close();
+        again.close();
+        ::unlink(path.c_str());
+        ::unlink((path + ".t").c_str());
+    }
+    ::unlink(copySource.c_str());
+}
+
+// A shared object's holder ended without closing and its file belongs to a user the next one cannot remove
+// files of: the name still works for that next user.
+TEST(KernelHostileUser, StaleFileNobodyMayRemoveDoesNotBlockTheName) {
+    SKIP_WITHOUT_OTHER_USER();
+    TempRoot root;
+    const auto name = uniqueName(u"stale"), ready = uniqueName(u"staleready");
+    KernelHandle readyEv;
+    ASSERT_EQ(createEvent(ready, false, false, readyEv, kObjectEveryone), ERROR_SUCCESS);
+    auto holder = ChildProcess::start("kernel_test_helper", {"hold-mutex", utf8(name), utf8(ready)});
+    ASSERT_EQ(waitForSingleObject(readyEv, 10000), WAIT_OBJECT_0);
+    holder.killHard();
+    holder.wait();
+    for (int i = 0; i < 2; ++i) {
+        auto next = ChildProcess::startAsOtherUser("kernel_test_helper", {"create-take", utf8(name)});
+        EXPECT_EQ(next.wait(), 0) << "create " << i;
+    }
+}
+
+// Another user holds a shared mutex: a timed wait ends in its time, and the mutex comes abandoned when that
+// user's process is killed.
+TEST(KernelHostileUser, TimeOutsAndAbandonmentAcrossUsers) {
+    SKIP_WITHOUT_OTHER_USER();
+    TempRoot root;
+    const auto name = uniqueName(u"xuser"), ready = uniqueName(u"xuserready");
+    KernelHandle readyEv, m;
+    ASSERT_EQ(createEvent(ready, false, false, readyEv, kObjectEveryone), ERROR_SUCCESS);
+    ASSERT_EQ(createMutex(name, false, m, kObjectEveryone), ERROR_SUCCESS);
+    auto holder =
+        ChildProcess::startAsOtherUser("kernel_test_helper", {"hold-mutex", utf8(name), utf8(ready)});
+    ASSERT_EQ(waitForSingleObject(readyEv, 10000), WAIT_OBJECT_0);
+    DWORD w = 0;
+    const long taken = msTaken([&] { w = waitForSingleObject(m, 100); });
+    EXPECT_EQ(w, WAIT_TIMEOUT);
+    EXPECT_GE(taken, 95);
+    EXPECT_LT(taken, 1000);
+    holder.killHard();
+    EXPECT_EQ(waitForSingleObject(m, 5000), WAIT_ABANDONED);
+    EXPECT_EQ(releaseMutex(m), ERROR_SUCCESS);
+}
+
+// Without KBX_ROOT, "Global\" names are one object for every user of the machine; "Local\" ones are not.
+TEST(KernelAccess, GlobalNamesAreMachineWideWithoutRoot) {
+    SKIP_WITHOUT_OTHER_USER();
+    const char* saved = std::getenv("KBX_ROOT");
+    const std::string previous = saved ? saved : "";
+    ::unsetenv("KBX_ROOT");
+    const auto global = uniqueName(u"machine");
+    const std::string pid = std::to_string(::getpid());
+    const std::u16string local = u"Local\\kt_machine_" + std::u16string(pid.begin(), pid.end());
+    {
+        KernelHandle g, l;
+        ASSERT_EQ(createEvent(global, true, false, g, kObjectEveryone), ERROR_SUCCESS);
+        ASSERT_EQ(createEvent(local, true, false, l, kObjectEveryone), ERROR_SUCCESS);
+        EXPECT_EQ(objectFilePath(g).rfind("/dev/shm/kbx-m-g-", 0), 0u) << objectFilePath(g);
+        auto other = ChildProcess::startAsOtherUser("kernel_test_helper", {"open", "event", utf8(global)});
+        EXPECT_EQ(other.wait(), int(ERROR_SUCCESS));
+        auto otherLocal =
+            ChildProcess::startAsOtherUser("kernel_test_helper", {"open", "event", utf8(local)});
+        EXPECT_EQ(otherLocal.wait(), int(ERROR_FILE_NOT_FOUND));
+    }
+    if (saved)
+        ::setenv("KBX_ROOT", previous.c_str(), 1);
+}
+
+// --- many processes ---------------------------------------------------------------------------------
+
+TEST(KernelObjectNames, AnyNumberOfProcessesHoldOneObject) {
+    TempRoot root;
+    constexpr int kProcesses = 72;
+    const auto name = uniqueName(u"many"), marks = uniqueName(u"manymarks"), go = uniqueName(u"manygo");
+    KernelHandle m, map, goEv;
+    ASSERT_EQ(createMutex(name, false, m), ERROR_SUCCESS);
+    ASSERT_EQ(createFileMapping(marks, kProcesses, map), ERROR_SUCCESS);
+    ASSERT_EQ(createEvent(go, true, false, goEv), ERROR_SUCCESS);
+    MappedView v;
+    ASSERT_EQ(mapViewOfFile(map, 0, v), ERROR_SUCCESS);
+    std::vector<ChildProcess> children;
+    for (int i = 0; i < kProcesses; ++i)
+        children.push_back(ChildProcess::start(
+            "kernel_test_helper", {"attach", utf8(name), utf8(marks), std::to_string(i), utf8(go)}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto marked = [&] {
+        return std::count_if(v.data(), v.data() + kProcesses, [](std::uint8_t b) { return b != 0; });
+    };
+    while (marked() < kProcesses && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < kProcesses; ++i)
+        EXPECT_EQ(v.data()[i], 1) << "process " << i << " (1: opened, 2: refused, 0: not there)";
+    m.close();
+    KernelHandle again;
+    EXPECT_EQ(openMutex(name, again), ERROR_SUCCESS) << "the children still hold it";
+    setEvent(goEv);
+    for (int i = 0; i < kProcesses; ++i)
+        EXPECT_EQ(children[std::size_t(i)].wait(), 0) << "process " << i;
 }
 
 } // namespace

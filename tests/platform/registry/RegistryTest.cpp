@@ -265,8 +265,10 @@ TEST(Registry, SeveralProcessesWritingAtOnceLoseNothing) {
             if (RegistryKey::create(HKLM, u"SOFTWARE\\Shared", k) != ERROR_SUCCESS)
                 _exit(2);
             for (int i = 0; i < kValues; ++i)
-                if (k.setDword(utf8ToUtf16("p" + std::to_string(p) + "v" + std::to_string(i)), DWORD(i)) !=
-                    ERROR_SUCCESS)
+                if (k.setDword(
+                        utf8ToUtf16(
+                            std::string("p").append(std::to_string(p)).append("v").append(std::to_string(i))),
+                        DWORD(i)) != ERROR_SUCCESS)
                     _exit(3);
             _exit(0);
         }
