@@ -61,7 +61,9 @@ TEST(AtomicFile, SaveKeepsTheOldModeAndANewFileFollowsTheUmask) {
         {"a named mode wins", 0600, 0644u, 0644},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
-        const fs::path target = root.path() / ("f" + std::to_string(i));
+        std::string name = "f";
+        name += std::to_string(i);
+        const fs::path target = root.path() / name;
         if (rows[i].oldMode >= 0) {
             kbxtest::writeFileBytes(target, {'o', 'l', 'd'});
             ASSERT_EQ(::chmod(target.c_str(), mode_t(rows[i].oldMode)), 0);
