@@ -23,6 +23,9 @@ constexpr std::uint8_t kOffsetDots = 0x16;
 // at most nine codes.
 constexpr std::size_t kRecordSlack = 16;
 
+// The output grows by this much at a time: small enough to stay in the cache until the records fill it.
+constexpr std::size_t kGrowthStep = 16 * 1024;
+
 // Run codes: 1 ... 63 white dots, 0x40 + n for n black dots, 0x80 | seven dots (first dot in bit 6).
 constexpr std::size_t kLongestRunCode = 63;
 constexpr std::uint8_t kBlackRun = 0x40;
@@ -131,22 +134,35 @@ int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std
     if (n > kMaxRowBytes || (bits == nullptr && rows > 0 && n > 0)) {
         return kDoesNotFit;
     }
-    // Grown once to the most the rows can take; the records are written straight into it and its size is
-    // set to what was written at the end.
-    const std::size_t base = output_.size();
-    try {
-        output_.resize(base + (n + 2) * static_cast<std::size_t>(std::max(rows, 0)) + 100 + kRecordSlack);
-    } catch (const std::bad_alloc&) {
-        return kNoMemory;
-    }
-    std::uint8_t* o = output_.data() + base;
+    // The records are written straight into the output, which grows a block at a time just ahead of them
+    // and is cut to what was written at the end. Growing it at once to the most the rows could take (as
+    // large again as the image) cleared that much memory first: on long labels the cleared buffer and the
+    // image no longer fit the cache together, and the time per row doubled.
+    std::size_t at = output_.size(); // where the next code goes
+    const auto room = [&](std::size_t need) {
+        if (output_.size() - at >= need) {
+            return true;
+        }
+        // Within the capacity the caller reserved where that is enough, so that the output is not moved.
+        std::size_t grow = std::max(need, kGrowthStep);
+        if (output_.capacity() - at >= need) {
+            grow = std::min(grow, output_.capacity() - at);
+        }
+        try {
+            output_.resize(at + grow);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    };
     const unsigned lastBits = static_cast<unsigned>(width) % 8;
     const std::uint8_t lastMask = lastBits == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - lastBits));
     std::uint32_t blank = 0;
     // The record of the last printed row: a row with the same dots (a barcode, a vertical stroke) has the
-    // same record, which is copied instead of built again. Rows are read where they lie in the image.
+    // same record, which is copied instead of built again. Rows are read where they lie in the image. The
+    // record is found by its offset, as growing may move the output.
     const std::uint8_t* previousRow = nullptr;
-    const std::uint8_t* previousRecord = nullptr;
+    std::size_t previousAt = 0;
     std::size_t previousLength = 0;
     for (int y = 0; y < rows && n > 0; ++y) {
         const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
@@ -156,23 +172,33 @@ int DNLKBXProcessBitmap::EncodeBitmap(int rows, int width, int stride, const std
             ++blank;
             continue;
         }
-        o = writeBlankRows(o, blank);
+        // The blank-row codes before the row (two bytes per 255 rows), its record and the room its
+        // run-length form may take beyond the raw form.
+        if (!room(2 * (blank / 255 + 1) + n + 2 + kRecordSlack)) {
+            return kNoMemory;
+        }
+        std::uint8_t* const data = output_.data();
+        std::uint8_t* o = writeBlankRows(data + at, blank);
         blank = 0;
         std::uint8_t* const record = o;
         if (kind == kbxrender::RowBits::Kind::Same) {
-            std::memcpy(o, previousRecord, previousLength);
+            std::memcpy(o, data + previousAt, previousLength);
             o += previousLength;
         } else {
             bits_.load(row, n, static_cast<std::size_t>(width));
             o = writeRecord(o, row, n, lastMask);
             previousRow = row;
         }
-        previousRecord = record;
+        previousAt = static_cast<std::size_t>(record - data);
         previousLength = static_cast<std::size_t>(o - record);
+        at = static_cast<std::size_t>(o - data);
     }
     // Blank rows after the last printed one are not sent.
-    *o++ = kEndOfLabel;
-    output_.resize(static_cast<std::size_t>(o - output_.data()));
+    if (!room(1)) {
+        return kNoMemory;
+    }
+    output_[at++] = kEndOfLabel;
+    output_.resize(at);
     return kOk;
 }
 

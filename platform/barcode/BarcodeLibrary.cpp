@@ -169,6 +169,7 @@ struct BarcodeHandle : HandleState {
     std::string linearData, compositeData; // UTF-8, ready for zint
     Geometry geometry;
     std::vector<std::uint32_t> above, current; // bars of the previous and the current row while joining rows
+    std::array<std::uint16_t, Geometry::kEdgeSlots> aboveEdges, edgesHere; // their runs' columns, in pairs
     // Where a one-row symbol's bars are made for its picture, then copied into it in one block: cheaper than
     // writing them into the picture's new buffer bar by bar. Scratch: its size and contents mean nothing
     // between calls, and clear() leaves it be.
@@ -637,35 +638,7 @@ BCERR fromZintVector(const platform::ZintSymbol& z, Geometry& g) {
     return BC_OK;
 }
 
-static_assert(sizeof(zint_symbol::encoded_data[0]) % 8 == 0, "rows are read 64 modules at a time");
 static_assert(std::endian::native == std::endian::little, "module rows and texts are read a word at a time");
-
-// Calls run(start, end) for every run of dark modules of a row, 64 modules at a time: the set bits of
-// word ^ (word << 1) are the columns where a run starts or ends.
-template <typename Run> void forEachRun(const unsigned char* bits, int width, Run run) {
-    std::uint64_t carry = 0; // the last module of the previous word
-    int start = -1;
-    for (int base = 0; base < width; base += 64) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bits + base / 8, 8);
-        if (width - base < 64) {
-            word &= (std::uint64_t{1} << (width - base)) - 1;
-        }
-        for (std::uint64_t edges = word ^ ((word << 1) | carry); edges != 0; edges &= edges - 1) {
-            const int at = __builtin_ctzll(edges);
-            if ((word >> at) & 1) {
-                start = base + at;
-            } else {
-                run(start, base + at);
-                start = -1;
-            }
-        }
-        carry = word >> 63;
-    }
-    if (start >= 0) {
-        run(start, width);
-    }
-}
 
 // For each byte of a row and the module before it (bit 8 of the index): the columns within the byte where a
 // run of dark modules starts or ends, and how many there are.
@@ -743,31 +716,37 @@ BCERR fromModules(const platform::ZintSymbol& z, BarcodeHandle& h) {
     } else {
         g.bars.reserve(rows <= 4 ? rows * runsPerRow : rows * runsPerRow / 2);
         // A run that continues the same run of the row above lengthens that bar, so that bars crossing rows
-        // (postal codes, matrix columns) are one shape without seams.
-        std::vector<std::uint32_t>& above = h.above;
+        // (postal codes, matrix columns) are one shape without seams. Each row's runs are found from its
+        // bytes as column pairs, and matched against the row above's pairs by column.
+        std::vector<std::uint32_t>& above = h.above; // the bar of each run of the row above
         std::vector<std::uint32_t>& current = h.current;
+        std::uint16_t* aboveEdges = h.aboveEdges.data();
+        std::uint16_t* edges = h.edgesHere.data();
+        std::size_t abovePairs = 0;
         above.clear();
-        above.reserve(runsPerRow);
         current.reserve(runsPerRow);
         for (int row = 0; row < z->rows; ++row) {
             const double height = z->row_height[row] != 0 ? z->row_height[row] : sharedHeight;
-            const unsigned char* bits = z->encoded_data[row];
-            current.clear();
+            const std::size_t pairs = rowEdges(z->encoded_data[row], z->width, edges) / 2;
+            current.resize(pairs);
             std::size_t k = 0;
-            forEachRun(bits, z->width, [&](int start, int end) {
-                const double x = start, width = end - start;
-                while (k < above.size() && g.bars[above[k]].x < x) {
+            for (std::size_t i = 0; i < pairs; ++i) {
+                const std::uint16_t start = edges[2 * i], end = edges[2 * i + 1];
+                while (k < abovePairs && aboveEdges[2 * k] < start) {
                     ++k;
                 }
-                if (k < above.size() && g.bars[above[k]].x == x && g.bars[above[k]].width == width) {
+                if (k < abovePairs && aboveEdges[2 * k] == start && aboveEdges[2 * k + 1] == end) {
                     g.bars[above[k]].height += height;
-                    current.push_back(above[k]);
+                    current[i] = above[k];
                 } else {
-                    current.push_back(static_cast<std::uint32_t>(g.bars.size()));
-                    g.bars.push_back({x, top, width, height});
+                    current[i] = static_cast<std::uint32_t>(g.bars.size());
+                    g.bars.push_back(
+                        {static_cast<double>(start), top, static_cast<double>(end - start), height});
                 }
-            });
+            }
             above.swap(current);
+            std::swap(aboveEdges, edges);
+            abovePairs = pairs;
             top += height;
         }
     }

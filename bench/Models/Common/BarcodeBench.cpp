@@ -1,6 +1,8 @@
-// Barcode creation through the creator and the barcode library, beside zint encoding the same data into the
-// same vector geometry, and zint's encoding alone (a new record each time, and one record reused), for scale.
-// Typical label data.
+// Barcode creation through the creator and the barcode library (data in, vector picture out), beside zint
+// encoding the same data with the same options: into a new record each time, as a program calling zint
+// directly would (the reference), and into one record kept for the run (the floor of the encoding alone).
+// zint's own vector layout (the one the library takes only for EAN, UPC and MaxiCode) is measured too,
+// under its own name, for scale. Typical label data, one row per symbology.
 
 #include "KbxBarcodeDidovav.h"
 
@@ -8,105 +10,127 @@
 #include <zint.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
-constexpr char kCode128[] = "KBX-LBL-2026-000123";
-constexpr char16_t kCode128Wide[] = u"KBX-LBL-2026-000123";
-constexpr char kQr[] = "https://kbx.example/l/2026/000123?lot=A7&exp=2027-06-30";
-constexpr char16_t kQrWide[] = u"https://kbx.example/l/2026/000123?lot=A7&exp=2027-06-30";
+struct Case {
+    const char* name;
+    std::int32_t libraryType;
+    int zintType;
+    const char16_t* data;    // as the label holds it
+    const char* zintData;    // as zint takes it (the library splits the mail piece's two codes)
+    std::int16_t mode2D = 0; // the creator's 2D settings ...
+    std::int16_t security2D = 0;
+    int option1 = -1, option2 = 0, option3 = 0; // ... and the zint options they come to
+    std::int32_t width = 300, height = 60;
+};
 
-void zint(benchmark::State& state, int symbology, const char* data, bool vector) {
-    const int length = static_cast<int>(std::strlen(data));
+const Case kCases[] = {
+    {"Code128", BC_TYPE_CODE128, BARCODE_CODE128, u"KBX-LBL-2026-000123", "KBX-LBL-2026-000123"},
+    {"Pdf417", BC_TYPE_PDF417, BARCODE_PDF417, u"KBX-LBL-2026-000123 LOT A7 EXP 2027-06-30 QTY 24",
+     "KBX-LBL-2026-000123 LOT A7 EXP 2027-06-30 QTY 24", 0, -1, -1, 0, 0, 300, 120},
+    {"IntelligentMail", BC_TYPE_USPS_INTELLIGENT_MAIL, BARCODE_USPS_IMAIL, u"0123456709498765432101234567891",
+     "01234567094987654321-01234567891"},
+    {"PostNet", BC_TYPE_POSTNET9, BARCODE_POSTNET, u"123456789", "123456789"},
+    {"Qr", BC_TYPE_QRCODE, BARCODE_QRCODE, u"https://kbx.example/l/2026/000123?lot=A7&exp=2027-06-30",
+     "https://kbx.example/l/2026/000123?lot=A7&exp=2027-06-30", 0, 2, 2, 0, 0, 120, 120},
+    {"DataMatrix", BC_TYPE_DATAMATRIX, BARCODE_DATAMATRIX, u"KBX-LBL-2026-000123 LOT A7 EXP 2027-06-30",
+     "KBX-LBL-2026-000123 LOT A7 EXP 2027-06-30", 0, 0, -1, 0, DM_SQUARE, 120, 120},
+};
+
+// The options the barcode library sets, on a record as newly created.
+void setOptions(zint_symbol* s, const Case& c) {
+    s->symbology = c.zintType;
+    s->input_mode = UNICODE_MODE | ESCAPE_MODE;
+    s->output_options = BARCODE_NO_QUIET_ZONES;
+    s->scale = 0.5f;
+    s->option_1 = c.option1;
+    s->option_2 = c.option2;
+    s->option_3 = c.option3;
+}
+
+int encodeNew(const Case& c, bool ownVector) {
+    zint_symbol* s = ZBarcode_Create();
+    if (s == nullptr) {
+        return ZINT_ERROR_MEMORY;
+    }
+    setOptions(s, c);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.zintData);
+    const int length = static_cast<int>(std::strlen(c.zintData));
+    const int r = ownVector ? ZBarcode_Encode_and_Buffer_Vector(s, bytes, length, 0)
+                            : ZBarcode_Encode(s, bytes, length);
+    benchmark::DoNotOptimize(s->encoded_data);
+    benchmark::DoNotOptimize(s->vector);
+    ZBarcode_Delete(s);
+    return r;
+}
+
+void zintNewRecord(benchmark::State& state, const Case& c) {
     for (auto _ : state) {
-        zint_symbol* s = ZBarcode_Create();
-        s->symbology = symbology;
-        s->input_mode = UNICODE_MODE | ESCAPE_MODE;
-        s->output_options = BARCODE_NO_QUIET_ZONES;
-        s->scale = 0.5f;
-        if (symbology == BARCODE_QRCODE) {
-            s->option_1 = 2;
+        if (encodeNew(c, false) >= ZINT_ERROR) {
+            return state.SkipWithError("zint refused the data");
         }
-        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-        int r = vector ? ZBarcode_Encode_and_Buffer_Vector(s, bytes, length, 0)
-                       : ZBarcode_Encode(s, bytes, length);
-        benchmark::DoNotOptimize(r);
-        benchmark::DoNotOptimize(s->vector);
-        ZBarcode_Delete(s);
     }
 }
 
-// zint's encoding into one record kept for the whole run, as the barcode library keeps one per thread: the
-// fair scale for the creator, which no longer pays for a new record each time.
-void zintReused(benchmark::State& state, int symbology, const char* data) {
-    const int length = static_cast<int>(std::strlen(data));
+void zintOwnVectorLayout(benchmark::State& state, const Case& c) {
+    for (auto _ : state) {
+        if (encodeNew(c, true) >= ZINT_ERROR) {
+            return state.SkipWithError("zint refused the data");
+        }
+    }
+}
+
+void zintReusedRecord(benchmark::State& state, const Case& c) {
+    const int length = static_cast<int>(std::strlen(c.zintData));
     zint_symbol* s = ZBarcode_Create();
     for (auto _ : state) {
         ZBarcode_Clear(s);
-        s->symbology = symbology;
         s->height = 0; // encoding writes the height it chose back
-        s->input_mode = UNICODE_MODE | ESCAPE_MODE;
-        s->output_options = BARCODE_NO_QUIET_ZONES;
-        s->scale = 0.5f;
-        s->option_1 = symbology == BARCODE_QRCODE ? 2 : -1;
-        int r = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(data), length);
-        benchmark::DoNotOptimize(r);
+        setOptions(s, c);
+        const int r = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(c.zintData), length);
         benchmark::DoNotOptimize(s->encoded_data);
+        if (r >= ZINT_ERROR) {
+            state.SkipWithError("zint refused the data");
+            break;
+        }
     }
     ZBarcode_Delete(s);
 }
 
-void creator(benchmark::State& state, std::int32_t type, const char16_t* data) {
+void creator(benchmark::State& state, const Case& c) {
     BarcodeDidovav r;
-    r.text.assign(data);
-    r.barcodeType = type;
+    r.text.assign(c.data);
+    r.barcodeType = c.libraryType;
     r.fontHeight = 12;
     r.fontName.assign(u"Noto Sans");
     r.textAlignment = 3;
-    r.mode2D = 0;
-    r.security2D = 2; // QR level M
+    r.mode2D = c.mode2D;
+    r.security2D = c.security2D;
+    std::size_t bars = 0;
     for (auto _ : state) {
         BarcodePictureHandle picture;
         std::int32_t w = 0, h = 0;
-        const std::int32_t result =
-            r.createBarcodeData(&picture, 300, type == BC_TYPE_QRCODE ? 120 : 60, &w, &h);
-        benchmark::DoNotOptimize(result);
+        const std::int32_t result = r.createBarcodeData(&picture, c.width, c.height, &w, &h);
+        if (result != 0 || picture == nullptr) {
+            return state.SkipWithError(("the creator failed: " + std::to_string(result)).c_str());
+        }
+        bars = picture->bars.size();
         benchmark::DoNotOptimize(picture.get());
     }
+    state.counters["bars"] = static_cast<double>(bars);
 }
 
-void BM_ZintVectorCode128(benchmark::State& s) {
-    zint(s, BARCODE_CODE128, kCode128, true);
-}
-void BM_CreatorCode128(benchmark::State& s) {
-    creator(s, BC_TYPE_CODE128, kCode128Wide);
-}
-void BM_ZintEncodeOnlyCode128(benchmark::State& s) {
-    zint(s, BARCODE_CODE128, kCode128, false);
-}
-void BM_ZintEncodeReusedCode128(benchmark::State& s) {
-    zintReused(s, BARCODE_CODE128, kCode128);
-}
-void BM_ZintVectorQr(benchmark::State& s) {
-    zint(s, BARCODE_QRCODE, kQr, true);
-}
-void BM_CreatorQr(benchmark::State& s) {
-    creator(s, BC_TYPE_QRCODE, kQrWide);
-}
-void BM_ZintEncodeOnlyQr(benchmark::State& s) {
-    zint(s, BARCODE_QRCODE, kQr, false);
-}
-void BM_ZintEncodeReusedQr(benchmark::State& s) {
-    zintReused(s, BARCODE_QRCODE, kQr);
-}
+const bool registered = [] {
+    for (const Case& c : kCases) {
+        const std::string name = c.name;
+        benchmark::RegisterBenchmark(("Creator/" + name).c_str(), creator, c);
+        benchmark::RegisterBenchmark(("ZintNewRecord/" + name).c_str(), zintNewRecord, c);
+        benchmark::RegisterBenchmark(("ZintReusedRecord/" + name).c_str(), zintReusedRecord, c);
+        benchmark::RegisterBenchmark(("ZintOwnVectorLayout/" + name).c_str(), zintOwnVectorLayout, c);
+    }
+    return true;
+}();
 
 } // namespace
-
-BENCHMARK(BM_ZintVectorCode128);
-BENCHMARK(BM_CreatorCode128);
-BENCHMARK(BM_ZintEncodeOnlyCode128);
-BENCHMARK(BM_ZintEncodeReusedCode128);
-BENCHMARK(BM_ZintVectorQr);
-BENCHMARK(BM_CreatorQr);
-BENCHMARK(BM_ZintEncodeOnlyQr);
-BENCHMARK(BM_ZintEncodeReusedQr);

@@ -5,10 +5,12 @@
 
 #include "tests/fixtures/Bitmap.h"
 #include "tests/fixtures/PrintStreamDecoder.h"
+#include "tests/fixtures/RasterSamples.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,39 @@ TEST(OlderFamilyEncoder, DotsBeyondTheWidthAreNotSent) {
     std::vector<std::uint8_t> job;
     ASSERT_EQ(DNLKBXProcessBitmap::Encode(0, settings(), image, job), RasterResult::Ok);
     EXPECT_EQ(hexText(job), "16 BA 0E 00 0D 01 04 02 00 10 0C");
+}
+
+// A long label's rows go into an output that grows as they are written: random rows (the longest records)
+// with long blank runs between them, into an output already holding bytes and with no room reserved, so that
+// it grows and moves many times. The job is printed back and the rows match those Encode wrote.
+TEST(OlderFamilyEncoder, LongLabelsGrowTheOutputAsTheyGo) {
+    kbxfixture::PackedImage img = kbxfixture::makeSample(kbxfixture::SampleKind::Random, 576, 2400, 3);
+    for (int y = 0; y < img.height; ++y) {
+        if (y % 600 >= 200) { // 400 blank rows after every 200 printed ones
+            std::fill_n(img.bits.begin() + y * img.stride, img.stride, std::uint8_t{0});
+        }
+    }
+    const RasterImage raster{img.width, img.height, img.stride, img.bits.data()};
+    std::vector<std::uint8_t> job;
+    ASSERT_EQ(DNLKBXProcessBitmap::Encode(1, settings(), raster, job), RasterResult::Ok);
+    ASSERT_GT(job.size(), 3 * 16384u); // several growth steps
+    const kbxfixture::DecodedJob decoded = kbxfixture::decodeOlderFamilyJob(job, 576);
+    ASSERT_TRUE(decoded.ok()) << decoded.error << " at offset " << decoded.errorOffset;
+    const Bitmap expected = Bitmap::fromPacked(img.width, img.height, img.stride, img.bits.data());
+    EXPECT_EQ(kbxfixture::firstDifference(expected.cropped(576, 2000), decoded.image.cropped(576, 2000)), "");
+
+    std::vector<std::uint8_t> out = {0xAA, 0xBB, 0xCC};
+    out.shrink_to_fit();
+    DNLKBXProcessBitmap encoder(out);
+    ASSERT_EQ(encoder.EncodeBitmap(img.height, img.width, img.stride, img.bits.data()),
+              DNLKBXProcessBitmap::kOk);
+    const std::size_t header = 6;
+    ASSERT_EQ(out.size(), 3 + job.size() - header);
+    EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 3),
+              (std::vector<std::uint8_t>{0xAA, 0xBB, 0xCC}));
+    EXPECT_TRUE(std::equal(out.begin() + 3, out.end(), job.begin() + header))
+        << kbxtest::firstDifference(std::vector<std::uint8_t>(job.begin() + header, job.end()),
+                                    std::vector<std::uint8_t>(out.begin() + 3, out.end()));
 }
 
 TEST(OlderFamilyEncoder, RefusesWhatItCannotEncodeAndLeavesNoJob) {
