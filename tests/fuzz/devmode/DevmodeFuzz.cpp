@@ -10,6 +10,9 @@
 #include "ModelDefinition.h"
 #include "OEMDevmode.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace {
 
 using kbxfuzz::Bytes;
@@ -18,6 +21,17 @@ using kbxfuzz::require;
 Bytes bytesOf(const OEMDevmode& d) {
     const auto b = d.bytes();
     return Bytes(b.begin(), b.end());
+}
+
+// Stops the fuzzer when the records differ, naming the first differing offset.
+void requireSame(const Bytes& expected, const Bytes& actual, const char* what) {
+    const auto [e, a] = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+    if (e == expected.end() && a == actual.end())
+        return;
+    std::fprintf(stderr, "offset 0x%zx: expected 0x%02x, got 0x%02x\n",
+                 static_cast<std::size_t>(e - expected.begin()), e == expected.end() ? 0u : *e,
+                 a == actual.end() ? 0u : *a);
+    kbxfuzz::fail(what);
 }
 
 void writeSeeds(const std::filesystem::path& folder) {
@@ -52,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<OEMDevmode> read = OEMDevmode::read(input);
     require(read.has_value() == (size >= kOEMDevmodeSize), "a record of full length does not read");
     if (read)
-        require(bytesOf(*read) == Bytes(input.begin(), input.begin() + kOEMDevmodeSize),
-                "a record read writes other bytes");
+        requireSame(Bytes(input.begin(), input.begin() + kOEMDevmodeSize), bytesOf(*read),
+                    "a record read writes other bytes");
     for (const ModelListEntry& entry : ModelList()) {
         if (!entry.definition)
             continue;
@@ -62,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(SetDefaultOEMDevmode(own, model) == TRUE, "no default record");
         OEMDevmode defaults = own;
         MakeOEMDevmodeValid(defaults, model);
-        require(bytesOf(defaults) == bytesOf(own), "a repair changed the default record");
+        requireSame(bytesOf(own), bytesOf(defaults), "a repair changed the default record");
         // An empty part has no bytes at all (a null pointer), which the merge refuses.
         require(MergeOEMDevmode(input, &own, nullptr) == TRUE || input.empty(), "a merge failed");
         require(own.size == kOEMDevmodeSize && own.version == kOEMDevmodeVersion,
@@ -71,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             MakeOEMDevmodeValid(record, model);
             const Bytes once = bytesOf(record);
             MakeOEMDevmodeValid(record, model);
-            require(bytesOf(record) == once, "a second repair changed the record");
+            requireSame(once, bytesOf(record), "a second repair changed the record");
         }
     }
     return 0;

@@ -32,6 +32,9 @@ Bytes savedFile(bool asTemplate) {
     LabelManager* manager = LabelManager::GetInstance();
     require(manager->saveLabelCopy(kSaved, true, asTemplate ? LabelSaveTemplate : LabelSaveUser) == 0,
             "a sample label does not save");
+    Label* opened = manager->openLabel(kSaved, false, nullptr, nullptr);
+    require(opened != nullptr, "a sample label does not open");
+    manager->closeLabel(&opened);
     return kbxfuzz::readFile(native(kSaved));
 }
 

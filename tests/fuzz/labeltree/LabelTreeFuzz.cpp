@@ -50,15 +50,19 @@ std::unique_ptr<Label> readLabelBin(const Bytes& bytes) {
     return Label::deserialize(reader);
 }
 
+// Each seed is checked to load, so that a writer and its reader that drift apart are noticed here too.
+void writeSeed(const std::filesystem::path& folder, const char* name, const Bytes& bytes) {
+    require(readLabelBin(bytes) != nullptr, "a sample label does not load");
+    kbxfuzz::writeSeed(folder, name, bytes);
+}
+
 void writeSeeds(const std::filesystem::path& folder) {
     require(kbxfuzz::startLabelModel(), "the delivered label types are missing");
     LabelManager* manager = LabelManager::GetInstance();
     manager->createLabel(10101, 1101, 1201, 0, 0);
-    kbxfuzz::writeSeed(folder, "empty", kbxfuzz::labelBinBytes(*manager->getCurrentLabel(), false));
-    kbxfuzz::writeSeed(folder, "every-kind",
-                       kbxfuzz::labelBinBytes(kbxfuzz::buildEveryKindLabel(false), false));
-    kbxfuzz::writeSeed(folder, "linked-template",
-                       kbxfuzz::labelBinBytes(kbxfuzz::buildEveryKindLabel(true), true));
+    writeSeed(folder, "empty", kbxfuzz::labelBinBytes(*manager->getCurrentLabel(), false));
+    writeSeed(folder, "every-kind", kbxfuzz::labelBinBytes(kbxfuzz::buildEveryKindLabel(false), false));
+    writeSeed(folder, "linked-template", kbxfuzz::labelBinBytes(kbxfuzz::buildEveryKindLabel(true), true));
 }
 
 } // namespace
