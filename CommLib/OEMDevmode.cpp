@@ -349,6 +349,9 @@ void repairBarcode2D(Repair& r, Barcode2DFontSetting& s, BYTE slot, const ModelD
     s.maxPdf417Width = bc.maxPdf417ModuleWidth;
     s.maxDataLength = bc.maxDataLength;
     const BYTE largest = s.maxModuleSize;
+    // An unknown type becomes the slot's own, whose rules then apply in the same pass, so that one repair is
+    // final (skipping them left a QR Code slot of model 0 that only a second repair mended).
+    r.check(s.type, s.type <= 7, slot);
     switch (s.type) {
     case 0: // QR Code
         repairModuleSize(r, s, largest, 6);
@@ -392,7 +395,6 @@ void repairBarcode2D(Repair& r, Barcode2DFontSetting& s, BYTE slot, const ModelD
         r.zero(s.qrModel, s.qrVersion, s.rows, s.rowHeight, s.dataMatrixRows, s.dataMatrixColumns);
         break;
     default:
-        r.check(s.type, false, slot);
         break;
     }
     repairDirection(r, s.direction, m);

@@ -603,6 +603,14 @@ std::uint32_t KbxImageProcessor::getImageBMP(const char16_t* const* path, KBXGra
         return kbx::kResultFileMissing;
     }
     QImageReader reader(QString::fromStdString(file.string()));
+    // A picture whose header already says it is not 8 bits per pixel is refused before it is decoded: a few
+    // bytes of header can announce a colour picture of a hundred megabytes.
+    const QImage::Format announced = reader.imageFormat();
+    if (announced != QImage::Format_Invalid && announced != QImage::Format_Indexed8 &&
+        announced != QImage::Format_Grayscale8) {
+        KBX_LOG_ERR(kTranslateFailed, u"", kLogNot8Bit);
+        return kbx::kResultBadFile;
+    }
     QImage image;
     if (!reader.read(&image)) {
         KBX_LOG_ERR(kTranslateFailed, extra, kLogDecodeFailed);

@@ -372,6 +372,8 @@ TEST(OEMDevmodeRepair, EachDamagedFieldGetsItsRepairValue) {
         {"1D hex flag 2", DAMAGE(d.barcodes1D[3].hexInput = 2), FIELD(d.barcodes1D[3].hexInput), 0},
         {"2D type 8 becomes the slot number", DAMAGE(d.barcodes2D[3].type = 8), FIELD(d.barcodes2D[3].type),
          3},
+        {"2D type 9 becomes the slot's type, whose rules mend the rest in the same pass",
+         DAMAGE(d.barcodes2D[0].type = 9; d.barcodes2D[0].qrModel = 0), FIELD(d.barcodes2D[0].qrModel), 2},
         {"2D model values written again", DAMAGE(d.barcodes2D[0].maxDataLength = 7; d.scale = 1),
          FIELD(d.barcodes2D[0].maxDataLength), 1725},
         {"QR module size 1", DAMAGE(d.barcodes2D[0].moduleSize = 1), FIELD(d.barcodes2D[0].moduleSize), 6},

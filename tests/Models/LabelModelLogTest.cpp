@@ -3,6 +3,7 @@
 
 #include "KbxBarcodeLabelObject.h"
 #include "KbxGroupLabelObject.h"
+#include "KbxImageProcessor.h"
 #include "KbxModelLog.h"
 #include "LabelModelTestSupport.h"
 #include "TempRoot.h"
@@ -92,6 +93,29 @@ TEST_F(LabelModelLogTest, FailuresNameTheirMessageCodeAndSource) {
         EXPECT_NE(logs.find(rows[i].text), std::string::npos)
             << "row " << i << " (" << rows[i].source << ")\n"
             << logs;
+}
+
+// A colour bitmap's header of a few bytes can announce a picture of a hundred megabytes; the picture is
+// refused as not 8 bits per pixel from its header, without being decoded (the decoder would refuse a picture
+// this large, which logs a decoding failure instead).
+TEST_F(LabelModelLogTest, AColourPictureIsRefusedFromItsHeaderBeforeItIsDecoded) {
+    const std::filesystem::path file = platform::toNativePath(u"C:\\Pictures\\tall.bmp");
+    std::filesystem::create_directories(file.parent_path());
+    // 14-byte file header, 40-byte information header: 4 x 10000000 pixels of 24 bits, then 6 bytes of
+    // pixels.
+    const std::vector<unsigned char> header = {'B', 'M', 60, 0, 0, 0, 0, 0,    0,    0,    54, 0, 0, 0,  40,
+                                               0,   0,   0,  4, 0, 0, 0, 0x80, 0x96, 0x98, 0,  1, 0, 24, 0,
+                                               0,   0,   0,  0, 0, 0, 0, 0,    0,    0,    0,  0, 0, 0,  0,
+                                               0,   0,   0,  0, 0, 0, 0, 0,    0,    1,    2,  3, 4, 5,  6};
+    kbxtest::writeFileBytes(file, header);
+    const std::u16string path = u"C:\\Pictures\\tall.bmp";
+    const char16_t* text = path.c_str();
+    auto record = std::make_shared<tagKBXGrayImageData>();
+    EXPECT_EQ(KbxImageProcessor::getImageBMP(&text, &record), 0x1002u);
+    EXPECT_EQ(record->pixels, nullptr);
+    const std::string logs = appendedLogs();
+    EXPECT_NE(logs.find("0x20003709"), std::string::npos) << "refused as not 8 bits per pixel\n" << logs;
+    EXPECT_EQ(logs.find("0x20003703"), std::string::npos) << "no decoding was tried\n" << logs;
 }
 
 } // namespace

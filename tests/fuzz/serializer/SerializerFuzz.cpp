@@ -6,7 +6,7 @@
 //   bytes;
 // - nothing allocates beyond what the input could justify (run with -malloc_limit_mb).
 
-#include "KbxModelLog.h"
+#include "FuzzSupport.h"
 #include "KbxProperty.h"
 #include "KbxSerializer.h"
 #include "KbxString.h"
@@ -19,15 +19,6 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
-
-// The model's log calls, silenced: the target links the readers without the logging library.
-std::int32_t OutputLogSwitch = 0;
-namespace kbxlog {
-void debug(std::u16string_view) {}
-void info(std::u16string_view) {}
-void error(std::u16string_view, std::u16string_view, const char*, int, std::uint32_t) {}
-void systemError(std::u16string_view, const char*, int, std::uint32_t) {}
-} // namespace kbxlog
 
 namespace {
 
@@ -192,10 +183,37 @@ void fuzzOne(std::uint8_t selector, Serializer& reader) {
     }
 }
 
+template <typename R>
+void writeSeed(const std::filesystem::path& folder, const char* name, std::uint8_t selector) {
+    Bytes bytes = written(R());
+    bytes.insert(bytes.begin(), selector);
+    kbxfuzz::writeSeed(folder, name, bytes);
+}
+
+// Every record kind as it is made, in memory and (bit 4) from a file; the committed seeds add filled ones.
+void writeSeeds(const std::filesystem::path& folder) {
+    for (const std::uint8_t from : {0, 16}) {
+        const std::string suffix = from ? "-file" : "";
+        writeSeed<LabelProperty>(folder, ("label" + suffix).c_str(), from | 0);
+        writeSeed<TextProperty>(folder, ("text" + suffix).c_str(), from | 1);
+        writeSeed<PictureProperty>(folder, ("picture" + suffix).c_str(), from | 2);
+        writeSeed<IllustProperty>(folder, ("illust" + suffix).c_str(), from | 3);
+        writeSeed<DecoProperty>(folder, ("deco" + suffix).c_str(), from | 4);
+        writeSeed<BarcodeProperty>(folder, ("barcode" + suffix).c_str(), from | 5);
+        writeSeed<DateTimeValue>(folder, ("datetime-value" + suffix).c_str(), from | 6);
+        writeSeed<DateTimeProperty>(folder, ("datetime" + suffix).c_str(), from | 7);
+        writeSeed<ReturnAddress>(folder, ("return-address" + suffix).c_str(), from | 8);
+        writeSeed<AddressProperty>(folder, ("address" + suffix).c_str(), from | 9);
+        writeSeed<KBXString>(folder, ("string" + suffix).c_str(), from | 10);
+    }
+}
+
 } // namespace
 
+KBX_FUZZ_INITIALIZE(writeSeeds)
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || size > (1u << 20))
+    if (size == 0)
         return 0;
     const std::uint8_t selector = data[0];
     const std::uint8_t* stream = data + 1;
