@@ -21,6 +21,10 @@ const QPaintDevice* metricsDevice() {
     return &device;
 }
 
+constexpr const char* kMarkerFace = "RARuru";
+// Pixel size above which the painter draws glyphs from their outlines rather than its glyph cache.
+constexpr double kLargestCachedGlyph = 60;
+
 QString toQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), qsizetype(text.size()));
 }
@@ -82,7 +86,21 @@ QPainter::CompositionMode compositionFor(DWORD rop) {
 } // namespace
 
 GdiFont::GdiFont(const LOGFONTW& logFont)
-    : logFont_(logFont), font_(makeFont(logFont)), metrics_(font_, metricsDevice()) {}
+    : logFont_(logFont), font_(makeFont(logFont)), metrics_(font_, metricsDevice()) {
+    marker_ = QString::fromUtf16(logFont.lfFaceName, qsizetype(faceLength(logFont.lfFaceName)))
+                  .compare(QLatin1String(kMarkerFace), Qt::CaseInsensitive) == 0;
+    em_ = font_.pointSizeF() * kLogicalDpi / 72.0;
+}
+
+static int markerFieldNumber(char16_t ch) {
+    if (ch >= 0xF000)
+        ch = char16_t(ch - 0xF000);
+    if (ch >= 0xA0 && ch <= 0xAC)
+        return ch - 0xA0 + 1;
+    if (ch >= 0xAE && ch <= 0xB6)
+        return ch - 0xAE + 14;
+    return 0;
+}
 
 HFONT CreateFontIndirectW(const LOGFONTW& logFont) {
     return std::make_shared<const GdiFont>(logFont);
@@ -479,11 +497,16 @@ void CDC::TextOut(float x, float y, std::u16string_view text) {
         baseline = y;
     else if (align & gdi::TA_BOTTOM)
         baseline = y - m.descent();
+    const double advance = f.isMarkerFace() ? f.emSize() * double(text.size()) : m.horizontalAdvance(s);
     double left = x;
     if ((align & gdi::TA_CENTER) == gdi::TA_CENTER)
-        left = x - m.horizontalAdvance(s) / 2;
+        left = x - advance / 2;
     else if (align & gdi::TA_RIGHT)
-        left = x - m.horizontalAdvance(s);
+        left = x - advance;
+    if (f.isMarkerFace()) {
+        drawMarkers(left, baseline, text);
+        return;
+    }
     QFont qfont = f.font();
     if (depth_ == Depth::Mono && qfont.styleStrategy() != QFont::NoAntialias)
         qfont.setStyleStrategy(QFont::NoAntialias);
@@ -497,9 +520,46 @@ void CDC::TextOut(float x, float y, std::u16string_view text) {
         painter_.fillRect(
             QRectF(left, baseline - m.ascent(), m.horizontalAdvance(s), m.ascent() + m.descent()),
             colour(state_.bkColor));
+    const QTransform& t = painter_.worldTransform();
+    const double scale = std::sqrt(std::abs(t.determinant()));
+    if (depth_ == Depth::Mono && f.emSize() * scale > kLargestCachedGlyph) {
+        // Glyphs too large for the glyph cache are filled as outlines, which would be smoothed.
+        QPainterPath outline;
+        outline.addText(QPointF(left, baseline), qfont, s);
+        painter_.fillPath(outline, colour(state_.textColor));
+        return;
+    }
     painter_.setFont(qfont);
     painter_.setPen(colour(state_.textColor));
     painter_.drawText(QPointF(left, baseline), s);
+}
+
+void CDC::drawMarkers(double left, double baseline, std::u16string_view text) {
+    const GdiFont& f = font();
+    const double em = f.emSize();
+    QFont numbers(QStringLiteral("DejaVu Sans"));
+    numbers.setPointSizeF(std::max(0.01, em * 0.42 * 72.0 / kLogicalDpi));
+    numbers.setStyleStrategy(depth_ == Depth::Mono ? QFont::NoAntialias : QFont::PreferDefault);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int field = markerFieldNumber(text[i]);
+        const QRectF cell(left + i * em + em * 0.06, baseline - em * 0.78, em * 0.88, em * 0.88);
+        QPainterPath frame, number;
+        frame.addRoundedRect(cell, em * 0.12, em * 0.12);
+        if (field > 0)
+            number.addText(QPointF(cell.left() + em * 0.1, cell.bottom() - em * 0.27), numbers,
+                           QString::asprintf("%02d", field));
+        if (pathOpen_) {
+            path_->addPath(frame);
+            path_->addPath(number);
+            continue;
+        }
+        if (!painter_.isActive())
+            continue;
+        QPen pen(colour(state_.textColor));
+        pen.setWidthF(std::max(1.0, em * 0.06));
+        painter_.strokePath(frame, pen);
+        painter_.fillPath(number, colour(state_.textColor));
+    }
 }
 
 bool CDC::GetTextExtentPoint32(std::u16string_view text, SIZE* size) const {
@@ -507,7 +567,8 @@ bool CDC::GetTextExtentPoint32(std::u16string_view text, SIZE* size) const {
 }
 
 bool CDC::GetTextExtentExPoint(std::u16string_view text, int maxExtent, int* fit, int* dx, SIZE* size) const {
-    const QFontMetricsF& m = font().metrics();
+    const GdiFont& f = font();
+    const QFontMetricsF& m = f.metrics();
     double total = 0;
     int fitted = 0;
     bool fitting = true;

@@ -30,9 +30,14 @@ public:
     const LOGFONTW& logFont() const { return logFont_; }
     const QFont& font() const { return font_; }
     const QFontMetricsF& metrics() const { return metrics_; }
+    // The field-link marker face: its glyphs are drawn by the canvas itself (a frame with the field number).
+    bool isMarkerFace() const { return marker_; }
+    double emSize() const { return em_; }
 
 private:
     LOGFONTW logFont_;
+    bool marker_ = false;
+    double em_ = 16;
     QFont font_;
     QFontMetricsF metrics_;
 };
@@ -150,6 +155,7 @@ private:
     void applyTransform();
     QTransform deviceTransform() const;
     const GdiFont& font() const;
+    void drawMarkers(double left, double baseline, std::u16string_view text);
     bool blit(const QRect& target, CDC* source, const QRect& from, DWORD rop, std::optional<COLORREF> key);
 
     QImage image_;
