@@ -1,9 +1,13 @@
 #include "app/render/CDC.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -87,6 +91,8 @@ QPainter::CompositionMode compositionFor(DWORD rop) {
 
 GdiFont::GdiFont(const LOGFONTW& logFont)
     : logFont_(logFont), font_(makeFont(logFont)), metrics_(font_, metricsDevice()) {
+    aliased_ = font_;
+    aliased_.setStyleStrategy(QFont::NoAntialias);
     marker_ = QString::fromUtf16(logFont.lfFaceName, qsizetype(faceLength(logFont.lfFaceName)))
                   .compare(QLatin1String(kMarkerFace), Qt::CaseInsensitive) == 0;
     em_ = font_.pointSizeF() * kLogicalDpi / 72.0;
@@ -102,8 +108,51 @@ static int markerFieldNumber(char16_t ch) {
     return 0;
 }
 
+namespace {
+
+struct FontKey {
+    LOGFONTW lf;
+    friend bool operator==(const FontKey& a, const FontKey& b) {
+        return std::memcmp(&a.lf, &b.lf, sizeof a.lf) == 0;
+    }
+};
+
+struct FontKeyHash {
+    std::size_t operator()(const FontKey& k) const {
+        std::size_t h = 1469598103934665603ull;
+        const auto* p = reinterpret_cast<const unsigned char*>(&k.lf);
+        for (std::size_t i = 0; i < sizeof k.lf; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+        return h;
+    }
+};
+
+} // namespace
+
+const QRawFont& GdiFont::rawFont(bool aliased) const {
+    std::optional<QRawFont>& raw = raw_[aliased ? 1 : 0];
+    if (!raw)
+        raw = QRawFont::fromFont(aliased ? aliased_ : font_);
+    return *raw;
+}
+
 HFONT CreateFontIndirectW(const LOGFONTW& logFont) {
-    return std::make_shared<const GdiFont>(logFont);
+    static std::mutex lock;
+    static std::unordered_map<FontKey, HFONT, FontKeyHash> cache;
+    constexpr std::size_t kMostFonts = 512;
+    FontKey key{};
+    std::memcpy(&key.lf, &logFont, sizeof logFont);
+    // The face name past its terminator does not name another font.
+    const std::size_t n = faceLength(key.lf.lfFaceName);
+    std::fill(std::begin(key.lf.lfFaceName) + n, std::end(key.lf.lfFaceName), u'\0');
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    if (cache.size() >= kMostFonts)
+        cache.clear();
+    HFONT font = std::make_shared<const GdiFont>(key.lf);
+    cache.emplace(key, font);
+    return font;
 }
 
 CDC::CDC(int width, int height, Depth depth) : depth_(depth) {
@@ -139,6 +188,21 @@ std::vector<std::uint8_t> CDC::monoBits(int* stride) {
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
         std::uint8_t* out = bits.data() + std::size_t(y) * rowBytes;
+        if (depth_ == Depth::Mono) {
+            // Only black and white: one channel's top bit tells them apart, eight pixels a byte.
+            const int whole = w / 8;
+            for (int b = 0; b < whole; ++b) {
+                const QRgb* p = row + b * 8;
+                unsigned white = 0;
+                for (int k = 0; k < 8; ++k)
+                    white |= ((p[k] >> 7) & 1u) << (7 - k);
+                out[b] = std::uint8_t(~white);
+            }
+            for (int x = whole * 8; x < w; ++x)
+                if (!((row[x] >> 7) & 1u))
+                    out[x >> 3] |= std::uint8_t(0x80u >> (x & 7));
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             const QRgb p = row[x];
             if (qRed(p) * 3 + qGreen(p) * 6 + qBlue(p) < 128 * 10)
@@ -182,6 +246,7 @@ bool CDC::RestoreDC(int level) {
         if (painter_.isActive())
             painter_.restore();
     }
+    painterFont_ = nullptr; // the painter's font came back with its state
     return true;
 }
 
@@ -507,9 +572,7 @@ void CDC::TextOut(float x, float y, std::u16string_view text) {
         drawMarkers(left, baseline, text);
         return;
     }
-    QFont qfont = f.font();
-    if (depth_ == Depth::Mono && qfont.styleStrategy() != QFont::NoAntialias)
-        qfont.setStyleStrategy(QFont::NoAntialias);
+    const QFont& qfont = depth_ == Depth::Mono ? f.aliasedFont() : f.font();
     if (pathOpen_) {
         path_->addText(QPointF(left, baseline), qfont, s);
         return;
@@ -529,7 +592,27 @@ void CDC::TextOut(float x, float y, std::u16string_view text) {
         painter_.fillPath(outline, colour(state_.textColor));
         return;
     }
-    painter_.setFont(qfont);
+    if (text.size() == 1 && !QChar::isSurrogate(text[0])) {
+        // One character, the common case of laid-out text: its glyph is placed directly, without shaping.
+        const QRawFont& raw = f.rawFont(depth_ == Depth::Mono);
+        quint32 glyph = 0;
+        int glyphs = 1;
+        const QChar ch(text[0]);
+        if (raw.isValid() && raw.glyphIndexesForChars(&ch, 1, &glyph, &glyphs) && glyphs == 1 && glyph != 0) {
+            QGlyphRun run;
+            run.setRawFont(raw);
+            run.setGlyphIndexes({glyph});
+            run.setPositions({QPointF(0, 0)});
+            painter_.setPen(colour(state_.textColor));
+            painter_.drawGlyphRun(QPointF(left, baseline), run);
+            return;
+        }
+    }
+    if (painterFont_ != &qfont) {
+        painter_.setFont(qfont);
+        painterFont_ = &qfont;
+        painterFontOwner_ = state_.font;
+    }
     painter_.setPen(colour(state_.textColor));
     painter_.drawText(QPointF(left, baseline), s);
 }

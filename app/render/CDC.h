@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 
 #include <memory>
 #include <optional>
@@ -29,19 +30,26 @@ public:
     explicit GdiFont(const LOGFONTW& logFont);
     const LOGFONTW& logFont() const { return logFont_; }
     const QFont& font() const { return font_; }
+    // The same font never anti-aliased, for monochrome canvases.
+    const QFont& aliasedFont() const { return aliased_; }
     const QFontMetricsF& metrics() const { return metrics_; }
     // The field-link marker face: its glyphs are drawn by the canvas itself (a frame with the field number).
     bool isMarkerFace() const { return marker_; }
+    // The font's glyphs for direct placement (made on first use; invalid when the platform has none).
+    const QRawFont& rawFont(bool aliased) const;
     double emSize() const { return em_; }
 
 private:
     LOGFONTW logFont_;
+    QFont aliased_;
+    mutable std::optional<QRawFont> raw_[2];
     bool marker_ = false;
     double em_ = 16;
     QFont font_;
     QFontMetricsF metrics_;
 };
 
+// Fonts are immutable and shared: one request gives the same font every time (a small process-wide cache).
 HFONT CreateFontIndirectW(const LOGFONTW& logFont);
 
 class CDC {
@@ -164,6 +172,9 @@ private:
     State state_;
     std::vector<State> saved_;
     QPointF current_;
+    const QFont* painterFont_ =
+        nullptr; // the font last given to the painter, kept alive by painterFontOwner_
+    HFONT painterFontOwner_;
     std::optional<QPainterPath> path_;
     bool pathOpen_ = false;
 };

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -133,6 +135,7 @@ const std::u16string& fontFallbackFace() {
 
 void setFontFallbackFace(std::u16string face) {
     g_fallbackFace = std::move(face);
+    clearFontLookupCache();
 }
 
 void copyFontName(WCHAR* out, std::size_t capacity, const WCHAR* name) {
@@ -235,9 +238,73 @@ int pickFrom(const std::vector<ENUMLOGFONTEXW>& candidates, int bold, int italic
 
 } // namespace
 
+namespace {
+
+// Lookups are answered from the installed fonts, which do not change while a label is drawn: each request is
+// looked up once (cleared when the fallback face changes).
+struct LookupKey {
+    std::u16string face;
+    BYTE charSet;
+    int bold, italic;
+    friend bool operator==(const LookupKey&, const LookupKey&) = default;
+};
+struct LookupKeyHash {
+    std::size_t operator()(const LookupKey& k) const {
+        return std::hash<std::u16string>()(k.face) ^ (std::size_t(k.charSet) << 1) ^
+               (std::size_t(k.bold) << 9) ^ (std::size_t(k.italic) << 10);
+    }
+};
+struct LookupResult {
+    bool found;
+    LOGFONTW font;
+    WCHAR fullName[64];
+    int result;
+};
+std::mutex g_lookupLock;
+std::unordered_map<LookupKey, LookupResult, LookupKeyHash> g_lookups;
+
+int lookUpFont(int bold, int italic, LOGFONTW* font, WCHAR* fullName);
+
+} // namespace
+
+void clearFontLookupCache() {
+    std::lock_guard<std::mutex> guard(g_lookupLock);
+    g_lookups.clear();
+}
+
 int GetLOGFONTFullData_From_LOGFONT(CDC*, int bold, int italic, LOGFONTW* font, WCHAR* fullName) {
     if (!font)
         return 1;
+    LookupKey key{std::u16string(fontNameView(font->lfFaceName, 32)), font->lfCharSet, bold, italic};
+    {
+        std::lock_guard<std::mutex> guard(g_lookupLock);
+        if (auto it = g_lookups.find(key); it != g_lookups.end()) {
+            if (it->second.found) {
+                *font = it->second.font;
+                if (fullName)
+                    copyFontName(fullName, 64, it->second.fullName);
+            }
+            return it->second.result;
+        }
+    }
+    LookupResult entry{};
+    LOGFONTW probe = *font;
+    entry.result = lookUpFont(bold, italic, &probe, entry.fullName);
+    entry.found = std::memcmp(&probe, font, sizeof probe) != 0 || entry.fullName[0] != 0;
+    entry.font = probe;
+    *font = probe;
+    if (fullName && entry.found)
+        copyFontName(fullName, 64, entry.fullName);
+    std::lock_guard<std::mutex> guard(g_lookupLock);
+    if (g_lookups.size() > 4096)
+        g_lookups.clear();
+    g_lookups.emplace(std::move(key), entry);
+    return entry.result;
+}
+
+namespace {
+
+int lookUpFont(int bold, int italic, LOGFONTW* font, WCHAR* fullName) {
     LOGFONTW search{};
     search.lfCharSet = font->lfCharSet;
     copyFontName(search.lfFaceName, 32, font->lfFaceName);
@@ -279,6 +346,8 @@ int GetLOGFONTFullData_From_LOGFONT(CDC*, int bold, int italic, LOGFONTW* font, 
     }
     return 0;
 }
+
+} // namespace
 
 int Search_Default_LOGFONT(LOGFONTW* out, const std::vector<ENUMLOGFONTEXW>& candidates) {
     if (!out)

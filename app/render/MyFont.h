@@ -25,6 +25,8 @@ std::size_t fontCharSetSlot(BYTE charSet);
 // The face used when a requested face is not installed: a CJK-capable face (default "Noto Sans CJK JP").
 const std::u16string& fontFallbackFace();
 void setFontFallbackFace(std::u16string face);
+// Forgets the answers of earlier lookups (after fonts were installed or removed).
+void clearFontLookupCache();
 
 // The installed fonts as the platform's enumeration delivers them for a request: every style of every family
 // whose name equals the request's face (case-insensitively; every family for an empty face), once per script
