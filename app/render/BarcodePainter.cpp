@@ -1,0 +1,74 @@
+#include "app/render/BarcodePainter.h"
+
+#include <QFont>
+#include <QPainterPath>
+
+#include <cmath>
+
+void playBarcodePicture(CDC* dc, const platform::BarcodePicture& picture, const QRectF& target,
+                        bool snapToPixels) {
+    if (!dc || !dc->isValid() || target.width() <= 0 || target.height() <= 0)
+        return;
+    QPainter& painter = dc->painter();
+    painter.save();
+    // Snap in device pixels: the picture is scaled to the device size of the target, drawn without transform.
+    const QTransform t = painter.worldTransform();
+    const QRectF device = t.mapRect(target);
+    const bool axisAligned = t.type() <= QTransform::TxScale;
+    const double w = axisAligned ? device.width() : target.width();
+    const double h = axisAligned ? device.height() : target.height();
+    const platform::BarcodePicture scaled = picture.scaledTo(w, h, snapToPixels && axisAligned);
+    if (axisAligned) {
+        painter.resetTransform();
+        painter.translate(std::round(device.left()), std::round(device.top()));
+    } else {
+        painter.translate(target.topLeft());
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QColor black = dc->depth() == CDC::Depth::Mono ? QColor(Qt::black) : QColor(0, 0, 0);
+    QPainterPath bars;
+    for (const platform::BarcodeBar& bar : scaled.bars)
+        bars.addRect(QRectF(bar.x, bar.y, bar.width, bar.height));
+    painter.fillPath(bars, black);
+    for (const platform::BarcodeHexagon& hex : scaled.hexagons) {
+        QPolygonF polygon;
+        const double r = hex.diameter / 2;
+        for (int k = 0; k < 6; ++k) {
+            const double a = (90.0 + 60.0 * k) * 3.14159265358979323846 / 180.0;
+            polygon << QPointF(hex.x + r * std::cos(a), hex.y - r * std::sin(a));
+        }
+        QPainterPath path;
+        path.addPolygon(polygon);
+        painter.fillPath(path, black);
+    }
+    for (const platform::BarcodeRing& ring : scaled.rings) {
+        QPen pen(black);
+        pen.setWidthF(ring.lineWidth);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(ring.x, ring.y), ring.diameter / 2, ring.diameter / 2);
+    }
+    for (const platform::BarcodeText& text : scaled.texts) {
+        QFont font(scaled.fontName.empty() ? QStringLiteral("DejaVu Sans")
+                                           : QString::fromStdU16String(scaled.fontName));
+        font.setPixelSize(std::max(1, int(text.height * 0.8)));
+        if (dc->depth() == CDC::Depth::Mono)
+            font.setStyleStrategy(QFont::NoAntialias);
+        painter.setFont(font);
+        painter.setPen(black);
+        const QString s = QString::fromStdU16String(text.text);
+        QRectF box(text.x, text.y, text.width, text.height);
+        int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+        if (text.align == platform::BarcodeTextAlign::Left) {
+            flags |= Qt::AlignLeft;
+        } else if (text.align == platform::BarcodeTextAlign::Right) {
+            box.moveRight(text.x);
+            flags |= Qt::AlignRight;
+        } else {
+            box.moveCenter(QPointF(text.x, text.y + text.height / 2));
+            flags |= Qt::AlignHCenter;
+        }
+        painter.drawText(box, flags, s);
+    }
+    painter.restore();
+}

@@ -1,0 +1,1037 @@
+#include "app/render/CWinTextLabelObject.h"
+
+#include "Models/core/Database/KbxDatabase.h"
+#include "Models/core/Label/LabelObject/KbxFieldLink.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
+#include "app/render/BarcodePainter.h"
+#include "app/render/MyFont.h"
+#include "app/render/UImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using namespace textformat;
+
+namespace {
+
+RenderStringProvider g_stringProvider = nullptr;
+
+bool isBreak(char16_t c) {
+    return c == u'\r' || c == u'\n';
+}
+
+std::u16string withoutCarriageReturns(std::u16string_view value) {
+    std::u16string out;
+    out.reserve(value.size());
+    for (char16_t c : value)
+        if (c != u'\r')
+            out.push_back(c);
+    return out;
+}
+
+std::uint32_t formatOfProperty(const TextProperty& p) {
+    std::uint32_t code = 0;
+    MakeTextFormatCode(&code, p.inverse, p.textControl == 0 ? 0 : 1, p.effect, p.underline, p.strikeout,
+                       p.horizontalAlign, p.verticalAlign, p.fontStyle);
+    return code;
+}
+
+// The groups of a format code that each attribute bit stands for.
+std::uint32_t codeBitsOfMask(std::uint32_t mask) {
+    std::uint32_t bits = 0;
+    if (mask & textattr::kFit)
+        bits |= kFitMask;
+    if (mask & textattr::kStyle)
+        bits |= kStyleMask;
+    if (mask & textattr::kEffect)
+        bits |= kEffectMask;
+    if (mask & textattr::kUnderline)
+        bits |= kUnderlineMask;
+    if (mask & textattr::kStrike)
+        bits |= kStrikeMask;
+    if (mask & textattr::kHorizontal)
+        bits |= kHorizontalMask;
+    if (mask & textattr::kVertical)
+        bits |= kVerticalMask;
+    if (mask & textattr::kInverse)
+        bits |= kInverse;
+    return bits;
+}
+
+void setFace(TextRun& run, const char16_t* face, const char16_t* full) {
+    SetFontNamesFromCommonUnitInfo(face, full, run.logFont.lfFaceName, run.secondFace);
+}
+
+void completeFont(TextRun& run) {
+    BuildFontInfo(nullptr, &run);
+}
+
+} // namespace
+
+int fieldNumberOfGlyph(char16_t code) {
+    if (code >= 0xF000)
+        code = char16_t(code - 0xF000);
+    return fieldNumberOfPlaceholder(code);
+}
+
+char16_t glyphOfFieldNumber(int field) {
+    if (field >= 1 && field <= 13)
+        return char16_t(0xA0 + field - 1);
+    if (field >= 14 && field <= 22)
+        return char16_t(0xAE + field - 14);
+    return 0;
+}
+
+void setRenderStringProvider(RenderStringProvider provider) {
+    g_stringProvider = provider;
+}
+
+std::u16string renderString(int id) {
+    if (g_stringProvider)
+        return g_stringProvider(id);
+    if (id == CWinTextLabelObject::kBarcodeErrorString)
+        return u"Barcode data error";
+    return {};
+}
+
+std::pair<std::uint32_t, std::uint32_t> CompareTextAttributes(const TextRun* a, const TextRun* b) {
+    if (!a)
+        return {0x1, 0};
+    if (!b)
+        return {textattr::kAll, 0x3000};
+    std::uint32_t mask = 0x1;
+    const bool sameFace = fontNameView(a->logFont.lfFaceName, 32) == fontNameView(b->logFont.lfFaceName, 32);
+    if (sameFace)
+        mask |= textattr::kFace;
+    if (fontNameView(a->secondFace, 64) == fontNameView(b->secondFace, 64))
+        mask |= textattr::kSecondFace;
+    const auto same = [&](std::uint32_t group) { return (a->format & group) == (b->format & group); };
+    if (same(kStyleMask))
+        mask |= textattr::kStyle;
+    if (a->fontSize == b->fontSize)
+        mask |= textattr::kSize;
+    if (same(kEffectMask))
+        mask |= textattr::kEffect;
+    if (same(kUnderlineMask))
+        mask |= textattr::kUnderline;
+    if (same(kStrikeMask))
+        mask |= textattr::kStrike;
+    if (same(kHorizontalMask))
+        mask |= textattr::kHorizontal;
+    if (same(kVerticalMask))
+        mask |= textattr::kVertical;
+    if (same(kInverse))
+        mask |= textattr::kInverse;
+    if (sameFace && a->logFont.lfCharSet == b->logFont.lfCharSet)
+        mask |= textattr::kCharSet;
+    return {mask, 0};
+}
+
+CWinTextLabelObject::CWinTextLabelObject() : CTextRenderer(this) {}
+
+RefPtr<LabelObject> CWinTextLabelObject::create(const void*) {
+    return createObjectLogged<CWinTextLabelObject>(__FILE_NAME__, __LINE__);
+}
+
+int CWinTextLabelObject::GetFontInfo(const TextProperty* property, CDC* dc, TextRun* run) {
+    if (!property || !run)
+        return -1;
+    setFace(*run, property->faceName.get(), property->fullName.get());
+    run->fontSize = property->pointSize;
+    run->format = formatOfProperty(*property);
+    run->logFont.lfCharSet = BYTE(property->charSet);
+    run->logFont.lfWeight = gdi::FW_NORMAL;
+    return BuildFontInfo(dc, run);
+}
+
+int CWinTextLabelObject::ApplyTextFormat(TextProperty* property, const std::uint32_t* mask,
+                                         const TextRun& run) {
+    if (!property)
+        return -1;
+    const std::uint32_t m = mask ? *mask : textattr::kAll;
+    TextFormat f;
+    ParseTextFormatCode(run.format, &f);
+    if (m & textattr::kFit)
+        property->textControl = f.wrap;
+    if (m & textattr::kFace)
+        property->faceName.assign(std::u16string(fontNameView(run.logFont.lfFaceName, 32)).c_str());
+    if (m & textattr::kSecondFace)
+        property->fullName.assign(std::u16string(fontNameView(run.secondFace, 64)).c_str());
+    if (m & textattr::kStyle)
+        property->fontStyle = f.style;
+    if (m & textattr::kSize)
+        property->pointSize = std::uint16_t(std::min<std::uint32_t>(run.fontSize, 0xFFFF));
+    if (m & textattr::kEffect)
+        property->effect = f.effect;
+    if (m & textattr::kUnderline)
+        property->underline = f.underline;
+    if (m & textattr::kStrike)
+        property->strikeout = f.strike;
+    if (m & textattr::kHorizontal)
+        property->horizontalAlign = f.horizontalAlign;
+    if (m & textattr::kVertical)
+        property->verticalAlign = f.verticalAlign;
+    if (m & textattr::kInverse)
+        property->inverse = std::uint8_t(f.inverse);
+    if (m & textattr::kCharSet)
+        property->charSet = run.logFont.lfCharSet;
+    return 0;
+}
+
+std::unique_ptr<TextRun> CWinTextLabelObject::runFromAttribute(const KBXStringAttribute& a,
+                                                               char16_t firstChar, int mode,
+                                                               const TextRun& defaultRun) const {
+    auto run = std::unique_ptr<TextRun>(new (std::nothrow) TextRun);
+    if (!run)
+        return nullptr;
+    setFace(*run, a.faceName.get(), a.fullName.get());
+    run->fontSize = a.pointSize;
+    run->logFont.lfCharSet = BYTE(a.charSet);
+    run->logFont.lfWeight = gdi::FW_NORMAL;
+    MakeTextFormatCode(&run->format, a.inverse, 1, a.effect, a.underline, a.strikeout, a.horizontalAlign,
+                       a.verticalAlign, a.fontStyle);
+    run->markerFont = a.fieldLinkMark ? fieldNumberOfGlyph(firstChar) : 0;
+    if (mode == 1) {
+        run->format = (run->format & ~kFitMask) | (defaultRun.format & kFitMask);
+        completeFont(*run);
+        return run;
+    }
+    const std::uint32_t mask = pendingFontMask;
+    run->format = (run->format & ~codeBitsOfMask(mask)) | (defaultRun.format & codeBitsOfMask(mask));
+    if (mask & textattr::kFace)
+        copyFontName(run->logFont.lfFaceName, 32, defaultRun.logFont.lfFaceName);
+    if (mask & textattr::kSecondFace)
+        copyFontName(run->secondFace, 64, defaultRun.secondFace);
+    if (mask & textattr::kSize)
+        run->fontSize = defaultRun.fontSize;
+    if (mask & textattr::kCharSet)
+        run->logFont.lfCharSet = defaultRun.logFont.lfCharSet;
+    completeFont(*run);
+    return run;
+}
+
+int CWinTextLabelObject::BuildParagraphs(int mode) {
+    paragraphs_.clear();
+    markLayoutDirty();
+    const TextProperty* property = kindProperty();
+    if (!property)
+        return -1;
+    TextRun defaultRun;
+    GetFontInfo(property, nullptr, &defaultRun);
+    const std::u16string_view chars = text.text().view();
+    const std::size_t n = std::min(chars.size(), text.attributes().size());
+    try {
+        auto current = std::make_unique<TextParagraph>();
+        const TextRun* lastRun = nullptr;
+        std::unique_ptr<TextRun> lastRunCopy;
+        bool skipLineFeed = false;
+        for (std::size_t i = 0; i < n;) {
+            std::int32_t runLength = 0;
+            const KBXStringAttribute attribute = text.getAttribute(std::int32_t(i), &runLength);
+            const std::size_t step =
+                attribute.fieldLinkMark ? 1 : std::max<std::size_t>(1, std::size_t(runLength));
+            const std::size_t end = std::min(n, i + step);
+            std::unique_ptr<TextRun> run = runFromAttribute(attribute, chars[i], mode, defaultRun);
+            if (!run)
+                return -1;
+            for (std::size_t j = i; j < end;) {
+                const char16_t c = chars[j];
+                if (isBreak(c)) {
+                    if (c == u'\n' && skipLineFeed) {
+                        skipLineFeed = false;
+                        ++j;
+                        continue;
+                    }
+                    skipLineFeed = c == u'\r';
+                    paragraphs_.push_back(std::move(current));
+                    current = std::make_unique<TextParagraph>();
+                    ++j;
+                    continue;
+                }
+                skipLineFeed = false;
+                std::size_t k = j;
+                while (k < end && !isBreak(chars[k]))
+                    ++k;
+                std::u16string piece(chars.substr(j, k - j));
+                if (run->markerFont > 0 || attribute.fieldLinkMark)
+                    for (char16_t& pc : piece)
+                        if (pc >= 0xF000 && fieldNumberOfGlyph(pc))
+                            pc = char16_t(pc - 0xF000);
+                if (current->runs.empty() && current->count == 0) {
+                    TextRun sized = *run;
+                    sized.length = 0;
+                    current->SetRunAttribute(sized, 0, 0);
+                    current->runs.front()->length = 0;
+                    if (!current->InsertText(piece.data(), std::uint32_t(piece.size()), 0, {}))
+                        return -1;
+                } else if (!current->InsertStyledText(piece.data(), std::uint32_t(piece.size()),
+                                                      current->count, *run)) {
+                    return -1;
+                }
+                j = k;
+            }
+            lastRunCopy = std::move(run);
+            lastRun = lastRunCopy.get();
+            i = end;
+        }
+        if (current->count > 0 || !paragraphs_.empty()) {
+            if (current->runs.empty() && lastRun) {
+                // A text that ends with a line break has an empty last line in the last run's look.
+                TextRun sized = *lastRun;
+                current->SetRunAttribute(sized, 0, 0);
+            }
+            paragraphs_.push_back(std::move(current));
+        }
+    } catch (const std::bad_alloc&) {
+        paragraphs_.clear();
+        return -1;
+    }
+    return 0;
+}
+
+int CWinTextLabelObject::ImportText(const TextParagraphList& paragraphs) {
+    TextProperty* property = kindProperty();
+    if (!property)
+        return -1;
+    try {
+        std::u16string joined;
+        std::vector<KBXStringAttribute> records;
+        for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+            const TextParagraph& para = *paragraphs[p];
+            std::uint32_t at = 0;
+            for (const auto& run : para.runs) {
+                KBXStringAttribute a;
+                const std::u16string face(fontNameView(run->logFont.lfFaceName, 32));
+                const std::u16string full(fontNameView(run->secondFace, 64));
+                a.faceName.assign(face.c_str());
+                a.fullName.assign(full.c_str());
+                TextFormat f;
+                ParseTextFormatCode(run->format, &f);
+                a.fontStyle = f.style;
+                a.pointSize = std::uint16_t(std::min<std::uint32_t>(run->fontSize, 0xFFFF));
+                a.effect = f.effect;
+                a.underline = f.underline;
+                a.strikeout = f.strike;
+                a.horizontalAlign = f.horizontalAlign;
+                a.verticalAlign = f.verticalAlign;
+                a.inverse = std::uint8_t(f.inverse);
+                a.charSet = run->logFont.lfCharSet;
+                a.fieldLinkMark = run->markerFont != 0 ? 1 : 0;
+                const std::uint32_t length = std::min(run->length, para.count - std::min(at, para.count));
+                for (std::uint32_t k = 0; k < length; ++k) {
+                    joined.push_back(para.text[at + k]);
+                    records.push_back(a);
+                }
+                at += length;
+            }
+            if (p + 1 < paragraphs.size()) {
+                joined.push_back(u'\r');
+                records.push_back(records.empty() ? KBXStringAttribute() : records.back());
+            }
+        }
+        if (!paragraphs.empty() && !paragraphs.front()->runs.empty()) {
+            const TextRun& first = *paragraphs.front()->runs.front();
+            TextFormat f;
+            ParseTextFormatCode(first.format, &f);
+            property->faceName.assign(std::u16string(fontNameView(first.logFont.lfFaceName, 32)).c_str());
+            property->fullName.assign(std::u16string(fontNameView(first.secondFace, 64)).c_str());
+            property->pointSize = std::uint16_t(std::min<std::uint32_t>(first.fontSize, 0xFFFF));
+            property->fontStyle = f.style;
+            property->effect = f.effect;
+            property->underline = f.underline;
+            property->strikeout = f.strike;
+            property->horizontalAlign = f.horizontalAlign;
+            property->verticalAlign = f.verticalAlign;
+            property->inverse = std::uint8_t(f.inverse);
+            property->charSet = first.logFont.lfCharSet;
+        }
+        KBXString fresh;
+        fresh.initialize(joined.c_str());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            fresh.setAttribute(std::int32_t(i), 1, records[i]);
+        text = std::move(fresh);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return 0;
+}
+
+void CWinTextLabelObject::InsertSerialNumbers() {
+    const TextProperty* property = kindProperty();
+    if (!property || property->serialReplace.isNull() || property->serialReplace.view().empty())
+        return;
+    const std::u16string placeholder = property->serialReplace.str();
+    if (property->serialEnabled) {
+        char format[16] = "%d";
+        if (property->serialLeadingZeros)
+            std::snprintf(format, sizeof format, "%%0%dd", int(property->serialDigits));
+        char digits[64];
+        std::snprintf(digits, sizeof digits, format, int(property->serialStart));
+        const std::u16string serial(digits, digits + std::strlen(digits));
+        for (auto& p : paragraphs_) {
+            std::size_t from = 0;
+            while (true) {
+                const std::size_t at = p->chars().find(placeholder, from);
+                if (at == std::u16string_view::npos)
+                    break;
+                TextRun* run = p->FindRunAt(std::uint32_t(at));
+                if (!run || run->serialRun) {
+                    from = at + 1;
+                    continue;
+                }
+                std::unique_ptr<TextRun> marked = run->clone();
+                if (!marked)
+                    return;
+                marked->serialRun = 1;
+                marked->length = std::uint32_t(serial.size());
+                p->DeleteText(std::uint32_t(at), std::uint32_t(placeholder.size()));
+                if (!p->InsertText(serial.data(), std::uint32_t(serial.size()), std::uint32_t(at),
+                                   {marked.get()}))
+                    return;
+                from = at + serial.size();
+            }
+        }
+        savedSerialPlaceholder = placeholder;
+        markLayoutDirty();
+        return;
+    }
+    for (auto& p : paragraphs_) {
+        std::uint32_t start = 0;
+        for (std::size_t r = 0; r < p->runs.size(); ++r) {
+            TextRun& run = *p->runs[r];
+            if (!run.serialRun) {
+                start += run.length;
+                continue;
+            }
+            run.serialRun = 0;
+            const std::uint32_t length = run.length;
+            std::unique_ptr<TextRun> plain = run.clone();
+            if (!plain)
+                return;
+            plain->length = std::uint32_t(savedSerialPlaceholder.size());
+            p->DeleteText(start, length);
+            if (!savedSerialPlaceholder.empty())
+                p->InsertText(savedSerialPlaceholder.data(), std::uint32_t(savedSerialPlaceholder.size()),
+                              start, {plain.get()});
+            start += std::uint32_t(savedSerialPlaceholder.size());
+            r = p->runIndexAt(start == 0 ? 0 : start - 1);
+        }
+    }
+    markLayoutDirty();
+}
+
+void CWinTextLabelObject::SubstituteFieldLinks() {
+    const TextProperty* property = kindProperty();
+    const bool useValues = !replacementValues.empty();
+    if (!useValues) {
+        int count = 0;
+        for (auto& p : paragraphs_)
+            for (auto& r : p->runs)
+                count += r->markerFont != 0 ? 1 : 0;
+        if (bandOn())
+            ++count;
+        fieldLinkCount = count;
+        (void)property;
+    }
+    if (!useValues && fieldLinkCount <= 0) {
+        markLayoutDirty();
+        return;
+    }
+    Database* source = useValues ? nullptr : GetDataSource();
+    constexpr int kDone = int(0xC0000000u);
+    for (auto& p : paragraphs_) {
+        bool replaced = true;
+        while (replaced) {
+            replaced = false;
+            std::uint32_t start = 0;
+            for (std::size_t r = 0; r < p->runs.size(); ++r) {
+                TextRun& run = *p->runs[r];
+                // A link already replaced in an earlier pass keeps its field number under the high bits and
+                // is replaced again; one replaced in this pass is marked by bit 30.
+                const int field = run.markerFont & 0x3FFFFFFF;
+                const bool doneNow = (run.markerFont & 0x40000000) != 0;
+                if (run.markerFont == 0 || doneNow || field < 1 || field > 22) {
+                    start += run.length;
+                    continue;
+                }
+                std::u16string value;
+                if (useValues) {
+                    if (std::size_t(field) <= replacementValues.size() &&
+                        !replacementValues[field - 1].empty())
+                        value = withoutCarriageReturns(replacementValues[field - 1]);
+                } else if (source && recordIndex >= 0 && std::size_t(recordIndex) < source->records.size()) {
+                    const char16_t* v =
+                        source->records[std::size_t(recordIndex)].valueAt(std::size_t(field - 1));
+                    if (v)
+                        value = v;
+                }
+                if (value.empty())
+                    value = u"\t";
+                std::unique_ptr<TextRun> done = run.clone();
+                if (!done)
+                    return;
+                done->markerFont = field | kDone;
+                done->length = std::uint32_t(value.size());
+                const std::uint32_t length = run.length;
+                p->DeleteText(start, length);
+                if (!p->InsertText(value.data(), std::uint32_t(value.size()), start, {done.get()}))
+                    return;
+                replaced = true;
+                break; // the scan starts again after each replacement
+            }
+        }
+        for (auto& r : p->runs)
+            if (r->markerFont < 0)
+                r->markerFont &= ~0x40000000;
+    }
+    markLayoutDirty();
+}
+
+bool CWinTextLabelObject::bandOn() const {
+    const TextProperty* p = kindProperty();
+    return p && !p->postalFieldLink.isNull() && p->postalFieldLink.view() != u"NONE" &&
+           (p->postalBarcodePosition == 1 || p->postalBarcodePosition == 2) && p->postalBarcodeType != 0;
+}
+
+int CWinTextLabelObject::PrepareBarcodeBand(float w, float h) {
+    const TextProperty* p = kindProperty();
+    if (!p) {
+        reservedHeight = 0;
+        barcodeMetafile.reset();
+        return barcodeStatus = 0;
+    }
+    {
+        TextRun probe;
+        GetFontInfo(p, nullptr, &probe);
+        CDC screen(1, 1, CDC::Depth::Color);
+        screen.SelectFont(probe.fontFor(false, false));
+        TEXTMETRICW tm;
+        screen.GetTextMetrics(&tm);
+        textLineHeight = tm.tmHeight;
+    }
+    const bool sideways = GetRotation() == 90 || GetRotation() == 270;
+    const float e = std::min(sideways ? w : h, kBandHeight);
+    const bool linked = !p->postalFieldLink.isNull() && p->postalFieldLink.view() != u"NONE";
+    reservedHeight = !linked ? 0 : p->postalBarcodePosition == 1 ? e : p->postalBarcodePosition == 2 ? -e : 0;
+    Database* source = bandOn() ? GetDataSource() : nullptr;
+    if (!bandOn() || (!source && replacementValues.empty())) {
+        barcodeMetafile.reset();
+        return barcodeStatus = 0;
+    }
+    if (recordIndex < 0 && replacementValues.empty()) {
+        barcodeMetafile.reset();
+        return barcodeStatus = printing ? -1 : 0;
+    }
+    barcodeMetafile.reset();
+    std::u16string value;
+    bool found = false;
+    if (!replacementValues.empty()) {
+        for (int field = 1; field <= 22; ++field)
+            if (fieldNameOfNumber(field) == p->postalFieldLink.view()) {
+                if (std::size_t(field) <= replacementValues.size()) {
+                    value = withoutCarriageReturns(replacementValues[field - 1]);
+                    found = true;
+                }
+                break;
+            }
+    } else if (source && !source->records.empty() && std::size_t(recordIndex) < source->records.size()) {
+        const std::int32_t position =
+            DatabaseTable::findFieldIndex(source->table.fieldIds, p->postalFieldLink.get());
+        if (position >= 1) {
+            const char16_t* v = source->records[std::size_t(recordIndex)].valueAt(std::size_t(position - 1));
+            if (v) {
+                value = v;
+                found = true;
+            }
+        }
+    }
+    if (!found)
+        return barcodeStatus = -1;
+    std::unique_ptr<platform::BarcodePicture> picture;
+    std::int32_t bw = 0, bh = 0;
+    const std::uint32_t result =
+        buildPostalBarcode(value.c_str(), &picture, std::int32_t(sideways ? h : w), 37, &bw, &bh);
+    barcodeStatus = int(result);
+    if (result == 0)
+        barcodeMetafile = std::move(picture);
+    return barcodeStatus;
+}
+
+int CWinTextLabelObject::Refresh() {
+    BuildParagraphs(1);
+    if (!paragraphs_.empty()) {
+        TextParagraphList copy;
+        for (const auto& p : paragraphs_)
+            if (auto c = CloneParagraph(*p))
+                copy.push_back(std::move(c));
+        ImportText(copy);
+    }
+    markLayoutDirty();
+    InsertSerialNumbers();
+    SubstituteFieldLinks();
+    FloatPair z;
+    GetSize(z, 1.0f);
+    PrepareBarcodeBand(z.x, z.y);
+    return 1;
+}
+
+int CWinTextLabelObject::UpdateContents() {
+    BuildParagraphs(printing ? 1 : 0);
+    if (!paragraphs_.empty()) {
+        TextParagraphList copy;
+        for (const auto& p : paragraphs_)
+            if (auto c = CloneParagraph(*p))
+                copy.push_back(std::move(c));
+        ImportText(copy);
+    }
+    markLayoutDirty();
+    InsertSerialNumbers();
+    SubstituteFieldLinks();
+    FloatPair z;
+    GetSize(z, 1.0f);
+    PrepareBarcodeBand(z.x, z.y);
+    return 1;
+}
+
+int CWinTextLabelObject::SetStyledText(const KBXString& styled) {
+    KBXString fresh;
+    fresh.initialize(styled.getText() ? styled.getText() : u"");
+    for (std::size_t i = 0; i < styled.attributes().size() && i < fresh.length();) {
+        std::int32_t runLength = 0;
+        const KBXStringAttribute a = styled.getAttribute(std::int32_t(i), &runLength);
+        const std::size_t n = std::max<std::size_t>(1, std::size_t(runLength));
+        fresh.setAttribute(std::int32_t(i), std::int32_t(n), a);
+        i += n;
+    }
+    text = std::move(fresh);
+    Refresh();
+    return 0;
+}
+
+int CWinTextLabelObject::PrepareForPrint() {
+    printing = 1;
+    FloatPair z;
+    GetSize(z, 1.0f);
+    return PrepareBarcodeBand(z.x, z.y);
+}
+
+int CWinTextLabelObject::EndPrint() {
+    TextProperty* p = kindProperty();
+    if (p && p->serialEnabled) {
+        std::uint32_t next = p->serialStart + p->serialIncrement;
+        if (next > 99999)
+            next -= 99999;
+        const bool changed = next != p->serialStart;
+        p->serialStart = next;
+        if (changed)
+            UpdateContents();
+    }
+    printing = 0;
+    return 0;
+}
+
+void CWinTextLabelObject::SetSize(float w, float h, float s) {
+    FloatPair before;
+    GetSize(before, 1.0f);
+    CWinLabelObject::SetSize(w, h, s);
+    FloatPair after;
+    GetSize(after, 1.0f);
+    if (after.x != before.x || after.y != before.y)
+        PrepareBarcodeBand(after.x, after.y);
+}
+
+int CWinTextLabelObject::ApplyRecord(int index) {
+    recordIndex = index;
+    FloatPair z;
+    GetSize(z, 1.0f);
+    PrepareBarcodeBand(z.x, z.y);
+    SubstituteFieldLinks();
+    return barcodeStatus;
+}
+
+int CWinTextLabelObject::HasSerialNumber() {
+    const TextProperty* p = kindProperty();
+    return p && p->serialEnabled ? 1 : 0;
+}
+
+void CWinTextLabelObject::SetParagraphs(const TextParagraphList& paragraphs) {
+    if (!paragraphs.empty())
+        ImportText(paragraphs);
+    CTextRenderer::SetParagraphs(paragraphs);
+    InsertSerialNumbers();
+    SubstituteFieldLinks();
+}
+
+int CWinTextLabelObject::ReplaceTextData(const std::vector<std::u16string>& texts) {
+    TextProperty* p = kindProperty();
+    if (!p)
+        return 1;
+    std::u16string joined;
+    try {
+        for (const auto& t : texts)
+            joined += t;
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    paragraphs_.clear();
+    TextRun font;
+    GetFontInfo(p, nullptr, &font);
+    ApplyTextFormat(p, nullptr, font);
+    KBXString fresh;
+    if (!joined.empty()) {
+        KBXStringAttribute a;
+        a.faceName.assign(std::u16string(fontNameView(font.logFont.lfFaceName, 32)).c_str());
+        a.fullName.assign(std::u16string(fontNameView(font.secondFace, 64)).c_str());
+        TextFormat f;
+        ParseTextFormatCode(font.format, &f);
+        a.fontStyle = f.style;
+        a.pointSize = std::uint16_t(std::min<std::uint32_t>(font.fontSize, 0xFFFF));
+        a.effect = f.effect;
+        a.underline = f.underline;
+        a.strikeout = f.strike;
+        a.horizontalAlign = f.horizontalAlign;
+        a.verticalAlign = f.verticalAlign;
+        a.inverse = std::uint8_t(f.inverse);
+        a.charSet = font.logFont.lfCharSet;
+        fresh.initialize(joined.c_str(), &a);
+    }
+    text = std::move(fresh);
+    markLayoutDirty();
+    return 0;
+}
+
+int CWinTextLabelObject::GetCommonStyle(std::uint32_t* code) const {
+    if (!code)
+        return -1;
+    std::uint32_t common = 0;
+    bool first = true;
+    for (std::size_t i = 0; i < text.attributes().size();) {
+        std::int32_t runLength = 0;
+        const KBXStringAttribute a = text.getAttribute(std::int32_t(i), &runLength);
+        std::uint32_t c = 0;
+        MakeTextFormatCode(&c, a.inverse, 1, a.effect, a.underline, a.strikeout, a.horizontalAlign,
+                           a.verticalAlign, a.fontStyle);
+        common = first ? c : (common & c);
+        first = false;
+        i += std::max<std::size_t>(1, std::size_t(runLength));
+    }
+    *code = common;
+    return 0;
+}
+
+std::pair<std::uint32_t, std::uint32_t> CWinTextLabelObject::GetUniformAttributes() const {
+    if (text.attributes().empty())
+        return {textattr::kAll, textattr::kAll};
+    TextRun defaultRun;
+    GetFontInfo(kindProperty(), nullptr, &defaultRun);
+    std::uint32_t mask = textattr::kAll, extra = textattr::kAll;
+    std::unique_ptr<TextRun> previous;
+    const std::u16string_view chars = text.text().view();
+    for (std::size_t i = 0; i < text.attributes().size() && i < chars.size();) {
+        std::int32_t runLength = 0;
+        const KBXStringAttribute a = text.getAttribute(std::int32_t(i), &runLength);
+        auto run = runFromAttribute(a, chars[i], 1, defaultRun);
+        if (!run)
+            break;
+        const auto [m, x] = CompareTextAttributes(run.get(), previous.get());
+        mask &= m;
+        extra &= x;
+        previous = std::move(run);
+        i += a.fieldLinkMark ? 1 : std::max<std::size_t>(1, std::size_t(runLength));
+    }
+    return {mask, extra};
+}
+
+int CWinTextLabelObject::InsertFieldLink(int field, char16_t glyph) {
+    bool anyText = false;
+    for (const auto& p : paragraphs_)
+        anyText = anyText || p->count > 0;
+    if (!paragraphs_.empty() && anyText)
+        BuildParagraphs(1);
+    if (paragraphs_.empty()) {
+        auto p = std::unique_ptr<TextParagraph>(new (std::nothrow) TextParagraph);
+        if (!p)
+            return -1;
+        TextRun font;
+        GetFontInfo(kindProperty(), nullptr, &font);
+        p->SetRunAttribute(font, 0, 0);
+        paragraphs_.push_back(std::move(p));
+    }
+    TextParagraph& last = *paragraphs_.back();
+    const TextRun* at = last.FindRunAt(last.count == 0 ? 0 : last.count - 1);
+    TextRun marker;
+    if (at) {
+        auto copy = at->clone();
+        if (!copy)
+            return -1;
+        marker = *copy;
+    }
+    marker.length = 1;
+    marker.markerFont = field;
+    marker.serialRun = 0;
+    if (!last.InsertStyledText(&glyph, 1, last.count, marker))
+        return -1;
+    TextParagraphList copies;
+    for (const auto& p : paragraphs_) {
+        auto c = CloneParagraph(*p);
+        if (!c)
+            return -1;
+        copies.push_back(std::move(c));
+    }
+    SetParagraphs(copies);
+    return 0;
+}
+
+int CWinTextLabelObject::SetFontToolbarInfo(const TextFormatInfo* format, std::uint64_t changes) {
+    if (!format)
+        return 1;
+    std::uint32_t mask = std::uint32_t(changes);
+    if (mask & textattr::kFace) {
+        if (format->faceName.empty())
+            return 1;
+        mask |= textattr::kSecondFace | textattr::kCharSet;
+    }
+    if ((mask & textattr::kSize) && format->size == 0)
+        return 1;
+    if (mask & textattr::kStyle)
+        mask |= textattr::kSecondFace;
+    // One value change at most, in this order.
+    struct ValueGroup {
+        std::uint32_t bit;
+        std::uint32_t group;
+    };
+    static constexpr ValueGroup groups[] = {
+        {textattr::kEffect, kEffectMask},         {textattr::kUnderline, kUnderlineMask},
+        {textattr::kStrike, kStrikeMask},         {textattr::kInverse, kInverse},
+        {textattr::kHorizontal, kHorizontalMask}, {textattr::kVertical, kVerticalMask}};
+    const ValueGroup* value = nullptr;
+    for (const ValueGroup& g : groups)
+        if (mask & g.bit) {
+            value = &g;
+            break;
+        }
+    for (const ValueGroup& g : groups)
+        if (&g != value)
+            mask &= ~g.bit;
+    const auto applyCode = [&](std::uint32_t code) {
+        if (mask & textattr::kFit)
+            code = (code & ~kFitMask) | (format->format & kFitMask);
+        if (mask & textattr::kStyle) {
+            const std::uint32_t f = format->format;
+            if (f == kBold || f == kItalic)
+                code |= f;
+            else if (f == ~kBold || f == ~kItalic)
+                code &= f;
+            if ((code & kStyleMask) == 0)
+                code |= kRegular;
+            else if ((code & (kBold | kItalic)) != 0)
+                code &= ~kRegular;
+        }
+        if (value) {
+            const std::uint32_t f = format->format;
+            if ((f & value->group) == f && f != 0)
+                code = (code & ~value->group) | f;
+            else if ((~f & value->group) == ~f && ~f != 0)
+                code &= f;
+        }
+        return code;
+    };
+    TextProperty* p = kindProperty();
+    if (p) {
+        TextRun font;
+        GetFontInfo(p, nullptr, &font);
+        font.format = applyCode(font.format);
+        if (mask & textattr::kFace)
+            copyFontName(font.logFont.lfFaceName, 32, format->faceName.c_str());
+        if (mask & textattr::kSecondFace)
+            copyFontName(font.secondFace, 64, format->secondFace.c_str());
+        if (mask & textattr::kCharSet)
+            font.logFont.lfCharSet = format->charSet;
+        if (mask & textattr::kSize)
+            font.fontSize = format->size;
+        ApplyTextFormat(p, &mask, font);
+    }
+    // Every attribute run of the model text.
+    std::vector<KBXStringAttribute> records = text.attributes();
+    for (KBXStringAttribute& a : records) {
+        std::uint32_t code = 0;
+        MakeTextFormatCode(&code, a.inverse, 1, a.effect, a.underline, a.strikeout, a.horizontalAlign,
+                           a.verticalAlign, a.fontStyle);
+        code = applyCode(code);
+        TextFormat f;
+        ParseTextFormatCode(code, &f);
+        if (mask & textattr::kFace)
+            a.faceName.assign(format->faceName.c_str());
+        if (mask & textattr::kSecondFace)
+            a.fullName.assign(format->secondFace.c_str());
+        if (mask & textattr::kCharSet)
+            a.charSet = format->charSet;
+        if (mask & textattr::kSize)
+            a.pointSize = std::uint16_t(std::min<std::uint32_t>(format->size, 0xFFFF));
+        if (mask & textattr::kStyle)
+            a.fontStyle = f.style;
+        if (value) {
+            a.effect = f.effect;
+            a.underline = f.underline;
+            a.strikeout = f.strike;
+            a.horizontalAlign = f.horizontalAlign;
+            a.verticalAlign = f.verticalAlign;
+            a.inverse = std::uint8_t(f.inverse);
+        }
+    }
+    for (std::size_t i = 0; i < records.size(); ++i)
+        text.setAttribute(std::int32_t(i), 1, records[i]);
+    if (p)
+        Refresh();
+    return 1;
+}
+
+namespace {
+
+// A point of the object's own frame (u along its text, v down its height) on the screen, for its rotation.
+POINT ownFrameToScreen(int rotation, float X, float Y, float W, float H, float u, float v) {
+    switch (rotation) {
+    case 90:
+        return POINT{LONG(X + v), LONG(Y + H - u)};
+    case 180:
+        return POINT{LONG(X + W - u), LONG(Y + H - v)};
+    case 270:
+        return POINT{LONG(X + W - v), LONG(Y + u)};
+    default:
+        return POINT{LONG(X + u), LONG(Y + v)};
+    }
+}
+
+} // namespace
+
+void CWinTextLabelObject::DrawPostalBarcode(CDC* dc, float s) {
+    if (!barcodeMetafile)
+        return;
+    FloatPair p, z;
+    GetPosition(p, s);
+    GetSize(z, s);
+    const int r = GetRotation();
+    const bool sideways = r == 90 || r == 270;
+    const float length = sideways ? z.y : z.x, ownHeight = sideways ? z.x : z.y;
+    const int bandWidth = int(length), bandHeight = int(s * kBandHeight);
+    if (bandWidth <= 0 || bandHeight <= 0)
+        return;
+    CDC band(bandWidth, bandHeight, CDC::Depth::Mono);
+    if (!band.isValid())
+        return;
+    playBarcodePicture(&band, *barcodeMetafile, QRectF(0, 0, bandWidth, bandHeight), true);
+    const int shown = std::min(bandHeight, int(ownHeight));
+    const bool top = reservedHeight > 0;
+    const float v0 = top ? 0 : ownHeight - float(shown);
+    const int sy = top ? 0 : bandHeight - shown;
+    const POINT p0 = ownFrameToScreen(r, p.x, p.y, z.x, z.y, 0, v0);
+    const POINT p1 = ownFrameToScreen(r, p.x, p.y, z.x, z.y, float(bandWidth), v0);
+    const POINT p2 = ownFrameToScreen(r, p.x, p.y, z.x, z.y, 0, v0 + float(shown));
+    UImage::TransferBitmap(dc, p0, p1, p2, &band, 0, sy, bandWidth, shown, nullptr, nullptr, nullptr, nullptr,
+                           false);
+}
+
+void CWinTextLabelObject::DrawPostalBarcodePlaceholder(CDC* dc, float s) {
+    FloatPair p, z;
+    GetPosition(p, s);
+    GetSize(z, s);
+    const int r = GetRotation();
+    const bool sideways = r == 90 || r == 270;
+    const float length = sideways ? z.y : z.x, ownHeight = sideways ? z.x : z.y;
+    const float d = std::min(GetReservedHeight() * s, ownHeight);
+    const float v0 = reservedHeight > 0 ? 0 : ownHeight - d;
+    const POINT a = ownFrameToScreen(r, p.x, p.y, z.x, z.y, 0, v0);
+    const POINT b = ownFrameToScreen(r, p.x, p.y, z.x, z.y, length, v0 + d);
+    const RECT band{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    dc->FillSolidRect(band, RGB(224, 224, 224));
+    if (barcodeStatus == 0)
+        return;
+    LOGFONTW message{};
+    if (GetMessageLOGFONT(&message) != 0)
+        return;
+    message.lfHeight = LONG(message.lfHeight * s);
+    const int saved = dc->SaveDC();
+    dc->SetGraphicsMode(gdi::GM_ADVANCED);
+    const double cx = (band.left + band.right) / 2.0, cy = (band.top + band.bottom) / 2.0;
+    const float turn = float(r) * 3.14159265f / 180.0f;
+    const float c = std::cos(turn), sn = std::sin(turn);
+    // Turned with the object: the text's baseline runs along the band.
+    dc->SetWorldTransform(XFORM{c, -sn, sn, c, float(cx), float(cy)});
+    dc->SelectFont(CreateFontIndirectW(message));
+    dc->SetBkMode(gdi::TRANSPARENT);
+    dc->SetTextColor(RGB(0, 0, 0));
+    dc->SetTextAlign(gdi::TA_CENTER | gdi::TA_BASELINE);
+    TEXTMETRICW tm;
+    dc->GetTextMetrics(&tm);
+    dc->TextOut(0, float(tm.tmAscent - tm.tmHeight / 2), renderString(kBarcodeErrorString));
+    dc->RestoreDC(saved);
+}
+
+void CWinTextLabelObject::DrawSelf(CDC* dc, float s) {
+    if (!dc)
+        return;
+    if (reservedHeight != 0) {
+        if (barcodeMetafile)
+            DrawPostalBarcode(dc, s);
+        else if (!OutputRenderingFlag)
+            DrawPostalBarcodePlaceholder(dc, s);
+    }
+    const int saved = dc->SaveDC();
+    FloatPair p, z;
+    GetPosition(p, s);
+    GetSize(z, s);
+    const int r = GetRotation();
+    const float d = GetReservedHeight() * s;
+    RECT area{LONG(p.x), LONG(p.y), LONG(p.x + z.x), LONG(p.y + z.y)};
+    if (reservedHeight > 0) {
+        const POINT origin = dc->GetViewportOrg();
+        const int shift = int(d);
+        switch (r) {
+        case 90:
+            dc->SetViewportOrg(origin.x + shift, origin.y);
+            break;
+        case 180:
+            dc->SetViewportOrg(origin.x, origin.y - shift);
+            break;
+        case 270:
+            dc->SetViewportOrg(origin.x - shift, origin.y);
+            break;
+        default:
+            dc->SetViewportOrg(origin.x, origin.y + shift);
+            break;
+        }
+    }
+    // The text area without the band, in the coordinates the text is drawn in.
+    if (reservedHeight != 0) {
+        const bool sideways = r == 90 || r == 270;
+        if (sideways)
+            area.right -= LONG(d);
+        else
+            area.bottom -= LONG(d);
+    }
+    dc->IntersectClipRect(area.left, area.top, area.right, area.bottom);
+    const TextProperty* property = kindProperty();
+    const bool check =
+        property && property->textControl == 0 && (fitCheckRequests[0] == 1 || fitCheckRequests[1] == 1);
+    std::vector<float> before, after;
+    if (check)
+        for (const auto& para : paragraphs_)
+            for (const auto& run : para->runs)
+                before.push_back(run->runScale);
+    CTextRenderer::DrawSelf(dc, s);
+    if (check)
+        for (const auto& para : paragraphs_)
+            for (const auto& run : para->runs)
+                after.push_back(run->runScale);
+    fitWarning = 0;
+    if (check && before == after &&
+        std::any_of(after.begin(), after.end(), [](float v) { return v != 1.0f; }))
+        fitWarning = 1;
+    dc->RestoreDC(saved);
+}
+
+void RegisterDrawingObjectCreators() {
+    ObjectDidovavTable[LabelObjectKind::Text] = &CWinTextLabelObject::create;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// CWinTextLabelObject: the drawable text object. It turns the model's styled text into renderer paragraphs,
+// puts serial numbers and database field values in place of the placeholders the user typed, keeps a postal
+// barcode band above or below the text for a field-linked barcode, and draws all of it.
+
+#include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
+#include "app/render/CTextRenderer.h"
+#include "platform/barcode/BarcodePicture.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Attribute bits of a run or of the default font (format toolbar, attribute comparison, property pages).
+namespace textattr {
+inline constexpr std::uint32_t kFit = 0x1, kFace = 0x2, kSecondFace = 0x4, kStyle = 0x8, kSize = 0x10,
+                               kEffect = 0x20, kUnderline = 0x40, kStrike = 0x80, kHorizontal = 0x100,
+                               kVertical = 0x200, kInverse = 0x400, kCharSet = 0x800, kAll = 0xFFFFFFFF;
+} // namespace textattr
+
+// The format toolbar's record: the faces, character set, size and format code it carries.
+struct TextFormatInfo {
+    std::u16string faceName;
+    std::u16string secondFace;
+    BYTE charSet = gdi::DEFAULT_CHARSET;
+    std::uint32_t size = 0;
+    std::uint32_t format = 0;
+};
+
+// The field number (1 to 22) of a field-link glyph code (0xA0..0xB6 without 0xAD, also with 0xF000 added), or
+// 0.
+int fieldNumberOfGlyph(char16_t code);
+// The glyph code of field n (1 to 22), or 0.
+char16_t glyphOfFieldNumber(int field);
+
+// The language library's text for a string id of the drawing code; a provider may be installed by the
+// application. Without one, the built-in English text (empty for unknown ids).
+using RenderStringProvider = std::u16string (*)(int id);
+void setRenderStringProvider(RenderStringProvider provider);
+std::u16string renderString(int id);
+
+// (mask, extra): the attributes equal in a and b; see the text controller.
+std::pair<std::uint32_t, std::uint32_t> CompareTextAttributes(const TextRun* a, const TextRun* b);
+
+class CWinTextLabelObject : public TextLabelObject, public CTextRenderer {
+public:
+    static constexpr float kBandHeight = 37.333332f;
+    static constexpr int kBarcodeErrorString = 15800;
+
+    CWinTextLabelObject();
+    static RefPtr<LabelObject> create(const void* creationArgument);
+
+    int Refresh() override;
+    int UpdateContents() override;
+    int SetFontToolbarInfo(const TextFormatInfo* format, std::uint64_t changes) override;
+    int SetStyledText(const KBXString& styled) override;
+    int PrepareForPrint() override;
+    int EndPrint() override;
+    void SetSize(float w, float h, float s) override;
+    int ApplyRecord(int recordIndex) override;
+    int HasSerialNumber() override;
+    int GetFieldLinkCount() override { return fieldLinkCount; }
+    int HasFieldLinks() override { return fieldLinkCount != 0; }
+    void SetParagraphs(const TextParagraphList& paragraphs) override;
+    float GetReservedHeight() override { return reservedHeight < 0 ? -reservedHeight : reservedHeight; }
+    void DrawSelf(CDC* dc, float s) override;
+
+    int ImportText(const TextParagraphList& paragraphs);
+    int ReplaceTextData(const std::vector<std::u16string>& texts);
+    static int GetFontInfo(const TextProperty* property, CDC* dc, TextRun* run);
+    static int ApplyTextFormat(TextProperty* property, const std::uint32_t* mask, const TextRun& run);
+    int GetCommonStyle(std::uint32_t* code) const;
+    std::pair<std::uint32_t, std::uint32_t> GetUniformAttributes() const;
+    int InsertFieldLink(int field, char16_t glyph);
+
+    int BuildParagraphs(int mode);
+    void InsertSerialNumbers();
+    void SubstituteFieldLinks();
+    int PrepareBarcodeBand(float w, float h);
+
+    // State beside the renderer's.
+    int recordIndex = -1;
+    std::unique_ptr<platform::BarcodePicture> barcodeMetafile;
+    float reservedHeight = 0; // > 0 band above the text, < 0 below
+    int fieldLinkCount = 0;
+    int barcodeStatus = 0;
+    int textLineHeight = 0;
+    int printing = 0;
+    std::u16string savedSerialPlaceholder;
+    int fitWarning = 0;
+    int fitCheckRequests[2] = {1, 1};
+    std::uint32_t pendingFontMask = textattr::kAll;
+    std::vector<std::u16string> replacementValues; // entry n - 1 for field n
+
+private:
+    std::unique_ptr<TextRun> runFromAttribute(const KBXStringAttribute& attribute, char16_t firstChar,
+                                              int mode, const TextRun& defaultRun) const;
+    void DrawPostalBarcode(CDC* dc, float s);
+    void DrawPostalBarcodePlaceholder(CDC* dc, float s);
+    bool bandOn() const;
+};
+
+// Fills ObjectDidovavTable with the creators of the drawing classes built so far.
+void RegisterDrawingObjectCreators();
