@@ -86,8 +86,7 @@ TEST_F(ZipArchive, PackWritesTheModelsEntryProperties) {
         EXPECT_EQ(e.localExtraLength, 0) << "entry " << i;
         EXPECT_EQ(e.flags & ~0x0006u, 0u)
             << "entry " << i << ": no encryption, data descriptor or UTF-8 flag";
-        // minizip marks deflated data that zlib took for text with the text bit (internal attribute 1).
-        EXPECT_EQ(e.internalAttributes & ~1u, 0u) << "entry " << i;
+        EXPECT_EQ(e.internalAttributes, 0u) << "entry " << i;
         EXPECT_EQ(e.externalAttributes, 0u) << "entry " << i;
     }
     EXPECT_EQ(dir.entries[0].uncompressedSize, labelBytes().size());
@@ -97,6 +96,42 @@ TEST_F(ZipArchive, PackWritesTheModelsEntryProperties) {
     ASSERT_TRUE(extractArchive(win(kx), win(out)));
     EXPECT_EQ(treeFiles(out), (Files{{"Contents/Label.bin", readText(contents / "Label.bin")},
                                      {"Contents/X/a.png", readText(contents / "X" / "a.png")}}));
+}
+
+TEST_F(ZipArchive, TextMembersAreNotMarkedAsText) {
+    // Outside tools act on the text bit ("unzip -a" rewrites line ends): every member keeps attribute 0,
+    // also text that zlib would take for text, short or longer than one read.
+    const fs::path contents = work / "Contents";
+    std::string lines;
+    while (lines.size() < 200000)
+        lines += "Label name line\r\n";
+    writeText(contents / "LabelName.txt", "English\r\nDeutsch\r\n");
+    writeText(contents / "Long.txt", lines);
+    writeText(contents / "Label.bin", labelBytes());
+    writeText(contents / "Empty.txt", "");
+    const fs::path kx = work / "text.kx";
+    ASSERT_TRUE(packFolder(win(contents), win(kx), "KX."));
+    const CentralDirectory dir = central(kx);
+    ASSERT_EQ(dir.entries.size(), 4u);
+    for (const auto& e : dir.entries) {
+        EXPECT_EQ(e.internalAttributes, 0u) << e.name;
+        EXPECT_EQ(e.method, 8) << e.name;
+        EXPECT_EQ(e.versionNeeded, 20) << e.name;
+    }
+    const fs::path out = work / "out";
+    ASSERT_TRUE(extractArchive(win(kx), win(out)));
+    EXPECT_EQ(treeFiles(out), (Files{{"Contents/Empty.txt", ""},
+                                     {"Contents/Label.bin", labelBytes()},
+                                     {"Contents/LabelName.txt", "English\r\nDeutsch\r\n"},
+                                     {"Contents/Long.txt", lines}}));
+    if (kbxfiletest::haveTool("zipinfo")) {
+        // zipinfo's type column: "b" for binary, "t" for text.
+        std::string listing;
+        ASSERT_EQ(kbxfiletest::run("zipinfo '" + kx.string() + "'", &listing), 0) << listing;
+        EXPECT_EQ(listing.find(" tx "), std::string::npos) << listing;
+        EXPECT_EQ(listing.find(" t- "), std::string::npos) << listing;
+        EXPECT_NE(listing.find("LabelName.txt"), std::string::npos) << listing;
+    }
 }
 
 TEST_F(ZipArchive, CommentEndsAtItsFirstZeroByte) {

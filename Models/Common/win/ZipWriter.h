@@ -1,6 +1,7 @@
 #pragma once
-// Writing one zip archive through minizip: the archive is built in a temporary file beside its target and
-// put in place only by commit(), so a failed pack never replaces or damages an existing archive.
+// Writing one zip archive through minizip (entries deflated here and stored raw): the archive is built in a
+// temporary file beside its target and put in place only by commit(), so a failed pack never replaces or
+// damages an existing archive.
 
 #include "TempFile.h"
 
