@@ -246,6 +246,34 @@ std::uint32_t packLabelFile(std::u16string_view staging,
     return kbx::kResultOk;
 }
 
+// Keeps the settings manager's template list in step with a template just saved: the list is built only on
+// first demand, so a template new to a list built earlier would otherwise never be found by name.
+void rememberTemplate(const std::u16string& name, const std::u16string& path, const std::u16string& text) {
+    AppSettingManager* settings = AppSettingManager::GetInstance();
+    if (!settings || settings->templateList.empty())
+        return; // built from the folder on first demand, the new file included
+    struct stat st {};
+    const std::filesystem::path native = platform::toNativePath(path);
+    const std::int64_t time = ::stat(native.c_str(), &st) == 0 ? std::int64_t(st.st_mtime) : 0;
+    for (TemplateInfo& entry : settings->templateList) {
+        if (entry.path == path) {
+            entry.name = name;
+            entry.text = text;
+            entry.modificationTime = time;
+            sortTemplateList(settings->templateList);
+            return;
+        }
+    }
+    TemplateInfo entry;
+    entry.name = name;
+    entry.path = path;
+    entry.text = text;
+    entry.modificationTime = time;
+    entry.kind = TemplateInfo::kLabelTemplate;
+    settings->templateList.push_back(std::move(entry));
+    sortTemplateList(settings->templateList);
+}
+
 // Keeps the per-kind counters and puts them back when the holder goes, unless told to keep the new ones.
 class CounterGuard {
 public:
@@ -294,24 +322,6 @@ void LabelManager::DestroyInstance() {
 std::int32_t LabelManager::currentCoordinateResolution() {
     const auto& slot = instanceSlot();
     return slot && slot->current_ ? slot->current_->coordinateResolution : 96;
-}
-
-std::uint32_t LabelManager::readTemplateInfo(std::u16string_view path, std::u16string& name,
-                                             std::u16string& text) {
-    LabelManager* manager = GetInstance();
-    if (!manager) {
-        KBX_LOG_ERR(u"[3010] Failed to Read Template", u"", kLogNoLabel);
-        return kbx::kResultFailure;
-    }
-    const std::u16string file(path);
-    std::uint32_t result = kbx::kResultOk;
-    Label* label = manager->openLabel(file.c_str(), false, nullptr, nullptr, &result);
-    if (!label)
-        return result == kbx::kResultOk ? kbx::kResultBadFile : result;
-    name = label->name.str();
-    text = label->templateText1.str();
-    manager->closeLabel(&label);
-    return kbx::kResultOk;
 }
 
 void LabelManager::dump() {
@@ -692,6 +702,8 @@ std::uint32_t LabelManager::saveTemplate(const char16_t* name) {
     label.linkedDatabasePath.reset();
     const std::uint32_t result = saveLabel(target.c_str(), true, LabelSaveTemplate);
     label.linkedDatabasePath = linked;
+    if (result == kbx::kResultOk)
+        rememberTemplate(templateName, target, label.templateText1.str());
     kbxlog::debug(u"Save Template:End");
     return result;
 }

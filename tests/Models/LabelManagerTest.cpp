@@ -195,7 +195,6 @@ protected:
         auto manager = std::make_unique<FileDatabaseManager>();
         database = manager.get();
         DatabaseManager::setInstance(std::move(manager));
-        setTemplateSources({&LabelManager::readTemplateInfo});
         settings = AppSettingManager::GetInstance();
         ASSERT_NE(settings, nullptr);
         ASSERT_NE(findLabelType(10101), nullptr) << "the delivered label types are missing";
@@ -209,7 +208,6 @@ protected:
     void TearDown() override {
         LabelManager::DestroyInstance();
         AppSettingManager::DestroyInstance();
-        setTemplateSources({});
         DatabaseManager::destroyInstance();
         kbxmodel::setUserDefaultPropertySource(nullptr);
         ObjectDidovavTable = {};
@@ -549,12 +547,44 @@ TEST_F(LabelManagerTest, TemplatesCarryNoDatabaseAndAreFoundAgainByName) {
     EXPECT_EQ(current().linkedDatabasePath.str(), u"");
 
     // Saving the template of that name again replaces its file.
-    settings->templateList.clear();
     ASSERT_EQ(manager_->saveTemplate(u"Shipping"), 0u);
     std::size_t count = 0;
     for (const std::string& name : folderListing(templates))
         count += name.rfind("USER_", 0) == 0;
     EXPECT_EQ(count, 1u);
+}
+
+TEST_F(LabelManagerTest, SavingATemplateNameAgainReplacesItsFileWhateverTheListHeld) {
+    // The list is built on the first lookup and never cleared here: it must still learn the templates saved
+    // after it was built.
+    std::u16string settingsFolder;
+    ASSERT_TRUE(getAppDataFolder(settingsFolder));
+    const fs::path templates = native(settingsFolder + u"\\Template");
+    auto userTemplates = [&] {
+        std::vector<std::string> made;
+        for (const std::string& name : folderListing(templates))
+            if (name.rfind("USER_", 0) == 0)
+                made.push_back(name);
+        return made;
+    };
+    buildEveryKind(false);
+    const char16_t* const names[] = {u"Other", u"Shipping", u"Shipping", u"Other", u"Shipping"};
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        ASSERT_EQ(manager_->saveTemplate(names[i]), 0u) << "save " << i;
+    EXPECT_EQ(userTemplates().size(), 2u) << "one file per name";
+    std::u16string shipping, other;
+    EXPECT_EQ(findTemplatePath(u"Shipping", TemplateInfo::kLabelTemplate, shipping), 0x1007u);
+    EXPECT_EQ(findTemplatePath(u"Other", TemplateInfo::kLabelTemplate, other), 0x1007u);
+    EXPECT_NE(shipping, other);
+    ASSERT_EQ(settings->templateList.size(), 2u);
+    EXPECT_EQ(settings->templateList[0].name, u"Other") << "kept in name order";
+    EXPECT_EQ(settings->templateList[1].text, u"Every kind");
+    // The list read afresh from the folder agrees.
+    settings->renewTemplateList();
+    ASSERT_EQ(settings->templateList.size(), 2u);
+    EXPECT_EQ(settings->templateList[1].name, u"Shipping");
+    EXPECT_EQ(settings->templateList[1].path, shipping);
+    EXPECT_EQ(objectSequenceCounters[LabelObjectKind::Text], 2u) << "reading templates left the counters";
 }
 
 TEST_F(LabelManagerTest, OpeningAUserLabelFindsItsDatabaseOrFallsBackToTheCopy) {
