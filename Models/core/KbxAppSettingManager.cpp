@@ -32,7 +32,17 @@ constexpr std::u16string_view kPrevVersionValue = u"PrevLaunchVersion";
 constexpr std::uint32_t kLogObjectRecord = 0x20003020;
 constexpr std::uint32_t kLogAddLabelType = 0x20003500;
 
+// The one instance, and whether its start-up is running (process-wide, user-interface thread only).
 AppSettingManager* g_instance = nullptr;
+bool g_constructing = false;
+
+// Labels and objects made anywhere in the program take their defaults from the manager, made on first use.
+const UserDefaultPropertySource* settingsManagerDefaults() {
+    AppSettingManager* manager = AppSettingManager::GetInstance();
+    return manager ? manager->userDefaultSource() : nullptr;
+}
+[[maybe_unused]] const bool g_providerInstalled =
+    (kbxmodel::setUserDefaultsProvider(&settingsManagerDefaults), true);
 
 std::u16string pathText(std::u16string_view path) {
     return kLog + std::u16string(path);
@@ -552,8 +562,10 @@ const CommonProperty* AppSettingManager::DefaultsSource::userDefaultProperty(std
 }
 
 AppSettingManager* AppSettingManager::GetInstance() {
-    if (!g_instance) {
+    if (!g_instance && !g_constructing) {
+        g_constructing = true;
         g_instance = new (std::nothrow) AppSettingManager();
+        g_constructing = false;
         if (!g_instance)
             KBX_LOG_ERR(u"[1005] Failed to Allocate Memory", u"", kbx::kLogAllocFailed);
     }
@@ -591,14 +603,11 @@ AppSettingManager::AppSettingManager() {
     fieldListTemplateList.clear();
     languageIndex = getSystemLanguageIndex();
     loadLabelTypeFiles();
-    kbxmodel::setUserDefaultPropertySource(&defaultsSource_);
     kbxlog::debug(u"Constructor App Setting Manager:End");
 }
 
 AppSettingManager::~AppSettingManager() {
     kbxlog::debug(u"De-constructor App Setting Manager:Start");
-    if (kbxmodel::userDefaultPropertySource() == &defaultsSource_)
-        kbxmodel::setUserDefaultPropertySource(nullptr);
     saveReturnAddress();
     saveRecentLabel();
     saveRecentTemplate();

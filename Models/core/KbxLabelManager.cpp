@@ -321,7 +321,7 @@ void LabelManager::DestroyInstance() {
 
 std::int32_t LabelManager::currentCoordinateResolution() {
     const auto& slot = instanceSlot();
-    return slot && slot->current_ ? slot->current_->coordinateResolution : 96;
+    return slot && slot->current_ ? slot->current_->coordinateResolution : Label::kNewCoordinateResolution;
 }
 
 void LabelManager::dump() {

@@ -30,8 +30,10 @@ public:
     OwnedWideString fourthLabelText;
     std::int16_t selectedRecordIndex = -1;
     OwnedWideString templateText1;
-    std::int32_t coordinateResolution = 72; // label units per inch of the object geometry
-    float width = 0;                        // 1/300 inch
+    // Label units per inch of a new label's object geometry, until the editing layer places an object (96).
+    static constexpr std::int32_t kNewCoordinateResolution = 72;
+    std::int32_t coordinateResolution = kNewCoordinateResolution; // label units per inch of the geometry
+    float width = 0;                                              // 1/300 inch
     float length = 0;
     float m1 = 0, m2 = 0, m3 = 0, m4 = 0; // print margins, 1/300 inch
     OwnedWideString templateText2;
