@@ -48,6 +48,9 @@ bool labelDatabaseExists();
 
 // Groups nest at most this deep in stored data, so that loading damaged data cannot run out of stack.
 inline constexpr std::uint32_t kMaxObjectNesting = 256;
+// One load (a label's tree, or a pasted object with what it holds) makes at most this many objects, far
+// above any real label, so that a small hostile file cannot make millions of objects.
+inline constexpr std::uint32_t kMaxLoadedObjects = 100000;
 
 class LabelObject : public CRefObject {
 public:
