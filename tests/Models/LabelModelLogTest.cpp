@@ -2,6 +2,7 @@
 // class's own source file.
 
 #include "KbxBarcodeLabelObject.h"
+#include "KbxFileManager.h"
 #include "KbxFileTestSupport.h"
 #include "KbxGroupLabelObject.h"
 #include "KbxLabelManager.h"
@@ -67,12 +68,14 @@ protected:
         return out;
     }
 
-    // Whether one error line carries both the message and the log code ("<message> [<code>:<extra>]").
+    // Whether one error line carries both the message and the log code ("<message> [<code>:<extra>]"); a code
+    // given with ":" names the start of the extra text too.
     static bool hasErrorLine(const std::string& logs, const std::string& message, const std::string& code) {
         std::istringstream lines(logs);
         std::string line;
         while (std::getline(lines, line))
-            if (line.find("[APP:ERR] " + message + " [" + code + ":") != std::string::npos)
+            if (line.find("[APP:ERR] " + message + " [" + code +
+                          (code.find(':') == std::string::npos ? ":" : "")) != std::string::npos)
                 return true;
         return false;
     }
@@ -175,6 +178,17 @@ TEST_F(LabelModelLogTest, WorkedExamplesWriteTheirMessageAndCode) {
              EXPECT_EQ(dynamic_cast<GroupLabelObject&>(*group).addObject(nullptr, true), 0x1000u);
          },
          "[1012] Failed to Add Group of Label Object", "0x20001040"},
+        {"archive: an entry name with a zero byte is logged whole, the zero escaped",
+         [&] {
+             kbxfiletest::writeText(work / "Contents" / "aXb.bin", "data");
+             ASSERT_TRUE(packFolder(workText + u"\\Contents", workText + u"\\zero.kx", "KX."));
+             std::string bytes = kbxfiletest::readText(work / "zero.kx");
+             for (std::size_t at = bytes.find("aXb.bin"); at != std::string::npos; at = bytes.find("aXb.bin"))
+                 bytes[at + 1] = '\0';
+             kbxfiletest::writeText(work / "zero.kx", bytes);
+             EXPECT_FALSE(extractArchive(workText + u"\\zero.kx", workText + u"\\zeroOut"));
+         },
+         "[3035] Failed to Open Label ", "0x20003106:Refused Archive Entry = Contents\\a\\x00b.bin"},
         {"recent record: reading the data of a new record",
          [] {
              RecentLabel record;

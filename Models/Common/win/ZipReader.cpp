@@ -110,6 +110,10 @@ bool ZipReader::openCurrentEntry() {
     return entryOpen_;
 }
 
+std::uint64_t ZipReader::currentEntryDataOffset() {
+    return entryOpen_ ? std::uint64_t(unzGetCurrentFileZStreamPos64(handle_)) : 0;
+}
+
 int ZipReader::readCurrentEntry(void* buffer, unsigned size) {
     if (!entryOpen_)
         return UNZ_PARAMERROR;
