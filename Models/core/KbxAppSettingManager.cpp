@@ -21,6 +21,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -628,9 +629,15 @@ AppSettingManager::~AppSettingManager() {
     factoryDefaults = ObjectDefaults();
     addressDatabase.reset();
     generalDatabase.reset();
+    // The work folder is shared with the user's other programs: only what this process made goes, and the
+    // folder itself only when nothing else is left in it (a program about to use it makes it again).
     std::u16string work;
-    if (getTempWorkFolder(work))
-        kbxpaths::removePath(work);
+    if (getTempWorkFolder(work)) {
+        kbxpaths::removeFoldersMadeIn(work);
+        const fs::path native = platform::toNativePath(work);
+        if (!native.empty())
+            ::rmdir(native.c_str());
+    }
     kbxlog::debug(u"De-constructor App Setting Manager:End");
 }
 

@@ -73,7 +73,7 @@ public:
     CallFolder() = default;
     ~CallFolder() {
         if (!path_.empty())
-            deleteFolder(path_);
+            kbxpaths::removePath(path_);
     }
     CallFolder(const CallFolder&) = delete;
     CallFolder& operator=(const CallFolder&) = delete;
@@ -113,23 +113,27 @@ std::u16string labelTypeFolder(const KBXLabelType& labelType) {
 }
 
 // The label type's description files that travel with the label: (member name, source path) of each that
-// exists. Without the label type there is nothing to carry; the label itself is still saved.
-std::vector<std::pair<std::u16string, std::u16string>> labelTypeMembers(const Label& label) {
-    std::vector<std::pair<std::u16string, std::u16string>> members;
+// its package held. Without the label type there is nothing to carry; the label itself is still saved. A file
+// the package held that is gone now (its unpacked copy was removed under the program) fails the save rather
+// than giving a label file without it.
+bool labelTypeMembers(const Label& label, std::vector<std::pair<std::u16string, std::u16string>>& members) {
+    members.clear();
     const std::shared_ptr<KBXLabelType> labelType = findLabelType(label.labelTypeId);
     if (!labelType) {
         kbxlog::debug(u"Save Label:Copy Label Type Files:No Label Type");
-        return members;
+        return true;
     }
     const std::u16string folder = labelTypeFolder(*labelType);
-    if (folder.empty())
-        return members;
-    for (const char16_t* name : kLabelTypeFiles) {
+    for (const std::u16string& name : labelType->descriptionFiles) {
         std::u16string source = folder + name;
-        if (kbxpaths::isFile(source) || kbxpaths::isFolder(source))
-            members.emplace_back(name, std::move(source));
+        if (folder.empty() || !(kbxpaths::isFile(source) || kbxpaths::isFolder(source))) {
+            KBX_LOG_ERR(kSaveFailed, pathExtra(source), kLogPackFailed);
+            KBX_LOG_SYSERR(kSaveFailed, ERROR_FILE_NOT_FOUND);
+            return false;
+        }
+        members.emplace_back(name, std::move(source));
     }
-    return members;
+    return true;
 }
 
 // The archive comment: "KX." and the database-use byte, up to its first zero byte.
@@ -401,19 +405,29 @@ Label* LabelManager::openLabel(const char16_t* path, bool makeCurrent, std::int3
             result = kbx::kResultFailure;
         } else {
             kbxlog::debug(u"Load Label File:Get Temp Folder:Completed");
-            if (!unpack.create(workFolder) || !extractArchive(file, unpack.path())) {
+            // Only what the label reads is unpacked: Label.bin and the database copy of its one folder; the
+            // label type's files it carries are for machines without the label type, which cannot open it.
+            std::vector<std::u16string> topLevel;
+            auto wanted = [&](std::u16string_view name) {
+                const std::u16string_view top = name.substr(0, name.find(u'\\'));
+                if (std::find(topLevel.begin(), topLevel.end(), top) == topLevel.end())
+                    topLevel.emplace_back(top);
+                const std::u16string_view member = name.substr(top.size());
+                return member == std::u16string(u"\\") + kLabelBinName ||
+                       member == std::u16string(u"\\") + kDatabaseCopyName;
+            };
+            if (!unpack.create(workFolder) || !extractArchiveEntries(file, unpack.path(), wanted)) {
                 const DWORD error = GetLastError();
                 KBX_LOG_ERR(kOpenFailed, pathExtra(file), kLogUnpackFailed);
                 KBX_LOG_SYSERR(kOpenFailed, error);
                 result = kbx::kResultBadFile;
             } else {
                 kbxlog::debug(u"Load Label File:Spread Label File:Completed");
-                const std::vector<std::u16string> entries = findFiles(unpack.path());
-                if (entries.size() != 1) {
+                if (topLevel.size() != 1) {
                     KBX_LOG_ERR(kOpenFailed, pathExtra(file), kLogBadLabelFile);
                     result = kbx::kResultFailure;
                 } else {
-                    const std::u16string labelFolder = kbxpaths::join(unpack.path(), entries.front());
+                    const std::u16string labelFolder = kbxpaths::join(unpack.path(), topLevel.front());
                     result = readLabelFile(labelFolder, label);
                     kbxlog::debug(u"Load Label File:Load Label Info File:Completed");
                     if (result == kbx::kResultOk)
@@ -669,7 +683,10 @@ std::uint32_t LabelManager::save(std::u16string_view path, bool overwrite, std::
         result = writeLabelBin(label, kbxpaths::join(staging, kLabelBinName), kind);
     }
     if (result == kbx::kResultOk) {
-        result = packLabelFile(staging, labelTypeMembers(label), target, archiveComment(usesDatabase));
+        std::vector<std::pair<std::u16string, std::u16string>> typeMembers;
+        result = labelTypeMembers(label, typeMembers)
+                     ? packLabelFile(staging, std::move(typeMembers), target, archiveComment(usesDatabase))
+                     : kbx::kResultFailure;
         kbxlog::debug(u"Save Label:Compress File:Completed");
     }
     kbxlog::debug(u"Save Label:End");

@@ -132,6 +132,10 @@ std::uint32_t KBXLabelType::loadKXDFile(const char16_t* packageFileName) {
     }
     fileName.assign(packageFileName);
     labelTypeId = id;
+    descriptionFiles.clear();
+    for (const char16_t* member : {u"LabelName.txt", u"LabelData.bin", u"LabelData1.bin"})
+        if (kbxpaths::exists(contentsPath(workFolder, member)))
+            descriptionFiles.emplace_back(member);
     const std::u16string image = contentsPath(workFolder, u"LabelImage.png");
     if (kbxpaths::isFile(image))
         picturePath.assign(image.c_str());
@@ -301,6 +305,7 @@ void KBXLabelType::closeKXDFile() {
     }
     fileName.reset();
     picturePath.reset();
+    descriptionFiles.clear();
     thumbnailPath.reset();
     name.reset();
     mediaCode.reset();

@@ -65,6 +65,9 @@ public:
     static constexpr std::array<std::uint8_t, 4> kDataMagic{0x44, 0x58, 0x4B, 0x2E}; // "DXK."
 
     std::u16string workFolder; // empty while no package is loaded
+    // The description files (LabelName.txt, LabelData.bin, LabelData1.bin) the package held: a label of this
+    // type carries each of them.
+    std::vector<std::u16string> descriptionFiles;
     OwnedWideString fileName;
     OwnedWideString picturePath;
     OwnedWideString thumbnailPath;
