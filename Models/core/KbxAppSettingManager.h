@@ -5,13 +5,13 @@
 // blocks and the default property records of every object kind. Made on first use; its files are written
 // when it is destroyed at application exit.
 
-#include "KbxDatabase.h"
-#include "KbxLabelModelServices.h"
-#include "KbxNavigationToolbar.h"
-#include "KbxProperty.h"
-#include "KbxRecent.h"
-#include "KbxTemplateList.h"
-#include "ReplaceWideString.h"
+#include "Models/Common/ReplaceWideString.h"
+#include "Models/core/Application/KbxNavigationToolbar.h"
+#include "Models/core/Application/KbxRecent.h"
+#include "Models/core/Database/KbxDatabase.h"
+#include "Models/core/KbxTemplateList.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
+#include "Models/core/Label/KbxProperty.h"
 
 #include <array>
 #include <cstdint>

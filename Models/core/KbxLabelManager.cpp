@@ -1,16 +1,17 @@
-#include "KbxLabelManager.h"
+#include "Models/core/KbxLabelManager.h"
 
-#include "KbxAppSettingManager.h"
-#include "KbxDatabaseManager.h"
-#include "KbxFileManager.h"
-#include "KbxLabelModelServices.h"
-#include "KbxLabelType.h"
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
-#include "KbxSettingPaths.h"
-#include "KbxTemplateList.h"
-#include "UniqueFd.h"
-#include "ZipWriter.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/UniqueFd.h"
+#include "Models/Common/win/ZipWriter.h"
+#include "Models/core/Application/KbxLabelType.h"
+#include "Models/core/Application/KbxSettingPaths.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelTypeList.h"
+#include "Models/core/KbxTemplateList.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/Win32Error.h"
 
@@ -54,6 +55,7 @@ constexpr char16_t kPictureName[] = u"LabelImage.png";
 // The label type's description files that travel with a label.
 constexpr const char16_t* kLabelTypeFiles[] = {u"LabelName.txt", u"LabelData.bin", u"LabelData1.bin"};
 
+// The one manager, made and used on the user-interface thread only.
 std::unique_ptr<LabelManager>& instanceSlot() {
     static std::unique_ptr<LabelManager> slot;
     return slot;

@@ -4,7 +4,7 @@
 // type's description files). It also makes new labels from a label type, saves user templates and hands out
 // labels opened only for reading, which the caller gives back with closeLabel.
 
-#include "KbxLabel.h"
+#include "Models/core/Label/KbxLabel.h"
 
 #include <array>
 #include <cstdint>

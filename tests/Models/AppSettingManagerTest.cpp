@@ -1,10 +1,10 @@
 // The settings manager's start-up and shut-down: three launches, the delivered data, the lists, installing
 // label types and the default databases.
 
-#include "KbxAppSettingManager.h"
-#include "KbxLabel.h"
-#include "KbxLabelObjectDidovav.h"
-#include "KbxLabelType.h"
+#include "Models/core/Application/KbxLabelType.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/Label/KbxLabel.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 #include "SettingsFakeDatabases.h"
 #include "SettingsTestSupport.h"
 #include "platform/registry/Registry.h"
@@ -324,7 +324,7 @@ TEST_F(ManagerFixture, LabelsAndObjectsMadeFirstMakeTheManagerAndTakeItsDefaults
     // A previous run left user defaults in the object preference file.
     start();
     manager->userDefaults.text->pointSize = 33;
-    manager->userDefaults.label->orientation = 1102;
+    manager->userDefaults.label->orientation = kbx::kOrientationPortrait;
     manager->userDefaults.label->useOwnDensity = 1;
     AppSettingManager::DestroyInstance();
     ASSERT_EQ(AppSettingManager::existingInstance(), nullptr);
@@ -332,7 +332,7 @@ TEST_F(ManagerFixture, LabelsAndObjectsMadeFirstMakeTheManagerAndTakeItsDefaults
     // Nothing exists: the label made first makes the manager, which reads them.
     auto label = std::make_unique<Label>();
     ASSERT_NE(AppSettingManager::existingInstance(), nullptr) << "made on first use";
-    EXPECT_EQ(label->labelProperty.orientation, 1102);
+    EXPECT_EQ(label->labelProperty.orientation, kbx::kOrientationPortrait);
     EXPECT_EQ(label->labelProperty.useOwnDensity, 0u) << "the label's own 8-bit values stay";
     EXPECT_EQ(label->coordinateResolution, 72);
     label.reset();

@@ -1,10 +1,10 @@
 // Zip archives: what packFolder writes (checked field by field and by standard tools), what extractArchive
 // makes of archives from standard tools and of hostile or damaged ones, entry-name code pages, comments.
 
-#include "KbxFileManager.h"
 #include "KbxFileTestSupport.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/ZipWriter.h"
 #include "TempRoot.h"
-#include "ZipWriter.h"
 
 #include <gtest/gtest.h>
 

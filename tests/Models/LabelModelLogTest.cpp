@@ -1,16 +1,16 @@
 // The error and step lines the label objects write while the log switch is on: message, log code and the
 // class's own source file.
 
-#include "KbxBarcodeLabelObject.h"
-#include "KbxFileManager.h"
 #include "KbxFileTestSupport.h"
-#include "KbxGroupLabelObject.h"
-#include "KbxLabelManager.h"
-#include "KbxModelLog.h"
-#include "KbxRecent.h"
 #include "LabelModelTestSupport.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/ZipWriter.h"
+#include "Models/core/Application/KbxRecent.h"
+#include "Models/core/KbxLabelManager.h"
+#include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxGroupLabelObject.h"
 #include "TempRoot.h"
-#include "ZipWriter.h"
 #include "applog/Kbx6log.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"

@@ -1,11 +1,11 @@
 // The object tree: creation through the creation table, anchor corners, the group operations (add, insert,
 // delete, group, ungroup, order) as tables of scripts, id lists, counters and reference ownership.
 
-#include "KbxFrameLabelObject.h"
-#include "KbxGroupLabelObject.h"
-#include "KbxRootLabelObject.h"
-#include "KbxTextLabelObject.h"
 #include "LabelModelTestSupport.h"
+#include "Models/core/Label/LabelObject/KbxFrameLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxGroupLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxRootLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // label holding every kind (save, load, save: the same bytes, through files and memory), measures that match
 // what is written, the paste path, counters, and damaged data that must fail cleanly.
 
-#include "KbxAddressLabelObject.h"
-#include "KbxBarcodeLabelObject.h"
-#include "KbxDateTimeLabelObject.h"
-#include "KbxFrameLabelObject.h"
-#include "KbxIllustLabelObject.h"
-#include "KbxLabel.h"
-#include "KbxPictureLabelObject.h"
-#include "KbxTextLabelObject.h"
 #include "LabelModelTestSupport.h"
+#include "Models/core/Label/KbxLabel.h"
+#include "Models/core/Label/LabelObject/KbxAddressLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxDateTimeLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxFrameLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxIllustLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Recent-list records, navigation records and template lists: stored bytes, read-back and damaged data.
 
-#include "KbxAppSettingManager.h"
-#include "KbxLabelManager.h"
-#include "KbxNavigationToolbar.h"
-#include "KbxRecent.h"
-#include "KbxTemplateList.h"
+#include "Models/core/Application/KbxNavigationToolbar.h"
+#include "Models/core/Application/KbxRecent.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelManager.h"
+#include "Models/core/KbxTemplateList.h"
 #include "SerializerTestSupport.h"
 #include "SettingsFakeDatabases.h"
 #include "SettingsTestSupport.h"

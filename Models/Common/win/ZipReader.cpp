@@ -1,4 +1,4 @@
-#include "ZipReader.h"
+#include "Models/Common/win/ZipReader.h"
 
 #include <algorithm>
 #include <cstring>

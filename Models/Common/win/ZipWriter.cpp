@@ -1,7 +1,7 @@
-#include "ZipWriter.h"
+#include "Models/Common/win/ZipWriter.h"
 
-#include "UniqueFd.h"
-#include "ZipEntryName.h"
+#include "Models/Common/win/UniqueFd.h"
+#include "Models/Common/win/ZipEntryName.h"
 #include "platform/win32/Win32Error.h"
 
 #include <cerrno>

@@ -3,7 +3,7 @@
 // temporary file beside its target and put in place only by commit(), so a failed pack never replaces or
 // damages an existing archive.
 
-#include "TempFile.h"
+#include "Models/Common/win/TempFile.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "KbxSettingPaths.h"
+#include "Models/core/Application/KbxSettingPaths.h"
 
-#include "KbxFileManager.h"
-#include "TempFile.h"
-#include "UniqueFd.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/TempFile.h"
+#include "Models/Common/win/UniqueFd.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/Win32Error.h"
 

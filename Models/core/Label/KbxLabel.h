@@ -2,10 +2,10 @@
 // Label: the label document's model: the label-wide settings, the texts and values the document layer keeps
 // with it, and the root of its object tree. Its stored form is the body of Label.bin in a label file.
 
-#include "KbxProperty.h"
-#include "KbxRootLabelObject.h"
-#include "KbxSerializer.h"
-#include "ReplaceWideString.h"
+#include "Models/Common/KbxSerializer.h"
+#include "Models/Common/ReplaceWideString.h"
+#include "Models/core/Label/KbxProperty.h"
+#include "Models/core/Label/LabelObject/KbxRootLabelObject.h"
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>

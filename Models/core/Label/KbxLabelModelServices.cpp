@@ -1,10 +1,10 @@
-#include "KbxLabelModelServices.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
 
-#include "KbxBarcodeCreator.h"
-#include "KbxLabel.h"
+#include "Models/core/Label/KbxBarcodeCreator.h"
+#include "Models/core/Label/KbxLabel.h"
 
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
 
 namespace {
 // Constant-initialized, so that providers installed while the program starts find them ready.

@@ -2,7 +2,7 @@
 // same vector geometry, and zint's encoding alone (a new record each time, and one record reused), for scale.
 // Typical label data.
 
-#include "KbxBarcodeDidovav.h"
+#include "Models/Common/KbxBarcodeDidovav.h"
 
 #include <benchmark/benchmark.h>
 #include <zint.h>

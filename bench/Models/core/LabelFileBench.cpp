@@ -1,13 +1,13 @@
 // Save and open of a label of 50 objects through the label manager, beside a plain minizip zip and unzip of
 // the very member files the label file holds (same deflate level), in the same run.
 
-#include "KbxAppSettingManager.h"
-#include "KbxDatabaseManager.h"
-#include "KbxFileManager.h"
-#include "KbxIllustLabelObject.h"
-#include "KbxLabelManager.h"
-#include "KbxLabelObjectDidovav.h"
-#include "KbxTextLabelObject.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelManager.h"
+#include "Models/core/Label/LabelObject/KbxIllustLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
+#include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
 #include "TempRoot.h"
 #include "platform/paths/KnownFolders.h"
 

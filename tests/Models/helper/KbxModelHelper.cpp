@@ -4,10 +4,10 @@
 //   kbx_model_helper start-exit <times>
 //   kbx_model_helper save <times> <label path (Windows text)>
 
-#include "KbxAppSettingManager.h"
-#include "KbxFileManager.h"
-#include "KbxLabelManager.h"
-#include "ZipReader.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/ZipReader.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelManager.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 

@@ -19,7 +19,7 @@ sources=(
   "$root/platform/win32/Win32Error.cpp"
 )
 clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
-  -fno-sanitize-recover=undefined -I"$root" -I"$root/Models/Common" -I"$root/Models/core/Label" \
+  -fno-sanitize-recover=undefined -I"$root" \
   "${sources[@]}" -o "$work/serializer_fuzz"
 
 cd "$work"

@@ -1,8 +1,8 @@
-#include "KbxGroupLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxGroupLabelObject.h"
 
-#include "KbxLabelObjectDidovav.h"
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,11 +1,11 @@
-#include "KbxLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxLabelObject.h"
 
-#include "KbxDatabaseManager.h"
-#include "KbxFileManager.h"
-#include "KbxLabelModelServices.h"
-#include "KbxLabelObjectDidovav.h"
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 
 #include <limits>
 

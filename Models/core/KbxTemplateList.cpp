@@ -1,10 +1,10 @@
-#include "KbxTemplateList.h"
+#include "Models/core/KbxTemplateList.h"
 
-#include "KbxAppSettingManager.h"
-#include "KbxDatabaseManager.h"
-#include "KbxLabelManager.h"
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelManager.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <sys/stat.h>
