@@ -347,7 +347,7 @@ std::optional<std::vector<std::u16string>> safeEntryParts(std::u16string_view na
 }
 
 // An entry name as a log line can carry it: control characters (a zero byte above all, which would end the
-// line's text) written as \\xNN.
+// line's text) written as \xNN.
 std::u16string escapedForLog(std::u16string_view name) {
     std::u16string out;
     for (char16_t c : name) {
