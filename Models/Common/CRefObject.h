@@ -1,7 +1,8 @@
 #pragma once
 // CRefObject: the reference-counted base of label objects and edit commands. The count starts at 1, held by
 // whoever made the object; the release that takes it from 1 destroys the object. RefPtr holds such a
-// reference, so that no owner pairs addRef and release by hand.
+// reference, so that no owner pairs addRef and release by hand. Single-threaded: labels, their objects and
+// the commands holding them live on the user-interface thread, so the count is a plain counter, not atomic.
 
 #include <cstdint>
 #include <utility>
@@ -26,7 +27,7 @@ public:
     std::uint32_t refCount() const { return refCount_; }
 
 private:
-    std::uint32_t refCount_ = 1;
+    std::uint32_t refCount_ = 1; // not atomic: one thread only
 };
 
 // An intrusive reference to a CRefObject (or a class derived from it).

@@ -1,7 +1,7 @@
-#include "KbxBarcodeDidovav.h"
+#include "Models/Common/KbxBarcodeDidovav.h"
 
-#include "KbxModelLog.h"
-#include "KbxProperty.h"
+#include "Models/Common/KbxModelCodes.h"
+#include "Models/Common/KbxModelLog.h"
 
 #include <string_view>
 
@@ -295,21 +295,14 @@ const char16_t* BarcodeDidovav::ratioTextOf(std::int32_t barRatio) {
 }
 
 std::int32_t BarcodeDidovav::textAlignmentOf(std::int32_t horizontalAlign) {
-    return horizontalAlign == 101 ? 1 : horizontalAlign == 102 ? 3 : horizontalAlign == 103 ? 2 : 0;
-}
-
-void BarcodeDidovav::applyProperty(const BarcodeProperty& property) {
-    barcodeType = libraryTypeOfKind(property.barcodeKind);
-    ratio.assign(ratioTextOf(property.barRatio));
-    printText = property.showText;
-    fontName.assign(property.fullName.get());
-    fontHeight = property.pointSize;
-    textAlignment = textAlignmentOf(property.horizontalAlign);
-    if (takes2DSettings(barcodeType)) {
-        mode2D = property.mode2D;
-        security2D = property.security2D;
-        maxiServiceClass.assign(property.maxiServiceClass.get());
-        maxiCountryCode.assign(property.maxiCountryCode.get());
-        maxiPostalCode.assign(property.maxiPostalCode.get());
+    switch (horizontalAlign) {
+    case kbx::kAlignLeft:
+        return 1;
+    case kbx::kAlignCentre:
+        return 3;
+    case kbx::kAlignRight:
+        return 2;
+    default:
+        return 0;
     }
 }

@@ -2,13 +2,11 @@
 // The barcode creator: a plain record of a barcode's data, symbology (the barcode library's type number) and
 // look, turned by createBarcodeData into the library's vector picture and the symbol's measured size.
 
-#include "ReplaceWideString.h"
+#include "Models/Common/ReplaceWideString.h"
 #include "platform/barcode/BarcodeLibrary.h"
 
 #include <cstdint>
 #include <memory>
-
-class BarcodeProperty;
 
 // The library calls the creator makes, as one table so that a test can watch them.
 struct BarcodeLibraryCalls {
@@ -85,11 +83,8 @@ public:
     static bool takes2DSettings(std::int32_t libraryType);
     // The element-ratio text of a barRatio (1 .. 4), null for any other.
     static const char16_t* ratioTextOf(std::int32_t barRatio);
-    // 101 -> 1, 102 -> 3, 103 -> 2, anything else 0.
+    // The library's text alignment of a horizontal alignment: left 1, centre 3, right 2, anything else 0.
     static std::int32_t textAlignmentOf(std::int32_t horizontalAlign);
-    // Type, ratio, text look and (for the 2D types) the 2D settings with the property's own MaxiCode texts,
-    // as the barcode object passes them; the data text and dpi stay the caller's.
-    void applyProperty(const BarcodeProperty& property);
 
     // Library calls for tests; null puts back the real library.
     static void setLibraryCalls(const BarcodeLibraryCalls* calls);

@@ -1,4 +1,4 @@
-#include "KbxModelLog.h"
+#include "Models/Common/KbxModelLog.h"
 
 #include "applog/Kbx6log.h"
 

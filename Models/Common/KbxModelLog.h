@@ -7,7 +7,8 @@
 #include <string_view>
 
 // The application's log switch (1 while logging is on); the application sets it at start-up from the Tech
-// value and changes it at run time. Every log call of the model passes it.
+// value and changes it at run time. Every log call of the model passes it. Process-wide, set and read on the
+// user-interface thread.
 extern std::int32_t OutputLogSwitch;
 
 namespace kbxlog {

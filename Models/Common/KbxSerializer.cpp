@@ -1,6 +1,6 @@
-#include "KbxSerializer.h"
+#include "Models/Common/KbxSerializer.h"
 
-#include "KbxModelLog.h"
+#include "Models/Common/KbxModelLog.h"
 #include "platform/win32/Win32Error.h"
 
 #include <algorithm>

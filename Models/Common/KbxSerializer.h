@@ -15,8 +15,8 @@
 // Reading never trusts a count from the data: a string or blob count beyond what is left (memory) or what the
 // file still holds (file) is refused before anything is allocated, so damaged data fails cleanly.
 
-#include "KbxModelResult.h"
-#include "ReplaceWideString.h"
+#include "Models/Common/KbxModelResult.h"
+#include "Models/Common/ReplaceWideString.h"
 #include "platform/win32/Win32Types.h"
 
 #include <array>

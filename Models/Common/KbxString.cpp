@@ -1,7 +1,7 @@
-#include "KbxString.h"
+#include "Models/Common/KbxString.h"
 
-#include "KbxModelLog.h"
-#include "SerializerFields.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/SerializerFields.h"
 
 #include <algorithm>
 #include <limits>

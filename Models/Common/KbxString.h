@@ -2,9 +2,10 @@
 // Styled text: a UTF-16 text plus one KBXStringAttribute record per character. Runs of equal look are not
 // stored; they are found by comparing neighbouring records (KBXString::getAttribute).
 
-#include "CRefObject.h"
-#include "KbxSerializer.h"
-#include "ReplaceWideString.h"
+#include "Models/Common/CRefObject.h"
+#include "Models/Common/KbxModelCodes.h"
+#include "Models/Common/KbxSerializer.h"
+#include "Models/Common/ReplaceWideString.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,8 +23,8 @@ public:
     std::int32_t effect = 0;    // 0 none, 1 shadow, 2 outline, 3 character border
     std::int32_t underline = 0; // 0 none, 1 single, 2 double
     std::int32_t strikeout = 0; // 0 none, 1 single, 2 double
-    std::int32_t horizontalAlign = 101;
-    std::int32_t verticalAlign = 201;
+    std::int32_t horizontalAlign = kbx::kAlignLeft;
+    std::int32_t verticalAlign = kbx::kAlignTop;
     std::uint8_t inverse = 0;
     std::uint32_t charSet = 1;
     std::int32_t fontWidth = 0; // 0: the font's own width

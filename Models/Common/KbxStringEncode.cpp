@@ -1,7 +1,7 @@
-#include "KbxStringEncode.h"
+#include "Models/Common/KbxStringEncode.h"
 
-#include "KbxModelLog.h"
-#include "UniqueFd.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/win/UniqueFd.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 

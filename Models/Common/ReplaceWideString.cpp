@@ -1,4 +1,4 @@
-#include "ReplaceWideString.h"
+#include "Models/Common/ReplaceWideString.h"
 
 #include <new>
 #include <utility>

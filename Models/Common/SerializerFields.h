@@ -1,7 +1,7 @@
 #pragma once
 // Field lists for record readers and writers: each value in order, stopping at the first that fails.
 
-#include "KbxSerializer.h"
+#include "Models/Common/KbxSerializer.h"
 
 #include <cstdint>
 #include <limits>

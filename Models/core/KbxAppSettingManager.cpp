@@ -1,14 +1,14 @@
-#include "KbxAppSettingManager.h"
+#include "Models/core/KbxAppSettingManager.h"
 
-#include "KbxDatabaseManager.h"
-#include "KbxFileManager.h"
-#include "KbxLabelType.h"
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
-#include "KbxSettingPaths.h"
-#include "SerializerFields.h"
-#include "TempFile.h"
-#include "UniqueFd.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
+#include "Models/Common/SerializerFields.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/TempFile.h"
+#include "Models/Common/win/UniqueFd.h"
+#include "Models/core/Application/KbxLabelType.h"
+#include "Models/core/Application/KbxSettingPaths.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
 #include "platform/win32/Win32Error.h"
@@ -16,10 +16,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <new>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -31,7 +33,17 @@ constexpr std::u16string_view kPrevVersionValue = u"PrevLaunchVersion";
 constexpr std::uint32_t kLogObjectRecord = 0x20003020;
 constexpr std::uint32_t kLogAddLabelType = 0x20003500;
 
+// The one instance, and whether its start-up is running (process-wide, user-interface thread only).
 AppSettingManager* g_instance = nullptr;
+bool g_constructing = false;
+
+// Labels and objects made anywhere in the program take their defaults from the manager, made on first use.
+const UserDefaultPropertySource* settingsManagerDefaults() {
+    AppSettingManager* manager = AppSettingManager::GetInstance();
+    return manager ? manager->userDefaultSource() : nullptr;
+}
+[[maybe_unused]] const bool g_providerInstalled =
+    (kbxmodel::setUserDefaultsProvider(&settingsManagerDefaults), true);
 
 std::u16string pathText(std::u16string_view path) {
     return kLog + std::u16string(path);
@@ -551,8 +563,10 @@ const CommonProperty* AppSettingManager::DefaultsSource::userDefaultProperty(std
 }
 
 AppSettingManager* AppSettingManager::GetInstance() {
-    if (!g_instance) {
+    if (!g_instance && !g_constructing) {
+        g_constructing = true;
         g_instance = new (std::nothrow) AppSettingManager();
+        g_constructing = false;
         if (!g_instance)
             KBX_LOG_ERR(u"[1005] Failed to Allocate Memory", u"", kbx::kLogAllocFailed);
     }
@@ -590,14 +604,11 @@ AppSettingManager::AppSettingManager() {
     fieldListTemplateList.clear();
     languageIndex = getSystemLanguageIndex();
     loadLabelTypeFiles();
-    kbxmodel::setUserDefaultPropertySource(&defaultsSource_);
     kbxlog::debug(u"Constructor App Setting Manager:End");
 }
 
 AppSettingManager::~AppSettingManager() {
     kbxlog::debug(u"De-constructor App Setting Manager:Start");
-    if (kbxmodel::userDefaultPropertySource() == &defaultsSource_)
-        kbxmodel::setUserDefaultPropertySource(nullptr);
     saveReturnAddress();
     saveRecentLabel();
     saveRecentTemplate();
@@ -618,9 +629,15 @@ AppSettingManager::~AppSettingManager() {
     factoryDefaults = ObjectDefaults();
     addressDatabase.reset();
     generalDatabase.reset();
+    // The work folder is shared with the user's other programs: only what this process made goes, and the
+    // folder itself only when nothing else is left in it (a program about to use it makes it again).
     std::u16string work;
-    if (getTempWorkFolder(work))
-        kbxpaths::removePath(work);
+    if (getTempWorkFolder(work)) {
+        kbxpaths::removeFoldersMadeIn(work);
+        const fs::path native = platform::toNativePath(work);
+        if (!native.empty())
+            ::rmdir(native.c_str());
+    }
     kbxlog::debug(u"De-constructor App Setting Manager:End");
 }
 

@@ -5,13 +5,13 @@
 // blocks and the default property records of every object kind. Made on first use; its files are written
 // when it is destroyed at application exit.
 
-#include "KbxDatabase.h"
-#include "KbxLabelModelServices.h"
-#include "KbxNavigationToolbar.h"
-#include "KbxProperty.h"
-#include "KbxRecent.h"
-#include "KbxTemplateList.h"
-#include "ReplaceWideString.h"
+#include "Models/Common/ReplaceWideString.h"
+#include "Models/core/Application/KbxNavigationToolbar.h"
+#include "Models/core/Application/KbxRecent.h"
+#include "Models/core/Database/KbxDatabase.h"
+#include "Models/core/KbxTemplateList.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
+#include "Models/core/Label/KbxProperty.h"
 
 #include <array>
 #include <cstdint>
@@ -77,13 +77,16 @@ public:
     static constexpr std::int32_t kNewVersion = 1;
     static constexpr std::int32_t kSameVersion = 2;
 
-    // The instance, made (with the whole start-up) when there is none; null when memory runs out.
+    // The instance, made (with the whole start-up) when there is none; null when memory runs out, and while
+    // the start-up itself runs (nothing made during it takes defaults that are still being read).
     static AppSettingManager* GetInstance();
     static AppSettingManager* getInstance() { return GetInstance(); }
     // The instance when it exists; never makes one.
     static AppSettingManager* existingInstance();
     // At application exit: writes the files and frees the instance.
     static void DestroyInstance();
+    // What new labels and objects copy: this manager's user defaults.
+    const UserDefaultPropertySource* userDefaultSource() const { return &defaultsSource_; }
 
     AppSettingManager(const AppSettingManager&) = delete;
     AppSettingManager& operator=(const AppSettingManager&) = delete;

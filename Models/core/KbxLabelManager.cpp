@@ -1,16 +1,17 @@
-#include "KbxLabelManager.h"
+#include "Models/core/KbxLabelManager.h"
 
-#include "KbxAppSettingManager.h"
-#include "KbxDatabaseManager.h"
-#include "KbxFileManager.h"
-#include "KbxLabelModelServices.h"
-#include "KbxLabelType.h"
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
-#include "KbxSettingPaths.h"
-#include "KbxTemplateList.h"
-#include "UniqueFd.h"
-#include "ZipWriter.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/UniqueFd.h"
+#include "Models/Common/win/ZipWriter.h"
+#include "Models/core/Application/KbxLabelType.h"
+#include "Models/core/Application/KbxSettingPaths.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelTypeList.h"
+#include "Models/core/KbxTemplateList.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/Win32Error.h"
 
@@ -54,6 +55,7 @@ constexpr char16_t kPictureName[] = u"LabelImage.png";
 // The label type's description files that travel with a label.
 constexpr const char16_t* kLabelTypeFiles[] = {u"LabelName.txt", u"LabelData.bin", u"LabelData1.bin"};
 
+// The one manager, made and used on the user-interface thread only.
 std::unique_ptr<LabelManager>& instanceSlot() {
     static std::unique_ptr<LabelManager> slot;
     return slot;
@@ -73,7 +75,7 @@ public:
     CallFolder() = default;
     ~CallFolder() {
         if (!path_.empty())
-            deleteFolder(path_);
+            kbxpaths::removePath(path_);
     }
     CallFolder(const CallFolder&) = delete;
     CallFolder& operator=(const CallFolder&) = delete;
@@ -113,23 +115,27 @@ std::u16string labelTypeFolder(const KBXLabelType& labelType) {
 }
 
 // The label type's description files that travel with the label: (member name, source path) of each that
-// exists. Without the label type there is nothing to carry; the label itself is still saved.
-std::vector<std::pair<std::u16string, std::u16string>> labelTypeMembers(const Label& label) {
-    std::vector<std::pair<std::u16string, std::u16string>> members;
+// its package held. Without the label type there is nothing to carry; the label itself is still saved. A file
+// the package held that is gone now (its unpacked copy was removed under the program) fails the save rather
+// than giving a label file without it.
+bool labelTypeMembers(const Label& label, std::vector<std::pair<std::u16string, std::u16string>>& members) {
+    members.clear();
     const std::shared_ptr<KBXLabelType> labelType = findLabelType(label.labelTypeId);
     if (!labelType) {
         kbxlog::debug(u"Save Label:Copy Label Type Files:No Label Type");
-        return members;
+        return true;
     }
     const std::u16string folder = labelTypeFolder(*labelType);
-    if (folder.empty())
-        return members;
-    for (const char16_t* name : kLabelTypeFiles) {
+    for (const std::u16string& name : labelType->descriptionFiles) {
         std::u16string source = folder + name;
-        if (kbxpaths::isFile(source) || kbxpaths::isFolder(source))
-            members.emplace_back(name, std::move(source));
+        if (folder.empty() || !(kbxpaths::isFile(source) || kbxpaths::isFolder(source))) {
+            KBX_LOG_ERR(kSaveFailed, pathExtra(source), kLogPackFailed);
+            KBX_LOG_SYSERR(kSaveFailed, ERROR_FILE_NOT_FOUND);
+            return false;
+        }
+        members.emplace_back(name, std::move(source));
     }
-    return members;
+    return true;
 }
 
 // The archive comment: "KX." and the database-use byte, up to its first zero byte.
@@ -246,6 +252,34 @@ std::uint32_t packLabelFile(std::u16string_view staging,
     return kbx::kResultOk;
 }
 
+// Keeps the settings manager's template list in step with a template just saved: the list is built only on
+// first demand, so a template new to a list built earlier would otherwise never be found by name.
+void rememberTemplate(const std::u16string& name, const std::u16string& path, const std::u16string& text) {
+    AppSettingManager* settings = AppSettingManager::GetInstance();
+    if (!settings || settings->templateList.empty())
+        return; // built from the folder on first demand, the new file included
+    struct stat st {};
+    const std::filesystem::path native = platform::toNativePath(path);
+    const std::int64_t time = ::stat(native.c_str(), &st) == 0 ? std::int64_t(st.st_mtime) : 0;
+    for (TemplateInfo& entry : settings->templateList) {
+        if (entry.path == path) {
+            entry.name = name;
+            entry.text = text;
+            entry.modificationTime = time;
+            sortTemplateList(settings->templateList);
+            return;
+        }
+    }
+    TemplateInfo entry;
+    entry.name = name;
+    entry.path = path;
+    entry.text = text;
+    entry.modificationTime = time;
+    entry.kind = TemplateInfo::kLabelTemplate;
+    settings->templateList.push_back(std::move(entry));
+    sortTemplateList(settings->templateList);
+}
+
 // Keeps the per-kind counters and puts them back when the holder goes, unless told to keep the new ones.
 class CounterGuard {
 public:
@@ -293,25 +327,7 @@ void LabelManager::DestroyInstance() {
 
 std::int32_t LabelManager::currentCoordinateResolution() {
     const auto& slot = instanceSlot();
-    return slot && slot->current_ ? slot->current_->coordinateResolution : 96;
-}
-
-std::uint32_t LabelManager::readTemplateInfo(std::u16string_view path, std::u16string& name,
-                                             std::u16string& text) {
-    LabelManager* manager = GetInstance();
-    if (!manager) {
-        KBX_LOG_ERR(u"[3010] Failed to Read Template", u"", kLogNoLabel);
-        return kbx::kResultFailure;
-    }
-    const std::u16string file(path);
-    std::uint32_t result = kbx::kResultOk;
-    Label* label = manager->openLabel(file.c_str(), false, nullptr, nullptr, &result);
-    if (!label)
-        return result == kbx::kResultOk ? kbx::kResultBadFile : result;
-    name = label->name.str();
-    text = label->templateText1.str();
-    manager->closeLabel(&label);
-    return kbx::kResultOk;
+    return slot && slot->current_ ? slot->current_->coordinateResolution : Label::kNewCoordinateResolution;
 }
 
 void LabelManager::dump() {
@@ -391,19 +407,29 @@ Label* LabelManager::openLabel(const char16_t* path, bool makeCurrent, std::int3
             result = kbx::kResultFailure;
         } else {
             kbxlog::debug(u"Load Label File:Get Temp Folder:Completed");
-            if (!unpack.create(workFolder) || !extractArchive(file, unpack.path())) {
+            // Only what the label reads is unpacked: Label.bin and the database copy of its one folder; the
+            // label type's files it carries are for machines without the label type, which cannot open it.
+            std::vector<std::u16string> topLevel;
+            auto wanted = [&](std::u16string_view name) {
+                const std::u16string_view top = name.substr(0, name.find(u'\\'));
+                if (std::find(topLevel.begin(), topLevel.end(), top) == topLevel.end())
+                    topLevel.emplace_back(top);
+                const std::u16string_view member = name.substr(top.size());
+                return member == std::u16string(u"\\") + kLabelBinName ||
+                       member == std::u16string(u"\\") + kDatabaseCopyName;
+            };
+            if (!unpack.create(workFolder) || !extractArchiveEntries(file, unpack.path(), wanted)) {
                 const DWORD error = GetLastError();
                 KBX_LOG_ERR(kOpenFailed, pathExtra(file), kLogUnpackFailed);
                 KBX_LOG_SYSERR(kOpenFailed, error);
                 result = kbx::kResultBadFile;
             } else {
                 kbxlog::debug(u"Load Label File:Spread Label File:Completed");
-                const std::vector<std::u16string> entries = findFiles(unpack.path());
-                if (entries.size() != 1) {
+                if (topLevel.size() != 1) {
                     KBX_LOG_ERR(kOpenFailed, pathExtra(file), kLogBadLabelFile);
                     result = kbx::kResultFailure;
                 } else {
-                    const std::u16string labelFolder = kbxpaths::join(unpack.path(), entries.front());
+                    const std::u16string labelFolder = kbxpaths::join(unpack.path(), topLevel.front());
                     result = readLabelFile(labelFolder, label);
                     kbxlog::debug(u"Load Label File:Load Label Info File:Completed");
                     if (result == kbx::kResultOk)
@@ -659,7 +685,10 @@ std::uint32_t LabelManager::save(std::u16string_view path, bool overwrite, std::
         result = writeLabelBin(label, kbxpaths::join(staging, kLabelBinName), kind);
     }
     if (result == kbx::kResultOk) {
-        result = packLabelFile(staging, labelTypeMembers(label), target, archiveComment(usesDatabase));
+        std::vector<std::pair<std::u16string, std::u16string>> typeMembers;
+        result = labelTypeMembers(label, typeMembers)
+                     ? packLabelFile(staging, std::move(typeMembers), target, archiveComment(usesDatabase))
+                     : kbx::kResultFailure;
         kbxlog::debug(u"Save Label:Compress File:Completed");
     }
     kbxlog::debug(u"Save Label:End");
@@ -692,6 +721,8 @@ std::uint32_t LabelManager::saveTemplate(const char16_t* name) {
     label.linkedDatabasePath.reset();
     const std::uint32_t result = saveLabel(target.c_str(), true, LabelSaveTemplate);
     label.linkedDatabasePath = linked;
+    if (result == kbx::kResultOk)
+        rememberTemplate(templateName, target, label.templateText1.str());
     kbxlog::debug(u"Save Template:End");
     return result;
 }

@@ -4,7 +4,7 @@
 // type's description files). It also makes new labels from a label type, saves user templates and hands out
 // labels opened only for reading, which the caller gives back with closeLabel.
 
-#include "KbxLabel.h"
+#include "Models/core/Label/KbxLabel.h"
 
 #include <array>
 #include <cstdint>
@@ -80,16 +80,12 @@ public:
     // saveLabel without changing the current label's file path or save kind: a copy for printing.
     std::uint32_t saveLabelCopy(const char16_t* path, bool overwrite, std::int32_t kind);
 
-    // Saves the current label as the user template of that name (replacing the template of that name).
+    // Saves the current label as the user template of that name (replacing the template of that name); the
+    // settings manager's template list then holds it, so that a second save of the name finds it.
     std::uint32_t saveTemplate(const char16_t* name);
 
     // 0; 0x1006 when the path is no file; 0x1005 when it cannot be deleted.
     std::uint32_t deleteLabelFile(const char16_t* path);
-
-    // What the template list needs of a label template (its name and template text 1), read without
-    // disturbing the current label; the application installs it with setTemplateSources.
-    static std::uint32_t readTemplateInfo(std::u16string_view path, std::u16string& name,
-                                          std::u16string& text);
 
     // The current label's coordinate resolution (label units per inch) for the label objects' seam.
     static std::int32_t currentCoordinateResolution();

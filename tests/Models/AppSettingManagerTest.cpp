@@ -1,8 +1,10 @@
 // The settings manager's start-up and shut-down: three launches, the delivered data, the lists, installing
 // label types and the default databases.
 
-#include "KbxAppSettingManager.h"
-#include "KbxLabelType.h"
+#include "Models/core/Application/KbxLabelType.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/Label/KbxLabel.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 #include "SettingsFakeDatabases.h"
 #include "SettingsTestSupport.h"
 #include "platform/registry/Registry.h"
@@ -316,8 +318,34 @@ TEST_F(ManagerFixture, NewObjectsTakeTheUserDefaults) {
     EXPECT_NE(dynamic_cast<const AddressProperty*>(source->userDefaultProperty(7)), nullptr);
     EXPECT_EQ(source->userDefaultProperty(10), nullptr);
     EXPECT_EQ(source->userDefaultLabelProperty(), manager->userDefaults.label.get());
+}
+
+TEST_F(ManagerFixture, LabelsAndObjectsMadeFirstMakeTheManagerAndTakeItsDefaults) {
+    // A previous run left user defaults in the object preference file.
+    start();
+    manager->userDefaults.text->pointSize = 33;
+    manager->userDefaults.label->orientation = kbx::kOrientationPortrait;
+    manager->userDefaults.label->useOwnDensity = 1;
     AppSettingManager::DestroyInstance();
-    EXPECT_EQ(kbxmodel::userDefaultPropertySource(), nullptr);
+    ASSERT_EQ(AppSettingManager::existingInstance(), nullptr);
+
+    // Nothing exists: the label made first makes the manager, which reads them.
+    auto label = std::make_unique<Label>();
+    ASSERT_NE(AppSettingManager::existingInstance(), nullptr) << "made on first use";
+    EXPECT_EQ(label->labelProperty.orientation, kbx::kOrientationPortrait);
+    EXPECT_EQ(label->labelProperty.useOwnDensity, 0u) << "the label's own 8-bit values stay";
+    EXPECT_EQ(label->coordinateResolution, 72);
+    label.reset();
+
+    AppSettingManager::DestroyInstance();
+    RefPtr<LabelObject> text = LabelObjectDidovav::objectCreate({0, 0}, {10, 10}, u"", nullptr, 1);
+    ASSERT_TRUE(text);
+    ASSERT_NE(AppSettingManager::existingInstance(), nullptr);
+    const auto* property = dynamic_cast<const TextProperty*>(text->property.get());
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(property->pointSize, 33);
+    // Before any label manager exists, objects measure in the resolution of the label it starts with.
+    EXPECT_EQ(kbxmodel::currentCoordinateResolution(), 72);
 }
 
 } // namespace

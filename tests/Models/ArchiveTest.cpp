@@ -1,15 +1,20 @@
 // Zip archives: what packFolder writes (checked field by field and by standard tools), what extractArchive
 // makes of archives from standard tools and of hostile or damaged ones, entry-name code pages, comments.
 
-#include "KbxFileManager.h"
 #include "KbxFileTestSupport.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/ZipWriter.h"
 #include "TempRoot.h"
-#include "ZipWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using kbxfiletest::CentralDirectory;
@@ -86,8 +91,7 @@ TEST_F(ZipArchive, PackWritesTheModelsEntryProperties) {
         EXPECT_EQ(e.localExtraLength, 0) << "entry " << i;
         EXPECT_EQ(e.flags & ~0x0006u, 0u)
             << "entry " << i << ": no encryption, data descriptor or UTF-8 flag";
-        // minizip marks deflated data that zlib took for text with the text bit (internal attribute 1).
-        EXPECT_EQ(e.internalAttributes & ~1u, 0u) << "entry " << i;
+        EXPECT_EQ(e.internalAttributes, 0u) << "entry " << i;
         EXPECT_EQ(e.externalAttributes, 0u) << "entry " << i;
     }
     EXPECT_EQ(dir.entries[0].uncompressedSize, labelBytes().size());
@@ -97,6 +101,42 @@ TEST_F(ZipArchive, PackWritesTheModelsEntryProperties) {
     ASSERT_TRUE(extractArchive(win(kx), win(out)));
     EXPECT_EQ(treeFiles(out), (Files{{"Contents/Label.bin", readText(contents / "Label.bin")},
                                      {"Contents/X/a.png", readText(contents / "X" / "a.png")}}));
+}
+
+TEST_F(ZipArchive, TextMembersAreNotMarkedAsText) {
+    // Outside tools act on the text bit ("unzip -a" rewrites line ends): every member keeps attribute 0,
+    // also text that zlib would take for text, short or longer than one read.
+    const fs::path contents = work / "Contents";
+    std::string lines;
+    while (lines.size() < 200000)
+        lines += "Label name line\r\n";
+    writeText(contents / "LabelName.txt", "English\r\nDeutsch\r\n");
+    writeText(contents / "Long.txt", lines);
+    writeText(contents / "Label.bin", labelBytes());
+    writeText(contents / "Empty.txt", "");
+    const fs::path kx = work / "text.kx";
+    ASSERT_TRUE(packFolder(win(contents), win(kx), "KX."));
+    const CentralDirectory dir = central(kx);
+    ASSERT_EQ(dir.entries.size(), 4u);
+    for (const auto& e : dir.entries) {
+        EXPECT_EQ(e.internalAttributes, 0u) << e.name;
+        EXPECT_EQ(e.method, 8) << e.name;
+        EXPECT_EQ(e.versionNeeded, 20) << e.name;
+    }
+    const fs::path out = work / "out";
+    ASSERT_TRUE(extractArchive(win(kx), win(out)));
+    EXPECT_EQ(treeFiles(out), (Files{{"Contents/Empty.txt", ""},
+                                     {"Contents/Label.bin", labelBytes()},
+                                     {"Contents/LabelName.txt", "English\r\nDeutsch\r\n"},
+                                     {"Contents/Long.txt", lines}}));
+    if (kbxfiletest::haveTool("zipinfo")) {
+        // zipinfo's type column: "b" for binary, "t" for text.
+        std::string listing;
+        ASSERT_EQ(kbxfiletest::run("zipinfo '" + kx.string() + "'", &listing), 0) << listing;
+        EXPECT_EQ(listing.find(" tx "), std::string::npos) << listing;
+        EXPECT_EQ(listing.find(" t- "), std::string::npos) << listing;
+        EXPECT_NE(listing.find("LabelName.txt"), std::string::npos) << listing;
+    }
 }
 
 TEST_F(ZipArchive, CommentEndsAtItsFirstZeroByte) {
@@ -300,6 +340,157 @@ TEST_F(ZipArchive, ExtractsStandardAndHostileArchives) {
     for (const std::string& entry : treeEntries(root.path()))
         EXPECT_EQ(entry.find("evil"), std::string::npos) << "written outside the destination: " << entry;
     EXPECT_FALSE(fs::exists("/tmp/kbx-absolute-evil.txt"));
+}
+
+// The bytes of an archive with the helpers to rewrite its central directory the way zip bombs do.
+struct RawZip {
+    std::string bytes;
+
+    std::size_t endRecord() const { return bytes.rfind(std::string("PK\x05\x06", 4)); }
+    std::uint32_t u32(std::size_t at) const {
+        return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 |
+               std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
+    }
+    void put32(std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+    }
+    void put16(std::size_t at, std::uint16_t v) {
+        bytes[at] = char(v & 0xFF);
+        bytes[at + 1] = char(v >> 8);
+    }
+    std::size_t centralStart() const { return u32(endRecord() + 16); }
+    // The offset of the i-th central record.
+    std::size_t central(std::size_t index) const {
+        std::size_t at = centralStart();
+        for (std::size_t i = 0; i < index; ++i)
+            at += 46 + std::uint8_t(bytes[at + 28]) + 256 * std::uint8_t(bytes[at + 29]) +
+                  std::uint8_t(bytes[at + 30]) + 256 * std::uint8_t(bytes[at + 31]);
+        return at;
+    }
+    // Announced uncompressed size of entry index, in its central record and its local header.
+    void announce(std::size_t index, std::uint32_t size) {
+        const std::size_t record = central(index);
+        put32(record + 24, size);
+        put32(u32(record + 42) + 22, size);
+    }
+    // Repeats the first central record copies times under names that differ in their last letter: every
+    // entry then points at the one block of data.
+    void repeatFirstEntry(int copies) {
+        const std::size_t end = endRecord();
+        const std::size_t start = centralStart();
+        const std::size_t first = central(1) - start;
+        const std::string record = bytes.substr(start, first);
+        const std::string tail = bytes.substr(end);
+        std::string directory;
+        for (int i = 0; i < copies; ++i) {
+            std::string copy = record;
+            copy[46 + std::uint8_t(copy[28]) - 5] = char('a' + i); // "Contents\\a.bin" -> b.bin, ...
+            directory += copy;
+        }
+        bytes = bytes.substr(0, start) + directory + tail;
+        const std::size_t newEnd = start + directory.size();
+        put16(newEnd + 8, std::uint16_t(copies));
+        put16(newEnd + 10, std::uint16_t(copies));
+        put32(newEnd + 12, std::uint32_t(directory.size()));
+    }
+};
+
+TEST_F(ZipArchive, ZipBombsAreRefusedBeforeAnythingIsWritten) {
+    // An incompressible block, so that its data is as large as it is.
+    std::string block(1 << 20, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : block) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    const fs::path contents = work / "Contents";
+    writeText(contents / "a.bin", block);
+    const fs::path plain = work / "plain.kx";
+    ASSERT_TRUE(packFolder(win(contents), win(plain), "KX."));
+    for (int i = 1; i < 4; ++i)
+        writeText(contents / (std::string(1, char('a' + i)) + ".bin"), block);
+    const fs::path four = work / "four.kx";
+    ASSERT_TRUE(packFolder(win(contents), win(four), "KX."));
+
+    struct Row {
+        const char* source;
+        fs::path from;
+        std::function<void(RawZip&)> damage;
+    };
+    const Row rows[] = {
+        {"twenty entries share one block of data", plain, [](RawZip& z) { z.repeatFirstEntry(20); }},
+        {"an entry announces 3.7 GiB from 1 MiB of data (beyond what deflate makes)", plain,
+         [](RawZip& z) { z.announce(0, 0xF0000000u); }},
+        {"four entries of 300 MiB each from 1 MiB each: 1.2 GiB in all", four,
+         [](RawZip& z) {
+             for (std::size_t i = 0; i < 4; ++i)
+                 z.announce(i, 300u << 20);
+         }},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        RawZip zip{readText(rows[i].from)};
+        rows[i].damage(zip);
+        const fs::path bomb = work / ("bomb" + std::to_string(i) + ".kx");
+        writeText(bomb, zip.bytes);
+        const fs::path dest = work / ("dest" + std::to_string(i));
+        fs::create_directories(dest);
+        EXPECT_FALSE(extractArchive(win(bomb), win(dest))) << "row " << i << " " << rows[i].source;
+        EXPECT_EQ(treeEntries(dest), std::vector<std::string>{}) << "row " << i << " " << rows[i].source;
+    }
+    // The undamaged archives unpack: 4 MiB is far below the limits.
+    EXPECT_TRUE(extractArchive(win(four), win(work / "fine")));
+    EXPECT_EQ(treeFiles(work / "fine").size(), 4u);
+}
+
+TEST_F(ZipArchive, ExtractingChosenEntriesSeesEveryNameAndWritesOnlyThose) {
+    writeText(work / "Contents" / "Label.bin", labelBytes());
+    writeText(work / "Contents" / "LabelName.txt", "names");
+    writeText(work / "Contents" / "X" / "a.png", "png");
+    const fs::path kx = work / "label.kx";
+    ASSERT_TRUE(packFolder(win(work / "Contents"), win(kx), "KX."));
+    std::vector<std::u16string> seen;
+    const fs::path dest = work / "chosen";
+    ASSERT_TRUE(extractArchiveEntries(win(kx), win(dest), [&](std::u16string_view name) {
+        seen.emplace_back(name);
+        return name == u"Contents\\Label.bin";
+    }));
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"Contents\\Label.bin", u"Contents\\LabelName.txt",
+                                                 u"Contents\\X\\a.png"}));
+    EXPECT_EQ(treeFiles(dest), (Files{{"Contents/Label.bin", labelBytes()}}));
+}
+
+TEST_F(ZipArchive, APackSweepsTheTemporaryFilesOfKilledPacksOfItsTarget) {
+    const fs::path contents = makeContents();
+    const fs::path kx = work / "label.kx";
+    auto planted = [&](const std::string& name, int ageSeconds) {
+        const fs::path file = work / name;
+        writeText(file, std::string(1000, 'x'));
+        const auto when = fs::file_time_type::clock::now() - std::chrono::seconds(ageSeconds);
+        fs::last_write_time(file, when);
+        return file;
+    };
+    const fs::path killed = planted(".label.kx.kbxtmp-Ab12Cd", 3600);
+    const fs::path writing = planted(".label.kx.kbxtmp-Ef34Gh", 3600);
+    const fs::path fresh = planted(".label.kx.kbxtmp-Ij56Kl", 0);
+    const fs::path otherTarget = planted(".other.kx.kbxtmp-Mn78Op", 3600);
+    const fs::path notOurs = planted(".label.kx.kbxtmp-Qr90", 3600);
+    fs::create_symlink(killed.filename(), work / ".label.kx.kbxtmp-Link00");
+    // A save still running holds its file locked (on a description of its own, as another process would).
+    const int held = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(packFolder(win(contents), win(kx), "KX."));
+    EXPECT_FALSE(fs::exists(killed)) << "left by a killed pack: swept";
+    EXPECT_TRUE(fs::exists(writing)) << "a pack still writing it";
+    EXPECT_TRUE(fs::exists(fresh)) << "too new to be sure";
+    EXPECT_TRUE(fs::exists(otherTarget)) << "another target's";
+    EXPECT_TRUE(fs::exists(notOurs)) << "not a name we make";
+    EXPECT_TRUE(fs::is_symlink(work / ".label.kx.kbxtmp-Link00")) << "a link is not ours";
+    ::close(held);
+    EXPECT_TRUE(extractArchive(win(kx), win(work / "out")));
 }
 
 TEST_F(ZipArchive, ExtractMissingOrForeignFiles) {

@@ -1,7 +1,6 @@
 // The barcode creator: which library calls it makes, with which values, in which order, and what comes back.
 
-#include "KbxBarcodeDidovav.h"
-#include "KbxProperty.h"
+#include "Models/Common/KbxBarcodeDidovav.h"
 
 #include <gtest/gtest.h>
 
@@ -440,46 +439,15 @@ TEST(BarcodeDidovav, SymbologyPostalRatioAndAlignmentTables) {
     }
 }
 
-TEST(BarcodeDidovav, PropertyLookAndTwoDimensionalSettings) {
-    BarcodeProperty p;
-    p.barcodeKind = 10;
-    p.mode2D = 2;
-    p.security2D = 5;
-    p.barRatio = 0;
-    p.showText = 0;
-    p.fullName.assign(u"Noto Sans");
-    p.pointSize = 9;
-    p.horizontalAlign = 103;
-    p.maxiServiceClass.assign(u"001");
-    p.maxiCountryCode.assign(u"840");
-    p.maxiPostalCode.assign(u"12345");
+TEST(BarcodeDidovav, CleanUpReleasesEveryText) {
     BarcodeDidovav r;
-    r.applyProperty(p);
-    EXPECT_EQ(57, r.barcodeType);
-    EXPECT_TRUE(r.ratio.isNull()) << "barRatio 0 sends no ratio";
-    EXPECT_EQ(0, r.printText);
-    EXPECT_EQ(u"Noto Sans", r.fontName.view());
-    EXPECT_EQ(9, r.fontHeight);
-    EXPECT_EQ(2, r.textAlignment);
-    EXPECT_EQ(2, r.mode2D);
-    EXPECT_EQ(5, r.security2D);
-    EXPECT_EQ(u"12345", r.maxiPostalCode.view());
-    // Code 39 carries none of the 2D settings.
-    BarcodeProperty linear;
-    linear.mode2D = 3;
-    linear.maxiPostalCode.assign(u"9");
-    BarcodeDidovav l;
-    l.applyProperty(linear);
-    EXPECT_EQ(8, l.barcodeType);
-    EXPECT_EQ(0, l.mode2D);
-    EXPECT_TRUE(l.maxiPostalCode.isNull());
-    EXPECT_EQ(u"1:2.2:1:2.2", l.ratio.view()) << "default barRatio 2";
-    l.cleanUp();
+    for (OwnedWideString* text :
+         {&r.text, &r.fontName, &r.ratio, &r.maxiServiceClass, &r.maxiCountryCode, &r.maxiPostalCode})
+        text->assign(u"x");
     r.cleanUp();
-    for (const OwnedWideString* s : {&r.text, &r.fontName, &r.ratio, &r.maxiServiceClass, &r.maxiCountryCode,
-                                     &r.maxiPostalCode, &l.ratio, &l.fontName}) {
-        EXPECT_TRUE(s->isNull());
-    }
+    for (const OwnedWideString* text :
+         {&r.text, &r.fontName, &r.ratio, &r.maxiServiceClass, &r.maxiCountryCode, &r.maxiPostalCode})
+        EXPECT_TRUE(text->isNull());
 }
 
 TEST(BarcodeDidovav, RealLibraryDrawsAndMeasures) {

@@ -1,10 +1,10 @@
 // The database seam of the label model: the manager singleton and its sets, field-id lookup, set
 // replacement, and a label's objects reading a record through an in-memory database manager.
 
-#include "KbxBarcodeLabelObject.h"
-#include "KbxDatabaseManager.h"
-#include "KbxTextLabelObject.h"
 #include "LabelModelTestSupport.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Folder trees, the design application's folders, identifiers, the product version and the language index.
 
-#include "KbxFileManager.h"
 #include "KbxFileTestSupport.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/VersionInfoBlock.h"
 #include "TempRoot.h"
-#include "VersionInfoBlock.h"
 #include "platform/uuid/Uuid.h"
 #include "platform/win32/Win32Error.h"
 

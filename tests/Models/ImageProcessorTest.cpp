@@ -1,7 +1,7 @@
 // The gray image operations against small arrays worked out by hand from the formulas.
 
-#include "KbxImageProcessor.h"
-#include "KbxModelResult.h"
+#include "Models/Common/KbxImageProcessor.h"
+#include "Models/Common/KbxModelResult.h"
 #include "tests/support/TempRoot.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Property records: their stored forms byte for byte, read-back, copies and comparisons, the barcode record's
 // versioned tail, and damaged data that must leave a record as it was.
 
-#include "KbxProperty.h"
+#include "Models/core/Label/KbxProperty.h"
 #include "SerializerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Styled strings: stored form, runs, text and attribute edits, all-or-nothing loading; the reference-counted
 // base and the owned string copy that they build on.
 
-#include "KbxString.h"
-#include "CRefObject.h"
-#include "ReplaceWideString.h"
+#include "Models/Common/KbxString.h"
+#include "Models/Common/CRefObject.h"
+#include "Models/Common/ReplaceWideString.h"
 #include "SerializerTestSupport.h"
 
 #include <gtest/gtest.h>

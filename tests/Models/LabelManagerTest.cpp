@@ -2,20 +2,21 @@
 // saved and opened again, the archive as a standard zip reader sees it, templates, the database fallbacks,
 // and damaged or hostile label files.
 
-#include "KbxAppSettingManager.h"
-#include "KbxDatabaseManager.h"
-#include "KbxFileManager.h"
 #include "KbxFileTestSupport.h"
-#include "KbxGroupLabelObject.h"
-#include "KbxIllustLabelObject.h"
-#include "KbxLabelManager.h"
-#include "KbxLabelModelServices.h"
-#include "KbxLabelObjectDidovav.h"
-#include "KbxLabelType.h"
-#include "KbxPictureLabelObject.h"
-#include "KbxTemplateList.h"
-#include "KbxTextLabelObject.h"
 #include "LabelModelTestSupport.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/core/Application/KbxLabelType.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelManager.h"
+#include "Models/core/KbxLabelTypeList.h"
+#include "Models/core/KbxTemplateList.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
+#include "Models/core/Label/LabelObject/KbxGroupLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxIllustLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
+#include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
 #include "TempRoot.h"
 
 #include "platform/codepage/CodePage.h"
@@ -27,6 +28,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using kbxfiletest::win;
@@ -169,6 +172,30 @@ ZipView viewWithPython(const fs::path& archive) {
     return view;
 }
 
+// A label file's bytes, with a way to damage one member's data where it lies.
+struct RawZipFile {
+    Bytes bytes;
+
+    std::uint32_t u32(std::size_t at) const {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t(bytes[at + 3]) << 24;
+    }
+    std::uint16_t u16(std::size_t at) const { return std::uint16_t(bytes[at] | bytes[at + 1] << 8); }
+    // Flips a byte of the member's compressed data (located through its local header).
+    bool damageMember(const std::string& name) {
+        for (std::size_t at = 0; at + 30 < bytes.size(); ++at) {
+            if (u32(at) != 0x04034b50 || u16(at + 26) != name.size() ||
+                std::memcmp(&bytes[at + 30], name.data(), name.size()) != 0)
+                continue;
+            const std::size_t data = at + 30 + name.size() + u16(at + 28);
+            if (u32(at + 18) < 2)
+                return false;
+            bytes[data] ^= 0x5A;
+            return true;
+        }
+        return false;
+    }
+};
+
 Bytes labelBytes(const Label& label) {
     std::uint32_t size = 0;
     EXPECT_EQ(label.serializeToBuffer(nullptr, &size), 0u);
@@ -186,6 +213,28 @@ std::vector<std::string> folderListing(const fs::path& folder) {
     return names;
 }
 
+// Starts the helper program (a second program of this user, under the same root); its pid.
+pid_t startHelper(const std::vector<std::string>& arguments) {
+    const std::string program = (kbxtest::builtBinFolder() / "kbx_model_helper").string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int waitHelper(pid_t pid) {
+    int status = 0;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 class LabelManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -195,7 +244,6 @@ protected:
         auto manager = std::make_unique<FileDatabaseManager>();
         database = manager.get();
         DatabaseManager::setInstance(std::move(manager));
-        setTemplateSources({&LabelManager::readTemplateInfo});
         settings = AppSettingManager::GetInstance();
         ASSERT_NE(settings, nullptr);
         ASSERT_NE(findLabelType(10101), nullptr) << "the delivered label types are missing";
@@ -209,7 +257,6 @@ protected:
     void TearDown() override {
         LabelManager::DestroyInstance();
         AppSettingManager::DestroyInstance();
-        setTemplateSources({});
         DatabaseManager::destroyInstance();
         kbxmodel::setUserDefaultPropertySource(nullptr);
         ObjectDidovavTable = {};
@@ -549,12 +596,97 @@ TEST_F(LabelManagerTest, TemplatesCarryNoDatabaseAndAreFoundAgainByName) {
     EXPECT_EQ(current().linkedDatabasePath.str(), u"");
 
     // Saving the template of that name again replaces its file.
-    settings->templateList.clear();
     ASSERT_EQ(manager_->saveTemplate(u"Shipping"), 0u);
     std::size_t count = 0;
     for (const std::string& name : folderListing(templates))
         count += name.rfind("USER_", 0) == 0;
     EXPECT_EQ(count, 1u);
+}
+
+TEST_F(LabelManagerTest, SavingATemplateNameAgainReplacesItsFileWhateverTheListHeld) {
+    // The list is built on the first lookup and never cleared here: it must still learn the templates saved
+    // after it was built.
+    std::u16string settingsFolder;
+    ASSERT_TRUE(getAppDataFolder(settingsFolder));
+    const fs::path templates = native(settingsFolder + u"\\Template");
+    auto userTemplates = [&] {
+        std::vector<std::string> made;
+        for (const std::string& name : folderListing(templates))
+            if (name.rfind("USER_", 0) == 0)
+                made.push_back(name);
+        return made;
+    };
+    buildEveryKind(false);
+    const char16_t* const names[] = {u"Other", u"Shipping", u"Shipping", u"Other", u"Shipping"};
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        ASSERT_EQ(manager_->saveTemplate(names[i]), 0u) << "save " << i;
+    EXPECT_EQ(userTemplates().size(), 2u) << "one file per name";
+    std::u16string shipping, other;
+    EXPECT_EQ(findTemplatePath(u"Shipping", TemplateInfo::kLabelTemplate, shipping), 0x1007u);
+    EXPECT_EQ(findTemplatePath(u"Other", TemplateInfo::kLabelTemplate, other), 0x1007u);
+    EXPECT_NE(shipping, other);
+    ASSERT_EQ(settings->templateList.size(), 2u);
+    EXPECT_EQ(settings->templateList[0].name, u"Other") << "kept in name order";
+    EXPECT_EQ(settings->templateList[1].text, u"Every kind");
+    // The list read afresh from the folder agrees.
+    settings->renewTemplateList();
+    ASSERT_EQ(settings->templateList.size(), 2u);
+    EXPECT_EQ(settings->templateList[1].name, u"Shipping");
+    EXPECT_EQ(settings->templateList[1].path, shipping);
+    EXPECT_EQ(objectSequenceCounters[LabelObjectKind::Text], 2u) << "reading templates left the counters";
+}
+
+TEST_F(LabelManagerTest, AnotherProgramsExitLeavesThisProgramsWorkAlone) {
+    // One program saves again and again while another starts and ends its settings manager: every save
+    // keeps the label type's files, which live in the shared work folder.
+    const pid_t saver = startHelper({"save", "120", platform::utf16ToUtf8(labelPath("other.kx"))});
+    const pid_t exiter = startHelper({"start-exit", "12"});
+    EXPECT_EQ(waitHelper(exiter), 0);
+    EXPECT_EQ(waitHelper(saver), 0) << "saves that failed or dropped the label type's files";
+
+    // This program's own label types outlived the other's exits.
+    buildEveryKind(false);
+    const std::u16string path = labelPath("mine.kx");
+    ASSERT_EQ(manager_->saveLabel(path.c_str(), false, LabelSaveUser), 0u);
+    const ZipView view = viewWithPython(native(path));
+    EXPECT_NE(view.listing.find("Contents\\LabelName.txt"), std::string::npos) << view.listing;
+    EXPECT_NE(view.listing.find("Contents\\LabelData.bin"), std::string::npos) << view.listing;
+
+    // A file the label needs that is gone fails the save, and the label file stays as it was.
+    const fs::path typeFolder = native(findLabelType(10101)->workFolder) / "KXD_Contents";
+    ASSERT_TRUE(fs::remove(typeFolder / "LabelName.txt"));
+    const Bytes before = kbxtest::readFileBytes(native(path));
+    EXPECT_EQ(manager_->saveLabel(path.c_str(), true, LabelSaveUser), 0x1000u);
+    EXPECT_EQ(kbxtest::readFileBytes(native(path)), before);
+}
+
+TEST_F(LabelManagerTest, ASaveKeepsTheFilesModeAndANewFileTakesTheUmasks) {
+    buildEveryKind(false);
+    const std::u16string path = labelPath("mode.kx");
+    const mode_t old = ::umask(027);
+    EXPECT_EQ(manager_->saveLabel(path.c_str(), false, LabelSaveUser), 0u);
+    ::umask(old);
+    EXPECT_EQ(fs::status(native(path)).permissions(), fs::perms(0640)) << "a new file: 0666 less the umask";
+    fs::permissions(native(path), fs::perms(0604));
+    EXPECT_EQ(manager_->saveLabel(path.c_str(), true, LabelSaveUser), 0u);
+    EXPECT_EQ(fs::status(native(path)).permissions(), fs::perms(0604)) << "the replaced file's mode";
+}
+
+TEST_F(LabelManagerTest, OpeningUnpacksOnlyWhatTheLabelReads) {
+    buildEveryKind(false);
+    const std::u16string path = labelPath("carried.kx");
+    ASSERT_EQ(manager_->saveLabel(path.c_str(), false, LabelSaveUser), 0u);
+    // The label type's files travel for machines without the label type; opening does not read them, so a
+    // damaged copy of one (its CRC no longer checks) does not stop the open.
+    RawZipFile zip{kbxtest::readFileBytes(native(path))};
+    ASSERT_TRUE(zip.damageMember("Contents\\LabelName.txt"));
+    kbxtest::writeFileBytes(native(path), zip.bytes);
+    std::uint32_t result = 0xFFFF;
+    Label* opened = manager_->openLabel(path.c_str(), false, nullptr, nullptr, &result);
+    EXPECT_EQ(result, 0u);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->root->objectCount(), current().root->objectCount());
+    manager_->closeLabel(&opened);
 }
 
 TEST_F(LabelManagerTest, OpeningAUserLabelFindsItsDatabaseOrFallsBackToTheCopy) {

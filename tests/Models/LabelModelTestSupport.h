@@ -3,11 +3,11 @@
 // database manager) and a fixture that gives every test clean process-wide state: counters, creation table,
 // installed seams.
 
-#include "KbxDatabaseManager.h"
-#include "KbxLabelModelServices.h"
-#include "KbxLabelObject.h"
-#include "KbxLabelObjectDidovav.h"
-#include "KbxProperty.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
+#include "Models/core/Label/KbxProperty.h"
+#include "Models/core/Label/LabelObject/KbxLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 #include "SerializerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // values, picture pixels, and the barcode object's data building (serial numbers, field values, symbology,
 // 2D settings and MaxiCode texts) up to the barcode creator.
 
-#include "KbxBarcodeCreator.h"
-#include "KbxBarcodeLabelObject.h"
-#include "KbxFieldLink.h"
-#include "KbxPictureLabelObject.h"
-#include "KbxTextLabelObject.h"
 #include "LabelModelTestSupport.h"
+#include "Models/core/Label/KbxBarcodeCreator.h"
+#include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxFieldLink.h"
+#include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
 #include "platform/barcode/BarcodePicture.h"
 
 #include <gtest/gtest.h>
@@ -390,6 +390,44 @@ TEST_F(LabelObjectKindsTest, BuildingHandsTheValuesToTheCreatorAndReturnsItsResu
     EXPECT_EQ(t->buildPostalBarcode(u"1234", nullptr, 10, 20, &bw, &bh), 0xBC0005u);
     EXPECT_EQ(lastCall.type, 90);
     EXPECT_EQ(lastCall.text, u"1234");
+}
+
+TEST_F(LabelObjectKindsTest, BarcodeValuesTakeTheLookAndTwoDimensionalSettings) {
+    BarcodeLabelObject* object = barcode();
+    BarcodeProperty& p = *object->kindProperty();
+    p.barcodeKind = 10;
+    p.mode2D = 2;
+    p.security2D = 5;
+    p.barRatio = 0;
+    p.showText = 0;
+    p.fullName.assign(u"Noto Sans");
+    p.pointSize = 9;
+    p.horizontalAlign = kbx::kAlignRight;
+    p.maxiServiceClass.assign(u"001");
+    p.maxiCountryCode.assign(u"840");
+    p.maxiPostalCode.assign(u"12345");
+    const BarcodeBuildValues r = object->barcodeValues(nullptr, 0);
+    EXPECT_EQ(57, r.barcodeType);
+    EXPECT_TRUE(r.ratio.isNull()) << "barRatio 0 sends no ratio";
+    EXPECT_EQ(0, r.printText);
+    EXPECT_EQ(u"Noto Sans", r.fontName.view());
+    EXPECT_EQ(9, r.fontHeight);
+    EXPECT_EQ(2, r.textAlignment) << "right";
+    EXPECT_TRUE(r.has2DSettings);
+    EXPECT_EQ(2, r.mode2D);
+    EXPECT_EQ(5, r.security2D);
+    EXPECT_EQ(u"12345", r.maxiPostalCode.view());
+    // Code 39 carries none of the 2D settings.
+    BarcodeProperty linear;
+    linear.mode2D = 3;
+    linear.maxiPostalCode.assign(u"9");
+    p = linear;
+    const BarcodeBuildValues l = object->barcodeValues(nullptr, 0);
+    EXPECT_EQ(8, l.barcodeType);
+    EXPECT_FALSE(l.has2DSettings);
+    EXPECT_EQ(0, l.mode2D);
+    EXPECT_TRUE(l.maxiPostalCode.isNull());
+    EXPECT_EQ(u"1:2.2:1:2.2", l.ratio.view()) << "default barRatio 2";
 }
 
 // The model's own creator draws the object's barcode through the barcode layer.

@@ -1,11 +1,11 @@
 // The object tree: creation through the creation table, anchor corners, the group operations (add, insert,
 // delete, group, ungroup, order) as tables of scripts, id lists, counters and reference ownership.
 
-#include "KbxFrameLabelObject.h"
-#include "KbxGroupLabelObject.h"
-#include "KbxRootLabelObject.h"
-#include "KbxTextLabelObject.h"
 #include "LabelModelTestSupport.h"
+#include "Models/core/Label/LabelObject/KbxFrameLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxGroupLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxRootLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +192,44 @@ TEST_F(LabelObjectTreeTest, GroupingRefusesObjectsOutsideTheDirectChildren) {
     EXPECT_EQ(root->groupObjects({root->objectAt(0), stranger.get()}, nullptr), 0x1000u);
     EXPECT_EQ(describe(*root), "ab");
     EXPECT_EQ(stranger->refCount(), 1u);
+}
+
+TEST_F(LabelObjectTreeTest, AGroupTakesNeitherItselfNorAnyGroupAroundIt) {
+    // outer holds middle, which holds inner: putting inner's ancestors (or inner) into inner makes a cycle.
+    RefPtr<LabelObject> inner = makeObject(LabelObjectKind::Group, u"i");
+    RefPtr<LabelObject> middle = makeObject(LabelObjectKind::Group, u"m");
+    RefPtr<LabelObject> outer = makeObject(LabelObjectKind::Group, u"o");
+    auto& innerGroup = dynamic_cast<GroupLabelObject&>(*inner);
+    auto& middleGroup = dynamic_cast<GroupLabelObject&>(*middle);
+    auto& outerGroup = dynamic_cast<GroupLabelObject&>(*outer);
+    ASSERT_EQ(middleGroup.addObject(inner.get(), false), 0u);
+    ASSERT_EQ(outerGroup.addObject(middle.get(), false), 0u);
+    const struct {
+        const char* source;
+        GroupLabelObject* into;
+        LabelObject* object;
+    } rows[] = {
+        {"a group into itself", &innerGroup, inner.get()},
+        {"its parent", &innerGroup, middle.get()},
+        {"its grandparent", &innerGroup, outer.get()},
+        {"the parent into itself", &middleGroup, middle.get()},
+        {"the grandparent into the parent", &middleGroup, outer.get()},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(rows[i].into->addObject(rows[i].object, true), 0x1000u)
+            << "row " << i << " " << rows[i].source;
+        EXPECT_EQ(rows[i].into->insertObject(rows[i].object, 0, true), 0x1000u)
+            << "row " << i << " " << rows[i].source;
+    }
+    EXPECT_EQ(innerGroup.objectCount(), 0u);
+    EXPECT_EQ(middleGroup.objectCount(), 1u);
+    EXPECT_EQ(outerGroup.objectCount(), 1u);
+    EXPECT_EQ(objectSequenceCounters[LabelObjectKind::Group], 0u) << "refused objects are not counted";
+    EXPECT_EQ(outer->refCount(), 1u);
+    // A group beside it, or a descendant into an ancestor's sibling, is fine.
+    RefPtr<LabelObject> other = makeObject(LabelObjectKind::Group, u"x");
+    EXPECT_EQ(innerGroup.addObject(other.get(), false), 0u);
+    EXPECT_EQ(outerGroup.insertObject(other.get(), 0, false), 0u) << "a shared child, not a cycle";
 }
 
 struct CornerRow {

@@ -2,15 +2,15 @@
 // label holding every kind (save, load, save: the same bytes, through files and memory), measures that match
 // what is written, the paste path, counters, and damaged data that must fail cleanly.
 
-#include "KbxAddressLabelObject.h"
-#include "KbxBarcodeLabelObject.h"
-#include "KbxDateTimeLabelObject.h"
-#include "KbxFrameLabelObject.h"
-#include "KbxIllustLabelObject.h"
-#include "KbxLabel.h"
-#include "KbxPictureLabelObject.h"
-#include "KbxTextLabelObject.h"
 #include "LabelModelTestSupport.h"
+#include "Models/core/Label/KbxLabel.h"
+#include "Models/core/Label/LabelObject/KbxAddressLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxDateTimeLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxFrameLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxIllustLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -432,6 +432,43 @@ TEST_F(LabelStoredFormTest, DamagedObjectsAreRefused) {
         EXPECT_TRUE(loadFromMemory(nestedGroups(200))) << "deep but within the limit";
         EXPECT_FALSE(loadFromMemory(nestedGroups(kMaxObjectNesting + 1))) << "deeper than the limit";
     }
+}
+
+TEST_F(LabelStoredFormTest, ALabelHoldsAtMostTheObjectLimit) {
+    // A label body whose root holds count empty groups (the root counts as one object of the load).
+    constexpr std::size_t kRootCount = 97;
+    Label empty;
+    const Bytes body = labelBody(empty);
+    const Bytes group = storedForm(*makeObject(11));
+    auto withGroups = [&](std::uint32_t count) {
+        Bytes bytes = body;
+        putU32(bytes, kRootCount, count);
+        Bytes children;
+        children.reserve(std::size_t{count} * group.size());
+        for (std::uint32_t i = 0; i < count; ++i)
+            children.insert(children.end(), group.begin(), group.end());
+        bytes.insert(bytes.begin() + kRootCount + 4, children.begin(), children.end());
+        return bytes;
+    };
+    std::unique_ptr<Label> full = loadLabel(withGroups(kMaxLoadedObjects - 1));
+    ASSERT_TRUE(full) << "the root and its children reach the limit exactly";
+    EXPECT_EQ(full->root->objectCount(), kMaxLoadedObjects - 1);
+    EXPECT_FALSE(loadLabel(withGroups(kMaxLoadedObjects))) << "one object beyond the limit";
+    // The limit counts a whole load, not one group: two groups of children each under half of it.
+    auto twoGroupsOf = [&](std::uint32_t each) {
+        Bytes big = group;
+        putU32(big, big.size() - 4, each); // a group's stored form ends with its child count
+        for (std::uint32_t i = 0; i < each; ++i)
+            big.insert(big.end(), group.begin(), group.end());
+        Bytes bytes = body;
+        putU32(bytes, kRootCount, 2);
+        bytes.insert(bytes.begin() + kRootCount + 4, big.begin(), big.end());
+        bytes.insert(bytes.begin() + kRootCount + 4, big.begin(), big.end());
+        return bytes;
+    };
+    EXPECT_TRUE(loadLabel(twoGroupsOf(kMaxLoadedObjects / 2 - 2))) << "1 + 2 x (1 + each) within the limit";
+    EXPECT_FALSE(loadLabel(twoGroupsOf(kMaxLoadedObjects / 2))) << "together beyond the limit";
+    EXPECT_TRUE(loadLabel(withGroups(kMaxLoadedObjects - 1))) << "each load counts its own objects";
 }
 
 TEST_F(LabelStoredFormTest, PictureWithFewerPixelsThanItsSizeIsRefused) {

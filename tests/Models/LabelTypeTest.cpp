@@ -1,9 +1,10 @@
 // Label types: packages built from their stored layout, loaded, checked and listed.
 
-#include "KbxAppSettingManager.h"
-#include "KbxLabelType.h"
+#include "Models/Common/win/ZipWriter.h"
+#include "Models/core/Application/KbxLabelType.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelTypeList.h"
 #include "SettingsTestSupport.h"
-#include "ZipWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 // Recent-list records, navigation records and template lists: stored bytes, read-back and damaged data.
 
-#include "KbxAppSettingManager.h"
-#include "KbxNavigationToolbar.h"
-#include "KbxRecent.h"
-#include "KbxTemplateList.h"
+#include "Models/core/Application/KbxNavigationToolbar.h"
+#include "Models/core/Application/KbxRecent.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelManager.h"
+#include "Models/core/KbxTemplateList.h"
 #include "SerializerTestSupport.h"
 #include "SettingsFakeDatabases.h"
 #include "SettingsTestSupport.h"
@@ -153,33 +154,42 @@ TEST(TemplateList, SortByNameKeepsEqualNamesInOrder) {
     EXPECT_EQ(list[3].name, u"b");
 }
 
-// Template lists over fake readers of labels and field lists (names: the file's first line).
+// Template lists over real label templates (a label named by the text given) and fake field lists.
 struct TemplateFixture : ::testing::Test {
     SettingsRoot root;
     ScopedFakeDatabases databases;
     AppSettingManager* manager = nullptr;
 
     void SetUp() override {
-        fs::create_directories(root.folders().commonData()); // nothing delivered
-        TemplateSources sources;
-        sources.readLabelTemplate = [](std::u16string_view path, std::u16string& name, std::u16string& text) {
-            const std::string content = settingstest::text(platform::toNativePath(path));
-            if (content == "broken")
-                return 0x1002u;
-            name.assign(content.begin(), content.end());
-            text = u"template text";
-            return 0u;
-        };
-        setTemplateSources(std::move(sources));
+        // One delivered label type, the one the templates are made of.
+        const fs::path paperType = root.folders().commonData() / "PaperType";
+        fs::create_directories(paperType);
+        std::error_code ec;
+        const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path();
+        fs::copy_file(program / "data" / "Kabrix Didovav" / "PaperType" / "10101.kxd",
+                      paperType / "10101.kxd", ec);
+        ASSERT_FALSE(ec) << "the delivered label types are missing: " << ec.message();
         manager = AppSettingManager::GetInstance();
         ASSERT_NE(manager, nullptr);
     }
     void TearDown() override {
+        LabelManager::DestroyInstance();
         AppSettingManager::DestroyInstance();
-        setTemplateSources({});
     }
     void put(const char* folder, const char* name, const std::string& content) {
-        writeFile(root.folders().settings() / folder / name, Bytes(content.begin(), content.end()));
+        const fs::path file = root.folders().settings() / folder / name;
+        if (std::string_view(folder) != "Template" || content == "broken") {
+            writeFile(file, Bytes(content.begin(), content.end()));
+            return;
+        }
+        fs::create_directories(file.parent_path());
+        LabelManager* labels = LabelManager::GetInstance();
+        ASSERT_NE(labels, nullptr);
+        labels->createLabel(10101, 1101, 1201, 0, 0);
+        Label& label = *labels->getCurrentLabel();
+        label.name = OwnedWideString(std::u16string(content.begin(), content.end()));
+        label.templateText1.assign(u"template text");
+        ASSERT_EQ(labels->saveLabel(kbxfiletest::win(file).c_str(), true, LabelSaveTemplate), 0u) << name;
     }
 };
 
@@ -252,10 +262,6 @@ TEST_F(TemplateFixture, ReadResults) {
             EXPECT_EQ(entry.name, u"") << "row " << i << ": cleared first";
         }
     }
-    setTemplateSources({});
-    TemplateInfo entry;
-    EXPECT_EQ(entry.read(kbxfiletest::win(root.folders().settings() / "Template" / "ok.kx"), 65), 0x1000u)
-        << "no label manager";
 }
 
 } // namespace

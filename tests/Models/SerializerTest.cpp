@@ -1,6 +1,6 @@
 // The Serializer's stream form, its failures and its refusal of counts that the data cannot hold.
 
-#include "KbxSerializer.h"
+#include "Models/Common/KbxSerializer.h"
 #include "SerializerTestSupport.h"
 #include "TempRoot.h"
 

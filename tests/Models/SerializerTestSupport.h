@@ -2,7 +2,7 @@
 // Helpers of the serializer and record tests: annotated hex, and writing a record through a memory writer
 // sized by its own measure.
 
-#include "KbxSerializer.h"
+#include "Models/Common/KbxSerializer.h"
 #include "TempRoot.h"
 
 #include <cctype>

@@ -2,7 +2,7 @@
 // A database manager for the settings tests: a "database file" is a text file whose content is the set's
 // name; an empty file does not load. Every path it is asked to read is recorded.
 
-#include "KbxDatabaseManager.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
 #include "SettingsTestSupport.h"
 
 #include <memory>

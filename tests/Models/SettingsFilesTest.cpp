@@ -1,7 +1,7 @@
 // The six files of the settings manager: stored bytes, read-back, damaged and truncated files, restore and
 // failed saves.
 
-#include "KbxAppSettingManager.h"
+#include "Models/core/KbxAppSettingManager.h"
 #include "SerializerTestSupport.h"
 #include "SettingsTestSupport.h"
 

@@ -3,8 +3,8 @@
 // the folders of the design application under it, label-type packages built from their stored layout, and
 // little-endian byte builders.
 
-#include "KbxFileManager.h"
 #include "KbxFileTestSupport.h"
+#include "Models/Common/win/KbxFileManager.h"
 #include "TempRoot.h"
 
 #include <chrono>

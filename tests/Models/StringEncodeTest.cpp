@@ -2,7 +2,7 @@
 // without marks and reported lengths, the kept last conversion, and the line reader.
 
 #include "KbxFileTestSupport.h"
-#include "KbxStringEncode.h"
+#include "Models/Common/KbxStringEncode.h"
 #include "TempRoot.h"
 #include "platform/codepage/CodePage.h"
 

@@ -1,12 +1,12 @@
-#include "KbxFileManager.h"
+#include "Models/Common/win/KbxFileManager.h"
 
-#include "KbxModelLog.h"
-#include "TempFile.h"
-#include "UniqueFd.h"
-#include "VersionInfoBlock.h"
-#include "ZipEntryName.h"
-#include "ZipReader.h"
-#include "ZipWriter.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/win/TempFile.h"
+#include "Models/Common/win/UniqueFd.h"
+#include "Models/Common/win/VersionInfoBlock.h"
+#include "Models/Common/win/ZipEntryName.h"
+#include "Models/Common/win/ZipReader.h"
+#include "Models/Common/win/ZipWriter.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/uuid/Uuid.h"
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -38,6 +39,12 @@ constexpr std::uint32_t kLogCodePackFailed = 0x20003107;
 constexpr std::uint32_t kLogCodeExtractFailed = 0x20003106;
 constexpr std::size_t kExtractChunk = 4096;
 constexpr std::size_t kCopyChunk = 64 * 1024;
+// What one archive may unpack into, far above any label, package or backup the programs make.
+constexpr std::uint64_t kMaxUnpackedTotal = std::uint64_t{1} << 30;
+// Deflate makes at most about 1032 bytes of one; an entry announcing more than this of its data is a lie.
+// Small entries are not held to it.
+constexpr std::uint64_t kMaxEntryRatio = 1100;
+constexpr std::uint64_t kRatioFreeSize = 64 * 1024;
 
 fs::path native(std::u16string_view windowsPath) {
     return platform::toNativePath(windowsPath);
@@ -339,6 +346,62 @@ std::optional<std::vector<std::u16string>> safeEntryParts(std::u16string_view na
     return parts;
 }
 
+// An entry name as a log line can carry it: control characters (a zero byte above all, which would end the
+// line's text) written as \xNN.
+std::u16string escapedForLog(std::u16string_view name) {
+    std::u16string out;
+    for (char16_t c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+            out += u"\\x";
+            out += kHex[(c >> 4) & 0xF];
+            out += kHex[c & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The walk before anything is written: every entry's data must lie apart from every other's (overlapping
+// entries unpack one block many times), no entry may announce more than deflate can make of its data, and
+// all together no more than kMaxUnpackedTotal. minizip delivers at most the announced size of an entry, so
+// the announced sizes bound what is written.
+bool archiveSizesAreSound(ZipReader& reader, std::u16string_view archive) {
+    struct Range {
+        std::uint64_t begin, end;
+    };
+    std::vector<Range> ranges;
+    std::uint64_t total = 0;
+    auto refuse = [&](const char16_t* why) {
+        KBX_LOG_ERR(u"[3035] Failed to Open Label ", filePathExtra(archive) + u" (" + why + u")",
+                    kLogCodeExtractFailed);
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    };
+    for (int walk = reader.goToFirstEntry(); walk != UNZ_END_OF_LIST_OF_FILE; walk = reader.goToNextEntry()) {
+        ZipReader::EntryInfo info;
+        if (walk != UNZ_OK || !reader.currentEntryInfo(info))
+            return true; // damage the walk itself reports
+        if (info.uncompressedSize > kMaxEntryRatio * std::max<std::uint64_t>(info.compressedSize, 1) &&
+            info.uncompressedSize > kRatioFreeSize)
+            return refuse(u"entry larger than its data can hold");
+        total += std::min(info.uncompressedSize, kMaxUnpackedTotal + 1);
+        if (total > kMaxUnpackedTotal)
+            return refuse(u"archive unpacks beyond the size limit");
+        if (!reader.openCurrentEntry())
+            return true;
+        const std::uint64_t begin = reader.currentEntryDataOffset();
+        reader.closeCurrentEntry();
+        ranges.push_back({begin, begin + info.compressedSize});
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i].begin < ranges[i - 1].end)
+            return refuse(u"entries overlap");
+    return true;
+}
+
 // Writes the open entry's data to target through a temporary file; false on a read error, a CRC mismatch, a
 // length other than the central directory's or a write failure (target then keeps what it had).
 bool extractEntryData(ZipReader& reader, const fs::path& target, std::uint64_t expectedSize) {
@@ -600,6 +663,11 @@ bool compressFolder(std::u16string_view source, std::u16string_view entryName, Z
 }
 
 bool extractArchive(std::u16string_view archive, std::u16string_view destination) {
+    return extractArchiveEntries(archive, destination, nullptr);
+}
+
+bool extractArchiveEntries(std::u16string_view archive, std::u16string_view destination,
+                           const std::function<bool(std::u16string_view name)>& wanted) {
     fs::path from, to;
     if (!nativeOrFail(archive, from) || !nativeOrFail(destination, to))
         return false;
@@ -608,6 +676,9 @@ bool extractArchive(std::u16string_view archive, std::u16string_view destination
         SetLastError(ERROR_BAD_FORMAT);
         return false;
     }
+    // Nothing is written from an archive that could unpack into far more than it holds.
+    if (!archiveSizesAreSound(reader, archive))
+        return false;
     bool result = true;
     int walk = reader.goToFirstEntry();
     while (walk == UNZ_OK) {
@@ -621,12 +692,21 @@ bool extractArchive(std::u16string_view archive, std::u16string_view destination
         std::replace(name.begin(), name.end(), u'/', u'\\');
         const auto parts = safeEntryParts(name, folderEntry);
         if (!parts) {
-            KBX_LOG_ERR(u"[3035] Failed to Open Label ", u"Refused Archive Entry = " + name,
+            KBX_LOG_ERR(u"[3035] Failed to Open Label ", u"Refused Archive Entry = " + escapedForLog(name),
                         kLogCodeExtractFailed);
             SetLastError(ERROR_INVALID_NAME);
             result = false;
             walk = reader.goToNextEntry();
             continue;
+        }
+        if (wanted) {
+            std::u16string joined;
+            for (const std::u16string& part : *parts)
+                joined = joined.empty() ? part : join(joined, part);
+            if (!wanted(joined)) {
+                walk = reader.goToNextEntry();
+                continue;
+            }
         }
         if (!reader.openCurrentEntry()) {
             SetLastError(ERROR_INVALID_DATA);
@@ -645,7 +725,8 @@ bool extractArchive(std::u16string_view archive, std::u16string_view destination
             reader.closeCurrentEntry();
         } else if (!extractEntryData(reader, target, info.uncompressedSize)) {
             const DWORD error = GetLastError();
-            KBX_LOG_ERR(u"[3035] Failed to Open Label ", u"Archive Entry = " + name, kLogCodeExtractFailed);
+            KBX_LOG_ERR(u"[3035] Failed to Open Label ", u"Archive Entry = " + escapedForLog(name),
+                        kLogCodeExtractFailed);
             SetLastError(error);
             result = false;
         }

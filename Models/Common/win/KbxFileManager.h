@@ -7,6 +7,7 @@
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,7 +66,13 @@ bool compressFolder(std::u16string_view source, std::u16string_view entryName, Z
 // whose name is absolute, has a drive or leaves the destination is refused and logged, the others are still
 // written, and the result is false. Every file is written beside its target and renamed when its CRC-32
 // checks; files are not flushed to disk (destinations are temporary working folders).
+// Before anything is written the archive is refused (false, nothing written) when entries overlap, when an
+// entry announces more than its data can hold, or when all entries together unpack into more than 1 GiB.
 bool extractArchive(std::u16string_view archive, std::u16string_view destination);
+// As extractArchive, writing only the entries whose name (the safe path below the destination, backslash
+// separated, without a trailing separator) wanted accepts; wanted sees every entry with a safe name.
+bool extractArchiveEntries(std::u16string_view archive, std::u16string_view destination,
+                           const std::function<bool(std::u16string_view name)>& wanted);
 
 // Copies min(comment length, size) bytes of the archive comment into buffer, with a zero after it when it is
 // shorter than size. False when buffer is null or the archive cannot be opened.

@@ -1,4 +1,4 @@
-#include "VersionInfoBlock.h"
+#include "Models/Common/win/VersionInfoBlock.h"
 
 namespace {
 

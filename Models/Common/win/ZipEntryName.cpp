@@ -1,4 +1,4 @@
-#include "ZipEntryName.h"
+#include "Models/Common/win/ZipEntryName.h"
 
 #include "platform/codepage/CodePage.h"
 

@@ -1,4 +1,4 @@
-#include "ZipReader.h"
+#include "Models/Common/win/ZipReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -108,6 +108,10 @@ bool ZipReader::openCurrentEntry() {
         return false;
     entryOpen_ = unzOpenCurrentFile(handle_) == UNZ_OK;
     return entryOpen_;
+}
+
+std::uint64_t ZipReader::currentEntryDataOffset() {
+    return entryOpen_ ? std::uint64_t(unzGetCurrentFileZStreamPos64(handle_)) : 0;
 }
 
 int ZipReader::readCurrentEntry(void* buffer, unsigned size) {

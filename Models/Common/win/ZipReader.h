@@ -34,6 +34,8 @@ public:
     bool currentEntryInfo(EntryInfo& info);
 
     bool openCurrentEntry();
+    // Where the open entry's compressed data starts in the archive file (after its local header).
+    std::uint64_t currentEntryDataOffset();
     // Decompressed bytes of the open entry: the count read, 0 at the end, negative on an error.
     int readCurrentEntry(void* buffer, unsigned size);
     // UNZ_OK, or UNZ_CRCERROR when the whole entry was read and its CRC-32 differs.

@@ -1,14 +1,17 @@
-#include "ZipWriter.h"
+#include "Models/Common/win/ZipWriter.h"
 
-#include "UniqueFd.h"
-#include "ZipEntryName.h"
+#include "Models/Common/win/UniqueFd.h"
+#include "Models/Common/win/ZipEntryName.h"
 #include "platform/win32/Win32Error.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
@@ -16,6 +19,33 @@
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+// A temporary archive nobody holds and nobody wrote for this long is what a killed save left behind.
+constexpr std::time_t kStaleAfterSeconds = 60;
+
+// Removes the temporary archives of earlier saves of target that were killed before they finished: ours (the
+// same decorated name, this user's, a plain file) and no longer held by a writer, which locks its file for
+// as long as it writes.
+void sweepStaleTemporaries(const std::filesystem::path& target) {
+    const std::filesystem::path pattern = TempFile::siblingTemplate(target, "kbxtmp");
+    const std::string prefix = pattern.filename().string().substr(0, pattern.filename().string().size() - 6);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(pattern.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        UniqueFd fd(::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {
+        }, now{};
+        if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            st.st_nlink != 1 || std::time(nullptr) - st.st_mtime < kStaleAfterSeconds)
+            continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue; // a save still writes it
+        if (::lstat(it->path().c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev)
+            ::unlink(it->path().c_str());
+    }
+}
 
 // minizip opens the archive by name; ours is already open (the temporary file), handed over as the opaque.
 voidpf ZCALLBACK openHandedOver(voidpf opaque, const void*, int) {
@@ -45,6 +75,21 @@ bool readFully(int fd, unsigned char* buffer, std::size_t size, std::size_t& got
     return true;
 }
 
+// A raw deflate stream with the model's parameters (zlib's default level, window bits -15, memory level 8).
+struct Deflater {
+    z_stream stream{};
+    bool ready = false;
+    bool init() {
+        ready = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) ==
+                Z_OK;
+        return ready;
+    }
+    ~Deflater() {
+        if (ready)
+            deflateEnd(&stream);
+    }
+};
+
 } // namespace
 
 ZipWriter::~ZipWriter() {
@@ -53,8 +98,11 @@ ZipWriter::~ZipWriter() {
 
 bool ZipWriter::create(const std::filesystem::path& target) {
     discard();
+    sweepStaleTemporaries(target);
     if (!temp_.create(target))
         return false;
+    // Held until the archive is closed: the mark of a save in progress for the sweep of a later save.
+    ::flock(temp_.fd(), LOCK_EX | LOCK_NB);
     FILE* stream = ::fdopen(temp_.fd(), "w+b");
     if (!stream) {
         platform::setLastErrorFromErrno();
@@ -97,14 +145,47 @@ bool ZipWriter::addFile(std::u16string_view entryName, const std::filesystem::pa
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
+    std::unique_ptr<unsigned char[]> packed(new (std::nothrow) unsigned char[kReadChunk]);
+    if (!packed) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    // The data is deflated here and handed to minizip raw: minizip would otherwise mark an entry that zlib
+    // guessed to be text with internal attribute 1, and tools such as "unzip -a" then rewrite its line ends.
+    // Raw mode stores the all-zero attributes we pass.
+    Deflater deflater;
+    if (!deflater.init()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     const zip_fileinfo info{}; // no time stamp, no attributes
     if (zipOpenNewFileInZip4_64(handle_, name.bytes.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY,
+                                Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY,
                                 nullptr, 0, 0, name.utf8 ? kZipUtf8NameFlag : 0, 0) != ZIP_OK) {
         SetLastError(ERROR_WRITE_FAULT);
         return false;
     }
     bool ok = true;
+    uLong crc = crc32(0, nullptr, 0);
+    std::uint64_t total = 0;
+    // Writes what deflate produced for the input given (all of it at the end).
+    auto pump = [&](unsigned char* input, std::size_t size, int flush) {
+        deflater.stream.next_in = input;
+        deflater.stream.avail_in = uInt(size);
+        do {
+            deflater.stream.next_out = packed.get();
+            deflater.stream.avail_out = uInt(kReadChunk);
+            const int z = deflate(&deflater.stream, flush);
+            if (z == Z_STREAM_ERROR)
+                return false;
+            const std::size_t produced = kReadChunk - deflater.stream.avail_out;
+            if (produced > 0 && zipWriteInFileInZip(handle_, packed.get(), unsigned(produced)) != ZIP_OK)
+                return false;
+            if (z == Z_STREAM_END)
+                return true;
+        } while (deflater.stream.avail_out == 0 || deflater.stream.avail_in > 0);
+        return flush != Z_FINISH;
+    };
     for (;;) {
         std::size_t got = 0;
         if (!readFully(in.get(), buffer.get(), kReadChunk, got)) {
@@ -112,18 +193,21 @@ bool ZipWriter::addFile(std::u16string_view entryName, const std::filesystem::pa
             ok = false;
             break;
         }
-        if (got == 0)
-            break;
-        if (zipWriteInFileInZip(handle_, buffer.get(), unsigned(got)) != ZIP_OK) {
+        if (got > 0) {
+            crc = crc32(crc, buffer.get(), uInt(got));
+            total += got;
+        }
+        const bool last = got < kReadChunk;
+        if (!pump(buffer.get(), got, last ? Z_FINISH : Z_NO_FLUSH)) {
             SetLastError(ERROR_WRITE_FAULT);
             ok = false;
             break;
         }
-        if (got < kReadChunk)
+        if (last)
             break;
     }
     // Closing the entry writes its sizes and CRC-32.
-    if (zipCloseFileInZip(handle_) != ZIP_OK && ok) {
+    if (zipCloseFileInZipRaw64(handle_, total, crc) != ZIP_OK && ok) {
         SetLastError(ERROR_WRITE_FAULT);
         ok = false;
     }

@@ -1,8 +1,9 @@
 #pragma once
-// Writing one zip archive through minizip: the archive is built in a temporary file beside its target and
-// put in place only by commit(), so a failed pack never replaces or damages an existing archive.
+// Writing one zip archive through minizip (entries deflated here and stored raw): the archive is built in a
+// temporary file beside its target and put in place only by commit(), so a failed pack never replaces or
+// damages an existing archive.
 
-#include "TempFile.h"
+#include "Models/Common/win/TempFile.h"
 
 #include <cstdint>
 #include <filesystem>

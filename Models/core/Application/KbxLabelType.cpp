@@ -1,12 +1,11 @@
-#include "KbxLabelType.h"
+#include "Models/core/Application/KbxLabelType.h"
 
-#include "KbxAppSettingManager.h"
-#include "KbxFileManager.h"
-#include "KbxModelLog.h"
-#include "KbxSettingPaths.h"
-#include "KbxStringEncode.h"
-#include "SerializerFields.h"
-#include "UniqueFd.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxStringEncode.h"
+#include "Models/Common/SerializerFields.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/UniqueFd.h"
+#include "Models/core/Application/KbxSettingPaths.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/Win32Error.h"
 
@@ -49,40 +48,6 @@ UniqueFd openForReading(std::u16string_view path) {
 
 std::u16string contentsPath(std::u16string_view workFolder, std::u16string_view member) {
     return kbxpaths::join(kbxpaths::join(workFolder, u"KXD_Contents"), member);
-}
-
-std::vector<std::shared_ptr<KBXLabelType>> loadedLabelTypes() {
-    kbxlog::debug(u"Get Label Type Array:Call");
-    AppSettingManager* manager = AppSettingManager::GetInstance();
-    return manager ? manager->labelTypeList : std::vector<std::shared_ptr<KBXLabelType>>{};
-}
-
-bool passesIdMode(std::uint32_t id, std::uint32_t mode) {
-    const bool service = id >= 49001 && id <= 49005;
-    if (mode == 2)
-        return service || id == 48005 || id == 48006;
-    if (mode == 1)
-        return !service;
-    return true;
-}
-
-bool passesCategory(std::uint32_t category, std::uint32_t filter) {
-    switch (filter) {
-    case 0:
-        return category <= 15;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 17:
-        return category == filter;
-    case 5:
-        return category == 0;
-    case 16:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -132,6 +97,10 @@ std::uint32_t KBXLabelType::loadKXDFile(const char16_t* packageFileName) {
     }
     fileName.assign(packageFileName);
     labelTypeId = id;
+    descriptionFiles.clear();
+    for (const char16_t* member : {u"LabelName.txt", u"LabelData.bin", u"LabelData1.bin"})
+        if (kbxpaths::exists(contentsPath(workFolder, member)))
+            descriptionFiles.emplace_back(member);
     const std::u16string image = contentsPath(workFolder, u"LabelImage.png");
     if (kbxpaths::isFile(image))
         picturePath.assign(image.c_str());
@@ -301,6 +270,7 @@ void KBXLabelType::closeKXDFile() {
     }
     fileName.reset();
     picturePath.reset();
+    descriptionFiles.clear();
     thumbnailPath.reset();
     name.reset();
     mediaCode.reset();
@@ -346,14 +316,6 @@ bool checkLabelTypePackage(const char16_t* path) {
     return reader.readRaw(magic.data(), 4) == kbx::kResultOk && magic == KBXLabelType::kDataMagic;
 }
 
-std::shared_ptr<KBXLabelType> findLabelType(std::uint32_t id) {
-    std::shared_ptr<KBXLabelType> found;
-    for (const auto& labelType : loadedLabelTypes())
-        if (labelType && labelType->labelTypeId == id)
-            found = labelType;
-    return found;
-}
-
 void insertLabelType(std::vector<std::shared_ptr<KBXLabelType>>& list,
                      std::shared_ptr<KBXLabelType> labelType) {
     if (!labelType)
@@ -366,19 +328,4 @@ void insertLabelType(std::vector<std::shared_ptr<KBXLabelType>>& list,
         *at = std::move(labelType);
     else
         list.insert(at, std::move(labelType));
-}
-
-void filterLabelTypes(std::vector<std::shared_ptr<KBXLabelType>>& out, std::uint32_t categoryFilter,
-                      std::uint32_t mode) {
-    for (const auto& labelType : loadedLabelTypes())
-        if (labelType && passesIdMode(labelType->labelTypeId, mode) &&
-            passesCategory(labelType->currentData.category, categoryFilter))
-            out.push_back(labelType);
-}
-
-std::uint32_t getLabelTypeCategory(std::uint32_t id) {
-    for (const auto& labelType : loadedLabelTypes())
-        if (labelType && labelType->labelTypeId == id)
-            return labelType->currentData.category;
-    return 0;
 }

@@ -3,8 +3,8 @@
 // KXD_Contents), unpacked into a work folder of its own while it is loaded. The settings manager owns the
 // list of loaded label types; the free functions below work on that list.
 
-#include "KbxSerializer.h"
-#include "ReplaceWideString.h"
+#include "Models/Common/KbxSerializer.h"
+#include "Models/Common/ReplaceWideString.h"
 
 #include <array>
 #include <cstdint>
@@ -65,6 +65,9 @@ public:
     static constexpr std::array<std::uint8_t, 4> kDataMagic{0x44, 0x58, 0x4B, 0x2E}; // "DXK."
 
     std::u16string workFolder; // empty while no package is loaded
+    // The description files (LabelName.txt, LabelData.bin, LabelData1.bin) the package held: a label of this
+    // type carries each of them.
+    std::vector<std::u16string> descriptionFiles;
     OwnedWideString fileName;
     OwnedWideString picturePath;
     OwnedWideString thumbnailPath;
@@ -107,13 +110,6 @@ std::uint32_t labelTypeIdOfFileName(std::u16string_view name);
 // unpacking into a private folder gives a LabelData.bin that starts with "DXK.". The folder is removed.
 bool checkLabelTypePackage(const char16_t* path);
 
-// The settings manager's list: the last label type with the id, or null.
-std::shared_ptr<KBXLabelType> findLabelType(std::uint32_t id);
 // Keeps the list in ascending media-code order with one label type per media code (a later one replaces).
 void insertLabelType(std::vector<std::shared_ptr<KBXLabelType>>& list,
                      std::shared_ptr<KBXLabelType> labelType);
-// The loaded label types that pass the category filter and the id filter mode, in list order.
-void filterLabelTypes(std::vector<std::shared_ptr<KBXLabelType>>& out, std::uint32_t categoryFilter,
-                      std::uint32_t mode);
-// The current data's category of the first label type with the id; 0 when none.
-std::uint32_t getLabelTypeCategory(std::uint32_t id);

@@ -1,7 +1,7 @@
-#include "KbxNavigationToolbar.h"
+#include "Models/core/Application/KbxNavigationToolbar.h"
 
-#include "KbxModelLog.h"
-#include "SerializerFields.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/SerializerFields.h"
 
 #include <new>
 

@@ -2,8 +2,8 @@
 // The state of one entry of the navigation bar, kept in the two settings blocks of the application
 // preferences. What the values mean is the navigation bar's business; here they are kept, copied and stored.
 
-#include "KbxSerializer.h"
-#include "ReplaceWideString.h"
+#include "Models/Common/KbxSerializer.h"
+#include "Models/Common/ReplaceWideString.h"
 
 #include <cstdint>
 #include <memory>

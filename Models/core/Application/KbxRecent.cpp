@@ -1,6 +1,6 @@
-#include "KbxRecent.h"
+#include "Models/core/Application/KbxRecent.h"
 
-#include "KbxModelLog.h"
+#include "Models/Common/KbxModelLog.h"
 
 #include <bit>
 #include <cstring>

@@ -2,8 +2,8 @@
 // The record of a recently used label, template or label type, as the navigation pane fills it and the
 // recent-list files store it. The three kinds share one stored form and add no data.
 
-#include "KbxSerializer.h"
-#include "ReplaceWideString.h"
+#include "Models/Common/KbxSerializer.h"
+#include "Models/Common/ReplaceWideString.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "KbxSettingPaths.h"
+#include "Models/core/Application/KbxSettingPaths.h"
 
-#include "KbxFileManager.h"
-#include "TempFile.h"
-#include "UniqueFd.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/TempFile.h"
+#include "Models/Common/win/UniqueFd.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/Win32Error.h"
 
@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kbxpaths {
 
@@ -46,6 +47,14 @@ std::u16string join(std::u16string_view a, std::u16string_view b) {
     return out;
 }
 
+namespace {
+// The folders this process made with createUniqueFolder and has not removed (user-interface thread only).
+std::vector<std::u16string>& madeFolders() {
+    static std::vector<std::u16string> folders;
+    return folders;
+}
+} // namespace
+
 bool createUniqueFolder(std::u16string_view parent, std::u16string& out) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         GUID id{};
@@ -57,8 +66,12 @@ bool createUniqueFolder(std::u16string_view parent, std::u16string& out) {
         }
         if (::mkdir(native.c_str(), 0700) == 0) {
             out = candidate;
+            madeFolders().push_back(candidate);
             return true;
         }
+        // Another program of the user may have just removed the shared parent, empty at its exit: made again.
+        if (errno == ENOENT && platform::createFolders(native.parent_path(), 0700))
+            continue;
         if (errno != EEXIST) {
             platform::setLastErrorFromErrno();
             return false;
@@ -126,15 +139,33 @@ bool replaceFileWith(const std::filesystem::path& from, const std::filesystem::p
 bool removePath(std::u16string_view path) {
     const auto native = platform::toNativePath(path);
     struct stat st {};
-    if (native.empty() || ::lstat(native.c_str(), &st) != 0)
+    if (native.empty() || ::lstat(native.c_str(), &st) != 0) {
+        std::erase(madeFolders(), path);
         return true;
-    if (S_ISDIR(st.st_mode))
-        return deleteFolder(path) != 0;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (deleteFolder(path) == 0)
+            return false;
+        std::erase(madeFolders(), path);
+        return true;
+    }
     if (::unlink(native.c_str()) != 0) {
         platform::setLastErrorFromErrno();
         return false;
     }
     return true;
+}
+
+bool removeFoldersMadeIn(std::u16string_view parent) {
+    bool removed = true;
+    const std::vector<std::u16string> folders = madeFolders();
+    for (const std::u16string& folder : folders) {
+        const std::u16string_view text(folder);
+        if (text.size() > parent.size() && text.substr(0, parent.size()) == parent &&
+            text[parent.size()] == u'\\')
+            removed = removePath(folder) && removed;
+    }
+    return removed;
 }
 
 ScopedFolder::~ScopedFolder() {

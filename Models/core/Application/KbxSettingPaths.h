@@ -15,7 +15,8 @@ bool exists(std::u16string_view path);
 std::u16string join(std::u16string_view a, std::u16string_view b);
 
 // Creates parent "\" a new identifier text, readable by the user only, trying again while the name is taken.
-// False (last error set) when no folder could be made.
+// False (last error set) when no folder could be made. The folder is remembered as this process's until
+// removePath removes it.
 bool createUniqueFolder(std::u16string_view parent, std::u16string& out);
 
 // Replaces target by a copy of source in one step: the copy is written beside the target and renamed over it
@@ -26,6 +27,10 @@ bool replaceFileWith(std::u16string_view source, std::u16string_view target);
 
 // Removes a folder tree or a file; true when nothing of that name is left.
 bool removePath(std::u16string_view path);
+
+// Removes the folders that this process made in parent and still holds (the work folder is shared by every
+// program of the user: the others' folders stay). True when all of them went.
+bool removeFoldersMadeIn(std::u16string_view parent);
 
 // A folder removed with everything in it when the owner goes.
 class ScopedFolder {

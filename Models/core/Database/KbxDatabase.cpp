@@ -1,4 +1,4 @@
-#include "KbxDatabase.h"
+#include "Models/core/Database/KbxDatabase.h"
 
 #include <string>
 #include <string_view>

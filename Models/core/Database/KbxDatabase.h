@@ -2,7 +2,7 @@
 // The label database as the label model sees it: a set of databases, each a table of the 22 field ids and a
 // list of records of 22 values. The database link builds its file formats, import and grid on these records.
 
-#include "ReplaceWideString.h"
+#include "Models/Common/ReplaceWideString.h"
 
 #include <cstdint>
 #include <vector>

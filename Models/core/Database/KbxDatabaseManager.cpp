@@ -1,7 +1,7 @@
-#include "KbxDatabaseManager.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
 
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
 
 #include <new>
 
@@ -13,6 +13,7 @@ std::unique_ptr<DatabaseSet> makeSet(const char16_t* name) {
     return set;
 }
 
+// The one manager, made and used on the user-interface thread only.
 std::unique_ptr<DatabaseManager>& instanceSlot() {
     static std::unique_ptr<DatabaseManager> instance;
     return instance;

@@ -3,7 +3,7 @@
 // exists and hands it the paths of the database files inside label files; the database link (which owns the
 // file format) installs its own manager with setInstance, and tests install in-memory ones.
 
-#include "KbxDatabase.h"
+#include "Models/core/Database/KbxDatabase.h"
 
 #include <cstdint>
 #include <memory>

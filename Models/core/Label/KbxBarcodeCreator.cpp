@@ -1,7 +1,7 @@
-#include "KbxBarcodeCreator.h"
+#include "Models/core/Label/KbxBarcodeCreator.h"
 
-#include "KbxBarcodeBuildValues.h"
-#include "KbxBarcodeDidovav.h"
+#include "Models/Common/KbxBarcodeDidovav.h"
+#include "Models/core/Label/LabelObject/KbxBarcodeBuildValues.h"
 
 namespace kbxmodel {
 

@@ -2,7 +2,7 @@
 // The model's own barcode creator: the gathered values handed to BarcodeDidovav. It is the creator the label
 // objects use unless their owner installs another one (kbxmodel::setBarcodeCreator).
 
-#include "KbxLabelModelServices.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
 
 namespace kbxmodel {
 

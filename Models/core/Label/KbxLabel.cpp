@@ -1,10 +1,10 @@
-#include "KbxLabel.h"
+#include "Models/core/Label/KbxLabel.h"
 
-#include "KbxLabelModelServices.h"
-#include "KbxLabelObjectDidovav.h"
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
-#include "SerializerFields.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
+#include "Models/Common/SerializerFields.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 
 #include <cstring>
 #include <limits>

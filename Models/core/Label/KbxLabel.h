@@ -2,10 +2,10 @@
 // Label: the label document's model: the label-wide settings, the texts and values the document layer keeps
 // with it, and the root of its object tree. Its stored form is the body of Label.bin in a label file.
 
-#include "KbxProperty.h"
-#include "KbxRootLabelObject.h"
-#include "KbxSerializer.h"
-#include "ReplaceWideString.h"
+#include "Models/Common/KbxSerializer.h"
+#include "Models/Common/ReplaceWideString.h"
+#include "Models/core/Label/KbxProperty.h"
+#include "Models/core/Label/LabelObject/KbxRootLabelObject.h"
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>
@@ -30,8 +30,10 @@ public:
     OwnedWideString fourthLabelText;
     std::int16_t selectedRecordIndex = -1;
     OwnedWideString templateText1;
-    std::int32_t coordinateResolution = 72; // label units per inch of the object geometry
-    float width = 0;                        // 1/300 inch
+    // Label units per inch of a new label's object geometry, until the editing layer places an object (96).
+    static constexpr std::int32_t kNewCoordinateResolution = 72;
+    std::int32_t coordinateResolution = kNewCoordinateResolution; // label units per inch of the geometry
+    float width = 0;                                              // 1/300 inch
     float length = 0;
     float m1 = 0, m2 = 0, m3 = 0, m4 = 0; // print margins, 1/300 inch
     OwnedWideString templateText2;

@@ -1,12 +1,15 @@
-#include "KbxLabelModelServices.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
 
-#include "KbxBarcodeCreator.h"
+#include "Models/core/Label/KbxBarcodeCreator.h"
+#include "Models/core/Label/KbxLabel.h"
 
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
 
 namespace {
+// Constant-initialized, so that providers installed while the program starts find them ready.
 const UserDefaultPropertySource* defaultsSource = nullptr;
+kbxmodel::UserDefaultsProvider defaultsProvider = nullptr;
 kbxmodel::CoordinateResolutionFunction resolutionSource = nullptr;
 BarcodeCreatorFunction barcodeCreator = &kbxmodel::createBarcodeWithDidovav;
 } // namespace
@@ -17,8 +20,14 @@ void setUserDefaultPropertySource(const UserDefaultPropertySource* source) {
     defaultsSource = source;
 }
 
+void setUserDefaultsProvider(UserDefaultsProvider provider) {
+    defaultsProvider = provider;
+}
+
 const UserDefaultPropertySource* userDefaultPropertySource() {
-    return defaultsSource;
+    if (defaultsSource)
+        return defaultsSource;
+    return defaultsProvider ? defaultsProvider() : nullptr;
 }
 
 void setCoordinateResolutionSource(CoordinateResolutionFunction source) {
@@ -26,7 +35,7 @@ void setCoordinateResolutionSource(CoordinateResolutionFunction source) {
 }
 
 std::int32_t currentCoordinateResolution() {
-    return resolutionSource ? resolutionSource() : 96;
+    return resolutionSource ? resolutionSource() : Label::kNewCoordinateResolution;
 }
 
 void setBarcodeCreator(BarcodeCreatorFunction creator) {

@@ -1,7 +1,9 @@
 #pragma once
-// What the label objects ask of the managers around them, behind small seams that their owners install at
-// start-up: the settings manager's user default properties, the current label's coordinate resolution (label
-// manager) and the barcode creator. Nothing installed means no such manager.
+// What the label objects ask of the managers around them, behind small seams, since those managers are built
+// on top of the objects: the settings manager's user default properties, the current label's coordinate
+// resolution (label manager) and the barcode creator. The settings manager installs a provider that makes it
+// on first use, so a label or object made before anything else still gets the user's defaults. These seams
+// are process-wide and used from the user-interface thread only.
 
 #include <cstdint>
 #include <memory>
@@ -30,12 +32,18 @@ using BarcodeCreatorFunction = std::uint32_t (*)(const BarcodeBuildValues& value
 
 namespace kbxmodel {
 
-// Not owned; null: no settings manager.
+// Where the user defaults come from when no source is set: the settings manager, made on first use (null
+// when it cannot be made). The settings manager installs it when the program starts.
+using UserDefaultsProvider = const UserDefaultPropertySource* (*)();
+void setUserDefaultsProvider(UserDefaultsProvider provider);
+
+// A source that takes the provider's place (not owned; null: the provider again).
 void setUserDefaultPropertySource(const UserDefaultPropertySource* source);
+// The set source, else the provider's, else null (no settings manager in this program).
 const UserDefaultPropertySource* userDefaultPropertySource();
 
-// The label manager's current label resolution (label units per inch); 96, the editing resolution, when no
-// label manager is installed.
+// The label manager's current label resolution (label units per inch). Without a label manager yet, the
+// resolution of the new label it starts with: 72.
 using CoordinateResolutionFunction = std::int32_t (*)();
 void setCoordinateResolutionSource(CoordinateResolutionFunction source);
 std::int32_t currentCoordinateResolution();

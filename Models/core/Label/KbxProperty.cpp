@@ -1,7 +1,7 @@
-#include "KbxProperty.h"
+#include "Models/core/Label/KbxProperty.h"
 
-#include "KbxModelLog.h"
-#include "SerializerFields.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/SerializerFields.h"
 
 #include <new>
 #include <type_traits>

@@ -6,9 +6,10 @@
 //
 // Every load is all or nothing: a record whose data fails to read keeps every value it had.
 
-#include "KbxSerializer.h"
-#include "KbxString.h"
-#include "ReplaceWideString.h"
+#include "Models/Common/KbxModelCodes.h"
+#include "Models/Common/KbxSerializer.h"
+#include "Models/Common/KbxString.h"
+#include "Models/Common/ReplaceWideString.h"
 
 #include <cstdint>
 #include <memory>
@@ -59,9 +60,9 @@ public:
     std::uint32_t labelTypeId = 0;        // stored in 16 bits
     std::uint8_t currentSeries = 0;
     std::uint8_t extraFlag = 0;
-    std::int32_t orientation = 1101; // 1101 landscape, 1102 portrait
-    std::int32_t labelForm = 1201;   // 1201 normal, 1202 folded
-    std::int16_t density = 0;        // -5 .. +5
+    std::int32_t orientation = kbx::kOrientationLandscape;
+    std::int32_t labelForm = kbx::kLabelFormNormal;
+    std::int16_t density = 0; // -5 .. +5
     std::uint8_t useOwnDensity = 0;
 
     friend bool operator==(const LabelProperty&, const LabelProperty&) = default;
@@ -92,8 +93,8 @@ public:
     std::int32_t effect = 0;
     std::int32_t underline = 0;
     std::int32_t strikeout = 0;
-    std::int32_t horizontalAlign = 101;
-    std::int32_t verticalAlign = 201;
+    std::int32_t horizontalAlign = kbx::kAlignLeft;
+    std::int32_t verticalAlign = kbx::kAlignTop;
     std::uint8_t inverse = 0;
     std::uint32_t charSet = 1;
     std::int32_t fontWidth = 0;
@@ -189,8 +190,8 @@ public:
     OwnedWideString fullName;
     std::int32_t fontStyle = 0;
     std::uint16_t pointSize = 12;
-    std::int32_t horizontalAlign = 101;
-    std::int32_t verticalAlign = 201;
+    std::int32_t horizontalAlign = kbx::kAlignLeft;
+    std::int32_t verticalAlign = kbx::kAlignTop;
     std::uint32_t charSet = 1;
     std::int32_t fontWidth = 0;
     std::uint8_t serialEnabled = 0;
@@ -258,8 +259,8 @@ public:
     OwnedWideString fullName;
     std::int32_t fontStyle = 0;
     std::uint16_t pointSize = 12;
-    std::int32_t horizontalAlign = 101;
-    std::int32_t verticalAlign = 201;
+    std::int32_t horizontalAlign = kbx::kAlignLeft;
+    std::int32_t verticalAlign = kbx::kAlignTop;
     std::uint32_t charSet = 1;
     std::int32_t fontWidth = 0;
 
@@ -296,8 +297,8 @@ public:
     OwnedWideString fullName;
     std::int32_t fontStyle = 0;
     std::uint16_t pointSize = 12;
-    std::int32_t horizontalAlign = 101;
-    std::int32_t verticalAlign = 201;
+    std::int32_t horizontalAlign = kbx::kAlignLeft;
+    std::int32_t verticalAlign = kbx::kAlignTop;
     std::uint32_t charSet = 1;
     std::int32_t fontWidth = 0;
 

@@ -4,7 +4,7 @@
 // zint's own vector layout (the one the library takes only for EAN, UPC and MaxiCode) is measured too,
 // under its own name, for scale. Typical label data, one row per symbology.
 
-#include "KbxBarcodeDidovav.h"
+#include "Models/Common/KbxBarcodeDidovav.h"
 
 #include <benchmark/benchmark.h>
 #include <zint.h>

@@ -1,7 +1,7 @@
 // Binarizing a full 832 x 1200 gray label image (the 4-inch, 203-dpi head width) by each mode, through
 // adjustColor as picture objects use it (conversion copy included).
 
-#include "KbxImageProcessor.h"
+#include "Models/Common/KbxImageProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,14 +2,14 @@
 // member files the label file holds (same deflate level, the archive flushed to the disk and renamed into
 // place as the save does), in the same run. Two labels: 50 objects, and a photograph with a few texts.
 
-#include "KbxAppSettingManager.h"
-#include "KbxDatabaseManager.h"
-#include "KbxFileManager.h"
-#include "KbxIllustLabelObject.h"
-#include "KbxLabelManager.h"
-#include "KbxLabelObjectDidovav.h"
-#include "KbxPictureLabelObject.h"
-#include "KbxTextLabelObject.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelManager.h"
+#include "Models/core/Label/LabelObject/KbxIllustLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
+#include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
 #include "TempRoot.h"
 #include "platform/paths/KnownFolders.h"
 

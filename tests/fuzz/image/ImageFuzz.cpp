@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "KbxImageProcessor.h"
+#include "Models/Common/KbxImageProcessor.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <QBuffer>

@@ -7,10 +7,10 @@
 #include "FuzzSupport.h"
 #include "ModelSupport.h"
 
-#include "KbxFileManager.h"
-#include "KbxLabel.h"
-#include "KbxLabelManager.h"
-#include "KbxLabelObject.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/core/KbxLabelManager.h"
+#include "Models/core/Label/KbxLabel.h"
+#include "Models/core/Label/LabelObject/KbxLabelObject.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <filesystem>

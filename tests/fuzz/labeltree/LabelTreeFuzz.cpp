@@ -5,10 +5,10 @@
 #include "FuzzSupport.h"
 #include "ModelSupport.h"
 
-#include "KbxLabel.h"
-#include "KbxLabelManager.h"
-#include "KbxLabelObject.h"
-#include "KbxSerializer.h"
+#include "Models/Common/KbxSerializer.h"
+#include "Models/core/KbxLabelManager.h"
+#include "Models/core/Label/KbxLabel.h"
+#include "Models/core/Label/LabelObject/KbxLabelObject.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

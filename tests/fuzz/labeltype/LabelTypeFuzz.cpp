@@ -7,9 +7,9 @@
 #include "FuzzSupport.h"
 #include "ModelSupport.h"
 
-#include "KbxAppSettingManager.h"
-#include "KbxFileManager.h"
-#include "KbxLabelType.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/core/Application/KbxLabelType.h"
+#include "Models/core/KbxAppSettingManager.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 

@@ -7,9 +7,10 @@
 // - nothing allocates beyond what the input could justify (run with -malloc_limit_mb).
 
 #include "FuzzSupport.h"
-#include "KbxProperty.h"
-#include "KbxSerializer.h"
-#include "KbxString.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxSerializer.h"
+#include "Models/Common/KbxString.h"
+#include "Models/core/Label/KbxProperty.h"
 
 #include <cstddef>
 #include <cstdint>

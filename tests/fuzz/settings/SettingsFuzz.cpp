@@ -7,8 +7,8 @@
 
 #include "FuzzSupport.h"
 
-#include "KbxAppSettingManager.h"
-#include "KbxFileManager.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/core/KbxAppSettingManager.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <filesystem>

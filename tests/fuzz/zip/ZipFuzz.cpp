@@ -7,9 +7,9 @@
 #include "FuzzSupport.h"
 #include "ModelSupport.h"
 
-#include "KbxFileManager.h"
-#include "ZipReader.h"
-#include "ZipWriter.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/ZipReader.h"
+#include "Models/Common/win/ZipWriter.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <filesystem>

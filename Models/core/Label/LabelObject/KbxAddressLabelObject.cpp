@@ -1,4 +1,4 @@
-#include "KbxAddressLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxAddressLabelObject.h"
 
 AddressLabelObject::AddressLabelObject()
     : KindLabelObject(__FILE_NAME__, u"Get User Default of Return-Address Property:Call") {}

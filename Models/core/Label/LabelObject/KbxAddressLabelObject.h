@@ -2,7 +2,7 @@
 // AddressLabelObject (kind 7): an address with the return address; no data of its own beyond its
 // AddressProperty.
 
-#include "KbxKindLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxKindLabelObject.h"
 
 class AddressLabelObject : public KindLabelObject<LabelObjectKind::Address, AddressProperty> {
 public:

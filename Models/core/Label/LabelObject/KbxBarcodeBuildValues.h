@@ -2,7 +2,7 @@
 // The values a barcode object or a text object's postal barcode hands to the barcode creator: the record the
 // creator is filled with, field for field, with its callers' defaults.
 
-#include "ReplaceWideString.h"
+#include "Models/Common/ReplaceWideString.h"
 
 #include <cstdint>
 
@@ -24,17 +24,3 @@ public:
     OwnedWideString maxiPostalCode;
     std::int32_t dpi = 0; // the current label's coordinate resolution
 };
-
-// The library's text alignment for a horizontal alignment: 101 left 1, 102 centre 3, 103 right 2, else 0.
-constexpr std::int32_t barcodeTextAlignment(std::int32_t horizontalAlign) {
-    switch (horizontalAlign) {
-    case 101:
-        return 1;
-    case 102:
-        return 3;
-    case 103:
-        return 2;
-    default:
-        return 0;
-    }
-}

@@ -1,9 +1,9 @@
-#include "KbxBarcodeLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
 
-#include "KbxBarcodeDidovav.h"
-#include "KbxDatabase.h"
-#include "KbxFieldLink.h"
-#include "KbxLabelModelServices.h"
+#include "Models/Common/KbxBarcodeDidovav.h"
+#include "Models/core/Database/KbxDatabase.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
+#include "Models/core/Label/LabelObject/KbxFieldLink.h"
 
 #include <array>
 #include <string>
@@ -135,7 +135,7 @@ BarcodeBuildValues BarcodeLabelObject::barcodeValues(const Database* source, std
     values.printText = record.showText;
     values.fontName = record.fullName;
     values.fontHeight = record.pointSize;
-    values.textAlignment = barcodeTextAlignment(record.horizontalAlign);
+    values.textAlignment = BarcodeDidovav::textAlignmentOf(record.horizontalAlign);
     if (takes2DSettings(values.barcodeType)) {
         values.has2DSettings = true;
         values.mode2D = record.mode2D;

@@ -4,8 +4,8 @@
 // field placeholders replaced by the record's values, the symbology, the look of the human-readable text and,
 // for 2D symbologies, the 2D settings and the three MaxiCode texts.
 
-#include "KbxBarcodeBuildValues.h"
-#include "KbxKindLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxBarcodeBuildValues.h"
+#include "Models/core/Label/LabelObject/KbxKindLabelObject.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "KbxDateTimeLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxDateTimeLabelObject.h"
 
 DateTimeLabelObject::DateTimeLabelObject()
     : KindLabelObject(__FILE_NAME__, u"Get User Default of Date-Time Property:Call") {}

@@ -3,7 +3,7 @@
 // the first drawing time into the property's stamp is the drawing side's and does not mark the document as
 // modified.
 
-#include "KbxKindLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxKindLabelObject.h"
 
 class DateTimeLabelObject : public KindLabelObject<LabelObjectKind::DateTime, DateTimeProperty> {
 public:

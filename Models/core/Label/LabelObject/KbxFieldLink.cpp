@@ -1,4 +1,4 @@
-#include "KbxFieldLink.h"
+#include "Models/core/Label/LabelObject/KbxFieldLink.h"
 
 std::u16string fieldNameOfNumber(std::int32_t fieldNumber) {
     if (fieldNumber < 1 || fieldNumber > 22)

@@ -1,4 +1,4 @@
-#include "KbxFrameLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxFrameLabelObject.h"
 
 FrameLabelObject::FrameLabelObject()
     : KindLabelObject(__FILE_NAME__, u"Get User Default of Frame Property:Call") {}

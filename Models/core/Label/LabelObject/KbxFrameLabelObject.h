@@ -1,7 +1,7 @@
 #pragma once
 // FrameLabelObject (kind 5): a decoration frame; no data of its own beyond its DecoProperty.
 
-#include "KbxKindLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxKindLabelObject.h"
 
 class FrameLabelObject : public KindLabelObject<LabelObjectKind::Frame, DecoProperty> {
 public:

@@ -1,8 +1,8 @@
-#include "KbxGroupLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxGroupLabelObject.h"
 
-#include "KbxLabelObjectDidovav.h"
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,6 +12,28 @@ constexpr std::uint32_t kLogGroupFailed = 0x20001040;
 
 // Nesting of the group being written: data deeper than loading accepts is never written.
 thread_local std::uint32_t writeNesting = 0;
+
+// Whether group is object itself or lies anywhere inside it: adding object to group would make a cycle, which
+// would never end being stored, drawn or released.
+bool wouldContainItself(const GroupLabelObject& group, const LabelObject& object) {
+    if (&object == &group)
+        return true;
+    const auto* outer = dynamic_cast<const GroupLabelObject*>(&object);
+    if (!outer)
+        return false;
+    std::vector<const GroupLabelObject*> pending{outer};
+    while (!pending.empty()) {
+        const GroupLabelObject* current = pending.back();
+        pending.pop_back();
+        for (const auto& child : current->objects()) {
+            if (child.get() == &group)
+                return true;
+            if (const auto* inner = dynamic_cast<const GroupLabelObject*>(child.get()))
+                pending.push_back(inner);
+        }
+    }
+    return false;
+}
 } // namespace
 
 GroupLabelObject::GroupLabelObject(const std::vector<LabelObject*>* children) {
@@ -103,8 +125,7 @@ std::uint32_t GroupLabelObject::loadSerializeData(Serializer& reader, bool count
 }
 
 std::uint32_t GroupLabelObject::addObject(LabelObject* object, bool countObjects) {
-    // A group inside itself would never end being stored, drawn or released.
-    if (!object || object == this) {
+    if (!object || wouldContainItself(*this, *object)) {
         KBX_LOG_ERR(u"[1012] Failed to Add Group of Label Object", u"", kLogGroupFailed);
         return kbx::kResultFailure;
     }
@@ -115,7 +136,8 @@ std::uint32_t GroupLabelObject::addObject(LabelObject* object, bool countObjects
 }
 
 std::uint32_t GroupLabelObject::insertObject(LabelObject* object, std::int16_t index, bool countObjects) {
-    if (!object || object == this || index < 0 || static_cast<std::size_t>(index) > children_.size()) {
+    if (!object || index < 0 || static_cast<std::size_t>(index) > children_.size() ||
+        wouldContainItself(*this, *object)) {
         KBX_LOG_ERR(u"[1013] Failed to Insert Group of Label Object", u"", kLogGroupFailed);
         return kbx::kResultFailure;
     }

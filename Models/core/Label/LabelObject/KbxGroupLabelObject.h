@@ -2,7 +2,7 @@
 // GroupLabelObject: an object that holds an ordered list of children, one reference to each. The list order
 // is the order in which objects are stored and drawn. Its property record is a plain CommonProperty.
 
-#include "KbxLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxLabelObject.h"
 
 #include <cstdint>
 #include <vector>

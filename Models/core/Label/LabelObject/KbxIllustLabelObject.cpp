@@ -1,4 +1,4 @@
-#include "KbxIllustLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxIllustLabelObject.h"
 
 IllustLabelObject::IllustLabelObject(const std::int32_t* shape)
     : KindLabelObject(__FILE_NAME__, u"Get User Default of Drawing Property:Call"),

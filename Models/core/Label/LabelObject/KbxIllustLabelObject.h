@@ -1,7 +1,7 @@
 #pragma once
 // IllustLabelObject (kind 4): a line, rectangle or ellipse; its shape is fixed when it is made or loaded.
 
-#include "KbxKindLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxKindLabelObject.h"
 
 class IllustLabelObject : public KindLabelObject<LabelObjectKind::Illust, IllustProperty> {
 public:

@@ -3,8 +3,8 @@
 // of LabelObject, then the kind's own data). A kind class derives from KindLabelObject<kind, record> and adds
 // its own data; the drawing classes derive from the kind classes.
 
-#include "KbxLabelObject.h"
-#include "KbxModelResult.h"
+#include "Models/Common/KbxModelResult.h"
+#include "Models/core/Label/LabelObject/KbxLabelObject.h"
 
 #include <cstdint>
 #include <memory>

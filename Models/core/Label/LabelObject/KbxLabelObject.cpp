@@ -1,11 +1,11 @@
-#include "KbxLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxLabelObject.h"
 
-#include "KbxDatabaseManager.h"
-#include "KbxFileManager.h"
-#include "KbxLabelModelServices.h"
-#include "KbxLabelObjectDidovav.h"
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 
 #include <limits>
 
@@ -17,6 +17,8 @@ constexpr char16_t kReadFailed[] = u"[3004] Failed to Read Serialize Data";
 
 // Nesting of the object being loaded; one thread loads a label at a time.
 thread_local std::uint32_t loadNesting = 0;
+// Objects made so far by the load that the outermost loadKind began.
+thread_local std::uint32_t loadedObjects = 0;
 
 struct NestingGuard {
     NestingGuard() { ++loadNesting; }
@@ -179,10 +181,13 @@ RefPtr<LabelObject> LabelObject::deserialize(Serializer& reader, std::int32_t* t
 }
 
 RefPtr<LabelObject> LabelObject::loadKind(Serializer& reader, std::int32_t kind, bool countObjects) {
-    if (loadNesting >= kMaxObjectNesting) {
+    if (loadNesting == 0)
+        loadedObjects = 0;
+    if (loadNesting >= kMaxObjectNesting || loadedObjects >= kMaxLoadedObjects) {
         KBX_LOG_OBJECT_READ_FAILED();
         return nullptr;
     }
+    ++loadedObjects;
     NestingGuard nesting;
     RefPtr<LabelObject> object = LabelObjectDidovav::objectCreate({}, {}, nullptr, nullptr, kind);
     // A creator that makes another kind than asked would misread the rest of the stream.

@@ -4,10 +4,10 @@
 // stored form of every kind opens with its kind number, then its property record, the common fields of this
 // base and the kind's own data.
 
-#include "CRefObject.h"
-#include "KbxProperty.h"
-#include "KbxSerializer.h"
-#include "ReplaceWideString.h"
+#include "Models/Common/CRefObject.h"
+#include "Models/Common/KbxSerializer.h"
+#include "Models/Common/ReplaceWideString.h"
+#include "Models/core/Label/KbxProperty.h"
 #include "platform/win32/Win32Types.h"
 
 #include <array>
@@ -38,6 +38,7 @@ constexpr bool isObjectKind(std::int32_t kind) {
 
 // Per-kind object counters of the open label: an object made of kind k takes counter[k] as its number;
 // adding it to a group with counting raises counter[k]. The label manager clears, saves and restores them.
+// Process-wide and single-threaded: one label is edited at a time, on the user-interface thread.
 extern std::array<std::uint32_t, kObjectKindSlots> objectSequenceCounters;
 
 // Raises counter[kind] for a kind that has a slot.
@@ -48,6 +49,9 @@ bool labelDatabaseExists();
 
 // Groups nest at most this deep in stored data, so that loading damaged data cannot run out of stack.
 inline constexpr std::uint32_t kMaxObjectNesting = 256;
+// One load (a label's tree, or a pasted object with what it holds) makes at most this many objects, far
+// above any real label, so that a small hostile file cannot make millions of objects.
+inline constexpr std::uint32_t kMaxLoadedObjects = 100000;
 
 class LabelObject : public CRefObject {
 public:

@@ -1,16 +1,16 @@
-#include "KbxLabelObjectDidovav.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 
-#include "KbxAddressLabelObject.h"
-#include "KbxBarcodeLabelObject.h"
-#include "KbxDateTimeLabelObject.h"
-#include "KbxFrameLabelObject.h"
-#include "KbxGroupLabelObject.h"
-#include "KbxIllustLabelObject.h"
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
-#include "KbxPictureLabelObject.h"
-#include "KbxRootLabelObject.h"
-#include "KbxTextLabelObject.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
+#include "Models/core/Label/LabelObject/KbxAddressLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxDateTimeLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxFrameLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxGroupLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxIllustLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxRootLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // start-up with the creators of its drawing classes (each derived from a kind's model class); an entry still
 // empty when its kind is asked for gets the model's own creator of the plain model class.
 
-#include "CRefObject.h"
-#include "KbxLabelObject.h"
+#include "Models/Common/CRefObject.h"
+#include "Models/core/Label/LabelObject/KbxLabelObject.h"
 
 #include <array>
 #include <cstdint>
@@ -14,6 +14,7 @@
 // drawing object an optional const std::int32_t* shape; the other kinds ignore it.
 using LabelObjectCreator = RefPtr<LabelObject> (*)(const void* creationArgument);
 
+// Filled once at start-up and read on the user-interface thread; not guarded.
 extern std::array<LabelObjectCreator, kObjectKindSlots> ObjectDidovavTable;
 
 // The model's own creator of a kind (1 to 7, 10, 11), or null.

@@ -1,7 +1,7 @@
-#include "KbxPictureLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
 
-#include "KbxImageProcessor.h"
-#include "KbxModelLog.h"
+#include "Models/Common/KbxImageProcessor.h"
+#include "Models/Common/KbxModelLog.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // clip-art picture (imageSource 1 or 4) holds only the path of its image file; storing pixels releases the
 // path.
 
-#include "KbxKindLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxKindLabelObject.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "KbxRootLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxRootLabelObject.h"
 
-#include "KbxModelResult.h"
+#include "Models/Common/KbxModelResult.h"
 
 RootLabelObject::RootLabelObject() {
     objectNumber = objectSequenceCounters[LabelObjectKind::Root];

@@ -1,7 +1,7 @@
 #pragma once
 // RootLabelObject: the root group of a label's tree; a group with its own kind number and counter.
 
-#include "KbxGroupLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxGroupLabelObject.h"
 
 class RootLabelObject : public GroupLabelObject {
 public:

@@ -1,9 +1,9 @@
-#include "KbxTextLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
 
-#include "KbxBarcodeDidovav.h"
+#include "Models/Common/KbxBarcodeDidovav.h"
 
-#include "KbxFieldLink.h"
-#include "KbxLabelModelServices.h"
+#include "Models/core/Label/KbxLabelModelServices.h"
+#include "Models/core/Label/LabelObject/KbxFieldLink.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,7 +72,7 @@ BarcodeBuildValues TextLabelObject::postalBarcodeValues(const char16_t* value) c
     values.printText = 0;
     values.fontName = record.faceName;
     values.fontHeight = record.pointSize;
-    values.textAlignment = barcodeTextAlignment(record.horizontalAlign);
+    values.textAlignment = BarcodeDidovav::textAlignmentOf(record.horizontalAlign);
     values.dpi = kbxmodel::currentCoordinateResolution();
     return values;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // TextLabelObject (kind 1): styled text, with field-link placeholders and an optional postal barcode band.
 
-#include "KbxBarcodeBuildValues.h"
-#include "KbxKindLabelObject.h"
-#include "KbxString.h"
+#include "Models/Common/KbxString.h"
+#include "Models/core/Label/LabelObject/KbxBarcodeBuildValues.h"
+#include "Models/core/Label/LabelObject/KbxKindLabelObject.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "KbxImageProcessor.h"
+#include "Models/Common/KbxImageProcessor.h"
 
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/Win32Error.h"

@@ -1,9 +1,10 @@
-#include "KbxTemplateList.h"
+#include "Models/core/KbxTemplateList.h"
 
-#include "KbxAppSettingManager.h"
-#include "KbxDatabaseManager.h"
-#include "KbxModelLog.h"
-#include "KbxModelResult.h"
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelManager.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <sys/stat.h>
@@ -13,16 +14,7 @@ namespace {
 constexpr const char16_t* kReadTemplateFailed = u"[3010] Failed to Read Template";
 constexpr std::uint32_t kLogNoManager = 0x20001060;
 
-TemplateSources& sources() {
-    static TemplateSources installed;
-    return installed;
-}
-
 } // namespace
-
-void setTemplateSources(TemplateSources installed) {
-    sources() = std::move(installed);
-}
 
 std::uint32_t TemplateInfo::read(const std::u16string& filePath, const std::uint32_t& fileKind) {
     name.clear();
@@ -53,17 +45,20 @@ std::uint32_t TemplateInfo::read(const std::u16string& filePath, const std::uint
             databases->loadDatabaseFile(filePath.c_str(), set.get()) == kbx::kResultOk && !set->name.isNull())
             name = set->name.str();
     } else {
-        if (!sources().readLabelTemplate) {
+        LabelManager* labels = LabelManager::GetInstance();
+        if (!labels) {
             KBX_LOG_ERR(kReadTemplateFailed, u"", kLogNoManager);
             return kbx::kResultFailure;
         }
-        std::u16string labelName, labelText;
-        if (sources().readLabelTemplate(filePath, labelName, labelText) != kbx::kResultOk) {
+        // Opened without making it current: the label being edited and its counters stay as they are.
+        Label* label = labels->openLabel(filePath.c_str(), false, nullptr, nullptr);
+        if (!label) {
             KBX_LOG_ERR(kReadTemplateFailed, u"File Path = " + filePath, 0x20003103);
             return kbx::kResultBadFile;
         }
-        name = labelName;
-        text = labelText;
+        name = label->name.str();
+        text = label->templateText1.str();
+        labels->closeLabel(&label);
     }
     path = filePath;
     struct stat now {};

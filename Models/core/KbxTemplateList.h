@@ -1,10 +1,9 @@
 #pragma once
 // Entries of the user's label-template list and of the database field-list template list, and the lookup of
-// a template by name. A field list is read through the database manager; a label template through the
-// reader in TemplateSources, which the label manager installs.
+// a template by name. A field list is read through the database manager, a label template through the label
+// manager.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +23,6 @@ public:
     // (label manager or database manager) is missing; 0x1002 when a label template does not open.
     std::uint32_t read(const std::u16string& filePath, const std::uint32_t& fileKind);
 };
-
-struct TemplateSources {
-    // Opens a label template: 0 with the label's name and its template text 1.
-    std::function<std::uint32_t(std::u16string_view path, std::u16string& name, std::u16string& text)>
-        readLabelTemplate;
-};
-
-void setTemplateSources(TemplateSources sources);
 
 // Orders by name (UTF-16 code units, case-sensitive); equal names keep their order.
 void sortTemplateList(std::vector<TemplateInfo>& list);
