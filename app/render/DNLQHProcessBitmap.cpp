@@ -30,9 +30,16 @@ constexpr std::uint8_t kFeedBetweenUncutLabels = 100;
 // most nine codes.
 constexpr std::size_t kCodeSlack = 16;
 
-// The codes of one row with black dots, written from o on; false when it needs more than 255. Codes after
-// the last black dot would all be white runs, which are not counted and so not sent.
-bool compressRow(const kbxrender::RowBits& bits, std::uint8_t*& out) {
+// The codes a row needs to its end when its codes so far end at dot p and only white dots follow: a white
+// run code for every 63 dots left (the last one may pass the row's end).
+std::size_t trailingWhiteCodes(std::size_t p, std::size_t rowEndDots) {
+    return p < rowEndDots ? (rowEndDots - p + kLongestRun - 1) / kLongestRun : 0;
+}
+
+// The codes of one row with black dots, written from out on; false when the row needs more than 255 codes
+// to its end. The white run codes after the last black dot count towards that limit although they are not
+// sent (the count byte stops at the last seven-dot or black run code).
+bool compressRow(const kbxrender::RowBits& bits, std::size_t rowEndDots, std::uint8_t*& out) {
     const std::size_t last = bits.lastBlack();
     std::uint8_t* o = out;
     std::uint8_t* const full = o + kMostCodesPerRow;
@@ -43,21 +50,27 @@ bool compressRow(const kbxrender::RowBits& bits, std::uint8_t*& out) {
         }
         o = bits.codeBlock(p, last, o);
     }
+    if (static_cast<std::size_t>(o - out) + trailingWhiteCodes(p, rowEndDots) > kMostCodesPerRow) {
+        return false;
+    }
     out = o;
-    return o <= full;
+    return true;
 }
 
 // Appends the compressed form of the rows to out and returns true, or leaves out as it was and returns false.
-// out is grown once to the most the rows may take on the way (the uncompressed length, which every finished
-// row must stay below, plus a row of codes) and the codes are written straight into it; its size is set to
-// what was written at the end.
+// length is the uncompressed length that the result must stay below (it may go beyond the whole rows). out is
+// grown once to the most the rows may take on the way (that length, which every finished row must stay
+// below, plus a row of codes) and the codes are written straight into it; its size is set to what was
+// written at the end.
 bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t bytesPerRow,
-                      std::size_t rowCount, std::size_t widthDots, kbxrender::RowBits& bits,
-                      std::vector<std::uint8_t>& out) {
-    const std::size_t length = bytesPerRow * rowCount;
+                      std::size_t rowCount, std::size_t widthDots, std::size_t length,
+                      kbxrender::RowBits& bits, CEscByteArray& out) {
     if (length <= 2 || rowCount > kMostCompressedRows) {
         return false;
     }
+    // A row ends at its last byte's last dot, whatever the width; a blank row is white runs to there.
+    const std::size_t rowEndDots = bytesPerRow * 8;
+    const bool blankRowFits = trailingWhiteCodes(0, rowEndDots) <= kMostCodesPerRow;
     const std::size_t base = out.size();
     out.resize(base + length + 1 + kMostCodesPerRow + kCodeSlack);
     std::uint8_t* const start = out.data() + base;
@@ -73,13 +86,17 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
         const kbxrender::RowBits::Kind kind =
             kbxrender::RowBits::classify(row, previousRow, bytesPerRow, widthDots);
         if (kind == kbxrender::RowBits::Kind::Blank) {
-            // a blank row is its count byte, 0
+            if (!blankRowFits) {
+                out.resize(base);
+                return false;
+            }
+            // otherwise a blank row is its count byte, 0
         } else if (kind == kbxrender::RowBits::Kind::Same) {
             std::memcpy(o, previousCodes, previousCount);
             o += previousCount;
         } else {
             bits.load(row, bytesPerRow, widthDots);
-            if (!compressRow(bits, o)) {
+            if (!compressRow(bits, rowEndDots, o)) {
                 out.resize(base);
                 return false;
             }
@@ -98,7 +115,7 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
     return true;
 }
 
-void appendRawRows(const RasterImage& image, std::size_t bytesPerRow, std::vector<std::uint8_t>& out) {
+void appendRawRows(const RasterImage& image, std::size_t bytesPerRow, CEscByteArray& out) {
     const unsigned lastBits = static_cast<unsigned>(image.width) % 8;
     const std::uint8_t lastMask = lastBits == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - lastBits));
     for (std::int32_t y = 0; y < image.height; ++y) {
@@ -109,11 +126,11 @@ void appendRawRows(const RasterImage& image, std::size_t bytesPerRow, std::vecto
     }
 }
 
-void appendCommand(std::vector<std::uint8_t>& job, std::initializer_list<std::uint8_t> bytes) {
+void appendCommand(CEscByteArray& job, std::initializer_list<std::uint8_t> bytes) {
     job.insert(job.end(), bytes);
 }
 
-void appendLow16(std::vector<std::uint8_t>& job, std::size_t value) {
+void appendLow16(CEscByteArray& job, std::size_t value) {
     job.push_back(static_cast<std::uint8_t>(value & 0xFF));
     job.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
@@ -123,7 +140,7 @@ constexpr std::uint8_t kEsc = 0x1B, kGs = 0x1D, kDc2 = 0x12;
 // Continuous paper is cut, or fed on between labels of a run that is cut only at its end; paper with marks
 // is first fed to the next mark. Separate labels are always fed to the next label, and cut unless the run
 // is cut only after its last label.
-void appendPaperEnd(std::vector<std::uint8_t>& job, const PrintSettingRecord& settings, int jobNumber) {
+void appendPaperEnd(CEscByteArray& job, const PrintSettingRecord& settings, int jobNumber) {
     const std::int32_t cut = settings.paperFeedAndCut;
     const bool lastJob = jobNumber == static_cast<std::int64_t>(settings.totalJobs) - 1;
     const bool continuous = settings.labelTypeCode >= DNLQHProcessBitmap::kFirstContinuousPaper &&
@@ -152,7 +169,7 @@ bool fitsByte(std::int32_t v) {
 } // namespace
 
 RasterResult DNLQHProcessBitmap::Encode(int jobNumber, const PrintSettingRecord& settings,
-                                        const RasterImage& image, std::vector<std::uint8_t>& job) {
+                                        const RasterImage& image, CEscByteArray& job) {
     job.clear();
     if (image.width <= 0 || image.height <= 0 || image.height > 0xFFFF || image.bits == nullptr) {
         return RasterResult::BadArgument;
@@ -195,14 +212,14 @@ RasterResult DNLQHProcessBitmap::Encode(int jobNumber, const PrintSettingRecord&
 
         kbxrender::RowBits bits(bytesPerRow);
         if (compressRowsInto(image.bits, static_cast<std::size_t>(image.stride), bytesPerRow, rows,
-                             static_cast<std::size_t>(image.width), bits, job)) {
+                             static_cast<std::size_t>(image.width), length, bits, job)) {
             job[modeAt] = kCompressedMode;
         } else {
             appendRawRows(image, bytesPerRow, job);
         }
         appendPaperEnd(job, settings, jobNumber);
     } catch (const std::bad_alloc&) {
-        std::vector<std::uint8_t>().swap(job); // give the memory back at once
+        CEscByteArray().swap(job); // give the memory back at once
         return RasterResult::NoMemory;
     }
     return RasterResult::Ok;
@@ -217,8 +234,8 @@ int DNLQHProcessBitmap::CompressRows(std::uint8_t* data, std::uint32_t& length, 
         std::vector<std::uint8_t> compressed;
         compressed.reserve(static_cast<std::size_t>(length) + 1 + kMostCodesPerRow + kCodeSlack);
         kbxrender::RowBits bits(bytesPerRow);
-        if (!compressRowsInto(data, bytesPerRow, bytesPerRow, rows, std::size_t{bytesPerRow} * 8, bits,
-                              compressed)) {
+        if (!compressRowsInto(data, bytesPerRow, bytesPerRow, rows, std::size_t{bytesPerRow} * 8, length,
+                              bits, compressed)) {
             return 0;
         }
         std::memcpy(data, compressed.data(), compressed.size());

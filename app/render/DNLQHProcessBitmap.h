@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+// The byte array a job is collected in.
+using CEscByteArray = std::vector<std::uint8_t>;
+
 class DNLQHProcessBitmap {
 public:
     // Label-type codes of continuous paper; every other code is a paper of separate labels.
@@ -21,10 +24,11 @@ public:
     // failure job is left empty: BadArgument for an image the raster command cannot carry (more than 65535
     // rows or row bytes) or a setting that does not fit its byte; NoMemory when no buffer could be had.
     static RasterResult Encode(int jobNumber, const PrintSettingRecord& settings, const RasterImage& image,
-                               std::vector<std::uint8_t>& job);
+                               CEscByteArray& job);
 
-    // Replaces length bytes of packed rows of bytesPerRow bytes by their compressed form: 1 when done (length
-    // is then the compressed length and the rest of the former area is zero), 0 when the data was left as it
-    // was (2 bytes or less, more than 4095 rows, a row of more than 255 codes, not smaller, no memory).
+    // Replaces the whole rows of bytesPerRow bytes within length bytes by their compressed form: 1 when done
+    // (length is then the compressed length and the rest of the former area is zero), 0 when the data was
+    // left as it was (length 2 bytes or less, more than 4095 rows, a row that needs more than 255 codes to
+    // its end, not smaller than length, no memory). The length rules take length as given, whole rows or not.
     static int CompressRows(std::uint8_t* data, std::uint32_t& length, std::uint32_t bytesPerRow);
 };

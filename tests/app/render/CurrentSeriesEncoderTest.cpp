@@ -160,6 +160,105 @@ TEST(CurrentSeriesEncoder, CompressRowsLimits) {
     EXPECT_EQ(many[0], 255);
 }
 
+// runs runs of 63 dots, black first, then white to the end of a row of bytesPerRow bytes.
+std::vector<std::uint8_t> runsThenWhite(std::uint32_t runs, std::uint32_t bytesPerRow) {
+    std::vector<std::uint8_t> row(bytesPerRow);
+    for (std::uint32_t x = 0; x < runs * 63 && x < bytesPerRow * 8; ++x) {
+        if ((x / 63) % 2 == 0) {
+            row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+    }
+    return row;
+}
+
+// dots single black dots on even positions (seven-dot codes), then white to the end of the row.
+std::vector<std::uint8_t> singleDotsThenWhite(std::uint32_t dots, std::uint32_t bytesPerRow) {
+    std::vector<std::uint8_t> row(bytesPerRow);
+    for (std::uint32_t x = 0; x < dots; x += 2) {
+        row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+    return row;
+}
+
+TEST(CurrentSeriesEncoder, CompressRowsCountsTheWhiteCodesToTheRowsEnd) {
+    // A row is walked to its end: the white run codes after its last black dot are not sent, but a row that
+    // needs a 256th code on the way fails the compression.
+    struct Case {
+        const char* source;
+        std::vector<std::uint8_t> row;
+        int expected;
+    };
+    const Case cases[] = {
+        {"step 5: 2400 dots, 250 seven-dot codes and 11 white codes", singleDotsThenWhite(1750, 300), 0},
+        {"step 5: 2008 dots, 250 seven-dot codes and 5 white codes; not smaller",
+         singleDotsThenWhite(1750, 251), 0},
+        {"step 5: 245 runs and 10 white codes (573 dots) to the end", runsThenWhite(245, 2001), 1},
+        {"step 5: 245 runs and 11 white codes (637 dots) to the end", runsThenWhite(245, 2009), 0},
+        {"step 5: a blank row of 16064 dots is 255 white codes", std::vector<std::uint8_t>(2008), 1},
+        {"step 5: a blank row of 16128 dots is 256 white codes", std::vector<std::uint8_t>(2016), 0},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::vector<std::uint8_t> data = cases[i].row;
+        auto length = static_cast<std::uint32_t>(data.size());
+        EXPECT_EQ(
+            DNLQHProcessBitmap::CompressRows(data.data(), length, static_cast<std::uint32_t>(data.size())),
+            cases[i].expected)
+            << "row " << i << " (" << cases[i].source << ")";
+        if (cases[i].expected == 0) {
+            EXPECT_EQ(data, cases[i].row) << "row " << i;
+        } else {
+            EXPECT_EQ(length, 1u + data[0]) << "row " << i << ": the count byte and its codes";
+        }
+    }
+
+    // The job of such a row is sent raw.
+    const std::vector<std::uint8_t> row = singleDotsThenWhite(1750, 300);
+    const RasterImage raster{2400, 1, 300, row.data()};
+    std::vector<std::uint8_t> job;
+    ASSERT_EQ(DNLQHProcessBitmap::Encode(0, settings(), raster, job), RasterResult::Ok);
+    EXPECT_EQ(hexText(job, 16, 8), "1D 76 30 00 2C 01 01 00");
+    ASSERT_GE(job.size(), 24u + row.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(job.begin() + 24, job.begin() + 24 + 300), row);
+}
+
+TEST(CurrentSeriesEncoder, CompressRowsTakesTheLengthAsGiven) {
+    // A length that is not whole rows: the rows are the whole ones within it, and the "2 bytes or less" and
+    // "smaller" rules take the length itself.
+    struct Case {
+        const char* source;
+        std::vector<std::uint8_t> data;
+        std::uint32_t bytesPerRow;
+        const char* expected; // compressed data, or "" when the data stays uncompressed
+    };
+    const Case cases[] = {
+        {"3 bytes, one blank row of 2: 1 byte", {0x00, 0x00, 0x77}, 2, "00"},
+        {"5 bytes, rows of 2: 4 bytes are smaller than 5",
+         {0xAA, 0xA0, 0x00, 0x00, 0x55},
+         2,
+         "02 D5 A8 | 00"},
+        {"4 bytes, rows of 2: the same rows, 4 bytes are not smaller", {0xAA, 0xA0, 0x00, 0x00}, 2, ""},
+        {"2 bytes, rows of 1", {0x00, 0x00}, 1, ""},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::vector<std::uint8_t> data = c.data;
+        auto length = static_cast<std::uint32_t>(data.size());
+        const int done = DNLQHProcessBitmap::CompressRows(data.data(), length, c.bytesPerRow);
+        const std::vector<std::uint8_t> expected = bytesFromHex(c.expected);
+        if (expected.empty()) {
+            EXPECT_EQ(done, 0) << "row " << i << " (" << c.source << ")";
+            EXPECT_EQ(data, c.data) << "row " << i;
+            continue;
+        }
+        ASSERT_EQ(done, 1) << "row " << i << " (" << c.source << ")";
+        const std::vector<std::uint8_t> got(data.begin(), data.begin() + length);
+        EXPECT_EQ(got, expected) << "row " << i << ": got " << hexText(got);
+        for (std::size_t b = length; b < data.size(); ++b) {
+            EXPECT_EQ(data[b], 0) << "row " << i << ": byte " << b << " after the compressed data";
+        }
+    }
+}
+
 TEST(CurrentSeriesEncoder, BlankLabelCompressesToCountBytes) {
     // Edge case: 432 dots wide, 200 rows, all white.
     const std::vector<std::uint8_t> job = encode(settings(), Bitmap(432, 200));
