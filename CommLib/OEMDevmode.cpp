@@ -401,8 +401,9 @@ void repairBarcode2D(Repair& r, Barcode2DFontSetting& s, BYTE slot, const ModelD
     r.check(s.hexInput, s.hexInput <= 1, 0);
 }
 
-// Watermark fields: with the model's watermark flag each is tested against its range (the scale only while
-// the fit option is off); without it only the defaults are valid.
+// Watermark fields: with the model's watermark flag each is tested against its range; without it only the
+// defaults are valid. The scale is tested whatever the option holds (100 unless the option is 0), so that a
+// repaired option cannot make the scale invalid on the next pass.
 void repairWatermark(Repair& r, OEMDevmode& d, const ModelDefinition& m) {
     const bool wm = m.option->featureFlags & kFeatureWatermark;
     r.check(d.watermarkMode, wm ? d.watermarkMode <= 2 : d.watermarkMode == 0, 0);
@@ -410,8 +411,8 @@ void repairWatermark(Repair& r, OEMDevmode& d, const ModelDefinition& m) {
         r.check(c, wm ? keyCharValid(c) : c == kKeyZero, kKeyZero);
     r.check(d.watermarkPosition, wm ? d.watermarkPosition <= 8 : d.watermarkPosition == 0, 0);
     r.check(d.watermarkValue, wm ? inRange(d.watermarkValue, 1, 100) : d.watermarkValue == 100, 100);
-    if (!wm || d.watermarkOption == 0)
-        r.check(d.watermarkScale, wm ? inRange(d.watermarkScale, 10, 300) : d.watermarkScale == 100, 100);
+    const bool scaled = wm && d.watermarkOption == 0;
+    r.check(d.watermarkScale, scaled ? inRange(d.watermarkScale, 10, 300) : d.watermarkScale == 100, 100);
     r.check(d.watermarkOption, wm ? d.watermarkOption <= 1 : d.watermarkOption == 0, 0);
 }
 

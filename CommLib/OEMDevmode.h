@@ -185,3 +185,8 @@ inline bool GetPaperPresetInfo(std::int16_t paperId, const ModelDefinition* mode
 }
 // The fit width in the low 16 bits, and the row's fit option.
 DWORD GetPaperFitWidth(std::int16_t paperId, BYTE* fitOption);
+// Another part's name for GetPaperFitWidth: the fit width as a 16-bit value, so that the user-setting row and
+// an id not in the table give -1; reductionHigh receives the row's fit option.
+inline std::int16_t GetPaperReduction(std::int16_t presetId, BYTE* reductionHigh) {
+    return static_cast<std::int16_t>(GetPaperFitWidth(presetId, reductionHigh) & 0xFFFF);
+}

@@ -449,6 +449,10 @@ TEST(OEMDevmodeRepair, RulesThatDependOnTheModelsFlags) {
             {"watermark value 0", DAMAGE(d.watermarkValue = 0), FIELD(d.watermarkValue), 100},
             {"watermark scale 301", DAMAGE(d.watermarkScale = 301), FIELD(d.watermarkScale), 100},
             {"watermark option 2", DAMAGE(d.watermarkOption = 2), FIELD(d.watermarkOption), 0},
+            {"watermark scale 300 with option 1 is only 100",
+             DAMAGE(d.watermarkScale = 300; d.watermarkOption = 1), FIELD(d.watermarkScale), 100},
+            {"watermark scale 5 with option 2: one pass is final",
+             DAMAGE(d.watermarkScale = 5; d.watermarkOption = 2), FIELD(d.watermarkScale), 100},
         },
         rich.model());
 
@@ -458,9 +462,12 @@ TEST(OEMDevmodeRepair, RulesThatDependOnTheModelsFlags) {
     d.barcodes1D[0].direction = 3;
     d.watermarkMode = 2;
     d.watermarkScale = 300;
-    d.watermarkOption = 1;
+    d.watermarkOption = 0;
     d.watermarkKey = {' ', '9'};
     EXPECT_TRUE(MakeOEMDevmodeValid(d, rich.model()));
+    d.watermarkScale = 100;
+    d.watermarkOption = 1;
+    EXPECT_TRUE(MakeOEMDevmodeValid(d, rich.model())) << "option 1 with the scale at 100";
 }
 
 TEST(OEMDevmodeRepair, ValuesAtTheEdgesOfTheirRangesStay) {
@@ -597,6 +604,10 @@ TEST(PaperPresets, LookupsByPaperId) {
         BYTE option = 0xAA;
         EXPECT_EQ(GetPaperFitWidth(rows[i].id, &option), rows[i].fitWidth) << "row " << i;
         EXPECT_EQ(option, rows[i].fitOption) << "row " << i;
+        BYTE high = 0xAA;
+        EXPECT_EQ(GetPaperReduction(rows[i].id, &high), static_cast<std::int16_t>(rows[i].fitWidth))
+            << "row " << i << ": the other part's name, -1 for the user setting and an unknown id";
+        EXPECT_EQ(high, rows[i].fitOption) << "row " << i;
     }
     std::size_t end = 0;
     FindPaperIndex(55, &end);
