@@ -73,8 +73,9 @@ platform::Module LoadDriverModule(const char16_t* moduleFileName) {
 
 namespace {
 
-// Every local user may list, read, create, write, rename and delete in the folder.
-constexpr mode_t kAllUsersMode = S_IRWXU | S_IRWXG | S_IRWXO;
+// Every local user may list, read, create, write, rename and delete in the folder; the sticky bit keeps
+// the renaming and deleting to each user's own files.
+constexpr mode_t kAllUsersMode = S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX;
 
 bool isFolder(const fs::path& p) {
     std::error_code ec;

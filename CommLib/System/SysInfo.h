@@ -15,7 +15,8 @@ platform::Module LoadDriverModule(const char16_t* moduleFileName);
 void ResetDriverFolderCache();
 
 // Creates a folder (Windows path text) when missing and lets every local user list, read, create, write,
-// rename and delete in it. True when the folder exists and its access was set.
+// rename and delete in it, each only their own files (mode 1777). True when the folder exists and its
+// access was set.
 BOOL CreateFolderForAllUsers(const char16_t* folderPath);
 // Creates every missing level of a folder path; only the last level gets the access of
 // CreateFolderForAllUsers. 1 when the whole path exists at the end; 0 (last error 87 for a null or empty

@@ -130,7 +130,8 @@ TEST(Folders, CreateFolderPathCreatesEachLevelAndOpensOnlyTheLast) {
     }, s3{};
     ASSERT_EQ(::stat(second.c_str(), &s2), 0);
     ASSERT_EQ(::stat(third.c_str(), &s3), 0);
-    EXPECT_EQ(s3.st_mode & 0777, 0777u) << "every user may write in the last level";
+    EXPECT_EQ(s3.st_mode & 07777, 01777u)
+        << "every user may write in the last level, and delete or rename only their own files";
     EXPECT_EQ(s2.st_mode & S_IWOTH, 0u) << "the levels above keep their ordinary access";
 
     SetLastError(0);
