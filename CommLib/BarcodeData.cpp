@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -392,7 +393,9 @@ std::pair<BYTE, char> code93Shifted(BYTE c) {
 
 } // namespace
 
-std::optional<std::vector<BYTE>> CreateBufCode93(const BYTE* data, DWORD length) {
+// The conversions may throw std::bad_alloc; the exported functions and the command builder turn it into
+// their out-of-memory result.
+static std::optional<std::vector<BYTE>> code93Values(const BYTE* data, DWORD length) {
     if (!data && length > 0)
         return std::nullopt;
     std::vector<BYTE> out;
@@ -446,7 +449,7 @@ BYTE setLetter(Set128 set) {
 
 } // namespace
 
-std::optional<std::vector<BYTE>> CreateBufCode128(const BYTE* data, DWORD length) {
+static std::optional<std::vector<BYTE>> code128Values(const BYTE* data, DWORD length) {
     if (!data && length > 0)
         return std::nullopt;
     std::vector<BYTE> out;
@@ -531,7 +534,7 @@ std::optional<std::vector<BYTE>> CreateBufCode128(const BYTE* data, DWORD length
     return out;
 }
 
-std::vector<BYTE> HexTextToBytes(std::u16string_view text) {
+static std::vector<BYTE> hexBytes(std::u16string_view text) {
     auto digit = [](char16_t c) -> int {
         if (c >= u'0' && c <= u'9')
             return c - u'0';
@@ -555,6 +558,44 @@ std::vector<BYTE> HexTextToBytes(std::u16string_view text) {
         i += 2;
     }
     return out;
+}
+
+namespace {
+
+void logTempBufferFailure(std::size_t size) {
+    KBX_CLOG(LOG_ERROR, u"pTempDataBuf allocate error. [size:%d]", static_cast<int>(size));
+}
+
+} // namespace
+
+std::optional<std::vector<BYTE>> CreateBufCode93(const BYTE* data, DWORD length) {
+    try {
+        return code93Values(data, length);
+    } catch (const std::bad_alloc&) {
+        logTempBufferFailure(2 * std::size_t{length} + 1);
+        SetLastError(ERROR_OUTOFMEMORY);
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<BYTE>> CreateBufCode128(const BYTE* data, DWORD length) {
+    try {
+        return code128Values(data, length);
+    } catch (const std::bad_alloc&) {
+        logTempBufferFailure(std::size_t{length} + 1);
+        SetLastError(ERROR_OUTOFMEMORY);
+        return std::nullopt;
+    }
+}
+
+std::vector<BYTE> HexTextToBytes(std::u16string_view text) {
+    try {
+        return hexBytes(text);
+    } catch (const std::bad_alloc&) {
+        logTempBufferFailure(text.size() / 2);
+        SetLastError(ERROR_OUTOFMEMORY);
+        return {};
+    }
 }
 
 // ---- commands -------------------------------------------------------------------------------------------
@@ -600,8 +641,8 @@ DWORD build1D(const BarcodeFontSetting& s, const Bytes& data, Bytes& cmd) {
         break;
     case 7:
     case 8: {
-        const auto converted = s.type == 7 ? CreateBufCode128(data.data(), static_cast<DWORD>(data.size()))
-                                           : CreateBufCode93(data.data(), static_cast<DWORD>(data.size()));
+        const auto converted = s.type == 7 ? code128Values(data.data(), static_cast<DWORD>(data.size()))
+                                           : code93Values(data.data(), static_cast<DWORD>(data.size()));
         if (!converted)
             return ERROR_INVALID_DATA;
         if (converted->size() > kMaxConverted) {
@@ -697,12 +738,17 @@ DWORD barcodeCommand(const BarcodeFontSetting* p1d, const Barcode2DFontSetting* 
     const std::u16string_view chars(text ? text : u"", textLength);
     const bool hex = p1d ? p1d->hexInput != 0 : p2d->hexInput != 0;
     Bytes data;
-    if (hex) {
-        data = HexTextToBytes(chars);
-    } else {
-        const auto ansi = platform::fromUtf16(platform::CP_ACP, chars);
-        if (ansi)
-            data.assign(ansi->begin(), ansi->end());
+    try {
+        if (hex) {
+            data = hexBytes(chars);
+        } else {
+            const auto ansi = platform::fromUtf16(platform::CP_ACP, chars);
+            if (ansi)
+                data.assign(ansi->begin(), ansi->end());
+        }
+    } catch (const std::bad_alloc&) {
+        logTempBufferFailure(2 * chars.size());
+        return ERROR_OUTOFMEMORY;
     }
     if (data.empty()) {
         KBX_CLOG(LOG_ERROR, u"Data size is 0.");
@@ -710,7 +756,13 @@ DWORD barcodeCommand(const BarcodeFontSetting* p1d, const Barcode2DFontSetting* 
     }
     Bytes cmd;
     // The buffer is sized for the largest expansion: CODE93 doubles the data, the settings add a few bytes.
-    cmd.reserve(2 * data.size() + 32);
+    const std::size_t commandRoom = 2 * data.size() + 32;
+    try {
+        cmd.reserve(commandRoom);
+    } catch (const std::bad_alloc&) {
+        KBX_CLOG(LOG_ERROR, u"pCommandBuf allocate error. [size:%d]", static_cast<int>(commandRoom));
+        return ERROR_OUTOFMEMORY;
+    }
     DWORD e = ERROR_SUCCESS;
     if (p1d) {
         BarcodeFontSetting s = *p1d;
@@ -736,7 +788,14 @@ BOOL GetBarcodeCommand(const platform::PrinterHandle*, const BarcodeFontSetting*
                        const Barcode2DFontSetting* p2d, const char16_t* text, DWORD textLength,
                        std::vector<BYTE>* command, DWORD* commandSize) {
     KBX_CLOG_IN();
-    const DWORD e = barcodeCommand(p1d, p2d, text, textLength, command, commandSize);
+    DWORD e;
+    try {
+        e = barcodeCommand(p1d, p2d, text, textLength, command, commandSize);
+    } catch (const std::bad_alloc&) {
+        // A conversion buffer of CODE93 or CODE128 data.
+        logTempBufferFailure(2 * std::size_t{textLength} + 1);
+        e = ERROR_OUTOFMEMORY;
+    }
     if (e != ERROR_SUCCESS) {
         if (command)
             command->clear();

@@ -6,6 +6,7 @@
 #include "platform/codepage/CodePage.h"
 
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -19,23 +20,28 @@ void CInterface::OutputLogExV(DWORD flags, DWORD toRing, LogModule module, const
                               const char* sourceFile, int line, DWORD processId, DWORD threadId,
                               const char16_t* format, va_list args) {
     const DWORD saved = GetLastError();
-    switch (ClassifyLogFlags(flags, this)) {
-    case LOG_CLASS_DROP:
-        PurgeOldLogs();
-        break;
-    case LOG_CLASS_WRITE:
-        if (toRing)
+    // Logging never fails its caller: a line that cannot get its memory is lost.
+    try {
+        switch (ClassifyLogFlags(flags, this)) {
+        case LOG_CLASS_DROP:
+            PurgeOldLogs();
+            break;
+        case LOG_CLASS_WRITE:
+            if (toRing)
+                AddTraceEntry(processId, threadId, function, line);
+            else if (format && format[0])
+                OutputLogMessage(flags, module, function, sourceFile, line, processId, threadId, format,
+                                 args);
+            break;
+        case LOG_CLASS_TRACE_RING:
             AddTraceEntry(processId, threadId, function, line);
-        else if (format && format[0])
-            OutputLogMessage(flags, module, function, sourceFile, line, processId, threadId, format, args);
-        break;
-    case LOG_CLASS_TRACE_RING:
-        AddTraceEntry(processId, threadId, function, line);
-        break;
-    default:
-        // Dumps have their own calls.
-        OutputAssertLog(0, ".\\Log", "OutputLogEx", __LINE__, 0);
-        break;
+            break;
+        default:
+            // Dumps have their own calls.
+            OutputAssertLog(0, ".\\Log", "OutputLogEx", __LINE__, 0);
+            break;
+        }
+    } catch (const std::bad_alloc&) {
     }
     SetLastError(saved);
 }
@@ -61,41 +67,40 @@ void CInterface::OutputLogMessage(DWORD flags, LogModule module, const char* fun
                                   int line, DWORD processId, DWORD threadId, const char16_t* format,
                                   va_list args) {
     (void)sourceFile;
-    WaitGate(1000);
-    std::optional<std::string> text;
-    SYSTEMTIME when;
     {
-        std::lock_guard lock(m_csFormat);
-        stLineTime = platform::localTime().toSystemTime();
-        when = stLineTime;
-        std::u16string wide;
-        if (FormatWideV(wide, format, args) && wide.size() <= kMaxTextChars) {
-            if (auto ansi = platform::fromUtf16(platform::CP_ACP, wide))
-                text = TemplateMessage(*ansi, flags, processId, threadId, module, function, line);
+        GateHold gate(*this, 1000);
+        std::optional<std::string> text;
+        SYSTEMTIME when;
+        {
+            std::lock_guard lock(m_csFormat);
+            stLineTime = platform::localTime().toSystemTime();
+            when = stLineTime;
+            std::u16string wide;
+            if (FormatWideV(wide, format, args) && wide.size() <= kMaxTextChars) {
+                if (auto ansi = platform::fromUtf16(platform::CP_ACP, wide))
+                    text = TemplateMessage(*ansi, flags, processId, threadId, module, function, line);
+            }
+        }
+        if (CreateLogFolder(module)) {
+            const std::filesystem::path daily = DailyLogPath(when);
+            std::uint64_t size;
+            {
+                LogFile file(*this);
+                file.open(daily);
+                if (flags & LOG_ERROR)
+                    file.append(GetTraceRingText());
+                if (text) {
+                    file.append(*text);
+                    DebugTrace(u"%hs", text->c_str());
+                }
+                size = file.close();
+            }
+            RollOverIfLarge(size, daily, when);
+        } else {
+            OutputAssertLog(0, ".\\Interface", "CInterface::OutputLogMessage", __LINE__,
+                            int(ERROR_PATH_NOT_FOUND));
         }
     }
-    if (!CreateLogFolder(module)) {
-        OutputAssertLog(0, ".\\Interface", "CInterface::OutputLogMessage", __LINE__,
-                        int(ERROR_PATH_NOT_FOUND));
-        SetGate();
-        PurgeOldLogs();
-        return;
-    }
-    const std::filesystem::path daily = DailyLogPath(when);
-    std::uint64_t size;
-    {
-        LogFile file(*this);
-        file.open(daily);
-        if (flags & LOG_ERROR)
-            file.append(GetTraceRingText());
-        if (text) {
-            file.append(*text);
-            DebugTrace(u"%hs", text->c_str());
-        }
-        size = file.close();
-    }
-    RollOverIfLarge(size, daily, when);
-    SetGate();
     PurgeOldLogs();
 }
 
@@ -105,7 +110,7 @@ void CInterface::OutputDumpLog(DWORD dumpFlag, LogModule module, const char* fun
     (void)sourceFile;
     if (!data)
         return;
-    WaitGate(1000);
+    GateHold gate(*this, 1000);
     std::string text;
     SYSTEMTIME when;
     {
@@ -116,7 +121,6 @@ void CInterface::OutputDumpLog(DWORD dumpFlag, LogModule module, const char* fun
     }
     if (!CreateLogFolder(module)) {
         OutputAssertLog(0, ".\\Interface", "CInterface::OutputDumpLog", __LINE__, int(ERROR_PATH_NOT_FOUND));
-        SetGate();
         return;
     }
     const std::filesystem::path daily = DailyLogPath(when);
@@ -128,7 +132,6 @@ void CInterface::OutputDumpLog(DWORD dumpFlag, LogModule module, const char* fun
         size = file.close();
     }
     RollOverIfLarge(size, daily, when);
-    SetGate();
 }
 
 void CInterface::OutputDumpData(LogModule module, const BYTE* data, LONG length) {
@@ -137,11 +140,10 @@ void CInterface::OutputDumpData(LogModule module, const BYTE* data, LONG length)
                         int(ERROR_INVALID_PARAMETER));
         return;
     }
-    WaitGate(INFINITE);
+    GateHold gate(*this, INFINITE);
     const SYSTEMTIME when = platform::localTime().toSystemTime();
     if (!CreateLogFolder(module)) {
         OutputAssertLog(0, ".\\Interface", "CInterface::OutputDumpData", __LINE__, int(ERROR_PATH_NOT_FOUND));
-        SetGate();
         return;
     }
     const std::filesystem::path file = BinaryDumpPath(when);
@@ -166,7 +168,6 @@ void CInterface::OutputDumpData(LogModule module, const BYTE* data, LONG length)
     }
     if (held)
         platform::releaseMutex(m_hBinMutex);
-    SetGate();
 }
 
 void CInterface::DumpIfEnabled(DWORD dumpFlag, LogModule module, const char* function, const char* sourceFile,

@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -42,26 +43,42 @@ CInterface& GetApiLog() {
     return *log;
 }
 
+namespace {
+
+// The log object is built at the first call, which must not change the caller's last error either; null
+// (the line lost) when it cannot get its memory.
+CInterface* programLog() {
+    const DWORD saved = GetLastError();
+    CInterface* log = nullptr;
+    try {
+        log = &GetProgramLog();
+    } catch (const std::bad_alloc&) {
+    }
+    SetLastError(saved);
+    return log;
+}
+
+} // namespace
+
 void OutputLogEx(DWORD flags, LogModule module, const char* function, const char* sourceFile, int line,
                  DWORD processId, DWORD threadId, const char16_t* format, ...) {
-    // The log object is built at the first call, which must not change the caller's last error either.
-    const DWORD saved = GetLastError();
-    CInterface& log = GetProgramLog();
-    SetLastError(saved);
+    CInterface* log = programLog();
+    if (!log)
+        return;
     va_list ap;
     va_start(ap, format);
-    log.OutputLogExV(flags, 0, module, function, sourceFile, line, processId, threadId, format, ap);
+    log->OutputLogExV(flags, 0, module, function, sourceFile, line, processId, threadId, format, ap);
     va_end(ap);
 }
 
 void OutputLogEx_(DWORD flags, DWORD toRing, LogModule module, const char* function, const char* sourceFile,
                   int line, DWORD processId, DWORD threadId, const char16_t* format, ...) {
-    const DWORD saved = GetLastError();
-    CInterface& log = GetProgramLog();
-    SetLastError(saved);
+    CInterface* log = programLog();
+    if (!log)
+        return;
     va_list ap;
     va_start(ap, format);
-    log.OutputLogExV(flags, toRing, module, function, sourceFile, line, processId, threadId, format, ap);
+    log->OutputLogExV(flags, toRing, module, function, sourceFile, line, processId, threadId, format, ap);
     va_end(ap);
 }
 

@@ -63,6 +63,18 @@ protected:
     void WaitGate(DWORD timeoutMs);
     void SetGate();
 
+    // WaitGate at construction and SetGate at the end of the scope, also when a write fails by an exception.
+    class GateHold {
+    public:
+        GateHold(CMessage& owner, DWORD timeoutMs) : owner_(owner) { owner_.WaitGate(timeoutMs); }
+        ~GateHold() { owner_.SetGate(); }
+        GateHold(const GateHold&) = delete;
+        GateHold& operator=(const GateHold&) = delete;
+
+    private:
+        CMessage& owner_;
+    };
+
     platform::KernelHandle m_hTextMutex;
     platform::KernelHandle m_hBinMutex;
     platform::KernelHandle m_hGate;

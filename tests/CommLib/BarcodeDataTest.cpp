@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-using kbxtest::tableModel;
+using kbxtest::setting1D;
+using kbxtest::setting2D;
 
 namespace {
 
@@ -34,18 +35,6 @@ std::vector<unsigned char> bytes(const std::string& spec) {
 
 std::u16string text(const std::string& s) {
     return std::u16string(s.begin(), s.end());
-}
-
-BarcodeFontSetting setting1D(BYTE type) {
-    BarcodeFontSetting s;
-    SetDefaultBarcodeFont(type, &s, &tableModel());
-    return s;
-}
-
-Barcode2DFontSetting setting2D(BYTE type) {
-    Barcode2DFontSetting s;
-    SetDefaultBarcode2DFont(type, &s, &tableModel());
-    return s;
 }
 
 struct Outcome {

@@ -1,9 +1,11 @@
 #pragma once
-// Shared by the device-mode, model and port tests: printers and ports of the built-in spooler under a
-// private root, and model variants that differ from the table's model only in their flags.
+// Shared by the device-mode, model, barcode and port tests: printers and ports of the built-in spooler under
+// a private root, model variants that differ from the table's model only in their flags, and barcode
+// settings.
 
 #include "TempRoot.h"
 
+#include "CommLib/BarcodeFontSetting.h"
 #include "CommLib/ModelDefinition.h"
 
 #include "platform/spooler/Spooler.h"
@@ -14,6 +16,19 @@ namespace kbxtest {
 
 inline const ModelDefinition& tableModel() {
     return *FindModelDefinition(u"DNL KBX576VQ");
+}
+
+// Barcode settings of a type with the table model's defaults.
+inline BarcodeFontSetting setting1D(BYTE type) {
+    BarcodeFontSetting s;
+    SetDefaultBarcodeFont(type, &s, &tableModel());
+    return s;
+}
+
+inline Barcode2DFontSetting setting2D(BYTE type) {
+    Barcode2DFontSetting s;
+    SetDefaultBarcode2DFont(type, &s, &tableModel());
+    return s;
 }
 
 // A copy of the table's model with other device flags, barcode flags and feature flags.
