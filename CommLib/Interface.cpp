@@ -153,7 +153,7 @@ void CInterface::OutputDumpData(LogModule module, const BYTE* data, LONG length)
         held = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
     }
     // Two dumps in the same second and millisecond share a name: the later one replaces the earlier whole.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = OpenLogFile(file, true);
     if (fd >= 0) {
         const BYTE* p = data;
         std::size_t left = std::size_t(length);

@@ -3,6 +3,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
+#include "platform/win32/Win32Error.h"
 
 #include <cstdio>
 #include <ctime>
@@ -17,6 +18,7 @@ namespace {
 // Folders and files of the log are never writable by other users (a log folder shared for writing would let
 // any user plant or replace files that services append to).
 constexpr unsigned kFolderMode = 0755;
+constexpr mode_t kFileMode = 0600;
 
 // A folder name taken from a module pair or a setter: one plain path component.
 bool safeFolderName(std::u16string_view name) {
@@ -48,6 +50,44 @@ std::uint64_t fileTimeFromUnix(std::int64_t seconds, long nanos) {
 }
 
 } // namespace
+
+int OpenLogFile(const fs::path& file, bool replace) {
+    // No O_TRUNC: a planted file must be looked at before anything is done to it.
+    int flags =
+        O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | (replace ? 0 : O_APPEND);
+    const bool root = ::geteuid() == 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(file.c_str(), flags, kFileMode);
+        if (fd < 0) {
+            platform::setLastErrorFromErrno();
+            return -1;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            platform::setLastErrorFromErrno();
+            ::close(fd);
+            return -1;
+        }
+        const bool ours = S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid();
+        if (ours) {
+            if (((st.st_mode & 0077) != 0 && ::fchmod(fd, kFileMode) != 0) ||
+                (replace && ::ftruncate(fd, 0) != 0)) {
+                platform::setLastErrorFromErrno();
+                ::close(fd);
+                return -1;
+            }
+            return fd;
+        }
+        ::close(fd);
+        // Only root moves a file aside; anyone else leaves another user's file alone and writes nothing.
+        if (!root || attempt > 0 || !S_ISREG(st.st_mode) ||
+            ::rename(file.c_str(), (file.string() + ".planted").c_str()) != 0)
+            break;
+        flags |= O_EXCL;
+    }
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+}
 
 CLogfile::CLogfile() {
     fs::path dnl = platform::knownFolderPath(platform::KnownFolder::ProgramData) / "DNL";

@@ -7,6 +7,13 @@
 #include <filesystem>
 #include <mutex>
 
+// Opens a log or dump file for writing: appending, or with replace its content cleared. Log lines and dumps
+// can hold print data, so a new file is 0600 and an old one of ours loses any access of other users. Only
+// a regular file with one link is written, never through a symbolic link; a root process writes only files
+// that root owns, and moves a file that another user planted aside (to "<name>.planted") to make its own.
+// The descriptor, or -1 with the last error.
+int OpenLogFile(const std::filesystem::path& file, bool replace);
+
 class CLogfile : public virtual LogSettings {
 public:
     CLogfile();

@@ -1,5 +1,7 @@
 #include "Message.h"
 
+#include "Logfile.h"
+
 #include "platform/clock/Clock.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/registry/Registry.h"
@@ -14,7 +16,6 @@ namespace {
 
 constexpr char kTextMutexName[] = "Global\\DNL_SDK_LOGS2";
 constexpr char kBinMutexName[] = "Global\\DNL_SDK_BIN2";
-constexpr unsigned kLogFileMode = 0644;
 constexpr std::uint64_t kSlowAccessMs = 10000;
 
 char levelLetter(DWORD flags) {
@@ -242,7 +243,7 @@ bool CMessage::LogFile::open(const std::filesystem::path& file) {
             OutputAssertLog(0, ".\\Message", "CMessage::LogFile::open", __LINE__, int(GetLastError()));
     }
     const std::uint64_t start = platform::tickCount64();
-    fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, kLogFileMode);
+    fd_ = OpenLogFile(file, false);
     if (fd_ < 0) {
         if (mutexHeld_)
             platform::releaseMutex(owner_.m_hTextMutex);

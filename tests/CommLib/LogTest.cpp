@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kbxtest;
 namespace fs = std::filesystem;
@@ -229,6 +231,134 @@ TEST(SharedLogModule, FoldersAndFilesAreNotWritableByOthers) {
 }
 
 // --- files ----------------------------------------------------------------------------------------
+
+// Sets the process's umask for the life of the object.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    ~Umask() { ::umask(previous_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+TEST(SharedLogFile, LogAndDumpFilesAreReadableOnlyByTheirOwner) {
+    TempRoot root;
+    FakeClock fake;
+    const Umask open(0);
+    CInterface log;
+    fixLevel(log, LOG_INFO | LOG_DUMP_BINARY);
+    const fs::path folder = root.path() / "ProgramData/DNL/Logs/SDK";
+    log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"print data");
+    const BYTE data[] = {0x1B, 0x40};
+    log.OutputDumpData(LOG_MODULE_SDK_SRV, data, 2);
+    EXPECT_EQ(modeOf(folder / "20240506.log"), 0600u) << "a new daily file, whatever the umask";
+    EXPECT_EQ(modeOf(folder / "20240506_09010.bin"), 0600u) << "a new binary dump";
+
+    // A file of an older run that others could read is closed to them at its next line.
+    const fs::path old = folder / "20240507.log";
+    kbxtest::writeFileBytes(old, {'D', 'N', 'L', ' '});
+    ::chmod(old.c_str(), 0644);
+    fake.clock.local.day = 7;
+    log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"next day");
+    EXPECT_EQ(modeOf(old), 0600u);
+    EXPECT_NE(fileText(old).find("next day"), std::string::npos);
+}
+
+TEST(SharedLogFile, OnlyRegularFilesOfOneLinkAreWritten) {
+    TempRoot root;
+    FakeClock fake;
+    CInterface log;
+    fixLevel(log, LOG_INFO);
+    const fs::path folder = root.path() / "ProgramData/DNL/Logs/SDK";
+    const fs::path daily = folder / "20240506.log";
+    const fs::path elsewhere = root.path() / "elsewhere.txt";
+    fs::create_directories(folder);
+    struct Row {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Row rows[] = {
+        {"a symbolic link to another file", [&] { fs::create_symlink(elsewhere, daily); }},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(daily.c_str(), 0600), 0); }},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        kbxtest::writeFileBytes(elsewhere, {'k', 'e', 'p', 't'});
+        rows[i].plant();
+        log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"line %d", int(i));
+        EXPECT_EQ(fileText(elsewhere), "kept") << "row " << i << ": " << rows[i].what;
+        fs::remove(daily);
+    }
+    // The lines wait in the pending buffer for a file that can be written.
+    log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"after");
+    const auto lines = linesOf(bodyOf(fileText(daily)));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("line 0"), std::string::npos);
+    EXPECT_NE(lines[2].find("after"), std::string::npos);
+}
+
+TEST(SharedLogFile, RootMovesAFilePlantedByAnotherUserAside) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the files are given to another user";
+    TempRoot root;
+    FakeClock fake;
+    CInterface log;
+    fixLevel(log, LOG_INFO | LOG_DUMP_BINARY);
+    const fs::path folder = root.path() / "ProgramData/DNL/Logs/SDK";
+    fs::create_directories(folder);
+    struct Row {
+        const char* what;
+        fs::path file;
+        std::function<void(const fs::path&)> plant;
+        std::function<void()> write;
+    };
+    const fs::path other = root.path() / "root-owned.txt";
+    const BYTE data[] = {0x1B, 0x40};
+    const Row rows[] = {
+        {"a daily file of user 65534", folder / "20240506.log",
+         [](const fs::path& f) {
+             kbxtest::writeFileBytes(f, {'m', 'i', 'n', 'e'});
+             ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+             ::chmod(f.c_str(), 0666);
+         },
+         [&] { log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"secret"); }},
+        {"a dump file of user 65534", folder / "20240506_09010.bin",
+         [](const fs::path& f) {
+             kbxtest::writeFileBytes(f, {'m', 'i', 'n', 'e'});
+             ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+             ::chmod(f.c_str(), 0666);
+         },
+         [&] { log.OutputDumpData(LOG_MODULE_SDK_SRV, data, 2); }},
+        {"a hard link to a file of root's", folder / "20240507.log",
+         [&](const fs::path& f) {
+             kbxtest::writeFileBytes(other, {'m', 'i', 'n', 'e'});
+             fs::create_hard_link(other, f);
+             fake.clock.local.day = 7;
+         },
+         [&] { log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"secret"); }},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        r.plant(r.file);
+        r.write();
+        const fs::path aside = r.file.string() + ".planted";
+        EXPECT_EQ(fileText(aside), "mine") << "row " << i << ": " << r.what << " is moved aside untouched";
+        struct stat st {};
+        ASSERT_EQ(::lstat(r.file.c_str(), &st), 0) << "row " << i;
+        EXPECT_EQ(st.st_uid, 0u) << "row " << i << ": a new file of root's";
+        EXPECT_EQ(st.st_nlink, 1u) << "row " << i;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << "row " << i;
+        EXPECT_GT(st.st_size, 0) << "row " << i;
+    }
+    EXPECT_EQ(fileText(other), "mine") << "the other name of the hard link is not written";
+}
 
 TEST(SharedLogFile, NewFileHeader) {
     TempRoot root;
