@@ -23,14 +23,14 @@ std::int32_t switched(int category, LineKind kind, const char16_t* text, std::in
                       std::int32_t flushNow) {
     if (logSwitch == 0)
         return 1;
-    return LogWriter::instance().logLine(category, kind, text, flushNow);
+    return LogWriter::instance().Output_Log_Line(category, kind, text, flushNow);
 }
 
 std::int32_t teched(int category, LineKind kind, const char16_t* text, std::int32_t flushNow) {
     LogWriter& w = LogWriter::instance();
-    if (!w.techOn())
+    if (!w.Read_Tech_Value())
         return 1;
-    return w.logLine(category, kind, text, flushNow);
+    return w.Output_Log_Line(category, kind, text, flushNow);
 }
 
 // The fixed names of the copies, by kind 1 to 15.
@@ -85,7 +85,7 @@ KBX_ALIAS(KbxOutputLog_OUTLOOK_DBG_CONV, KbxOutputLog_OUTLOOK_DBG)
 KBX_ALIAS(KbxOutputLog_CTS_DBG_CONV, KbxOutputLog_CTS_DBG)
 
 int32_t Reg_Check_Value(void) {
-    return LogWriter::instance().techOn() ? 1 : 0;
+    return LogWriter::instance().Read_Tech_Value() ? 1 : 0;
 }
 
 int32_t KbxOutputLog_ERR(int32_t category, const char16_t* message, const char16_t* extra,
@@ -93,17 +93,17 @@ int32_t KbxOutputLog_ERR(int32_t category, const char16_t* message, const char16
                          int32_t rawCode, int32_t fatal, int32_t flushNow) {
     if (logSwitch == 0)
         return 1;
-    return LogWriter::instance().errorLine(category, message, extra, sourceFile, line, code, rawCode, fatal,
-                                           flushNow);
+    return LogWriter::instance().Output_Err_Line(category, message, extra, sourceFile, line, code, rawCode,
+                                                 fatal, flushNow);
 }
 
 int32_t KbxOutputLog_ERR_RegCheck(int32_t category, const char16_t* message, const char16_t* extra,
                                   const char* sourceFile, int32_t line, uint32_t code, int32_t rawCode,
                                   int32_t fatal, int32_t flushNow) {
     LogWriter& w = LogWriter::instance();
-    if (category < KBXLOG_DOC || category > KBXLOG_CTS || !w.techOn())
+    if (category < KBXLOG_DOC || category > KBXLOG_CTS || !w.Read_Tech_Value())
         return 0;
-    return w.errorLine(category, message, extra, sourceFile, line, code, rawCode, fatal, flushNow);
+    return w.Output_Err_Line(category, message, extra, sourceFile, line, code, rawCode, fatal, flushNow);
 }
 
 int32_t KbxOutputLog_Copy_File(const char16_t* sourcePath, int32_t logSwitch) {

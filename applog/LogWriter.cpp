@@ -92,27 +92,8 @@ LogWriter& LogWriter::instance() {
 void LogWriter::attach() {
     ready_ = false;
     folder_.clear();
-    // The folders of the log: maker, product, Logs. Logs is private to its user: the copies it holds can
-    // carry personal data.
-    const fs::path logs = platform::toNativePath(kLogFolder);
-    if (!logs.empty() && !isFolder(logs)) {
-        const fs::path product = platform::toNativePath(kProductFolder);
-        if (!isFolder(product)) {
-            const fs::path maker = platform::toNativePath(kMakerFolder);
-            if (!isFolder(maker)) {
-                if (!platform::createFolders(maker.parent_path()) || !makeFolder(maker, 0755))
-                    return;
-            }
-            makeFolder(product, 0755);
-        }
-        if (!makeFolder(logs, 0700))
-            return;
-    }
-    if (logs.empty())
+    if (!Init_Log_Folder())
         return;
-    folder_ = logs;
-    for (int i = 0; i < kCategoryCount; ++i)
-        files_[size_t(i)] = folder_ / kFileNames[size_t(i)];
     for (Group& g : groups_) {
         std::lock_guard lock(g.gate);
         g.text.clear();
@@ -122,6 +103,31 @@ void LogWriter::attach() {
         g.endTick = 0;
     }
     ready_ = true;
+}
+
+bool LogWriter::Init_Log_Folder() {
+    // The folders of the log: maker, product, Logs. Logs is private to its user: the copies it holds can
+    // carry personal data.
+    const fs::path logs = platform::toNativePath(kLogFolder);
+    if (!logs.empty() && !isFolder(logs)) {
+        const fs::path product = platform::toNativePath(kProductFolder);
+        if (!isFolder(product)) {
+            const fs::path maker = platform::toNativePath(kMakerFolder);
+            if (!isFolder(maker)) {
+                if (!platform::createFolders(maker.parent_path()) || !makeFolder(maker, 0755))
+                    return false;
+            }
+            makeFolder(product, 0755);
+        }
+        if (!makeFolder(logs, 0700))
+            return false;
+    }
+    if (logs.empty())
+        return false;
+    folder_ = logs;
+    for (int i = 0; i < kCategoryCount; ++i)
+        files_[size_t(i)] = folder_ / kFileNames[size_t(i)];
+    return true;
 }
 
 void LogWriter::detach() {
@@ -139,7 +145,7 @@ void LogWriter::detach() {
     ready_ = false;
 }
 
-bool LogWriter::techOn() {
+bool LogWriter::Read_Tech_Value() {
     platform::RegistryKey key;
     if (platform::RegistryKey::open(platform::RegistryHive::LocalMachine, u"SOFTWARE\\DNL\\KXC", key) !=
         ERROR_SUCCESS)
@@ -168,7 +174,8 @@ fs::path LogWriter::filePath(int category) const {
     return files_[size_t(category - 1)];
 }
 
-std::int32_t LogWriter::logLine(int category, LineKind kind, const char16_t* text, std::int32_t flushNow) {
+std::int32_t LogWriter::Output_Log_Line(int category, LineKind kind, const char16_t* text,
+                                        std::int32_t flushNow) {
     if (category < 1 || category > kCategoryCount)
         return 0;
     Group& g = groupOf(category);
@@ -187,9 +194,9 @@ std::int32_t LogWriter::logLine(int category, LineKind kind, const char16_t* tex
     return appendAndFlush(g, category, line, startTick, flushNow);
 }
 
-std::int32_t LogWriter::errorLine(int category, const char16_t* message, const char16_t* extra,
-                                  const char* sourceFile, std::int32_t lineNumber, std::uint32_t code,
-                                  std::int32_t rawCode, std::int32_t fatal, std::int32_t flushNow) {
+std::int32_t LogWriter::Output_Err_Line(int category, const char16_t* message, const char16_t* extra,
+                                        const char* sourceFile, std::int32_t lineNumber, std::uint32_t code,
+                                        std::int32_t rawCode, std::int32_t fatal, std::int32_t flushNow) {
     if (category < 1 || category > kCategoryCount)
         return 0;
     Group& g = groupOf(category);
@@ -306,7 +313,7 @@ bool LogWriter::copyIntoFolder(const char16_t* sourceWindowsPath, std::u16string
 }
 
 std::int32_t LogWriter::dumpClipboard() {
-    if (!techOn() || !ready_)
+    if (!Read_Tech_Value() || !ready_)
         return 0;
     const auto text = platform::clipboardText();
     if (!text)

@@ -31,14 +31,14 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
 
     // 1 only when the registry value Tech reads exactly 1 (4 bytes; its type plays no part).
-    bool techOn();
+    bool Read_Tech_Value();
 
     // An operation line of a category 1-9; the result of the shared line writer.
-    std::int32_t logLine(int category, LineKind kind, const char16_t* text, std::int32_t flushNow);
+    std::int32_t Output_Log_Line(int category, LineKind kind, const char16_t* text, std::int32_t flushNow);
     // An error line of a category 1-9 (0 and nothing written for other categories).
-    std::int32_t errorLine(int category, const char16_t* message, const char16_t* extra,
-                           const char* sourceFile, std::int32_t line, std::uint32_t code,
-                           std::int32_t rawCode, std::int32_t fatal, std::int32_t flushNow);
+    std::int32_t Output_Err_Line(int category, const char16_t* message, const char16_t* extra,
+                                 const char* sourceFile, std::int32_t line, std::uint32_t code,
+                                 std::int32_t rawCode, std::int32_t fatal, std::int32_t flushNow);
 
     // Copies a file into the log folder under the given name; true on success.
     bool copyIntoFolder(const char16_t* sourceWindowsPath, std::u16string_view name);
@@ -47,6 +47,9 @@ public:
                           std::int32_t replace);
 
 private:
+    // The log folder (made when missing) and the nine category paths; false when the library cannot log.
+    bool Init_Log_Folder();
+
     struct Group {
         std::mutex gate;
         std::u16string text; // pending lines; capacity reserved once
