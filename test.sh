@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite.
 #   ./test.sh                    everything
-#   ./test.sh -R Serializer      only the tests whose name matches
-# KBX_BUILD_DIR picks the build folder (default build/), KBX_SANITIZE=1 builds with ASan and UBSan.
+#   ./test.sh -R Serializer      only the tests whose name matches (no match is an error, not a pass)
+# KBX_BUILD_DIR picks the build folder (default build/), KBX_SANITIZE=1 builds with ASan and UBSan,
+# KBX_NO_BUILD=1 runs the tests of the build as it stands (no install, no build).
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
-"$top/cmake/packages.sh"
 build=${KBX_BUILD_DIR:-$top/build}
 san=${KBX_SANITIZE:-0}
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBX_SANITIZE="$san" >/dev/null
-cmake --build "$build"
+if [ "${KBX_NO_BUILD:-0}" != 1 ]; then
+  "$top/cmake/packages.sh"
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBX_SANITIZE="$san" >/dev/null
+  cmake --build "$build"
+fi
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"

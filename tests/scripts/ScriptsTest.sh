@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# ScriptsTest.sh CASE SOURCE_DIR BUILD_DIR: one case of the top-level scripts' behaviour; exit 0 when it holds.
+set -uo pipefail
+case_name=$1
+src=$2
+built=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  exit 1
+}
+
+# An executable file that prints its name and arguments.
+fake_program() {
+  printf '#!/bin/sh\necho "%s $*"\n' "$(basename "$1")" >"$1"
+  chmod +x "$1"
+}
+
+case $case_name in
+RunListsUserPrograms)
+  mkdir -p "$tmp/build/bin"
+  for f in kbxreg commlib_tests kernel_test_helper render_bench; do
+    fake_program "$tmp/build/bin/$f"
+  done
+  fake_program "$tmp/build/bin/libKbx6log.so"
+  out=$(KBX_NO_BUILD=1 KBX_BUILD_DIR="$tmp/build" "$src/run.sh" --list) || fail "--list failed"
+  grep -q "^  kbxreg .*registry tool" <<<"$out" || fail "kbxreg is not listed: $out"
+  grep "^  kbxreg " <<<"$out" | grep -q "not built" && fail "kbxreg is built but listed as not built"
+  grep -q "KbxApp .*not built yet" <<<"$out" || fail "KbxApp is not listed as not built"
+  for f in commlib_tests kernel_test_helper render_bench libKbx6log.so; do
+    grep -q "$f" <<<"$out" && fail "$f is listed: $out"
+  done
+  grep -q "^Example" <<<"$out" || fail "no example"
+  grep -q "$tmp/build/bin" <<<"$out" || fail "the folder of the built programs is not named"
+  # Without KbxApp the plain call lists too; a named program runs with its arguments; others are refused.
+  out=$(KBX_NO_BUILD=1 KBX_BUILD_DIR="$tmp/build" "$src/run.sh") || fail "the plain call failed"
+  grep -q "^  kbxreg " <<<"$out" || fail "the plain call does not list"
+  out=$(KBX_NO_BUILD=1 KBX_BUILD_DIR="$tmp/build" "$src/run.sh" kbxreg query x) || fail "kbxreg did not run"
+  [ "$out" = "kbxreg query x" ] || fail "kbxreg got: $out"
+  KBX_NO_BUILD=1 KBX_BUILD_DIR="$tmp/build" "$src/run.sh" commlib_tests >/dev/null 2>&1 &&
+    fail "a test program is started"
+  KBX_NO_BUILD=1 KBX_BUILD_DIR="$tmp/build" "$src/run.sh" KbxVqUtl >/dev/null 2>&1 &&
+    fail "a program that is not built is started"
+  ;;
+RunExampleWorks)
+  # The listed example, run as it is printed, against the real build.
+  out=$(KBX_NO_BUILD=1 KBX_BUILD_DIR="$built" "$src/run.sh" --list) || fail "--list failed"
+  mapfile -t example < <(sed -n '/^Example/,$p' <<<"$out" | tail -n +2 | sed 's/^  //')
+  [ ${#example[@]} -ge 1 ] || fail "no example lines"
+  last=""
+  for line in "${example[@]}"; do
+    line=${line//\/tmp\/kbx-try/$tmp\/root}
+    last=$(KBX_NO_BUILD=1 KBX_BUILD_DIR="$built" bash -c "$line") || fail "the example failed: $line"
+  done
+  grep -q "Greeting *REG_SZ *Hello" <<<"$last" || fail "the example printed: $last"
+  ;;
+TestFailsWithoutTests)
+  mkdir -p "$tmp/build"
+  echo 'add_test(only_test "/bin/true")' >"$tmp/build/CTestTestfile.cmake"
+  KBX_NO_BUILD=1 KBX_BUILD_DIR="$tmp/build" "$src/test.sh" -R only_test >/dev/null 2>&1 ||
+    fail "a matching test did not pass"
+  KBX_NO_BUILD=1 KBX_BUILD_DIR="$tmp/build" "$src/test.sh" -R no_such_test >/dev/null 2>&1 &&
+    fail "a filter that matches no test passed"
+  ;;
+PackagesReachAptThroughSudo)
+  # Fake system tools: every package is missing; id, sudo and apt-get record what they were asked.
+  mkdir -p "$tmp/bin"
+  for t in grep dirname env; do
+    ln -s "$(command -v "$t")" "$tmp/bin/$t"
+  done
+  printf '#!/bin/sh\nexit 1\n' >"$tmp/bin/dpkg-query"
+  printf '#!/bin/sh\necho "${FAKE_UID}"\n' >"$tmp/bin/id"
+  printf '#!/bin/sh\necho "$*" >>"%s/sudo.log"\n' "$tmp" >"$tmp/bin/sudo"
+  printf '#!/bin/sh\necho "DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-} $*" >>"%s/apt.log"\n' "$tmp" >"$tmp/bin/apt-get"
+  chmod +x "$tmp/bin/"*
+  bash=$(command -v bash)
+
+  # A user without sudo: the packages are named, nothing is run, the exit is non-zero.
+  mkdir -p "$tmp/nosudo"
+  for t in grep dirname env dpkg-query id apt-get; do
+    ln -s "$tmp/bin/$t" "$tmp/nosudo/$t"
+  done
+  err=$(FAKE_UID=1000 PATH="$tmp/nosudo" "$bash" "$src/cmake/packages.sh" 2>&1 >/dev/null) &&
+    fail "it passed without root or sudo"
+  grep -q "missing: .*zlib1g-dev" <<<"$err" || fail "the missing packages are not named: $err"
+  grep -q "apt-get update && apt-get install" <<<"$err" || fail "no install command: $err"
+  [ -e "$tmp/apt.log" ] && fail "apt-get ran without root"
+
+  # A user with sudo: apt-get runs through sudo with the non-interactive setting on its command line.
+  FAKE_UID=1000 PATH="$tmp/bin" "$bash" "$src/cmake/packages.sh" >/dev/null || fail "it failed with sudo"
+  grep -q "^env DEBIAN_FRONTEND=noninteractive apt-get install -y .*zlib1g-dev" "$tmp/sudo.log" ||
+    fail "sudo got: $(cat "$tmp/sudo.log")"
+
+  # Root: apt-get itself, with the setting in its environment.
+  FAKE_UID=0 PATH="$tmp/bin" "$bash" "$src/cmake/packages.sh" >/dev/null || fail "it failed as root"
+  grep -q "^DEBIAN_FRONTEND=noninteractive install -y" "$tmp/apt.log" || fail "apt-get got: $(cat "$tmp/apt.log")"
+  ;;
+*)
+  fail "unknown case"
+  ;;
+esac
+echo "ok ($case_name)"
