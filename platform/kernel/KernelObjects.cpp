@@ -2,6 +2,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
+#include "platform/win32/CaseFold.h"
 
 #include <algorithm>
 #include <atomic>
@@ -403,7 +404,7 @@ std::uint64_t fnv1a(std::string_view bytes) {
 }
 
 char16_t foldChar(char16_t c) {
-    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+    return platform::foldCase(c);
 }
 
 bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {

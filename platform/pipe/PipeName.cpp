@@ -2,6 +2,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
+#include "platform/win32/CaseFold.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +11,9 @@
 namespace platform {
 namespace {
 
-// Plain ASCII folding for now: the names the system builds (service pipes, port names) are ASCII.
+// Folded as every name of the system is (to capitals, beyond ASCII too), then ASCII letters written small.
 char16_t foldAscii(char16_t c) {
+    c = platform::foldCase(c);
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
 
