@@ -1,6 +1,8 @@
 #include "BuiltinSpooler.h"
 
+#include "LocalPortJob.h"
 #include "SectionFile.h"
+#include "TcpPortJob.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
@@ -61,6 +63,7 @@ PrinterInfo printerFrom(const FileSection& s) {
     p.attributes = toNumber(s.value(u"Attributes"), PRINTER_ATTRIBUTE_LOCAL);
     p.status = toNumber(s.value(u"Status"), 0);
     p.devMode = bytesOf(s.value(u"DevMode"));
+    p.resolution = toNumber(s.value(u"Resolution"), kDefaultPrinterResolution);
     return p;
 }
 
@@ -74,6 +77,7 @@ PortInfo portFrom(const FileSection& s) {
     p.portNumber = toNumber(s.value(u"PortNumber"), 9100);
     p.queue = s.value(u"Queue");
     p.configuration = s.value(u"Configuration");
+    p.device = s.value(u"Device");
     return p;
 }
 
@@ -144,6 +148,7 @@ DWORD BuiltinSpooler::setPrinter(const PrinterInfo& p) {
         s->set(u"Attributes", number(p.attributes));
         s->set(u"Status", number(p.status));
         s->set(u"DevMode", hexText(p.devMode));
+        s->set(u"Resolution", number(p.resolution));
         return ERROR_SUCCESS;
     });
 }
@@ -163,7 +168,8 @@ DWORD BuiltinSpooler::findPort(std::u16string_view name, PortInfo& out) {
 DWORD BuiltinSpooler::setPort(const PortInfo& p) {
     if (p.portName.empty() || !storable(p.portName, true))
         return ERROR_INVALID_PARAMETER;
-    for (const auto* text : {&p.monitorName, &p.description, &p.hostAddress, &p.queue, &p.configuration}) {
+    for (const auto* text :
+         {&p.monitorName, &p.description, &p.hostAddress, &p.queue, &p.configuration, &p.device}) {
         if (!storable(*text, false))
             return ERROR_INVALID_PARAMETER;
     }
@@ -177,6 +183,7 @@ DWORD BuiltinSpooler::setPort(const PortInfo& p) {
         s->set(u"PortNumber", number(p.portNumber));
         s->set(u"Queue", p.queue);
         s->set(u"Configuration", p.configuration);
+        s->set(u"Device", p.device);
         return ERROR_SUCCESS;
     });
 }
@@ -214,6 +221,29 @@ DWORD BuiltinSpooler::setPrinterData(std::u16string_view printer, std::u16string
     if (const DWORD e = RegistryKey::create(RegistryHive::LocalMachine, path, key); e != ERROR_SUCCESS)
         return e;
     return key.setValue(valueName, type, data.data(), data.size());
+}
+
+} // namespace platform
+
+namespace platform {
+
+DWORD BuiltinSpooler::startJob(const PrinterInfo& printer, const DocInfo& doc,
+                               std::unique_ptr<SpoolerJob>& out) {
+    out.reset();
+    if (!doc.outputFile.empty())
+        return LocalPortJob::openFile(doc.outputFile, out);
+    PortInfo port;
+    if (const DWORD e = findPort(printer.portName, port); e != ERROR_SUCCESS)
+        return e;
+    if (port.monitorName == kStandardTcpIpMonitor) {
+        // An LPR port needs the line printer protocol, which this spooler does not speak.
+        if (port.protocol != PROTOCOL_RAWTCP_TYPE)
+            return ERROR_NOT_SUPPORTED;
+        return TcpPortJob::connect(utf16ToUtf8(port.hostAddress), port.portNumber, out);
+    }
+    if (port.monitorName == kLocalPortMonitor || port.monitorName.empty())
+        return LocalPortJob::openPort(port, out);
+    return ERROR_NOT_SUPPORTED;
 }
 
 } // namespace platform

@@ -4,9 +4,14 @@
 // root):
 //
 //   Printers.ini   [<printer name>]  Driver=  Port=  Share=  Comment=  Location=  Attributes=  Status=
-//                                    DevMode=<hex bytes>
+//                                    DevMode=<hex bytes>  Resolution=<dots per inch>
 //   Ports.ini      [<port name>]     Monitor=  Description=  Protocol=1|2  Host=  PortNumber=  Queue=
-//                                    Configuration=
+//                                    Configuration=  Device=
+//
+// A RAW job goes straight to the printer's port while it is written, so every write's result is the port's:
+// a standard TCP/IP port of protocol RAW is a TCP connection to Host:PortNumber; a local port is a serial
+// device (set up from its configuration) or a file, replaced whole when the job ends; a job with an output
+// file goes to that file.
 //
 // Printer data lives in the registry, where Windows keeps it: under HKLM
 // "SYSTEM\CurrentControlSet\Control\Print\Printers\<printer>\PrinterDriverData". The printer-driver
@@ -39,6 +44,7 @@ public:
                          std::vector<std::uint8_t>& data) override;
     DWORD setPrinterData(std::u16string_view printer, std::u16string_view valueName, DWORD type,
                          std::span<const std::uint8_t> data) override;
+    DWORD startJob(const PrinterInfo& printer, const DocInfo& doc, std::unique_ptr<SpoolerJob>& out) override;
 
 private:
     std::filesystem::path folder() const;

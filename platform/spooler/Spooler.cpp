@@ -1,8 +1,13 @@
 #include "Spooler.h"
 
 #include "BuiltinSpooler.h"
+#include "CupsSpooler.h"
 #include "platform/win32/ByteOrder.h"
+#include "platform/win32/CaseFold.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace platform {
@@ -21,12 +26,46 @@ void putText(std::vector<std::uint8_t>& b, std::size_t at, std::size_t chars, st
         putU16(b, at + 2 * i, text[i]);
 }
 
+std::atomic<DWORD> nextJobId{1};
+
 } // namespace
+
+// The document open on a handle, and how the last one ended.
+struct PrinterJobState {
+    std::unique_ptr<SpoolerJob> job;
+    bool pageOpen = false;
+    DWORD firstError = ERROR_SUCCESS; // of a write in the open document
+    DWORD lastResult = ERROR_SUCCESS; // of the last document that ended
+};
+
+PrinterJobState* jobState(const PrinterHandle& printer) {
+    return printer.job_.get();
+}
+
+void PrinterHandle::close() {
+    if (job_ && job_->job) {
+        job_->job->abort();
+        job_->job.reset();
+    }
+    kind_ = Kind::None;
+    name_.clear();
+    job_.reset();
+}
+
+DWORD SpoolerBackend::startJob(const PrinterInfo&, const DocInfo&, std::unique_ptr<SpoolerJob>& out) {
+    out.reset();
+    return ERROR_NOT_SUPPORTED;
+}
 
 SpoolerBackend& spoolerBackend() {
     std::lock_guard lock(backendMutex);
-    if (!installed)
-        installed = std::make_unique<BuiltinSpooler>();
+    if (!installed) {
+        const char* chosen = std::getenv("KBX_SPOOLER");
+        if (chosen && std::strcmp(chosen, "cups") == 0)
+            installed = std::make_unique<CupsSpooler>();
+        else
+            installed = std::make_unique<BuiltinSpooler>();
+    }
     return *installed;
 }
 
@@ -51,6 +90,7 @@ DWORD openPrinter(std::u16string_view name, PrinterHandle& out) {
         return e;
     out.kind_ = PrinterHandle::Kind::Printer;
     out.name_ = printer.printerName;
+    out.job_ = std::make_shared<PrinterJobState>();
     return ERROR_SUCCESS;
 }
 
@@ -76,6 +116,125 @@ DWORD setPrinterData(const PrinterHandle& printer, std::u16string_view valueName
 
 DWORD getPrinterDriverDirectory(std::u16string& windowsPath) {
     return spoolerBackend().printerDriverDirectory(windowsPath);
+}
+
+DWORD getPrinterResolution(const PrinterHandle& printer, DWORD& dotsPerInch) {
+    PrinterInfo info;
+    if (const DWORD e = getPrinterInfo(printer, info); e != ERROR_SUCCESS)
+        return e;
+    dotsPerInch = info.resolution ? info.resolution : kDefaultPrinterResolution;
+    return ERROR_SUCCESS;
+}
+
+DWORD startDocPrinter(PrinterHandle& printer, const DocInfo& doc, DWORD& jobId) {
+    jobId = 0;
+    PrinterJobState* state = jobState(printer);
+    if (printer.kind() != PrinterHandle::Kind::Printer || !state)
+        return ERROR_INVALID_HANDLE;
+    if (state->job)
+        return ERROR_INVALID_PRINTER_STATE;
+    if (!doc.dataType.empty() && !equalsNoCase(doc.dataType, u"RAW"))
+        return ERROR_INVALID_DATATYPE;
+    PrinterInfo info;
+    if (const DWORD e = spoolerBackend().findPrinter(printer.name(), info); e != ERROR_SUCCESS)
+        return e;
+    std::unique_ptr<SpoolerJob> job;
+    if (const DWORD e = spoolerBackend().startJob(info, doc, job); e != ERROR_SUCCESS)
+        return e;
+    if (!job)
+        return ERROR_INTERNAL_ERROR;
+    state->job = std::move(job);
+    state->pageOpen = false;
+    state->firstError = ERROR_SUCCESS;
+    jobId = nextJobId++;
+    return ERROR_SUCCESS;
+}
+
+namespace {
+
+// The open document of a handle, or the reason there is none.
+DWORD openDocument(const PrinterHandle& printer, PrinterJobState*& state) {
+    state = jobState(printer);
+    if (printer.kind() != PrinterHandle::Kind::Printer || !state)
+        return ERROR_INVALID_HANDLE;
+    return state->job ? ERROR_SUCCESS : ERROR_SPL_NO_STARTDOC;
+}
+
+} // namespace
+
+DWORD startPagePrinter(PrinterHandle& printer) {
+    PrinterJobState* state = nullptr;
+    if (const DWORD e = openDocument(printer, state); e != ERROR_SUCCESS)
+        return e;
+    state->pageOpen = true;
+    return ERROR_SUCCESS;
+}
+
+DWORD writePrinter(PrinterHandle& printer, std::span<const std::uint8_t> data, DWORD& written) {
+    written = 0;
+    PrinterJobState* state = nullptr;
+    if (const DWORD e = openDocument(printer, state); e != ERROR_SUCCESS)
+        return e;
+    const DWORD e = state->job->write(data, written);
+    if (e != ERROR_SUCCESS && state->firstError == ERROR_SUCCESS)
+        state->firstError = e;
+    return e;
+}
+
+DWORD readPrinter(PrinterHandle& printer, std::span<std::uint8_t> buffer, DWORD& read) {
+    read = 0;
+    PrinterJobState* state = nullptr;
+    if (const DWORD e = openDocument(printer, state); e != ERROR_SUCCESS)
+        return e;
+    return state->job->read(buffer, read);
+}
+
+DWORD endPagePrinter(PrinterHandle& printer) {
+    PrinterJobState* state = nullptr;
+    if (const DWORD e = openDocument(printer, state); e != ERROR_SUCCESS)
+        return e;
+    state->pageOpen = false;
+    return ERROR_SUCCESS;
+}
+
+DWORD endDocPrinter(PrinterHandle& printer) {
+    PrinterJobState* state = nullptr;
+    if (const DWORD e = openDocument(printer, state); e != ERROR_SUCCESS)
+        return e;
+    DWORD result = ERROR_SUCCESS;
+    if (state->firstError != ERROR_SUCCESS) {
+        // A document with a lost part is not printed, whatever the port says at the end.
+        state->job->abort();
+        result = state->firstError;
+    } else {
+        result = state->job->end();
+    }
+    state->job.reset();
+    state->pageOpen = false;
+    state->lastResult = result;
+    return result;
+}
+
+DWORD abortPrinter(PrinterHandle& printer) {
+    PrinterJobState* state = nullptr;
+    if (const DWORD e = openDocument(printer, state); e != ERROR_SUCCESS)
+        return e;
+    state->job->abort();
+    state->job.reset();
+    state->pageOpen = false;
+    state->lastResult = ERROR_PRINT_CANCELLED;
+    return ERROR_SUCCESS;
+}
+
+DWORD closePrinter(PrinterHandle& printer) {
+    if (!printer.isOpen())
+        return ERROR_INVALID_HANDLE;
+    DWORD result = ERROR_SUCCESS;
+    if (PrinterJobState* state = jobState(printer)) {
+        result = state->job ? ERROR_PRINT_CANCELLED : state->lastResult;
+    }
+    printer.close();
+    return result;
 }
 
 std::vector<std::uint8_t> encodePortData1(const PortInfo& port) {

@@ -18,6 +18,18 @@ namespace platform {
 inline constexpr DWORD PRINTER_ATTRIBUTE_SHARED = 0x8;
 inline constexpr DWORD PRINTER_ATTRIBUTE_NETWORK = 0x10;
 inline constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x40;
+inline constexpr DWORD PRINTER_ATTRIBUTE_WORK_OFFLINE = 0x400;
+
+inline constexpr DWORD PRINTER_STATUS_PAUSED = 0x1;
+inline constexpr DWORD PRINTER_STATUS_ERROR = 0x2;
+inline constexpr DWORD PRINTER_STATUS_OFFLINE = 0x80;
+
+// Spooler results beyond the general Win32 codes.
+inline constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
+inline constexpr DWORD ERROR_SPL_NO_STARTDOC = 3003;
+
+// The resolution a printer reports when its record names none: the head of both printer families.
+inline constexpr DWORD kDefaultPrinterResolution = 203;
 
 // The monitor names the system tells apart.
 inline constexpr std::u16string_view kStandardTcpIpMonitor = u"Standard TCP/IP Port";
@@ -38,7 +50,10 @@ struct PrinterInfo {
     DWORD attributes = PRINTER_ATTRIBUTE_LOCAL;
     DWORD status = 0;
     std::vector<std::uint8_t> devMode; // the printer's default device mode, as the driver stored it
+    DWORD resolution = kDefaultPrinterResolution; // dots per inch, both ways (LOGPIXELSX and LOGPIXELSY)
     friend bool operator==(const PrinterInfo&, const PrinterInfo&) = default;
+
+    bool offline() const { return (attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) != 0; }
 };
 
 struct PortInfo {
@@ -52,7 +67,35 @@ struct PortInfo {
     std::u16string queue;
     // Local ports: the configuration text (for serial ports "9600,n,8,1,x").
     std::u16string configuration;
+    // Local ports: the Linux device or file a job is written to. Empty: "COMn:" is /dev/ttyS(n-1), and a
+    // port named by a Windows path ("C:\out\job.prn") is that file.
+    std::u16string device;
     friend bool operator==(const PortInfo&, const PortInfo&) = default;
+};
+
+// One document being sent to a printer. The back-end writes the bytes where the printer's port leads.
+class SpoolerJob {
+public:
+    virtual ~SpoolerJob() = default;
+    // Writes all of data or fails; written tells how many bytes went out before a failure.
+    virtual DWORD write(std::span<const std::uint8_t> data, DWORD& written) = 0;
+    // Answers of the printer collected so far (at most a bounded amount; see kAnswerCapacity), without
+    // waiting. ERROR_NOT_SUPPORTED where the port gives no way back.
+    virtual DWORD read(std::span<std::uint8_t> buffer, DWORD& read) = 0;
+    // Finishes the document: the result tells whether the printer took all of it.
+    virtual DWORD end() = 0;
+    // Drops the document; what was already sent cannot be called back.
+    virtual void abort() = 0;
+};
+
+// Answers a job keeps from its printer: the newest bytes up to this count.
+inline constexpr std::size_t kAnswerCapacity = 4096;
+
+// DOC_INFO_1.
+struct DocInfo {
+    std::u16string docName;
+    std::u16string outputFile; // empty: the printer's port
+    std::u16string dataType;   // "RAW" (or empty, which means RAW here)
 };
 
 // What a spooler back-end provides. Names of printers and ports compare without case (foldCase).
@@ -81,15 +124,20 @@ public:
                                  std::vector<std::uint8_t>& data) = 0;
     virtual DWORD setPrinterData(std::u16string_view printer, std::u16string_view valueName, DWORD type,
                                  std::span<const std::uint8_t> data) = 0;
+
+    // Starts a RAW document on a printer (found by findPrinter). A back-end without jobs refuses.
+    virtual DWORD startJob(const PrinterInfo& printer, const DocInfo& doc, std::unique_ptr<SpoolerJob>& out);
 };
 
-// The process's back-end (the built-in one unless another was installed).
+// The process's back-end: the one installed, else CUPS when KBX_SPOOLER is "cups", else the built-in one.
 SpoolerBackend& spoolerBackend();
 // Installs a back-end for the process; null goes back to the built-in one.
 void setSpoolerBackend(std::unique_ptr<SpoolerBackend> backend);
 
-// An open printer, or an open port object of a port monitor (",XcvPort <port>"). Closing releases nothing on
-// the back-end; the handle only names what was opened.
+struct PrinterJobState;
+
+// An open printer, or an open port object of a port monitor (",XcvPort <port>"). Copies of a handle share its
+// document, as copies of a Windows handle value do.
 class PrinterHandle {
 public:
     enum class Kind { None, Printer, XcvPort };
@@ -98,15 +146,15 @@ public:
     bool isOpen() const { return kind_ != Kind::None; }
     Kind kind() const { return kind_; }
     const std::u16string& name() const { return name_; }
-    void close() {
-        kind_ = Kind::None;
-        name_.clear();
-    }
+    // Forgets the handle; a document still open on it is dropped (closePrinter reports that).
+    void close();
 
 private:
     friend DWORD openPrinter(std::u16string_view, PrinterHandle&);
+    friend PrinterJobState* jobState(const PrinterHandle&);
     Kind kind_ = Kind::None;
     std::u16string name_;
+    std::shared_ptr<PrinterJobState> job_;
 };
 
 // Opens a printer by name, or with ",XcvPort <port>" the port object of a port (ERROR_UNKNOWN_PORT when the
@@ -122,6 +170,23 @@ DWORD setPrinterData(const PrinterHandle& printer, std::u16string_view valueName
                      std::span<const std::uint8_t> data);
 
 DWORD getPrinterDriverDirectory(std::u16string& windowsPath);
+
+// The printer's resolution in dots per inch (what a device context on it reports as LOGPIXELSX).
+DWORD getPrinterResolution(const PrinterHandle& printer, DWORD& dotsPerInch);
+
+// RAW documents, as StartDocPrinter/StartPagePrinter/WritePrinter/EndPagePrinter/EndDocPrinter/ReadPrinter/
+// AbortPrinter/ClosePrinter: ERROR_SPL_NO_STARTDOC without a document, ERROR_INVALID_DATATYPE for any data
+// type but RAW. A document in which a write failed ends with that write's error, never as printed.
+DWORD startDocPrinter(PrinterHandle& printer, const DocInfo& doc, DWORD& jobId);
+DWORD startPagePrinter(PrinterHandle& printer);
+DWORD writePrinter(PrinterHandle& printer, std::span<const std::uint8_t> data, DWORD& written);
+DWORD readPrinter(PrinterHandle& printer, std::span<std::uint8_t> buffer, DWORD& read);
+DWORD endPagePrinter(PrinterHandle& printer);
+DWORD endDocPrinter(PrinterHandle& printer);
+DWORD abortPrinter(PrinterHandle& printer);
+// Closes the handle. The result is the failure of the last document on it (ERROR_PRINT_CANCELLED for one
+// left open), else ERROR_SUCCESS, so that a caller that judges a job by the close is told the truth.
+DWORD closePrinter(PrinterHandle& printer);
 
 // The standard TCP/IP port monitor's configuration record (964 bytes) and request (132 bytes).
 inline constexpr std::size_t kPortData1Size = 964;

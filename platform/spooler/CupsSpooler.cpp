@@ -1,0 +1,265 @@
+#include "CupsSpooler.h"
+
+#include "platform/codepage/CodePage.h"
+#include "platform/win32/CaseFold.h"
+
+#include <cups/cups.h>
+
+#include <climits>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// http_t: one connection to the server (httpConnect2 / httpClose).
+class CupsConnection {
+public:
+    CupsConnection()
+        : http_(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                             CupsSpooler::kConnectTimeoutMs, nullptr)) {}
+    ~CupsConnection() {
+        if (http_)
+            httpClose(http_);
+    }
+    CupsConnection(const CupsConnection&) = delete;
+    CupsConnection& operator=(const CupsConnection&) = delete;
+    http_t* get() const { return http_; }
+
+private:
+    http_t* http_;
+};
+
+// ipp_t: a request or a response (ippDelete).
+class IppMessage {
+public:
+    explicit IppMessage(ipp_t* ipp) : ipp_(ipp) {}
+    ~IppMessage() {
+        if (ipp_)
+            ippDelete(ipp_);
+    }
+    IppMessage(const IppMessage&) = delete;
+    IppMessage& operator=(const IppMessage&) = delete;
+    ipp_t* get() const { return ipp_; }
+
+private:
+    ipp_t* ipp_;
+};
+
+DWORD resultOf(ipp_status_t status) {
+    switch (status) {
+    case IPP_STATUS_OK:
+    case IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED:
+    case IPP_STATUS_OK_CONFLICTING:
+        return ERROR_SUCCESS;
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        return ERROR_INVALID_PRINTER_NAME;
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+        return ERROR_ACCESS_DENIED;
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+    case IPP_STATUS_ERROR_NOT_POSSIBLE:
+        return ERROR_INVALID_PRINTER_STATE;
+    case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
+        return ERROR_INVALID_DATATYPE;
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+    case IPP_STATUS_ERROR_INTERNAL:
+        return RPC_S_SERVER_UNAVAILABLE;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+std::u16string text(ipp_attribute_t* a) {
+    const char* s = ippGetString(a, 0, nullptr);
+    return s ? utf8ToUtf16(s) : std::u16string();
+}
+
+void readAttribute(ipp_attribute_t* a, PrinterInfo& p, bool& accepting, int& state) {
+    const char* name = ippGetName(a);
+    if (!name)
+        return;
+    if (!std::strcmp(name, "printer-name"))
+        p.printerName = text(a);
+    else if (!std::strcmp(name, "printer-make-and-model"))
+        p.driverName = text(a);
+    else if (!std::strcmp(name, "device-uri"))
+        p.portName = text(a);
+    else if (!std::strcmp(name, "printer-info"))
+        p.comment = text(a);
+    else if (!std::strcmp(name, "printer-location"))
+        p.location = text(a);
+    else if (!std::strcmp(name, "printer-state"))
+        state = ippGetInteger(a, 0);
+    else if (!std::strcmp(name, "printer-is-accepting-jobs"))
+        accepting = ippGetBoolean(a, 0) != 0;
+    else if (!std::strcmp(name, "printer-is-shared") && ippGetBoolean(a, 0))
+        p.attributes |= PRINTER_ATTRIBUTE_SHARED;
+    else if (!std::strcmp(name, "printer-resolution-default")) {
+        int y = 0;
+        ipp_res_t units = IPP_RES_PER_INCH;
+        const int x = ippGetResolution(a, 0, &y, &units);
+        if (x > 0)
+            p.resolution = static_cast<DWORD>(units == IPP_RES_PER_CM ? (x * 254 + 50) / 100 : x);
+    }
+}
+
+DWORD queryPrinters(std::vector<PrinterInfo>& out) {
+    out.clear();
+    CupsConnection http;
+    if (!http.get())
+        return RPC_S_SERVER_UNAVAILABLE;
+    static const char* const wanted[] = {
+        "printer-name",      "printer-make-and-model",    "device-uri",
+        "printer-info",      "printer-location",          "printer-state",
+        "printer-is-shared", "printer-is-accepting-jobs", "printer-resolution-default"};
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(wanted)), nullptr, wanted);
+    // cupsDoRequest takes the request and frees it.
+    const IppMessage response(cupsDoRequest(http.get(), request, "/"));
+    if (!response.get())
+        return cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? ERROR_SUCCESS : resultOf(cupsLastError());
+    if (const DWORD e = resultOf(ippGetStatusCode(response.get())); e != ERROR_SUCCESS)
+        return ippGetStatusCode(response.get()) == IPP_STATUS_ERROR_NOT_FOUND ? ERROR_SUCCESS : e;
+    ipp_attribute_t* a = ippFirstAttribute(response.get());
+    while (a) {
+        while (a && ippGetGroupTag(a) != IPP_TAG_PRINTER)
+            a = ippNextAttribute(response.get());
+        if (!a)
+            break;
+        PrinterInfo p;
+        p.attributes = PRINTER_ATTRIBUTE_LOCAL;
+        bool accepting = true;
+        int state = IPP_PSTATE_IDLE;
+        for (; a && ippGetGroupTag(a) == IPP_TAG_PRINTER; a = ippNextAttribute(response.get()))
+            readAttribute(a, p, accepting, state);
+        if (state == IPP_PSTATE_STOPPED) {
+            p.status |= PRINTER_STATUS_PAUSED;
+            p.attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
+        }
+        if (!accepting)
+            p.attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
+        if (!p.printerName.empty())
+            out.push_back(std::move(p));
+    }
+    return ERROR_SUCCESS;
+}
+
+// One CUPS job on its own connection: created, its one document streamed, finished.
+class CupsJob : public SpoolerJob {
+public:
+    static DWORD start(const std::string& queue, const std::string& title, std::unique_ptr<SpoolerJob>& out) {
+        std::unique_ptr<CupsJob> job(new CupsJob(queue));
+        if (!job->http_.get())
+            return RPC_S_SERVER_UNAVAILABLE;
+        job->id_ = cupsCreateJob(job->http_.get(), queue.c_str(), title.c_str(), 0, nullptr);
+        if (job->id_ <= 0)
+            return resultOf(cupsLastError());
+        if (cupsStartDocument(job->http_.get(), queue.c_str(), job->id_, title.c_str(), CUPS_FORMAT_RAW, 1) !=
+            HTTP_STATUS_CONTINUE) {
+            const DWORD e = resultOf(cupsLastError());
+            job->abort();
+            return e == ERROR_SUCCESS ? ERROR_GEN_FAILURE : e;
+        }
+        job->streaming_ = true;
+        out = std::move(job);
+        return ERROR_SUCCESS;
+    }
+
+    ~CupsJob() override { abort(); }
+
+    DWORD write(std::span<const std::uint8_t> data, DWORD& written) override {
+        written = 0;
+        if (!streaming_)
+            return ERROR_INVALID_HANDLE;
+        if (!data.empty() && cupsWriteRequestData(http_.get(), reinterpret_cast<const char*>(data.data()),
+                                                  data.size()) != HTTP_STATUS_CONTINUE)
+            return ERROR_WRITE_FAULT;
+        written = static_cast<DWORD>(data.size());
+        return ERROR_SUCCESS;
+    }
+
+    DWORD read(std::span<std::uint8_t>, DWORD& read) override {
+        read = 0;
+        return ERROR_NOT_SUPPORTED; // the queue's back-end keeps the printer's answers
+    }
+
+    DWORD end() override {
+        if (!streaming_)
+            return ERROR_INVALID_HANDLE;
+        streaming_ = false;
+        const ipp_status_t status = cupsFinishDocument(http_.get(), queue_.c_str());
+        if (status > IPP_STATUS_OK_CONFLICTING) {
+            cancel();
+            return resultOf(status);
+        }
+        id_ = 0;
+        return ERROR_SUCCESS;
+    }
+
+    void abort() override {
+        streaming_ = false;
+        cancel();
+    }
+
+private:
+    explicit CupsJob(std::string queue) : queue_(std::move(queue)) {}
+    void cancel() {
+        if (id_ > 0) {
+            // The half-sent document's connection cannot carry another request; cancel on a fresh one.
+            const CupsConnection other;
+            if (other.get())
+                cupsCancelJob2(other.get(), queue_.c_str(), id_, 1);
+            id_ = 0;
+        }
+    }
+
+    std::string queue_;
+    CupsConnection http_;
+    int id_ = 0;
+    bool streaming_ = false;
+};
+
+} // namespace
+
+bool CupsSpooler::serverAnswers() {
+    const CupsConnection http;
+    return http.get() != nullptr;
+}
+
+DWORD CupsSpooler::enumPrinters(std::vector<PrinterInfo>& out) {
+    return queryPrinters(out);
+}
+
+DWORD CupsSpooler::findPrinter(std::u16string_view name, PrinterInfo& out) {
+    std::vector<PrinterInfo> all;
+    if (const DWORD e = queryPrinters(all); e != ERROR_SUCCESS)
+        return e;
+    for (auto& p : all) {
+        if (!name.empty() && equalsNoCase(p.printerName, name)) {
+            out = std::move(p);
+            return ERROR_SUCCESS;
+        }
+    }
+    return ERROR_INVALID_PRINTER_NAME;
+}
+
+DWORD CupsSpooler::setPrinter(const PrinterInfo&) {
+    return ERROR_NOT_SUPPORTED;
+}
+
+DWORD CupsSpooler::deletePrinter(std::u16string_view) {
+    return ERROR_NOT_SUPPORTED;
+}
+
+DWORD CupsSpooler::startJob(const PrinterInfo& printer, const DocInfo& doc,
+                            std::unique_ptr<SpoolerJob>& out) {
+    out.reset();
+    if (!doc.outputFile.empty())
+        return BuiltinSpooler::startJob(printer, doc, out);
+    return CupsJob::start(utf16ToUtf8(printer.printerName), utf16ToUtf8(doc.docName), out);
+}
+
+} // namespace platform
