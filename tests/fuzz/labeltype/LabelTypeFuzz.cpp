@@ -10,6 +10,7 @@
 #include "Models/Common/win/KbxFileManager.h"
 #include "Models/core/Application/KbxLabelType.h"
 #include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelTypeList.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 

@@ -4,6 +4,7 @@
 #include "Models/core/Application/KbxLabelType.h"
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/KbxLabelManager.h"
+#include "Models/core/KbxLabelTypeList.h"
 #include "Models/core/Label/KbxLabel.h"
 #include "Models/core/Label/LabelObject/KbxGroupLabelObject.h"
 #include "Models/core/Label/LabelObject/KbxIllustLabelObject.h"
