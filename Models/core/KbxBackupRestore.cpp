@@ -3,6 +3,7 @@
 #include "KbxAppSettingManager.h"
 #include "KbxArchiveLimits.h"
 #include "Models/Common/KbxModelLog.h"
+#include "Models/Common/KbxModelResult.h"
 #include "Models/Common/KbxSerializer.h"
 #include "Models/Common/win/KbxFileManager.h"
 #include "Models/core/Application/KbxSettingPaths.h"
@@ -101,12 +102,12 @@ struct Restore {
              regularFiles(source, [](auto& n) { return endsWithFirst(n, u".kx"); })) {
             if (count > kMostEntries) {
                 KBX_LOG_ERR(kRestoreFailed, u"", 0x20001032);
-                return BackupResult::kTooMany;
+                return kbx::kResultRestoreLimit;
             }
             const std::u16string to = join(target, name);
             const bool existed = kbxpaths::isFile(to);
             if (restoreItem(join(source, name), to, overwrite) != 0)
-                return BackupResult::kRestoreFailed;
+                return kbx::kResultRestoreFailed;
             restored |= BackupParts::kTemplates;
             if (!existed)
                 ++count;
@@ -122,10 +123,10 @@ struct Restore {
              regularFiles(source, [](auto& n) { return endsWithFirst(n, u".kxdb"); })) {
             if (sourceEntries > kMostEntries) {
                 KBX_LOG_ERR(kRestoreFailed, u"", 0x20001033);
-                return BackupResult::kTooMany;
+                return kbx::kResultRestoreLimit;
             }
             if (restoreItem(join(source, name), join(target, name), overwrite) != 0)
-                return BackupResult::kRestoreFailed;
+                return kbx::kResultRestoreFailed;
             restored |= BackupParts::kDatabases;
         }
         return 0;
@@ -135,7 +136,7 @@ struct Restore {
         makeFolder(join(settings, kDatabase));
         if (restoreItem(backupReturnAddressFile(root), join(join(settings, kDatabase), kReturnAddressFile),
                         1) != 0)
-            return BackupResult::kRestoreFailed;
+            return kbx::kResultRestoreFailed;
         restored |= BackupParts::kReturnAddress;
         return 0;
     }
@@ -150,7 +151,7 @@ struct Restore {
             manager->saveAppSetting();
         }
         if (restoreItem(backupObjectPrefFile(root), join(target, kObjectPrefFile), 1) != 0)
-            return BackupResult::kRestoreFailed;
+            return kbx::kResultRestoreFailed;
         restored |= BackupParts::kPreferences;
         return 0;
     }
@@ -161,7 +162,7 @@ struct Restore {
         for (const std::u16string& name :
              regularFiles(source, [](auto& n) { return endsWithFirst(n, u".kxd"); })) {
             if (restoreItem(join(source, name), join(target, name), overwrite) != 0)
-                return BackupResult::kRestoreFailed;
+                return kbx::kResultRestoreFailed;
             restored |= BackupParts::kLabelTypes;
         }
         return 0;
@@ -192,17 +193,17 @@ std::u16string backupObjectPrefFile(std::u16string_view root) {
 std::uint32_t createBackupFile(const char16_t* target, std::uint32_t parts, const std::uint8_t& overwrite) {
     if (target == nullptr || *target == 0) {
         KBX_LOG_ERR(kBackupFailed, u"", 0x20001040);
-        return BackupResult::kBadPath;
+        return kbx::kResultBadArgument;
     }
     const std::u16string backup(target);
     if (kbxpaths::isFile(backup) && !overwrite) {
         KBX_LOG_ERR(kBackupFailed, filePath(backup), 0x20003602);
-        return BackupResult::kExists;
+        return kbx::kResultTargetExists;
     }
     std::uint32_t result = 0;
     std::u16string work, root;
     if (!getTempWorkFolder(work)) {
-        result = BackupResult::kNoWorkFolder;
+        result = kbx::kResultFailure;
         KBX_LOG_ERR(kBackupFailed, u"", 0x20001036);
     }
     const bool staged =
@@ -246,7 +247,7 @@ std::uint32_t createBackupFile(const char16_t* target, std::uint32_t parts, cons
         const DWORD error = GetLastError();
         KBX_LOG_ERR(kBackupFailed, filePath(backup), 0x20003607);
         KBX_LOG_SYSERR(kBackupFailed, error);
-        result = BackupResult::kPackFailed;
+        result = kbx::kResultBadFile;
     }
     return result;
 }
@@ -269,7 +270,7 @@ std::uint32_t restoreItem(std::u16string_view source, std::u16string_view target
                           const std::uint8_t& overwrite) {
     if (kbxpaths::isFile(target) && !overwrite) {
         KBX_LOG_ERR(kRestoreFailed, filePath(target), 0x20003002);
-        return BackupResult::kExists;
+        return kbx::kResultTargetExists;
     }
     // The target is replaced in one step, so a failed copy leaves it as it was.
     if (!isRegularFile(source) || !kbxpaths::replaceFileWith(source, target)) {
@@ -278,7 +279,7 @@ std::uint32_t restoreItem(std::u16string_view source, std::u16string_view target
         const DWORD error = GetLastError();
         KBX_LOG_ERR(kRestoreFailed, filePath(target), 0x2000300b);
         KBX_LOG_SYSERR(kRestoreFailed, error);
-        return BackupResult::kMissing;
+        return kbx::kResultFileMissing;
     }
     return 0;
 }
@@ -286,16 +287,16 @@ std::uint32_t restoreItem(std::u16string_view source, std::u16string_view target
 std::uint32_t readRestoreFile(const char16_t* backup, std::uint32_t parts, const std::uint8_t& overwrite) {
     if (backup == nullptr) {
         KBX_LOG_ERR(kRestoreFailed, u"", 0x20001040);
-        return BackupResult::kBadPath;
+        return kbx::kResultBadArgument;
     }
     const std::u16string path(backup);
     if (!endsWithFirst(path, u".kxbk")) {
         KBX_LOG_ERR(kRestoreFailed, filePath(path), 0x20001040);
-        return BackupResult::kBadPath;
+        return kbx::kResultBadArgument;
     }
     if (!kbxpaths::isFile(path)) {
         KBX_LOG_ERR(kRestoreFailed, filePath(path), 0x20003601);
-        return BackupResult::kMissing;
+        return kbx::kResultFileMissing;
     }
     Restore restore;
     std::u16string work;
@@ -303,13 +304,13 @@ std::uint32_t readRestoreFile(const char16_t* backup, std::uint32_t parts, const
         const DWORD error = GetLastError();
         KBX_LOG_ERR(kRestoreFailed, u"", 0x20001034);
         KBX_LOG_SYSERR(kRestoreFailed, error);
-        return BackupResult::kRestoreFailed;
+        return kbx::kResultRestoreFailed;
     }
     const kbxpaths::ScopedFolder unpacked(restore.root);
     const ArchiveLimits limits{0, kMaxBackupEntries, kMaxBackupUnpackedBytes, kMaxBackupUnpackedBytes};
     if (!archiveWithinLimits(path, limits) || !extractArchive(path, restore.root)) {
         KBX_LOG_ERR(kRestoreFailed, filePath(path), 0x20003606);
-        return BackupResult::kPackFailed;
+        return kbx::kResultBadFile;
     }
     getAppDataFolder(restore.settings);
     restore.overwrite = overwrite;

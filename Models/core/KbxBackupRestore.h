@@ -22,17 +22,12 @@ inline constexpr std::uint32_t kLabelTypes = 0x10;
 inline constexpr std::uint32_t kAll = 0x1F;
 } // namespace BackupParts
 
-// Results besides 0 (success) and the model's shared codes.
-namespace BackupResult {
-inline constexpr std::uint32_t kNoWorkFolder = 0x1000; // backup: it goes on
-inline constexpr std::uint32_t kNoMemory = 0x1001;
-inline constexpr std::uint32_t kPackFailed = 0x1002; // backup: packing; restore: unpacking (or too large)
-inline constexpr std::uint32_t kMissing = 0x1006;    // restore: no backup file; restoreItem: copy failed
-inline constexpr std::uint32_t kExists = 0x1007;     // the target exists and overwriting is off
-inline constexpr std::uint32_t kBadPath = 0x1100;    // no path, or (restore) not ending in ".kxbk"
-inline constexpr std::uint32_t kRestoreFailed = 0x1300;
-inline constexpr std::uint32_t kTooMany = 0x1302; // 99 templates, or a database folder above 98 entries
-} // namespace BackupResult
+// Results are the model's codes (KbxModelResult.h): 0 success; 0x1000 backup: the work folder could not be
+// made (the backup goes on); 0x1002 backup: packing failed, restore: unpacking failed or the backup is too
+// large; 0x1006 restore: no backup file, restoreItem: the copy failed; 0x1007 the target exists and
+// overwriting is off; 0x1100 no path, or (restore) not ending in ".kxbk"; 0x1300 restore: no work folder, or
+// restoring a file failed; 0x1302 restore: the user's Template folder is full (99 entries) or the backup's
+// Database folder holds more than 98 entries.
 
 // Limits of what a restore unpacks (a backup file may come from anywhere).
 inline constexpr std::uint64_t kMaxBackupEntries = 20000;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <sys/stat.h>
 
 namespace {
@@ -158,7 +159,7 @@ struct Cell {
 
 // A band of width x height at (x, y), white where no cell reaches, filled cell by cell.
 KBXGrayImagePtr makeBand(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height,
-                         std::initializer_list<Cell> cells, bool tiled, bool fit) {
+                         std::span<const Cell> cells, bool tiled, bool fit) {
     KBXGrayImagePtr band = newRecord();
     if (!band)
         return nullptr;
@@ -331,32 +332,34 @@ bool KbxDecoImage::getDecoAdjustedImage(std::vector<KBXGrayImagePtr>* output, co
     const std::uint32_t left = u32(col.first), middle = u32(col.middle), right = u32(col.last);
     const std::uint32_t top = u32(row.first), rows = u32(row.middle), bottom = u32(row.last);
     const std::uint32_t width = u32(W);
-    const auto& p = pieces;
-    KBXGrayImagePtr band;
-    band = makeBand(0, 0, width, top,
-                    {{p[kTopLeft].get(), 0, left},
-                     {p[kTop].get(), left, middle},
-                     {p[kTopRight].get(), left + middle, right}},
-                    tiled, fit);
-    if (!band)
-        return false;
-    output->push_back(band);
-    band = makeBand(0, std::int32_t(top), left, rows, {{p[kLeft].get(), 0, left}}, tiled, fit);
-    if (!band)
-        return false;
-    output->push_back(band);
-    band = makeBand(std::int32_t(left + middle), std::int32_t(top), right, rows,
-                    {{p[kRight].get(), 0, right}}, tiled, fit);
-    if (!band)
-        return false;
-    output->push_back(band);
-    band = makeBand(0, std::int32_t(top + rows), width, bottom,
-                    {{p[kBottomLeft].get(), 0, left},
-                     {p[kBottom].get(), left, middle},
-                     {p[kBottomRight].get(), left + middle, right}},
-                    tiled, fit);
-    if (!band)
-        return false;
-    output->push_back(band);
+    const auto p = [&](Piece n) { return pieces[n].get(); };
+    const struct {
+        std::int32_t x, y;
+        std::uint32_t width, height;
+        std::size_t cellCount;
+        Cell cells[3];
+    } layout[kBandCount] = {
+        {0,
+         0,
+         width,
+         top,
+         3,
+         {{p(kTopLeft), 0, left}, {p(kTop), left, middle}, {p(kTopRight), left + middle, right}}},
+        {0, std::int32_t(top), left, rows, 1, {{p(kLeft), 0, left}}},
+        {std::int32_t(left + middle), std::int32_t(top), right, rows, 1, {{p(kRight), 0, right}}},
+        {0,
+         std::int32_t(top + rows),
+         width,
+         bottom,
+         3,
+         {{p(kBottomLeft), 0, left}, {p(kBottom), left, middle}, {p(kBottomRight), left + middle, right}}},
+    };
+    for (const auto& b : layout) {
+        KBXGrayImagePtr band =
+            makeBand(b.x, b.y, b.width, b.height, std::span<const Cell>(b.cells, b.cellCount), tiled, fit);
+        if (!band)
+            return false;
+        output->push_back(std::move(band));
+    }
     return true;
 }

@@ -71,13 +71,7 @@ struct BackupFixture : ::testing::Test {
         ASSERT_TRUE(writer.commit(comment));
     }
 
-    std::size_t workEntries() const {
-        std::size_t n = 0;
-        if (fs::is_directory(f.work()))
-            for ([[maybe_unused]] const auto& e : fs::directory_iterator(f.work()))
-                ++n;
-        return n;
-    }
+    bool workFolderEmpty() const { return kbxfiletest::treeEntries(f.work()).empty(); }
 };
 
 // Python's zipfile (started once: it is slow to start) checks every entry's data and CRC and gives, per
@@ -132,7 +126,7 @@ TEST_F(BackupFixture, EachPartUnderContentsAndTheCommentAsPythonReadsThem) {
         EXPECT_EQ(getBackupParts(backupPath(name).c_str()), cases[i].parts) << "row " << i;
         archives.push_back(out / name);
     }
-    EXPECT_EQ(workEntries(), 0u) << "no staging folder left";
+    EXPECT_TRUE(workFolderEmpty()) << "no staging folder left";
     const std::vector<std::string> listings = pythonListings(archives);
     ASSERT_EQ(listings.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -178,7 +172,7 @@ TEST_F(BackupFixture, RoundTripThroughTheSettingsManager) {
     EXPECT_EQ(m->userSettings.printMargin, 3);
     EXPECT_EQ(m->userSettings.zoomLevel, 120) << "only the margin and the flags are taken over";
     EXPECT_EQ(m->userDefaults.label->orientation, 1102);
-    EXPECT_EQ(workEntries(), 0u) << "no unpacked folder left";
+    EXPECT_TRUE(workFolderEmpty()) << "no unpacked folder left";
 
     AppSettingManager::DestroyInstance();
     m = AppSettingManager::GetInstance();
@@ -222,7 +216,7 @@ TEST_F(BackupFixture, BackupFilesThatCannotBeRestored) {
         EXPECT_EQ(readRestoreFile(cases[i].name ? path.c_str() : nullptr, 0x1F, 1), cases[i].expected)
             << "row " << i << ": " << cases[i].source;
         EXPECT_FALSE(fs::exists(f.settings() / "Template")) << "row " << i << ": nothing restored";
-        EXPECT_EQ(workEntries(), 0u) << "row " << i;
+        EXPECT_TRUE(workFolderEmpty()) << "row " << i;
     }
     EXPECT_FALSE(fs::exists(f.work().parent_path() / "evil.kx"));
     EXPECT_FALSE(fs::exists(f.settings() / "evil.kx"));
@@ -284,7 +278,7 @@ TEST_F(BackupFixture, OverwriteOffStopsAtTheFirstExistingTemplate) {
     EXPECT_EQ(text(settings("Template/a.kx")), "a from backup") << "restored before the stop";
     EXPECT_EQ(text(settings("Template/b.kx")), "b kept");
     EXPECT_FALSE(fs::exists(settings("Template/c.kx")));
-    EXPECT_EQ(workEntries(), 0u);
+    EXPECT_TRUE(workFolderEmpty());
 }
 
 // A restore that stops after the return address reached the settings folder: the manager takes it up, so
@@ -346,7 +340,7 @@ TEST_F(BackupFixture, ABackupReplacesAnOldOneOnlyWhenComplete) {
     fs::create_directories(out / "dir.kxbk" / "keep");
     EXPECT_EQ(backup("dir.kxbk", 0x01, 1), 0x1002u);
     EXPECT_TRUE(fs::is_directory(out / "dir.kxbk" / "keep"));
-    EXPECT_EQ(workEntries(), 0u);
+    EXPECT_TRUE(workFolderEmpty());
 }
 
 } // namespace

@@ -83,13 +83,7 @@ struct DecoFixture : ::testing::Test {
         return deco.setDecoFile(path.c_str());
     }
 
-    std::size_t workEntries() const {
-        std::size_t n = 0;
-        if (fs::is_directory(f.work()))
-            for ([[maybe_unused]] const auto& e : fs::directory_iterator(f.work()))
-                ++n;
-        return n;
-    }
+    bool workFolderEmpty() const { return kbxfiletest::treeEntries(f.work()).empty(); }
 };
 
 struct Rect {
@@ -132,7 +126,7 @@ TEST_F(DecoFixture, PiecesLoadByPositionWithAnEmptyCentre) {
         }
     }
     EXPECT_EQ(deco.pieces[KbxDecoImage::kCentre]->pixels, nullptr);
-    EXPECT_EQ(workEntries(), 0u) << "the extraction folder is removed";
+    EXPECT_TRUE(workFolderEmpty()) << "the extraction folder is removed";
 
     // A second package on the same object replaces the pieces.
     ASSERT_TRUE(load(deco, example("Leavesp.kxdc")));
@@ -303,7 +297,7 @@ TEST_F(DecoFixture, DamagedAndHostilePackagesAreRefused) {
         KbxDecoImage deco;
         EXPECT_FALSE(load(deco, cases[i].second)) << "row " << i << ": " << cases[i].first;
         EXPECT_TRUE(deco.pieces.empty()) << "row " << i;
-        EXPECT_EQ(workEntries(), 0u) << "row " << i << ": no extraction folder left";
+        EXPECT_TRUE(workFolderEmpty()) << "row " << i << ": no extraction folder left";
     }
     EXPECT_FALSE(fs::exists(outside));
     EXPECT_FALSE(fs::exists(f.work().parent_path() / "evil.bmp"));
