@@ -199,6 +199,7 @@ bool KbxDecoImage::packagePath(std::u16string_view frameName, std::u16string& ou
 }
 
 bool KbxDecoImage::setDecoFile(const char16_t* path) {
+    pieces.clear();
     if (path == nullptr) {
         KBX_LOG_ERR(kTranslateFailed, u"", kLogNoPath);
         return false;
@@ -211,39 +212,32 @@ bool KbxDecoImage::setDecoFile(const char16_t* path) {
     kind = kKindPieces;
     const char16_t letter = package.size() >= 6 ? package[package.size() - 6] : u'\0';
     if (letter != u'i' && letter != u'p') {
-        pieces.clear();
         KBX_LOG_ERR(kTranslateFailed, u"", kLogBadName);
         return false;
     }
     tiled = letter == u'p';
     std::u16string work, folder;
     if (!getTempWorkFolder(work)) {
-        pieces.clear();
         KBX_LOG_ERR(kTranslateFailed, u"", kLogNoWorkFolder);
         return false;
     }
     const ArchiveLimits limits{kMaxPackageBytes, 64, kMaxPieceFileBytes, kMaxUnpackedBytes};
     if (!archiveWithinLimits(package, limits) || !kbxpaths::createUniqueFolder(work, folder)) {
-        pieces.clear();
         KBX_LOG_ERR(kTranslateFailed, filePath(package), kLogExtractFailed);
         KBX_LOG_SYSERR(kTranslateFailed, GetLastError());
         return false;
     }
     const kbxpaths::ScopedFolder unpacked(folder);
-    bool loaded = false;
     if (!extractArchive(package, folder)) {
         KBX_LOG_ERR(kTranslateFailed, filePath(package), kLogExtractFailed);
         KBX_LOG_SYSERR(kTranslateFailed, GetLastError());
-    } else if (const auto entries = findFiles(folder); entries.size() == 1) {
-        loaded = loadPieces(kbxpaths::join(folder, entries.front()));
+        return false;
     }
-    if (!loaded)
-        pieces.clear();
-    return loaded;
+    const auto entries = findFiles(folder);
+    return entries.size() == 1 && loadPieces(kbxpaths::join(folder, entries.front()));
 }
 
 bool KbxDecoImage::loadPieces(const std::u16string& base) {
-    pieces.clear();
     std::vector<KBXGrayImagePtr> loaded;
     loaded.reserve(kPieceSlots);
     bool complete = true;
@@ -271,21 +265,19 @@ bool KbxDecoImage::loadPieces(const std::u16string& base) {
 }
 
 bool KbxDecoImage::getDecoAdjustedImage(std::vector<KBXGrayImagePtr>* output, const std::uint8_t* fitFlag) {
-    if (output == nullptr || fitFlag == nullptr || pieces.size() != kPieceSlots || kind == kKindNone ||
-        target.width() <= 0 || target.height() <= 0 || target.width() > kMaxTargetSide ||
-        target.height() > kMaxTargetSide)
-        return false;
-    static constexpr std::uint32_t kFixedMinimum[][2] = {{24, 24}, {96, 96}, {384, 128}};
-    if (kind < kKindNone || kind > kKindPieces)
+    if (output == nullptr || fitFlag == nullptr || pieces.size() != kPieceSlots || kind <= kKindNone ||
+        kind > kKindPieces || target.width() <= 0 || target.height() <= 0 ||
+        target.width() > kMaxTargetSide || target.height() > kMaxTargetSide)
         return false;
     for (const auto& p : pieces)
         if (!p)
             return false;
-    output->clear();
+    static constexpr std::uint32_t kFixedMinimum[][2] = {{24, 24}, {96, 96}, {384, 128}};
     const bool fit = *fitFlag != 0;
     const auto w = [&](Piece n) { return std::uint64_t(pieces[n]->width); };
     const auto h = [&](Piece n) { return std::uint64_t(pieces[n]->height); };
-    std::uint64_t W = std::uint64_t(target.width()), H = std::uint64_t(target.height());
+    std::uint64_t W = std::uint64_t(target.width());
+    const std::uint64_t H = std::uint64_t(target.height());
     const std::uint64_t minW =
         kind == kKindPieces ? w(kTopLeft) + w(kTop) + w(kTopRight) : kFixedMinimum[kind - 1][0];
     const std::uint64_t minH =
@@ -327,6 +319,7 @@ bool KbxDecoImage::getDecoAdjustedImage(std::vector<KBXGrayImagePtr>* output, co
     // Only a fixed minimum smaller than the pieces lets the cells outgrow the frame.
     if (col.first + col.middle + col.last > W || row.first + row.middle + row.last > std::max(H, minH))
         return false;
+    output->clear();
 
     const auto u32 = [](std::uint64_t v) { return std::uint32_t(v); };
     const std::uint32_t left = u32(col.first), middle = u32(col.middle), right = u32(col.last);
