@@ -1,4 +1,4 @@
-#include "KbxArchiveLimits.h"
+#include "Models/core/KbxArchiveLimits.h"
 
 #include "Models/Common/win/ZipReader.h"
 #include "platform/paths/KnownFolders.h"

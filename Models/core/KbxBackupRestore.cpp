@@ -1,12 +1,12 @@
-#include "KbxBackupRestore.h"
+#include "Models/core/KbxBackupRestore.h"
 
-#include "KbxAppSettingManager.h"
-#include "KbxArchiveLimits.h"
 #include "Models/Common/KbxModelLog.h"
 #include "Models/Common/KbxModelResult.h"
 #include "Models/Common/KbxSerializer.h"
 #include "Models/Common/win/KbxFileManager.h"
 #include "Models/core/Application/KbxSettingPaths.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxArchiveLimits.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/Win32Error.h"
 

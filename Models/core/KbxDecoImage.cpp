@@ -1,10 +1,10 @@
-#include "KbxDecoImage.h"
+#include "Models/core/KbxDecoImage.h"
 
-#include "KbxArchiveLimits.h"
 #include "Models/Common/KbxModelLog.h"
 #include "Models/Common/KbxModelResult.h"
 #include "Models/Common/win/KbxFileManager.h"
 #include "Models/core/Application/KbxSettingPaths.h"
+#include "Models/core/KbxArchiveLimits.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/Win32Error.h"

@@ -13,7 +13,7 @@
 //       deco.getDecoAdjustedImage(&bands, &fit); // bands[i]: pixels, x, y, width, height
 //   }
 
-#include "KbxImageProcessor.h"
+#include "Models/Common/KbxImageProcessor.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 // Backup files (.kxbk): what each part puts under Contents and the comment, read by Python's zipfile as a
 // second reader; restores with their limits and stops; damaged and hostile backups.
 
-#include "KbxAppSettingManager.h"
-#include "KbxBackupRestore.h"
+#include "Models/Common/win/ZipWriter.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxBackupRestore.h"
 #include "SettingsTestSupport.h"
-#include "ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,14 @@ struct BackupFixture : ::testing::Test {
         ASSERT_TRUE(writer.commit(comment));
     }
 
-    bool workFolderEmpty() const { return kbxfiletest::treeEntries(f.work()).empty(); }
+    // No staging or unpack folder (they hold Contents) is left in the work folder; the manager's label types
+    // keep folders of their own there while it lives.
+    bool workFolderEmpty() const {
+        for (const std::string& entry : kbxfiletest::treeEntries(f.work()))
+            if (fs::path(entry).filename() == "Contents")
+                return false;
+        return true;
+    }
 };
 
 // Python's zipfile (started once: it is slow to start) checks every entry's data and CRC and gives, per

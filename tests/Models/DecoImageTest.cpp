@@ -1,10 +1,10 @@
 // Decoration packages: the eight pieces by position, the four bands for a target size (the worked examples),
 // and packages that are damaged or hostile.
 
-#include "KbxDecoImage.h"
-#include "KbxFileManager.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/ZipWriter.h"
+#include "Models/core/KbxDecoImage.h"
 #include "SettingsTestSupport.h"
-#include "ZipWriter.h"
 
 #include <QImage>
 
