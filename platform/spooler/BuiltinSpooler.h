@@ -17,6 +17,7 @@
 
 #include <filesystem>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 class BuiltinSpooler : public SpoolerBackend {
@@ -46,3 +47,4 @@ private:
 };
 
 } // namespace platform
+#pragma GCC visibility pop
