@@ -179,18 +179,40 @@ def check_built(problems, build):
                 problems.append(f"not allowed: {built} ({folder}) needs {dep.split()[0]}")
 
 
-def main(argv):
-    build = os.path.abspath(argv[2]) if len(argv) == 3 and argv[1] == "--built" else None
-    if build is None and len(argv) != 1:
-        print("usage: check-deps.sh [--built BUILD_DIR]", file=sys.stderr)
-        return 2
-    os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+def check_tree(root):
+    os.chdir(root)
     problems = []
-    if build:
+    check_cmake(problems, our_target_folders())
+    check_sources(problems, qt_header_modules())
+    return problems
+
+
+def self_test(top):
+    """The checks on a small tree of known faults (tests/data/check-deps) find exactly the expected ones."""
+    fixture = os.path.join(top, "tests", "data", "check-deps")
+    expected = open(os.path.join(fixture, "expected.txt"), encoding="utf-8").read().splitlines()
+    found = check_tree(fixture)
+    if found == expected:
+        return []
+    missed = [f"self-test: not found: {p}" for p in expected if p not in found]
+    extra = [f"self-test: found, not expected: {p}" for p in found if p not in expected]
+    return missed + extra or ["self-test: the expected faults were found in another order"]
+
+
+def main(argv):
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    if len(argv) == 3 and argv[1] == "--built":
+        build = os.path.abspath(argv[2])
+        os.chdir(top)
+        problems = []
         check_built(problems, build)
+    elif len(argv) == 2 and argv[1] == "--self-test":
+        problems = self_test(top)
+    elif len(argv) == 1:
+        problems = check_tree(top)
     else:
-        check_cmake(problems, our_target_folders())
-        check_sources(problems, qt_header_modules())
+        print("usage: check-deps.sh [--self-test | --built BUILD_DIR]", file=sys.stderr)
+        return 2
     for p in problems:
         print(p)
     return 1 if problems else 0
