@@ -1,5 +1,6 @@
 #include "InstalledFolders.h"
 
+#include <dlfcn.h>
 #include <system_error>
 
 // The data folder relative to the program folder, as the install rules lay the tree out.
@@ -29,6 +30,15 @@ fs::path deliveredDataFolder() {
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
     return ec ? fs::path() : deliveredDataFolder(program.parent_path());
+}
+
+fs::path suiteLibraryFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&suiteLibraryFolder), &info) == 0 || !info.dli_fname)
+        return {};
+    std::error_code ec;
+    const fs::path library = fs::canonical(info.dli_fname, ec);
+    return ec ? fs::path() : library.parent_path();
 }
 
 } // namespace platform

@@ -17,5 +17,9 @@ std::filesystem::path deliveredDataFolder();
 // Where an installed program in programFolder finds its delivered data (whether or not it exists).
 std::filesystem::path installedDataFolder(const std::filesystem::path& programFolder);
 
+// The folder of the suite's own shared libraries, where the modules it loads by name are: the program folder
+// in the build tree, <libdir>/kabrix in an installed tree (the folder of this library itself).
+std::filesystem::path suiteLibraryFolder();
+
 } // namespace platform
 #pragma GCC visibility pop

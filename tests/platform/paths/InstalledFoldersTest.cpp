@@ -45,4 +45,10 @@ TEST(InstalledFolders, RunningProgramInTheBuildTree) {
         << deliveredDataFolder();
 }
 
+// In the build tree the modules loaded by name are beside the programs.
+TEST(InstalledFolders, SuiteLibrariesInTheBuildTree) {
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(suiteLibraryFolder(), kbxtest::builtBinFolder(), ec)) << suiteLibraryFolder();
+}
+
 } // namespace
