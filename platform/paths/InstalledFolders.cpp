@@ -1,5 +1,7 @@
 #include "InstalledFolders.h"
 
+#include "platform/process/Process.h"
+
 #include <dlfcn.h>
 #include <system_error>
 
@@ -27,9 +29,8 @@ fs::path deliveredDataFolder(const fs::path& programFolder) {
 }
 
 fs::path deliveredDataFolder() {
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : deliveredDataFolder(program.parent_path());
+    const fs::path program = executableFolder();
+    return program.empty() ? fs::path() : deliveredDataFolder(program);
 }
 
 fs::path suiteLibraryFolder() {
