@@ -134,26 +134,22 @@ def check_sources(problems, qt_headers):
             name = m.group(2).strip()
             line = text.count("\n", 0, m.start()) + 1
             where = f"{path}:{line}: #include {m.group(1)}{name}{'>' if m.group(1) == '<' else chr(34)}"
+            # Our own headers first (beside the including file, or from the source root), then Qt's.
+            ours = None
+            if m.group(1) == '"':
+                for candidate in (os.path.normpath(os.path.join(folder, name)), os.path.normpath(name)):
+                    if os.path.isfile(candidate) and not candidate.startswith(".."):
+                        ours = candidate
+                        break
+            if ours:
+                other = folder_of(ours)
+                if other != folder and rule_of(other) is not None and not uses_allowed(rule, other):
+                    problems.append(f"not allowed: {where}: {other}, which {rule} may not use")
+                continue
             qt = re.match(r"Qt([A-Za-z]+)/", name)
-            if qt:
-                module = qt.group(1)
-            elif "/" not in name and name in qt_headers:
-                module = qt_headers[name]
-            else:
-                module = None
-            if module is not None:
-                if not qt_allowed(rule, module):
-                    problems.append(f"not allowed: {where}: Qt {module}, which {rule} may not use")
-                continue
-            if m.group(1) != '"':
-                continue
-            # Our own headers: beside the including file, or from the source root.
-            for candidate in (os.path.normpath(os.path.join(folder, name)), os.path.normpath(name)):
-                if os.path.isfile(candidate) and not candidate.startswith(".."):
-                    other = folder_of(candidate)
-                    if other != folder and rule_of(other) is not None and not uses_allowed(rule, other):
-                        problems.append(f"not allowed: {where}: {other}, which {rule} may not use")
-                    break
+            module = qt.group(1) if qt else qt_headers.get(name) if "/" not in name else None
+            if module is not None and not qt_allowed(rule, module):
+                problems.append(f"not allowed: {where}: Qt {module}, which {rule} may not use")
 
 
 def check_built(problems, build):
