@@ -2,7 +2,7 @@
 #   bin/                       the programs
 #   lib/kabrix/                the suite's own shared libraries and modules (the platform layers, Kbx6log, the
 #                              language libraries), private to its programs
-#   lib/kabrix/driver/3/       the driver's plug-ins and language monitor, and the SDK library they load there
+#   lib/kabrix/driver/3/       (the printer-driver folder) the driver's plug-ins and language monitor, and the SDK library they load there
 #   lib/, include/kabrix/, lib/pkgconfig/
 #                              the SDK libraries that applications link, their C headers and pkg-config files
 #   share/kabrix/              the delivered data (platform::deliveredDataFolder finds it from bin/)
@@ -17,7 +17,8 @@
 include(GNUInstallDirs)
 
 set(KBX_INSTALL_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/kabrix)
-set(KBX_INSTALL_DRIVERDIR ${KBX_INSTALL_PRIVATE_LIBDIR}/driver/3)
+# The printer-driver folder is where the known folders layer looks for it: <prefix>/lib/kabrix/driver.
+set(KBX_INSTALL_DRIVERDIR lib/kabrix/driver/3)
 set(KBX_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/kabrix)
 set(KBX_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/kabrix)
 set(KBX_INSTALL_SYSTEMD_UNITDIR lib/systemd/system CACHE STRING "Folder of systemd system units (relative: under the prefix)")
