@@ -1,39 +1,10 @@
 #!/usr/bin/env bash
-# Fails when a folder links or includes a Qt module that its layer may not use.
+# The folder rules of DESIGN.md ("Which code may use what"):
+#   .ci/check-deps.sh                 the sources: the Qt modules each folder finds, links or includes (with the
+#                                     module or the bare class name, quoted or not, in any C++ source or header),
+#                                     and the links and includes between our own folders
+#   .ci/check-deps.sh --built BUILD   the built deliverables of the Qt-free folders need no Qt library (ldd)
+#   .ci/check-deps.sh --self-test     the checks find exactly the faults planted in tests/data/check-deps
+# The table itself is in check_deps.py.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-status=0
-# folder prefix : Qt modules allowed ("" = none)
-rules=(
-  "platform:"
-  "applog:"
-  "CommLib:"
-  "sdk/service:"
-  "sdk/client:"
-  "sdk/api:"
-  "driver/langmon:"
-  "driver/oemuni:"
-  "Models:Core Gui"
-  "app/render:Core Gui"
-  "sdk/labelservice:Core Gui"
-)
-for rule in "${rules[@]}"; do
-  dir=${rule%%:*}
-  allowed=${rule#*:}
-  [ -d "$dir" ] || continue
-  while IFS= read -r hit; do
-    mod=$(sed -E 's/.*Qt6?::([A-Za-z]+).*/\1/' <<<"$hit")
-    if [[ " $allowed " != *" $mod "* ]]; then
-      echo "not allowed in $dir: $hit"
-      status=1
-    fi
-  done < <(grep -rnoE 'Qt6?::[A-Za-z]+' --include=CMakeLists.txt "$dir" || true)
-  while IFS= read -r hit; do
-    mod=$(sed -E 's/.*<Qt([A-Za-z]+)\/.*/\1/' <<<"$hit")
-    if [[ " $allowed " != *" $mod "* ]]; then
-      echo "not allowed in $dir: $hit"
-      status=1
-    fi
-  done < <(grep -rnoE '#include <Qt[A-Za-z]+/' --include='*.cpp' --include='*.h' "$dir" || true)
-done
-exit $status
+exec python3 "$(dirname "$0")/check_deps.py" "$@"

@@ -15,20 +15,27 @@ endfunction()
 
 # kbx_library(name STATIC|SHARED|MODULE SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # Include paths: the folder itself, and the source root so that headers are reached as "platform/x/Y.h".
+# Shared libraries and modules export only their entry points: a layer's public header encloses its
+# declarations in "#pragma GCC visibility push(default)" ... "pop"; C entry points are marked one by one.
 function(kbx_library name kind)
   cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} ${kind} ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   kbx_warnings(${name})
+  if(kind STREQUAL "SHARED" OR kind STREQUAL "MODULE")
+    set_target_properties(${name} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON)
+  endif()
 endfunction()
 
-# kbx_program(name SOURCES ... [LIBS ...])
+# kbx_program(name SOURCES ... [LIBS ...]). KBX_PROJECT_VERSION is the version text that --version prints.
 function(kbx_program name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_compile_definitions(${name} PRIVATE KBX_PROJECT_VERSION="${PROJECT_VERSION}")
   kbx_warnings(${name})
 endfunction()
 

@@ -9,6 +9,7 @@
 #include "Models/core/Application/KbxLabelType.h"
 #include "Models/core/Application/KbxSettingPaths.h"
 #include "Models/core/Database/KbxDatabaseManager.h"
+#include "platform/paths/InstalledFolders.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
 #include "platform/win32/Win32Error.h"
@@ -443,12 +444,6 @@ std::uint32_t readDefaults(Serializer& reader, ObjectDefaults& defaults, bool us
 
 // --- Launch and first-start copies.
 
-fs::path programDataFolder() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : exe.parent_path() / "data";
-}
-
 bool samePath(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     return a == b || fs::equivalent(a, b, ec);
@@ -680,7 +675,7 @@ fs::path AppSettingManager::deliveredSettingsFolder() {
     std::u16string common;
     if (getCommonDataFolder(common) && kbxpaths::isFolder(common))
         return platform::toNativePath(common);
-    const fs::path installed = programDataFolder();
+    const fs::path installed = platform::deliveredDataFolder();
     return installed.empty() ? fs::path() : installed / "Kabrix Didovav";
 }
 
@@ -688,7 +683,7 @@ fs::path AppSettingManager::deliveredDocumentsFolder() {
     std::u16string common;
     if (getCommonDocumentsFolder(common) && kbxpaths::isFolder(common))
         return platform::toNativePath(common);
-    const fs::path installed = programDataFolder();
+    const fs::path installed = platform::deliveredDataFolder();
     return installed.empty() ? fs::path() : installed / "Documents" / "Kabrix Didovav";
 }
 

@@ -146,8 +146,8 @@ public:
     void loadAddressDatabase();
     void loadGeneralDatabase();
 
-    // Folder of the delivered settings data: the common data folder when it exists, else the data installed
-    // beside the programs.
+    // Folder of the delivered settings data: the common data folder when it exists, else the data delivered
+    // with the programs (platform::deliveredDataFolder).
     static std::filesystem::path deliveredSettingsFolder();
     static std::filesystem::path deliveredDocumentsFolder();
 

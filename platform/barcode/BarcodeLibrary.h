@@ -81,6 +81,7 @@ inline constexpr std::int32_t BC_COMPOSITE_CC_C = 4;
 inline constexpr std::int32_t BC_SIZE_UNIT_RECT = 0;
 inline constexpr std::int32_t BC_SIZE_UNIT_RECT_THOUSANDS = 2;
 
+#pragma GCC visibility push(default)
 BCERR BCAlloc(HBARCODE* handle);
 BCERR BCFree(HBARCODE handle);
 
@@ -135,3 +136,4 @@ namespace platform {
 // The encoder's own text for the last failure of a handle (for logs); empty when there is none.
 const char* barcodeErrorText(HBARCODE handle);
 } // namespace platform
+#pragma GCC visibility pop

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 struct BarcodeBar {
@@ -52,3 +53,4 @@ public:
 };
 
 } // namespace platform
+#pragma GCC visibility pop

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 using ClipboardTextSource = std::function<std::optional<std::u16string>()>;
@@ -17,3 +18,4 @@ void setClipboardTextSource(ClipboardTextSource source);
 std::optional<std::u16string> clipboardText();
 
 } // namespace platform
+#pragma GCC visibility pop

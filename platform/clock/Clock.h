@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 struct LocalTime {
@@ -55,3 +56,4 @@ public:
 };
 
 } // namespace platform
+#pragma GCC visibility pop

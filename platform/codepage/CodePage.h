@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 inline constexpr std::uint32_t CP_ACP = 0;   // the system's "ANSI" page
@@ -40,3 +41,4 @@ std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
 
 } // namespace platform
+#pragma GCC visibility pop

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 class AtomicFile {
@@ -62,3 +63,4 @@ bool saveWholeFile(const std::filesystem::path& target, std::string_view data,
 unsigned currentUmask();
 
 } // namespace platform
+#pragma GCC visibility pop

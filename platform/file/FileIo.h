@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // Writes all of a buffer at the descriptor's position.
@@ -24,3 +25,4 @@ bool readFile(const std::filesystem::path& file, std::string& out,
               std::size_t limit = std::string().max_size());
 
 } // namespace platform
+#pragma GCC visibility pop

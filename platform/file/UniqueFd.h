@@ -1,6 +1,7 @@
 #pragma once
 // An owned file descriptor: closed when the owner goes, handed on by move only.
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 class UniqueFd {
@@ -33,3 +34,4 @@ private:
 };
 
 } // namespace platform
+#pragma GCC visibility pop

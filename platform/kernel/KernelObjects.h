@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 namespace kernel_detail {
@@ -117,3 +118,4 @@ DWORD waitForMultipleObjects(std::span<const KernelHandle* const> handles, bool 
 inline constexpr std::size_t kMaximumWaitObjects = 64;
 
 } // namespace platform
+#pragma GCC visibility pop

@@ -22,6 +22,7 @@ struct KbxOrdinalEntry {
 };
 }
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 inline constexpr const char* kOrdinalTableSymbol = "kbxOrdinalTable";
@@ -71,3 +72,4 @@ std::filesystem::path moduleFolderOf(const void* addressInModule);
 std::filesystem::path programFolder();
 
 } // namespace platform
+#pragma GCC visibility pop

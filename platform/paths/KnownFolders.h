@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 enum class KnownFolder {
@@ -68,3 +69,4 @@ std::u16string toWindowsPath(const std::filesystem::path& nativePath);
 bool createFolders(const std::filesystem::path& folder, unsigned mode = 0755);
 
 } // namespace platform
+#pragma GCC visibility pop

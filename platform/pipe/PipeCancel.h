@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 class PipeCancel {
@@ -30,3 +31,4 @@ private:
 };
 
 } // namespace platform
+#pragma GCC visibility pop

@@ -32,6 +32,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 inline constexpr std::size_t kDefaultPipeMessage = 65536;
@@ -112,3 +113,4 @@ private:
 };
 
 } // namespace platform
+#pragma GCC visibility pop

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 inline constexpr std::size_t kMaxPipeNameLength = 1024;
@@ -33,3 +34,4 @@ std::filesystem::path machineSocketFolder(std::string_view name);
 std::filesystem::path userSocketFolder(std::string_view name);
 
 } // namespace platform
+#pragma GCC visibility pop

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 struct PipeServerOptions {
@@ -73,3 +74,4 @@ private:
 };
 
 } // namespace platform
+#pragma GCC visibility pop

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // The exit code reported while a process runs (GetExitCodeProcess's STILL_ACTIVE).
@@ -122,3 +123,4 @@ std::filesystem::path executablePath();
 std::filesystem::path executableFolder();
 
 } // namespace platform
+#pragma GCC visibility pop

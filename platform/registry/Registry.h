@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 enum class RegistryHive { LocalMachine, CurrentUser };
@@ -97,3 +98,4 @@ std::u16string registryDataToString(const std::vector<std::uint8_t>& data);
 std::vector<std::u16string> registryDataToMultiString(const std::vector<std::uint8_t>& data);
 
 } // namespace platform
+#pragma GCC visibility pop

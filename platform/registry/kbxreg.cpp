@@ -3,6 +3,7 @@
 //   kbxreg add    KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]
 //   kbxreg delete KEY [/v NAME | /ve | /va] [/f]
 //   kbxreg /? | -h | --help
+//   kbxreg --version
 // KEY starts with HKLM, HKCU, HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER. Exit code 0 on success, 1 on failure.
 
 #include "Registry.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +48,8 @@ const char kUsage[] =
     "  kbxreg add KEY [/v NAME | /ve] [/t REG_SZ|REG_EXPAND_SZ|REG_MULTI_SZ|REG_DWORD|REG_QWORD|"
     "REG_BINARY|REG_NONE] [/d DATA] [/s SEPARATOR] [/f]\n"
     "  kbxreg delete KEY [/v NAME | /ve | /va] [/f]\n"
+    "  kbxreg /? | -h | --help\n"
+    "  kbxreg --version\n"
     "KEY starts with HKLM, HKCU, HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER. Numbers are decimal, or "
     "hexadecimal\n"
     "after 0x.\n";
@@ -330,6 +334,10 @@ int runDelete(const Args& a, RegistryHive hive, const std::u16string& sub) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "kbxreg " << KBX_PROJECT_VERSION << "\n";
+        return 0;
+    }
     // "kbxreg /?" and "kbxreg add /?" alike.
     if ((argc >= 2 && isHelp(argv[1])) || (argc == 3 && isHelp(argv[2]))) {
         std::cout << kUsage;

@@ -22,6 +22,7 @@
 
 #include <filesystem>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 class BuiltinSpooler : public SpoolerBackend {
@@ -52,3 +53,4 @@ private:
 };
 
 } // namespace platform
+#pragma GCC visibility pop

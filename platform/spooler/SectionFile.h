@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 struct FileSection {
@@ -44,3 +45,4 @@ public:
 };
 
 } // namespace platform
+#pragma GCC visibility pop

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 inline constexpr DWORD PRINTER_ATTRIBUTE_SHARED = 0x8;
@@ -203,3 +204,4 @@ DWORD xcvData(const PrinterHandle& port, std::u16string_view dataName, std::span
               std::size_t outputCapacity, std::vector<std::uint8_t>& output);
 
 } // namespace platform
+#pragma GCC visibility pop

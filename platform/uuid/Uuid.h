@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // A new random (version 4) identifier, as CoCreateGuid.
@@ -24,3 +25,4 @@ std::u16string guidToText(const GUID& g, bool braces = false, bool upperCase = t
 std::optional<GUID> guidFromText(std::u16string_view text);
 
 } // namespace platform
+#pragma GCC visibility pop

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 inline std::uint8_t getU8(std::span<const std::uint8_t> b, std::size_t at) {
@@ -58,3 +59,4 @@ std::vector<std::uint8_t> utf16leBytes(std::u16string_view text);
 std::u16string utf16FromLe(std::span<const std::uint8_t> bytes);
 
 } // namespace platform
+#pragma GCC visibility pop

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 char16_t foldCase(char16_t c);
@@ -13,3 +14,4 @@ std::u16string foldCase(std::u16string_view text);
 bool equalsNoCase(std::u16string_view a, std::u16string_view b);
 
 } // namespace platform
+#pragma GCC visibility pop

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 enum class HexCase { Lower, Upper };
@@ -19,3 +20,4 @@ bool fromHex(std::string_view text, std::vector<std::uint8_t>& out);
 bool fromHex(std::u16string_view text, std::vector<std::uint8_t>& out);
 
 } // namespace platform
+#pragma GCC visibility pop

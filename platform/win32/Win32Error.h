@@ -126,6 +126,7 @@ inline constexpr DWORD WAIT_TIMEOUT = 258;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;
 
+#pragma GCC visibility push(default)
 // The calling thread's last error, as set by the layers' BOOL-style calls.
 DWORD GetLastError();
 void SetLastError(DWORD code);
@@ -136,3 +137,4 @@ DWORD win32FromErrno(int err);
 // Sets the last error from errno and returns the Win32 code.
 DWORD setLastErrorFromErrno();
 } // namespace platform
+#pragma GCC visibility pop

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Installs a built tree into a temporary prefix and checks it as a user of the installed suite meets it: every
+# installed program and library in place and loading its libraries from the prefix (nothing missing, nothing
+# from the build tree), the data, the file type, the desktop entry, the service unit and the pkg-config files
+# where they are built, and one installed program run from there.
+#   .ci/check-install.sh [BUILD_DIR=build]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+prefix=$(mktemp -d)
+root=$(mktemp -d)
+trap 'rm -rf "$prefix" "$root"' EXIT
+status=0
+fail() {
+  echo "install check: $*" >&2
+  status=1
+}
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+
+while IFS=$'\t' read -r folder installed built; do
+  file="$prefix/$installed"
+  if [ ! -f "$file" ]; then
+    fail "$installed (of $folder) is not installed"
+    continue
+  fi
+  if ! deps=$(ldd "$file" 2>&1); then
+    fail "ldd $installed: $deps"
+    continue
+  fi
+  if grep -q 'not found' <<<"$deps"; then
+    fail "$installed: $(grep 'not found' <<<"$deps" | tr -s ' \t' ' ')"
+  fi
+  if grep -qF "$build" <<<"$deps$(readelf -d "$file")"; then
+    fail "$installed still reaches into the build tree"
+  fi
+done <"$build/kbx-installed.txt"
+
+[ -d "$prefix/share/kabrix/Kabrix Didovav/PaperType" ] || fail "the delivered data is not in share/kabrix"
+if xmllint --noout "$prefix/share/mime/packages/kabrix.xml" &&
+  XDG_DATA_DIRS="$prefix/share" update-mime-database "$prefix/share/mime"; then
+  grep -q '^application/x-kabrix-label:.*\*\.kx$' "$prefix/share/mime/globs" || fail "*.kx has no file type"
+else
+  fail "share/mime/packages/kabrix.xml is refused"
+fi
+for entry in "$prefix"/share/applications/*.desktop; do
+  [ -e "$entry" ] || continue
+  desktop-file-validate "$entry" || fail "$entry is refused"
+  grep -q "^Exec=$prefix/bin/" "$entry" || fail "$entry does not start the installed program"
+done
+for unit in "$prefix"/lib/systemd/system/*.service; do
+  [ -e "$unit" ] || continue
+  grep -q "^ExecStart=$prefix/bin/" "$unit" || fail "$unit does not start the installed program"
+  if command -v systemd-analyze >/dev/null; then
+    systemd-analyze verify "$unit" || fail "$unit is refused"
+  fi
+done
+for pc in "$prefix/$libdir"/pkgconfig/*.pc; do
+  [ -e "$pc" ] || continue
+  name=$(basename "$pc" .pc)
+  PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --exists "$name" || fail "pkg-config refuses $name"
+  [ -f "$prefix/include/kabrix/$name.h" ] || fail "the header of $name is not installed"
+done
+
+# One installed program, run from the prefix in a private root.
+kbxreg="$prefix/bin/kbxreg"
+[ "$("$kbxreg" --version)" = "kbxreg $version" ] || fail "installed kbxreg --version"
+"$kbxreg" --help >/dev/null || fail "installed kbxreg --help"
+KBX_ROOT="$root" "$kbxreg" add 'HKCU\Software\DNL\InstallCheck' /v Value /t REG_DWORD /d 7 /f >/dev/null ||
+  fail "installed kbxreg add"
+KBX_ROOT="$root" "$kbxreg" query 'HKCU\Software\DNL\InstallCheck' /v Value | grep -q 'REG_DWORD *0x7' ||
+  fail "installed kbxreg query"
+
+[ $status -eq 0 ] && echo "install check: $(find "$prefix" -type f | wc -l) files installed and checked"
+exit $status

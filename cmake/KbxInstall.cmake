@@ -1,0 +1,193 @@
+# Installing like a Linux program: `cmake --install build [--prefix P]` lays the suite out with GNUInstallDirs.
+#   bin/                       the programs
+#   lib/kabrix/                the suite's own shared libraries and modules (the platform layers, Kbx6log, the
+#                              language libraries), private to its programs
+#   lib/kabrix/driver/3/       (the printer-driver folder) the driver's plug-ins and language monitor, and the SDK library they load there
+#   lib/, include/kabrix/, lib/pkgconfig/
+#                              the SDK libraries that applications link, their C headers and pkg-config files
+#   share/kabrix/              the delivered data (platform::deliveredDataFolder finds it from bin/)
+#   share/mime/packages/       the label file type
+#   share/applications/        the design application's desktop entry
+#   lib/systemd/system/        the SDK service's unit
+# Programs and libraries reach each other through RPATHs relative to their own folder, so an installed tree can
+# be moved. The rules run once the whole tree is read, over every program and shared library outside tests/
+# and bench/: a folder needs no install rule of its own, and what is not built yet is simply not installed.
+# The build tree keeps its own layout (everything in bin/, the data in bin/data).
+
+include(GNUInstallDirs)
+
+set(KBX_INSTALL_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/kabrix)
+# The printer-driver folder is where the known folders layer looks for it: <prefix>/lib/kabrix/driver.
+set(KBX_INSTALL_DRIVERDIR lib/kabrix/driver/3)
+set(KBX_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/kabrix)
+set(KBX_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/kabrix)
+set(KBX_INSTALL_SYSTEMD_UNITDIR lib/systemd/system CACHE STRING "Folder of systemd system units (relative: under the prefix)")
+
+# The SDK libraries that applications link: the public library folder, a C header (the folder's <name>.h) and
+# a pkg-config file each. Every other shared library is private to the suite.
+set(KBX_PUBLIC_LIBRARIES KbxVqSdk KbxVqApi)
+set(KBX_DESCRIPTION_KbxVqSdk "Kabrix VQ SDK client library")
+set(KBX_DESCRIPTION_KbxVqApi "Kabrix VQ printer API library")
+# Modules the spooler and the utility load from the driver folder; the SDK library is loaded from there too.
+set(KBX_DRIVER_MODULES KbxVqUi KbxVqUni KbxVqLm KbxVqUtlPrn)
+set(KBX_DRIVER_FOLDER_COPIES KbxVqSdk)
+
+# The path from one install folder to another (each relative to the prefix, or absolute).
+function(kbx_install_relative out from to)
+  foreach(v from to)
+    if(NOT IS_ABSOLUTE "${${v}}")
+      set(${v} "${CMAKE_INSTALL_PREFIX}/${${v}}")
+    endif()
+  endforeach()
+  file(RELATIVE_PATH rel "${from}" "${to}")
+  string(REGEX REPLACE "/+$" "" rel "${rel}")
+  if(rel STREQUAL "")
+    set(rel ".")
+  endif()
+  set(${out} "${rel}" PARENT_SCOPE)
+endfunction()
+
+# Where an installed program finds the delivered data, from its own folder (platform/paths).
+kbx_install_relative(KBX_DATA_FROM_BIN ${CMAKE_INSTALL_BINDIR} ${KBX_INSTALL_DATADIR})
+
+# An install folder as install-time CMake code sees it: the prefix given to `cmake --install` applies.
+function(kbx_install_time_dir out dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "\${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# kbx_install_configured(template destination file [NAME value ...]): installs a text template with the
+# install-time folders filled in (@KBX_PREFIX@, @KBX_BINDIR@, @KBX_LIBDIR@, @KBX_INCLUDEDIR@, @KBX_VERSION@ and
+# the given names), so that the installed file names the prefix it was really installed under.
+function(kbx_install_configured template destination file)
+  set(code "")
+  set(pairs PREFIX "" BINDIR ${CMAKE_INSTALL_BINDIR} LIBDIR ${CMAKE_INSTALL_LIBDIR}
+            INCLUDEDIR ${KBX_INSTALL_INCLUDEDIR})
+  while(pairs)
+    list(POP_FRONT pairs name dir)
+    if(dir STREQUAL "")
+      string(APPEND code "set(KBX_${name} \"\${CMAKE_INSTALL_PREFIX}\")\n")
+    else()
+      kbx_install_time_dir(full ${dir})
+      string(APPEND code "set(KBX_${name} \"${full}\")\n")
+    endif()
+  endwhile()
+  string(APPEND code "set(KBX_VERSION \"${PROJECT_VERSION}\")\n")
+  set(extra ${ARGN})
+  while(extra)
+    list(POP_FRONT extra name value)
+    string(APPEND code "set(${name} \"${value}\")\n")
+  endwhile()
+  set(staged "${CMAKE_BINARY_DIR}/kbx-install/${file}")
+  kbx_install_time_dir(dest ${destination})
+  string(APPEND code "configure_file(\"${template}\" \"${staged}\" @ONLY)\n"
+                     "file(INSTALL DESTINATION \"${dest}\" TYPE FILE FILES \"${staged}\")\n")
+  install(CODE "${code}")
+endfunction()
+
+# Every program answers --version and --help (cmake/KbxProgramOptions.cmake).
+function(kbx_program_options_test target)
+  add_test(NAME ProgramOptions.${target}
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DNAME=${target}
+                   -DVERSION=${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/cmake/KbxProgramOptions.cmake)
+  set_tests_properties(ProgramOptions.${target} PROPERTIES
+                       ENVIRONMENT "KBX_ROOT=${CMAKE_BINARY_DIR}/test-root;QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+function(kbx_collect_targets out dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    kbx_collect_targets(more ${sub})
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(kbx_install_rules)
+  set(public_libdir_used OFF)
+  foreach(lib IN LISTS KBX_PUBLIC_LIBRARIES)
+    if(TARGET ${lib})
+      set(public_libdir_used ON)
+    endif()
+  endforeach()
+
+  kbx_collect_targets(targets ${CMAKE_SOURCE_DIR})
+  # One line per installed file, for the checks of the installed tree: source folder, installed path, built file.
+  set(manifest "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${source_dir})
+    if(folder MATCHES "^(tests|bench)(/|$)")
+      continue()
+    endif()
+    if(type STREQUAL "EXECUTABLE")
+      set(destinations ${CMAKE_INSTALL_BINDIR})
+      kbx_program_options_test(${target})
+    elseif(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      if(target IN_LIST KBX_PUBLIC_LIBRARIES)
+        set(destinations ${CMAKE_INSTALL_LIBDIR})
+      elseif(target IN_LIST KBX_DRIVER_MODULES)
+        set(destinations ${KBX_INSTALL_DRIVERDIR})
+      else()
+        set(destinations ${KBX_INSTALL_PRIVATE_LIBDIR})
+      endif()
+      if(target IN_LIST KBX_DRIVER_FOLDER_COPIES)
+        list(APPEND destinations ${KBX_INSTALL_DRIVERDIR})
+      endif()
+    else()
+      continue() # static libraries are linked into the deliverables, not installed
+    endif()
+
+    # One RPATH serves every place the file is installed in: the private and (when used) public library folders.
+    set(rpath "")
+    foreach(dest IN LISTS destinations)
+      set(libdirs ${KBX_INSTALL_PRIVATE_LIBDIR})
+      if(public_libdir_used)
+        list(APPEND libdirs ${CMAKE_INSTALL_LIBDIR})
+      endif()
+      foreach(libdir IN LISTS libdirs)
+        kbx_install_relative(rel ${dest} ${libdir})
+        if(rel STREQUAL ".")
+          list(APPEND rpath "$ORIGIN")
+        else()
+          list(APPEND rpath "$ORIGIN/${rel}")
+        endif()
+      endforeach()
+      install(TARGETS ${target} RUNTIME DESTINATION ${dest} LIBRARY DESTINATION ${dest})
+      string(APPEND manifest "${folder}\t${dest}/$<TARGET_FILE_NAME:${target}>\t$<TARGET_FILE:${target}>\n")
+    endforeach()
+    list(REMOVE_DUPLICATES rpath)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
+
+    if(target IN_LIST KBX_PUBLIC_LIBRARIES)
+      if(EXISTS ${source_dir}/${target}.h)
+        install(FILES ${source_dir}/${target}.h DESTINATION ${KBX_INSTALL_INCLUDEDIR})
+      endif()
+      kbx_install_configured(${CMAKE_SOURCE_DIR}/resources/linux/library.pc.in ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+                             ${target}.pc KBX_PC_NAME ${target} KBX_PC_DESCRIPTION "${KBX_DESCRIPTION_${target}}")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kbx-installed.txt CONTENT "${manifest}")
+
+  if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/resources/data)
+    install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/data/ DESTINATION ${KBX_INSTALL_DATADIR})
+  endif()
+  # The label file type is the suite's own format (the design application and the label service read it).
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/linux/kabrix.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+  # Entries that start a program are installed with their program only.
+  if(TARGET KbxApp)
+    kbx_install_configured(${CMAKE_SOURCE_DIR}/resources/linux/kabrix-didovav.desktop.in
+                           ${CMAKE_INSTALL_DATADIR}/applications kabrix-didovav.desktop)
+  endif()
+  if(TARGET KbxVqSrv)
+    kbx_install_configured(${CMAKE_SOURCE_DIR}/resources/linux/KbxVqSrv.service.in ${KBX_INSTALL_SYSTEMD_UNITDIR}
+                           KbxVqSrv.service)
+  endif()
+endfunction()
+
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kbx_install_rules)

@@ -1,0 +1,1 @@
+#include "Models/Common/Model.h"

@@ -1,0 +1,2 @@
+#include "Model.h"
+#include "QtWidgets/QWidget"

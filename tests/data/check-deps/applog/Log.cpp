@@ -1,0 +1,3 @@
+#include "platform/paths/Paths.h"
+#include <QWidget>
+#include <QtCore/qglobal.h>

@@ -1,0 +1,3 @@
+#include "CommLib/Port.h"
+#include "Models/Common/Model.h"
+#include <QImage>
