@@ -7,6 +7,8 @@
 #include <deque>
 #include <span>
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 class AnswerBuffer {
@@ -28,3 +30,5 @@ private:
 };
 
 } // namespace platform
+
+#pragma GCC visibility pop

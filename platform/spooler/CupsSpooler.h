@@ -7,6 +7,8 @@
 
 #include "BuiltinSpooler.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 class CupsSpooler : public BuiltinSpooler {
@@ -24,3 +26,5 @@ public:
 };
 
 } // namespace platform
+
+#pragma GCC visibility pop

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <optional>
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 struct SerialSettings {
@@ -51,3 +53,5 @@ private:
 };
 
 } // namespace platform
+
+#pragma GCC visibility pop

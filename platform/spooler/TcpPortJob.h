@@ -9,6 +9,8 @@
 
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 class TcpPortJob : public SpoolerJob {
@@ -41,3 +43,5 @@ private:
 };
 
 } // namespace platform
+
+#pragma GCC visibility pop
