@@ -233,9 +233,13 @@ void CWinGroupLabelObject::FixGroupSize() {
     Box b = GetMemberBounds();
     if (children_.empty())
         return;
-    if (edgeFix == 1)
+    // The unit a line was moved in by is given back, unless another member already reaches that edge:
+    // adding it then would grow the group by one unit at every move.
+    FloatPair p;
+    GetPosition(p, 1.0f);
+    if (edgeFix == 1 && b.x + b.w < p.x + width)
         b.w += 1;
-    if (edgeFix == 2)
+    if (edgeFix == 2 && b.y + b.h < p.y + height)
         b.h += 1;
     if (b.w != width || b.h != height) {
         width = b.w;
