@@ -1031,7 +1031,3 @@ void CWinTextLabelObject::DrawSelf(CDC* dc, float s) {
         fitWarning = 1;
     dc->RestoreDC(saved);
 }
-
-void RegisterDrawingObjectCreators() {
-    ObjectDidovavTable[LabelObjectKind::Text] = &CWinTextLabelObject::create;
-}

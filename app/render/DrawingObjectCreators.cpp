@@ -1,0 +1,10 @@
+// The creators of the drawing classes: an object made or loaded by kind is then its drawable class.
+
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
+#include "app/render/CWinGroupLabelObject.h"
+#include "app/render/CWinTextLabelObject.h"
+
+void RegisterDrawingObjectCreators() {
+    ObjectDidovavTable[LabelObjectKind::Text] = &CWinTextLabelObject::create;
+    ObjectDidovavTable[LabelObjectKind::Group] = &CWinGroupLabelObject::create;
+}

@@ -1,0 +1,89 @@
+// A 72 x 100 mm label with three texts drawn by the label drawer onto the 1-bit print canvas at 203 dpi,
+// and its bits read, as a print run does for each label (layout redone on every label). Two forms: the canvas
+// kept for the job, as in a merge print, and a new drawer for every label.
+
+#include "Models/core/Label/KbxLabel.h"
+#include "app/render/CKbxLabelDrawer.h"
+#include "app/render/CWinTextLabelObject.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+RefPtr<CWinTextLabelObject> labelText(const char16_t* chars, float x, float y, float w, float h, int size) {
+    auto o = RefPtr<CWinTextLabelObject>::adopt(new CWinTextLabelObject);
+    auto property = std::make_unique<TextProperty>();
+    property->faceName.assign(u"DejaVu Sans");
+    o->property = std::move(property);
+    o->SetPosition(x, y, 1);
+    o->width = w;
+    o->height = h;
+    KBXStringAttribute a;
+    a.faceName.assign(u"DejaVu Sans");
+    a.pointSize = std::uint16_t(size);
+    o->text.initialize(chars, &a);
+    o->Refresh();
+    return o;
+}
+
+std::unique_ptr<Label> shippingLabel() {
+    auto label = std::make_unique<Label>();
+    label->width = 72 / 25.4f * 300;
+    label->length = 100 / 25.4f * 300;
+    label->root->addObject(labelText(u"Order 000123-45", 16, 16, 300, 40, 14).get(), false);
+    label->root->addObject(
+        labelText(u"Ship to: 1234 Industrial Avenue\rSpringfield, ST 56789", 16, 70, 340, 60, 9).get(),
+        false);
+    label->root->addObject(labelText(u"FRAGILE", 200, 180, 150, 60, 20).get(), false);
+    return label;
+}
+
+void drawLabel(CKbxLabelDrawer& drawer, Label& label) {
+    for (const auto& o : label.root->objects())
+        if (CWinLabelObject* drawable = CWinLabelObject::from(o.get()))
+            drawable->UpdateContents();
+    drawer.DrawLabelObjects(&label.root->objects(), nullptr, nullptr);
+    int stride = 0;
+    benchmark::DoNotOptimize(drawer.canvasDC()->monoBits(&stride));
+}
+
+void LabelThreeTexts203dpiKeptCanvas(benchmark::State& state) {
+    auto label = shippingLabel();
+    CDC reference(1, 1, CDC::Depth::Color);
+    CKbxLabelDrawer drawer;
+    drawer.UpdateCanvas(&reference, label.get(), 203, 1.0f, TRUE);
+    OutputRenderingFlag = 1;
+    for (auto _ : state)
+        drawLabel(drawer, *label);
+    OutputRenderingFlag = 0;
+}
+BENCHMARK(LabelThreeTexts203dpiKeptCanvas)->Unit(benchmark::kMillisecond);
+
+void LabelThreeTexts203dpiNewDrawer(benchmark::State& state) {
+    auto label = shippingLabel();
+    CDC reference(1, 1, CDC::Depth::Color);
+    OutputRenderingFlag = 1;
+    for (auto _ : state) {
+        CKbxLabelDrawer drawer;
+        drawer.UpdateCanvas(&reference, label.get(), 203, 1.0f, TRUE);
+        drawLabel(drawer, *label);
+    }
+    OutputRenderingFlag = 0;
+}
+BENCHMARK(LabelThreeTexts203dpiNewDrawer)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
