@@ -4,6 +4,9 @@
 #include "Models/core/Label/LabelObject/KbxFieldLink.h"
 #include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 #include "app/render/BarcodePainter.h"
+#include "app/render/CWinFrameLabelObject.h"
+#include "app/render/CWinIllustLabelObject.h"
+#include "app/render/CWinPictureLabelObject.h"
 #include "app/render/MyFont.h"
 #include "app/render/UImage.h"
 
@@ -1034,4 +1037,7 @@ void CWinTextLabelObject::DrawSelf(CDC* dc, float s) {
 
 void RegisterDrawingObjectCreators() {
     ObjectDidovavTable[LabelObjectKind::Text] = &CWinTextLabelObject::create;
+    ObjectDidovavTable[LabelObjectKind::Illust] = &CWinIllustLabelObject::create;
+    ObjectDidovavTable[LabelObjectKind::Picture] = &CWinPictureLabelObject::create;
+    ObjectDidovavTable[LabelObjectKind::Frame] = &CWinFrameLabelObject::create;
 }
