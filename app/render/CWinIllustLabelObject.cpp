@@ -291,6 +291,8 @@ void CWinIllustLabelObject::DrawSelf(CDC* dc, float s) {
         return;
     }
 
+    // The dashes of a curved stroke can reach a pixel past the pulled-in box; the box bounds the ink.
+    dc->IntersectClipRect(left, top, right, bottom);
     left += p / 2;
     top += p / 2;
     const int shrink = int(std::ceil(p * 0.5));

@@ -66,7 +66,8 @@ bool CWinPictureLabelObject::sourceImage(Gray& out) {
         return name && *name && loadImageFile(name, out);
     const std::uint8_t* data = nullptr;
     std::uint32_t size = 0, width = 0, height = 0;
-    getImageData(&data, &size, &width, &height);
+    if (getImageData(&data, &size, &width, &height) != kbx::kResultOk)
+        return false;
     // The stored size must be backed by the stored pixels before anything reads them.
     if (!data || width == 0 || height == 0 || std::uint64_t(width) * height > size ||
         std::uint64_t(width) * height > (1u << 28))
