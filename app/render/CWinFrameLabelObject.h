@@ -3,7 +3,7 @@
 // at 300 dpi (top, left, right, bottom), kept with the object and drawn into its rectangle at any zoom and in
 // four rotations. The inside is never painted, so objects beneath stay visible.
 
-#include "Models/core/KbxImageProcessor.h"
+#include "Models/Common/KbxImageProcessor.h"
 #include "Models/core/Label/LabelObject/KbxFrameLabelObject.h"
 #include "app/render/CWinLabelObject.h"
 #include "app/render/UImage.h"

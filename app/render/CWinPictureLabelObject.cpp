@@ -1,8 +1,8 @@
 #include "app/render/CWinPictureLabelObject.h"
 
+#include "Models/Common/KbxImageProcessor.h"
 #include "Models/Common/KbxModelLog.h"
 #include "Models/Common/win/KbxFileManager.h"
-#include "Models/core/KbxImageProcessor.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <QImage>
