@@ -1,10 +1,16 @@
 // The creators of the drawing classes: an object made or loaded by kind is then its drawable class.
 
 #include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
+#include "app/render/CWinFrameLabelObject.h"
 #include "app/render/CWinGroupLabelObject.h"
+#include "app/render/CWinIllustLabelObject.h"
+#include "app/render/CWinPictureLabelObject.h"
 #include "app/render/CWinTextLabelObject.h"
 
 void RegisterDrawingObjectCreators() {
     ObjectDidovavTable[LabelObjectKind::Text] = &CWinTextLabelObject::create;
+    ObjectDidovavTable[LabelObjectKind::Picture] = &CWinPictureLabelObject::create;
+    ObjectDidovavTable[LabelObjectKind::Illust] = &CWinIllustLabelObject::create;
+    ObjectDidovavTable[LabelObjectKind::Frame] = &CWinFrameLabelObject::create;
     ObjectDidovavTable[LabelObjectKind::Group] = &CWinGroupLabelObject::create;
 }
