@@ -1,4 +1,6 @@
 #include "app/render/CWinTextLabelObject.h"
+#include "app/render/CWinBarcodeLabelObject.h"
+#include "app/render/CWinDateTimeLabelObject.h"
 
 #include "Models/core/Database/KbxDatabase.h"
 #include "Models/core/Label/LabelObject/KbxFieldLink.h"
@@ -1034,4 +1036,6 @@ void CWinTextLabelObject::DrawSelf(CDC* dc, float s) {
 
 void RegisterDrawingObjectCreators() {
     ObjectDidovavTable[LabelObjectKind::Text] = &CWinTextLabelObject::create;
+    ObjectDidovavTable[LabelObjectKind::Barcode] = &CWinBarcodeLabelObject::create;
+    ObjectDidovavTable[LabelObjectKind::DateTime] = &CWinDateTimeLabelObject::create;
 }
