@@ -1,6 +1,8 @@
 // The creators of the drawing classes: an object made or loaded by kind is then its drawable class.
 
 #include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
+#include "app/render/CWinBarcodeLabelObject.h"
+#include "app/render/CWinDateTimeLabelObject.h"
 #include "app/render/CWinFrameLabelObject.h"
 #include "app/render/CWinGroupLabelObject.h"
 #include "app/render/CWinIllustLabelObject.h"
@@ -10,7 +12,9 @@
 void RegisterDrawingObjectCreators() {
     ObjectDidovavTable[LabelObjectKind::Text] = &CWinTextLabelObject::create;
     ObjectDidovavTable[LabelObjectKind::Picture] = &CWinPictureLabelObject::create;
+    ObjectDidovavTable[LabelObjectKind::Barcode] = &CWinBarcodeLabelObject::create;
     ObjectDidovavTable[LabelObjectKind::Illust] = &CWinIllustLabelObject::create;
     ObjectDidovavTable[LabelObjectKind::Frame] = &CWinFrameLabelObject::create;
+    ObjectDidovavTable[LabelObjectKind::DateTime] = &CWinDateTimeLabelObject::create;
     ObjectDidovavTable[LabelObjectKind::Group] = &CWinGroupLabelObject::create;
 }

@@ -1,0 +1,290 @@
+#include "app/render/CWinBarcodeLabelObject.h"
+
+#include "app/render/BarcodePainter.h"
+#include "app/render/CWinTextLabelObject.h"
+#include "app/render/MyFont.h"
+#include "app/render/UImage.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+std::u16string faceText(const WCHAR* name, std::size_t room) {
+    std::size_t n = 0;
+    while (n < room && name[n])
+        ++n;
+    return std::u16string(name, n);
+}
+
+// Whole label units of the linear picture's bars: the bar height is stored in points.
+int barPixels(std::uint16_t barHeight) {
+    return int(float(barHeight) * 96.0f / 72.0f);
+}
+
+} // namespace
+
+CWinBarcodeLabelObject::CWinBarcodeLabelObject() : CTextRenderer(this) {}
+
+CWinBarcodeLabelObject::~CWinBarcodeLabelObject() = default;
+
+RefPtr<LabelObject> CWinBarcodeLabelObject::create(const void*) {
+    return createObjectLogged<CWinBarcodeLabelObject>(__FILE_NAME__, __LINE__);
+}
+
+int CWinBarcodeLabelObject::GetFontInfo(BarcodeProperty* property, CDC* dc, TextRun* run) {
+    if (!property || !run)
+        return -1;
+    if (!property->faceName.get() || !*property->faceName.get() || !property->fullName.get() ||
+        !*property->fullName.get()) {
+        LOGFONTW message{};
+        if (GetMessageLOGFONT(&message) == 0) {
+            const std::u16string face = faceText(message.lfFaceName, 32);
+            if (!property->faceName.get() || !*property->faceName.get())
+                property->faceName.assign(face.c_str());
+            if (!property->fullName.get() || !*property->fullName.get())
+                property->fullName.assign(face.c_str());
+        }
+    }
+    SetFontNamesFromCommonUnitInfo(property->faceName.get(), property->fullName.get(),
+                                   run->logFont.lfFaceName, run->secondFace);
+    run->fontSize = property->pointSize;
+    MakeTextFormatCode(&run->format, 0, 1, 0, 0, 0, property->horizontalAlign, property->verticalAlign,
+                       property->fontStyle);
+    run->logFont.lfCharSet = BYTE(property->charSet);
+    run->logFont.lfWeight = gdi::FW_NORMAL;
+    return BuildFontInfo(dc, run);
+}
+
+int CWinBarcodeLabelObject::UpdateContents() {
+    FloatPair z;
+    GetSize(z, 1.0f);
+    RebuildMetafile(z.x, z.y);
+    return 1;
+}
+
+void CWinBarcodeLabelObject::SetSize(float w, float h, float s) {
+    FloatPair before;
+    GetSize(before, 1.0f);
+    CWinLabelObject::SetSize(w, h, s);
+    FloatPair after;
+    GetSize(after, 1.0f);
+    if (after.x != before.x || after.y != before.y)
+        RebuildMetafile(after.x, after.y);
+}
+
+int CWinBarcodeLabelObject::SetFontToolbarInfo(const TextFormatInfo* format, std::uint64_t changes) {
+    BarcodeProperty* p = kindProperty();
+    if (!p || !format)
+        return 0;
+    if ((changes & textattr::kFace) && format->faceName.empty())
+        return 0;
+    if ((changes & textattr::kSize) && format->size == 0)
+        return 0;
+    if (changes & textattr::kFace)
+        changes |= textattr::kSecondFace | textattr::kCharSet;
+    TextFormat f;
+    f.style = 0;
+    ParseTextFormatCode(format->format, &f);
+    if (changes & textattr::kFace)
+        p->faceName.assign(format->faceName.c_str());
+    if (changes & textattr::kSecondFace)
+        p->fullName.assign(format->secondFace.c_str());
+    if (changes & textattr::kCharSet)
+        p->charSet = format->charSet;
+    if (changes & textattr::kSize)
+        p->pointSize = std::uint16_t(std::min<std::uint32_t>(format->size, 0xFFFF));
+    if (changes & textattr::kStyle)
+        p->fontStyle = f.style;
+    if (changes & textattr::kHorizontal)
+        p->horizontalAlign = f.horizontalAlign;
+    if (changes & textattr::kVertical)
+        p->verticalAlign = f.verticalAlign;
+    UpdateContents();
+    return 1;
+}
+
+int CWinBarcodeLabelObject::EndPrint() {
+    BarcodeProperty* p = kindProperty();
+    if (!p || !p->serialEnabled)
+        return 0;
+    const std::uint32_t old = p->serialStart;
+    std::uint32_t next = old + p->serialIncrement;
+    if (next > kSerialLimit)
+        next -= kSerialLimit;
+    p->serialStart = next;
+    if (next != old)
+        UpdateContents();
+    return 0;
+}
+
+int CWinBarcodeLabelObject::ApplyRecord(int index) {
+    recordIndex = index;
+    FloatPair z;
+    GetSize(z, 1.0f);
+    RebuildMetafile(z.x, z.y);
+    return status;
+}
+
+int CWinBarcodeLabelObject::HasSerialNumber() {
+    const BarcodeProperty* p = kindProperty();
+    return p && p->serialEnabled ? 1 : 0;
+}
+
+int CWinBarcodeLabelObject::GetFieldLinkCount() {
+    const BarcodeProperty* p = kindProperty();
+    return p ? int(p->fieldLinks.size()) : 0;
+}
+
+int CWinBarcodeLabelObject::HasFieldLinks() {
+    const BarcodeProperty* p = kindProperty();
+    if (!p)
+        return 0;
+    if ((p->mode2D == 2 || p->mode2D == 3) &&
+        (p->maxiPostalCodeLink || p->maxiCountryCodeLink || p->maxiServiceClassLink))
+        return 1;
+    return p->fieldLinks.empty() ? 0 : 1;
+}
+
+void CWinBarcodeLabelObject::RebuildMetafile(float w, float h) {
+    Database* source = GetDataSource();
+    BarcodeProperty* p = kindProperty();
+    if (!p) {
+        metafile.reset();
+        status = -1;
+        return;
+    }
+    TextRun run;
+    if (GetFontInfo(p, nullptr, &run) == 0) {
+        TextFormat f;
+        ParseTextFormatCode(run.format, &f);
+        p->faceName.assign(faceText(run.logFont.lfFaceName, 32).c_str());
+        p->fullName.assign(faceText(run.secondFace, 64).c_str());
+        p->fontStyle = f.style;
+        p->pointSize = std::uint16_t(std::min<std::uint32_t>(run.fontSize, 0xFFFF));
+        p->horizontalAlign = (run.format & textformat::kHorizontalMask) ? f.horizontalAlign : 101;
+        p->charSet = run.logFont.lfCharSet;
+    }
+    // Placeholders stored with the private-use offset go back to their plain codes at the linked positions.
+    if (p->data.get() && *p->data.get() && !p->fieldLinks.empty()) {
+        std::u16string data(p->data.get());
+        bool changed = false;
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < data.size() && next < p->fieldLinks.size(); ++i) {
+            if (std::int64_t(i) != p->fieldLinks[next])
+                continue;
+            ++next;
+            const char16_t c = data[i];
+            if (c >= 0xF000 && fieldNumberOfGlyph(c) != 0) {
+                data[i] = char16_t(c - 0xF000);
+                changed = true;
+            }
+        }
+        if (changed)
+            p->data.assign(data.c_str());
+    }
+    {
+        LOGFONTW lf = run.logFont;
+        lf.lfHeight = -LONG((std::int64_t(p->pointSize) * 96 + 36) / 72);
+        CDC screen(1, 1, CDC::Depth::Color);
+        screen.SelectFont(CreateFontIndirectW(lf));
+        TEXTMETRICW tm{};
+        textLineHeight = screen.GetTextMetrics(&tm) ? int(tm.tmHeight) : 0;
+    }
+    const int r = GetRotation();
+    const bool sideways = r == 90 || r == 270;
+    const float bw = sideways ? h : w, bh = sideways ? w : h;
+    const int width = int(bw);
+    const int height = isTwoDimensional(p->barcodeKind) ? int(bh) : textLineHeight + barPixels(p->barHeight);
+    metafile.reset();
+    const bool withRecord = source && recordIndex >= 0;
+    std::int32_t actualW = 0, actualH = 0;
+    status = int(buildBarcode(withRecord ? source : nullptr, withRecord ? std::uint16_t(recordIndex) : 0,
+                              &metafile, width, height, &actualW, &actualH));
+    if (status != 0)
+        metafile.reset();
+    else if (!metafile)
+        status = -1;
+}
+
+void CWinBarcodeLabelObject::DrawSelf(CDC* dc, float s) {
+    const BarcodeProperty* p = kindProperty();
+    if (!dc || !p)
+        return;
+    FloatPair pos, z;
+    GetPosition(pos, s);
+    GetSize(z, s);
+    const int r = GetRotation();
+    const bool sideways = r == 90 || r == 270;
+    const int W = sideways ? int(z.y) : int(z.x), H = sideways ? int(z.x) : int(z.y);
+    if (W <= 0 || H <= 0)
+        return;
+    const bool twoD = isTwoDimensional(p->barcodeKind);
+    const int N = twoD ? H : int((float(p->barHeight) * 96.0f / 72.0f + float(textLineHeight)) * s);
+    const bool havePicture = metafile != nullptr;
+    const int bitmapH = havePicture ? std::max(N, 1) : H;
+    CDC bitmap(W, bitmapH, CDC::Depth::Mono);
+    if (!bitmap.isValid())
+        return;
+    bitmap.FillSolidRect(RECT{0, 0, W, bitmapH}, RGB(255, 255, 255));
+    int dw = W, dh = std::min(N, H);
+    if (havePicture) {
+        if (p->barcodeKind == 13 || (p->barcodeKind == 12 && p->mode2D != 1)) {
+            dw = dh = std::min(W, H);
+            playBarcodePicture(&bitmap, *metafile, QRectF(0, 0, dw, dh), true);
+        } else if (p->barcodeKind == 12) {
+            std::unique_ptr<platform::BarcodePicture> device;
+            Database* source = GetDataSource();
+            const bool withRecord = source && recordIndex >= 0;
+            std::int32_t aw = 0, ah = 0;
+            status = int(buildBarcode(withRecord ? source : nullptr,
+                                      withRecord ? std::uint16_t(recordIndex) : 0, &device, W, H, &aw, &ah));
+            if (status != 0 || !device)
+                return;
+            dw = std::clamp(aw, 1, W);
+            dh = std::clamp(ah, 1, H);
+            playBarcodePicture(&bitmap, *device, QRectF(0, 0, dw, dh), true);
+        } else {
+            playBarcodePicture(&bitmap, *metafile, QRectF(0, 0, W, bitmapH), true);
+        }
+    } else {
+        dh = H;
+        LOGFONTW message{};
+        if (GetMessageLOGFONT(&message) == 0) {
+            message.lfHeight = LONG(float(message.lfHeight) * s);
+            bitmap.SelectFont(CreateFontIndirectW(message));
+            bitmap.SetBkMode(gdi::TRANSPARENT);
+            bitmap.SetTextColor(RGB(0, 0, 0));
+            bitmap.SetTextAlign(gdi::TA_CENTER | gdi::TA_BASELINE);
+            TEXTMETRICW tm{};
+            bitmap.GetTextMetrics(&tm);
+            bitmap.TextOut(float(W) / 2.0f, float(H) / 2.0f + float(tm.tmAscent - tm.tmHeight / 2),
+                           renderString(kBarcodeErrorString));
+        }
+    }
+    if (dw <= 0 || dh <= 0)
+        return;
+    const int x = int(pos.x), y = int(pos.y), w = int(z.x), h = int(z.y);
+    POINT p0{x, y}, p1{x + dw, y}, p2{x, y + dh};
+    switch (r) {
+    case 90:
+        p0 = {x, y + h};
+        p1 = {x, y + h - dw};
+        p2 = {x + dh, y + h};
+        break;
+    case 180:
+        p0 = {x + w, y + h};
+        p1 = {x + w - dw, y + h};
+        p2 = {x + w, y + h - dh};
+        break;
+    case 270:
+        p0 = {x + w, y};
+        p1 = {x + w, y + dw};
+        p2 = {x + w - dh, y};
+        break;
+    default:
+        break;
+    }
+    UImage::TransferBitmap(dc, p0, p1, p2, &bitmap, 0, 0, dw, dh, nullptr, nullptr, nullptr, nullptr,
+                           !havePicture);
+}

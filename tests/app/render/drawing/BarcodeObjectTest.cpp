@@ -1,0 +1,175 @@
+// The barcode object on a 1-bit printer canvas: read back by a barcode reader at every turn, placed at the
+// top-left of its own frame, serial numbers, and refused data shown as an error text, never as bars.
+
+#include "DrawingSupport.h"
+
+#include "app/render/CWinBarcodeLabelObject.h"
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <string>
+
+namespace {
+
+constexpr float kPrintScale = 203.0f / 96.0f;
+
+RefPtr<CWinBarcodeLabelObject> barcodeObject(int kind, std::u16string_view data, float w, float h,
+                                             int rotation = 0) {
+    auto o = RefPtr<CWinBarcodeLabelObject>::adopt(new CWinBarcodeLabelObject);
+    auto property = std::make_unique<BarcodeProperty>();
+    property->faceName.assign(u"DejaVu Sans");
+    property->barcodeKind = kind;
+    property->barHeight = 36;
+    property->data.assign(std::u16string(data).c_str());
+    o->property = std::move(property);
+    // Turning moves the box about its centre, so the box is placed after the turn.
+    o->SetRotation(rotation);
+    o->SetPosition(20, 10, 1);
+    o->width = w;
+    o->height = h;
+    o->UpdateContents();
+    return o;
+}
+
+std::string decode(const QImage& canvas) {
+    const QImage gray = canvas.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    const ZXing::Result result =
+        ZXing::ReadBarcode(ZXing::ImageView(gray.constBits(), gray.width(), gray.height(),
+                                            ZXing::ImageFormat::Lum, int(gray.bytesPerLine())),
+                           hints);
+    return result.isValid() ? result.text() : std::string();
+}
+
+struct ReadCase {
+    int kind;
+    const char16_t* data;
+    const char* expected;
+    float w, h;
+    int rotation;
+    const char* name;
+};
+
+class BarcodeObjectReads : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(BarcodeObjectReads, FromTheCanvas) {
+    const ReadCase c = GetParam();
+    auto o = barcodeObject(c.kind, c.data, c.w, c.h, c.rotation);
+    ASSERT_EQ(o->status, 0);
+    CDC dc(1000, 1000, CDC::Depth::Mono);
+    dc.FillSolidRect(RECT{0, 0, 1000, 1000}, RGB(255, 255, 255));
+    OutputRenderingFlag = 1;
+    o->Draw(&dc, kPrintScale);
+    OutputRenderingFlag = 0;
+    drawtest::saveRender(dc.image(), std::string("barcode-") + c.name);
+    EXPECT_TRUE(drawtest::onlyBlackAndWhite(dc.image()));
+    const drawtest::InkBox ink = drawtest::inkBox(dc.image());
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.left, int(20 * kPrintScale));
+    EXPECT_GE(ink.top, int(10 * kPrintScale));
+    EXPECT_LE(ink.right, int((20 + c.w) * kPrintScale) + 1);
+    EXPECT_LE(ink.bottom, int((10 + c.h) * kPrintScale) + 1);
+    EXPECT_EQ(decode(dc.image()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, BarcodeObjectReads,
+                         ::testing::Values(ReadCase{4, u"VQ-2024", "VQ-2024", 260, 90, 0, "code128-0"},
+                                           ReadCase{4, u"VQ-2024", "VQ-2024", 90, 260, 90, "code128-90"},
+                                           ReadCase{4, u"VQ-2024", "VQ-2024", 260, 90, 180, "code128-180"},
+                                           ReadCase{4, u"VQ-2024", "VQ-2024", 90, 260, 270, "code128-270"},
+                                           ReadCase{13, u"kabrix label", "kabrix label", 100, 60, 0, "qr-0"},
+                                           ReadCase{13, u"kabrix label", "kabrix label", 60, 100, 90,
+                                                    "qr-90"}),
+                         [](const ::testing::TestParamInfo<ReadCase>& param) {
+                             std::string n = param.param.name;
+                             for (char& ch : n)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return n;
+                         });
+
+// At 90 degrees the picture's top lies along the box's left edge.
+TEST(BarcodeObject, LinearAtNinetyLiesAlongTheLeftEdge) {
+    auto o = barcodeObject(4, u"VQ-2024", 200, 300, 90);
+    ASSERT_EQ(o->status, 0);
+    CDC dc(1000, 1000, CDC::Depth::Mono);
+    dc.FillSolidRect(RECT{0, 0, 1000, 1000}, RGB(255, 255, 255));
+    o->Draw(&dc, kPrintScale);
+    const drawtest::InkBox ink = drawtest::inkBox(dc.image());
+    ASSERT_FALSE(ink.empty());
+    const int natural = int((36 * 96.0f / 72.0f + float(o->textLineHeight)) * kPrintScale);
+    EXPECT_LE(ink.right, int(20 * kPrintScale) + natural + 1);
+    EXPECT_LT(ink.right, int(220 * kPrintScale) - 20);
+}
+
+TEST(BarcodeObject, QrCodeIsASquareAtTheFrameCorner) {
+    for (int rotation : {0, 180}) {
+        auto o = barcodeObject(13, u"kabrix", 100, 60, rotation);
+        ASSERT_EQ(o->status, 0);
+        CDC dc(600, 400, CDC::Depth::Mono);
+        dc.FillSolidRect(RECT{0, 0, 600, 400}, RGB(255, 255, 255));
+        o->Draw(&dc, 1.0f);
+        const drawtest::InkBox ink = drawtest::inkBox(dc.image());
+        ASSERT_FALSE(ink.empty());
+        if (rotation == 0) {
+            EXPECT_LE(ink.right, 20 + 60 + 1);
+        } else {
+            EXPECT_GE(ink.left, 120 - 60 - 1);
+        }
+    }
+}
+
+TEST(BarcodeObject, SerialWrapsAfterTheLastValue) {
+    auto o = barcodeObject(4, u"N#", 260, 90);
+    BarcodeProperty* p = o->kindProperty();
+    p->serialEnabled = 1;
+    p->serialReplace.assign(u"#");
+    p->serialStart = 99999;
+    p->serialIncrement = 1;
+    EXPECT_EQ(o->HasSerialNumber(), 1);
+    EXPECT_EQ(o->EndPrint(), 0);
+    EXPECT_EQ(p->serialStart, 1u);
+    EXPECT_EQ(o->status, 0);
+}
+
+// Data the symbology refuses (a wrong check digit) is an error with its message, never another symbol.
+TEST(BarcodeObject, RefusedDataShowsTheErrorText) {
+    auto o = barcodeObject(8, u"4006381333932", 260, 90);
+    EXPECT_NE(o->status, 0);
+    EXPECT_EQ(o->metafile, nullptr);
+    EXPECT_NE(o->PrepareForPrint(), 0);
+    CDC dc(1000, 400, CDC::Depth::Mono);
+    dc.FillSolidRect(RECT{0, 0, 1000, 400}, RGB(255, 255, 255));
+    o->Draw(&dc, kPrintScale);
+    drawtest::saveRender(dc.image(), "barcode-refused");
+    const drawtest::InkBox ink = drawtest::inkBox(dc.image());
+    ASSERT_FALSE(ink.empty());
+    EXPECT_TRUE(decode(dc.image()).empty());
+    EXPECT_GE(ink.left, int(20 * kPrintScale));
+    EXPECT_LE(ink.right, int(280 * kPrintScale) + 1);
+}
+
+TEST(BarcodeObject, FieldLinksAndCounts) {
+    auto o = barcodeObject(4, u"AB", 260, 90);
+    BarcodeProperty* p = o->kindProperty();
+    EXPECT_EQ(o->HasFieldLinks(), 0);
+    p->mode2D = 2;
+    p->maxiPostalCodeLink = 3;
+    EXPECT_EQ(o->HasFieldLinks(), 1);
+    p->mode2D = 0;
+    p->maxiPostalCodeLink = 0;
+    p->data.assign(u"A\xF0A3");
+    p->fieldLinks = {1};
+    EXPECT_EQ(o->GetFieldLinkCount(), 1);
+    EXPECT_EQ(o->HasFieldLinks(), 1);
+    o->UpdateContents();
+    EXPECT_EQ(p->data.view(), std::u16string_view(u"A\xA3"));
+}
+
+} // namespace
