@@ -468,7 +468,7 @@ void CWinTextLabelObject::SubstituteFieldLinks() {
                         value = v;
                 }
                 if (value.empty())
-                    value = u"\t";
+                    value.assign(1, u'\t'); // a single TAB, which drawing skips
                 std::unique_ptr<TextRun> done = run.clone();
                 if (!done)
                     return;

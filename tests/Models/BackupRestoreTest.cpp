@@ -128,7 +128,9 @@ TEST_F(BackupFixture, EachPartUnderContentsAndTheCommentAsPythonReadsThem) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         if (cases[i].parts == 0x02)
             fs::remove(settings("Database/x.kxdb"));
-        const std::string name = "b" + std::to_string(i) + ".kxbk";
+        std::string name = "b";
+        name += std::to_string(i);
+        name += ".kxbk";
         ASSERT_EQ(backup(name, cases[i].parts), 0u) << "row " << i;
         EXPECT_EQ(getBackupParts(backupPath(name).c_str()), cases[i].parts) << "row " << i;
         archives.push_back(out / name);
