@@ -63,6 +63,14 @@ QFont makeFont(const LOGFONTW& lf) {
     return font;
 }
 
+QPolygonF toPolygon(const POINT* points, int count) {
+    QPolygonF polygon;
+    polygon.reserve(count);
+    for (int i = 0; i < count; ++i)
+        polygon << QPointF(points[i].x, points[i].y);
+    return polygon;
+}
+
 QTransform toQTransform(const XFORM& x) {
     return QTransform(x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy);
 }
@@ -504,10 +512,7 @@ void CDC::LineTo(float x, float y) {
 void CDC::Polyline(const POINT* points, int count) {
     if (!points || count < 2)
         return;
-    QPolygonF polygon;
-    polygon.reserve(count);
-    for (int i = 0; i < count; ++i)
-        polygon << QPointF(points[i].x, points[i].y);
+    const QPolygonF polygon = toPolygon(points, count);
     if (pathOpen_) {
         path_->addPolygon(polygon);
         return;
@@ -521,10 +526,7 @@ void CDC::Polyline(const POINT* points, int count) {
 void CDC::Polygon(const POINT* points, int count) {
     if (!points || count < 2)
         return;
-    QPolygonF polygon;
-    polygon.reserve(count);
-    for (int i = 0; i < count; ++i)
-        polygon << QPointF(points[i].x, points[i].y);
+    const QPolygonF polygon = toPolygon(points, count);
     if (pathOpen_) {
         path_->addPolygon(polygon);
         path_->closeSubpath();

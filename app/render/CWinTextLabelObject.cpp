@@ -559,8 +559,10 @@ int CWinTextLabelObject::PrepareBarcodeBand(float w, float h) {
     return barcodeStatus;
 }
 
-int CWinTextLabelObject::Refresh() {
-    BuildParagraphs(1);
+// Every rebuild starts again from the model text, so substitutions never accumulate; the model keeps the
+// normalised form (LF stored as CR, field-link codes without 0xF000, completed fonts).
+int CWinTextLabelObject::rebuild(int mode) {
+    BuildParagraphs(mode);
     if (!paragraphs_.empty()) {
         TextParagraphList copy;
         for (const auto& p : paragraphs_)
@@ -577,22 +579,12 @@ int CWinTextLabelObject::Refresh() {
     return 1;
 }
 
+int CWinTextLabelObject::Refresh() {
+    return rebuild(1);
+}
+
 int CWinTextLabelObject::UpdateContents() {
-    BuildParagraphs(printing ? 1 : 0);
-    if (!paragraphs_.empty()) {
-        TextParagraphList copy;
-        for (const auto& p : paragraphs_)
-            if (auto c = CloneParagraph(*p))
-                copy.push_back(std::move(c));
-        ImportText(copy);
-    }
-    markLayoutDirty();
-    InsertSerialNumbers();
-    SubstituteFieldLinks();
-    FloatPair z;
-    GetSize(z, 1.0f);
-    PrepareBarcodeBand(z.x, z.y);
-    return 1;
+    return rebuild(printing ? 1 : 0);
 }
 
 int CWinTextLabelObject::SetStyledText(const KBXString& styled) {

@@ -100,6 +100,7 @@ private:
     void DrawPostalBarcode(CDC* dc, float s);
     void DrawPostalBarcodePlaceholder(CDC* dc, float s);
     bool bandOn() const;
+    int rebuild(int mode);
 };
 
 // Fills ObjectDidovavTable with the creators of the drawing classes built so far.
