@@ -66,7 +66,8 @@ void writeText(const fs::path& file, const std::string& bytes) {
 }
 
 fs::path zipFixtures() {
-    return fs::path(__FILE__).parent_path().parent_path() / "data" / "zip";
+    // From the build's own definition: __FILE__ is relative when ccache rewrites paths below its base folder.
+    return fs::path(KBX_TEST_DATA_DIR) / "zip";
 }
 
 namespace {
