@@ -109,11 +109,16 @@ CEscByteArray CKbxVqPrintCmdBuilder::PaperSwitchCommands(std::uint32_t labelType
     wanted[6] = separate ? 2 : 1;
     wanted[16] = static_cast<std::uint8_t>(wanted[16] | 0x04);
 
+    static constexpr std::uint8_t kWrittenSwitches[] = {1, 4, 7, 17};
     CEscByteArray commands;
-    for (const int number : {1, 4, 7, 17}) {
-        const std::size_t i = static_cast<std::size_t>(number - 1);
-        if (wanted[i] != switches[i])
-            commands.insert(commands.end(), {0x12, 0x77, static_cast<std::uint8_t>(number), wanted[i], 0x00});
+    commands.reserve(sizeof kWrittenSwitches * 5);
+    for (const std::uint8_t number : kWrittenSwitches) {
+        const std::uint8_t value = wanted[number - 1u];
+        if (value == switches[number - 1u])
+            continue;
+        for (const std::uint8_t b :
+             {std::uint8_t{0x12}, std::uint8_t{0x77}, number, value, std::uint8_t{0x00}})
+            commands.push_back(b);
     }
     return commands;
 }
