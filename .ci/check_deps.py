@@ -26,6 +26,8 @@ RULES = {
     "app/render": ({"Core", "Gui"}, ["platform", "applog", "Models"]),
     "sdk/labelservice": ({"Core", "Gui"}, ["platform", "applog", "CommLib", "Models", "app/render", "sdk/client"]),
     "app": (ANY_QT, ["platform", "applog", "Models", "app"]),
+    "app/printdlg": (ANY_QT, ["platform", "applog", "Models", "app/render"]),
+    "app/printdlg/binding": (set(), ["platform", "app/render"]),
     "driver/oemui": (ANY_QT, ["platform", "CommLib", "sdk/client"]),
     "utility": (ANY_QT, ["platform", "CommLib", "sdk/client", "sdk/api", "utility"]),
     "tools": (ANY_QT, ["platform", "applog", "Models"]),

@@ -1,0 +1,28 @@
+#pragma once
+// An up-down control beside a buddy edit: its arrows step the number in the edit within a range.
+
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+class UpDownControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit UpDownControl(QWidget* parent = nullptr);
+
+    void setBuddy(QLineEdit* buddy) { buddy_ = buddy; }
+    void setRange(int lowest, int highest);
+    // Steps the buddy's number by delta (its leading digits; none counts as the lowest value).
+    void step(int delta);
+
+    QToolButton* upButton() const { return up_; }
+    QToolButton* downButton() const { return down_; }
+
+private:
+    QLineEdit* buddy_ = nullptr;
+    QToolButton* up_ = nullptr;
+    QToolButton* down_ = nullptr;
+    int lowest_ = 0;
+    int highest_ = 100;
+};
