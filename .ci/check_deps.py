@@ -24,6 +24,7 @@ RULES = {
     "resources": (set(), ["platform"]),
     "Models": ({"Core", "Gui"}, ["platform", "applog"]),
     "app/render": ({"Core", "Gui"}, ["platform", "applog", "Models"]),
+    "app/print": ({"Core", "Gui"}, ["platform", "applog", "Models", "app/render"]),
     "sdk/labelservice": ({"Core", "Gui"}, ["platform", "applog", "CommLib", "Models", "app/render", "sdk/client"]),
     "app": (ANY_QT, ["platform", "applog", "Models", "app"]),
     "app/printdlg": (ANY_QT, ["platform", "applog", "Models", "app/render"]),

@@ -1,0 +1,180 @@
+#include "app/print/PrintBitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+// The 8 x 8 dots of eight rows (a byte each, row 0 in the top byte) with rows and columns swapped: byte j of
+// the result holds column j, row 0 in its top bit.
+std::uint64_t transpose8(std::uint64_t x) {
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    return x;
+}
+
+std::uint8_t reversedByte(std::uint8_t b) {
+    b = std::uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = std::uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return std::uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// The mask of a row's last byte: the dots that lie within the width.
+std::uint8_t lastByteMask(int width) {
+    const int k = width % 8;
+    return k == 0 ? std::uint8_t(0xFF) : std::uint8_t(0xFF00u >> k);
+}
+
+// Row y of in, turned by 180 degrees, into out (a row of the same size).
+void reverseRow(const PrintBitmap& in, int y, std::uint8_t* out) {
+    const std::uint8_t* row = in.bits.data() + std::size_t(y) * in.stride;
+    const int bytes = (in.width + 7) / 8;
+    // Reversed whole bytes put the padding of the last byte in front; shift it out.
+    const int pad = bytes * 8 - in.width;
+    for (int i = 0; i < bytes; ++i) {
+        const std::uint8_t hi = reversedByte(row[bytes - 1 - i] & (i == 0 ? lastByteMask(in.width) : 0xFF));
+        const std::uint8_t lo = i + 1 < bytes ? reversedByte(row[bytes - 2 - i]) : 0;
+        out[i] = pad == 0 ? hi : std::uint8_t((hi << pad) | (lo >> (8 - pad)));
+    }
+    if (pad != 0)
+        out[bytes - 1] &= lastByteMask(in.width);
+}
+
+} // namespace
+
+bool PrintBitmap::allocate(int w, int h) {
+    width = height = stride = 0;
+    bits.clear();
+    if (w <= 0 || h <= 0)
+        return false;
+    try {
+        const int s = (w + 7) / 8;
+        bits.assign(std::size_t(s) * std::size_t(h), 0);
+        width = w;
+        height = h;
+        stride = s;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+bool turnClockwise(const PrintBitmap& in, PrintBitmap& out) {
+    if (!out.allocate(in.height, in.width))
+        return false;
+    // Destination byte c of every row holds the source rows H-1-8c ... H-8-8c; each source byte column gives
+    // eight destination rows.
+    const int W = in.width, H = in.height;
+    const int sourceBytes = (W + 7) / 8;
+    for (int c = 0; c < out.stride; ++c) {
+        const std::uint8_t* rows[8];
+        for (int k = 0; k < 8; ++k) {
+            const int y = H - 1 - (8 * c + k);
+            rows[k] = y >= 0 ? in.bits.data() + std::size_t(y) * in.stride : nullptr;
+        }
+        for (int xb = 0; xb < sourceBytes; ++xb) {
+            std::uint64_t block = 0;
+            for (int k = 0; k < 8; ++k)
+                block = (block << 8) | (rows[k] ? rows[k][xb] : 0u);
+            if (block == 0)
+                continue;
+            const std::uint64_t t = transpose8(block);
+            const int rowsHere = std::min(8, W - xb * 8);
+            for (int j = 0; j < rowsHere; ++j)
+                out.bits[std::size_t(xb * 8 + j) * out.stride + c] = std::uint8_t(t >> (56 - 8 * j));
+        }
+    }
+    return true;
+}
+
+bool turnHalf(const PrintBitmap& in, PrintBitmap& out) {
+    if (!out.allocate(in.width, in.height))
+        return false;
+    for (int y = 0; y < in.height; ++y)
+        reverseRow(in, y, out.bits.data() + std::size_t(in.height - 1 - y) * out.stride);
+    return true;
+}
+
+bool foldLabel(const PrintBitmap& in, bool sideBySide, PrintBitmap& out) {
+    PrintBitmap turned;
+    if (!turnHalf(in, turned))
+        return false;
+    if (!sideBySide) {
+        if (!out.allocate(in.width, in.height * 2))
+            return false;
+        std::memcpy(out.bits.data(), turned.bits.data(), turned.bits.size());
+        std::memcpy(out.bits.data() + turned.bits.size(), in.bits.data(), in.bits.size());
+        return true;
+    }
+    if (!out.allocate(in.width * 2, in.height))
+        return false;
+    for (int y = 0; y < in.height; ++y) {
+        std::uint8_t* row = out.bits.data() + std::size_t(y) * out.stride;
+        const std::uint8_t* left = in.bits.data() + std::size_t(y) * in.stride;
+        const std::uint8_t* right = turned.bits.data() + std::size_t(y) * turned.stride;
+        const int bytes = (in.width + 7) / 8;
+        std::memcpy(row, left, std::size_t(bytes));
+        row[bytes - 1] &= lastByteMask(in.width);
+        // The right half starts at dot W, which need not be the start of a byte.
+        const int shift = in.width % 8;
+        for (int i = 0; i < bytes; ++i) {
+            const int at = in.width / 8 + i;
+            if (shift == 0) {
+                row[at] = right[i];
+            } else {
+                row[at] |= std::uint8_t(right[i] >> shift);
+                if (at + 1 < out.stride)
+                    row[at + 1] |= std::uint8_t(right[i] << (8 - shift));
+            }
+        }
+    }
+    return true;
+}
+
+bool currentSeriesRows(const PrintBitmap& in, bool continuousPaper, int minimumRows, CurrentSeriesRows& out) {
+    const int n = (in.width + 7) / 8;
+    const std::uint8_t mask = lastByteMask(in.width);
+    // A row counts as printed when any of its bytes within the width holds ink, the last one too.
+    int lastInked = 0;
+    for (int y = 0; y < in.height; ++y) {
+        const std::uint8_t* row = in.bits.data() + std::size_t(y) * in.stride;
+        if (n > 0 && (row[n - 1] & mask) != 0) {
+            lastInked = y;
+            continue;
+        }
+        for (int i = 0; i + 1 < n; ++i)
+            if (row[i] != 0) {
+                lastInked = y;
+                break;
+            }
+    }
+    int height = in.height;
+    if (continuousPaper)
+        height = std::max(lastInked + 1, minimumRows);
+    try {
+        out.bits.assign(std::size_t(n) * std::size_t(height), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    out.width = in.width;
+    out.height = height;
+    out.rowBytes = n;
+    const int copied = std::min(height, in.height);
+    for (int y = 0; y < copied; ++y) {
+        std::uint8_t* o = out.bits.data() + std::size_t(y) * n;
+        std::memcpy(o, in.bits.data() + std::size_t(y) * in.stride, std::size_t(n));
+        if (n > 0)
+            o[n - 1] &= mask;
+    }
+    return true;
+}

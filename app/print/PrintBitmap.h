@@ -1,0 +1,39 @@
+#pragma once
+// The 1-bit label image of a print job between the canvas and the encoder (1 black, the leftmost dot in the
+// most significant bit, the top row first, rows of `stride` bytes), and the steps the engine takes on it:
+// the turn for the paper's feed direction, the fold of a folded label, and the rows the current series is
+// sent (masked to the width, cut short on continuous paper).
+
+#include <cstdint>
+#include <vector>
+
+struct PrintBitmap {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::vector<std::uint8_t> bits;
+
+    // A white image of width x height; false (and empty) when memory cannot be had.
+    bool allocate(int w, int h);
+    bool dot(int x, int y) const { return (bits[std::size_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1u; }
+    void setDot(int x, int y) { bits[std::size_t(y) * stride + (x >> 3)] |= std::uint8_t(0x80u >> (x & 7)); }
+};
+
+// Turned by 90 degrees clockwise: the top row becomes the right-hand column. False without memory.
+bool turnClockwise(const PrintBitmap& in, PrintBitmap& out);
+// Turned by 180 degrees. False without memory.
+bool turnHalf(const PrintBitmap& in, PrintBitmap& out);
+// A folded label's two halves: sideBySide puts the image at the left and its 180-degree turn at the right
+// (2W x H); otherwise the image is the lower half and its turn the upper half (W x 2H). False without memory.
+bool foldLabel(const PrintBitmap& in, bool sideBySide, PrintBitmap& out);
+
+// Rows of ceil(W / 8) bytes with the dots beyond the width cleared, as the current series takes them. On
+// continuous paper the image ends after its last row with ink, but holds at least minimumRows rows (white
+// rows added). False without memory.
+struct CurrentSeriesRows {
+    int width = 0;
+    int height = 0;
+    int rowBytes = 0;
+    std::vector<std::uint8_t> bits;
+};
+bool currentSeriesRows(const PrintBitmap& in, bool continuousPaper, int minimumRows, CurrentSeriesRows& out);
