@@ -358,10 +358,7 @@ BuildResult buildLabelJob(int jobNumber, int resolution, int modelCode, Label& l
     endPrint();
 
     PrintBitmap image;
-    image.width = canvas->width();
-    image.height = canvas->height();
-    image.bits = canvas->monoBits(&image.stride);
-    if (image.bits.empty())
+    if (!bitsOfMonoCanvas(canvas->image(), image))
         return BuildResult::NoCanvas;
 
     const int turnedType = type ? type->currentData.turned : 0;
@@ -432,8 +429,12 @@ int sendRawJob(const std::u16string& printerName, const std::u16string& jobName,
 
 } // namespace kbxprint
 
-int PrintLabelJob(int jobNumber, const std::u16string& printerName, int modelCode, Label* label,
-                  const PrintSettingRecord& settings, int* barcodeError, int record) {
+namespace {
+
+// One job with the run's drawer (a run draws one label again and again; the drawer keeps its canvas while
+// the label's geometry stays the same), or a drawer of its own when runDrawer is null.
+int printJob(CKbxLabelDrawer* runDrawer, int jobNumber, const std::u16string& printerName, int modelCode,
+             Label* label, const PrintSettingRecord& settings, int* barcodeError, int record) {
     if (barcodeError)
         *barcodeError = 0;
     if (PrintUi* ui = printUi())
@@ -441,7 +442,11 @@ int PrintLabelJob(int jobNumber, const std::u16string& printerName, int modelCod
     if (!label)
         return 0;
     const std::u16string name = kbxprint::jobNameOf(*label);
-    CKbxLabelDrawer drawer;
+    std::unique_ptr<CKbxLabelDrawer> ownDrawer;
+    if (!runDrawer) {
+        ownDrawer = std::make_unique<CKbxLabelDrawer>();
+        runDrawer = ownDrawer.get();
+    }
     DWORD resolution = 0;
     {
         platform::PrinterHandle printer;
@@ -454,8 +459,8 @@ int PrintLabelJob(int jobNumber, const std::u16string& printerName, int modelCod
     }
     PrintSettingRecord own = settings;
     std::vector<std::uint8_t> job;
-    switch (
-        kbxprint::buildLabelJob(jobNumber, int(resolution), modelCode, *label, own, record, drawer, job)) {
+    switch (kbxprint::buildLabelJob(jobNumber, int(resolution), modelCode, *label, own, record, *runDrawer,
+                                    job)) {
     case kbxprint::BuildResult::Built:
         break;
     case kbxprint::BuildResult::Refused:
@@ -466,6 +471,13 @@ int PrintLabelJob(int jobNumber, const std::u16string& printerName, int modelCod
         return 0;
     }
     return kbxprint::sendRawJob(printerName, name, jobNumber, job);
+}
+
+} // namespace
+
+int PrintLabelJob(int jobNumber, const std::u16string& printerName, int modelCode, Label* label,
+                  const PrintSettingRecord& settings, int* barcodeError, int record) {
+    return printJob(nullptr, jobNumber, printerName, modelCode, label, settings, barcodeError, record);
 }
 
 int PrintLabel(Label* label) {
@@ -517,6 +529,7 @@ int PrintLabel(Label* label) {
         return 0;
     }
 
+    CKbxLabelDrawer drawer;
     int result = 0;
     if (!marked.empty()) {
         run.record.totalJobs = int(marked.size()) * run.copies;
@@ -524,8 +537,8 @@ int PrintLabel(Label* label) {
         for (const int record : marked) {
             for (int copy = 0; copy < run.copies; ++copy) {
                 int barcodeError = 0;
-                result = PrintLabelJob(jobNumber++, dialog.printerName, dialog.modelCode, label, run.record,
-                                       &barcodeError, record);
+                result = printJob(&drawer, jobNumber++, dialog.printerName, dialog.modelCode, label,
+                                  run.record, &barcodeError, record);
                 if (result == 0 && barcodeError) {
                     if (!question.ask(*ui))
                         return result;
@@ -538,8 +551,8 @@ int PrintLabel(Label* label) {
     run.record.totalJobs = run.copies;
     for (int copy = 0; copy < run.copies; ++copy) {
         int barcodeError = 0;
-        result =
-            PrintLabelJob(copy, dialog.printerName, dialog.modelCode, label, run.record, &barcodeError, -1);
+        result = printJob(&drawer, copy, dialog.printerName, dialog.modelCode, label, run.record,
+                          &barcodeError, -1);
         if (result == 0 && barcodeError) {
             bool tick = false;
             ui->askBarcodeError(tick);
@@ -713,6 +726,7 @@ int PrintTextFile(Label* label, CWinTextLabelObject* textObject,
     const bool readsRecord = ownLinks || hasBarcodeBand(*textObject);
 
     run.record.totalJobs = int(records.size()) * run.copies;
+    CKbxLabelDrawer drawer;
     int result = 0;
     int jobNumber = 0;
     for (const auto& texts : records) {
@@ -723,8 +737,8 @@ int PrintTextFile(Label* label, CWinTextLabelObject* textObject,
         bool answerNo = false;
         for (int copy = 0; copy < run.copies; ++copy) {
             int barcodeError = 0;
-            result = PrintLabelJob(jobNumber++, dialog.printerName, dialog.modelCode, label, run.record,
-                                   &barcodeError, record);
+            result = printJob(&drawer, jobNumber++, dialog.printerName, dialog.modelCode, label, run.record,
+                              &barcodeError, record);
             if (result == 0 && barcodeError) {
                 answerNo = !question.ask(*ui);
                 break;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class QImage;
+
 struct PrintBitmap {
     int width = 0;
     int height = 0;
@@ -18,6 +20,10 @@ struct PrintBitmap {
     bool dot(int x, int y) const { return (bits[std::size_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1u; }
     void setDot(int x, int y) { bits[std::size_t(y) * stride + (x >> 3)] |= std::uint8_t(0x80u >> (x & 7)); }
 };
+
+// The dots of a monochrome canvas (32-bit pixels, only black and white): a pixel is black when the top bit
+// of its low byte is clear, as the canvas itself reads them. False without memory or for another format.
+bool bitsOfMonoCanvas(const QImage& canvas, PrintBitmap& out);
 
 // Turned by 90 degrees clockwise: the top row becomes the right-hand column. False without memory.
 bool turnClockwise(const PrintBitmap& in, PrintBitmap& out);

@@ -42,6 +42,23 @@ QImage toMono(const PrintBitmap& b) {
     return mono;
 }
 
+TEST(PrintBitmap, CanvasBitsAgreeWithTheCanvas) {
+    for (const int w : {1, 7, 8, 77, 575}) {
+        CDC canvas(w, 21, CDC::Depth::Mono);
+        canvas.SelectBrush(GdiBrush{gdi::BS_SOLID, 0});
+        canvas.Ellipse(0, 0, w, 21);
+        canvas.TextOut(2, 2, u"VQ");
+        int stride = 0;
+        const auto expected = canvas.monoBits(&stride);
+        PrintBitmap got;
+        ASSERT_TRUE(bitsOfMonoCanvas(canvas.image(), got)) << "width " << w;
+        EXPECT_EQ(
+            kbxfixture::firstDifference(Bitmap::fromPacked(w, 21, stride, expected.data()), toBitmap(got)),
+            "")
+            << "width " << w;
+    }
+}
+
 TEST(PrintBitmap, TurnsAgreeWithTheBitmapUtilities) {
     const struct { int w, h; } sizes[] = {{1, 1}, {8, 8}, {9, 3}, {3, 17}, {64, 5}, {575, 23}, {13, 799}};
     for (std::size_t i = 0; i < std::size(sizes); ++i) {

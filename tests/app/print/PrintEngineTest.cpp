@@ -12,6 +12,7 @@
 #include "Models/core/KbxLabelManager.h"
 #include "Models/core/Label/LabelObject/KbxFieldLink.h"
 #include "app/render/CWinGroupLabelObject.h"
+#include "platform/paths/KnownFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -472,6 +473,76 @@ TEST_F(PrintEngineTest, TextFilePrintsEachRecord) {
 
     ui.dialog.ok = false;
     EXPECT_EQ(PrintTextFile(label.get(), text.get(), {{u"A"}}), kTextPrintDialogCancelled);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PrintEngineTest, LabelFilesPrintCopiesAndSkipUnreadableOnes) {
+    kbxtest::LoopbackListener printer;
+    addTcpPrinter(u"Engine", printer.port());
+    RegisterDrawingObjectCreators();
+    LabelManager* labels = LabelManager::GetInstance();
+    ASSERT_NE(labels, nullptr);
+    struct Destroy {
+        ~Destroy() { LabelManager::DestroyInstance(); }
+    } destroy;
+    // Stored with 72 units per inch: the engine scales the objects to 96 before printing.
+    Label* current = labels->getCurrentLabel();
+    current->width = 30 / 25.4f * 300;
+    current->length = 40 / 25.4f * 300;
+    current->coordinateResolution = 72;
+    addLabelType(20001, 0);
+    current->labelTypeId = 20001;
+    current->root->addObject(textObject(u"From a file", 12, 12, 150, 45, 14).get(), false);
+    std::filesystem::create_directories(platform::toNativePath(u"C:\\labels"));
+    ASSERT_EQ(labels->saveLabel(u"C:\\labels\\Files.kx", true, LabelSaveUser), 0u);
+
+    auto same = emptyLabel(30, 40);
+    same->labelTypeId = 20001;
+    same->root->addObject(textObject(u"From a file", 16, 16, 200, 60, 14).get(), false);
+    const Bitmap expected = expectedImage(*same, 203, -1, true);
+    settings->userSettings.printPages = 2;
+
+    EXPECT_EQ(PrintLabelFiles({u"C:\\labels\\Missing.kx", u"C:\\labels\\Files.kx"}), 1);
+    EXPECT_EQ(ui.messages, std::vector<int>{kMsgFileOpenFailed}) << "the missing file, then the next one";
+    ASSERT_EQ(ui.dialogRequests.size(), 1u);
+    EXPECT_EQ(ui.dialogRequests[0].label, nullptr);
+    const auto jobs = printer.waitForJobs(2);
+    ASSERT_EQ(jobs.size(), 2u);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const auto decoded = decodeCurrentSeriesJob(jobs[i]);
+        ASSERT_TRUE(decoded.ok()) << decoded.error;
+        EXPECT_EQ(compareImage(expected, decoded.image), "") << "job " << i;
+    }
+}
+
+TEST_F(PrintEngineTest, FilePrintCopyInTheWorkFolder) {
+    RegisterDrawingObjectCreators();
+    LabelManager* labels = LabelManager::GetInstance();
+    ASSERT_NE(labels, nullptr);
+    struct Destroy {
+        ~Destroy() { LabelManager::DestroyInstance(); }
+    } destroy;
+    Label* current = labels->getCurrentLabel();
+    current->width = 30 / 25.4f * 300;
+    current->length = 40 / 25.4f * 300;
+    addLabelType(20001, 0);
+    current->labelTypeId = 20001;
+    current->root->addObject(textObject(u"Copy", 12, 12, 150, 45, 14).get(), false);
+    ui.selectedRow = 3;
+    std::u16string path;
+    Label* copy = nullptr;
+    ASSERT_EQ(PrepareFilePrint(path, copy), 1);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(path.ends_with(u"\\Untitled")) << "a label without a path takes the untitled name";
+    EXPECT_TRUE(std::filesystem::exists(platform::toNativePath(path)));
+    EXPECT_EQ(copy->selectedRecordIndex, 2) << "the selected row less the header row";
+    EXPECT_EQ(current->filePath.view(), u"") << "the current label keeps its own path";
+    ASSERT_TRUE(copy->root);
+    EXPECT_EQ(copy->root->objects().size(), 1u);
+    EXPECT_EQ(labels->closeLabel(&copy), 0u);
 }
 
 } // namespace

@@ -1,0 +1,220 @@
+// A merge print as the engine runs it: a 72 x 100 mm label with three merged texts, a Code 128 and a QR
+// code, rendered at 203 dpi, turned and encoded for the current series once per record (the label drawer
+// made per job as the engine does, and kept for the run), the peak memory of 10,000 records, and RAW jobs
+// through the built-in spooler to a loopback port.
+
+#include "LoopbackListener.h"
+#include "TempRoot.h"
+
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/Label/KbxLabel.h"
+#include "Models/core/Label/LabelObject/KbxFieldLink.h"
+#include "app/print/KbxPrintEngine.h"
+#include "app/render/CKbxLabelDrawer.h"
+#include "app/render/CWinBarcodeLabelObject.h"
+#include "app/render/CWinTextLabelObject.h"
+#include "platform/spooler/Spooler.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+RefPtr<CWinTextLabelObject> mergedText(const char16_t* chars, float x, float y, float w, float h, int size) {
+    auto o = RefPtr<CWinTextLabelObject>::adopt(new CWinTextLabelObject);
+    auto property = std::make_unique<TextProperty>();
+    property->faceName.assign(u"DejaVu Sans");
+    o->property = std::move(property);
+    o->SetPosition(x, y, 1);
+    o->width = w;
+    o->height = h;
+    KBXStringAttribute a;
+    a.faceName.assign(u"DejaVu Sans");
+    a.pointSize = std::uint16_t(size);
+    o->text.initialize(chars, &a);
+    const std::u16string text = chars;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] >= 0xA0 && text[i] <= 0xB6) {
+            KBXStringAttribute mark = a;
+            mark.fieldLinkMark = 1;
+            o->text.setAttribute(std::uint32_t(i), 1, mark);
+        }
+    o->Refresh();
+    return o;
+}
+
+RefPtr<CWinBarcodeLabelObject> barcode(int kind, const char16_t* data, float x, float y, float w, float h) {
+    auto o = RefPtr<CWinBarcodeLabelObject>::adopt(new CWinBarcodeLabelObject);
+    auto property = std::make_unique<BarcodeProperty>();
+    property->faceName.assign(u"DejaVu Sans");
+    property->barcodeKind = kind;
+    property->barHeight = 36;
+    property->data.assign(data);
+    o->property = std::move(property);
+    o->SetPosition(x, y, 1);
+    o->width = w;
+    o->height = h;
+    o->UpdateContents();
+    return o;
+}
+
+std::u16string u16(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
+
+// The current database: records of an order number, a name and a street.
+void loadRecords(int count) {
+    DatabaseManager::destroyInstance();
+    Database db;
+    db.table.fieldIds.resize(kDatabaseFieldCount);
+    for (int i = 0; i < int(kDatabaseFieldCount); ++i)
+        db.table.fieldIds[std::size_t(i)].assign(fieldNameOfNumber(i + 1).c_str());
+    db.records.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        auto& r = db.records[std::size_t(i)];
+        r.values[0].assign(u16("Order " + std::to_string(100000 + i)).c_str());
+        r.values[1].assign(u16("Customer number " + std::to_string(i * 7)).c_str());
+        r.values[2].assign(u16(std::to_string(i % 9000 + 1) + " Industrial Avenue, Springfield").c_str());
+        r.printMark = 1;
+    }
+    DatabaseManager::GetInstance()->getDatabase()->databases.push_back(std::move(db));
+}
+
+std::unique_ptr<Label> mergeLabel() {
+    auto label = std::make_unique<Label>();
+    label->width = 72 / 25.4f * 300;
+    label->length = 100 / 25.4f * 300;
+    label->coordinateResolution = 96;
+    label->filePath.assign(u"C:\\labels\\Merge.kx");
+    label->root->addObject(mergedText(u"\u00A0", 16, 16, 300, 40, 14).get(), false);
+    label->root->addObject(mergedText(u"To: \u00A1", 16, 60, 340, 30, 10).get(), false);
+    label->root->addObject(mergedText(u"\u00A2", 16, 90, 340, 30, 9).get(), false);
+    label->root->addObject(barcode(4, u"VQ-2024-0001", 16, 130, 240, 90).get(), false);
+    label->root->addObject(barcode(13, u"https://example.org/track/0001", 270, 130, 90, 90).get(), false);
+    return label;
+}
+
+long peakRssKb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void MergePrintRenderEncode(benchmark::State& state) {
+    const bool keepDrawer = state.range(0) != 0;
+    constexpr int kRecords = 1000;
+    loadRecords(kRecords);
+    auto label = mergeLabel();
+    CKbxLabelDrawer kept;
+    std::vector<std::uint8_t> job;
+    int record = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        PrintSettingRecord settings;
+        settings.totalJobs = kRecords;
+        if (keepDrawer) {
+            kbxprint::buildLabelJob(record, 203, 0x1001, *label, settings, record, kept, job);
+        } else {
+            CKbxLabelDrawer drawer;
+            kbxprint::buildLabelJob(record, 203, 0x1001, *label, settings, record, drawer, job);
+        }
+        bytes += job.size();
+        record = (record + 1) % kRecords;
+    }
+    state.counters["job_bytes"] = benchmark::Counter(double(bytes) / double(state.iterations()));
+}
+BENCHMARK(MergePrintRenderEncode)->ArgName("keep_drawer")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Peak RSS after printing the given number of records (the engine's path, a drawer per job): flat in the
+// record count when every job frees what it took.
+void MergePrintPeakMemory(benchmark::State& state) {
+    const int records = int(state.range(0));
+    loadRecords(records);
+    auto label = mergeLabel();
+    std::vector<std::uint8_t> job;
+    const long before = peakRssKb();
+    for (auto _ : state)
+        for (int r = 0; r < records; ++r) {
+            PrintSettingRecord settings;
+            settings.totalJobs = records;
+            CKbxLabelDrawer drawer;
+            kbxprint::buildLabelJob(r, 203, 0x1001, *label, settings, r, drawer, job);
+        }
+    state.counters["peak_rss_mb"] = double(peakRssKb()) / 1024.0;
+    state.counters["rss_growth_mb"] = double(peakRssKb() - before) / 1024.0;
+}
+BENCHMARK(MergePrintPeakMemory)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A built-in printer on a loopback listener that reads every job whole.
+void addLoopbackPrinter(const kbxtest::LoopbackListener& listener) {
+    platform::setSpoolerBackend(nullptr);
+    platform::PortInfo port;
+    port.portName = u"IP_127.0.0.1";
+    port.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
+    port.hostAddress = u"127.0.0.1";
+    port.portNumber = DWORD(listener.port());
+    platform::spoolerBackend().setPort(port);
+    platform::PrinterInfo printer;
+    printer.printerName = u"Bench";
+    printer.driverName = u"DNL KBX576VQ";
+    printer.portName = port.portName;
+    platform::spoolerBackend().setPrinter(printer);
+}
+
+// The whole job as PrintLabelJob runs it for one record: the printer's resolution read, a drawer of its own,
+// render, encode and the RAW job to a loopback port.
+void MergePrintJobThroughSpooler(benchmark::State& state) {
+    kbxtest::TempRoot root;
+    kbxtest::LoopbackListener listener;
+    addLoopbackPrinter(listener);
+    constexpr int kRecords = 1000;
+    loadRecords(kRecords);
+    auto label = mergeLabel();
+    int record = 0, failed = 0;
+    for (auto _ : state) {
+        PrintSettingRecord settings;
+        settings.totalJobs = kRecords;
+        int barcodeError = 0;
+        failed +=
+            PrintLabelJob(record + 1, u"Bench", 0x1001, label.get(), settings, &barcodeError, record) ? 0 : 1;
+        record = (record + 1) % kRecords;
+    }
+    state.counters["failed"] = failed;
+}
+BENCHMARK(MergePrintJobThroughSpooler)->Unit(benchmark::kMillisecond);
+
+// One RAW job of a label's size through the built-in spooler to a loopback port that reads it all.
+void BuiltinSpoolerRawJob(benchmark::State& state) {
+    kbxtest::TempRoot root;
+    kbxtest::LoopbackListener listener;
+    addLoopbackPrinter(listener);
+    const std::vector<std::uint8_t> job(std::size_t(state.range(0)), 0x55);
+    int failed = 0;
+    for (auto _ : state)
+        failed += kbxprint::sendRawJob(u"Bench", u"Merge.kx", 1, job) == 1 ? 0 : 1;
+    state.counters["failed"] = failed;
+}
+BENCHMARK(BuiltinSpoolerRawJob)->Arg(8 * 1024)->Arg(64 * 1024)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    // The settings manager starts up (and writes its files) under a private root, not the user's folders.
+    kbxtest::TempRoot root;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    AppSettingManager::DestroyInstance();
+    DatabaseManager::destroyInstance();
+    return 0;
+}
