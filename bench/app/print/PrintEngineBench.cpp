@@ -12,9 +12,8 @@
 #include "Models/core/Label/LabelObject/KbxFieldLink.h"
 #include "app/print/KbxPrintEngine.h"
 #include "app/render/CKbxLabelDrawer.h"
-#include "app/render/CWinBarcodeLabelObject.h"
-#include "app/render/CWinTextLabelObject.h"
 #include "platform/spooler/Spooler.h"
+#include "tests/app/print/PrintSamples.h"
 
 #include <QGuiApplication>
 
@@ -29,40 +28,8 @@
 namespace {
 
 RefPtr<CWinTextLabelObject> mergedText(const char16_t* chars, float x, float y, float w, float h, int size) {
-    auto o = RefPtr<CWinTextLabelObject>::adopt(new CWinTextLabelObject);
-    auto property = std::make_unique<TextProperty>();
-    property->faceName.assign(u"DejaVu Sans");
-    o->property = std::move(property);
-    o->SetPosition(x, y, 1);
-    o->width = w;
-    o->height = h;
-    KBXStringAttribute a;
-    a.faceName.assign(u"DejaVu Sans");
-    a.pointSize = std::uint16_t(size);
-    o->text.initialize(chars, &a);
-    const std::u16string text = chars;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] >= 0xA0 && text[i] <= 0xB6) {
-            KBXStringAttribute mark = a;
-            mark.fieldLinkMark = 1;
-            o->text.setAttribute(std::uint32_t(i), 1, mark);
-        }
-    o->Refresh();
-    return o;
-}
-
-RefPtr<CWinBarcodeLabelObject> barcode(int kind, const char16_t* data, float x, float y, float w, float h) {
-    auto o = RefPtr<CWinBarcodeLabelObject>::adopt(new CWinBarcodeLabelObject);
-    auto property = std::make_unique<BarcodeProperty>();
-    property->faceName.assign(u"DejaVu Sans");
-    property->barcodeKind = kind;
-    property->barHeight = 36;
-    property->data.assign(data);
-    o->property = std::move(property);
-    o->SetPosition(x, y, 1);
-    o->width = w;
-    o->height = h;
-    o->UpdateContents();
+    auto o = printtest::textObject(chars, x, y, w, h, size);
+    printtest::markFieldLinks(*o, size);
     return o;
 }
 
@@ -89,16 +56,13 @@ void loadRecords(int count) {
 }
 
 std::unique_ptr<Label> mergeLabel() {
-    auto label = std::make_unique<Label>();
-    label->width = 72 / 25.4f * 300;
-    label->length = 100 / 25.4f * 300;
-    label->coordinateResolution = 96;
-    label->filePath.assign(u"C:\\labels\\Merge.kx");
+    auto label = printtest::emptyLabel(72, 100);
     label->root->addObject(mergedText(u"\u00A0", 16, 16, 300, 40, 14).get(), false);
     label->root->addObject(mergedText(u"To: \u00A1", 16, 60, 340, 30, 10).get(), false);
     label->root->addObject(mergedText(u"\u00A2", 16, 90, 340, 30, 9).get(), false);
-    label->root->addObject(barcode(4, u"VQ-2024-0001", 16, 130, 240, 90).get(), false);
-    label->root->addObject(barcode(13, u"https://example.org/track/0001", 270, 130, 90, 90).get(), false);
+    label->root->addObject(printtest::barcodeObject(4, u"VQ-2024-0001", 16, 130, 240, 90).get(), false);
+    label->root->addObject(
+        printtest::barcodeObject(13, u"https://example.org/track/0001", 270, 130, 90, 90).get(), false);
     return label;
 }
 

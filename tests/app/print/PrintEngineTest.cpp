@@ -165,7 +165,7 @@ TEST_F(PrintEngineTest, CopiesTimesMarkedRecords) {
 
     auto label = emptyLabel(40, 30);
     auto text = textObject(u"To: \u00A0", 10, 10, 140, 40, 16);
-    markFieldLinks(*text);
+    markFieldLinks(*text, 16);
     ASSERT_EQ(text->HasFieldLinks(), 1);
     label->root->addObject(text.get(), false);
     const Bitmap first = expectedImage(*label, 203, 0, true);
@@ -266,7 +266,7 @@ TEST_F(PrintEngineTest, BarcodeQuestionPerRecordUntilTicked) {
     DatabaseManager::GetInstance()->getDatabase()->databases.push_back(db);
     auto label = emptyLabel(40, 30);
     auto text = textObject(u"To: \u00A0", 10, 10, 140, 40, 16);
-    markFieldLinks(*text);
+    markFieldLinks(*text, 16);
     label->root->addObject(text.get(), false);
     label->root->addObject(barcodeObject(8, u"4006381333932", 10, 50, 260, 90).get(), false);
     settings->userSettings.printPages = 2;
@@ -479,22 +479,33 @@ TEST_F(PrintEngineTest, TextFilePrintsEachRecord) {
 
 namespace {
 
-TEST_F(PrintEngineTest, LabelFilesPrintCopiesAndSkipUnreadableOnes) {
+// The label manager's current label, 30 x 40 mm on an installed label type, with one text.
+class LabelManagerPrintTest : public PrintEngineTest {
+protected:
+    void SetUp() override {
+        PrintEngineTest::SetUp();
+        RegisterDrawingObjectCreators();
+        labels = LabelManager::GetInstance();
+        ASSERT_NE(labels, nullptr);
+        addLabelType(20001, 0);
+        current = labels->getCurrentLabel();
+        current->width = 30 / 25.4f * 300;
+        current->length = 40 / 25.4f * 300;
+        current->labelTypeId = 20001;
+    }
+    void TearDown() override {
+        LabelManager::DestroyInstance();
+        PrintEngineTest::TearDown();
+    }
+    LabelManager* labels = nullptr;
+    Label* current = nullptr;
+};
+
+TEST_F(LabelManagerPrintTest, LabelFilesPrintCopiesAndSkipUnreadableOnes) {
     kbxtest::LoopbackListener printer;
     addTcpPrinter(u"Engine", printer.port());
-    RegisterDrawingObjectCreators();
-    LabelManager* labels = LabelManager::GetInstance();
-    ASSERT_NE(labels, nullptr);
-    struct Destroy {
-        ~Destroy() { LabelManager::DestroyInstance(); }
-    } destroy;
     // Stored with 72 units per inch: the engine scales the objects to 96 before printing.
-    Label* current = labels->getCurrentLabel();
-    current->width = 30 / 25.4f * 300;
-    current->length = 40 / 25.4f * 300;
     current->coordinateResolution = 72;
-    addLabelType(20001, 0);
-    current->labelTypeId = 20001;
     current->root->addObject(textObject(u"From a file", 12, 12, 150, 45, 14).get(), false);
     std::filesystem::create_directories(platform::toNativePath(u"C:\\labels"));
     ASSERT_EQ(labels->saveLabel(u"C:\\labels\\Files.kx", true, LabelSaveUser), 0u);
@@ -518,18 +529,7 @@ TEST_F(PrintEngineTest, LabelFilesPrintCopiesAndSkipUnreadableOnes) {
     }
 }
 
-TEST_F(PrintEngineTest, FilePrintCopyInTheWorkFolder) {
-    RegisterDrawingObjectCreators();
-    LabelManager* labels = LabelManager::GetInstance();
-    ASSERT_NE(labels, nullptr);
-    struct Destroy {
-        ~Destroy() { LabelManager::DestroyInstance(); }
-    } destroy;
-    Label* current = labels->getCurrentLabel();
-    current->width = 30 / 25.4f * 300;
-    current->length = 40 / 25.4f * 300;
-    addLabelType(20001, 0);
-    current->labelTypeId = 20001;
+TEST_F(LabelManagerPrintTest, FilePrintCopyInTheWorkFolder) {
     current->root->addObject(textObject(u"Copy", 12, 12, 150, 45, 14).get(), false);
     ui.selectedRow = 3;
     std::u16string path;
