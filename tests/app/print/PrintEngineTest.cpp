@@ -97,6 +97,9 @@ TEST_F(PrintEngineTest, CurrentSeriesCopiesArriveAsTheDrawnLabel) {
         const auto decoded = decodeCurrentSeriesJob(jobs[i]);
         ASSERT_TRUE(decoded.ok()) << "job " << i << ": " << decoded.error;
         EXPECT_EQ(compareImage(expected, decoded.image), "") << "job " << i;
+        ASSERT_LT(decoded.find("DC2 ~"), decoded.commands.size());
+        EXPECT_EQ(decoded.commands[decoded.find("DC2 ~")].args, std::vector<int>{100})
+            << "job " << i << ": every job turns the dialog's step into a percent afresh";
         const bool cut = decoded.find("GS V") < decoded.commands.size();
         EXPECT_EQ(cut, i == 2) << "job " << i << ": only the run's last job cuts (" << decoded.commandText()
                                << ")";
@@ -192,6 +195,12 @@ TEST_F(PrintEngineTest, CopiesTimesMarkedRecords) {
     EXPECT_EQ(PrintLabel(label.get()), 0);
     EXPECT_EQ(ui.messages, std::vector<int>{kMsgSerialManyRecords});
     EXPECT_EQ(printer.jobsSeen(), 4u);
+
+    // No marked record: the copies print without a record.
+    for (auto& r : DatabaseManager::GetInstance()->getDatabase()->databases.front().records)
+        r.printMark = 0;
+    EXPECT_EQ(PrintLabel(label.get()), 1);
+    EXPECT_EQ(printer.waitForJobs(6).size(), 6u);
 }
 
 TEST_F(PrintEngineTest, FailedJobsAreReportedAsFailed) {
