@@ -18,10 +18,6 @@ namespace {
 
 RenderStringProvider g_stringProvider = nullptr;
 
-bool isBreak(char16_t c) {
-    return c == u'\r' || c == u'\n';
-}
-
 std::u16string withoutCarriageReturns(std::u16string_view value) {
     std::u16string out;
     out.reserve(value.size());
@@ -60,29 +56,7 @@ std::uint32_t codeBitsOfMask(std::uint32_t mask) {
     return bits;
 }
 
-void setFace(TextRun& run, const char16_t* face, const char16_t* full) {
-    SetFontNamesFromCommonUnitInfo(face, full, run.logFont.lfFaceName, run.secondFace);
-}
-
-void completeFont(TextRun& run) {
-    BuildFontInfo(nullptr, &run);
-}
-
 } // namespace
-
-int fieldNumberOfGlyph(char16_t code) {
-    if (code >= 0xF000)
-        code = char16_t(code - 0xF000);
-    return fieldNumberOfPlaceholder(code);
-}
-
-char16_t glyphOfFieldNumber(int field) {
-    if (field >= 1 && field <= 13)
-        return char16_t(0xA0 + field - 1);
-    if (field >= 14 && field <= 22)
-        return char16_t(0xAE + field - 14);
-    return 0;
-}
 
 void setRenderStringProvider(RenderStringProvider provider) {
     g_stringProvider = provider;
@@ -138,7 +112,8 @@ RefPtr<LabelObject> CWinTextLabelObject::create(const void*) {
 int CWinTextLabelObject::GetFontInfo(const TextProperty* property, CDC* dc, TextRun* run) {
     if (!property || !run)
         return -1;
-    setFace(*run, property->faceName.get(), property->fullName.get());
+    SetFontNamesFromCommonUnitInfo(property->faceName.get(), property->fullName.get(),
+                                   run->logFont.lfFaceName, run->secondFace);
     run->fontSize = property->pointSize;
     run->format = formatOfProperty(*property);
     run->logFont.lfCharSet = BYTE(property->charSet);
@@ -183,21 +158,12 @@ int CWinTextLabelObject::ApplyTextFormat(TextProperty* property, const std::uint
 std::unique_ptr<TextRun> CWinTextLabelObject::runFromAttribute(const KBXStringAttribute& a,
                                                                char16_t firstChar, int mode,
                                                                const TextRun& defaultRun) const {
+    if (mode == 1)
+        return completedRunOfAttribute(a, firstChar, defaultRun.format);
     auto run = std::unique_ptr<TextRun>(new (std::nothrow) TextRun);
     if (!run)
         return nullptr;
-    setFace(*run, a.faceName.get(), a.fullName.get());
-    run->fontSize = a.pointSize;
-    run->logFont.lfCharSet = BYTE(a.charSet);
-    run->logFont.lfWeight = gdi::FW_NORMAL;
-    MakeTextFormatCode(&run->format, a.inverse, 1, a.effect, a.underline, a.strikeout, a.horizontalAlign,
-                       a.verticalAlign, a.fontStyle);
-    run->markerFont = a.fieldLinkMark ? fieldNumberOfGlyph(firstChar) : 0;
-    if (mode == 1) {
-        run->format = (run->format & ~kFitMask) | (defaultRun.format & kFitMask);
-        completeFont(*run);
-        return run;
-    }
+    runOfAttribute(a, firstChar, *run);
     const std::uint32_t mask = pendingFontMask;
     run->format = (run->format & ~codeBitsOfMask(mask)) | (defaultRun.format & codeBitsOfMask(mask));
     if (mask & textattr::kFace)
@@ -208,7 +174,7 @@ std::unique_ptr<TextRun> CWinTextLabelObject::runFromAttribute(const KBXStringAt
         run->fontSize = defaultRun.fontSize;
     if (mask & textattr::kCharSet)
         run->logFont.lfCharSet = defaultRun.logFont.lfCharSet;
-    completeFont(*run);
+    BuildFontInfo(nullptr, run.get());
     return run;
 }
 
@@ -220,141 +186,27 @@ int CWinTextLabelObject::BuildParagraphs(int mode) {
         return -1;
     TextRun defaultRun;
     GetFontInfo(property, nullptr, &defaultRun);
-    const std::u16string_view chars = text.text().view();
-    const std::size_t n = std::min(chars.size(), text.attributes().size());
-    try {
-        auto current = std::make_unique<TextParagraph>();
-        const TextRun* lastRun = nullptr;
-        std::unique_ptr<TextRun> lastRunCopy;
-        bool skipLineFeed = false;
-        for (std::size_t i = 0; i < n;) {
-            std::int32_t runLength = 0;
-            const KBXStringAttribute attribute = text.getAttribute(std::int32_t(i), &runLength);
-            const std::size_t step =
-                attribute.fieldLinkMark ? 1 : std::max<std::size_t>(1, std::size_t(runLength));
-            const std::size_t end = std::min(n, i + step);
-            std::unique_ptr<TextRun> run = runFromAttribute(attribute, chars[i], mode, defaultRun);
-            if (!run)
-                return -1;
-            for (std::size_t j = i; j < end;) {
-                const char16_t c = chars[j];
-                if (isBreak(c)) {
-                    if (c == u'\n' && skipLineFeed) {
-                        skipLineFeed = false;
-                        ++j;
-                        continue;
-                    }
-                    skipLineFeed = c == u'\r';
-                    paragraphs_.push_back(std::move(current));
-                    current = std::make_unique<TextParagraph>();
-                    ++j;
-                    continue;
-                }
-                skipLineFeed = false;
-                std::size_t k = j;
-                while (k < end && !isBreak(chars[k]))
-                    ++k;
-                std::u16string piece(chars.substr(j, k - j));
-                if (run->markerFont > 0 || attribute.fieldLinkMark)
-                    for (char16_t& pc : piece)
-                        if (pc >= 0xF000 && fieldNumberOfGlyph(pc))
-                            pc = char16_t(pc - 0xF000);
-                if (current->runs.empty() && current->count == 0) {
-                    TextRun sized = *run;
-                    sized.length = 0;
-                    current->SetRunAttribute(sized, 0, 0);
-                    current->runs.front()->length = 0;
-                    if (!current->InsertText(piece.data(), std::uint32_t(piece.size()), 0, {}))
-                        return -1;
-                } else if (!current->InsertStyledText(piece.data(), std::uint32_t(piece.size()),
-                                                      current->count, *run)) {
-                    return -1;
-                }
-                j = k;
-            }
-            lastRunCopy = std::move(run);
-            lastRun = lastRunCopy.get();
-            i = end;
-        }
-        if (current->count > 0 || !paragraphs_.empty()) {
-            if (current->runs.empty() && lastRun) {
-                // A text that ends with a line break has an empty last line in the last run's look.
-                TextRun sized = *lastRun;
-                current->SetRunAttribute(sized, 0, 0);
-            }
-            paragraphs_.push_back(std::move(current));
-        }
-    } catch (const std::bad_alloc&) {
-        paragraphs_.clear();
-        return -1;
-    }
-    return 0;
+    return BuildStyledParagraphs(
+        text,
+        [&](const KBXStringAttribute& a, char16_t first) {
+            return runFromAttribute(a, first, mode, defaultRun);
+        },
+        paragraphs_);
 }
 
 int CWinTextLabelObject::ImportText(const TextParagraphList& paragraphs) {
     TextProperty* property = kindProperty();
     if (!property)
         return -1;
-    try {
-        std::u16string joined;
-        std::vector<KBXStringAttribute> records;
-        for (std::size_t p = 0; p < paragraphs.size(); ++p) {
-            const TextParagraph& para = *paragraphs[p];
-            std::uint32_t at = 0;
-            for (const auto& run : para.runs) {
-                KBXStringAttribute a;
-                const std::u16string face(fontNameView(run->logFont.lfFaceName, 32));
-                const std::u16string full(fontNameView(run->secondFace, 64));
-                a.faceName.assign(face.c_str());
-                a.fullName.assign(full.c_str());
-                TextFormat f;
-                ParseTextFormatCode(run->format, &f);
-                a.fontStyle = f.style;
-                a.pointSize = std::uint16_t(std::min<std::uint32_t>(run->fontSize, 0xFFFF));
-                a.effect = f.effect;
-                a.underline = f.underline;
-                a.strikeout = f.strike;
-                a.horizontalAlign = f.horizontalAlign;
-                a.verticalAlign = f.verticalAlign;
-                a.inverse = std::uint8_t(f.inverse);
-                a.charSet = run->logFont.lfCharSet;
-                a.fieldLinkMark = run->markerFont != 0 ? 1 : 0;
-                const std::uint32_t length = std::min(run->length, para.count - std::min(at, para.count));
-                for (std::uint32_t k = 0; k < length; ++k) {
-                    joined.push_back(para.text[at + k]);
-                    records.push_back(a);
-                }
-                at += length;
-            }
-            if (p + 1 < paragraphs.size()) {
-                joined.push_back(u'\r');
-                records.push_back(records.empty() ? KBXStringAttribute() : records.back());
-            }
-        }
-        if (!paragraphs.empty() && !paragraphs.front()->runs.empty()) {
-            const TextRun& first = *paragraphs.front()->runs.front();
-            TextFormat f;
-            ParseTextFormatCode(first.format, &f);
-            property->faceName.assign(std::u16string(fontNameView(first.logFont.lfFaceName, 32)).c_str());
-            property->fullName.assign(std::u16string(fontNameView(first.secondFace, 64)).c_str());
-            property->pointSize = std::uint16_t(std::min<std::uint32_t>(first.fontSize, 0xFFFF));
-            property->fontStyle = f.style;
-            property->effect = f.effect;
-            property->underline = f.underline;
-            property->strikeout = f.strike;
-            property->horizontalAlign = f.horizontalAlign;
-            property->verticalAlign = f.verticalAlign;
-            property->inverse = std::uint8_t(f.inverse);
-            property->charSet = first.logFont.lfCharSet;
-        }
-        KBXString fresh;
-        fresh.initialize(joined.c_str());
-        for (std::size_t i = 0; i < records.size(); ++i)
-            fresh.setAttribute(std::int32_t(i), 1, records[i]);
-        text = std::move(fresh);
-    } catch (const std::bad_alloc&) {
+    KBXString fresh;
+    if (ImportStyledText(paragraphs, fresh) != 0)
         return -1;
+    // The default font follows the first run; the wrap or fit setting stays the property's own.
+    if (!paragraphs.empty() && !paragraphs.front()->runs.empty()) {
+        const std::uint32_t mask = textattr::kAll & ~textattr::kFit;
+        ApplyTextFormat(property, &mask, *paragraphs.front()->runs.front());
     }
+    text = std::move(fresh);
     return 0;
 }
 
@@ -673,20 +525,7 @@ int CWinTextLabelObject::ReplaceTextData(const std::vector<std::u16string>& text
     ApplyTextFormat(p, nullptr, font);
     KBXString fresh;
     if (!joined.empty()) {
-        KBXStringAttribute a;
-        a.faceName.assign(std::u16string(fontNameView(font.logFont.lfFaceName, 32)).c_str());
-        a.fullName.assign(std::u16string(fontNameView(font.secondFace, 64)).c_str());
-        TextFormat f;
-        ParseTextFormatCode(font.format, &f);
-        a.fontStyle = f.style;
-        a.pointSize = std::uint16_t(std::min<std::uint32_t>(font.fontSize, 0xFFFF));
-        a.effect = f.effect;
-        a.underline = f.underline;
-        a.strikeout = f.strike;
-        a.horizontalAlign = f.horizontalAlign;
-        a.verticalAlign = f.verticalAlign;
-        a.inverse = std::uint8_t(f.inverse);
-        a.charSet = font.logFont.lfCharSet;
+        const KBXStringAttribute a = attributeOfRun(font);
         fresh.initialize(joined.c_str(), &a);
     }
     text = std::move(fresh);
@@ -720,19 +559,16 @@ std::pair<std::uint32_t, std::uint32_t> CWinTextLabelObject::GetUniformAttribute
     GetFontInfo(kindProperty(), nullptr, &defaultRun);
     std::uint32_t mask = textattr::kAll, extra = textattr::kAll;
     std::unique_ptr<TextRun> previous;
-    const std::u16string_view chars = text.text().view();
-    for (std::size_t i = 0; i < text.attributes().size() && i < chars.size();) {
-        std::int32_t runLength = 0;
-        const KBXStringAttribute a = text.getAttribute(std::int32_t(i), &runLength);
-        auto run = runFromAttribute(a, chars[i], 1, defaultRun);
+    forEachAttributeRun(text, [&](const KBXStringAttribute& a, char16_t first) {
+        auto run = runFromAttribute(a, first, 1, defaultRun);
         if (!run)
-            break;
+            return false;
         const auto [m, x] = CompareTextAttributes(run.get(), previous.get());
         mask &= m;
         extra &= x;
         previous = std::move(run);
-        i += a.fieldLinkMark ? 1 : std::max<std::size_t>(1, std::size_t(runLength));
-    }
+        return true;
+    });
     return {mask, extra};
 }
 
@@ -864,14 +700,8 @@ int CWinTextLabelObject::SetFontToolbarInfo(const TextFormatInfo* format, std::u
             a.pointSize = std::uint16_t(std::min<std::uint32_t>(format->size, 0xFFFF));
         if (mask & textattr::kStyle)
             a.fontStyle = f.style;
-        if (value) {
-            a.effect = f.effect;
-            a.underline = f.underline;
-            a.strikeout = f.strike;
-            a.horizontalAlign = f.horizontalAlign;
-            a.verticalAlign = f.verticalAlign;
-            a.inverse = std::uint8_t(f.inverse);
-        }
+        if (value)
+            setFormatFields(a, f);
     }
     for (std::size_t i = 0; i < records.size(); ++i)
         text.setAttribute(std::int32_t(i), 1, records[i]);

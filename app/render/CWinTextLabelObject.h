@@ -5,6 +5,8 @@
 
 #include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
 #include "app/render/CTextRenderer.h"
+#include "app/render/StyledTextParagraphs.h"
+#include "app/render/TextFormatInfo.h"
 #include "platform/barcode/BarcodePicture.h"
 
 #include <cstdint>
@@ -12,28 +14,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-// Attribute bits of a run or of the default font (format toolbar, attribute comparison, property pages).
-namespace textattr {
-inline constexpr std::uint32_t kFit = 0x1, kFace = 0x2, kSecondFace = 0x4, kStyle = 0x8, kSize = 0x10,
-                               kEffect = 0x20, kUnderline = 0x40, kStrike = 0x80, kHorizontal = 0x100,
-                               kVertical = 0x200, kInverse = 0x400, kCharSet = 0x800, kAll = 0xFFFFFFFF;
-} // namespace textattr
-
-// The format toolbar's record: the faces, character set, size and format code it carries.
-struct TextFormatInfo {
-    std::u16string faceName;
-    std::u16string secondFace;
-    BYTE charSet = gdi::DEFAULT_CHARSET;
-    std::uint32_t size = 0;
-    std::uint32_t format = 0;
-};
-
-// The field number (1 to 22) of a field-link glyph code (0xA0..0xB6 without 0xAD, also with 0xF000 added), or
-// 0.
-int fieldNumberOfGlyph(char16_t code);
-// The glyph code of field n (1 to 22), or 0.
-char16_t glyphOfFieldNumber(int field);
 
 // The language library's text for a string id of the drawing code; a provider may be installed by the
 // application. Without one, the built-in English text (empty for unknown ids).
@@ -102,6 +82,3 @@ private:
     bool bandOn() const;
     int rebuild(int mode);
 };
-
-// Fills ObjectDidovavTable with the creators of the drawing classes built so far.
-void RegisterDrawingObjectCreators();

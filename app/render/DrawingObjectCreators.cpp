@@ -1,6 +1,7 @@
-// The creators of the drawing classes: an object made or loaded by kind is then its drawable class.
+#include "app/render/DrawingObjectCreators.h"
 
 #include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
+#include "app/render/CWinAddressLabelObject.h"
 #include "app/render/CWinBarcodeLabelObject.h"
 #include "app/render/CWinDateTimeLabelObject.h"
 #include "app/render/CWinFrameLabelObject.h"
@@ -16,5 +17,6 @@ void RegisterDrawingObjectCreators() {
     ObjectDidovavTable[LabelObjectKind::Illust] = &CWinIllustLabelObject::create;
     ObjectDidovavTable[LabelObjectKind::Frame] = &CWinFrameLabelObject::create;
     ObjectDidovavTable[LabelObjectKind::DateTime] = &CWinDateTimeLabelObject::create;
+    ObjectDidovavTable[LabelObjectKind::Address] = &CWinAddressLabelObject::create;
     ObjectDidovavTable[LabelObjectKind::Group] = &CWinGroupLabelObject::create;
 }
