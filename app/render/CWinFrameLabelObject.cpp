@@ -1,6 +1,7 @@
 #include "app/render/CWinFrameLabelObject.h"
 
 #include "Models/Common/KbxModelLog.h"
+#include "Models/core/KbxDecoImage.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <algorithm>
@@ -8,16 +9,23 @@
 
 namespace {
 
-FrameBandComposer frameComposer = nullptr;
-
-// Package names come from label files: only a bare file name inside the decoration folder is accepted.
-bool isBareFileName(std::u16string_view name) {
-    if (name.empty() || name == u"." || name == u"..")
-        return false;
-    return name.find_first_of(u"\\/:") == std::u16string_view::npos;
-}
+FrameBandComposer frameComposer = &composeDecorationBands;
 
 } // namespace
+
+std::vector<KBXGrayImagePtr> composeDecorationBands(const std::u16string& packagePath, int width,
+                                                    int height) {
+    KbxDecoImage deco;
+    // A package that does not load leaves no pieces, and the composition below then yields nothing.
+    deco.setDecoFile(packagePath.c_str());
+    if (width >= CWinFrameLabelObject::kMinimumBandPixels &&
+        height >= CWinFrameLabelObject::kMinimumBandPixels)
+        deco.target = ImageRegion{0, height, width, 0};
+    std::vector<KBXGrayImagePtr> bands;
+    const std::uint8_t fit = 1;
+    deco.getDecoAdjustedImage(&bands, &fit);
+    return bands;
+}
 
 void setFrameBandComposer(FrameBandComposer composer) {
     frameComposer = composer;
@@ -48,11 +56,8 @@ int CWinFrameLabelObject::UpdateContents() {
     FloatPair size;
     GetSize(size, 1.0f);
     const int rotation = GetRotation();
-    std::u16string roaming = platform::knownFolderWindowsPath(platform::KnownFolder::RoamingAppData);
-    if (roaming.empty())
+    if (platform::knownFolderWindowsPath(platform::KnownFolder::RoamingAppData).empty())
         return 0;
-    if (roaming.empty() || roaming.back() != u'\\')
-        roaming += u'\\';
     float w = size.x, h = size.y;
     if (property && property->keepAspect)
         w = h = std::min(w, h);
@@ -60,10 +65,11 @@ int CWinFrameLabelObject::UpdateContents() {
     if (rotation == 90 || rotation == 270)
         std::swap(w300, h300);
     bands.clear();
-    if (!name || !isBareFileName(name) || w300 < kMinimumBandPixels || h300 < kMinimumBandPixels ||
-        !frameComposer)
+    // Package names come from label files: only a bare file name inside the decoration folder is taken.
+    std::u16string package;
+    if (!name || !KbxDecoImage::packagePath(name, package) || w300 < kMinimumBandPixels ||
+        h300 < kMinimumBandPixels || !frameComposer)
         return 1;
-    const std::u16string package = roaming + u"DNL Kabrix Didovav\\Decoration\\" + name;
     for (const KBXGrayImagePtr& gray : frameComposer(package, w300, h300)) {
         if (!gray || !gray->pixels || gray->width == 0 || gray->height == 0)
             continue;

@@ -21,10 +21,12 @@ struct FrameBandBitmap {
 };
 
 // Composes the package at packagePath into gray bands for a width x height frame at 300 dpi, in the order
-// top, left, right, bottom; an empty list when the package cannot be had. Installed by the decoration package
-// loader; without one every frame composes to nothing.
+// top, left, right, bottom; an empty list when the package cannot be had.
 using FrameBandComposer = std::vector<KBXGrayImagePtr> (*)(const std::u16string& packagePath, int width,
                                                            int height);
+// The decoration package loader's composition (what frames use unless another composer is set).
+std::vector<KBXGrayImagePtr> composeDecorationBands(const std::u16string& packagePath, int width, int height);
+// Null: frames compose to nothing.
 void setFrameBandComposer(FrameBandComposer composer);
 
 class CWinFrameLabelObject : public FrameLabelObject, public CWinLabelObject {

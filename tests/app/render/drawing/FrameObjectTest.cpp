@@ -2,12 +2,18 @@
 
 #include "DrawingSupport.h"
 
+#include "Models/Common/win/ZipWriter.h"
+#include "TempRoot.h"
 #include "app/render/CWinFrameLabelObject.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +55,7 @@ protected:
         bandCount = 4;
         setFrameBandComposer(&compose);
     }
-    void TearDown() override { setFrameBandComposer(nullptr); }
+    void TearDown() override { setFrameBandComposer(&composeDecorationBands); }
 
     static RefPtr<CWinFrameLabelObject> frame(float x, float y, float w, float h,
                                               const char16_t* name = u"Wave") {
@@ -170,6 +176,112 @@ TEST_F(FrameObject, WithoutAComposerTheFrameDrawsNothing) {
     auto o = frame(0, 0, 96, 48);
     EXPECT_EQ(o->Refresh(), 1);
     EXPECT_TRUE(drawtest::inkBox(render(*o, 120, 60, 1)).empty());
+}
+
+// A decoration package in the user's Decoration folder: its eight pieces by position, drawn by the frame.
+class FramePackage : public ::testing::Test {
+protected:
+    kbxtest::TempRoot root;
+    std::filesystem::path decoration =
+        root.path() / "AppData" / "Roaming" / "DNL Kabrix Didovav" / "Decoration";
+
+    // An 8-bit gray piece of one level.
+    static void writePiece(const std::filesystem::path& file, int w, int h, int level) {
+        QImage image(w, h, QImage::Format_Indexed8);
+        QList<QRgb> gray;
+        for (int i = 0; i < 256; ++i)
+            gray.push_back(qRgb(i, i, i));
+        image.setColorTable(gray);
+        image.fill(uint(level));
+        ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "BMP"));
+    }
+
+    // Black pieces; the top row 30 pixels high, the other bands 12 thick; the bottom edge (7.bmp) white, so
+    // that the bottom band shows ink only in its corners.
+    void writePackage(const std::string& name) {
+        const std::filesystem::path stage = root.path() / "stage" / "Contents";
+        std::filesystem::create_directories(stage);
+        struct Piece {
+            const char* file;
+            int w, h, level;
+        };
+        const Piece pieces[] = {{"1.bmp", 12, 30, 0},   {"2.bmp", 10, 30, 0}, {"3.bmp", 12, 30, 0},
+                                {"4.bmp", 12, 10, 0},   {"5.bmp", 12, 10, 0}, {"6.bmp", 12, 12, 0},
+                                {"7.bmp", 10, 12, 255}, {"8.bmp", 12, 12, 0}};
+        for (const Piece& p : pieces)
+            writePiece(stage / p.file, p.w, p.h, p.level);
+        std::filesystem::create_directories(decoration);
+        ZipWriter zip;
+        ASSERT_TRUE(zip.create(decoration / name));
+        for (const Piece& p : pieces)
+            ASSERT_TRUE(zip.addFile(u"Contents\\" + std::u16string(p.file, p.file + std::strlen(p.file)),
+                                    stage / p.file));
+        ASSERT_TRUE(zip.commit(""));
+    }
+};
+
+TEST_F(FramePackage, EightPiecesDrawnByPositionInEveryRotation) {
+    writePackage("Boxp.kxdc");
+    for (const int rotation : {0, 90, 180, 270}) {
+        auto o = RefPtr<CWinFrameLabelObject>::adopt(new CWinFrameLabelObject);
+        auto property = std::make_unique<DecoProperty>();
+        property->frameName.assign(u"Boxp.kxdc");
+        o->property = std::move(property);
+        o->SetSize(144, 96, 1);
+        o->SetRotation(rotation); // turns the box about its centre, so it is placed afterwards
+        o->SetPosition(20, 20, 1);
+        ASSERT_EQ(o->Refresh(), 1);
+        ASSERT_EQ(o->bands.size(), 4u) << rotation;
+        CDC dc(500, 500, CDC::Depth::Mono);
+        dc.FillSolidRect(RECT{0, 0, 500, 500}, RGB(255, 255, 255));
+        OutputRenderingFlag = 1;
+        o->Draw(&dc, k203);
+        OutputRenderingFlag = 0;
+        const QImage image = dc.image().copy();
+        drawtest::saveRender(image, "frame-package-" + std::to_string(rotation));
+        FloatPair p, z;
+        o->GetPosition(p, k203);
+        o->GetSize(z, k203);
+        const int l = int(p.x), t = int(p.y), r = int(p.x + z.x) - 1, b = int(p.y + z.y) - 1;
+        const int cx = (l + r) / 2, cy = (t + b) / 2;
+        const drawtest::InkBox ink = drawtest::inkBox(image);
+        EXPECT_EQ(ink, (drawtest::InkBox{l, t, r, b})) << rotation;
+        EXPECT_FALSE(drawtest::isInk(image.pixel(cx, cy))) << rotation;
+        const auto inkRun = [&](int x, int y, int dx, int dy) {
+            int n = 0;
+            while (image.valid(x + n * dx, y + n * dy) &&
+                   drawtest::isInk(image.pixel(x + n * dx, y + n * dy)))
+                ++n;
+            return n;
+        };
+        // Where the top row and the white bottom edge went, and the corner of the bottom row along that edge.
+        struct Sides {
+            int thick, bottomMiddle, bottomCorner;
+        };
+        const Sides sides =
+            rotation == 0     ? Sides{inkRun(cx, t, 0, 1), inkRun(cx, b, 0, -1), inkRun(l, b, 1, 0)}
+            : rotation == 90  ? Sides{inkRun(l, cy, 1, 0), inkRun(r, cy, -1, 0), inkRun(r, b, 0, -1)}
+            : rotation == 180 ? Sides{inkRun(cx, b, 0, -1), inkRun(cx, t, 0, 1), inkRun(r, t, -1, 0)}
+                              : Sides{inkRun(r, cy, -1, 0), inkRun(l, cy, 1, 0), inkRun(l, t, 0, 1)};
+        EXPECT_NEAR(sides.thick, 20, 1) << rotation;
+        EXPECT_EQ(sides.bottomMiddle, 0) << rotation;
+        EXPECT_NEAR(sides.bottomCorner, 8, 1) << rotation;
+    }
+}
+
+TEST_F(FramePackage, MissingOrDamagedPackageDrawsNothing) {
+    std::filesystem::create_directories(decoration);
+    std::ofstream(decoration / "Junkp.kxdc") << "not a zip archive";
+    for (const char16_t* name : {u"Nonep.kxdc", u"Junkp.kxdc"}) {
+        auto o = RefPtr<CWinFrameLabelObject>::adopt(new CWinFrameLabelObject);
+        auto property = std::make_unique<DecoProperty>();
+        property->frameName.assign(name);
+        o->property = std::move(property);
+        o->SetSize(96, 48, 1);
+        EXPECT_EQ(o->Refresh(), 1);
+        EXPECT_TRUE(o->bands.empty());
+        EXPECT_TRUE(drawtest::inkBox(render(*o, 120, 60, 1)).empty());
+    }
 }
 
 } // namespace
