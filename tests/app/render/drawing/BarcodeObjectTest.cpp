@@ -1,12 +1,11 @@
 // The barcode object on a 1-bit printer canvas: read back by a barcode reader at every turn, placed at the
 // top-left of its own frame, serial numbers, and refused data shown as an error text, never as bars.
 
+#include "BarcodeReading.h"
 #include "DrawingSupport.h"
 
 #include "app/render/CWinBarcodeLabelObject.h"
 
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -33,18 +32,6 @@ RefPtr<CWinBarcodeLabelObject> barcodeObject(int kind, std::u16string_view data,
     o->height = h;
     o->UpdateContents();
     return o;
-}
-
-std::string decode(const QImage& canvas) {
-    const QImage gray = canvas.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
-    const ZXing::Result result =
-        ZXing::ReadBarcode(ZXing::ImageView(gray.constBits(), gray.width(), gray.height(),
-                                            ZXing::ImageFormat::Lum, int(gray.bytesPerLine())),
-                           hints);
-    return result.isValid() ? result.text() : std::string();
 }
 
 struct ReadCase {
@@ -75,7 +62,7 @@ TEST_P(BarcodeObjectReads, FromTheCanvas) {
     EXPECT_GE(ink.top, int(10 * kPrintScale));
     EXPECT_LE(ink.right, int((20 + c.w) * kPrintScale) + 1);
     EXPECT_LE(ink.bottom, int((10 + c.h) * kPrintScale) + 1);
-    EXPECT_EQ(decode(dc.image()), c.expected);
+    EXPECT_EQ(drawtest::readBarcode(dc.image()), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, BarcodeObjectReads,
@@ -150,7 +137,7 @@ TEST(BarcodeObject, RefusedDataShowsTheErrorText) {
     drawtest::saveRender(dc.image(), "barcode-refused");
     const drawtest::InkBox ink = drawtest::inkBox(dc.image());
     ASSERT_FALSE(ink.empty());
-    EXPECT_TRUE(decode(dc.image()).empty());
+    EXPECT_TRUE(drawtest::readBarcode(dc.image()).empty());
     EXPECT_GE(ink.left, int(20 * kPrintScale));
     EXPECT_LE(ink.right, int(280 * kPrintScale) + 1);
 }

@@ -1,14 +1,11 @@
 // The decoration frame: bands composed at 300 dpi, shown at any zoom and in four rotations, inside unpainted.
 
+#include "DecorationPackage.h"
 #include "DrawingSupport.h"
-
-#include "Models/Common/win/ZipWriter.h"
 #include "TempRoot.h"
 #include "app/render/CWinFrameLabelObject.h"
 
 #include <gtest/gtest.h>
-
-#include <QImage>
 
 #include <cstdlib>
 #include <cstring>
@@ -182,41 +179,10 @@ TEST_F(FrameObject, WithoutAComposerTheFrameDrawsNothing) {
 class FramePackage : public ::testing::Test {
 protected:
     kbxtest::TempRoot root;
-    std::filesystem::path decoration =
-        root.path() / "AppData" / "Roaming" / "DNL Kabrix Didovav" / "Decoration";
+    std::filesystem::path decoration = drawtest::decorationFolder(root.path());
 
-    // An 8-bit gray piece of one level.
-    static void writePiece(const std::filesystem::path& file, int w, int h, int level) {
-        QImage image(w, h, QImage::Format_Indexed8);
-        QList<QRgb> gray;
-        for (int i = 0; i < 256; ++i)
-            gray.push_back(qRgb(i, i, i));
-        image.setColorTable(gray);
-        image.fill(uint(level));
-        ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "BMP"));
-    }
-
-    // Black pieces; the top row 30 pixels high, the other bands 12 thick; the bottom edge (7.bmp) white, so
-    // that the bottom band shows ink only in its corners.
     void writePackage(const std::string& name) {
-        const std::filesystem::path stage = root.path() / "stage" / "Contents";
-        std::filesystem::create_directories(stage);
-        struct Piece {
-            const char* file;
-            int w, h, level;
-        };
-        const Piece pieces[] = {{"1.bmp", 12, 30, 0},   {"2.bmp", 10, 30, 0}, {"3.bmp", 12, 30, 0},
-                                {"4.bmp", 12, 10, 0},   {"5.bmp", 12, 10, 0}, {"6.bmp", 12, 12, 0},
-                                {"7.bmp", 10, 12, 255}, {"8.bmp", 12, 12, 0}};
-        for (const Piece& p : pieces)
-            writePiece(stage / p.file, p.w, p.h, p.level);
-        std::filesystem::create_directories(decoration);
-        ZipWriter zip;
-        ASSERT_TRUE(zip.create(decoration / name));
-        for (const Piece& p : pieces)
-            ASSERT_TRUE(zip.addFile(u"Contents\\" + std::u16string(p.file, p.file + std::strlen(p.file)),
-                                    stage / p.file));
-        ASSERT_TRUE(zip.commit(""));
+        ASSERT_TRUE(drawtest::writeDecorationPackage(root.path(), name));
     }
 };
 
