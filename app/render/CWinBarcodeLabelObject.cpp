@@ -2,6 +2,7 @@
 
 #include "app/render/BarcodePainter.h"
 #include "app/render/CWinTextLabelObject.h"
+#include "app/render/TextFormatInfo.h"
 #include "app/render/MyFont.h"
 #include "app/render/UImage.h"
 
@@ -77,30 +78,56 @@ int CWinBarcodeLabelObject::SetFontToolbarInfo(const TextFormatInfo* format, std
     BarcodeProperty* p = kindProperty();
     if (!p || !format)
         return 0;
-    if ((changes & textattr::kFace) && format->faceName.empty())
-        return 0;
+    TextRun current;
+    GetFontInfo(p, nullptr, &current);
+    TextRun record;
+    copyFontName(record.logFont.lfFaceName, 32, format->faceName.c_str());
+    copyFontName(record.secondFace, 64, format->secondFace.c_str());
+    record.logFont.lfCharSet = format->charSet;
+    record.fontSize = format->size;
+    if (changes & textattr::kFace) {
+        if (format->faceName.empty())
+            return 0;
+        // A new face brings its own second face and character set, found again below.
+        copyFontName(current.logFont.lfFaceName, 32, record.logFont.lfFaceName);
+        current.secondFace[0] = 0;
+        record.secondFace[0] = 0;
+        changes |= textattr::kSecondFace | textattr::kCharSet;
+    }
     if ((changes & textattr::kSize) && format->size == 0)
         return 0;
-    if (changes & textattr::kFace)
-        changes |= textattr::kSecondFace | textattr::kCharSet;
+    if (changes & textattr::kStyle)
+        changes |= textattr::kSecondFace; // the second face follows the style
+    record.format = toolbarStyleOrAlignment(current.format, format->format, changes);
+    if (!changes)
+        return 0;
+    if (changes & (textattr::kFace | textattr::kSecondFace | textattr::kStyle | textattr::kCharSet)) {
+        record.logFont = current.logFont;
+        const std::uint32_t style = record.format & textformat::kStyleMask;
+        const int bold = style == textformat::kBold || style == textformat::kBoldItalic ? 1 : 0;
+        const int italic = style == textformat::kItalic || style == textformat::kBoldItalic ? 1 : 0;
+        GetLOGFONTFullData_From_LOGFONT(nullptr, bold, italic, &record.logFont, record.secondFace);
+    }
     TextFormat f;
     f.style = 0;
-    ParseTextFormatCode(format->format, &f);
+    ParseTextFormatCode(record.format, &f);
     if (changes & textattr::kFace)
-        p->faceName.assign(format->faceName.c_str());
+        p->faceName.assign(faceText(record.logFont.lfFaceName, 32).c_str());
     if (changes & textattr::kSecondFace)
-        p->fullName.assign(format->secondFace.c_str());
+        p->fullName.assign(faceText(record.secondFace, 64).c_str());
     if (changes & textattr::kCharSet)
-        p->charSet = format->charSet;
+        p->charSet = record.logFont.lfCharSet;
     if (changes & textattr::kSize)
-        p->pointSize = std::uint16_t(std::min<std::uint32_t>(format->size, 0xFFFF));
+        p->pointSize = std::uint16_t(std::min<std::uint32_t>(record.fontSize, 0xFFFF));
     if (changes & textattr::kStyle)
         p->fontStyle = f.style;
     if (changes & textattr::kHorizontal)
         p->horizontalAlign = f.horizontalAlign;
     if (changes & textattr::kVertical)
         p->verticalAlign = f.verticalAlign;
-    UpdateContents();
+    FloatPair z;
+    GetSize(z, 1.0f);
+    RebuildMetafile(z.x, z.y);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "DrawingSupport.h"
 
 #include "app/render/CWinBarcodeLabelObject.h"
+#include "app/render/TextFormatInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,113 @@ TEST(BarcodeObject, FieldLinksAndCounts) {
     EXPECT_EQ(o->HasFieldLinks(), 1);
     o->UpdateContents();
     EXPECT_EQ(p->data.view(), std::u16string_view(u"A\xA3"));
+}
+
+// The format toolbar's changes of the human-readable text's font, as the property keeps them.
+TEST(BarcodeObject, FormatToolbarChangesTheTextFont) {
+    using namespace textformat;
+    struct Row {
+        const char* name;
+        std::int32_t styleBefore;
+        std::uint64_t changes;
+        TextFormatInfo record;
+        const char16_t* face;
+        const char16_t* fullName; // the completed member of the family
+        std::uint16_t size;
+        std::int32_t style, align;
+        int result;
+    };
+    const Row rows[] = {
+        {"size", 0, textattr::kSize, {u"", u"", 1, 20, 0}, u"DejaVu Sans", u"DejaVu Sans", 20, 0, 101, 1},
+        {"size 0 cancels",
+         0,
+         textattr::kSize,
+         {u"", u"", 1, 0, 0},
+         u"DejaVu Sans",
+         u"DejaVu Sans",
+         12,
+         0,
+         101,
+         0},
+        {"empty face cancels the size with it",
+         0,
+         textattr::kFace | textattr::kSize,
+         {u"", u"", 1, 30, 0},
+         u"DejaVu Sans",
+         u"DejaVu Sans",
+         12,
+         0,
+         101,
+         0},
+        {"face",
+         0,
+         textattr::kFace,
+         {u"DejaVu Serif", u"x", 1, 0, 0},
+         u"DejaVu Serif",
+         u"DejaVu Serif",
+         12,
+         0,
+         101,
+         1},
+        {"bold on picks the bold member",
+         0,
+         textattr::kStyle,
+         {u"", u"", 1, 0, kBold},
+         u"DejaVu Sans",
+         u"DejaVu Sans Bold",
+         12,
+         2,
+         101,
+         1},
+        {"italic on beside bold",
+         2,
+         textattr::kStyle,
+         {u"", u"", 1, 0, kItalic},
+         u"DejaVu Sans",
+         u"DejaVu Sans Bold Oblique",
+         12,
+         3,
+         101,
+         1},
+        {"bold off",
+         2,
+         textattr::kStyle,
+         {u"", u"", 1, 0, ~kBold},
+         u"DejaVu Sans",
+         u"DejaVu Sans",
+         12,
+         0,
+         101,
+         1},
+        {"centre",
+         0,
+         textattr::kHorizontal,
+         {u"", u"", 1, 0, kCentre},
+         u"DejaVu Sans",
+         u"DejaVu Sans",
+         12,
+         0,
+         102,
+         1},
+        {"no change", 0, 0, {u"", u"", 1, 0, 0}, u"DejaVu Sans", u"DejaVu Sans", 12, 0, 101, 0},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        auto o = barcodeObject(4, u"VQ-2024", 260, 90);
+        BarcodeProperty* p = o->kindProperty();
+        p->fullName.assign(u"DejaVu Sans");
+        p->pointSize = 12;
+        p->fontStyle = row.styleBefore;
+        EXPECT_EQ(o->SetFontToolbarInfo(&row.record, row.changes), row.result) << i << " " << row.name;
+        EXPECT_EQ(p->faceName.view(), row.face) << i << " " << row.name;
+        if (row.result) {
+            EXPECT_EQ(p->fullName.view(), row.fullName) << i << " " << row.name;
+        }
+        EXPECT_EQ(p->pointSize, row.size) << i << " " << row.name;
+        EXPECT_EQ(p->fontStyle, row.style) << i << " " << row.name;
+        EXPECT_EQ(p->horizontalAlign, row.align) << i << " " << row.name;
+        EXPECT_EQ(o->status, 0) << i << " " << row.name;
+    }
 }
 
 } // namespace
