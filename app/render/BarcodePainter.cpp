@@ -26,10 +26,17 @@ void playBarcodePicture(CDC* dc, const platform::BarcodePicture& picture, const 
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QColor black = dc->depth() == CDC::Depth::Mono ? QColor(Qt::black) : QColor(0, 0, 0);
-    QPainterPath bars;
-    for (const platform::BarcodeBar& bar : scaled.bars)
-        bars.addRect(QRectF(bar.x, bar.y, bar.width, bar.height));
-    painter.fillPath(bars, black);
+    if (axisAligned) {
+        // Under a plain translation, rectangles take the painter's span fill; a path of hundreds of modules
+        // would go through the general rasterizer.
+        for (const platform::BarcodeBar& bar : scaled.bars)
+            painter.fillRect(QRectF(bar.x, bar.y, bar.width, bar.height), black);
+    } else {
+        QPainterPath bars;
+        for (const platform::BarcodeBar& bar : scaled.bars)
+            bars.addRect(QRectF(bar.x, bar.y, bar.width, bar.height));
+        painter.fillPath(bars, black);
+    }
     for (const platform::BarcodeHexagon& hex : scaled.hexagons) {
         QPolygonF polygon;
         const double r = hex.diameter / 2;

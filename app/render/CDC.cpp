@@ -4,10 +4,15 @@
 #include <QGlyphRun>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -187,6 +192,22 @@ const QImage& CDC::image() {
     return image_;
 }
 
+namespace {
+
+// Bit k of the index as bit 7 - k.
+constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned r = 0;
+        for (unsigned k = 0; k < 8; ++k)
+            r |= ((i >> k) & 1u) << (7 - k);
+        table[i] = std::uint8_t(r);
+    }
+    return table;
+}();
+
+} // namespace
+
 std::vector<std::uint8_t> CDC::monoBits(int* stride) {
     const int w = image_.width(), h = image_.height();
     const int rowBytes = (w + 7) / 8;
@@ -199,7 +220,22 @@ std::vector<std::uint8_t> CDC::monoBits(int* stride) {
         if (depth_ == Depth::Mono) {
             // Only black and white: one channel's top bit tells them apart, eight pixels a byte.
             const int whole = w / 8;
-            for (int b = 0; b < whole; ++b) {
+            int b = 0;
+#ifdef __SSE2__
+            // Sixteen pixels at a time: each pixel's bit 7 moved to its sign, narrowed to bytes, and
+            // collected.
+            for (; b + 2 <= whole; b += 2) {
+                const auto* p = reinterpret_cast<const __m128i*>(row + b * 8);
+                const __m128i lo = _mm_packs_epi32(_mm_slli_epi32(_mm_loadu_si128(p), 24),
+                                                   _mm_slli_epi32(_mm_loadu_si128(p + 1), 24));
+                const __m128i hi = _mm_packs_epi32(_mm_slli_epi32(_mm_loadu_si128(p + 2), 24),
+                                                   _mm_slli_epi32(_mm_loadu_si128(p + 3), 24));
+                const unsigned white = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+                out[b] = std::uint8_t(~kReversedBits[white & 0xFF]);
+                out[b + 1] = std::uint8_t(~kReversedBits[white >> 8]);
+            }
+#endif
+            for (; b < whole; ++b) {
                 const QRgb* p = row + b * 8;
                 unsigned white = 0;
                 for (int k = 0; k < 8; ++k)

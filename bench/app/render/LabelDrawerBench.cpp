@@ -1,9 +1,11 @@
-// A 72 x 100 mm label with three texts drawn by the label drawer onto the 1-bit print canvas at 203 dpi,
-// and its bits read, as a print run does for each label (layout redone on every label). Two forms: the canvas
-// kept for the job, as in a merge print, and a new drawer for every label.
+// A 72 x 100 mm label with three texts, a Code 128 and a QR code drawn by the label drawer onto the 1-bit
+// print canvas at 203 dpi, and its bits read, as a print run does for each label (contents rebuilt and layout
+// redone on every label). Two forms: the canvas kept for the job, as in a merge print, and a new drawer for
+// every label.
 
 #include "Models/core/Label/KbxLabel.h"
 #include "app/render/CKbxLabelDrawer.h"
+#include "app/render/CWinBarcodeLabelObject.h"
 #include "app/render/CWinTextLabelObject.h"
 
 #include <QGuiApplication>
@@ -31,6 +33,22 @@ RefPtr<CWinTextLabelObject> labelText(const char16_t* chars, float x, float y, f
     return o;
 }
 
+RefPtr<CWinBarcodeLabelObject> labelBarcode(int kind, const char16_t* data, float x, float y, float w,
+                                            float h) {
+    auto o = RefPtr<CWinBarcodeLabelObject>::adopt(new CWinBarcodeLabelObject);
+    auto property = std::make_unique<BarcodeProperty>();
+    property->faceName.assign(u"DejaVu Sans");
+    property->barcodeKind = kind;
+    property->barHeight = 36;
+    property->data.assign(data);
+    o->property = std::move(property);
+    o->SetPosition(x, y, 1);
+    o->width = w;
+    o->height = h;
+    o->UpdateContents();
+    return o;
+}
+
 std::unique_ptr<Label> shippingLabel() {
     auto label = std::make_unique<Label>();
     label->width = 72 / 25.4f * 300;
@@ -39,7 +57,10 @@ std::unique_ptr<Label> shippingLabel() {
     label->root->addObject(
         labelText(u"Ship to: 1234 Industrial Avenue\rSpringfield, ST 56789", 16, 70, 340, 60, 9).get(),
         false);
-    label->root->addObject(labelText(u"FRAGILE", 200, 180, 150, 60, 20).get(), false);
+    label->root->addObject(labelText(u"FRAGILE", 16, 140, 150, 50, 20).get(), false);
+    label->root->addObject(labelBarcode(4, u"000123-45-VQ", 16, 200, 230, 64).get(), false);
+    label->root->addObject(labelBarcode(13, u"https://example.com/t/000123-45", 270, 150, 100, 100).get(),
+                           false);
     return label;
 }
 
@@ -52,7 +73,7 @@ void drawLabel(CKbxLabelDrawer& drawer, Label& label) {
     benchmark::DoNotOptimize(drawer.canvasDC()->monoBits(&stride));
 }
 
-void LabelThreeTexts203dpiKeptCanvas(benchmark::State& state) {
+void ShippingLabel203dpiKeptCanvas(benchmark::State& state) {
     auto label = shippingLabel();
     CDC reference(1, 1, CDC::Depth::Color);
     CKbxLabelDrawer drawer;
@@ -62,9 +83,9 @@ void LabelThreeTexts203dpiKeptCanvas(benchmark::State& state) {
         drawLabel(drawer, *label);
     OutputRenderingFlag = 0;
 }
-BENCHMARK(LabelThreeTexts203dpiKeptCanvas)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShippingLabel203dpiKeptCanvas)->Unit(benchmark::kMillisecond);
 
-void LabelThreeTexts203dpiNewDrawer(benchmark::State& state) {
+void ShippingLabel203dpiNewDrawer(benchmark::State& state) {
     auto label = shippingLabel();
     CDC reference(1, 1, CDC::Depth::Color);
     OutputRenderingFlag = 1;
@@ -75,7 +96,7 @@ void LabelThreeTexts203dpiNewDrawer(benchmark::State& state) {
     }
     OutputRenderingFlag = 0;
 }
-BENCHMARK(LabelThreeTexts203dpiNewDrawer)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShippingLabel203dpiNewDrawer)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -91,6 +91,26 @@ TEST(DrawingSurface, MonochromeCanvasHoldsOnlyBlackAndWhite) {
     EXPECT_EQ(bits.size(), 15u * 60u);
 }
 
+// Every pixel's bit, 1 for black, leftmost first: widths below, at and past the sixteen pixels packed at
+// once.
+TEST(DrawingSurface, MonoBitsFollowThePixels) {
+    for (const int width : {5, 16, 37, 64}) {
+        CDC dc(width, 7, CDC::Depth::Mono);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < width; ++x)
+                if ((x * 7 + y * 3) % 5 < 2)
+                    fillBlack(dc, x, y, x + 1, y + 1);
+        int stride = 0;
+        const auto bits = dc.monoBits(&stride);
+        ASSERT_EQ(stride, (width + 7) / 8);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool bit = (bits[std::size_t(y * stride + x / 8)] >> (7 - x % 8)) & 1;
+                EXPECT_EQ(bit, drawtest::isInk(dc.image().pixel(x, y))) << width << " " << x << "," << y;
+            }
+    }
+}
+
 TEST(DrawingSurface, TextAtTheBaselineAndItsExtents) {
     CDC dc(200, 60, CDC::Depth::Mono);
     LOGFONTW lf{};
