@@ -600,12 +600,15 @@ void CDC::TextOut(float x, float y, std::u16string_view text) {
         baseline = y;
     else if (align & gdi::TA_BOTTOM)
         baseline = y - m.descent();
-    const double advance = f.isMarkerFace() ? f.emSize() * double(text.size()) : m.horizontalAdvance(s);
+    // The advance needs the text shaped: only an alignment other than left asks for it.
+    const auto advance = [&] {
+        return f.isMarkerFace() ? f.emSize() * double(text.size()) : m.horizontalAdvance(s);
+    };
     double left = x;
     if ((align & gdi::TA_CENTER) == gdi::TA_CENTER)
-        left = x - advance / 2;
+        left = x - advance() / 2;
     else if (align & gdi::TA_RIGHT)
-        left = x - advance;
+        left = x - advance();
     if (f.isMarkerFace()) {
         drawMarkers(left, baseline, text);
         return;
@@ -630,21 +633,11 @@ void CDC::TextOut(float x, float y, std::u16string_view text) {
         painter_.fillPath(outline, colour(state_.textColor));
         return;
     }
-    if (text.size() == 1 && !QChar::isSurrogate(text[0])) {
+    if (text.size() == 1) {
         // One character, the common case of laid-out text: its glyph is placed directly, without shaping.
-        const QRawFont& raw = f.rawFont(depth_ == Depth::Mono);
-        quint32 glyph = 0;
-        int glyphs = 1;
-        const QChar ch(text[0]);
-        if (raw.isValid() && raw.glyphIndexesForChars(&ch, 1, &glyph, &glyphs) && glyphs == 1 && glyph != 0) {
-            QGlyphRun run;
-            run.setRawFont(raw);
-            run.setGlyphIndexes({glyph});
-            run.setPositions({QPointF(0, 0)});
-            painter_.setPen(colour(state_.textColor));
-            painter_.drawGlyphRun(QPointF(left, baseline), run);
+        const double at = 0;
+        if (drawPlacedGlyphs(text, &at, left, baseline))
             return;
-        }
     }
     if (painterFont_ != &qfont) {
         painter_.setFont(qfont);
@@ -653,6 +646,55 @@ void CDC::TextOut(float x, float y, std::u16string_view text) {
     }
     painter_.setPen(colour(state_.textColor));
     painter_.drawText(QPointF(left, baseline), s);
+}
+
+bool CDC::TextOutPlaced(std::u16string_view text, const int* xs, int y) {
+    if (text.empty() || !xs || pathOpen_ || !painter_.isActive() || state_.bkMode == gdi::OPAQUE ||
+        state_.textAlign != gdi::TA_BASELINE || font().isMarkerFace())
+        return false;
+    const GdiFont& f = font();
+    const double scale = std::sqrt(std::abs(painter_.worldTransform().determinant()));
+    if (depth_ == Depth::Mono && f.emSize() * scale > kLargestCachedGlyph)
+        return false;
+    std::array<double, 64> offsets;
+    if (text.size() > offsets.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        offsets[i] = double(xs[i] - xs[0]);
+    return drawPlacedGlyphs(text, offsets.data(), double(xs[0]), double(y));
+}
+
+bool CDC::drawPlacedGlyphs(std::u16string_view text, const double* offsets, double left, double baseline) {
+    const QRawFont& raw = font().rawFont(depth_ == Depth::Mono);
+    if (!raw.isValid() || text.size() > 64)
+        return false;
+    std::array<quint32, 64> glyphs;
+    std::array<QChar, 64> chars;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (QChar::isSurrogate(text[i]))
+            return false;
+        chars[i] = QChar(text[i]);
+    }
+    int count = int(text.size());
+    if (!raw.glyphIndexesForChars(chars.data(), count, glyphs.data(), &count) || count != int(text.size()))
+        return false;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(count);
+    positions.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (glyphs[std::size_t(i)] == 0)
+            return false; // the font lacks it: the general path finds a substitute
+        indexes.push_back(glyphs[std::size_t(i)]);
+        positions.push_back(QPointF(offsets[i], 0));
+    }
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    painter_.setPen(colour(state_.textColor));
+    painter_.drawGlyphRun(QPointF(left, baseline), run);
+    return true;
 }
 
 void CDC::drawMarkers(double left, double baseline, std::u16string_view text) {

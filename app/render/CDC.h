@@ -116,6 +116,12 @@ public:
 
     // Text, placed by the text alignment (left/top by default, or at the baseline).
     void TextOut(float x, float y, std::u16string_view text);
+    // Each character at its own pen position on one baseline (x from xs, in logical units), in the current
+    // font and text colour: how laid-out text is drawn without shaping it again. Only for the baseline
+    // alignment and a transparent background; false, drawing nothing, where the general TextOut is needed
+    // (the marker face, an open path, glyphs too large for the glyph cache, characters the font lacks, more
+    // than 64).
+    bool TextOutPlaced(std::u16string_view text, const int* xs, int y);
     bool GetTextExtentPoint32(std::u16string_view text, SIZE* size) const;
     // Fits characters of text into maxExtent: fit gets the count, dx (when given) each character's
     // cumulative right edge; size gets the extent of the whole text.
@@ -164,6 +170,7 @@ private:
     QTransform deviceTransform() const;
     const GdiFont& font() const;
     void drawMarkers(double left, double baseline, std::u16string_view text);
+    bool drawPlacedGlyphs(std::u16string_view text, const double* offsets, double left, double baseline);
     bool blit(const QRect& target, CDC* source, const QRect& from, DWORD rop, std::optional<COLORREF> key);
 
     QImage image_;

@@ -3,6 +3,7 @@
 #include "app/render/MyFont.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -729,7 +730,23 @@ void CTextRenderer::DrawText(TextParagraph& paragraph, CDC* dc, const RECT& area
         index = end;
     }
 
-    // Characters, with their effects and lines.
+    // Characters, with their effects and lines. Plain glyphs of one run and line are drawn together, at the
+    // positions of their boxes.
+    std::array<char16_t, 64> pending;
+    std::array<int, 64> pendingX;
+    std::size_t pendingCount = 0;
+    int pendingY = 0;
+    COLORREF pendingColour = 0;
+    const auto flush = [&] {
+        if (pendingCount == 0)
+            return;
+        dc->SetTextColor(pendingColour);
+        const std::u16string_view chars(pending.data(), pendingCount);
+        if (!dc->TextOutPlaced(chars, pendingX.data(), pendingY))
+            for (std::size_t i = 0; i < pendingCount; ++i)
+                dc->TextOut(float(pendingX[i]), float(pendingY), chars.substr(i, 1));
+        pendingCount = 0;
+    };
     index = 0;
     for (auto& runPtr : paragraph.runs) {
         TextRun& run = *runPtr;
@@ -739,6 +756,7 @@ void CTextRenderer::DrawText(TextParagraph& paragraph, CDC* dc, const RECT& area
         dc->GetTextMetrics(&tm);
         const bool inverse = (run.format & kInverse) != 0;
         const int effect = effectOf(run.format);
+        const bool plainGlyphs = selectionLength <= 0 && (effect == 0 || effect == 3);
         for (std::uint32_t k = index; k < end; ++k) {
             const TextCharBox& b = paragraph.boxes[k];
             if (belowArea(b))
@@ -754,12 +772,24 @@ void CTextRenderer::DrawText(TextParagraph& paragraph, CDC* dc, const RECT& area
             else if (run.markerFont > 0)
                 colour = RGB(255, 0, 0);
             const int x = b.left + area.left, y = b.top + area.top + paragraph.baseline;
-            DrawChar(dc, x, y, run, paragraph.text[k], inverse, isSelected, colour);
+            const char16_t ch = paragraph.text[k];
+            if (!plainGlyphs) {
+                DrawChar(dc, x, y, run, ch, inverse, isSelected, colour);
+            } else if (!isInvisible(ch)) {
+                if (pendingCount == pending.size() ||
+                    (pendingCount > 0 && (y != pendingY || colour != pendingColour)))
+                    flush();
+                pending[pendingCount] = ch;
+                pendingX[pendingCount++] = x;
+                pendingY = y;
+                pendingColour = colour;
+            }
             const RECT box{b.left + area.left, b.top + area.top, b.right + area.left,
                            b.top + area.top + lineHeight};
             const COLORREF lineColour = inverse && (effect == 1 || effect == 2) ? RGB(255, 255, 255) : colour;
             DrawCharLines(dc, box, y, lineHeight, run, tm, lineColour);
         }
+        flush();
         index = end;
     }
     DrawBoxFrames(paragraph, dc, area);

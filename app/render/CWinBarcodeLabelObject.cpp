@@ -1,9 +1,10 @@
 #include "app/render/CWinBarcodeLabelObject.h"
 
+#include "Models/core/Label/KbxLabelModelServices.h"
 #include "app/render/BarcodePainter.h"
 #include "app/render/CWinTextLabelObject.h"
-#include "app/render/TextFormatInfo.h"
 #include "app/render/MyFont.h"
+#include "app/render/TextFormatInfo.h"
 #include "app/render/UImage.h"
 
 #include <algorithm>
@@ -223,15 +224,22 @@ void CWinBarcodeLabelObject::RebuildMetafile(float w, float h) {
     const float bw = sideways ? h : w, bh = sideways ? w : h;
     const int width = int(bw);
     const int height = isTwoDimensional(p->barcodeKind) ? int(bh) : textLineHeight + barPixels(p->barHeight);
-    metafile.reset();
     const bool withRecord = source && recordIndex >= 0;
+    BarcodeBuildValues values =
+        barcodeValues(withRecord ? source : nullptr, withRecord ? std::uint16_t(recordIndex) : 0);
+    if (metafile && status == 0 && builtFrom_ && builtFrom_->width == width && builtFrom_->height == height &&
+        builtFrom_->values == values)
+        return;
+    metafile.reset();
+    builtFrom_.reset();
     std::int32_t actualW = 0, actualH = 0;
-    status = int(buildBarcode(withRecord ? source : nullptr, withRecord ? std::uint16_t(recordIndex) : 0,
-                              &metafile, width, height, &actualW, &actualH));
+    status = int(kbxmodel::createBarcodeData(values, &metafile, width, height, &actualW, &actualH));
     if (status != 0)
         metafile.reset();
     else if (!metafile)
         status = -1;
+    if (status == 0)
+        builtFrom_ = BuiltFrom{std::move(values), width, height};
 }
 
 void CWinBarcodeLabelObject::DrawSelf(CDC* dc, float s) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 struct TextFormatInfo;
 
@@ -44,4 +45,13 @@ public:
     std::unique_ptr<platform::BarcodePicture> metafile;
     int textLineHeight = 0;
     int status = 0;
+
+private:
+    // What the picture held in metafile was made from: the same values and size make the same symbol, so a
+    // print run of unchanged labels encodes it once.
+    struct BuiltFrom {
+        BarcodeBuildValues values;
+        std::int32_t width = 0, height = 0;
+    };
+    std::optional<BuiltFrom> builtFrom_;
 };

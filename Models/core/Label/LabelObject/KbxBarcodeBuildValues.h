@@ -23,4 +23,6 @@ public:
     OwnedWideString maxiCountryCode;
     OwnedWideString maxiPostalCode;
     std::int32_t dpi = 0; // the current label's coordinate resolution
+
+    friend bool operator==(const BarcodeBuildValues&, const BarcodeBuildValues&) = default;
 };

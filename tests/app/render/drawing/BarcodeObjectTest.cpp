@@ -267,4 +267,27 @@ TEST(BarcodeObject, FormatToolbarChangesTheTextFont) {
     }
 }
 
+// A rebuild from the same values and size keeps the symbol it has; any change of them makes it again.
+TEST(BarcodeObject, SymbolMadeAgainOnlyWhenItsInputsChange) {
+    auto o = barcodeObject(4, u"VQ-2024", 260, 90);
+    const platform::BarcodePicture* first = o->metafile.get();
+    ASSERT_NE(first, nullptr);
+    o->UpdateContents();
+    EXPECT_EQ(o->metafile.get(), first);
+    const auto read = [&] {
+        CDC dc(800, 300, CDC::Depth::Mono);
+        o->Draw(&dc, kPrintScale);
+        return drawtest::readBarcode(dc.image());
+    };
+    o->kindProperty()->data.assign(u"VQ-2025");
+    o->UpdateContents();
+    EXPECT_EQ(read(), "VQ-2025");
+    o->SetSize(300, 90, 1);
+    ASSERT_NE(o->metafile, nullptr);
+    EXPECT_EQ(o->metafile->width, 300) << "made for the new size";
+    auto refused = barcodeObject(8, u"4006381333932", 260, 90);
+    refused->UpdateContents();
+    EXPECT_NE(refused->status, 0) << "a refusal is not kept as a symbol";
+}
+
 } // namespace
