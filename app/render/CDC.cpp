@@ -830,6 +830,13 @@ bool CDC::blit(const QRect& target, CDC* source, const QRect& from, DWORD rop, s
     if (!source || !source->isValid() || from.isEmpty())
         return false;
     // The source is read as it stands: its painter has drawn everything so far.
+    const QPainter::CompositionMode old = painter_.compositionMode();
+    if (!key && source != this) {
+        painter_.setCompositionMode(compositionFor(rop));
+        painter_.drawImage(QRectF(target), source->image_, QRectF(from));
+        painter_.setCompositionMode(old);
+        return true;
+    }
     QImage part = source->image_.copy(from);
     if (key) {
         part = part.convertToFormat(QImage::Format_ARGB32);
@@ -841,7 +848,6 @@ bool CDC::blit(const QRect& target, CDC* source, const QRect& from, DWORD rop, s
                     row[x] = 0;
         }
     }
-    const QPainter::CompositionMode old = painter_.compositionMode();
     painter_.setCompositionMode(key ? QPainter::CompositionMode_SourceOver : compositionFor(rop));
     painter_.drawImage(QRectF(target), part);
     painter_.setCompositionMode(old);

@@ -46,9 +46,9 @@ int CWinAddressLabelObject::ApplyTextFormat(AddressProperty* property, const std
     f.style = 0;
     ParseTextFormatCode(record.format, &f);
     if (m & textattr::kFace)
-        property->faceName.assign(std::u16string(fontNameView(record.logFont.lfFaceName, 32)).c_str());
+        setFontName(property->faceName, record.logFont.lfFaceName, 32);
     if (m & textattr::kSecondFace)
-        property->fullName.assign(std::u16string(fontNameView(record.secondFace, 64)).c_str());
+        setFontName(property->fullName, record.secondFace, 64);
     if (m & textattr::kStyle)
         property->fontStyle = f.style;
     if (m & textattr::kSize)
@@ -86,14 +86,12 @@ int CWinAddressLabelObject::ImportText(const TextParagraphList& paragraphs) {
     ReturnAddress* address = returnAddressOf(kindProperty());
     if (!address)
         return -1;
-    KBXString fresh;
-    if (ImportStyledText(paragraphs, fresh) != 0) {
+    if (ImportStyledText(paragraphs, address->text) != 0) {
         qWarning("Address object: out of memory while storing its text; the text is kept as it was");
         return -1;
     }
     if (!paragraphs.empty() && !paragraphs.front()->runs.empty())
         ApplyTextFormat(kindProperty(), nullptr, *paragraphs.front()->runs.front());
-    address->text = std::move(fresh);
     return 0;
 }
 

@@ -113,9 +113,9 @@ int CWinBarcodeLabelObject::SetFontToolbarInfo(const TextFormatInfo* format, std
     f.style = 0;
     ParseTextFormatCode(record.format, &f);
     if (changes & textattr::kFace)
-        p->faceName.assign(faceText(record.logFont.lfFaceName, 32).c_str());
+        setFontName(p->faceName, record.logFont.lfFaceName, 32);
     if (changes & textattr::kSecondFace)
-        p->fullName.assign(faceText(record.secondFace, 64).c_str());
+        setFontName(p->fullName, record.secondFace, 64);
     if (changes & textattr::kCharSet)
         p->charSet = record.logFont.lfCharSet;
     if (changes & textattr::kSize)
@@ -186,8 +186,8 @@ void CWinBarcodeLabelObject::RebuildMetafile(float w, float h) {
     if (GetFontInfo(p, nullptr, &run) == 0) {
         TextFormat f;
         ParseTextFormatCode(run.format, &f);
-        p->faceName.assign(faceText(run.logFont.lfFaceName, 32).c_str());
-        p->fullName.assign(faceText(run.secondFace, 64).c_str());
+        setFontName(p->faceName, run.logFont.lfFaceName, 32);
+        setFontName(p->fullName, run.secondFace, 64);
         p->fontStyle = f.style;
         p->pointSize = std::uint16_t(std::min<std::uint32_t>(run.fontSize, 0xFFFF));
         p->horizontalAlign = (run.format & textformat::kHorizontalMask) ? f.horizontalAlign : 101;
@@ -258,10 +258,9 @@ void CWinBarcodeLabelObject::DrawSelf(CDC* dc, float s) {
     const int N = twoD ? H : int((float(p->barHeight) * 96.0f / 72.0f + float(textLineHeight)) * s);
     const bool havePicture = metafile != nullptr;
     const int bitmapH = havePicture ? std::max(N, 1) : H;
-    CDC bitmap(W, bitmapH, CDC::Depth::Mono);
+    CDC bitmap(W, bitmapH, CDC::Depth::Mono); // made white
     if (!bitmap.isValid())
         return;
-    bitmap.FillSolidRect(RECT{0, 0, W, bitmapH}, RGB(255, 255, 255));
     int dw = W, dh = std::min(N, H);
     if (havePicture) {
         if (p->barcodeKind == 13 || (p->barcodeKind == 12 && p->mode2D != 1)) {

@@ -131,9 +131,9 @@ int CWinTextLabelObject::ApplyTextFormat(TextProperty* property, const std::uint
     if (m & textattr::kFit)
         property->textControl = f.wrap;
     if (m & textattr::kFace)
-        property->faceName.assign(std::u16string(fontNameView(run.logFont.lfFaceName, 32)).c_str());
+        setFontName(property->faceName, run.logFont.lfFaceName, 32);
     if (m & textattr::kSecondFace)
-        property->fullName.assign(std::u16string(fontNameView(run.secondFace, 64)).c_str());
+        setFontName(property->fullName, run.secondFace, 64);
     if (m & textattr::kStyle)
         property->fontStyle = f.style;
     if (m & textattr::kSize)
@@ -198,15 +198,13 @@ int CWinTextLabelObject::ImportText(const TextParagraphList& paragraphs) {
     TextProperty* property = kindProperty();
     if (!property)
         return -1;
-    KBXString fresh;
-    if (ImportStyledText(paragraphs, fresh) != 0)
+    if (ImportStyledText(paragraphs, text) != 0)
         return -1;
     // The default font follows the first run; the wrap or fit setting stays the property's own.
     if (!paragraphs.empty() && !paragraphs.front()->runs.empty()) {
         const std::uint32_t mask = textattr::kAll & ~textattr::kFit;
         ApplyTextFormat(property, &mask, *paragraphs.front()->runs.front());
     }
-    text = std::move(fresh);
     return 0;
 }
 

@@ -69,6 +69,12 @@ std::unique_ptr<TextRun> completedRunOfAttribute(const KBXStringAttribute& a, ch
     return run;
 }
 
+void setFontName(OwnedWideString& field, const WCHAR* name, std::size_t capacity) {
+    const std::u16string_view wanted = fontNameView(name, capacity);
+    if (field.isNull() || field.view() != wanted)
+        field.assign(std::u16string(wanted).c_str());
+}
+
 void setFormatFields(KBXStringAttribute& a, const TextFormat& f) {
     a.effect = f.effect;
     a.underline = f.underline;
@@ -171,34 +177,69 @@ int BuildStyledParagraphs(const KBXString& text, const StyledRunMaker& makeRun, 
     return 0;
 }
 
-int ImportStyledText(const TextParagraphList& paragraphs, KBXString& out) {
+namespace {
+
+// Calls f(character, attribute) for every character the paragraphs store as, in order, until f returns
+// false; false then.
+template <typename F> bool forEachImportedChar(const TextParagraphList& paragraphs, F&& f) {
+    KBXStringAttribute last;
+    for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+        const TextParagraph& para = *paragraphs[p];
+        std::uint32_t at = 0;
+        for (const auto& run : para.runs) {
+            const std::uint32_t length = std::min(run->length, para.count - std::min(at, para.count));
+            if (length == 0)
+                continue;
+            last = attributeOfRun(*run);
+            for (std::uint32_t k = 0; k < length; ++k)
+                if (!f(para.text[at + k], last))
+                    return false;
+            at += length;
+        }
+        if (p + 1 < paragraphs.size()) {
+            // The break takes the look of the character before it, but is never a field link itself.
+            last.fieldLinkMark = 0;
+            if (!f(u'\r', last))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The paragraphs would be stored as text stands (every field of every record, fontWidth 0 as a fresh
+// record has it).
+bool storedAsTheyAre(const TextParagraphList& paragraphs, const KBXString& text) {
+    const std::u16string_view chars = text.text().view();
+    const auto& records = text.attributes();
+    std::size_t i = 0;
+    const bool same = forEachImportedChar(paragraphs, [&](char16_t c, const KBXStringAttribute& a) {
+        if (c == 0 || i >= chars.size() || i >= records.size() || chars[i] != c || !(records[i] == a))
+            return false;
+        ++i;
+        return true;
+    });
+    return same && i == chars.size() && i == records.size();
+}
+
+} // namespace
+
+int ImportStyledText(const TextParagraphList& paragraphs, KBXString& text) {
     try {
+        // A rebuild mostly gives back the text as it stands; nothing is written then.
+        if (storedAsTheyAre(paragraphs, text))
+            return 0;
         std::u16string joined;
         std::vector<KBXStringAttribute> records;
-        for (std::size_t p = 0; p < paragraphs.size(); ++p) {
-            const TextParagraph& para = *paragraphs[p];
-            std::uint32_t at = 0;
-            for (const auto& run : para.runs) {
-                const KBXStringAttribute a = attributeOfRun(*run);
-                const std::uint32_t length = std::min(run->length, para.count - std::min(at, para.count));
-                for (std::uint32_t k = 0; k < length; ++k) {
-                    joined.push_back(para.text[at + k]);
-                    records.push_back(a);
-                }
-                at += length;
-            }
-            if (p + 1 < paragraphs.size()) {
-                // The break takes the look of the character before it, but is never a field link itself.
-                joined.push_back(u'\r');
-                records.push_back(records.empty() ? KBXStringAttribute() : records.back());
-                records.back().fieldLinkMark = 0;
-            }
-        }
+        forEachImportedChar(paragraphs, [&](char16_t c, const KBXStringAttribute& a) {
+            joined.push_back(c);
+            records.push_back(a);
+            return true;
+        });
         KBXString fresh;
         fresh.initialize(joined.c_str());
         for (std::size_t i = 0; i < records.size(); ++i)
             fresh.setAttribute(std::int32_t(i), 1, records[i]);
-        out = std::move(fresh);
+        text = std::move(fresh);
     } catch (const std::bad_alloc&) {
         return -1;
     }

@@ -24,6 +24,9 @@ void runOfAttribute(const KBXStringAttribute& attribute, char16_t firstChar, Tex
 // runs short.
 std::unique_ptr<TextRun> completedRunOfAttribute(const KBXStringAttribute& attribute, char16_t firstChar,
                                                  std::uint32_t fitFormat);
+// A stored font name field takes a name from a fixed buffer of capacity characters; nothing is written when
+// it already holds that name (rebuilds set the same names again and again).
+void setFontName(OwnedWideString& field, const WCHAR* name, std::size_t capacity);
 // Effect, underline, strike-through, alignments and inverse of the attribute from an unpacked format.
 void setFormatFields(KBXStringAttribute& attribute, const TextFormat& format);
 // The attribute that stores a run's look: faces, size, unpacked format, character set, field-link mark.
@@ -36,8 +39,8 @@ using StyledRunMaker = std::function<std::unique_ptr<TextRun>(const KBXStringAtt
 // last paragraph in the look of its last run. 0, or -1 when memory runs short (out is then empty).
 int BuildStyledParagraphs(const KBXString& text, const StyledRunMaker& makeRun, TextParagraphList& out);
 
-// The paragraphs as styled text. 0, or -1 when memory runs short (out unchanged).
-int ImportStyledText(const TextParagraphList& paragraphs, KBXString& out);
+// Stores the paragraphs as the styled text. 0, or -1 when memory runs short (text unchanged).
+int ImportStyledText(const TextParagraphList& paragraphs, KBXString& text);
 
 // Calls visit(attribute, first character) for each attribute run of text, a field-link character alone,
 // until visit returns false.
