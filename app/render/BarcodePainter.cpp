@@ -27,10 +27,25 @@ void playBarcodePicture(CDC* dc, const platform::BarcodePicture& picture, const 
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QColor black = dc->depth() == CDC::Depth::Mono ? QColor(Qt::black) : QColor(0, 0, 0);
     if (axisAligned) {
-        // Under a plain translation, rectangles take the painter's span fill; a path of hundreds of modules
-        // would go through the general rasterizer.
-        for (const platform::BarcodeBar& bar : scaled.bars)
-            painter.fillRect(QRectF(bar.x, bar.y, bar.width, bar.height), black);
+        // Under a plain translation, rectangles take the painter's span fill in one call; a path of hundreds
+        // of modules would go through the general rasterizer. Snapped bars lie on whole pixels already.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(black);
+        if (snapToPixels) {
+            QList<QRect> rects;
+            rects.reserve(qsizetype(scaled.bars.size()));
+            for (const platform::BarcodeBar& bar : scaled.bars)
+                rects.push_back(QRect(int(std::lround(bar.x)), int(std::lround(bar.y)),
+                                      int(std::lround(bar.x + bar.width)) - int(std::lround(bar.x)),
+                                      int(std::lround(bar.y + bar.height)) - int(std::lround(bar.y))));
+            painter.drawRects(rects.constData(), int(rects.size()));
+        } else {
+            QList<QRectF> rects;
+            rects.reserve(qsizetype(scaled.bars.size()));
+            for (const platform::BarcodeBar& bar : scaled.bars)
+                rects.push_back(QRectF(bar.x, bar.y, bar.width, bar.height));
+            painter.drawRects(rects.constData(), int(rects.size()));
+        }
     } else {
         QPainterPath bars;
         for (const platform::BarcodeBar& bar : scaled.bars)

@@ -171,7 +171,8 @@ HFONT CreateFontIndirectW(const LOGFONTW& logFont) {
 CDC::CDC(int width, int height, Depth depth) : depth_(depth) {
     if (width <= 0 || height <= 0)
         return;
-    image_ = QImage(width, height, QImage::Format_RGB32);
+    // A monochrome canvas needs a byte a pixel, not four: filling and reading it back cost a quarter.
+    image_ = QImage(width, height, depth == Depth::Mono ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (image_.isNull())
         return;
     image_.setDotsPerMeterX(kDotsPerMetre);
@@ -215,38 +216,25 @@ std::vector<std::uint8_t> CDC::monoBits(int* stride) {
         *stride = rowBytes;
     std::vector<std::uint8_t> bits(std::size_t(rowBytes) * std::size_t(h), 0);
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
         std::uint8_t* out = bits.data() + std::size_t(y) * rowBytes;
         if (depth_ == Depth::Mono) {
-            // Only black and white: one channel's top bit tells them apart, eight pixels a byte.
-            const int whole = w / 8;
-            int b = 0;
+            // Only black and white, a byte each: the top bit tells them apart, sixteen pixels at a time.
+            const uchar* g = image_.constScanLine(y);
+            int x = 0;
 #ifdef __SSE2__
-            // Sixteen pixels at a time: each pixel's bit 7 moved to its sign, narrowed to bytes, and
-            // collected.
-            for (; b + 2 <= whole; b += 2) {
-                const auto* p = reinterpret_cast<const __m128i*>(row + b * 8);
-                const __m128i lo = _mm_packs_epi32(_mm_slli_epi32(_mm_loadu_si128(p), 24),
-                                                   _mm_slli_epi32(_mm_loadu_si128(p + 1), 24));
-                const __m128i hi = _mm_packs_epi32(_mm_slli_epi32(_mm_loadu_si128(p + 2), 24),
-                                                   _mm_slli_epi32(_mm_loadu_si128(p + 3), 24));
-                const unsigned white = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
-                out[b] = std::uint8_t(~kReversedBits[white & 0xFF]);
-                out[b + 1] = std::uint8_t(~kReversedBits[white >> 8]);
+            for (; x + 16 <= w; x += 16) {
+                const unsigned white =
+                    unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x))));
+                out[x >> 3] = std::uint8_t(~kReversedBits[white & 0xFF]);
+                out[(x >> 3) + 1] = std::uint8_t(~kReversedBits[white >> 8]);
             }
 #endif
-            for (; b < whole; ++b) {
-                const QRgb* p = row + b * 8;
-                unsigned white = 0;
-                for (int k = 0; k < 8; ++k)
-                    white |= ((p[k] >> 7) & 1u) << (7 - k);
-                out[b] = std::uint8_t(~white);
-            }
-            for (int x = whole * 8; x < w; ++x)
-                if (!((row[x] >> 7) & 1u))
+            for (; x < w; ++x)
+                if (!(g[x] & 0x80))
                     out[x >> 3] |= std::uint8_t(0x80u >> (x & 7));
             continue;
         }
+        const auto* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
         for (int x = 0; x < w; ++x) {
             const QRgb p = row[x];
             if (qRed(p) * 3 + qGreen(p) * 6 + qBlue(p) < 128 * 10)

@@ -67,7 +67,7 @@ public:
     int width() const { return image_.width(); }
     int height() const { return image_.height(); }
     Depth depth() const { return depth_; }
-    // The pixels painted so far (RGB32; on a monochrome canvas only black and white).
+    // The pixels painted so far: RGB32, or on a monochrome canvas 8-bit gray holding only black and white.
     const QImage& image();
     // The canvas as a 1-bit image, 1 = black, most significant bit leftmost, rows of stride bytes.
     std::vector<std::uint8_t> monoBits(int* stride);

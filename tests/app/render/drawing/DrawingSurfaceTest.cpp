@@ -148,7 +148,11 @@ TEST(DrawingSurface, BlitsCombineByTheirRasterOperation) {
     struct Case {
         DWORD rop;
         const char* expected;
-    } cases[] = {{gdi::SRCCOPY, "..####.."}, {gdi::SRCAND, "######.."}, {gdi::SRCPAINT, "..##...."}};
+    } cases[] = {{gdi::SRCCOPY, "..####.."},
+                 {gdi::SRCAND, "######.."},
+                 {gdi::SRCPAINT, "..##...."},
+                 {gdi::SRCINVERT, "..##..##"},
+                 {gdi::NOTSRCCOPY, "##....##"}};
     for (const Case& c : cases) {
         CDC target(8, 1, CDC::Depth::Mono);
         target.BitBlt(0, 0, 8, 1, &a, 0, 0, gdi::SRCCOPY);
@@ -156,7 +160,8 @@ TEST(DrawingSurface, BlitsCombineByTheirRasterOperation) {
         std::string row;
         for (int x = 0; x < 8; ++x)
             row += drawtest::isInk(target.image().pixel(x, 0)) ? '#' : '.';
-        // Black is 0: AND keeps black from either side, OR keeps it only where both are black.
+        // Black is 0: AND keeps black from either side, OR keeps it only where both are black, XOR makes
+        // black where both sides agree.
         EXPECT_EQ(row, c.expected) << std::hex << c.rop;
     }
 }
