@@ -1,16 +1,13 @@
 #include "app/print/PrintBitmap.h"
 
+#include "app/render/CDC.h"
+
 #include <QImage>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <new>
 #include <stdexcept>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -53,50 +50,12 @@ void reverseRow(const PrintBitmap& in, int y, std::uint8_t* out) {
         out[bytes - 1] &= lastByteMask(in.width);
 }
 
-// Eight pixels' white bits (pixel k in bit k) to the dots of a byte: pixel 0 in the top bit, 1 black.
-constexpr std::array<std::uint8_t, 256> kDotsOfWhiteBits = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (unsigned white = 0; white < 256; ++white) {
-        unsigned dots = 0;
-        for (unsigned k = 0; k < 8; ++k)
-            if (!(white & (1u << k)))
-                dots |= 0x80u >> k;
-        t[white] = std::uint8_t(dots);
-    }
-    return t;
-}();
-
-// The white bits of eight pixels.
-inline unsigned whiteBits(const std::uint32_t* p) {
-#ifdef __SSE2__
-    // Bit 7 of each pixel moved to its sign bit, four pixels a mask.
-    const __m128i a = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 24);
-    const __m128i b = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), 24);
-    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(a))) | unsigned(_mm_movemask_ps(_mm_castsi128_ps(b)))
-                                                                << 4;
-#else
-    unsigned white = 0;
-    for (unsigned k = 0; k < 8; ++k)
-        white |= ((p[k] >> 7) & 1u) << k;
-    return white;
-#endif
-}
-
 } // namespace
 
 bool bitsOfMonoCanvas(const QImage& canvas, PrintBitmap& out) {
-    if (canvas.depth() != 32 || !out.allocate(canvas.width(), canvas.height()))
+    if (canvas.format() != QImage::Format_Grayscale8 || !out.allocate(canvas.width(), canvas.height()))
         return false;
-    const int w = canvas.width(), whole = w / 8;
-    for (int y = 0; y < canvas.height(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(canvas.constScanLine(y));
-        std::uint8_t* o = out.bits.data() + std::size_t(y) * out.stride;
-        for (int b = 0; b < whole; ++b)
-            o[b] = kDotsOfWhiteBits[whiteBits(row + b * 8)];
-        for (int x = whole * 8; x < w; ++x)
-            if (!((row[x] >> 7) & 1u))
-                o[x >> 3] |= std::uint8_t(0x80u >> (x & 7));
-    }
+    packMonoRows(canvas, out.bits.data(), std::size_t(out.stride));
     return true;
 }
 

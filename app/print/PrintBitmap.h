@@ -21,8 +21,8 @@ struct PrintBitmap {
     void setDot(int x, int y) { bits[std::size_t(y) * stride + (x >> 3)] |= std::uint8_t(0x80u >> (x & 7)); }
 };
 
-// The dots of a monochrome canvas (32-bit pixels, only black and white): a pixel is black when the top bit
-// of its low byte is clear, as the canvas itself reads them. False without memory or for another format.
+// The dots of a monochrome canvas (8-bit gray pixels, only black and white), as the canvas itself reads
+// them. False without memory or for another format.
 bool bitsOfMonoCanvas(const QImage& canvas, PrintBitmap& out);
 
 // Turned by 90 degrees clockwise: the top row becomes the right-hand column. False without memory.

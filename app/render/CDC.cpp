@@ -209,31 +209,42 @@ constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
 
 } // namespace
 
+void packMonoRows(const QImage& gray, std::uint8_t* out, std::size_t stride) {
+    if (gray.format() != QImage::Format_Grayscale8 || !out)
+        return;
+    const int w = gray.width();
+    for (int y = 0; y < gray.height(); ++y) {
+        // Only black and white, a byte each: the top bit tells them apart, sixteen pixels at a time.
+        const uchar* g = gray.constScanLine(y);
+        std::uint8_t* o = out + std::size_t(y) * stride;
+        std::fill(o, o + (w + 7) / 8, std::uint8_t(0));
+        int x = 0;
+#ifdef __SSE2__
+        for (; x + 16 <= w; x += 16) {
+            const unsigned white =
+                unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x))));
+            o[x >> 3] = std::uint8_t(~kReversedBits[white & 0xFF]);
+            o[(x >> 3) + 1] = std::uint8_t(~kReversedBits[white >> 8]);
+        }
+#endif
+        for (; x < w; ++x)
+            if (!(g[x] & 0x80))
+                o[x >> 3] |= std::uint8_t(0x80u >> (x & 7));
+    }
+}
+
 std::vector<std::uint8_t> CDC::monoBits(int* stride) {
     const int w = image_.width(), h = image_.height();
     const int rowBytes = (w + 7) / 8;
     if (stride)
         *stride = rowBytes;
     std::vector<std::uint8_t> bits(std::size_t(rowBytes) * std::size_t(h), 0);
+    if (depth_ == Depth::Mono) {
+        packMonoRows(image_, bits.data(), std::size_t(rowBytes));
+        return bits;
+    }
     for (int y = 0; y < h; ++y) {
         std::uint8_t* out = bits.data() + std::size_t(y) * rowBytes;
-        if (depth_ == Depth::Mono) {
-            // Only black and white, a byte each: the top bit tells them apart, sixteen pixels at a time.
-            const uchar* g = image_.constScanLine(y);
-            int x = 0;
-#ifdef __SSE2__
-            for (; x + 16 <= w; x += 16) {
-                const unsigned white =
-                    unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x))));
-                out[x >> 3] = std::uint8_t(~kReversedBits[white & 0xFF]);
-                out[(x >> 3) + 1] = std::uint8_t(~kReversedBits[white >> 8]);
-            }
-#endif
-            for (; x < w; ++x)
-                if (!(g[x] & 0x80))
-                    out[x >> 3] |= std::uint8_t(0x80u >> (x & 7));
-            continue;
-        }
         const auto* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
         for (int x = 0; x < w; ++x) {
             const QRgb p = row[x];

@@ -52,6 +52,10 @@ private:
 // Fonts are immutable and shared: one request gives the same font every time (a small process-wide cache).
 HFONT CreateFontIndirectW(const LOGFONTW& logFont);
 
+// The dots of a monochrome canvas's pixels (8-bit gray, only black and white) into out: 1 black, the leftmost
+// dot in the top bit, rows of stride bytes (at least (width + 7) / 8). Nothing for another format.
+void packMonoRows(const QImage& gray, std::uint8_t* out, std::size_t stride);
+
 class CDC {
 public:
     enum class Depth { Mono = 1, Gray = 8, Color = 32 };

@@ -12,6 +12,7 @@
 #include "Models/core/KbxLabelManager.h"
 #include "Models/core/Label/LabelObject/KbxFieldLink.h"
 #include "app/render/CWinGroupLabelObject.h"
+#include "app/render/DrawingObjectCreators.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <gtest/gtest.h>
