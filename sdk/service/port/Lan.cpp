@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -53,7 +54,8 @@ LanTimings GetLanTimings() {
     return timings;
 }
 
-CLan::CLan(std::u16string portName, DWORD mode) : CCommon(std::move(portName), mode), timings_(GetLanTimings()) {
+CLan::CLan(std::u16string portName, DWORD mode)
+    : CCommon(std::move(portName), mode), timings_(GetLanTimings()) {
     dwMonitorInterval = 500;
     const auto now = Clock::now();
     closeTick_[0] = closeTick_[1] = now - milliseconds(timings_.reconnectGap + 1);
@@ -146,6 +148,10 @@ BOOL CLan::SetSockAddr() {
 
 void CLan::SetSockOpt(Conn c) {
     const int fd = sock_[c];
+    // Small direct-I/O commands go out at once rather than waiting for the printer's acknowledgement of the
+    // previous ones.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const int sndbuf = c == kPrint ? int(kChunk) : 0;
     if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof sndbuf) != 0) {
         KBX_PLOG(LOG_ERROR, u"[%s] SO_SNDBUF. [err:%d]", szPortName.c_str(), errno);
@@ -172,7 +178,8 @@ bool CLan::ConnectLocked(Conn c) {
     }
     if (const DWORD since = msSince(closeTick_[c]); since < timings_.reconnectGap)
         std::this_thread::sleep_for(milliseconds(timings_.reconnectGap - since));
-    KBX_PLOG(LOG_TRACE, u"[%s] Call socket [%s, count:%d]", szPortName.c_str(), connName(c), connectionCount[c].load());
+    KBX_PLOG(LOG_TRACE, u"[%s] Call socket [%s, count:%d]", szPortName.c_str(), connName(c),
+             connectionCount[c].load());
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
     if (fd < 0) {
         KBX_PLOG(LOG_WARNING, u"[%s] socket() [err:%d]", szPortName.c_str(), errno);
@@ -192,19 +199,20 @@ bool CLan::ConnectLocked(Conn c) {
             ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
             open = err == 0;
             if (!open)
-                KBX_PLOG(err == ECONNREFUSED ? LOG_WARNING : LOG_ERROR, u"[%s] connect() [%s] [iError:%d, count:%d]",
-                         szPortName.c_str(), connName(c), err, connectionCount[c].load());
+                KBX_PLOG(err == ECONNREFUSED ? LOG_WARNING : LOG_ERROR,
+                         u"[%s] connect() [%s] [iError:%d, count:%d]", szPortName.c_str(), connName(c), err,
+                         connectionCount[c].load());
         } else {
             timedOut = true;
         }
     } else {
-        KBX_PLOG(LOG_WARNING, u"[%s] connect() [%s, err:%d, count:%d]", szPortName.c_str(), connName(c), errno,
-                 connectionCount[c].load());
+        KBX_PLOG(LOG_WARNING, u"[%s] connect() [%s, err:%d, count:%d]", szPortName.c_str(), connName(c),
+                 errno, connectionCount[c].load());
     }
     if (!open) {
         if (timedOut && IsOnline()) {
-            KBX_PLOG(LOG_WARNING, u"[%s] connect() [%s, timeout:%d/%dms,err:%d]", szPortName.c_str(), connName(c),
-                     int(timings_.connectTimeout), int(timings_.connectTimeout), ETIMEDOUT);
+            KBX_PLOG(LOG_WARNING, u"[%s] connect() [%s, timeout:%d/%dms,err:%d]", szPortName.c_str(),
+                     connName(c), int(timings_.connectTimeout), int(timings_.connectTimeout), ETIMEDOUT);
             filter_.bCheckPwrOnGbg = 1;
         }
         ::shutdown(fd, SHUT_RDWR);
@@ -217,7 +225,8 @@ bool CLan::ConnectLocked(Conn c) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     sock_[c] = fd;
     ++connectionCount[c];
-    KBX_PLOG(LOG_TRACE, u"[%s] connect() [%s, count:%d]", szPortName.c_str(), connName(c), connectionCount[c].load());
+    KBX_PLOG(LOG_TRACE, u"[%s] connect() [%s, count:%d]", szPortName.c_str(), connName(c),
+             connectionCount[c].load());
     SetSockOpt(c);
     return true;
 }
@@ -426,7 +435,9 @@ BOOL CLan::Write() {
 
 int CLan::GetOptPortData(int mode, BYTE* buffer, DWORD size) {
     const BYTE command = lanstatus::CommandOfMode(mode);
-    const DWORD room = mode == 0 ? 0 : mode == 1 ? std::min<DWORD>(size, 8) : std::min<DWORD>(size, lanstatus::kMaxRecordRead);
+    const DWORD room = mode == 0   ? 0
+                       : mode == 1 ? std::min<DWORD>(size, 8)
+                                   : std::min<DWORD>(size, lanstatus::kMaxRecordRead);
     const auto request = lanstatus::EncodeLanOptionRequest(command, mode == 2 ? wRecBufCounter : 0,
                                                            static_cast<std::uint16_t>(mode == 2 ? room : 8));
     std::lock_guard exchange(hSyncOpt_);
@@ -476,8 +487,8 @@ int CLan::GetOptPortData(int mode, BYTE* buffer, DWORD size) {
         Drain(fd, 65536);
         return 0;
     case lanstatus::HeadCheck::BadCommand:
-        KBX_PLOG(LOG_ERROR, u"[%s] Bad header cmd [0x%02x,0x%02x]", szPortName.c_str(), unsigned(reply.command),
-                 unsigned(command));
+        KBX_PLOG(LOG_ERROR, u"[%s] Bad header cmd [0x%02x,0x%02x]", szPortName.c_str(),
+                 unsigned(reply.command), unsigned(command));
         Drain(fd, 65536);
         return 0;
     case lanstatus::HeadCheck::Ok:
@@ -493,7 +504,8 @@ int CLan::GetOptPortData(int mode, BYTE* buffer, DWORD size) {
         return 0;
     }
     if (mode == 2)
-        KBX_PLOG(LOG_DEBUG, u"[%s] [OPT_REC_RAW] (wRecBufCounter:%dbyte)", szPortName.c_str(), int(wRecBufCounter));
+        KBX_PLOG(LOG_DEBUG, u"[%s] [OPT_REC_RAW] (wRecBufCounter:%dbyte)", szPortName.c_str(),
+                 int(wRecBufCounter));
     // The data may still be on its way.
     if (Pending(fd) <= 0) {
         pollfd q{fd, POLLIN, 0};
@@ -509,11 +521,12 @@ int CLan::GetOptPortData(int mode, BYTE* buffer, DWORD size) {
     } else if (mode != 2) {
         Drain(fd, 65536);
         if (mode == 1)
-            KBX_PLOG(LOG_ERROR, u"[%s] [OPT_GET_ASB] (bad data len:%d!=8)", szPortName.c_str(), int(reply.length));
+            KBX_PLOG(LOG_ERROR, u"[%s] [OPT_GET_ASB] (bad data len:%d!=8)", szPortName.c_str(),
+                     int(reply.length));
         return 0;
     } else if (DWORD(waiting) >= reply.length) {
-        KBX_PLOG(LOG_ERROR, u"[%s] [RecData:%d],[Buf:%d],[RecDataLen:%d]", szPortName.c_str(), waiting, int(room),
-                 int(reply.length));
+        KBX_PLOG(LOG_ERROR, u"[%s] [RecData:%d],[Buf:%d],[RecDataLen:%d]", szPortName.c_str(), waiting,
+                 int(room), int(reply.length));
         Drain(fd, 65536);
         return 0;
     } else {
@@ -574,7 +587,8 @@ BOOL CLan::Read(BYTE* buffer, DWORD size, DWORD* read) {
                     r = -1;
             }
         } else {
-            KBX_PLOG(LOG_WARNING, u"[%s] Read GetOptPortData(cbOutBuf:%d < 8)", szPortName.c_str(), int(size));
+            KBX_PLOG(LOG_WARNING, u"[%s] Read GetOptPortData(cbOutBuf:%d < 8)", szPortName.c_str(),
+                     int(size));
         }
     }
     if (normal) {
