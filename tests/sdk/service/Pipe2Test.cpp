@@ -5,6 +5,7 @@
 
 #include "TempRoot.h"
 #include "platform/pipe/PipeName.h"
+#include "platform/process/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -327,6 +328,41 @@ TEST(SdkPipe, AClientThatStopsOrDiesHalfWayNeverBlocksTheService) {
     const auto failures = server.readFailures();
     ASSERT_GE(failures.size(), 1u);
     EXPECT_EQ(failures[0], ERROR_BROKEN_PIPE) << "the client that died half way";
+}
+
+TEST(SdkPipe, AClientKilledMidRequestFreesThePipe) {
+    kbxtest::TempRoot root;
+    EchoServer server(u"USB007", true, 10000); // a long rest time: only the kill may end the read early
+    ASSERT_TRUE(server.created());
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    platform::ProcessStart how;
+    how.program = kbxtest::builtBinFolder() / "sdk_service_test_helper";
+    how.searchPath = false;
+    how.arguments = {"USB007"};
+    how.output = platform::StandardStream::fromDescriptor(out[1]);
+    platform::Process helper;
+    ASSERT_EQ(platform::Process::start(how, helper), ERROR_SUCCESS);
+    ::close(out[1]);
+    char ready[6] = {};
+    ASSERT_EQ(::read(out[0], ready, 6), 6) << "the helper wrote half a header";
+    ::close(out[0]);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(helper.kill(SIGKILL), ERROR_SUCCESS);
+    ASSERT_EQ(helper.wait(5000), WAIT_OBJECT_0);
+
+    Wire status;
+    status.chk = 5;
+    status.ctrl = sdk::CTL_GET_SRV_STATUS;
+    status.respBuf = 4;
+    auto next = connectTo(u"USB007");
+    const Reply r = roundTrip(next, status.bytes());
+    EXPECT_EQ(r.result, ERROR_SUCCESS);
+    EXPECT_EQ(r.field(16), 5u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    const auto failures = server.readFailures();
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures[0], ERROR_BROKEN_PIPE);
 }
 
 TEST(SdkPipe, TwoClientsAtOnceTakeTurnsOnOneInstance) {
