@@ -436,3 +436,31 @@ TEST_F(NetworkPort, AnUnreachablePrinterIsOffline) {
     EXPECT_EQ(pfnWritePort(h, data.data(), 3, &written, 500), ERROR_DEVICE_NOT_CONNECTED);
     EXPECT_EQ(written, 0u) << "nothing reads as sent that was not sent";
 }
+
+TEST_F(NetworkPort, OnePrintConnectionForQuickWritesClosedWhenIdleButNotWhileLocked) {
+    RunningEmulator printer(root_.path());
+    ASSERT_TRUE(printer.listening());
+    const std::u16string name = u"IP_" + platform::utf8ToUtf16(printer.address());
+    addTcpPort(name, printer.address(), 9100);
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0, name.c_str(), &h), ERROR_SUCCESS);
+    auto waitForJobs = [&](int n, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (printer->finishedJobs() < n && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        return printer->finishedJobs();
+    };
+    const Bytes a = {0x1B, 0x40, 0x41}, b = {0x42, 0x43};
+    DWORD written = 0;
+    ASSERT_EQ(pfnWritePort(h, a.data(), 3, &written, 1000), ERROR_SUCCESS);
+    ASSERT_EQ(pfnWritePort(h, b.data(), 2, &written, 1000), ERROR_SUCCESS);
+    EXPECT_EQ(waitForJobs(1, 100ms), 0) << "the connection stays open right after a write";
+    EXPECT_EQ(waitForJobs(1, 2000ms), 1) << "and closes once idle: both writes were one connection";
+    EXPECT_EQ(printer->received(), (Bytes{0x1B, 0x40, 0x41, 0x42, 0x43}));
+
+    ASSERT_EQ(pfnLockPort(h), ERROR_SUCCESS);
+    ASSERT_EQ(pfnWritePort(h, a.data(), 3, &written, 1000), ERROR_SUCCESS);
+    EXPECT_EQ(waitForJobs(2, 700ms), 1) << "locked: kept open past the idle time";
+    ASSERT_EQ(pfnUnlockPort(h), ERROR_SUCCESS);
+    EXPECT_EQ(waitForJobs(2, 2000ms), 2) << "unlocked: closed when idle";
+}
