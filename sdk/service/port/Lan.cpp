@@ -541,22 +541,25 @@ int CLan::GetOptPortData(int mode, BYTE* buffer, DWORD size) {
         KBX_PLOG(LOG_ERROR, u"[%s] [OPT_GET_ASB] (bad data len:%d!=8)", szPortName.c_str(), int(got));
         return 0;
     }
-    // Recorded data: at most what the buffer holds, the rest within the time.
-    DWORD expected = std::min<DWORD>(reply.length, room) - got;
+    // Recorded data: at most what the buffer holds, the rest within the time. Zeros the power-on filter drops
+    // have arrived all the same: the bytes still to come are not fewer for them, or the data's tail would be
+    // left on the connection and thrown away by the next exchange.
+    DWORD toCome = std::min<DWORD>(reply.length, room) - got;
     DWORD kept = got;
-    lanstatus::FilterPwrOnGbg(filter_, buffer, reply.counter, kept, expected);
+    DWORD unused = 0;
+    lanstatus::FilterPwrOnGbg(filter_, buffer, reply.counter, kept, unused);
     const auto firstData = Clock::now();
-    while (expected > 0) {
+    while (toCome > 0) {
         if (msSince(firstData) > timings_.rawCompleteWait) {
             KBX_PLOG(LOG_ERROR, u"[%s] [OPT_REC_RAW] timeout (%d/%dbyte)", szPortName.c_str(), int(kept),
-                     int(expected));
+                     int(toCome));
             break;
         }
-        const ssize_t n = ::recv(fd, buffer + kept, expected, MSG_DONTWAIT);
+        const ssize_t n = ::recv(fd, buffer + kept, toCome, MSG_DONTWAIT);
         if (n > 0) {
             DWORD piece = DWORD(n);
-            expected -= piece;
-            lanstatus::FilterPwrOnGbg(filter_, buffer + kept, reply.counter, piece, expected);
+            toCome -= piece;
+            lanstatus::FilterPwrOnGbg(filter_, buffer + kept, reply.counter, piece, unused);
             kept += piece;
         } else if (n == 0) {
             break;

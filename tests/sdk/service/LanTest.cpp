@@ -464,3 +464,22 @@ TEST_F(NetworkPort, OnePrintConnectionForQuickWritesClosedWhenIdleButNotWhileLoc
     ASSERT_EQ(pfnUnlockPort(h), ERROR_SUCCESS);
     EXPECT_EQ(waitForJobs(2, 2000ms), 2) << "unlocked: closed when idle";
 }
+
+TEST_F(NetworkPort, PowerOnZerosDroppedWithoutLosingTheDataBehindThem) {
+    using P = ScriptedStatusServer::Piece;
+    std::vector<std::vector<P>> script = {
+        // Counter 4000: a window of 96 leading zeros, all of them in the first piece; the data follows later.
+        {{concat(head(0x80, 4000, 300), Bytes(96, 0x00))}, {Bytes(204, 0x41), 100ms}},
+        {{concat(head(0x00, 0, 8), kPaperEnd)}},
+    };
+    ScriptedStatusServer server(script);
+    const std::u16string name = u"IP_" + platform::utf8ToUtf16(server.address());
+    addTcpPort(name, server.address(), 9100);
+    CLan lan(name, 0); // a new object: the filter is armed
+    ASSERT_TRUE(lan.Init());
+    BYTE buffer[4096];
+    ASSERT_EQ(lan.GetOptPortData(2, buffer, sizeof buffer), 204);
+    EXPECT_EQ(Bytes(buffer, buffer + 204), Bytes(204, 0x41));
+    ASSERT_EQ(lan.GetOptPortData(1, buffer, 8), 8) << "nothing of the first reply was left behind";
+    EXPECT_EQ(Bytes(buffer, buffer + 8), kPaperEnd);
+}
