@@ -1,0 +1,111 @@
+// The parts of one direct-I/O round trip that the service's inner parts carry: a request through the pipe
+// end and back (header, 16 data bytes, reply of 8), and a small write through the port layer to the printer
+// emulator's print connection on loopback. Goal of the whole round trip (with the service program): at most
+// 150 us median; a Unix socket round trip is about 30 us.
+
+#include "sdk/service/Pipe2.h"
+#include "sdk/service/port/Globals.h"
+#include "sdk/service/port/Lan.h"
+
+#include "emulator/PrinterEmulator.h"
+#include "platform/pipe/PipeName.h"
+#include "platform/spooler/Spooler.h"
+#include "tests/support/TempRoot.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+void BM_PipeRequestRoundTrip(benchmark::State& state) {
+    kbxtest::TempRoot root;
+    auto cancel = platform::PipeCancel::make();
+    CPipe2 pipe(cancel);
+    if (!pipe.CreatePipe(u"BENCH1", 2)) {
+        state.SkipWithError("no pipe");
+        return;
+    }
+    std::thread server([&] {
+        if (!pipe.ConnectPipe(5000) || !pipe.connected())
+            return;
+        SdkRequest req;
+        while (pipe.ReadHeader(req, INFINITE)) {
+            req.header.cbReturned = 8;
+            if (!pipe.WriteReply(req, true))
+                break;
+        }
+    });
+    platform::PipeClientOptions o;
+    o.folder = platform::machineSocketFolder(sdk::kSdkSocketFolderName);
+    platform::PipeConnection c;
+    if (platform::PipeConnection::connect(sdk::sdkPipeName(u"BENCH1", 2), o, 5000, c) != 0) {
+        state.SkipWithError("no connection");
+        cancel->set();
+        server.join();
+        return;
+    }
+    sdk::SdkIpcHeader h;
+    h.dwCtrlCode = sdk::DNL_DIRECT_IO;
+    h.dwDataLen = 16;
+    h.dwTotalSize = 96 + 16;
+    h.dwRespBufSize = 8;
+    std::vector<std::uint8_t> request(96 + 16, 0x41);
+    std::vector<std::uint8_t> reply(96 + 8);
+    for (auto _ : state) {
+        ++h.dwChkCode;
+        const auto head = sdk::encodeHeader(h);
+        std::copy(head.begin(), head.end(), request.begin());
+        if (c.write(request, 1000) != 0 || c.readAll(reply, 1000) != 0) {
+            state.SkipWithError("round trip failed");
+            break;
+        }
+    }
+    c.close();
+    cancel->set();
+    server.join();
+}
+BENCHMARK(BM_PipeRequestRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_NetworkPortWrite(benchmark::State& state) {
+    kbxtest::TempRoot root;
+    platform::setSpoolerBackend(nullptr);
+    kbxfixture::PrinterEmulator::Options o;
+    o.device.labelFolder = root.path() / "labels";
+    o.bindAddress = "127.77.0.1";
+    o.verbose = false;
+    kbxfixture::PrinterEmulator emulator(o);
+    std::string error;
+    if (!emulator.listen(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::atomic<bool> stop{false};
+    std::thread serving([&] { emulator.run(stop); });
+    platform::PortInfo p;
+    p.portName = u"IP_127.77.0.1";
+    p.monitorName = platform::kStandardTcpIpMonitor;
+    p.hostAddress = u"127.77.0.1";
+    platform::spoolerBackend().setPort(p);
+    PortHandle h = 0;
+    if (pfnOpenPort(0, p.portName.c_str(), &h) != 0) {
+        state.SkipWithError("open failed");
+    } else {
+        const std::vector<BYTE> data(64, 0x1B);
+        for (auto _ : state) {
+            DWORD written = 0;
+            if (pfnWritePort(h, data.data(), DWORD(data.size()), &written, 1000) != 0 ||
+                written != data.size()) {
+                state.SkipWithError("write failed");
+                break;
+            }
+        }
+    }
+    pfnTerminatePorts();
+    stop = true;
+    serving.join();
+}
+BENCHMARK(BM_NetworkPortWrite)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// The two receive rings of a port session: everything the printer sent, split into the printer ring
+// (replies and status) and the external ring (data of a device behind the printer, announced by 0x12).
+// Readers keep their own position (SepBufInfo) and send it with each request, so any number of clients read
+// the same rings without state here. One writer (the session's monitor), many readers, one lock.
+
+#include "sdk/common/SdkIpc.h"
+
+#include "platform/kernel/KernelObjects.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+
+class CSepBuf {
+public:
+    static constexpr std::size_t kRingSize = 65536;
+    static constexpr int kPrinterRing = 0;
+    static constexpr int kExternalRing = 1;
+    // What RefreshPortEvent signals.
+    static constexpr DWORD kEventAsb = 1;
+    static constexpr DWORD kEventScn = 2;
+
+    struct Filter {
+        BYTE mask = 0;
+        BYTE value = 0;
+    };
+
+    explicit CSepBuf(std::u16string portName);
+    virtual ~CSepBuf();
+    CSepBuf(const CSepBuf&) = delete;
+    CSepBuf& operator=(const CSepBuf&) = delete;
+
+    // Makes ring k anew (new CreateId, empty) and the two data events; its first position into out.
+    BOOL CreateSepBuf(sdk::SepBufInfo* out, int ring);
+    void SaveToPollingBuf(const BYTE* data, DWORD length);
+    void GetCurBufInfo(sdk::SepBufInfo* out, int ring);
+    // Copies what lies behind the reader's position (only the bytes passing the filter when one with a
+    // non-zero mask is given) and moves the position on. A position of another ring gets the ring's current
+    // position and nothing.
+    DWORD ReadFromPollingBuf(BYTE* out, DWORD size, sdk::SepBufInfo* position, int ring,
+                             const Filter* filter = nullptr);
+    // Request 4: the ring, filter and reader position from the header, into reply (at most dwRespBufSize).
+    DWORD ReadFromBuf(sdk::SdkIpcHeader& header, std::span<BYTE> reply);
+
+    const platform::KernelHandle& hGotDataEvent() const { return hGotDataEvent_; }
+    const platform::KernelHandle& hReadEvent() const { return hReadEvent_; }
+    const std::u16string& portName() const { return portName_; }
+
+protected:
+    // The session signals its clients' ASB or SCN events. Called outside the buffer lock.
+    virtual void RefreshPortEvent(DWORD /*kind*/) {}
+
+    // Guards the rings, the split state and the status analysis of the derived class.
+    std::recursive_mutex csBuf_;
+    std::u16string portName_;
+
+private:
+    struct Ring {
+        sdk::SepBufInfo info;
+        std::uint64_t written = 0; // the counter without its wrap, to tell a young ring from a lapped one
+        std::array<BYTE, kRingSize> storage{};
+    };
+
+    // Returns true when an external block ended.
+    bool AnalyzeAndSaveToBuf(const BYTE* data, DWORD length);
+    void store(int ring, BYTE b);
+
+    std::unique_ptr<Ring> rings_[2];
+    BYTE split_ = 0;
+    platform::KernelHandle hGotDataEvent_;
+    platform::KernelHandle hReadEvent_;
+};

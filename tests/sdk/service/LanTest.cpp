@@ -1,0 +1,485 @@
+// The network port against the printer emulator on loopback: write, read back, status changes seen by the
+// analysis, the print port chosen from the port's configuration, a printer without status service, and a
+// scripted status server that sends broken frames.
+
+#include "sdk/service/port/Lan.h"
+#include "sdk/service/Analyze.h"
+#include "sdk/service/port/Globals.h"
+
+#include "TempRoot.h"
+#include "emulator/PrinterEmulator.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/spooler/Spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <random>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<BYTE>;
+
+// Every test's printer has an address of its own in 127/8, so the fixed ports 9100 and 26100 meet no other
+// test's.
+std::string freshLoopbackAddress() {
+    static std::mt19937 random(std::random_device{}() ^ unsigned(::getpid()));
+    std::uniform_int_distribution<int> part(1, 254);
+    return "127." + std::to_string(part(random)) + "." + std::to_string(part(random)) + "." +
+           std::to_string(part(random));
+}
+
+LanTimings shortTimings() {
+    LanTimings t;
+    t.connectTimeout = 1000;
+    t.reconnectGap = 10;
+    t.pingInterval = 50;
+    t.pingTimeout = 300;
+    t.replyWait = 1000;
+    t.rawCompleteWait = 300;
+    t.keepAfterSend = 200;
+    t.resetCloseWait = 10;
+    t.resetSettle = 50;
+    t.resetStatusWindow = 400;
+    t.resetRetry = 50;
+    t.closeDelay = 300;
+    return t;
+}
+
+void addTcpPort(const std::u16string& name, const std::string& host, DWORD portNumber,
+                DWORD protocol = platform::PROTOCOL_RAWTCP_TYPE) {
+    platform::PortInfo p;
+    p.portName = name;
+    p.monitorName = platform::kStandardTcpIpMonitor;
+    p.protocol = protocol;
+    p.hostAddress = platform::utf8ToUtf16(host);
+    p.portNumber = portNumber;
+    ASSERT_EQ(platform::spoolerBackend().setPort(p), ERROR_SUCCESS);
+}
+
+class RunningEmulator {
+public:
+    RunningEmulator(const std::filesystem::path& folder, int printPort = 9100, int statusPort = 26100) {
+        for (int attempt = 0; attempt < 5 && !listening_; ++attempt) {
+            kbxfixture::PrinterEmulator::Options o;
+            o.device.labelFolder = folder / "labels";
+            o.bindAddress = freshLoopbackAddress();
+            o.printPort = printPort;
+            o.statusPort = statusPort;
+            o.verbose = false;
+            o.idleTimeoutMs = 5000;
+            emulator_ = std::make_unique<kbxfixture::PrinterEmulator>(o);
+            std::string error;
+            listening_ = emulator_->listen(error);
+            address_ = o.bindAddress;
+        }
+        if (listening_)
+            thread_ = std::thread([this] { emulator_->run(stop_); });
+    }
+    ~RunningEmulator() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool listening() const { return listening_; }
+    const std::string& address() const { return address_; }
+    kbxfixture::PrinterEmulator& operator*() { return *emulator_; }
+    kbxfixture::PrinterEmulator* operator->() { return emulator_.get(); }
+
+private:
+    std::unique_ptr<kbxfixture::PrinterEmulator> emulator_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    bool listening_ = false;
+    std::string address_;
+};
+
+// Reads the port until the wanted byte count came or the time is up; everything that came.
+Bytes readFor(PortHandle h, std::size_t wanted, std::chrono::milliseconds limit = 2000ms) {
+    Bytes all;
+    std::vector<BYTE> buffer(65535);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (all.size() < wanted && std::chrono::steady_clock::now() < end) {
+        DWORD n = 0;
+        if (pfnReadPort(h, buffer.data(), DWORD(buffer.size()), &n) != ERROR_SUCCESS)
+            break;
+        all.insert(all.end(), buffer.begin(), buffer.begin() + n);
+    }
+    return all;
+}
+
+class NetworkPort : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setSpoolerBackend(nullptr);
+        SetLanTimings(shortTimings());
+    }
+    void TearDown() override {
+        pfnTerminatePorts();
+        SetLanTimings(LanTimings{});
+    }
+    kbxtest::TempRoot root_;
+};
+
+const Bytes kOnline = {0xC0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0};
+const Bytes kCoverOpen = {0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0};
+const Bytes kPaperEnd = {0xC0, 0xD1, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0};
+
+std::array<std::uint8_t, 8> block(const Bytes& b) {
+    std::array<std::uint8_t, 8> a{};
+    std::copy_n(b.begin(), 8, a.begin());
+    return a;
+}
+
+} // namespace
+
+TEST_F(NetworkPort, WriteReadBackAndStatusChangesReachTheAnalysis) {
+    RunningEmulator printer(root_.path());
+    ASSERT_TRUE(printer.listening());
+    const std::u16string name = u"IP_" + platform::utf8ToUtf16(printer.address());
+    addTcpPort(name, printer.address(), 9100, platform::PROTOCOL_LPR_TYPE); // LPR is served as RAW is
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0, name.c_str(), &h), ERROR_SUCCESS);
+    PortInfo info;
+    ASSERT_EQ(pfnGetPortInfo(h, &info), ERROR_SUCCESS);
+    EXPECT_EQ(info.dwMonitorInterval, 500u);
+
+    EXPECT_EQ(readFor(h, 8), kOnline) << "the first read delivers the printer's status";
+
+    // Enable automatic status: the printer answers with its block, which the next reads bring.
+    const Bytes enable = {0x1D, 0x61, 0xFF};
+    DWORD written = 0;
+    ASSERT_EQ(pfnWritePort(h, enable.data(), DWORD(enable.size()), &written, 2000), ERROR_SUCCESS);
+    EXPECT_EQ(written, 3u);
+    CAnalyze analysis(u"IP");
+    DWORD status = 99;
+    Bytes got = readFor(h, 8);
+    ASSERT_EQ(got, kOnline);
+    EXPECT_TRUE(analysis.AnalyzeRecData(got.data(), DWORD(got.size()), &status));
+    EXPECT_EQ(status, 0u);
+
+    struct Row {
+        const Bytes& state;
+        DWORD portStatus;
+        const char* what;
+    };
+    const Row rows[] = {
+        {kCoverOpen, 7, "cover open"}, {kPaperEnd, 3, "paper end"}, {kOnline, 0, "ready again"}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        printer->setAutomaticStatus(block(rows[i].state));
+        got = readFor(h, 8);
+        EXPECT_EQ(got, rows[i].state) << "row " << i << ": " << rows[i].what;
+        EXPECT_TRUE(analysis.AnalyzeRecData(got.data(), DWORD(got.size()), &status)) << "row " << i;
+        EXPECT_EQ(status, rows[i].portStatus) << "row " << i << ": " << rows[i].what;
+    }
+
+    // A label goes out on the same print connection.
+    Bytes label(5000);
+    for (std::size_t i = 0; i < label.size(); ++i)
+        label[i] = BYTE(i * 7);
+    ASSERT_EQ(pfnWritePort(h, label.data(), DWORD(label.size()), &written, 2000), ERROR_SUCCESS);
+    EXPECT_EQ(written, label.size());
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (printer->received().size() < enable.size() + label.size() &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    Bytes expected = enable;
+    expected.insert(expected.end(), label.begin(), label.end());
+    EXPECT_EQ(printer->received(), expected);
+}
+
+TEST_F(NetworkPort, PrintPortFromThePortsConfiguration) {
+    struct Row {
+        DWORD configured;
+        int listening;
+        DWORD protocol;
+        const char* why;
+    };
+    static const Row rows[] = {
+        {9102, 9102, platform::PROTOCOL_RAWTCP_TYPE, "9102 is taken as it stands"},
+        {515, 9100, platform::PROTOCOL_LPR_TYPE, "an LPR port's 515 prints to 9100"},
+        {9104, 9100, platform::PROTOCOL_RAWTCP_TYPE, "9104 is outside 9100 to 9103"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        RunningEmulator printer(root_.path(), rows[i].listening);
+        ASSERT_TRUE(printer.listening()) << "row " << i;
+        const std::u16string name = u"IP_" + platform::utf8ToUtf16(printer.address());
+        addTcpPort(name, printer.address(), rows[i].configured, rows[i].protocol);
+        PortHandle h = 0;
+        ASSERT_EQ(pfnOpenPort(0, name.c_str(), &h), ERROR_SUCCESS) << "row " << i;
+        const Bytes data = {0x1B, 0x40, BYTE(i)};
+        DWORD written = 0;
+        EXPECT_EQ(pfnWritePort(h, data.data(), DWORD(data.size()), &written, 2000), ERROR_SUCCESS)
+            << "row " << i;
+        EXPECT_EQ(written, data.size()) << "row " << i << ": " << rows[i].why;
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        while (printer->received().size() < data.size() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(printer->received(), data) << "row " << i << ": " << rows[i].why;
+        EXPECT_EQ(pfnClosePort(h), ERROR_SUCCESS);
+    }
+}
+
+TEST_F(NetworkPort, AddressesThatCannotServe) {
+    addTcpPort(u"IP_printer", "printer.example", 9100);
+    PortHandle h = 0;
+    EXPECT_EQ(pfnOpenPort(0, u"IP_printer", &h), ERROR_INVALID_PARAMETER) << "host names are not resolved";
+    EXPECT_EQ(h, 0u);
+    addTcpPort(u"IP_empty", "", 9100);
+    EXPECT_EQ(pfnOpenPort(0, u"IP_empty", &h), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(NetworkPort, APrinterWithoutStatusServiceReadsEmptyAndResets) {
+    RunningEmulator printer(root_.path(), 9100, -1);
+    ASSERT_TRUE(printer.listening());
+    const std::u16string name = u"IP_" + platform::utf8ToUtf16(printer.address());
+    addTcpPort(name, printer.address(), 9100);
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0, name.c_str(), &h), ERROR_SUCCESS);
+    std::vector<BYTE> buffer(65535);
+    for (int i = 0; i < 2; ++i) {
+        DWORD n = 7;
+        EXPECT_EQ(pfnReadPort(h, buffer.data(), DWORD(buffer.size()), &n), ERROR_SUCCESS) << "read " << i;
+        EXPECT_EQ(n, 0u) << "read " << i;
+    }
+    PortInfo info;
+    pfnGetPortInfo(h, &info);
+    EXPECT_EQ(info.dwStatus & PORT_STATUS_OFFLINE, 0u) << "the printer answers: online";
+    EXPECT_EQ(pfnResetPort(h), ERROR_SUCCESS);
+}
+
+namespace {
+
+// A status server that answers each 13-byte request with the next scripted reply, sent in pieces.
+class ScriptedStatusServer {
+public:
+    struct Piece {
+        Bytes bytes;
+        std::chrono::milliseconds delayBefore{0};
+    };
+    explicit ScriptedStatusServer(std::vector<std::vector<Piece>> replies) : replies_(std::move(replies)) {
+        for (int attempt = 0; attempt < 5 && listener_ < 0; ++attempt) {
+            address_ = freshLoopbackAddress();
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int one = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(26100);
+            ::inet_pton(AF_INET, address_.c_str(), &a.sin_addr);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 4) == 0)
+                listener_ = fd;
+            else
+                ::close(fd);
+        }
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedStatusServer() {
+        stop_ = true;
+        thread_.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    const std::string& address() const { return address_; }
+    std::vector<Bytes> requests() {
+        std::lock_guard lock(m_);
+        return requests_;
+    }
+
+private:
+    void serve() {
+        std::size_t next = 0;
+        while (!stop_ && listener_ >= 0) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 20) != 1)
+                continue;
+            const int c = ::accept(listener_, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            Bytes in;
+            while (!stop_) {
+                pollfd q{c, POLLIN, 0};
+                if (::poll(&q, 1, 20) != 1)
+                    continue;
+                BYTE chunk[64];
+                const ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
+                if (n <= 0)
+                    break;
+                in.insert(in.end(), chunk, chunk + n);
+                while (in.size() >= 13) {
+                    {
+                        std::lock_guard lock(m_);
+                        requests_.emplace_back(in.begin(), in.begin() + 13);
+                    }
+                    in.erase(in.begin(), in.begin() + 13);
+                    if (next < replies_.size()) {
+                        for (const Piece& piece : replies_[next]) {
+                            std::this_thread::sleep_for(piece.delayBefore);
+                            ::send(c, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL);
+                        }
+                        ++next;
+                    }
+                }
+            }
+            ::close(c);
+        }
+    }
+
+    std::vector<std::vector<Piece>> replies_;
+    std::string address_;
+    int listener_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex m_;
+    std::vector<Bytes> requests_;
+};
+
+Bytes head(BYTE command, std::uint16_t counter, std::uint16_t length) {
+    return {'D',
+            'N',
+            'L',
+            0,
+            0,
+            0xC0,
+            command,
+            0,
+            0,
+            BYTE(counter),
+            BYTE(counter >> 8),
+            BYTE(length),
+            BYTE(length >> 8)};
+}
+
+Bytes concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+TEST_F(NetworkPort, StatusFramesFromTheNetworkAreChecked) {
+    using P = ScriptedStatusServer::Piece;
+    Bytes raw300(300);
+    for (std::size_t i = 0; i < raw300.size(); ++i)
+        raw300[i] = BYTE(0x30 + i % 10);
+    std::vector<std::vector<P>> script = {
+        {{concat(head(0x40, 0, 8), kOnline)}},                  // 0: another command byte
+        {{concat(head(0x00, 0, 7), Bytes(7, 0xC0))}},           // 1: 7 status bytes
+        {{Bytes{'X', 'Y', 'Z', 0, 0, 0, 0, 0, 0, 0, 0, 8, 0}}}, // 2: garbage
+        {{head(0x80, 0x0123, 0)}},                              // 3: no data, counter taken
+        {{concat(head(0x80, 0x0200, 300), Bytes(raw300.begin(), raw300.begin() + 100))},
+         {Bytes(raw300.begin() + 100, raw300.end()), 100ms}}, // 4: 100 at once, 200 later
+        {{concat(head(0x80, 0x0300, 300), Bytes(raw300.begin(), raw300.begin() + 100))}}, // 5: the rest never
+        {{concat(head(0x80, 0x0300, 5000), Bytes(10, 0x41))}}, // 6: more announced than asked
+        {{concat(head(0x00, 0, 8), kPaperEnd)}},               // 7: good
+    };
+    ScriptedStatusServer server(script);
+    const std::u16string name = u"IP_" + platform::utf8ToUtf16(server.address());
+    addTcpPort(name, server.address(), 9100);
+    CLan lan(name, 0);
+    ASSERT_TRUE(lan.Init());
+    BYTE buffer[4096];
+    struct Row {
+        int mode;
+        DWORD size;
+        int result;
+        const char* why;
+    };
+    const Row rows[] = {
+        {1, 8, 0, "worked example: 40 in reply to a status request gives 0"},
+        {1, 8, 0, "worked example: 7 status bytes give 0"},
+        {1, 8, 0, "a head that is not one gives 0"},
+        {2, 4096, 0, "worked example: no data, 0, the counter kept"},
+        {2, 4096, 300, "worked example: 300 announced, 100 at once, 200 within the time"},
+        {2, 4096, 100, "worked example: the rest never comes, 100 delivered"},
+        {2, 16, 10, "never more than the buffer holds"},
+        {1, 8, 8, "a good status block after all that"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const int r = lan.GetOptPortData(rows[i].mode, buffer, rows[i].size);
+        EXPECT_EQ(r, rows[i].result) << "row " << i << ": " << rows[i].why;
+        if (i == 4) {
+            EXPECT_EQ(Bytes(buffer, buffer + 300), raw300) << "row " << i;
+        }
+        if (i == 7) {
+            EXPECT_EQ(Bytes(buffer, buffer + 8), kPaperEnd) << "row " << i;
+        }
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), std::size(rows));
+    EXPECT_EQ(requests[4][9] | requests[4][10] << 8, 0x0123) << "the counter of the empty reply is sent on";
+    EXPECT_EQ(requests[6][11] | requests[6][12] << 8, 16) << "the host asks for what it can take";
+}
+
+TEST_F(NetworkPort, AnUnreachablePrinterIsOffline) {
+    // An address of the documentation range: nothing answers there.
+    addTcpPort(u"IP_198.51.100.1", "198.51.100.1", 9100);
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0, u"IP_198.51.100.1", &h), ERROR_SUCCESS)
+        << "the open is the session's, the device offline";
+    PortInfo info;
+    pfnGetPortInfo(h, &info);
+    EXPECT_EQ(info.dwStatus & PORT_STATUS_OFFLINE, PORT_STATUS_OFFLINE);
+    std::vector<BYTE> buffer(65535);
+    DWORD n = 0;
+    EXPECT_EQ(pfnReadPort(h, buffer.data(), DWORD(buffer.size()), &n), ERROR_DEVICE_NOT_CONNECTED);
+    const Bytes data = {1, 2, 3};
+    DWORD written = 9;
+    EXPECT_EQ(pfnWritePort(h, data.data(), 3, &written, 500), ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(written, 0u) << "nothing reads as sent that was not sent";
+}
+
+TEST_F(NetworkPort, OnePrintConnectionForQuickWritesClosedWhenIdleButNotWhileLocked) {
+    RunningEmulator printer(root_.path());
+    ASSERT_TRUE(printer.listening());
+    const std::u16string name = u"IP_" + platform::utf8ToUtf16(printer.address());
+    addTcpPort(name, printer.address(), 9100);
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0, name.c_str(), &h), ERROR_SUCCESS);
+    auto waitForJobs = [&](int n, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (printer->finishedJobs() < n && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        return printer->finishedJobs();
+    };
+    const Bytes a = {0x1B, 0x40, 0x41}, b = {0x42, 0x43};
+    DWORD written = 0;
+    ASSERT_EQ(pfnWritePort(h, a.data(), 3, &written, 1000), ERROR_SUCCESS);
+    ASSERT_EQ(pfnWritePort(h, b.data(), 2, &written, 1000), ERROR_SUCCESS);
+    EXPECT_EQ(waitForJobs(1, 100ms), 0) << "the connection stays open right after a write";
+    EXPECT_EQ(waitForJobs(1, 2000ms), 1) << "and closes once idle: both writes were one connection";
+    EXPECT_EQ(printer->received(), (Bytes{0x1B, 0x40, 0x41, 0x42, 0x43}));
+
+    ASSERT_EQ(pfnLockPort(h), ERROR_SUCCESS);
+    ASSERT_EQ(pfnWritePort(h, a.data(), 3, &written, 1000), ERROR_SUCCESS);
+    EXPECT_EQ(waitForJobs(2, 700ms), 1) << "locked: kept open past the idle time";
+    ASSERT_EQ(pfnUnlockPort(h), ERROR_SUCCESS);
+    EXPECT_EQ(waitForJobs(2, 2000ms), 2) << "unlocked: closed when idle";
+}
+
+TEST_F(NetworkPort, PowerOnZerosDroppedWithoutLosingTheDataBehindThem) {
+    using P = ScriptedStatusServer::Piece;
+    std::vector<std::vector<P>> script = {
+        // Counter 4000: a window of 96 leading zeros, all of them in the first piece; the data follows later.
+        {{concat(head(0x80, 4000, 300), Bytes(96, 0x00))}, {Bytes(204, 0x41), 100ms}},
+        {{concat(head(0x00, 0, 8), kPaperEnd)}},
+    };
+    ScriptedStatusServer server(script);
+    const std::u16string name = u"IP_" + platform::utf8ToUtf16(server.address());
+    addTcpPort(name, server.address(), 9100);
+    CLan lan(name, 0); // a new object: the filter is armed
+    ASSERT_TRUE(lan.Init());
+    BYTE buffer[4096];
+    ASSERT_EQ(lan.GetOptPortData(2, buffer, sizeof buffer), 204);
+    EXPECT_EQ(Bytes(buffer, buffer + 204), Bytes(204, 0x41));
+    ASSERT_EQ(lan.GetOptPortData(1, buffer, 8), 8) << "nothing of the first reply was left behind";
+    EXPECT_EQ(Bytes(buffer, buffer + 8), kPaperEnd);
+}
