@@ -26,6 +26,7 @@ RULES = {
     "Models": ({"Core", "Gui"}, ["platform", "applog"]),
     "app/render": ({"Core", "Gui"}, ["platform", "applog", "Models"]),
     "app/print": ({"Core", "Gui"}, ["platform", "applog", "Models", "app/render"]),
+    "app/commands": ({"Core", "Gui"}, ["platform", "applog", "Models", "app/render"]),
     "sdk/labelservice": ({"Core", "Gui"}, ["platform", "applog", "CommLib", "Models", "app/render", "sdk/client"]),
     "app": (ANY_QT, ["platform", "applog", "Models", "app"]),
     "app/printdlg": (ANY_QT, ["platform", "applog", "Models", "app/render"]),

@@ -129,3 +129,10 @@ std::uint32_t PictureLabelObject::setImageData(const std::uint8_t* data, std::ui
     imageHeight_ = height;
     return kbx::kResultOk;
 }
+
+void PictureLabelObject::clearImageData() {
+    imageData_.reset();
+    dataSize_ = 0;
+    imageWidth_ = 0;
+    imageHeight_ = 0;
+}

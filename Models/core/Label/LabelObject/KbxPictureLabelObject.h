@@ -28,6 +28,9 @@ public:
     std::uint32_t setImageData(const std::uint8_t* data, std::uint32_t size, std::uint32_t width,
                                std::uint32_t height, std::int32_t format);
 
+    // Frees the pixels (the path stays): what a linked or clip-art picture holds instead.
+    void clearImageData();
+
     const std::uint8_t* imageData() const { return imageData_.get(); }
     std::uint32_t dataSize() const { return dataSize_; }
     std::uint32_t imageWidth() const { return imageWidth_; }
