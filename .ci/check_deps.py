@@ -28,7 +28,7 @@ RULES = {
     "app/print": ({"Core", "Gui"}, ["platform", "applog", "Models", "app/render"]),
     "app/commands": ({"Core", "Gui"}, ["platform", "applog", "Models", "app/render"]),
     "sdk/labelservice": ({"Core", "Gui"}, ["platform", "applog", "CommLib", "Models", "app/render", "sdk/client"]),
-    "app": (ANY_QT, ["platform", "applog", "Models", "app"]),
+    "app": (ANY_QT, ["platform", "applog", "Models", "app", "resources"]),
     "app/printdlg": (ANY_QT, ["platform", "applog", "Models", "app/render"]),
     "app/printdlg/binding": (set(), ["platform", "app/render"]),
     "driver/oemui": (ANY_QT, ["platform", "CommLib", "sdk/client"]),

@@ -3,6 +3,18 @@
 #include <new>
 #include <utility>
 
+namespace {
+bool g_dispatchActive = false;
+}
+
+void CCommandHistory::SetDispatchActive(bool active) {
+    g_dispatchActive = active;
+}
+
+bool CCommandHistory::IsDispatchActive() {
+    return g_dispatchActive;
+}
+
 CCommandHistory::~CCommandHistory() {
     ClearAll();
 }
@@ -32,7 +44,7 @@ void CCommandHistory::AddCommand(CCommand* command) {
     RefPtr<CCommand> keep = RefPtr<CCommand>::share(command);
     command->Execute();
     ClearRedo();
-    if (!open_ && autoGroup_)
+    if (!open_ && g_dispatchActive)
         BeginGroup();
     if (open_) {
         try {

@@ -3,9 +3,9 @@
 // step is a group of commands, newest first; the application opens a group before it dispatches an event and
 // closes it afterwards, so everything one user action changes undoes and redoes together.
 //
-// Recording is never lost while an event is dispatched: with auto-grouping on (the application turns it on
-// for the dispatch), a command added while no group is open opens a group of its own, closed with the
-// dispatch. Outside a dispatch a command added without an open group runs and is not recorded.
+// Recording is never lost while an event is dispatched: while the application marks a dispatch as running, a
+// command added to a history without an open group opens a group of its own, which the end of the dispatch
+// closes. Outside a dispatch a command added without an open group runs and is not recorded.
 
 #include "app/commands/CCommand.h"
 
@@ -47,13 +47,13 @@ public:
     bool IsGroupOpen() const { return open_ != nullptr; }
     std::size_t GetOpenGroupSize() const { return open_ ? open_->size() : 0; }
 
-    void SetAutoGroup(bool on) { autoGroup_ = on; }
-    bool IsAutoGroup() const { return autoGroup_; }
+    // Process-wide, on the user-interface thread: set by the application around its outermost dispatch.
+    static void SetDispatchActive(bool active);
+    static bool IsDispatchActive();
 
 private:
     std::deque<std::unique_ptr<CommandGroup>> undo_; // newest step first
     std::deque<std::unique_ptr<CommandGroup>> redo_; // most recently undone first
     std::unique_ptr<CommandGroup> open_;
     std::uint32_t maximum_;
-    bool autoGroup_ = false;
 };

@@ -59,6 +59,8 @@ public:
     void close();
 
     const std::filesystem::path& socketPath() const { return path_; }
+    // The listening socket, for an event loop to wait on (readable: a client is waiting); -1 when closed.
+    int listenDescriptor() const { return listen_; }
     const std::string& fileName() const { return fileName_; }
 
 private:

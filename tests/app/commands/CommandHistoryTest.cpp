@@ -30,7 +30,7 @@ private:
 struct TraceCase {
     const char* what;
     const char*
-        script; // B begin, E end, A add the next command, U undo, R redo, C clear all, G auto-group on
+        script; // B begin, E end, A add the next command, U undo, R redo, C clear all, G a dispatch runs
     const char* trace;
     unsigned undoCount;
     unsigned redoCount;
@@ -67,7 +67,7 @@ TEST(CommandHistory, TraceTable) {
          false},
         {"a handler that closes the group: a second command of the event is not kept", "BAEAE", "e1 e2 d2 ",
          1, 0, false},
-        {"with auto-grouping the second command opens a step of its own", "GBAEAE", "e1 e2 ", 2, 0, false},
+        {"during a dispatch the second command opens a step of its own", "GBAEAE", "e1 e2 ", 2, 0, false},
         {"clearing with an open group empties it and leaves it open", "BAC", "e1 d1 ", 0, 0, true},
         {"undo and redo of empty lists do nothing", "URUR", "", 0, 0, false},
         {"an undo-redo pair keeps the step", "BAEURUR", "e1 u1 r1 u1 r1 ", 1, 0, false},
@@ -106,7 +106,7 @@ TEST(CommandHistory, TraceTable) {
                     history.ClearAll();
                     break;
                 case 'G':
-                    history.SetAutoGroup(true);
+                    CCommandHistory::SetDispatchActive(true);
                     break;
                 }
             }
@@ -114,6 +114,7 @@ TEST(CommandHistory, TraceTable) {
             EXPECT_EQ(history.GetUndoCount(), c.undoCount) << "row " << row << ": " << c.what;
             EXPECT_EQ(history.GetRedoCount(), c.redoCount) << "row " << row << ": " << c.what;
             EXPECT_EQ(history.IsGroupOpen(), c.groupOpen) << "row " << row << ": " << c.what;
+            CCommandHistory::SetDispatchActive(false);
             if (c.groupOpen) {
                 EXPECT_EQ(history.GetOpenGroupSize(), 0u) << "row " << row;
             }

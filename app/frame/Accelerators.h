@@ -1,0 +1,16 @@
+#pragma once
+// The keys of the main menu's commands (the accelerator table of the main frame), by command id.
+
+#include <QKeySequence>
+
+#include <cstdint>
+#include <span>
+
+struct Accelerator {
+    std::uint32_t command;
+    QKeyCombination key;
+};
+
+std::span<const Accelerator> mainAccelerators();
+// The key of a command, or an empty sequence.
+QKeySequence acceleratorFor(std::uint32_t command);

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Writes the images of the language libraries under images/ (run it again after a change here; its output is
+kept in the tree): the splash picture (549) and the add-mode cursors (600 to 605, 607, 608; hot spot (4, 4)).
+Drawn pixel by pixel into RGBA and written as PNG with zlib, so the same run always gives the same bytes."""
+
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "images")
+
+
+class Canvas:
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.px = [[(0, 0, 0, 0) for _ in range(w)] for _ in range(h)]
+
+    def put(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y][x] = c
+
+    def rect(self, x0, y0, x1, y1, c):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                self.put(x, y, c)
+
+    def frame(self, x0, y0, x1, y1, c):
+        for x in range(x0, x1):
+            self.put(x, y0, c)
+            self.put(x, y1 - 1, c)
+        for y in range(y0, y1):
+            self.put(x0, y, c)
+            self.put(x1 - 1, y, c)
+
+    def line(self, x0, y0, x1, y1, c):
+        n = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(n + 1):
+            self.put(round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n), c)
+
+    def ellipse(self, cx, cy, rx, ry, c):
+        for i in range(360):
+            a = math.radians(i)
+            self.put(round(cx + rx * math.cos(a)), round(cy + ry * math.sin(a)), c)
+
+    def png(self):
+        raw = b"".join(b"\0" + b"".join(struct.pack("BBBB", *p) for p in row) for row in self.px)
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+BLACK, WHITE = (0, 0, 0, 255), (255, 255, 255, 255)
+
+
+def splash():
+    w, h = 480, 240
+    c = Canvas(w, h)
+    r = 18
+    for y in range(h):
+        for x in range(w):
+            dx = max(r - x, x - (w - 1 - r), 0)
+            dy = max(r - y, y - (h - 1 - r), 0)
+            if dx * dx + dy * dy > r * r:
+                continue  # the rounded corners stay see-through
+            t = y / h
+            c.put(x, y, (int(20 + 30 * t), int(60 + 40 * t), int(120 + 80 * t), 255))
+    # A label on its backing paper, with a barcode and two text lines.
+    c.rect(150, 50, 330, 170, (245, 245, 240, 255))
+    c.frame(150, 50, 330, 170, (180, 180, 180, 255))
+    c.rect(168, 70, 300, 80, (60, 60, 60, 255))
+    c.rect(168, 90, 260, 98, (110, 110, 110, 255))
+    x = 168
+    for i, width in enumerate([2, 1, 3, 1, 2, 2, 1, 3, 1, 1, 2, 3, 1, 2, 1, 1, 3, 2, 1, 2, 2, 1, 3, 1, 2]):
+        if i % 2 == 0:
+            c.rect(x, 112, x + width * 2, 154, BLACK)
+        x += width * 2
+    c.rect(0, 200, w, 204, (255, 255, 255, 90))
+    return c
+
+
+def cursor(draw):
+    c = Canvas(32, 32)
+    # An arrow with its tip at (4, 4): white inside a black outline.
+    for y in range(4, 18):
+        for x in range(4, 4 + int((y - 4) * 0.7) + 1):
+            c.put(x, y, WHITE)
+    for y in range(4, 18):
+        c.put(4, y, BLACK)
+        c.put(4 + int((y - 4) * 0.7), y, BLACK)
+    c.line(4, 17, 13, 17, BLACK)
+    draw(c)
+    return c
+
+
+def shape_text(c):
+    c.rect(18, 18, 30, 21, BLACK)
+    c.rect(22, 21, 25, 31, BLACK)
+
+
+def shape_image(c):
+    c.frame(17, 19, 31, 30, BLACK)
+    c.line(18, 28, 22, 23, BLACK)
+    c.line(22, 23, 25, 27, BLACK)
+    c.line(25, 27, 27, 25, BLACK)
+    c.line(27, 25, 30, 28, BLACK)
+    c.rect(26, 21, 28, 23, BLACK)
+
+
+def shape_barcode(c):
+    for x, w in [(17, 1), (19, 2), (22, 1), (24, 1), (26, 2), (29, 1)]:
+        c.rect(x, 19, x + w, 31, BLACK)
+
+
+def shape_rectangle(c):
+    c.frame(17, 20, 31, 30, BLACK)
+
+
+def shape_ellipse(c):
+    c.ellipse(24, 25, 7, 5, BLACK)
+
+
+def shape_line(c):
+    c.line(17, 30, 30, 19, BLACK)
+
+
+def shape_clock(c):
+    c.ellipse(24, 25, 6, 6, BLACK)
+    c.line(24, 25, 24, 21, BLACK)
+    c.line(24, 25, 27, 25, BLACK)
+
+
+def shape_address(c):
+    c.frame(17, 20, 31, 30, BLACK)
+    c.line(17, 20, 24, 26, BLACK)
+    c.line(24, 26, 30, 20, BLACK)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    images = {549: splash(), 600: cursor(shape_text), 601: cursor(shape_image), 602: cursor(shape_barcode),
+              603: cursor(shape_rectangle), 604: cursor(shape_ellipse), 605: cursor(shape_line),
+              607: cursor(shape_clock), 608: cursor(shape_address)}
+    for ident, canvas in images.items():
+        with open(os.path.join(OUT, f"{ident}.png"), "wb") as f:
+            f.write(canvas.png())
+
+
+if __name__ == "__main__":
+    main()
