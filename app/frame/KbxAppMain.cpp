@@ -2,6 +2,7 @@
 
 #include "app/frame/CKBXApp.h"
 #include "app/frame/PlainMainFrame.h"
+#include "app/printdlg/CPrintDlg.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     CKBXApp::Setup setup = plainFrameSetup();
+    setup.loadSavedPrinter = [] { return CPrintDlg::LoadSavedPrinter(); };
     CKBXApp app(argc, argv, std::move(setup));
     return app.Run();
 }
