@@ -12,6 +12,8 @@ CSplashWnd::CSplashWnd()
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("1000"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // The splash never keeps the program alive: closing the main window within the two seconds ends it.
+    setAttribute(Qt::WA_QuitOnClose, false);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(1); });
     KbxOutputLog_APP_DBG(u"Open Splash Screen:Construct ", OutputLogSwitch, 0);

@@ -2,6 +2,7 @@
 
 #include "app/frame/FrameDocument.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -15,6 +16,11 @@ PlainMainFrame::PlainMainFrame() {
 }
 
 PlainMainFrame::~PlainMainFrame() = default;
+
+void PlainMainFrame::closeEvent(QCloseEvent* event) {
+    splash_.OnTimer(1);
+    FrameWindow::closeEvent(event);
+}
 
 CKBXApp::Setup plainFrameSetup() {
     CKBXApp::Setup setup;

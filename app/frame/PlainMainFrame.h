@@ -15,6 +15,9 @@ public:
 
     CSplashWnd& splash() { return splash_; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     CSplashWnd splash_;
 };

@@ -26,6 +26,7 @@ TEST(Splash, CentredOnThePrimaryScreenAboveOthersUntilItsTimer) {
         EXPECT_TRUE(splash.isVisible());
         EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_TRUE(splash.testAttribute(Qt::WA_TranslucentBackground));
+        EXPECT_FALSE(splash.testAttribute(Qt::WA_QuitOnClose)) << "it never keeps the program running";
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         EXPECT_EQ(splash.geometry().center(), screen.center()) << "within a pixel of rounding";
         splash.OnTimer(1);

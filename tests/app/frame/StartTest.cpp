@@ -11,6 +11,7 @@
 #include "platform/registry/Registry.h"
 
 #include <QMenuBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -165,4 +166,27 @@ TEST(Start, TheCommandLineIsOnePathWithItsBlanks) {
     };
     for (std::size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(CKBXApp::joinCommandLine(rows[i].arguments), rows[i].path) << "row " << i;
+}
+
+TEST(Start, ClosingTheWindowWithinTheSplashTimeEndsTheLoop) {
+    kbxtest::TempRoot root;
+    CKBXApp& app = frametest::app();
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<PlainMainFrame*>(app.GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->splash().isVisible());
+    QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    // The loop ends by itself (a guard timer would end it after 5 s and fail the check below).
+    bool guard = false;
+    QTimer guardTimer;
+    guardTimer.setSingleShot(true);
+    QObject::connect(&guardTimer, &QTimer::timeout, [&guard] {
+        guard = true;
+        QCoreApplication::quit();
+    });
+    guardTimer.start(5000);
+    app.exec();
+    EXPECT_FALSE(guard);
+    EXPECT_FALSE(frame->splash().isVisible());
+    EXPECT_EQ(app.ExitInstance(), 0);
 }
