@@ -323,6 +323,7 @@ bool CKBXApp::InitInstance() {
     FillObjectCreators();
     fillDefaultFontNames();
     readProfile();
+    PreLoadState();
     SavedPrinterModel = setup_.loadSavedPrinter ? setup_.loadSavedPrinter() : 0;
 
     DocumentManager::Template documentTemplate = setup_.documentTemplate;
@@ -393,6 +394,18 @@ int CKBXApp::ExitInstance() {
         InstanceMutex.close();
     }
     return FrameApplication::ExitInstance();
+}
+
+void CKBXApp::PreLoadState() {
+    contextMenus_.clear();
+    contextMenus_.emplace_back(resourceString(10400), 151);
+}
+
+std::uint32_t CKBXApp::contextMenu(const QString& name) const {
+    for (const auto& [menuName, menuId] : contextMenus_)
+        if (menuName == name)
+            return menuId;
+    return 0;
 }
 
 std::int64_t CKBXApp::onAppMessage(const AppMessage& message) {

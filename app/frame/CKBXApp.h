@@ -64,6 +64,11 @@ public:
     bool InitInstance() override;
     int ExitInstance() override;
 
+    // Registers the context menus by name (the Edit popup, menu 151, under the name of string 10400).
+    void PreLoadState();
+    // The menu resource of a registered context menu, 0 for none.
+    std::uint32_t contextMenu(const QString& name) const;
+
     void OnLabelNew();
     void OnLabelOpen();
     void OnAppAbout();
@@ -121,6 +126,7 @@ private:
     Setup setup_;
     AppMessageServer messages_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;
+    std::vector<std::pair<QString, std::uint32_t>> contextMenus_;
     bool profileKeySet_ = false;
     bool managersMade_ = false;
 };

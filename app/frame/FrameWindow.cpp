@@ -44,20 +44,28 @@ QAction* FrameWindow::commandAction(std::uint32_t commandId) {
     return action;
 }
 
+void FrameWindow::fillMenu(QMenu* menu, const QString& items) {
+    for (const QString& item : items.split(u',', Qt::SkipEmptyParts)) {
+        const std::uint32_t id = item.trimmed().toUInt();
+        if (id == 0)
+            menu->addSeparator();
+        else
+            menu->addAction(commandAction(id));
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this] { updateCommandStates(); });
+}
+
 void FrameWindow::buildMenuBar(std::uint32_t menuId) {
     const QString description = resourceString(kMenuResourceBase + menuId);
-    for (const QString& popup : description.split(u';', Qt::SkipEmptyParts)) {
-        const QString title = popup.section(u':', 0, 0);
-        QMenu* menu = menuBar()->addMenu(title);
-        for (const QString& item : popup.section(u':', 1).split(u',', Qt::SkipEmptyParts)) {
-            const std::uint32_t id = item.trimmed().toUInt();
-            if (id == 0)
-                menu->addSeparator();
-            else
-                menu->addAction(commandAction(id));
-        }
-        connect(menu, &QMenu::aboutToShow, this, [this] { updateCommandStates(); });
-    }
+    for (const QString& popup : description.split(u';', Qt::SkipEmptyParts))
+        fillMenu(menuBar()->addMenu(popup.section(u':', 0, 0)), popup.section(u':', 1));
+}
+
+QMenu* FrameWindow::createMenuFromResource(std::uint32_t menuId, QWidget* parent) {
+    const QString popup = resourceString(kMenuResourceBase + menuId).section(u';', 0, 0);
+    auto* menu = new QMenu(popup.section(u':', 0, 0), parent);
+    fillMenu(menu, popup.section(u':', 1));
+    return menu;
 }
 
 void FrameWindow::updateCommandStates() {

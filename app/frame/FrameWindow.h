@@ -32,6 +32,8 @@ public:
     // The menu bar built from menu resource n (string 65536 + n: "popup:id,id,0,id;popup:...", 0 a
     // separator).
     void buildMenuBar(std::uint32_t menuId);
+    // The first popup of menu resource n as a menu of this frame's command actions (a context menu).
+    QMenu* createMenuFromResource(std::uint32_t menuId, QWidget* parent);
 
     // Runs the update handlers of every action of this frame now.
     void updateCommandStates();
@@ -41,6 +43,8 @@ public:
     virtual std::int64_t OnAppMessage(const AppMessage&) { return 0; }
 
 private:
+    void fillMenu(QMenu* menu, const QString& items);
+
     FrameDocument* document_ = nullptr;
     std::vector<QAction*> actions_;
     QTimer* idleTimer_ = nullptr;

@@ -7,9 +7,11 @@
 #include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 #include "TempRoot.h"
 #include "app/frame/FrameWindow.h"
+#include "app/frame/LanguageLibrary.h"
 #include "app/frame/PlainMainFrame.h"
 #include "platform/registry/Registry.h"
 
+#include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
