@@ -9,6 +9,7 @@
 #include "app/render/CWinGroupLabelObject.h"
 #include "app/render/CWinIllustLabelObject.h"
 #include "app/render/CWinPictureLabelObject.h"
+#include "tests/Models/LabelModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,40 +22,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-class Defaults : public UserDefaultPropertySource {
-public:
-    TextProperty text;
-    PictureProperty picture;
-    BarcodeProperty barcode;
-    IllustProperty illust;
-    DecoProperty frame;
-    DateTimeProperty dateTime;
-    AddressProperty address;
-    LabelProperty label;
-
-    const CommonProperty* userDefaultProperty(std::int32_t kind) const override {
-        switch (kind) {
-        case 1:
-            return &text;
-        case 2:
-            return &picture;
-        case 3:
-            return &barcode;
-        case 4:
-            return &illust;
-        case 5:
-            return &frame;
-        case 6:
-            return &dateTime;
-        case 7:
-            return &address;
-        default:
-            return nullptr;
-        }
-    }
-    const LabelProperty* userDefaultLabelProperty() const override { return &label; }
-};
 
 class FakeView : public EditView {
 public:
@@ -204,7 +171,7 @@ public:
         command->release();
     }
 
-    Defaults defaults;
+    labeltest::TestDefaults defaults;
     FakeDocument doc;
     LabelObject* text = nullptr;
     LabelObject* box = nullptr;
