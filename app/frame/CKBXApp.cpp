@@ -104,10 +104,10 @@ CKBXApp::CKBXApp(int& argc, char** argv, Setup setup)
             GetMainWnd()->close();
     });
     messages_.setHandler([this](const AppMessage& message) { return onAppMessage(message); });
-    watchTerminationSignals();
 }
 
 void CKBXApp::watchTerminationSignals() {
+    stopWatchingTerminationSignals();
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
         return;
@@ -129,15 +129,19 @@ void CKBXApp::watchTerminationSignals() {
 }
 
 CKBXApp::~CKBXApp() {
+    stopWatchingTerminationSignals();
     setMainWindowSource(nullptr);
-    if (signalNotifier_) {
-        ::signal(SIGTERM, SIG_DFL);
-        ::signal(SIGINT, SIG_DFL);
-        const int readFd = static_cast<int>(signalNotifier_->socket());
-        signalNotifier_.reset();
-        ::close(readFd);
-        ::close(std::exchange(g_signalWriteFd, -1));
-    }
+}
+
+void CKBXApp::stopWatchingTerminationSignals() {
+    if (!signalNotifier_)
+        return;
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    const int readFd = static_cast<int>(signalNotifier_->socket());
+    signalNotifier_.reset();
+    ::close(readFd);
+    ::close(std::exchange(g_signalWriteFd, -1));
 }
 
 CKBXApp* CKBXApp::instance() {
@@ -348,6 +352,7 @@ bool CKBXApp::InitInstance() {
     frame->setAcceptDrops(true);
     // From now on another start finds this one by its socket and brings this window forward.
     messages_.listen();
+    watchTerminationSignals();
 
     AddModeCursors.clear();
     for (const AddCursorRow& row : addCursorRows()) {
@@ -389,6 +394,7 @@ int CKBXApp::ExitInstance() {
     }
     logDebug(u"Destroy Instance of Database Manager: End");
     messages_.close();
+    stopWatchingTerminationSignals();
     if (InstanceMutex) {
         platform::releaseMutex(InstanceMutex);
         InstanceMutex.close();

@@ -120,8 +120,10 @@ private:
     void writeProfile();
     std::int64_t onAppMessage(const AppMessage& message);
 
-    // SIGTERM and SIGINT end the event loop, so that the end runs as after closing the window.
+    // While the application runs, SIGTERM and SIGINT end the event loop, so that the end runs as after
+    // closing the window.
     void watchTerminationSignals();
+    void stopWatchingTerminationSignals();
 
     Setup setup_;
     AppMessageServer messages_;
