@@ -33,6 +33,14 @@ bool keyExists(std::u16string_view sub) {
     return platform::RegistryKey::open(platform::RegistryHive::CurrentUser, sub, key) == ERROR_SUCCESS;
 }
 
+// The unit code of the preference file (written at the settings manager's end): 0 not chosen yet.
+void writeDisplayUnit(std::int32_t unit) {
+    AppSettingManager* settings = AppSettingManager::GetInstance();
+    ASSERT_NE(settings, nullptr);
+    settings->factorySettings.displayUnit = unit;
+    AppSettingManager::DestroyInstance();
+}
+
 const std::u16string kWorkspace = u"Software\\DNL\\KabrixDidovav\\KbxApp\\Workspace";
 
 } // namespace
@@ -53,6 +61,7 @@ TEST(Start, InTheChosenLanguage) {
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         kbxtest::TempRoot root;
         LocaleOverride locale(rows[i].locale);
+        writeDisplayUnit(0);
         CKBXApp& app = frametest::app();
         ASSERT_TRUE(app.InitInstance()) << "row " << i;
         ASSERT_NE(app.GetMainWnd(), nullptr) << "row " << i;
@@ -76,13 +85,7 @@ TEST(Start, UnitChosenInThePreferencesHoldsInEveryLanguage) {
     for (const char* locale : {"en_US.UTF-8", "zh_CN.UTF-8"}) {
         kbxtest::TempRoot root;
         LocaleOverride language(locale);
-        {
-            // The preference file of a user who chose inches (written at the manager's end).
-            AppSettingManager* settings = AppSettingManager::GetInstance();
-            ASSERT_NE(settings, nullptr);
-            settings->factorySettings.displayUnit = 2;
-            AppSettingManager::DestroyInstance();
-        }
+        writeDisplayUnit(2); // a user who chose inches
         CKBXApp& app = frametest::app();
         ASSERT_TRUE(app.InitInstance()) << locale;
         EXPECT_EQ(app.MeasureUnit, 1) << locale;
