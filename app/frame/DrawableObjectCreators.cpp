@@ -1,7 +1,7 @@
 #include "app/frame/DrawableObjectCreators.h"
 
 #include "Models/Common/KbxModelLog.h"
-#include "app/render/CWinTextLabelObject.h"
+#include "app/render/DrawingObjectCreators.h"
 #include "applog/Kbx6log.h"
 
 #include <array>

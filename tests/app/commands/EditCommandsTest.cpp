@@ -9,6 +9,7 @@
 #include "app/render/CWinGroupLabelObject.h"
 #include "app/render/CWinIllustLabelObject.h"
 #include "app/render/CWinPictureLabelObject.h"
+#include "app/render/DrawingObjectCreators.h"
 #include "tests/Models/LabelModelTestSupport.h"
 
 #include <gtest/gtest.h>
