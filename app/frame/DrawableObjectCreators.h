@@ -15,6 +15,6 @@ RefPtr<LabelObject> CreateWinAddressObject(const void* creationArgument);
 RefPtr<LabelObject> CreateWinGroupObject(const void* creationArgument);
 
 // Fills entries 1 to 7 and 11 (picture, drawing, frame, return address, text, barcode, date-time, group);
-// 0, 8, 9 and 10 are left as they are. A kind whose drawing class is not built keeps its entry empty, so
-// the model's own creator fills it on first use.
+// 0, 8, 9 and 10 are left as they are. A kind the drawing side registers no class for keeps its entry
+// empty, so the model's own creator fills it on first use.
 void FillObjectCreators();

@@ -9,8 +9,6 @@
 TEST(ObjectCreators, EveryKindIsMadeAsItsDrawableClass) {
     ObjectDidovavTable = {};
     FillObjectCreators();
-    // The return address has its drawable class once the drawing side registers one.
-    const bool addressDrawable = ObjectDidovavTable[7] != nullptr;
     for (std::size_t empty : {0u, 8u, 9u, 10u})
         EXPECT_EQ(ObjectDidovavTable[empty], nullptr) << "entry " << empty << " is the model's";
     const std::int32_t shape = 3;
@@ -27,13 +25,8 @@ TEST(ObjectCreators, EveryKindIsMadeAsItsDrawableClass) {
         EXPECT_EQ(object->getObjectKind(), row.kind);
         EXPECT_EQ(object->refCount(), 1u) << "kind " << row.kind << ": the caller holds the only reference";
         CWinLabelObject* drawing = CWinLabelObject::from(object.get());
-        if (row.kind != LabelObjectKind::Address || addressDrawable) {
-            ASSERT_NE(drawing, nullptr) << "kind " << row.kind;
-        }
-        if (drawing) {
-            EXPECT_FALSE(drawing->IsSelected())
-                << "kind " << row.kind << ": a new object is selected nowhere";
-        }
+        ASSERT_NE(drawing, nullptr) << "kind " << row.kind;
+        EXPECT_FALSE(drawing->IsSelected()) << "kind " << row.kind << ": a new object is selected nowhere";
     }
     // The root is the model's own, filled on first use.
     RefPtr<LabelObject> root =
