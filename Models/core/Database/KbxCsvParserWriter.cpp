@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -181,6 +182,25 @@ void decodeUtf8(std::string_view bytes, std::u16string& out) {
     out.resize(w);
 }
 
+// The UTF-16 unit of every byte of a single-byte page, made once per page from the code page layer; null for
+// pages that are not single-byte (their bytes cannot be decoded one by one).
+const std::array<char16_t, 256>* singleByteTable(std::uint32_t page) {
+    auto make = [](std::uint32_t cp) -> std::optional<std::array<char16_t, 256>> {
+        std::string bytes(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            bytes[std::size_t(b)] = static_cast<char>(b);
+        const std::optional<std::u16string> units = platform::toUtf16(cp, bytes, false);
+        if (!units || units->size() != 256)
+            return std::nullopt;
+        std::array<char16_t, 256> table;
+        std::copy(units->begin(), units->end(), table.begin());
+        return table;
+    };
+    static const std::optional<std::array<char16_t, 256>> tables[] = {make(1250), make(1251), make(1252)};
+    const std::size_t at = page == 1250 ? 0 : page == 1251 ? 1 : page == 1252 ? 2 : 3;
+    return at < 3 && tables[at] ? &*tables[at] : nullptr;
+}
+
 // Appends the UTF-16 text as UTF-8.
 void appendUtf8(std::u16string_view text, std::string& out) {
     const bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
@@ -191,21 +211,6 @@ void appendUtf8(std::u16string_view text, std::string& out) {
                        [](char16_t c) { return static_cast<char>(c); });
     } else {
         out += platform::utf16ToUtf8(text);
-    }
-}
-
-// Appends UTF-16 code units as little-endian bytes.
-void appendUtf16(std::u16string_view text, std::string& out) {
-    const std::size_t at = out.size();
-    out.resize(at + text.size() * 2);
-    char* o = out.data() + at;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(o, text.data(), text.size() * 2);
-    } else {
-        for (char16_t c : text) {
-            *o++ = static_cast<char>(c & 0xFF);
-            *o++ = static_cast<char>(c >> 8);
-        }
     }
 }
 
@@ -488,31 +493,55 @@ void parseDatabaseText(std::u16string&& text, DatabaseFileContents& out) {
 std::string encodeDatabaseFile(const DatabaseFileHeader& header, const char16_t* version,
                                const char16_t* name, std::int32_t number,
                                std::span<const std::span<const OwnedWideString>> records) {
-    std::size_t size = DatabaseFileHeader::kSize + 64;
-    for (const auto& record : records) {
-        size += 4 + record.size() * 6;
-        for (const auto& value : record)
-            size += value.length() * 2;
+    std::u16string head = headerLine(version);
+    head += u"\r\n";
+    head += headerLine(name);
+    head += u"\r\n";
+    head += decimal(number);
+    head += u"\r\n";
+    // Sized exactly first, then filled through a pointer: the records are most of a large file.
+    std::size_t units = head.size();
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        units += (r ? 2 : 0) + records[r].size() * 3 - (records[r].empty() ? 0 : 1);
+        for (const auto& value : records[r]) {
+            const std::u16string_view v = value.view();
+            units += v.size() + static_cast<std::size_t>(std::count(v.begin(), v.end(), u'"'));
+        }
     }
-    std::string out;
-    out.reserve(size);
-    std::uint8_t head[DatabaseFileHeader::kSize];
-    header.encode(head);
-    out.append(reinterpret_cast<const char*>(head), sizeof head);
-    auto append = [&](std::u16string_view text) { appendUtf16(text, out); };
-    append(headerLine(version));
-    append(u"\r\n");
-    append(headerLine(name));
-    append(u"\r\n");
-    append(decimal(number));
-    append(u"\r\n");
+    std::string out(DatabaseFileHeader::kSize + units * 2, '\0');
+    std::uint8_t headBytes[DatabaseFileHeader::kSize];
+    header.encode(headBytes);
+    std::memcpy(out.data(), headBytes, sizeof headBytes);
+    char* o = out.data() + DatabaseFileHeader::kSize;
+    auto put = [&o](const char16_t* p, std::size_t n) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(o, p, n * 2);
+            o += n * 2;
+        } else {
+            for (std::size_t k = 0; k < n; ++k) {
+                *o++ = static_cast<char>(p[k] & 0xFF);
+                *o++ = static_cast<char>(p[k] >> 8);
+            }
+        }
+    };
+    auto putUnit = [&put](char16_t c) { put(&c, 1); };
+    put(head.data(), head.size());
     for (std::size_t r = 0; r < records.size(); ++r) {
         if (r)
-            append(u"\r\n");
+            put(u"\r\n", 2);
         for (std::size_t f = 0; f < records[r].size(); ++f) {
             if (f)
-                append(u",");
-            appendQuoted(records[r][f].view(), append);
+                putUnit(u',');
+            putUnit(u'"');
+            const std::u16string_view v = records[r][f].view();
+            std::size_t from = 0;
+            for (std::size_t q = v.find(u'"'); q != std::u16string_view::npos; q = v.find(u'"', q + 1)) {
+                put(v.data() + from, q + 1 - from);
+                putUnit(u'"');
+                from = q + 1;
+            }
+            put(v.data() + from, v.size() - from);
+            putUnit(u'"');
         }
     }
     return out;
@@ -683,6 +712,12 @@ TextDecoding decodeTextFile(std::string_view bytes, std::uint32_t& encoding, std
     const std::uint32_t page = StringEncode::codePageOf(AnsiEncodingKind(getSystemLanguageIndex()));
     if (!platform::isCodePageSupported(page))
         return TextDecoding::NoDecoder;
+    if (const std::array<char16_t, 256>* table = singleByteTable(page)) {
+        out.resize(bytes.size());
+        std::transform(bytes.begin(), bytes.end(), out.begin(),
+                       [table](char b) { return (*table)[static_cast<unsigned char>(b)]; });
+        return TextDecoding::Ok;
+    }
     std::optional<std::u16string> text = platform::toUtf16(page, bytes, false);
     if (!text)
         return TextDecoding::Failed;
