@@ -514,6 +514,8 @@ std::string encodeDatabaseFile(const DatabaseFileHeader& header, const char16_t*
     std::memcpy(out.data(), headBytes, sizeof headBytes);
     char* o = out.data() + DatabaseFileHeader::kSize;
     auto put = [&o](const char16_t* p, std::size_t n) {
+        if (n == 0)
+            return;
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(o, p, n * 2);
             o += n * 2;
