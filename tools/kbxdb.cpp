@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: kbxdb print FILE [--encoding auto|utf8|ansi]\n"
     "       kbxdb convert FROM TO [--encoding auto|utf8|ansi] [--field-list] [--names] [--name NAME]\n"
+    "       kbxdb --help | --version\n"
     "\n"
     "FILE, FROM and TO are .kxdb database files, .csv files or (to read only) .txt data files.\n"
     "print   writes the header, the fields and one line per record, values separated by tabs\n"
