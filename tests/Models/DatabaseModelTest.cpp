@@ -99,4 +99,27 @@ TEST(DatabaseModelTest, CopiesAreDeep) {
     EXPECT_TRUE(set.version.isNull());
 }
 
+TEST(DatabaseModelTest, EmptyTextsArePresentAndShareOneBlock) {
+    // Most fields of a database file are empty: they must stay present without a block each.
+    OwnedWideString a(u"");
+    OwnedWideString b{std::u16string_view()};
+    OwnedWideString c = a;
+    OwnedWideString d(u"x");
+    d.assign(u"");
+    for (const OwnedWideString* s : {&a, &b, &c, &d}) {
+        EXPECT_FALSE(s->isNull());
+        EXPECT_EQ(s->view(), u"");
+        EXPECT_EQ(s->get(), a.get());
+    }
+    OwnedWideString moved = std::move(c);
+    EXPECT_TRUE(c.isNull());
+    EXPECT_FALSE(moved.isNull());
+    moved = std::move(d);
+    moved.assign(u"y");
+    EXPECT_EQ(moved.view(), u"y");
+    a.reset();
+    EXPECT_TRUE(a.isNull());
+    EXPECT_EQ(b.view(), u"") << "one empty text going leaves the others";
+}
+
 } // namespace
