@@ -280,7 +280,7 @@ TEST_F(DatabaseFileTest, DamagedFilesAreRefusedAndOutputKept) {
         const char* source;
     } rows[] = {
         {"", 0x1006, "worked example: an empty file"},
-        {"KBX1" + std::string(12, '\0'), 0x1200, "worked example: other magic"},
+        {std::string("KBX1").append(12, '\0'), 0x1200, "worked example: other magic"},
         {std::string("\xFF\xFE", 2) + utf16le(u"1.0.0\r\n"), 0x1200, "a UTF-16 text file"},
         {"KBX0", 0x1200, "shorter than the header"},
         {std::string("KBX0\x10\0\0\0", 8), 0x1200, "half a header"},

@@ -174,7 +174,7 @@ TEST_F(DatabaseManagerTest, LabelCopyHoldsAtMostTheSelectedRecord) {
 TEST_F(DatabaseManagerTest, ImportCsvAndTxt) {
     std::string csv;
     for (int f = 1; f <= 30; ++f)
-        csv += (f > 1 ? "," : "") + std::string("c") + std::to_string(f);
+        csv.append(f > 1 ? ",c" : "c").append(std::to_string(f));
     csv += "\r\nx,y,z\r\n";
     writeText(root.path() / "C" / "in.csv", csv);
     writeText(root.path() / "C" / "in.txt", "a\r\nb\r\n\r\nc");

@@ -19,9 +19,13 @@ protected:
 
     // Runs kbxdb in the test's folder; its exit status, with stdout and stderr in *out.
     int run(const std::string& args, std::string* out = nullptr) {
-        const std::string cmd = "cd '" + folder.string() + "' && " +
-                                (kbxtest::builtBinFolder() / "kbxdb").string() + " " + args +
-                                " 2>&1 </dev/null";
+        std::string cmd = "cd '";
+        cmd += folder.string();
+        cmd += "' && ";
+        cmd += (kbxtest::builtBinFolder() / "kbxdb").string();
+        cmd += " ";
+        cmd += args;
+        cmd += " 2>&1 </dev/null";
         FILE* p = popen(cmd.c_str(), "r");
         std::string text;
         char buf[256];
