@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -319,6 +321,41 @@ TEST_F(DatabaseFileTest, AFailedWriteLeavesTheFormerFile) {
     EXPECT_EQ(kbxfiletest::readText(path), "former");
     DatabaseSet set;
     EXPECT_EQ(CsvParserWriter().WriteCsvFileUtf8(win(file("kept.kxdb/x.csv")).c_str(), set, 1), 0x1002u);
+}
+
+TEST_F(DatabaseFileTest, AFullDiskLeavesTheFormerFile) {
+    // The file size limit plays a full disk: the writes fail part way through.
+    const fs::path path = file("full.kxdb");
+    writeText(path, "former");
+    DatabaseTexts values;
+    values[0].assign(std::u16string(200, u'v').c_str());
+    const std::vector<std::span<const OwnedWideString>> records(100,
+                                                                std::span<const OwnedWideString>(values));
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::uint32_t result =
+        CsvParserWriter().WriteDatabaseFile(win(path).c_str(), records, DatabaseFileHeader(), u"1", u"n", 1);
+    DatabaseSet set;
+    set.databases.emplace_back();
+    set.databases[0].records.resize(100);
+    for (auto& record : set.databases[0].records) {
+        record.values = values;
+        record.printMark = 1;
+    }
+    const std::uint32_t csvResult = CsvParserWriter().WriteCsvFileUtf8(win(path).c_str(), set, 1);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(result, 0x1004u);
+    EXPECT_EQ(csvResult, 0x1004u);
+    EXPECT_EQ(kbxfiletest::readText(path), "former");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(path.parent_path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
 }
 
 // --- CSV import files and their encodings.

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
@@ -127,8 +128,9 @@ std::uint32_t readFileBytes(const char16_t* path, const char16_t* message, std::
     return CsvParserWriter::ResultOk;
 }
 
-// Saves bytes whole as the file at path; 0 or a writer's result code, logged with the writer's message.
-std::uint32_t saveFile(const char16_t* path, const char16_t* message, const std::string& bytes) {
+// Saves the file at path whole: write fills the new file's descriptor (false when a write failed); 0 or a
+// writer's result code, logged with the writer's message.
+template <class Write> std::uint32_t saveFile(const char16_t* path, const char16_t* message, Write&& write) {
     const auto native = path ? platform::toNativePath(path) : std::filesystem::path();
     platform::AtomicFile file;
     if (native.empty() || !file.create(native)) {
@@ -137,7 +139,7 @@ std::uint32_t saveFile(const char16_t* path, const char16_t* message, const std:
         KBX_LOG_SYSERR(message, error);
         return CsvParserWriter::ResultOpenFailed;
     }
-    if (!platform::writeAll(file.fd(), bytes) || !file.commit()) {
+    if (!write(file.fd()) || !file.commit()) {
         const std::uint32_t error = lastError();
         KBX_LOG_ERR(message, pathExtra(path), kLogShortWrite);
         KBX_LOG_SYSERR(message, error);
@@ -490,62 +492,75 @@ void parseDatabaseText(std::u16string&& text, DatabaseFileContents& out) {
     out.records = splitCsvInPlace(std::move(text), pos);
 }
 
-std::string encodeDatabaseFile(const DatabaseFileHeader& header, const char16_t* version,
-                               const char16_t* name, std::int32_t number,
-                               std::span<const std::span<const OwnedWideString>> records) {
+namespace {
+
+// The bytes of a database file, handed to sink(bytes, count) a buffer at a time (false from the sink stops
+// the writing); false when the sink failed. One pass over the values, so that large files cost little.
+template <class Sink>
+bool streamDatabaseFile(const DatabaseFileHeader& header, const char16_t* version, const char16_t* name,
+                        std::int32_t number, std::span<const std::span<const OwnedWideString>> records,
+                        Sink&& sink) {
+    constexpr std::size_t kBuffer = std::size_t{1} << 16;
+    std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    char* const begin = buffer.get();
+    char* const end = begin + kBuffer;
+    char* o = begin;
+    bool ok = true;
+    auto flush = [&] {
+        ok = ok && sink(begin, static_cast<std::size_t>(o - begin));
+        o = begin;
+    };
+    auto unit = [&](char16_t c) {
+        if (end - o < 2)
+            flush();
+        *o++ = static_cast<char>(c & 0xFF);
+        *o++ = static_cast<char>(c >> 8);
+    };
+    std::uint8_t headBytes[DatabaseFileHeader::kSize];
+    header.encode(headBytes);
+    std::memcpy(o, headBytes, sizeof headBytes);
+    o += sizeof headBytes;
     std::u16string head = headerLine(version);
     head += u"\r\n";
     head += headerLine(name);
     head += u"\r\n";
     head += decimal(number);
     head += u"\r\n";
-    // Sized exactly first, then filled through a pointer: the records are most of a large file.
-    std::size_t units = head.size();
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        units += (r ? 2 : 0) + records[r].size() * 3 - (records[r].empty() ? 0 : 1);
-        for (const auto& value : records[r]) {
-            const std::u16string_view v = value.view();
-            units += v.size() + static_cast<std::size_t>(std::count(v.begin(), v.end(), u'"'));
+    for (char16_t c : head)
+        unit(c);
+    for (std::size_t r = 0; r < records.size() && ok; ++r) {
+        if (r) {
+            unit(u'\r');
+            unit(u'\n');
         }
-    }
-    std::string out(DatabaseFileHeader::kSize + units * 2, '\0');
-    std::uint8_t headBytes[DatabaseFileHeader::kSize];
-    header.encode(headBytes);
-    std::memcpy(out.data(), headBytes, sizeof headBytes);
-    char* o = out.data() + DatabaseFileHeader::kSize;
-    auto put = [&o](const char16_t* p, std::size_t n) {
-        if (n == 0)
-            return;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(o, p, n * 2);
-            o += n * 2;
-        } else {
-            for (std::size_t k = 0; k < n; ++k) {
-                *o++ = static_cast<char>(p[k] & 0xFF);
-                *o++ = static_cast<char>(p[k] >> 8);
-            }
-        }
-    };
-    auto putUnit = [&put](char16_t c) { put(&c, 1); };
-    put(head.data(), head.size());
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        if (r)
-            put(u"\r\n", 2);
         for (std::size_t f = 0; f < records[r].size(); ++f) {
             if (f)
-                putUnit(u',');
-            putUnit(u'"');
-            const std::u16string_view v = records[r][f].view();
-            std::size_t from = 0;
-            for (std::size_t q = v.find(u'"'); q != std::u16string_view::npos; q = v.find(u'"', q + 1)) {
-                put(v.data() + from, q + 1 - from);
-                putUnit(u'"');
-                from = q + 1;
+                unit(u',');
+            unit(u'"');
+            if (const char16_t* p = records[r][f].get()) {
+                for (; *p; ++p) {
+                    unit(*p);
+                    if (*p == u'"')
+                        unit(u'"');
+                }
             }
-            put(v.data() + from, v.size() - from);
-            putUnit(u'"');
+            unit(u'"');
         }
     }
+    flush();
+    return ok;
+}
+
+} // namespace
+
+std::string encodeDatabaseFile(const DatabaseFileHeader& header, const char16_t* version,
+                               const char16_t* name, std::int32_t number,
+                               std::span<const std::span<const OwnedWideString>> records) {
+    std::string out;
+    streamDatabaseFile(header, version, name, number, records, [&out](const char* bytes, std::size_t n) {
+        out.append(bytes, n);
+        return true;
+    });
     return out;
 }
 
@@ -787,14 +802,16 @@ std::uint32_t CsvParserWriter::WriteDatabaseFile(const char16_t* path,
                                                  std::span<const std::span<const OwnedWideString>> records,
                                                  const DatabaseFileHeader& header, const char16_t* version,
                                                  const char16_t* name, std::int32_t number) {
-    std::string bytes;
     try {
-        bytes = encodeDatabaseFile(header, version, name, number, records);
+        return saveFile(path, kWriteDatabaseFailed, [&](int fd) {
+            return streamDatabaseFile(
+                header, version, name, number, records,
+                [fd](const char* bytes, std::size_t n) { return platform::writeAll(fd, bytes, n); });
+        });
     } catch (const std::bad_alloc&) {
         KBX_LOG_ERR(kAllocFailed, u"", kLogAlloc);
         return ResultNoMemory;
     }
-    return saveFile(path, kWriteDatabaseFailed, bytes);
 }
 
 std::uint32_t CsvParserWriter::ReadCsvFile(const char16_t* path, std::uint32_t& encoding, CsvRecords& out) {
@@ -816,7 +833,8 @@ std::uint32_t CsvParserWriter::WriteCsvFileUtf8(const char16_t* path, const Data
     }
     if (fieldNameChoice == 1)
         kbxlog::debug(u"Export to CSV File in UTF-8: Write Field Name: OK");
-    const std::uint32_t result = saveFile(path, kWriteCsvFailed, bytes);
+    const std::uint32_t result =
+        saveFile(path, kWriteCsvFailed, [&bytes](int fd) { return platform::writeAll(fd, bytes); });
     if (result == ResultOk)
         kbxlog::debug(u"Export to CSV File in UTF-8: Write Record: OK");
     return result;
