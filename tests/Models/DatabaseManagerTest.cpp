@@ -273,6 +273,12 @@ TEST_F(DatabaseManagerTest, TemplateSaves) {
     }
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(manager().saveDatabaseTemplate(nullptr), 0x1100u);
+
+    // A damaged template is listed without a name; a template saved under the empty name does not replace it.
+    writeText(folder / "USER_damaged.kxdb", "damaged");
+    ASSERT_EQ(manager().saveDatabaseTemplate(u""), 0u);
+    EXPECT_EQ(kbxfiletest::readText(folder / "USER_damaged.kxdb"), "damaged");
+    EXPECT_EQ(userFiles().size(), 4u);
 }
 
 TEST(ParseVersionBytesTest, Cases) {

@@ -307,10 +307,11 @@ std::uint32_t DatabaseManager::saveDatabaseTemplate(const char16_t* templateName
     kbxlog::debug(u"Save Database Template: Start");
     if (!templateName)
         return kbx::kResultBadArgument;
-    // The lookup reads the template list again, so that a file made or removed meanwhile is seen.
+    // The lookup reads the template list again, so that a file made or removed meanwhile is seen. An empty
+    // name would match the files the list could not read (listed without a name): never overwritten.
     std::u16string target;
-    const bool found = g_fieldListLookup && g_fieldListLookup(templateName, target) && !target.empty() &&
-                       !isDefaultDatabaseFile(target);
+    const bool found = g_fieldListLookup && *templateName && g_fieldListLookup(templateName, target) &&
+                       !target.empty() && !isDefaultDatabaseFile(target);
     kbxlog::debug(u"Save Database Template: Check Overlap of Template Name: OK");
     if (!found)
         target = newTemplatePath();
