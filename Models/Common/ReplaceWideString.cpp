@@ -19,6 +19,20 @@ char16_t* duplicate(const char16_t* text, std::size_t length) {
     return block;
 }
 
+// Every present empty OwnedWideString points here rather than at a block of its own: empty texts are common
+// (most fields of a database file) and so cost nothing. Never written, never freed.
+char16_t g_emptyText[1] = {0};
+
+char16_t* ownedCopy(const char16_t* text, std::size_t length) {
+    return length ? duplicate(text, length) : g_emptyText;
+}
+
+void release(char16_t*& text) {
+    if (text != g_emptyText)
+        delete[] text;
+    text = nullptr;
+}
+
 } // namespace
 
 void ReplaceWideString(char16_t** target, const char16_t* const* source) {
@@ -34,17 +48,21 @@ void ReplaceWideString(char16_t** target, const char16_t* const* source) {
 }
 
 void ReplaceWideString(OwnedWideString* target, const char16_t* const* source) {
-    if (target)
-        ReplaceWideString(&target->text_, source);
+    if (!target)
+        return;
+    const char16_t* from = source ? *source : nullptr;
+    if (target->text_ == from)
+        return;
+    char16_t* copy = from ? ownedCopy(from, wideLength(from)) : nullptr;
+    release(target->text_);
+    target->text_ = copy;
 }
 
 OwnedWideString::OwnedWideString(const char16_t* text) {
     assign(text);
 }
 
-OwnedWideString::OwnedWideString(std::u16string_view text) {
-    text_ = duplicate(text.data(), text.size());
-}
+OwnedWideString::OwnedWideString(std::u16string_view text) : text_(ownedCopy(text.data(), text.size())) {}
 
 OwnedWideString::OwnedWideString(const OwnedWideString& other) {
     assign(other.text_);
@@ -60,23 +78,22 @@ OwnedWideString& OwnedWideString::operator=(const OwnedWideString& other) {
 
 OwnedWideString& OwnedWideString::operator=(OwnedWideString&& other) noexcept {
     if (this != &other) {
-        delete[] text_;
+        release(text_);
         text_ = std::exchange(other.text_, nullptr);
     }
     return *this;
 }
 
 OwnedWideString::~OwnedWideString() {
-    delete[] text_;
+    release(text_);
 }
 
 void OwnedWideString::assign(const char16_t* text) {
-    ReplaceWideString(&text_, &text);
+    ReplaceWideString(this, &text);
 }
 
 void OwnedWideString::reset() {
-    delete[] text_;
-    text_ = nullptr;
+    release(text_);
 }
 
 bool OwnedWideString::samePresentText(const OwnedWideString& other) const {

@@ -15,6 +15,7 @@ std::size_t wideLength(const char16_t* text);
 void ReplaceWideString(char16_t** target, const char16_t* const* source);
 
 // An owned, nullable heap string: the RAII form of a char16_t* field set through ReplaceWideString.
+// Present empty texts all share one constant block, so they cost no allocation.
 class OwnedWideString {
 public:
     OwnedWideString() = default;

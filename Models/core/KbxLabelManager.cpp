@@ -569,10 +569,8 @@ std::uint32_t LabelManager::loadLabelDatabase(Label& label, std::u16string_view 
             if (result == kbx::kResultOk) {
                 if (DatabaseSet* set = loadedSet())
                     set->filePath.reset();
-                if (!intoTarget) {
-                    kbxlog::debug(u"Set Judgment of Necessity about Save of Database: Call");
-                    manager->saveNeeded = 1;
-                }
+                if (!intoTarget)
+                    manager->setSaveNeeded(1);
                 if (databaseState)
                     *databaseState = copyState;
             }

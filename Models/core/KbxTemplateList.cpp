@@ -14,6 +14,17 @@ namespace {
 constexpr const char16_t* kReadTemplateFailed = u"[3010] Failed to Read Template";
 constexpr std::uint32_t kLogNoManager = 0x20001060;
 
+// The database manager's template save looks its target up here, in the field list read afresh.
+bool findFieldListTemplate(const std::u16string& name, std::u16string& path) {
+    AppSettingManager* settings = AppSettingManager::GetInstance();
+    if (!settings)
+        return false;
+    settings->renewFieldList();
+    return findTemplatePath(name, TemplateInfo::kFieldList, path) == kbx::kResultTargetExists;
+}
+[[maybe_unused]] const bool g_fieldListLookupInstalled =
+    (DatabaseManager::setFieldListLookup(&findFieldListTemplate), true);
+
 } // namespace
 
 std::uint32_t TemplateInfo::read(const std::u16string& filePath, const std::uint32_t& fileKind) {

@@ -24,8 +24,9 @@ TEST_F(DatabaseSeamTest, ManagerAndSetAreMadeOnFirstUse) {
     EXPECT_EQ(set->number, 1);
     EXPECT_TRUE(set->databases.empty());
     EXPECT_EQ(manager->getDatabase(), set);
-    EXPECT_EQ(manager->loadDatabase(u"C:\\x.kxdb"), 0x1000u) << "the plain manager knows no file format";
-    EXPECT_EQ(manager->saveDatabaseToLabel(u"C:\\x.kxdb", u"1.0.0", nullptr, nullptr), 0x1000u);
+    EXPECT_EQ(manager->loadDatabase(u"C:\\x.kxdb"), 0x1006u) << "no such file";
+    EXPECT_EQ(manager->saveDatabaseToLabel(u"C:\\x.kxdb", u"1.0.0", nullptr, nullptr), 0x1000u)
+        << "no database to save";
 }
 
 TEST_F(DatabaseSeamTest, NewSetsReplaceTheCurrentOneOrGoToTheCaller) {

@@ -752,6 +752,41 @@ TEST_F(LabelManagerTest, OpeningAUserLabelFindsItsDatabaseOrFallsBackToTheCopy) 
     EXPECT_EQ(state, 2);
 }
 
+// With the real database manager: the archive carries a .kxdb of the field list and the selected record, and
+// the open reads it back as the current database.
+TEST_F(LabelManagerTest, TheDatabaseManagerWritesAndReadsTheCopyInTheLabelFile) {
+    DatabaseManager::setInstance(std::make_unique<DatabaseManager>());
+    DatabaseManager* real = DatabaseManager::GetInstance();
+    buildEveryKind(true);
+    DatabaseSet* set = real->getDatabase();
+    Database db;
+    db.table.fieldNames[0].assign(u"Name");
+    for (const char16_t* value : {u"first", u"second \"q\""}) {
+        DatabaseRecord record;
+        record.values[0].assign(value);
+        db.records.push_back(std::move(record));
+    }
+    set->setDatabase(db, 0);
+    current().selectedRecordIndex = 1;
+    const std::u16string path = labelPath("real.kx");
+    ASSERT_EQ(manager_->saveLabel(path.c_str(), false, LabelSaveUser), 0u);
+    const Bytes copy = viewWithPython(native(path)).member("Contents\\Database.kxdb");
+    ASSERT_GE(copy.size(), 16u);
+    EXPECT_EQ(std::string(copy.begin(), copy.begin() + 8), std::string("KBX0\x10\0\0\0", 8));
+
+    ASSERT_EQ(real->createDatabaseObject(nullptr), 0u);
+    std::int32_t state = 99;
+    ASSERT_NE(manager_->openLabel(path.c_str(), true, &state, nullptr), nullptr);
+    EXPECT_EQ(state, 2) << "no linked file: the copy";
+    const Database* loaded = real->getDatabase()->firstDatabase();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->records.size(), 1u) << "only the selected record travels";
+    EXPECT_EQ(loaded->records[0].values[0].view(), u"second \"q\"");
+    EXPECT_EQ(loaded->table.fieldNames[0].view(), u"Name");
+    EXPECT_TRUE(real->getDatabase()->filePath.isNull()) << "the copy is no file of the user's";
+    EXPECT_EQ(real->saveNeeded, 1);
+}
+
 TEST_F(LabelManagerTest, ClosingGivesBackOnlyLabelsOpenedForReading) {
     buildEveryKind(false);
     const std::u16string path = labelPath("close.kx");

@@ -1,24 +1,50 @@
 #include "Models/core/Database/KbxDatabase.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
-DatabaseTable::DatabaseTable() {
-    fieldIds.reserve(kDatabaseFieldCount);
-    for (std::size_t n = 1; n <= kDatabaseFieldCount; ++n) {
-        const std::u16string id = u"FLD" + std::u16string(1, static_cast<char16_t>(u'0' + n / 10)) +
-                                  std::u16string(1, static_cast<char16_t>(u'0' + n % 10));
-        fieldIds.emplace_back(id);
-    }
+std::u16string databaseFieldId(std::size_t number) {
+    std::u16string id;
+    if (number < 1 || number > kDatabaseFieldCount)
+        return id;
+    id.assign(u"FLD");
+    id.push_back(static_cast<char16_t>(u'0' + number / 10));
+    id.push_back(static_cast<char16_t>(u'0' + number % 10));
+    return id;
 }
 
-std::int32_t DatabaseTable::findFieldIndex(const std::vector<OwnedWideString>& fieldIds,
-                                           const char16_t* fieldId) {
+void DatabaseRecord::setValues(std::span<const OwnedWideString> texts) {
+    const std::size_t n = std::min(texts.size(), values.size());
+    for (std::size_t p = 0; p < n; ++p)
+        values[p] = texts[p];
+}
+
+void DatabaseRecord::setValues(std::span<const char16_t* const> texts) {
+    const std::size_t n = std::min(texts.size(), values.size());
+    for (std::size_t p = 0; p < n; ++p)
+        values[p].assign(texts[p]);
+}
+
+DatabaseTable::DatabaseTable() {
+    fieldIds.reserve(kDatabaseFieldCount);
+    for (std::size_t n = 1; n <= kDatabaseFieldCount; ++n)
+        fieldIds.emplace_back(std::u16string_view(databaseFieldId(n)));
+    showFlags.fill(1);
+}
+
+DatabaseTable::DatabaseTable(std::span<const OwnedWideString> names, std::span<const std::uint8_t> flags)
+    : DatabaseTable() {
+    std::copy_n(names.begin(), std::min(names.size(), fieldNames.size()), fieldNames.begin());
+    std::copy_n(flags.begin(), std::min(flags.size(), showFlags.size()), showFlags.begin());
+}
+
+std::int32_t DatabaseTable::findFieldIndex(std::span<const OwnedWideString> texts, const char16_t* fieldId) {
     if (!fieldId)
         return -1;
     const std::u16string_view wanted(fieldId);
-    for (std::size_t i = 0; i < fieldIds.size(); ++i) {
-        if (!fieldIds[i].isNull() && fieldIds[i].view() == wanted)
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i].isNull() && texts[i].view() == wanted)
             return static_cast<std::int32_t>(i + 1);
     }
     return -1;
@@ -33,6 +59,17 @@ const char16_t* Database::fieldValue(std::int64_t recordIndex, const char16_t* f
     return records[static_cast<std::size_t>(recordIndex)].valueAt(static_cast<std::size_t>(position - 1));
 }
 
+void Database::setRecords(std::span<const DatabaseRecord> source) {
+    // Copy first: the source may be this database's own records.
+    std::vector<DatabaseRecord> copy(source.begin(), source.end());
+    records = std::move(copy);
+}
+
+void Database::numberRecords() {
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].index = static_cast<std::int32_t>(i + 1);
+}
+
 void CopyRecordVector(std::vector<DatabaseRecord>& destination, const std::vector<DatabaseRecord>& source) {
     destination.insert(destination.end(), source.begin(), source.end());
 }
@@ -45,6 +82,7 @@ void DatabaseSet::destroy() {
     databases.clear();
     name.reset();
     filePath.reset();
+    version.reset();
 }
 
 bool DatabaseSet::replaceDatabase(const Database& database, std::int32_t index) {
@@ -62,4 +100,17 @@ bool DatabaseSet::setDatabase(const Database& database, std::int32_t index) {
         return true;
     }
     return replaceDatabase(database, index);
+}
+
+bool DatabaseSet::setDatabase(Database&& database, std::int32_t index) {
+    if (databases.empty()) {
+        databases.push_back(std::move(database));
+        return true;
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= databases.size())
+        return false;
+    Database& slot = databases[static_cast<std::size_t>(index)];
+    if (&slot != &database)
+        slot = std::move(database);
+    return true;
 }

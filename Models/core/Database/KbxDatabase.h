@@ -1,37 +1,60 @@
 #pragma once
-// The label database as the label model sees it: a set of databases, each a table of the 22 field ids and a
-// list of records of 22 values. The database link builds its file formats, import and grid on these records.
+// The label database: a set of databases, each a table (the 22 fields' ids, names and show flags) and a list
+// of records of 22 values. Every part that touches database data (files, import, grid, print engine, the
+// label objects' field links) uses these types. Texts are nullable: an absent text is not an empty one, and
+// every copy is deep.
 
 #include "Models/Common/ReplaceWideString.h"
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 inline constexpr std::size_t kDatabaseFieldCount = 22;
 
+// The 22 texts of a record, a table's names and ids; no operation changes their number.
+using DatabaseTexts = std::array<OwnedWideString, kDatabaseFieldCount>;
+
 class DatabaseRecord {
 public:
     // Field n is value n - 1; a missing value is null.
-    std::vector<OwnedWideString> values = std::vector<OwnedWideString>(kDatabaseFieldCount);
-    std::uint8_t printMark = 0; // set: a print run prints the record
+    DatabaseTexts values;
+    std::uint8_t printMark = 0; // set: a print run prints the record; exactly 1: the export takes it
+    std::int32_t index = 0;     // 1-based position in its database, set by the loaders; 0 when new
 
     // The value of field position (0-based), or null when the record has no such value.
     const char16_t* valueAt(std::size_t position) const {
         return position < values.size() ? values[position].get() : nullptr;
     }
+
+    // Copies the first 22 texts into values 0 to 21 (a null text makes the value absent); values past the
+    // given ones keep their texts.
+    void setValues(std::span<const OwnedWideString> texts);
+    void setValues(std::span<const char16_t* const> texts);
 };
 
 class DatabaseTable {
 public:
+    // "FLD01" to "FLD22", no names, every field shown.
     DatabaseTable();
+    // The default table with the first names (at most 22, copied) and the first flags (at most 22).
+    DatabaseTable(std::span<const OwnedWideString> names, std::span<const std::uint8_t> flags);
 
-    // "FLD01" to "FLD22", in order.
+    // "FLD01" to "FLD22", in order; never read from a file.
     std::vector<OwnedWideString> fieldIds;
+    // The user's names of the fields; null: the field has no name.
+    DatabaseTexts fieldNames;
+    // 1: the field is a column of the grid; 0: hidden.
+    std::array<std::uint8_t, kDatabaseFieldCount> showFlags;
 
-    // The 1-based position of the first id equal to fieldId (exact UTF-16 comparison), or -1 when there is
-    // none or the list is empty.
-    static std::int32_t findFieldIndex(const std::vector<OwnedWideString>& fieldIds, const char16_t* fieldId);
+    // The 1-based position of the first text equal to fieldId (exact UTF-16 comparison), or -1 when there is
+    // none, the list is empty or fieldId is null.
+    static std::int32_t findFieldIndex(std::span<const OwnedWideString> texts, const char16_t* fieldId);
 };
+
+// "FLD01" to "FLD22" for field numbers 1 to 22; empty for any other number.
+std::u16string databaseFieldId(std::size_t number);
 
 class Database {
 public:
@@ -42,6 +65,11 @@ public:
     // The value of the named field in the record at recordIndex, or null when the record, the field or the
     // value is missing.
     const char16_t* fieldValue(std::int64_t recordIndex, const char16_t* fieldId) const;
+
+    void setTable(const DatabaseTable& source) { table = source; }
+    void setRecords(std::span<const DatabaseRecord> source);
+    // Sets each record's index to its 1-based position.
+    void numberRecords();
 };
 
 void CopyRecordVector(std::vector<DatabaseRecord>& destination, const std::vector<DatabaseRecord>& source);
@@ -50,10 +78,11 @@ void FreeRecordVector(std::vector<DatabaseRecord>& records);
 class DatabaseSet {
 public:
     std::int32_t number = 1;
-    // The first database is the one printed and saved.
+    // The first database is the one printed, shown, searched and saved.
     std::vector<Database> databases;
     OwnedWideString name;
     OwnedWideString filePath; // null: the data is tied to no file
+    OwnedWideString version;  // header line 1 of the file it came from
 
     // Frees the texts and the list of databases.
     void destroy();
@@ -62,5 +91,8 @@ public:
     bool replaceDatabase(const Database& database, std::int32_t index);
     // Appends a copy to an empty set; otherwise replaces the database at index (false when outside the list).
     bool setDatabase(const Database& database, std::int32_t index);
+    // As setDatabase, taking the database over instead of copying it (a loader's own result).
+    bool setDatabase(Database&& database, std::int32_t index);
     Database* firstDatabase() { return databases.empty() ? nullptr : &databases.front(); }
+    const Database* firstDatabase() const { return databases.empty() ? nullptr : &databases.front(); }
 };

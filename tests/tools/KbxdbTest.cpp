@@ -1,0 +1,83 @@
+// kbxdb as a user runs it: version and help, printing what the model reads, conversions both ways, and the
+// errors of unreadable input.
+
+#include "TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class KbxdbTest : public ::testing::Test {
+protected:
+    KbxdbTest() { fs::create_directories(folder); }
+
+    // Runs kbxdb in the test's folder; its exit status, with stdout and stderr in *out.
+    int run(const std::string& args, std::string* out = nullptr) {
+        std::string cmd = "cd '";
+        cmd += folder.string();
+        cmd += "' && ";
+        cmd += (kbxtest::builtBinFolder() / "kbxdb").string();
+        cmd += " ";
+        cmd += args;
+        cmd += " 2>&1 </dev/null";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string text;
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p))
+            text.append(buf, n);
+        const int status = pclose(p);
+        if (out)
+            *out = text;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void write(const char* name, const std::string& bytes) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+    }
+
+    kbxtest::TempRoot root;
+    fs::path folder = root.path() / "C" / "data";
+};
+
+TEST_F(KbxdbTest, Commands) {
+    write("in.csv", "\xEF\xBB\xBF"
+                    "a,\"b \"\"q\"\"\",c\r\n1,2\r\n");
+    write("bad.kxdb", "KBX1............");
+    struct Row {
+        const char* args;
+        int exit;
+        const char* output;
+    } rows[] = {
+        {"--version", 0, "kbxdb "},
+        {"--help", 0, "usage: kbxdb print"},
+        {"print in.csv", 0, "encoding\tUTF-8\n"},
+        {"print in.csv", 0, "records\t2\n1\ta\tb \"q\"\tc\t\\-"},
+        {"convert in.csv out.kxdb --name Shop", 0, ""},
+        {"print out.kxdb", 0, "name\tShop\nversion\t1.0.0\nnumber\t1\n"},
+        {"print out.kxdb", 0, "\n2\t1\t2\t\t"},
+        {"convert out.kxdb list.kxdb --field-list", 0, ""},
+        {"print list.kxdb", 0, "records\t0\n"},
+        {"convert out.kxdb back.csv", 0, ""},
+        {"print back.csv", 0, "1\ta\tb \"q\"\tc\t\t"},
+        {"print bad.kxdb", 1, "not a database file (0x1200)"},
+        {"print missing.csv", 1, "missing or empty (0x1006)"},
+        {"print in.doc", 2, "not a .kxdb, .csv or .txt file"},
+        {"convert in.csv out.txt", 2, "can write only"},
+        {"print", 2, "usage"},
+        {"frobnicate x", 2, "usage"},
+        {"print in.csv --encoding latin", 2, "usage"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::string out;
+        EXPECT_EQ(run(rows[i].args, &out), rows[i].exit) << "row " << i << ": " << out;
+        EXPECT_NE(out.find(rows[i].output), std::string::npos) << "row " << i << ": " << out;
+    }
+    EXPECT_FALSE(fs::exists(folder / "out.txt"));
+}
+
+} // namespace

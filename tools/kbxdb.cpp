@@ -1,0 +1,261 @@
+// kbxdb: a database file (.kxdb), CSV or TXT data file as the database model reads it, for support and
+// scripts, and conversions between them through the same readers and writers the application uses.
+
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/paths/KnownFolders.h"
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kbxdb print FILE [--encoding auto|utf8|ansi]\n"
+    "       kbxdb convert FROM TO [--encoding auto|utf8|ansi] [--field-list] [--names] [--name NAME]\n"
+    "       kbxdb --help | --version\n"
+    "\n"
+    "FILE, FROM and TO are .kxdb database files, .csv files or (to read only) .txt data files.\n"
+    "print   writes the header, the fields and one line per record, values separated by tabs\n"
+    "        (tab, line ends and backslash written as \\t, \\r, \\n, \\\\; an absent value as \\-).\n"
+    "convert reads FROM and writes TO: a .kxdb with its records (--field-list: the fields only),\n"
+    "        or a UTF-8 CSV of every record (--names: with the field-name line first).\n"
+    "--encoding  how a CSV or TXT file is read: auto (UTF-8 with its mark, else the system's\n"
+    "            ANSI code page), utf8 or ansi.\n"
+    "--name      the database name written into a .kxdb (default: the one read, or the file name).\n";
+
+struct Args {
+    std::string verb;
+    std::vector<std::string> files;
+    std::uint32_t encoding = 0;
+    bool fieldList = false;
+    bool names = false;
+    bool hasName = false;
+    std::string name;
+};
+
+bool isHelp(std::string_view a) {
+    return a == "--help" || a == "-h" || a == "/?";
+}
+
+int usage() {
+    std::cerr << kUsage;
+    return 2;
+}
+
+bool parse(int argc, char** argv, Args& a) {
+    if (argc < 2)
+        return false;
+    a.verb = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--encoding" && i + 1 < argc) {
+            const std::string_view e = argv[++i];
+            if (e == "auto")
+                a.encoding = 0;
+            else if (e == "utf8")
+                a.encoding = 1;
+            else if (e == "ansi")
+                a.encoding = 11; // any word but 0 and 1: the system's ANSI page
+            else
+                return false;
+        } else if (arg == "--field-list") {
+            a.fieldList = true;
+        } else if (arg == "--names") {
+            a.names = true;
+        } else if (arg == "--name" && i + 1 < argc) {
+            a.hasName = true;
+            a.name = argv[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            return false;
+        } else {
+            a.files.emplace_back(arg);
+        }
+    }
+    return (a.verb == "print" && a.files.size() == 1) || (a.verb == "convert" && a.files.size() == 2);
+}
+
+enum class FileType { Kxdb, Csv, Txt, Other };
+
+FileType typeOf(const std::string& file) {
+    std::string ext = std::filesystem::path(file).extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".kxdb")
+        return FileType::Kxdb;
+    if (ext == ".csv")
+        return FileType::Csv;
+    if (ext == ".txt")
+        return FileType::Txt;
+    return FileType::Other;
+}
+
+// The Windows path text the model takes: a mapped folder's text, else the path relative to the current
+// folder (relative text keeps its parts); empty (reported) when neither exists.
+std::u16string modelPath(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    std::u16string text = platform::toWindowsPath(absolute);
+    if (text.empty()) {
+        const std::filesystem::path relative = absolute.lexically_relative(std::filesystem::current_path(ec));
+        for (const auto& part : relative) {
+            if (!text.empty())
+                text += u'\\';
+            text += platform::utf8ToUtf16(part.string());
+        }
+        if (platform::toNativePath(text).empty())
+            text.clear();
+    }
+    if (text.empty())
+        std::cerr << "kbxdb: " << file << ": the path cannot be reached\n";
+    return text;
+}
+
+int fail(const std::string& file, std::uint32_t code, const char* what) {
+    std::cerr << "kbxdb: " << file << ": " << what << " (0x" << std::hex << code << std::dec << ")\n";
+    return 1;
+}
+
+const char* reason(std::uint32_t code) {
+    switch (code) {
+    case 0x1001:
+        return "out of memory, or the text cannot be converted";
+    case 0x1002:
+        return "cannot be opened or created";
+    case 0x1004:
+        return "not written whole";
+    case 0x1006:
+        return "missing or empty";
+    case 0x1200:
+        return "not a database file";
+    default:
+        return "failed";
+    }
+}
+
+// Reads the file into the manager's current set; 0 or an exit status.
+int read(DatabaseManager& manager, const std::string& file, std::uint32_t& encoding) {
+    const std::u16string path = modelPath(file);
+    if (path.empty())
+        return 1;
+    const FileType type = typeOf(file);
+    std::uint32_t result = 0;
+    if (type == FileType::Kxdb) {
+        result = manager.loadDatabase(path.c_str());
+    } else if (type == FileType::Csv || type == FileType::Txt) {
+        manager.createDatabaseObject(
+            platform::utf8ToUtf16(std::filesystem::path(file).stem().string()).c_str());
+        result = manager.importCsvOrTxt(path.c_str(), type == FileType::Csv ? 1 : 2, &encoding,
+                                        manager.getDatabase());
+    } else {
+        std::cerr << "kbxdb: " << file << ": not a .kxdb, .csv or .txt file\n";
+        return 2;
+    }
+    return result ? fail(file, result, reason(result)) : 0;
+}
+
+std::string escaped(const OwnedWideString& text) {
+    if (text.isNull())
+        return "\\-";
+    std::string out;
+    for (char c : platform::utf16ToUtf8(text.view())) {
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+int print(const Args& a) {
+    DatabaseManager manager;
+    std::uint32_t encoding = a.encoding;
+    if (const int status = read(manager, a.files[0], encoding))
+        return status;
+    const DatabaseSet& set = *manager.getDatabase();
+    const Database* database = set.firstDatabase();
+    std::cout << "name\t" << escaped(set.name) << "\nversion\t" << escaped(set.version) << "\nnumber\t"
+              << set.number << '\n';
+    if (typeOf(a.files[0]) != FileType::Kxdb)
+        std::cout << "encoding\t" << (encoding == 1 ? "UTF-8" : "ANSI") << '\n';
+    if (!database)
+        return 0;
+    for (std::size_t f = 0; f < kDatabaseFieldCount; ++f)
+        std::cout << "field\t" << escaped(database->table.fieldIds.at(f)) << '\t'
+                  << (database->table.showFlags[f] ? "shown" : "hidden") << '\t'
+                  << escaped(database->table.fieldNames[f]) << '\n';
+    std::cout << "records\t" << database->records.size() << '\n';
+    for (const DatabaseRecord& record : database->records) {
+        std::cout << record.index;
+        for (const OwnedWideString& value : record.values)
+            std::cout << '\t' << escaped(value);
+        std::cout << '\n';
+    }
+    return 0;
+}
+
+int convert(const Args& a) {
+    DatabaseManager manager;
+    std::uint32_t encoding = a.encoding;
+    if (const int status = read(manager, a.files[0], encoding))
+        return status;
+    DatabaseSet& set = *manager.getDatabase();
+    if (!set.firstDatabase())
+        set.setDatabase(Database(), 0);
+    if (a.hasName)
+        set.name.assign(platform::utf8ToUtf16(a.name).c_str());
+    const std::string& to = a.files[1];
+    const std::u16string path = modelPath(to);
+    if (path.empty())
+        return 1;
+    std::uint32_t result = 0;
+    if (typeOf(to) == FileType::Kxdb) {
+        result = manager.saveDatabase(path.c_str(), u"1.0.0",
+                                      a.fieldList ? DatabaseManager::kKindFieldList
+                                                  : DatabaseManager::kKindDatabase);
+    } else if (typeOf(to) == FileType::Csv) {
+        // The export takes marked records: every record is.
+        for (DatabaseRecord& record : set.firstDatabase()->records)
+            record.printMark = 1;
+        result = manager.exportCsvUtf8(path.c_str(), a.names ? 1 : 0);
+    } else {
+        std::cerr << "kbxdb: " << to << ": can write only .kxdb and .csv files\n";
+        return 2;
+    }
+    return result ? fail(to, result, reason(result)) : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "kbxdb " << KBX_PROJECT_VERSION << "\n";
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (isHelp(argv[i])) {
+            std::cout << kUsage;
+            return 0;
+        }
+    }
+    Args a;
+    if (!parse(argc, argv, a))
+        return usage();
+    return a.verb == "print" ? print(a) : convert(a);
+}
