@@ -572,9 +572,27 @@ AppSettingManager* AppSettingManager::existingInstance() {
     return g_instance;
 }
 
+bool AppSettingManager::CreateOwnInstance(OwnFill fill) {
+    if (g_instance || g_constructing)
+        return false;
+    g_constructing = true;
+    g_instance = new (std::nothrow) AppSettingManager(OwnBuild{});
+    if (g_instance && fill)
+        fill(*g_instance);
+    g_constructing = false;
+    if (!g_instance)
+        KBX_LOG_ERR(u"[1005] Failed to Allocate Memory", u"", kbx::kLogAllocFailed);
+    return g_instance != nullptr;
+}
+
 void AppSettingManager::DestroyInstance() {
     delete g_instance;
     g_instance = nullptr;
+}
+
+AppSettingManager::AppSettingManager(OwnBuild) : ownBuild_(true) {
+    userDefaults.resetToBuiltIn();
+    factoryDefaults.resetToBuiltIn();
 }
 
 AppSettingManager::AppSettingManager() {
@@ -604,12 +622,14 @@ AppSettingManager::AppSettingManager() {
 
 AppSettingManager::~AppSettingManager() {
     kbxlog::debug(u"De-constructor App Setting Manager:Start");
-    saveReturnAddress();
-    saveRecentLabel();
-    saveRecentTemplate();
-    saveRecentLabelType();
-    saveAppSetting();
-    saveObjectPref();
+    if (!ownBuild_) {
+        saveReturnAddress();
+        saveRecentLabel();
+        saveRecentTemplate();
+        saveRecentLabelType();
+        saveAppSetting();
+        saveObjectPref();
+    }
     kbxlog::debug(u"Close Label Type File and Destroy List:Start");
     for (auto& labelType : labelTypeList)
         if (labelType)

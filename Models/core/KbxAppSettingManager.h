@@ -83,6 +83,11 @@ public:
     static AppSettingManager* getInstance() { return GetInstance(); }
     // The instance when it exists; never makes one.
     static AppSettingManager* existingInstance();
+    // A program with settings of its own (the label rendering service): the instance gets the built-in
+    // defaults only, then fill completes it; nothing is read from the design application's folders, and
+    // nothing is saved when it is destroyed. False when an instance exists or memory runs out.
+    using OwnFill = void (*)(AppSettingManager& settings);
+    static bool CreateOwnInstance(OwnFill fill);
     // At application exit: writes the files and frees the instance.
     static void DestroyInstance();
     // What new labels and objects copy: this manager's user defaults.
@@ -163,7 +168,9 @@ private:
         const ObjectDefaults& defaults_;
     };
 
+    struct OwnBuild {};
     AppSettingManager();
+    explicit AppSettingManager(OwnBuild);
     ~AppSettingManager();
 
     void checkLaunchVersion();
@@ -172,6 +179,7 @@ private:
     void createUserFolders();
 
     DefaultsSource defaultsSource_{userDefaults};
+    bool ownBuild_ = false;
 };
 
 // Copies a delivered file or tree: only missing files, or replacing older ones (modification times in

@@ -570,9 +570,20 @@ std::vector<std::u16string> findFiles(std::u16string_view folder) {
     return result;
 }
 
+namespace {
+std::u16string& tempWorkFolderName() {
+    static std::u16string name = u"Kabrix Didovav";
+    return name;
+}
+} // namespace
+
+void setTempWorkFolderName(std::u16string_view name) {
+    tempWorkFolderName().assign(name);
+}
+
 bool getTempWorkFolder(std::u16string& out) {
     std::u16string path;
-    if (!knownFolderChild(platform::KnownFolder::Temp, u"Kabrix Didovav", path))
+    if (!knownFolderChild(platform::KnownFolder::Temp, tempWorkFolderName(), path))
         return false;
     out = path;
     const fs::path p = native(path);
@@ -591,8 +602,19 @@ bool getTempWorkFolder(std::u16string& out) {
     return true;
 }
 
+namespace {
+std::u16string& appDataFolderName() {
+    static std::u16string name = u"DNL Kabrix Didovav";
+    return name;
+}
+} // namespace
+
+void setAppDataFolderName(std::u16string_view name) {
+    appDataFolderName().assign(name);
+}
+
 bool getAppDataFolder(std::u16string& out) {
-    return knownFolderChild(platform::KnownFolder::RoamingAppData, u"DNL Kabrix Didovav", out);
+    return knownFolderChild(platform::KnownFolder::RoamingAppData, appDataFolderName(), out);
 }
 
 bool getDocumentsFolder(std::u16string& out) {

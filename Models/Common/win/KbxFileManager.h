@@ -36,12 +36,18 @@ bool copyIfNewer(std::u16string_view source, std::u16string_view destination);
 // comparison without case, as the system lists them. Empty for an empty, missing or unreadable folder.
 std::vector<std::u16string> findFiles(std::u16string_view folder);
 
-// The temporary work folder "<temp>\Kabrix Didovav", created (private to the user) when missing. False when
+// The temporary work folder "<temp>\Kabrix Didovav" (or the name a program chose, below), created (private to
+// the user) when missing. False when
 // the temporary folder cannot be resolved or the path exists as something other than a folder.
 bool getTempWorkFolder(std::u16string& out);
 // The settings folder "<roaming application data>\DNL Kabrix Didovav" (not created). False, with out left
 // unchanged, when the roaming folder cannot be resolved.
 bool getAppDataFolder(std::u16string& out);
+// The settings folder's name below the roaming folder ("DNL Kabrix Didovav"). A program with a data folder of
+// its own (the label rendering service) names it once at start, before any other thread runs.
+void setAppDataFolderName(std::u16string_view name);
+// The work folder's name below the temporary folder ("Kabrix Didovav"), chosen in the same way.
+void setTempWorkFolderName(std::u16string_view name);
 // The documents folder "<documents>\Kabrix Didovav" (not created); false when it cannot be resolved.
 bool getDocumentsFolder(std::u16string& out);
 // The common data folder: the settings folder's drive + "\ProgramData\DNL\Kabrix Didovav\Kabrix Didovav", the

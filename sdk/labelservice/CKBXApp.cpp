@@ -1,0 +1,322 @@
+#include "CKBXApp.h"
+
+#include "KxmLog.h"
+#include "ServiceLabelManager.h"
+#include "ServicePictureLabelObject.h"
+#include "ServiceSettings.h"
+#include "ObjectReplace.h"
+
+#include "CommLib/ByteFields.h"
+#include "CommLib/ProcessCtrl.h"
+#include "Models/core/Application/KbxLabelType.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
+#include "app/render/CKbxLabelDrawer.h"
+#include "app/render/CWinLabelObject.h"
+#include "app/render/CWinTextLabelObject.h"
+#include "platform/kernel/KernelObjects.h"
+#include "platform/spooler/Spooler.h"
+
+#include <QFont>
+#include <QGuiApplication>
+
+#include <cstring>
+#include <thread>
+
+using namespace platform;
+using namespace commlib;
+namespace lr = labelrequest;
+
+std::atomic<bool> CKBXApp::s_exitRequested{false};
+
+namespace {
+
+constexpr int kLandscape = 1101, kPortrait = 1102, kDoubled = 1202;
+constexpr DWORD kThreadEndWaitMs = 30000;
+constexpr DWORD kRenderFailed = 1804;
+constexpr DWORD kUnchanged = 0xFFFFFFFF;
+
+std::span<std::uint8_t> headSpan(std::array<BYTE, lr::kHeaderSize>& head) {
+    return {head.data(), head.size()};
+}
+
+// Text of at most places UTF-16 characters at p, up to its NUL; false when no NUL comes within them.
+bool boundedText(const BYTE* p, std::size_t places, std::u16string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < places; ++i) {
+        const char16_t c = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+        if (c == 0)
+            return true;
+        out.push_back(c);
+    }
+    return false;
+}
+
+// The canvas's printer resolution, as a printer device context reports it.
+bool printerResolution(const std::u16string& printer, int& dpi) {
+    PrinterHandle handle;
+    DWORD r = openPrinter(printer, handle);
+    DWORD value = 0;
+    if (r == ERROR_SUCCESS)
+        r = getPrinterResolution(handle, value);
+    if (r != ERROR_SUCCESS || value == 0 || value > 2400) {
+        KXM_LOG(LOG_ERROR, "CKBXApp::GetBitmapLabel", u"CreateDC failed. Printer name:%s Err:%d", printer.c_str(),
+                int(r ? r : ERROR_INVALID_DATA));
+        return false;
+    }
+    dpi = int(value);
+    return true;
+}
+
+} // namespace
+
+CKBXApp::CKBXApp() = default;
+
+CKBXApp::~CKBXApp() {
+    m_doc.reset();
+    for (std::vector<BYTE>& b : m_buffers)
+        std::vector<BYTE>().swap(b);
+    if (AppSettingManager* settings = AppSettingManager::existingInstance())
+        closeLabelTypes(*settings);
+    // Only the folders this process made in its work folder go (and the folder when nothing else is left).
+    AppSettingManager::DestroyInstance();
+    ServiceLabelManager::DestroyInstance();
+    DatabaseManager::setInstance(nullptr);
+}
+
+void CKBXApp::RequestExit() {
+    s_exitRequested = true;
+    KernelHandle exitEvent;
+    createEvent(kLabelServiceExitEventName, true, false, exitEvent);
+    if (exitEvent.valid())
+        setEvent(exitEvent);
+}
+
+BOOL CKBXApp::InitInstance() {
+    SetLogModule(LOG_MODULE_SDK_KXM);
+    InitServiceDataFolder();
+    if (!CreateServiceSettings())
+        KXM_LOG(LOG_ERROR, "CKBXApp::InitInstance", u"Fail to create settings.");
+    RegisterDrawingObjectCreators();
+    ObjectDidovavTable[LabelObjectKind::Picture] = &ServicePictureLabelObject::create;
+    if (AppSettingManager* settings = AppSettingManager::existingInstance())
+        FillEmptyDefaultFontNames(*settings, QGuiApplication::font().family().toStdU16String());
+    m_dwExitCode = ServerCode();
+    return FALSE;
+}
+
+DWORD CKBXApp::ServerCode() {
+    static const char* const fn = "CKBXApp::ServerCode";
+    std::unique_ptr<CProcessCtrl> ctrl;
+    DWORD r = CProcessCtrl::CreateInstance(kLabelServiceBaseName, ctrl);
+    if (r != ERROR_SUCCESS) {
+        KXM_LOG(LOG_ERROR, fn, u"CProcessCtrl::CreateInstance failed.[err:%d]", int(r));
+        return r;
+    }
+    r = ctrl->LauncheeBeforeInit();
+    if (r == CProcessCtrl::kAnotherCopyRuns) {
+        KXM_LOG(LOG_WARNING, fn, u"This program is already running.");
+        return r;
+    }
+    if (r != ERROR_SUCCESS) {
+        KXM_LOG(LOG_ERROR, fn, u"LauncheeBeforeInit failed.[err:%d]", int(r));
+        return r;
+    }
+    KernelHandle exitEvent;
+    r = createEvent(kLabelServiceExitEventName, true, false, exitEvent);
+    if (!exitEvent.valid()) {
+        KXM_LOG(LOG_ERROR, fn, u"CreateEvent failed.[err:%d]", int(r));
+        return r;
+    }
+    // A signal left by a copy that has ended must not end this one; an exit asked for during start-up
+    // still counts.
+    resetEvent(exitEvent);
+    if (s_exitRequested)
+        setEvent(exitEvent);
+    std::unique_ptr<CSharedMem> shm;
+    r = CSharedMem::CreateInstance(kLabelServiceBaseName, kShmDataSize, &CKBXApp::CallbackClientRequest, this, shm);
+    if (r != ERROR_SUCCESS) {
+        KXM_LOG(LOG_ERROR, fn, u"CSharedMem::CreateInstance failed.[err:%d]", int(r));
+        return r;
+    }
+    KernelHandle threadDone;
+    createEvent(u"", true, false, threadDone);
+    std::thread server;
+    try {
+        server = std::thread([&shm, &threadDone] {
+            shm->ThreadProc();
+            setEvent(threadDone);
+        });
+    } catch (const std::system_error& e) {
+        KXM_LOG(LOG_ERROR, fn, u"Creating thread failed.[err:%d]", e.code().value());
+        return DWORD(e.code().value());
+    }
+    DWORD result = ctrl->LauncheeAfterInit();
+    if (result != ERROR_SUCCESS)
+        KXM_LOG(LOG_ERROR, fn, u"pPec->Process failed.[err:%d]", int(result));
+    const KernelHandle* ends[] = {&exitEvent, &threadDone};
+    waitForMultipleObjects(ends, false, INFINITE);
+    shm->Cancel();
+    KXM_LOG(LOG_DEBUG, fn, u"Waiting thread terminated.");
+    if (waitForSingleObject(threadDone, kThreadEndWaitMs) == WAIT_OBJECT_0) {
+        server.join();
+    } else {
+        KXM_LOG(LOG_WARNING, fn, u"Timeout for waiting thread terminated.");
+        // The thread may still use the channel: it is left to the process's end.
+        server.detach();
+        (void)shm.release();
+    }
+    return result;
+}
+
+DWORD CKBXApp::CallbackClientRequest(void* context, CSharedMem*, BYTE* dataArea) {
+    if (context && dataArea)
+        static_cast<CKBXApp*>(context)->HandleRequest(dataArea);
+    return ERROR_SUCCESS;
+}
+
+void CKBXApp::HandleRequest(BYTE* area) {
+    static const char* const fn = "CallbackClientRequest";
+    std::array<BYTE, lr::kHeaderSize> head{};
+    if (!CheckWrittenHeader(area, &head))
+        return;
+    const auto h = headSpan(head);
+    std::u16string printer;
+    boundedText(head.data() + lr::kOffPrinterName, lr::kPrinterNamePlaces, printer);
+    m_printerName = printer;
+    const std::uint32_t requestLength = getU32(h, lr::kOffLength);
+    LabelBitmap image;
+    do {
+        if (!m_doc) {
+            m_doc.reset(new (std::nothrow) CKBXDoc());
+            if (!m_doc) {
+                KXM_LOG(LOG_ERROR, fn, u"Fail to create instance CKBXDoc.");
+                break;
+            }
+        }
+        std::u16string path;
+        const bool terminated = boundedText(area + lr::kOffPath, lr::kMaxPathLength + 1, path);
+        if (!terminated || path.empty()) {
+            KXM_LOG(LOG_ERROR, fn, u"Invalid Kabrix file path.");
+            putU32(h, lr::kOffResult, ERROR_FILE_NOT_FOUND);
+            break;
+        }
+        const std::size_t entries = lr::kOffPath + 2 * (path.size() + 1);
+        const DWORD taken = LabelObjReplaceData(area + entries, DWORD(kShmDataSize - entries), &m_table, &m_buffers);
+        // The request's own length must cover every payload it hands over.
+        if (taken == 0 || entries + taken > requestLength) {
+            KXM_LOG(LOG_ERROR, fn, u"Fail to load set replace data.");
+            putU32(h, lr::kOffResult, ERROR_TOO_MANY_OPEN_FILES);
+            break;
+        }
+        if (!m_doc->OnOpenDocument(path.c_str())) {
+            putU32(h, lr::kOffResult, ERROR_FILE_NOT_FOUND);
+            break;
+        }
+        std::uint32_t labelTypeId = 0;
+        const DWORD replaced = ReplaceObjContents(&labelTypeId);
+        putU32(h, lr::kOffLabelTypeId, labelTypeId);
+        putU32(h, lr::kOffResult, replaced);
+        if (replaced != ERROR_SUCCESS) {
+            KXM_LOG(LOG_ERROR, fn, u"Fail to set replace data.");
+            break;
+        }
+        ServiceLabelManager* labels = ServiceLabelManager::GetInstance();
+        if (!GetBitmapLabel(labels ? labels->getCurrentLabel() : nullptr, image) || image.height == 0) {
+            KXM_LOG(LOG_ERROR, fn, u"Fail to get bitmap.");
+            putU32(h, lr::kOffResult, kRenderFailed);
+            break;
+        }
+        // The rows must fit behind the reply's head in the data area; they are never written past it.
+        if (image.byteCount() > kShmDataSize - lr::kOffRows) {
+            KXM_LOG(LOG_ERROR, fn, u"Fail to get bitmap. size:%d", int(image.byteCount()));
+            putU32(h, lr::kOffResult, kRenderFailed);
+            break;
+        }
+        const std::span<std::uint8_t> info(area + lr::kOffBitmapInfo, lr::kBitmapInfoSize);
+        std::memset(info.data(), 0, info.size());
+        putU32(info, 0, 0);
+        putU32(info, 4, std::uint32_t(image.width));
+        putU32(info, 8, std::uint32_t(image.height));
+        putU32(info, 12, std::uint32_t(image.bytesPerRow));
+        putU16(info, 16, 1);
+        putU16(info, 20, 1);
+        const auto address = std::uint64_t(reinterpret_cast<std::uintptr_t>(image.rows.data()));
+        putU32(info, 24, std::uint32_t(address));
+        putU32(info, 28, std::uint32_t(address >> 32));
+        std::memcpy(area + lr::kOffRows, image.rows.data(), image.byteCount());
+        putU32(h, lr::kOffLength, std::uint32_t(lr::kBitmapInfoSize + image.byteCount()));
+        putU32(h, lr::kOffResult, ERROR_SUCCESS);
+    } while (false);
+    putU32(h, lr::kOffLength, getU32(h, lr::kOffLength) + std::uint32_t(lr::kHeaderSize));
+    std::memcpy(area, head.data(), head.size());
+}
+
+DWORD CKBXApp::ReplaceObjContents(std::uint32_t* labelTypeId) {
+    ServiceLabelManager* labels = ServiceLabelManager::GetInstance();
+    return ::ReplaceObjContents(labels ? labels->getCurrentLabel() : nullptr, &m_table, &m_buffers, labelTypeId);
+}
+
+bool CKBXApp::GetBitmapLabel(Label* label, LabelBitmap& out) {
+    static const char* const fn = "CKBXApp::GetBitmapLabel";
+    bool ok = false;
+    do {
+        if (!label || !label->root)
+            break;
+        const std::shared_ptr<KBXLabelType> labelType = CKBXDoc::GetLabelType(label->labelTypeId);
+        const int turnFlag = labelType ? labelType->currentData.turned : 0;
+        int dpi = 0;
+        if (!printerResolution(m_printerName, dpi))
+            break;
+        CKbxLabelDrawer drawer;
+        CDC screen(1, 1, CDC::Depth::Color);
+        const int savedFlag = OutputRenderingFlag;
+        OutputRenderingFlag = 1;
+        drawer.UpdateCanvas(&screen, label, dpi, 1.0f, TRUE);
+        if (!drawer.canvasDC()) {
+            OutputRenderingFlag = savedFlag;
+            KXM_LOG(LOG_ERROR, fn, u"CreateDC failed from display.");
+            break;
+        }
+        const CKbxLabelDrawer::ObjectList& objects = label->root->objects();
+        for (const auto& object : objects)
+            if (CWinLabelObject* drawable = CWinLabelObject::from(object.get()))
+                drawable->UpdateContents();
+        drawer.DrawLabelObjects(&objects, nullptr, nullptr);
+        OutputRenderingFlag = savedFlag;
+        LabelBitmap canvas;
+        if (!LabelBitmapFromCanvas(drawer.canvasDC()->image(), drawer.canvasWidth(), drawer.canvasHeight(), canvas)) {
+            KXM_LOG(LOG_ERROR, fn, u"Lack mem area bitmap. size :%d", drawer.canvasWidth() * drawer.canvasHeight() / 8);
+            break;
+        }
+        const int orientation = label->labelProperty.orientation;
+        const bool turn = (orientation == kLandscape && turnFlag == 0) || (orientation == kPortrait && turnFlag != 0);
+        LabelBitmap turned;
+        if (turn && !TurnClockwise(canvas, turned)) {
+            KXM_LOG(LOG_ERROR, fn, u"CreateCompatibleBitmap failed. DC:0x%x, x:%d, y:%d Err:%d", 0, canvas.height,
+                    canvas.width, int(ERROR_NOT_ENOUGH_MEMORY));
+            break;
+        }
+        LabelBitmap& single = turn ? turned : canvas;
+        if (label->labelProperty.labelForm == kDoubled) {
+            LabelBitmap doubled;
+            if (!DoubleLabelBitmap(single, turn, doubled)) {
+                KXM_LOG(LOG_ERROR, fn, u"CreateCompatibleBitmap failed. DC:0x%x, width:%d, height:%d", 0,
+                        single.width, single.height);
+                break;
+            }
+            out = std::move(doubled);
+        } else {
+            out = std::move(single);
+        }
+        if (isContinuousPaper(label->labelTypeId) && !CutAfterLastPrintedRow(out, kMinimumContinuousRows)) {
+            KXM_LOG(LOG_ERROR, fn, u"Lack mem area bitmap(linerfree). size :%d", int(out.byteCount()));
+            out = LabelBitmap();
+            break;
+        }
+        ok = true;
+    } while (false);
+    KXM_LOG(LOG_INFO, fn, u"[OUT] %s", ok ? u"true" : u"false");
+    return ok;
+}
