@@ -207,7 +207,7 @@ void CKBXApp::HandleRequest(BYTE* area) {
         // The request's own length must cover every payload it hands over.
         if (taken == 0 || entries + taken > requestLength) {
             KXM_LOG(LOG_ERROR, fn, u"Fail to load set replace data.");
-            putU32(h, lr::kOffResult, ERROR_TOO_MANY_OPEN_FILES);
+            putU32(h, lr::kOffResult, ERROR_BAD_LENGTH);
             break;
         }
         if (!m_doc->OnOpenDocument(path.c_str())) {

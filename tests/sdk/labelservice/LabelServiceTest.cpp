@@ -1,0 +1,274 @@
+// The label service end to end: the real KbxVqKxm started by the launcher role of the channel in a private
+// root, requests written by a client as the printer API library writes them, the replies checked by
+// structure (image records, ink boxes, decoded barcodes) and against the label drawer's own print canvas.
+
+#include "LabelServiceTestSupport.h"
+
+#include "CommLib/ProcessCtrl.h"
+#include "CommLib/SharedMem.h"
+#include "TempRoot.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/kernel/KernelObjects.h"
+#include "platform/paths/KnownFolders.h"
+#include "platform/spooler/Spooler.h"
+#include "sdk/labelservice/CKBXApp.h"
+#include "tests/platform/kernel/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+
+using namespace kbxtest;
+using namespace kxmtest;
+using namespace platform;
+
+namespace {
+
+constexpr char16_t kPrinter[] = u"VQ Label Printer";
+constexpr int kDpi = 203;
+constexpr DWORD kBudget = 20000;
+
+// The services a launcher started, each a child of the test, in start order.
+struct Services {
+    std::mutex lock;
+    std::vector<ChildProcess> started;
+    pid_t last() {
+        std::lock_guard<std::mutex> g(lock);
+        return started.empty() ? -1 : started.back().pid();
+    }
+};
+
+DWORD startService(std::uintptr_t argument) {
+    auto* services = reinterpret_cast<Services*>(argument);
+    ChildProcess child = ChildProcess::start("KbxVqKxm", {});
+    if (!child.started())
+        return ERROR_FILE_NOT_FOUND;
+    std::lock_guard<std::mutex> g(services->lock);
+    services->started.push_back(std::move(child));
+    return ERROR_SUCCESS;
+}
+
+bool waitUntilFree(const char16_t* mutexName, DWORD timeoutMs) {
+    KernelHandle exec;
+    if (openMutex(mutexName, exec) != ERROR_SUCCESS)
+        return false;
+    const DWORD w = waitForSingleObject(exec, timeoutMs);
+    if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED)
+        return false;
+    releaseMutex(exec);
+    return true;
+}
+
+// The user's channel objects as the printer API library creates them, a printer of 203 dpi, and a client
+// whose launcher starts the real service.
+class LabelService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(CProcessCtrl::CreateInstanceBoss(kLabelServiceBaseName), ERROR_SUCCESS);
+        ASSERT_EQ(CSharedMem::CreateInstanceBoss(kLabelServiceBaseName, kShmDataSize, creator), ERROR_SUCCESS);
+        PrinterInfo printer;
+        printer.printerName = kPrinter;
+        printer.driverName = u"DNL VQ Series";
+        printer.portName = u"FILE:";
+        printer.resolution = kDpi;
+        ASSERT_EQ(spoolerBackend().setPrinter(printer), ERROR_SUCCESS);
+        ASSERT_EQ(CProcessCtrl::CreateInstance(kLabelServiceBaseName, startService, std::uintptr_t(&services),
+                                               kBudget, launcher),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(CSharedMem::CreateInstance(kLabelServiceBaseName, kShmDataSize, launcher.get(), client),
+                  ERROR_SUCCESS);
+        labels = root.path() / "C" / "labels";
+    }
+    void TearDown() override {
+        client.reset();
+        KernelHandle exitEvent;
+        createEvent(kLabelServiceExitEventName, true, false, exitEvent);
+        setEvent(exitEvent);
+        EXPECT_TRUE(waitUntilFree(u"Global\\KbxVqKxm_Exe", kBudget)) << "a label service did not end";
+        for (ChildProcess& s : services.started)
+            s.wait();
+        launcher.reset();
+        creator.reset();
+        CProcessCtrl::DestroyBoss();
+    }
+
+    // A label of two texts and a Code 128 barcode (ids 1, 2 and 3), written as a label file.
+    std::unique_ptr<Label> sampleLabel(std::uint32_t labelTypeId, const char* file) {
+        auto label = makeLabel(labelTypeId);
+        label->root->addObject(textObject(0, u"First text", 10, 10, 250, 40).get(), false);
+        label->root->addObject(barcodeObject(1, u"OLD-1", 10, 80, 260, 90).get(), false);
+        label->root->addObject(textObject(2, u"Second text", 10, 200, 250, 40).get(), false);
+        path = writeLabelFile(*label, labels / file);
+        return label;
+    }
+
+    Request request(std::vector<Replace> replaces = {}) const {
+        return Request{path, kPrinter, std::move(replaces)};
+    }
+
+    TempRoot root;
+    std::unique_ptr<CSharedMem> creator;
+    Services services;
+    std::unique_ptr<CProcessCtrl> launcher;
+    std::unique_ptr<CSharedMem> client;
+    std::filesystem::path labels;
+    std::u16string path;
+};
+
+TEST_F(LabelService, RendersTheLabelWithReplacedData) {
+    auto label = sampleLabel(10101, "sample.kx");
+    Reply reply;
+    ASSERT_EQ(exchange(*client, request({{kReplaceText, 1, u"Replaced text"}, {kReplaceBarcodeData, 2, u"NEW-42"}}),
+                       reply, kBudget),
+              ERROR_SUCCESS);
+    ASSERT_EQ(reply.result, 0u);
+    EXPECT_EQ(reply.written, 1u) << "the reply's head is written";
+    EXPECT_EQ(reply.printer, kPrinter);
+    EXPECT_EQ(reply.labelTypeId, 10101u);
+    EXPECT_EQ(reply.bitmapType, 0);
+    EXPECT_EQ(reply.planes, 1);
+    EXPECT_EQ(reply.bitsPerPixel, 1);
+    // Landscape on a label type that is not turned: the image is turned, the label's width across the head.
+    EXPECT_EQ(reply.image.width, int(kLabelWidth * kDpi / 300));
+    EXPECT_EQ(reply.image.height, int(kLabelLength * kDpi / 300));
+    EXPECT_EQ(reply.length, 576u + std::uint32_t(reply.image.byteCount()));
+    // Bits past the width and the pad byte are clear.
+    const int b = LabelBitmap::pixelBytes(reply.image.width);
+    for (int y = 0; y < reply.image.height; ++y) {
+        const std::uint8_t* row = reply.image.rows.data() + std::size_t(y) * reply.image.bytesPerRow;
+        if (reply.image.width % 8) {
+            ASSERT_EQ(row[b - 1] & (0xFF >> (reply.image.width % 8)), 0) << "row " << y;
+        }
+        for (int i = b; i < reply.image.bytesPerRow; ++i)
+            ASSERT_EQ(row[i], 0) << "row " << y;
+    }
+    EXPECT_EQ(decodeBarcode(reply.image), "NEW-42");
+
+    // The label drawer's canvas of the same label with the same data, turned as the service turns it.
+    auto* first = dynamic_cast<CWinTextLabelObject*>(label->root->objectAt(0));
+    auto* barcode = dynamic_cast<CWinBarcodeLabelObject*>(label->root->objectAt(1));
+    ASSERT_TRUE(first && barcode);
+    first->ReplaceTextData({u"Replaced text"});
+    barcode->kindProperty()->data.assign(u"NEW-42");
+    const LabelBitmap expected = drawerImage(*label, kDpi, true);
+    ASSERT_EQ(expected.width, reply.image.width);
+    ASSERT_EQ(expected.height, reply.image.height);
+    EXPECT_TRUE(expected.rows == reply.image.rows) << "the reply differs from the drawer's print canvas";
+}
+
+// Every refusal is answered in the result field, and the service serves the next request.
+TEST_F(LabelService, RefusedRequestsAreAnsweredAndServingGoesOn) {
+    sampleLabel(10101, "sample.kx");
+    const std::u16string good = path;
+    const std::u16string exactly259(259, u'a'), over259(260, u'a');
+    struct Row {
+        const char* name;
+        Request request;
+        DWORD result;
+    };
+    const Row rows[] = {
+        {"empty path", {u"", kPrinter, {}}, 2},
+        {"path of 260 characters", {over259, kPrinter, {}}, 2},
+        {"path of 259 characters, no such file", {exactly259, kPrinter, {}}, 2},
+        {"not a label file", {platform::toWindowsPath(labels), kPrinter, {}}, 2},
+        {"payload beyond the request", {good, kPrinter, {{kReplaceText, 1, u"x"}}, 1, 0x600000}, 24},
+        {"no object of that id", {good, kPrinter, {{kReplaceText, 9, u"x"}}}, 87},
+        {"id of a text, kind barcode", {good, kPrinter, {{kReplaceBarcodeData, 1, u"x"}}}, 87},
+        {"text without data", {good, kPrinter, {{kReplaceText, 1, u"", false}}}, 13},
+        {"unknown printer", {good, u"No Such Printer", {}}, 1804},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        Reply reply;
+        ASSERT_EQ(exchange(*client, rows[i].request, reply, kBudget), ERROR_SUCCESS) << "row " << i;
+        EXPECT_EQ(reply.result, rows[i].result) << "row " << i << ": " << rows[i].name;
+        EXPECT_EQ(reply.written, 1u) << "row " << i;
+    }
+    // A head that was not written gets no reply head, while the channel still hands back a reply.
+    Request unwritten = request();
+    unwritten.writtenFlag = 0;
+    Reply reply;
+    ASSERT_EQ(exchange(*client, unwritten, reply, kBudget), ERROR_SUCCESS);
+    EXPECT_EQ(reply.written, 0u);
+    EXPECT_EQ(reply.result, 0xFFFFFFFFu);
+
+    ASSERT_EQ(exchange(*client, request(), reply, kBudget), ERROR_SUCCESS);
+    EXPECT_EQ(reply.result, 0u) << "the service still serves";
+    EXPECT_EQ(decodeBarcode(reply.image), "OLD-1");
+    EXPECT_EQ(services.started.size(), 1u) << "one service served every request";
+}
+
+// Continuous paper is cut after the last printed row, keeping 163 rows at least. A landscape label is turned,
+// so an object's x runs along the paper.
+TEST_F(LabelService, ContinuousPaperIsCut) {
+    auto label = makeLabel(48005);
+    label->root->addObject(textObject(0, u"Top", 10, 10, 200, 30).get(), false);
+    path = writeLabelFile(*label, labels / "continuous.kx");
+    Reply reply;
+    ASSERT_EQ(exchange(*client, request(), reply, kBudget), ERROR_SUCCESS);
+    ASSERT_EQ(reply.result, 0u);
+    EXPECT_EQ(reply.image.height, kMinimumContinuousRows);
+    EXPECT_EQ(reply.length, 576u + std::uint32_t(reply.image.byteCount()));
+    EXPECT_FALSE(inkBox(reply.image).empty());
+
+    label->root->addObject(textObject(1, u"Far", 280, 10, 90, 30).get(), false);
+    path = writeLabelFile(*label, labels / "continuous2.kx");
+    ASSERT_EQ(exchange(*client, request(), reply, kBudget), ERROR_SUCCESS);
+    ASSERT_EQ(reply.result, 0u);
+    const Box ink = inkBox(reply.image);
+    EXPECT_EQ(reply.image.height, ink.bottom + 1) << "cut right after the last printed row";
+    EXPECT_GT(reply.image.height, kMinimumContinuousRows);
+}
+
+// A service killed between requests is started again by the next request; a second copy is refused.
+TEST_F(LabelService, KilledServiceIsStartedAgainAndASecondCopyIsRefused) {
+    sampleLabel(10101, "sample.kx");
+    Reply reply;
+    ASSERT_EQ(exchange(*client, request(), reply, kBudget), ERROR_SUCCESS);
+    ASSERT_EQ(reply.result, 0u);
+    auto second = ChildProcess::start("KbxVqKxm", {});
+    EXPECT_EQ(second.wait(), int(CProcessCtrl::kAnotherCopyRuns));
+    ::kill(services.last(), SIGKILL);
+    {
+        std::lock_guard<std::mutex> g(services.lock);
+        services.started.back().wait();
+    }
+    ASSERT_EQ(exchange(*client, request({{kReplaceBarcodeData, 2, u"AGAIN-7"}}), reply, kBudget), ERROR_SUCCESS);
+    EXPECT_EQ(reply.result, 0u);
+    EXPECT_EQ(decodeBarcode(reply.image), "AGAIN-7");
+    EXPECT_EQ(services.started.size(), 2u);
+}
+
+// The exit event and SIGTERM both end the service; it leaves no folder of its own in its work folder and
+// touches nothing of the design application's work folder.
+TEST_F(LabelService, EndsByExitEventAndBySigterm) {
+    sampleLabel(10101, "sample.kx");
+    const std::filesystem::path designWork = root.path() / "Temp" / "Kabrix Didovav";
+    std::filesystem::create_directories(designWork / "label-being-edited");
+    std::ofstream(designWork / "label-being-edited" / "Label.bin") << "x";
+    for (const bool bySignal : {false, true}) {
+        Reply reply;
+        ASSERT_EQ(exchange(*client, request(), reply, kBudget), ERROR_SUCCESS) << bySignal;
+        ASSERT_EQ(reply.result, 0u);
+        if (bySignal) {
+            ::kill(services.last(), SIGTERM);
+        } else {
+            KernelHandle exitEvent;
+            ASSERT_EQ(createEvent(kLabelServiceExitEventName, true, false, exitEvent), ERROR_ALREADY_EXISTS);
+            setEvent(exitEvent);
+        }
+        ASSERT_TRUE(waitUntilFree(u"Global\\KbxVqKxm_Exe", kBudget)) << bySignal;
+        int code = -1;
+        {
+            std::lock_guard<std::mutex> g(services.lock);
+            code = services.started.back().wait();
+        }
+        EXPECT_EQ(code, 0) << bySignal;
+        const std::filesystem::path ownWork = root.path() / "Temp" / "KbxVqKxm";
+        EXPECT_FALSE(std::filesystem::exists(ownWork) && !std::filesystem::is_empty(ownWork)) << bySignal;
+        EXPECT_TRUE(std::filesystem::exists(designWork / "label-being-edited" / "Label.bin")) << bySignal;
+    }
+    EXPECT_EQ(services.started.size(), 2u) << "the second request started the service again";
+}
+
+} // namespace
