@@ -21,6 +21,7 @@
 #include <QFont>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -94,6 +95,12 @@ void CKBXApp::RequestExit() {
 }
 
 BOOL CKBXApp::InitInstance() {
+    Prepare();
+    m_dwExitCode = ServerCode();
+    return FALSE;
+}
+
+void CKBXApp::Prepare() {
     SetLogModule(LOG_MODULE_SDK_KXM);
     InitServiceDataFolder();
     if (!CreateServiceSettings())
@@ -102,8 +109,6 @@ BOOL CKBXApp::InitInstance() {
     ObjectDidovavTable[LabelObjectKind::Picture] = &ServicePictureLabelObject::create;
     if (AppSettingManager* settings = AppSettingManager::existingInstance())
         FillEmptyDefaultFontNames(*settings, QGuiApplication::font().family().toStdU16String());
-    m_dwExitCode = ServerCode();
-    return FALSE;
 }
 
 DWORD CKBXApp::ServerCode() {
@@ -228,29 +233,36 @@ void CKBXApp::HandleRequest(BYTE* area) {
             putU32(h, lr::kOffResult, kRenderFailed);
             break;
         }
-        // The rows must fit behind the reply's head in the data area; they are never written past it.
-        if (image.byteCount() > kShmDataSize - lr::kOffRows) {
+        if (!WriteLabelBitmap(area, image)) {
             KXM_LOG(LOG_ERROR, fn, u"Fail to get bitmap. size:%d", int(image.byteCount()));
             putU32(h, lr::kOffResult, kRenderFailed);
             break;
         }
-        const std::span<std::uint8_t> info(area + lr::kOffBitmapInfo, lr::kBitmapInfoSize);
-        std::memset(info.data(), 0, info.size());
-        putU32(info, 0, 0);
-        putU32(info, 4, std::uint32_t(image.width));
-        putU32(info, 8, std::uint32_t(image.height));
-        putU32(info, 12, std::uint32_t(image.bytesPerRow));
-        putU16(info, 16, 1);
-        putU16(info, 20, 1);
-        const auto address = std::uint64_t(reinterpret_cast<std::uintptr_t>(image.rows.data()));
-        putU32(info, 24, std::uint32_t(address));
-        putU32(info, 28, std::uint32_t(address >> 32));
-        std::memcpy(area + lr::kOffRows, image.rows.data(), image.byteCount());
         putU32(h, lr::kOffLength, std::uint32_t(lr::kBitmapInfoSize + image.byteCount()));
         putU32(h, lr::kOffResult, ERROR_SUCCESS);
     } while (false);
     putU32(h, lr::kOffLength, getU32(h, lr::kOffLength) + std::uint32_t(lr::kHeaderSize));
     std::memcpy(area, head.data(), head.size());
+}
+
+bool CKBXApp::WriteLabelBitmap(BYTE* area, const LabelBitmap& image) {
+    // The rows must fit behind the reply's head in the data area; they are never written past it.
+    if (image.byteCount() > kShmDataSize - lr::kOffRows ||
+        image.byteCount() != std::size_t(image.bytesPerRow) * std::size_t(image.height))
+        return false;
+    const std::span<std::uint8_t> info(area + lr::kOffBitmapInfo, lr::kBitmapInfoSize);
+    std::memset(info.data(), 0, info.size());
+    putU32(info, 0, 0);
+    putU32(info, 4, std::uint32_t(image.width));
+    putU32(info, 8, std::uint32_t(image.height));
+    putU32(info, 12, std::uint32_t(image.bytesPerRow));
+    putU16(info, 16, 1);
+    putU16(info, 20, 1);
+    const auto address = std::uint64_t(reinterpret_cast<std::uintptr_t>(image.rows.data()));
+    putU32(info, 24, std::uint32_t(address));
+    putU32(info, 28, std::uint32_t(address >> 32));
+    std::memcpy(area + lr::kOffRows, image.rows.data(), image.byteCount());
+    return true;
 }
 
 DWORD CKBXApp::ReplaceObjContents(std::uint32_t* labelTypeId) {
@@ -286,7 +298,11 @@ bool CKBXApp::GetBitmapLabel(Label* label, LabelBitmap& out) {
         drawer.DrawLabelObjects(&objects, nullptr, nullptr);
         OutputRenderingFlag = savedFlag;
         LabelBitmap canvas;
-        if (!LabelBitmapFromCanvas(drawer.canvasDC()->image(), drawer.canvasWidth(), drawer.canvasHeight(), canvas)) {
+        int stride = 0;
+        const std::vector<std::uint8_t> bits = drawer.canvasDC()->monoBits(&stride);
+        const int width = std::min(drawer.canvasWidth(), drawer.canvasDC()->image().width());
+        const int height = std::min(drawer.canvasHeight(), drawer.canvasDC()->image().height());
+        if (!LabelBitmapFromBits(bits.data(), stride, width, height, canvas)) {
             KXM_LOG(LOG_ERROR, fn, u"Lack mem area bitmap. size :%d", drawer.canvasWidth() * drawer.canvasHeight() / 8);
             break;
         }

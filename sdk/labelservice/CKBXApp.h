@@ -50,6 +50,8 @@ public:
     // in exitCode().
     BOOL InitInstance();
     DWORD exitCode() const { return m_dwExitCode; }
+    // What the serving needs (log module, folders, settings, drawable objects), without serving.
+    void Prepare();
 
     // Runs the service: 0 or the first failure.
     DWORD ServerCode();
@@ -59,6 +61,10 @@ public:
     // The current label for the printer of the request: at its resolution, turned, doubled and cut as the
     // label asks.
     bool GetBitmapLabel(Label* label, LabelBitmap& out);
+
+    // Writes the image's description and rows behind the reply's head; false (nothing written) when the rows
+    // do not fit into the data area (kShmDataSize bytes).
+    static bool WriteLabelBitmap(BYTE* dataArea, const LabelBitmap& image);
 
     // Asks the service to end (what SIGTERM does): sets the exit event, also before the service made it.
     static void RequestExit();

@@ -28,6 +28,8 @@ struct LabelBitmap {
 
 // The dots of a canvas's top-left width x height pixels: dark pixels (grey below 128) are printed.
 bool LabelBitmapFromCanvas(const QImage& canvas, int width, int height, LabelBitmap& out);
+// The same from 1-bit rows (1 = printed, most significant bit leftmost) of stride bytes.
+bool LabelBitmapFromBits(const std::uint8_t* bits, int stride, int width, int height, LabelBitmap& out);
 // Turned by 90 degrees clockwise: the source's top-left corner goes to the top-right corner.
 bool TurnClockwise(const LabelBitmap& source, LabelBitmap& out);
 // Turned by 180 degrees.

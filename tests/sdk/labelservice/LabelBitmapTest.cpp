@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -68,6 +70,33 @@ TEST(LabelBitmap, TurnsAndDoubles) {
         << "itself below, turned above";
 }
 
+// The turn works on blocks of 8 x 8 dots: sizes that are no multiple of 8 either way, against the plain rule.
+TEST(LabelBitmap, TurnOfEveryBlockShape) {
+    const std::pair<int, int> sizes[] = {{1, 1}, {8, 8}, {13, 5}, {9, 17}, {203, 31}, {64, 3}, {3, 64}};
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        LabelBitmap source;
+        ASSERT_TRUE(source.reset(sizes[i].first, sizes[i].second));
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < source.width; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                if ((seed >> 16) & 1)
+                    source.setDot(x, y);
+            }
+        LabelBitmap turned;
+        ASSERT_TRUE(TurnClockwise(source, turned));
+        ASSERT_EQ(turned.width, source.height) << "size " << i;
+        ASSERT_EQ(turned.height, source.width) << "size " << i;
+        LabelBitmap expected;
+        ASSERT_TRUE(expected.reset(source.height, source.width));
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < source.width; ++x)
+                if (source.dot(x, y))
+                    expected.setDot(source.height - 1 - y, x);
+        EXPECT_TRUE(turned.rows == expected.rows) << "size " << i << ": " << sizes[i].first << " x " << sizes[i].second;
+    }
+}
+
 TEST(LabelBitmap, ContinuousCut) {
     struct Row {
         int height, lastInkRow, width, inkColumn, expectedHeight;
@@ -99,6 +128,33 @@ TEST(LabelBitmap, ContinuousCut) {
                                                      {48299, true}, {48300, false}};
     for (std::size_t i = 0; i < std::size(types); ++i)
         EXPECT_EQ(isContinuousPaper(types[i].first), types[i].second) << "type row " << i;
+}
+
+// The reply's rows go behind its 576-byte head: an image that does not fit the data area is refused, and
+// nothing is written.
+TEST(LabelBitmap, ReplyImageMustFitTheDataArea) {
+    std::vector<BYTE> area(kShmDataSize, 0xEE);
+    struct Row {
+        int width, height;
+        bool fits;
+    };
+    // 0x500000 - 576 bytes are free: 5000 bytes per row fit 1048 rows, not 1049.
+    const Row rows[] = {{40000, 1048, true}, {40000, 1049, false}, {203, 10, true}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::fill(area.begin(), area.end(), 0xEE);
+        LabelBitmap image;
+        ASSERT_TRUE(image.reset(rows[i].width, rows[i].height));
+        image.setDot(0, rows[i].height - 1);
+        EXPECT_EQ(CKBXApp::WriteLabelBitmap(area.data(), image), rows[i].fits) << "row " << i;
+        if (!rows[i].fits) {
+            EXPECT_TRUE(std::all_of(area.begin(), area.end(), [](BYTE b) { return b == 0xEE; })) << "row " << i;
+            continue;
+        }
+        EXPECT_EQ(area[544 + 4], BYTE(rows[i].width)) << "row " << i << ": width";
+        EXPECT_EQ(area[544 + 16], 1) << "row " << i << ": planes";
+        EXPECT_EQ(area[544 + 20], 1) << "row " << i << ": bits per pixel";
+        EXPECT_EQ(area[576 + std::size_t(rows[i].height - 1) * image.bytesPerRow], 0x80) << "row " << i;
+    }
 }
 
 } // namespace

@@ -159,9 +159,12 @@ TEST_F(LabelService, RendersTheLabelWithReplacedData) {
 
 // Every refusal is answered in the result field, and the service serves the next request.
 TEST_F(LabelService, RefusedRequestsAreAnsweredAndServingGoesOn) {
-    sampleLabel(10101, "sample.kx");
+    auto label = sampleLabel(10101, "sample.kx");
     const std::u16string good = path;
     const std::u16string exactly259(259, u'a'), over259(260, u'a');
+    writeZip(labels / "two.kx", {{"A/Label.bin", "x"}, {"B/Label.bin", "x"}});
+    const std::u16string twoEntries = platform::toWindowsPath(labels / "two.kx");
+    const std::u16string version2 = writeLabelFile(*label, labels / "version2.kx", 2);
     struct Row {
         const char* name;
         Request request;
@@ -171,7 +174,9 @@ TEST_F(LabelService, RefusedRequestsAreAnsweredAndServingGoesOn) {
         {"empty path", {u"", kPrinter, {}}, 2},
         {"path of 260 characters", {over259, kPrinter, {}}, 2},
         {"path of 259 characters, no such file", {exactly259, kPrinter, {}}, 2},
-        {"not a label file", {platform::toWindowsPath(labels), kPrinter, {}}, 2},
+        {"a folder", {platform::toWindowsPath(labels), kPrinter, {}}, 2},
+        {"archive of two top-level entries", {twoEntries, kPrinter, {}}, 2},
+        {"Label.bin of version 2", {version2, kPrinter, {}}, 2},
         {"payload beyond the request", {good, kPrinter, {{kReplaceText, 1, u"x"}}, 1, 0x600000}, 24},
         {"no object of that id", {good, kPrinter, {{kReplaceText, 9, u"x"}}}, 87},
         {"id of a text, kind barcode", {good, kPrinter, {{kReplaceBarcodeData, 1, u"x"}}}, 87},
@@ -218,6 +223,43 @@ TEST_F(LabelService, ContinuousPaperIsCut) {
     const Box ink = inkBox(reply.image);
     EXPECT_EQ(reply.image.height, ink.bottom + 1) << "cut right after the last printed row";
     EXPECT_GT(reply.image.height, kMinimumContinuousRows);
+}
+
+// The image is turned for a landscape label and doubled (the second copy half-turned) for the doubled layout,
+// each copy the label drawer's print canvas.
+TEST_F(LabelService, TurnAndDoublingFollowTheLabel) {
+    struct Row {
+        int orientation, form;
+        bool turned;
+    };
+    const Row rows[] = {{1101, 1201, true}, {1102, 1201, false}, {1102, 1202, false}, {1101, 1202, true}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        auto label = makeLabel(10101, rows[i].orientation, rows[i].form);
+        label->root->addObject(textObject(0, u"Corner", 10, 10, 150, 30).get(), false);
+        label->root->addObject(barcodeObject(1, u"TURN-1", 10, 50, 220, 70).get(), false);
+        path = writeLabelFile(*label, labels / ("turn" + std::to_string(i) + ".kx"));
+        Reply reply;
+        ASSERT_EQ(exchange(*client, request(), reply, kBudget), ERROR_SUCCESS) << "row " << i;
+        ASSERT_EQ(reply.result, 0u) << "row " << i;
+        const LabelBitmap single = drawerImage(*label, kDpi, rows[i].turned);
+        if (rows[i].form == 1201) {
+            EXPECT_TRUE(reply.image.width == single.width && reply.image.rows == single.rows) << "row " << i;
+            continue;
+        }
+        LabelBitmap half;
+        ASSERT_TRUE(TurnHalf(single, half));
+        const int w = single.width, h = single.height;
+        ASSERT_EQ(reply.image.width, rows[i].turned ? 2 * w : w) << "row " << i;
+        ASSERT_EQ(reply.image.height, rows[i].turned ? h : 2 * h) << "row " << i;
+        // Itself left (turned) or below (upright); half-turned right or above.
+        const int sx = 0, sy = rows[i].turned ? 0 : h, hx = rows[i].turned ? w : 0;
+        int differences = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                differences += (reply.image.dot(sx + x, sy + y) != single.dot(x, y)) +
+                               (reply.image.dot(hx + x, y) != half.dot(x, y));
+        EXPECT_EQ(differences, 0) << "row " << i;
+    }
 }
 
 // A service killed between requests is started again by the next request; a second copy is refused.
