@@ -144,6 +144,11 @@ TEST_F(LabelService, RendersTheLabelWithReplacedData) {
             ASSERT_EQ(row[i], 0) << "row " << y;
     }
     EXPECT_EQ(decodeBarcode(reply.image), "NEW-42");
+    // The first start wrote the embedded packages into the service's own data folder.
+    const std::filesystem::path data = root.path() / "AppData" / "Roaming" / "KbxVqKxm";
+    EXPECT_TRUE(std::filesystem::is_regular_file(data / "PaperType" / "48005.kxd"));
+    EXPECT_TRUE(std::filesystem::is_directory(data / "Decoration"));
+    EXPECT_TRUE(std::filesystem::is_directory(data / "Default"));
 
     // The label drawer's canvas of the same label with the same data, turned as the service turns it.
     auto* first = dynamic_cast<CWinTextLabelObject*>(label->root->objectAt(0));
@@ -262,7 +267,8 @@ TEST_F(LabelService, TurnAndDoublingFollowTheLabel) {
     }
 }
 
-// A service killed between requests is started again by the next request; a second copy is refused.
+// A service killed while it holds a request: the client learns it (or had its reply just before), the next
+// request is served by a copy started again. A second copy next to a running one is refused.
 TEST_F(LabelService, KilledServiceIsStartedAgainAndASecondCopyIsRefused) {
     sampleLabel(10101, "sample.kx");
     Reply reply;
@@ -270,11 +276,16 @@ TEST_F(LabelService, KilledServiceIsStartedAgainAndASecondCopyIsRefused) {
     ASSERT_EQ(reply.result, 0u);
     auto second = ChildProcess::start("KbxVqKxm", {});
     EXPECT_EQ(second.wait(), int(CProcessCtrl::kAnotherCopyRuns));
+
+    BYTE* area = nullptr;
+    ASSERT_EQ(client->WaitForLockSharedMem(kBudget, &area), ERROR_SUCCESS);
+    writeRequest(area, request({{kReplaceBarcodeData, 2, u"LOST-1"}}));
+    ASSERT_EQ(client->RequestToSrv(), ERROR_SUCCESS);
     ::kill(services.last(), SIGKILL);
-    {
-        std::lock_guard<std::mutex> g(services.lock);
-        services.started.back().wait();
-    }
+    const DWORD r = client->WaitForSrvResponse(kBudget, &area);
+    EXPECT_TRUE(r == CSharedMem::kServerEnded || r == ERROR_SUCCESS) << r;
+    client->UnlockSharedMem();
+
     ASSERT_EQ(exchange(*client, request({{kReplaceBarcodeData, 2, u"AGAIN-7"}}), reply, kBudget), ERROR_SUCCESS);
     EXPECT_EQ(reply.result, 0u);
     EXPECT_EQ(decodeBarcode(reply.image), "AGAIN-7");
