@@ -1,10 +1,10 @@
 #include "CKBXApp.h"
 
 #include "KxmLog.h"
+#include "ObjectReplace.h"
 #include "ServiceLabelManager.h"
 #include "ServicePictureLabelObject.h"
 #include "ServiceSettings.h"
-#include "ObjectReplace.h"
 
 #include "CommLib/ByteFields.h"
 #include "CommLib/ProcessCtrl.h"
@@ -62,8 +62,8 @@ bool printerResolution(const std::u16string& printer, int& dpi) {
     if (r == ERROR_SUCCESS)
         r = getPrinterResolution(handle, value);
     if (r != ERROR_SUCCESS || value == 0 || value > 2400) {
-        KXM_LOG(LOG_ERROR, "CKBXApp::GetBitmapLabel", u"CreateDC failed. Printer name:%s Err:%d", printer.c_str(),
-                int(r ? r : ERROR_INVALID_DATA));
+        KXM_LOG(LOG_ERROR, "CKBXApp::GetBitmapLabel", u"CreateDC failed. Printer name:%s Err:%d",
+                printer.c_str(), int(r ? r : ERROR_INVALID_DATA));
         return false;
     }
     dpi = int(value);
@@ -140,7 +140,8 @@ DWORD CKBXApp::ServerCode() {
     if (s_exitRequested)
         setEvent(exitEvent);
     std::unique_ptr<CSharedMem> shm;
-    r = CSharedMem::CreateInstance(kLabelServiceBaseName, kShmDataSize, &CKBXApp::CallbackClientRequest, this, shm);
+    r = CSharedMem::CreateInstance(kLabelServiceBaseName, kShmDataSize, &CKBXApp::CallbackClientRequest, this,
+                                   shm);
     if (r != ERROR_SUCCESS) {
         KXM_LOG(LOG_ERROR, fn, u"CSharedMem::CreateInstance failed.[err:%d]", int(r));
         return r;
@@ -208,7 +209,8 @@ void CKBXApp::HandleRequest(BYTE* area) {
             break;
         }
         const std::size_t entries = lr::kOffPath + 2 * (path.size() + 1);
-        const DWORD taken = LabelObjReplaceData(area + entries, DWORD(kShmDataSize - entries), &m_table, &m_buffers);
+        const DWORD taken =
+            LabelObjReplaceData(area + entries, DWORD(kShmDataSize - entries), &m_table, &m_buffers);
         // The request's own length must cover every payload it hands over.
         if (taken == 0 || entries + taken > requestLength) {
             KXM_LOG(LOG_ERROR, fn, u"Fail to load set replace data.");
@@ -267,7 +269,8 @@ bool CKBXApp::WriteLabelBitmap(BYTE* area, const LabelBitmap& image) {
 
 DWORD CKBXApp::ReplaceObjContents(std::uint32_t* labelTypeId) {
     ServiceLabelManager* labels = ServiceLabelManager::GetInstance();
-    return ::ReplaceObjContents(labels ? labels->getCurrentLabel() : nullptr, &m_table, &m_buffers, labelTypeId);
+    return ::ReplaceObjContents(labels ? labels->getCurrentLabel() : nullptr, &m_table, &m_buffers,
+                                labelTypeId);
 }
 
 bool CKBXApp::GetBitmapLabel(Label* label, LabelBitmap& out) {
@@ -303,15 +306,17 @@ bool CKBXApp::GetBitmapLabel(Label* label, LabelBitmap& out) {
         const int width = std::min(drawer.canvasWidth(), drawer.canvasDC()->image().width());
         const int height = std::min(drawer.canvasHeight(), drawer.canvasDC()->image().height());
         if (!LabelBitmapFromBits(bits.data(), stride, width, height, canvas)) {
-            KXM_LOG(LOG_ERROR, fn, u"Lack mem area bitmap. size :%d", drawer.canvasWidth() * drawer.canvasHeight() / 8);
+            KXM_LOG(LOG_ERROR, fn, u"Lack mem area bitmap. size :%d",
+                    drawer.canvasWidth() * drawer.canvasHeight() / 8);
             break;
         }
         const int orientation = label->labelProperty.orientation;
-        const bool turn = (orientation == kLandscape && turnFlag == 0) || (orientation == kPortrait && turnFlag != 0);
+        const bool turn =
+            (orientation == kLandscape && turnFlag == 0) || (orientation == kPortrait && turnFlag != 0);
         LabelBitmap turned;
         if (turn && !TurnClockwise(canvas, turned)) {
-            KXM_LOG(LOG_ERROR, fn, u"CreateCompatibleBitmap failed. DC:0x%x, x:%d, y:%d Err:%d", 0, canvas.height,
-                    canvas.width, int(ERROR_NOT_ENOUGH_MEMORY));
+            KXM_LOG(LOG_ERROR, fn, u"CreateCompatibleBitmap failed. DC:0x%x, x:%d, y:%d Err:%d", 0,
+                    canvas.height, canvas.width, int(ERROR_NOT_ENOUGH_MEMORY));
             break;
         }
         LabelBitmap& single = turn ? turned : canvas;

@@ -18,12 +18,13 @@
 
 namespace {
 
-const char kUsage[] = "Usage: KbxVqKxm [--help | --version]\n"
-                      "The label rendering service: started by the printer API library when a program prints a\n"
-                      "label file, it renders labels for it through the label-service channel of the user.\n"
-                      "It ends on SIGTERM.\n"
-                      "  --help     show this text\n"
-                      "  --version  show the version\n";
+const char kUsage[] =
+    "Usage: KbxVqKxm [--help | --version]\n"
+    "The label rendering service: started by the printer API library when a program prints a\n"
+    "label file, it renders labels for it through the label-service channel of the user.\n"
+    "It ends on SIGTERM.\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
 
 // SIGTERM and SIGINT are taken by one thread of their own, which asks the service to end.
 void watchSignals(const sigset_t& stopSignals) {

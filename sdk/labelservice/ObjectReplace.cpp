@@ -60,7 +60,8 @@ DWORD ReplaceObjContents(Label* label, const ReplaceObjTable* entries, const Rep
     DWORD result = ERROR_SUCCESS;
     for (std::size_t i = 0; i < kReplaceObjEntryCount && result == ERROR_SUCCESS; ++i) {
         const ReplaceObjEntry& entry = (*entries)[i];
-        if (entry.byKind != kReplaceText && entry.byKind != kReplaceImageFile && entry.byKind != kReplaceBarcodeData)
+        if (entry.byKind != kReplaceText && entry.byKind != kReplaceImageFile &&
+            entry.byKind != kReplaceBarcodeData)
             continue;
         const auto found = std::find_if(objects.begin(), objects.end(), [&](const RefPtr<LabelObject>& o) {
             return o && getObjectId(*o) == entry.dwObjectId && o->getObjectKind() == entry.byKind;

@@ -55,7 +55,8 @@ int ServicePictureLabelObject::ReplaceImageData(const std::u16string& path) {
     if (readable)
         image = QImageReader(QString::fromStdString(native.string())).read();
     if (image.isNull()) {
-        KXM_LOG(LOG_ERROR, fn, u"CImage() data load failed. path:%s Err:%d", path.c_str(), int(ERROR_INVALID_DATA));
+        KXM_LOG(LOG_ERROR, fn, u"CImage() data load failed. path:%s Err:%d", path.c_str(),
+                int(ERROR_INVALID_DATA));
         return 1;
     }
     const RawGrayImagePtr raw(UImage::CreateRawImage(&image, 0));
@@ -64,8 +65,8 @@ int ServicePictureLabelObject::ReplaceImageData(const std::u16string& path) {
                 int(ERROR_INVALID_DATA));
         return 1;
     }
-    return setImageData(raw->pixels(), raw->pixelCount, raw->width, raw->height, KbxImageProcessor::kFormatGray) ==
-                   kbx::kResultOk
+    return setImageData(raw->pixels(), raw->pixelCount, raw->width, raw->height,
+                        KbxImageProcessor::kFormatGray) == kbx::kResultOk
                ? 0
                : 1;
 }

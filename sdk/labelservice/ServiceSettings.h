@@ -1,7 +1,9 @@
 #pragma once
 // The rendering service's settings: it has no user folders of the design application. It carries its label
-// types, decoration frames and object defaults as resources of type "DB", writes each into its own data folder
-// (roaming application data "KbxVqKxm") when it needs it, and reads it there with the common code.
+// types, decoration frames and object defaults as resources of type "DB", writes each into its own data
+// folder (roaming application data "KbxVqKxm") when it needs it, and reads it there with the common code.
+
+#include "Models/Common/KbxImageProcessor.h"
 
 #include <QByteArray>
 
@@ -11,10 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Models/Common/KbxImageProcessor.h"
-
 class AppSettingManager;
 class KBXLabelType;
+class KbxDecoImage;
 
 // One row of an embedded package table: the package's file name and its resource id.
 struct EmbeddedPackage {
@@ -54,4 +55,4 @@ void FillEmptyDefaultFontNames(AppSettingManager& settings, const std::u16string
 // The four border bands of a decoration frame from the embedded package named by the path's file name.
 std::vector<KBXGrayImagePtr> ComposeServiceFrame(const std::u16string& packagePath, int width, int height);
 // Writes the embedded package out and loads its pieces into deco; false when the name is not embedded.
-bool setDecoFile(class KbxDecoImage& deco, const char16_t* packagePath);
+bool setDecoFile(KbxDecoImage& deco, const char16_t* packagePath);

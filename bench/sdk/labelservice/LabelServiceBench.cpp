@@ -86,8 +86,8 @@ std::vector<BYTE> shippingRequest(const std::u16string& path, const std::u16stri
     putText(area.data() + lr::kOffPrinterName, printer);
     putText(area.data() + lr::kOffPath, path);
     const std::size_t entries = lr::kOffPath + 2 * (path.size() + 1);
-    const std::u16string texts[3] = {u"Order 000123-45", u"Ship to: 1234 Industrial Avenue\rSpringfield, ST 56789",
-                                     u"FRAGILE"};
+    const std::u16string texts[3] = {u"Order 000123-45",
+                                     u"Ship to: 1234 Industrial Avenue\rSpringfield, ST 56789", u"FRAGILE"};
     std::vector<BYTE> payloads[3];
     ReplaceObjTable table{};
     ReplaceObjData data{};
@@ -97,7 +97,8 @@ std::vector<BYTE> shippingRequest(const std::u16string& path, const std::u16stri
         table[i] = ReplaceObjEntry{0, kReplaceText, DWORD(i + 1), DWORD(payloads[i].size()), 0};
         data[i] = payloads[i].data();
     }
-    const DWORD used = LabelObjReplaceData(area.data() + entries, DWORD(area.size() - entries), &table, &data);
+    const DWORD used =
+        LabelObjReplaceData(area.data() + entries, DWORD(area.size() - entries), &table, &data);
     putU32(head, lr::kOffLength, std::uint32_t(entries + used));
     area.resize(entries + used);
     return area;

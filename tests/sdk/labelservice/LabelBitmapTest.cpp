@@ -1,7 +1,7 @@
 // The printer image's own steps: row layout, turning, doubling and the continuous-paper cut.
 
-#include "sdk/labelservice/CKBXApp.h"
 #include "sdk/labelservice/LabelBitmap.h"
+#include "sdk/labelservice/CKBXApp.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,8 @@ TEST(LabelBitmap, RowLayout) {
         int width, pixelBytes, rowBytes;
     };
     // 203: the worked example (26 bytes, the last keeping 3 bits); the others the even row rule.
-    const Row rows[] = {{203, 26, 26}, {1, 1, 2}, {8, 1, 2}, {16, 2, 2}, {17, 3, 4}, {575, 72, 72}, {576, 72, 72}};
+    const Row rows[] = {{203, 26, 26}, {1, 1, 2},     {8, 1, 2},    {16, 2, 2},
+                        {17, 3, 4},    {575, 72, 72}, {576, 72, 72}};
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(LabelBitmap::pixelBytes(rows[i].width), rows[i].pixelBytes) << "row " << i;
         EXPECT_EQ(LabelBitmap::rowBytes(rows[i].width), rows[i].rowBytes) << "row " << i;
@@ -64,7 +65,8 @@ TEST(LabelBitmap, TurnsAndDoubles) {
     ASSERT_TRUE(TurnHalf(source, half));
     EXPECT_EQ(text(half), (std::vector<std::string>{"...", ".##"}));
     ASSERT_TRUE(DoubleLabelBitmap(source, true, doubledTurned));
-    EXPECT_EQ(text(doubledTurned), (std::vector<std::string>{"##....", "....##"})) << "itself left, turned right";
+    EXPECT_EQ(text(doubledTurned), (std::vector<std::string>{"##....", "....##"}))
+        << "itself left, turned right";
     ASSERT_TRUE(DoubleLabelBitmap(source, false, doubledUpright));
     EXPECT_EQ(text(doubledUpright), (std::vector<std::string>{"...", ".##", "##.", "..."}))
         << "itself below, turned above";
@@ -93,7 +95,8 @@ TEST(LabelBitmap, TurnOfEveryBlockShape) {
             for (int x = 0; x < source.width; ++x)
                 if (source.dot(x, y))
                     expected.setDot(source.height - 1 - y, x);
-        EXPECT_TRUE(turned.rows == expected.rows) << "size " << i << ": " << sizes[i].first << " x " << sizes[i].second;
+        EXPECT_TRUE(turned.rows == expected.rows)
+            << "size " << i << ": " << sizes[i].first << " x " << sizes[i].second;
     }
 }
 
@@ -124,8 +127,8 @@ TEST(LabelBitmap, ContinuousCut) {
                 ASSERT_FALSE(image.dot(x, y)) << "row " << i << ": blank below the cut";
     }
     // Paper type edges: 48000 to 48299 are continuous.
-    const std::pair<std::uint32_t, bool> types[] = {{47999, false}, {48000, true}, {48005, true},
-                                                     {48299, true}, {48300, false}};
+    const std::pair<std::uint32_t, bool> types[] = {
+        {47999, false}, {48000, true}, {48005, true}, {48299, true}, {48300, false}};
     for (std::size_t i = 0; i < std::size(types); ++i)
         EXPECT_EQ(isContinuousPaper(types[i].first), types[i].second) << "type row " << i;
 }
@@ -147,7 +150,8 @@ TEST(LabelBitmap, ReplyImageMustFitTheDataArea) {
         image.setDot(0, rows[i].height - 1);
         EXPECT_EQ(CKBXApp::WriteLabelBitmap(area.data(), image), rows[i].fits) << "row " << i;
         if (!rows[i].fits) {
-            EXPECT_TRUE(std::all_of(area.begin(), area.end(), [](BYTE b) { return b == 0xEE; })) << "row " << i;
+            EXPECT_TRUE(std::all_of(area.begin(), area.end(), [](BYTE b) { return b == 0xEE; }))
+                << "row " << i;
             continue;
         }
         EXPECT_EQ(area[544 + 4], BYTE(rows[i].width)) << "row " << i << ": width";

@@ -66,7 +66,8 @@ class LabelService : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(CProcessCtrl::CreateInstanceBoss(kLabelServiceBaseName), ERROR_SUCCESS);
-        ASSERT_EQ(CSharedMem::CreateInstanceBoss(kLabelServiceBaseName, kShmDataSize, creator), ERROR_SUCCESS);
+        ASSERT_EQ(CSharedMem::CreateInstanceBoss(kLabelServiceBaseName, kShmDataSize, creator),
+                  ERROR_SUCCESS);
         PrinterInfo printer;
         printer.printerName = kPrinter;
         printer.driverName = u"DNL VQ Series";
@@ -119,7 +120,8 @@ protected:
 TEST_F(LabelService, RendersTheLabelWithReplacedData) {
     auto label = sampleLabel(10101, "sample.kx");
     Reply reply;
-    ASSERT_EQ(exchange(*client, request({{kReplaceText, 1, u"Replaced text"}, {kReplaceBarcodeData, 2, u"NEW-42"}}),
+    ASSERT_EQ(exchange(*client,
+                       request({{kReplaceText, 1, u"Replaced text"}, {kReplaceBarcodeData, 2, u"NEW-42"}}),
                        reply, kBudget),
               ERROR_SUCCESS);
     ASSERT_EQ(reply.result, 0u);
@@ -286,7 +288,8 @@ TEST_F(LabelService, KilledServiceIsStartedAgainAndASecondCopyIsRefused) {
     EXPECT_TRUE(r == CSharedMem::kServerEnded || r == ERROR_SUCCESS) << r;
     client->UnlockSharedMem();
 
-    ASSERT_EQ(exchange(*client, request({{kReplaceBarcodeData, 2, u"AGAIN-7"}}), reply, kBudget), ERROR_SUCCESS);
+    ASSERT_EQ(exchange(*client, request({{kReplaceBarcodeData, 2, u"AGAIN-7"}}), reply, kBudget),
+              ERROR_SUCCESS);
     EXPECT_EQ(reply.result, 0u);
     EXPECT_EQ(decodeBarcode(reply.image), "AGAIN-7");
     EXPECT_EQ(services.started.size(), 2u);

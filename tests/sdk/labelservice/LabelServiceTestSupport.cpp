@@ -24,8 +24,8 @@ namespace lr = labelrequest;
 
 namespace kxmtest {
 
-RefPtr<CWinTextLabelObject> textObject(std::uint32_t number, std::u16string_view text, float x, float y, float w,
-                                       float h) {
+RefPtr<CWinTextLabelObject> textObject(std::uint32_t number, std::u16string_view text, float x, float y,
+                                       float w, float h) {
     auto o = RefPtr<CWinTextLabelObject>::adopt(new CWinTextLabelObject);
     auto property = std::make_unique<TextProperty>();
     property->faceName.assign(u"DejaVu Sans");
@@ -72,7 +72,8 @@ std::unique_ptr<Label> makeLabel(std::uint32_t labelTypeId, int orientation, int
     return label;
 }
 
-void writeZip(const std::filesystem::path& file, const std::vector<std::pair<std::string, std::string>>& members) {
+void writeZip(const std::filesystem::path& file,
+              const std::vector<std::pair<std::string, std::string>>& members) {
     std::filesystem::create_directories(file.parent_path());
     zipFile zip = zipOpen(file.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(zip, nullptr);
@@ -87,7 +88,8 @@ void writeZip(const std::filesystem::path& file, const std::vector<std::pair<std
     zipClose(zip, nullptr);
 }
 
-std::u16string writeLabelFile(const Label& label, const std::filesystem::path& file, std::uint8_t versionByte) {
+std::u16string writeLabelFile(const Label& label, const std::filesystem::path& file,
+                              std::uint8_t versionByte) {
     std::uint32_t bodySize = 0;
     EXPECT_EQ(label.serializeToBuffer(nullptr, &bodySize), 0u);
     std::string bytes(LabelFileHeader::kStoredSize + bodySize, '\0');
@@ -153,7 +155,8 @@ Reply readReply(const BYTE* area) {
     reply.length = getU32(head, lr::kOffLength);
     reply.labelTypeId = getU32(head, lr::kOffLabelTypeId);
     for (std::size_t i = 0; i < lr::kPrinterNamePlaces; ++i) {
-        const char16_t c = char16_t(area[lr::kOffPrinterName + 2 * i] | (area[lr::kOffPrinterName + 2 * i + 1] << 8));
+        const char16_t c =
+            char16_t(area[lr::kOffPrinterName + 2 * i] | (area[lr::kOffPrinterName + 2 * i + 1] << 8));
         if (!c)
             break;
         reply.printer.push_back(c);
@@ -162,12 +165,14 @@ Reply readReply(const BYTE* area) {
         return reply;
     const std::span<const std::uint8_t> info(area + lr::kOffBitmapInfo, lr::kBitmapInfoSize);
     reply.bitmapType = std::int32_t(getU32(info, 0));
-    const int width = int(getU32(info, 4)), height = int(getU32(info, 8)), bytesPerRow = int(getU32(info, 12));
+    const int width = int(getU32(info, 4)), height = int(getU32(info, 8)),
+              bytesPerRow = int(getU32(info, 12));
     reply.planes = getU16(info, 16);
     reply.bitsPerPixel = getU16(info, 20);
     if (width <= 0 || height <= 0 || bytesPerRow != LabelBitmap::rowBytes(width) ||
         std::size_t(bytesPerRow) * height > kShmDataSize - lr::kOffRows) {
-        ADD_FAILURE() << "bitmap info " << width << " x " << height << ", " << bytesPerRow << " bytes per row";
+        ADD_FAILURE() << "bitmap info " << width << " x " << height << ", " << bytesPerRow
+                      << " bytes per row";
         return reply;
     }
     reply.image.reset(width, height);
@@ -224,9 +229,10 @@ std::string decodeBarcode(const LabelBitmap& image) {
     ZXing::DecodeHints hints;
     hints.setTryHarder(true);
     hints.setTryRotate(true);
-    const ZXing::Result result = ZXing::ReadBarcode(
-        ZXing::ImageView(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum, int(gray.bytesPerLine())),
-        hints);
+    const ZXing::Result result =
+        ZXing::ReadBarcode(ZXing::ImageView(gray.constBits(), gray.width(), gray.height(),
+                                            ZXing::ImageFormat::Lum, int(gray.bytesPerLine())),
+                           hints);
     return result.isValid() ? result.text() : std::string();
 }
 

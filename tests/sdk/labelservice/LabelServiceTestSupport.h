@@ -22,8 +22,8 @@ namespace kxmtest {
 // 72 x 100 mm in 1/300 inch (width across the head, length along the paper).
 inline constexpr float kLabelWidth = 850, kLabelLength = 1181;
 
-RefPtr<CWinTextLabelObject> textObject(std::uint32_t number, std::u16string_view text, float x, float y, float w,
-                                       float h);
+RefPtr<CWinTextLabelObject> textObject(std::uint32_t number, std::u16string_view text, float x, float y,
+                                       float w, float h);
 RefPtr<CWinBarcodeLabelObject> barcodeObject(std::uint32_t number, std::u16string_view data, float x, float y,
                                              float w, float h);
 // A landscape label at 96 units per inch of the given label type.
@@ -33,7 +33,8 @@ std::unique_ptr<Label> makeLabel(std::uint32_t labelTypeId, int orientation = 11
 std::u16string writeLabelFile(const Label& label, const std::filesystem::path& file,
                               std::uint8_t versionByte = 1);
 // A zip archive of the given members (name -> bytes) at file.
-void writeZip(const std::filesystem::path& file, const std::vector<std::pair<std::string, std::string>>& members);
+void writeZip(const std::filesystem::path& file,
+              const std::vector<std::pair<std::string, std::string>>& members);
 
 struct Replace {
     BYTE kind;
@@ -65,8 +66,8 @@ Reply readReply(const BYTE* area);
 // One exchange through the channel's client role; the channel's result.
 DWORD exchange(CSharedMem& shm, const Request& request, Reply& reply, DWORD timeoutMs = 15000);
 
-// The label drawer's 1-bit print canvas of the label at dpi, turned clockwise as the service turns a landscape
-// label, as a printer image.
+// The label drawer's 1-bit print canvas of the label at dpi, turned clockwise as the service turns a
+// landscape label, as a printer image.
 LabelBitmap drawerImage(Label& label, int dpi, bool turn);
 QImage toQImage(const LabelBitmap& image);
 // The text of the first barcode the reader finds in the image, or "".

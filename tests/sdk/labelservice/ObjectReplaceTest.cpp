@@ -61,7 +61,8 @@ TEST(ObjectReplace, ByIdAndKindOfTopLevelObjects) {
     EXPECT_EQ(typeId, 777u) << "the label property's type id";
     EXPECT_EQ(textOf(label->root->objectAt(0)), u"new") << "id 1 is stored number 0";
     EXPECT_EQ(textOf(label->root->objectAt(1)), u"same id") << "only the first of two with the id";
-    EXPECT_EQ(dynamic_cast<BarcodeLabelObject*>(label->root->objectAt(2))->kindProperty()->data.view(), u"B-2");
+    EXPECT_EQ(dynamic_cast<BarcodeLabelObject*>(label->root->objectAt(2))->kindProperty()->data.view(),
+              u"B-2");
 
     struct Row {
         BYTE kind;
