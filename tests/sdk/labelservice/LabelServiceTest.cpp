@@ -6,7 +6,9 @@
 
 #include "CommLib/ProcessCtrl.h"
 #include "CommLib/SharedMem.h"
+#include "Models/Common/KbxImageProcessor.h"
 #include "TempRoot.h"
+#include "app/render/CWinPictureLabelObject.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/kernel/KernelObjects.h"
 #include "platform/paths/KnownFolders.h"
@@ -15,6 +17,8 @@
 #include "tests/platform/kernel/ChildProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <fstream>
 #include <mutex>
@@ -208,6 +212,57 @@ TEST_F(LabelService, RefusedRequestsAreAnsweredAndServingGoesOn) {
     EXPECT_EQ(reply.result, 0u) << "the service still serves";
     EXPECT_EQ(decodeBarcode(reply.image), "OLD-1");
     EXPECT_EQ(services.started.size(), 1u) << "one service served every request";
+}
+
+// A picture stored in the label takes the image file of its entry; a picture linked to an image file is not
+// read, so it is not drawn.
+TEST_F(LabelService, PicturesStoredInTheLabelAreReplacedLinkedOnesAreNotDrawn) {
+    const std::filesystem::path png = labels / "black.png";
+    std::filesystem::create_directories(labels);
+    QImage black(60, 30, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    ASSERT_TRUE(black.save(QString::fromStdString(png.string())));
+    auto picture = [](std::uint32_t number, int source, float x) {
+        auto o = RefPtr<CWinPictureLabelObject>::adopt(new CWinPictureLabelObject);
+        auto property = std::make_unique<PictureProperty>();
+        property->imageSource = source;
+        o->property = std::move(property);
+        o->SetPosition(x, 10, 1);
+        o->width = 100;
+        o->height = 50;
+        o->objectNumber = number;
+        const std::vector<std::uint8_t> white(16 * 8, 255);
+        o->setImageData(white.data(), std::uint32_t(white.size()), 16, 8, KbxImageProcessor::kFormatGray);
+        return o;
+    };
+    auto label = makeLabel(10101);
+    label->root->addObject(picture(0, 0, 10).get(), false);
+    auto linked = picture(1, 1, 200);
+    linked->imagePath.assign(platform::toWindowsPath(png).c_str());
+    label->root->addObject(linked.get(), false);
+    path = writeLabelFile(*label, labels / "pictures.kx");
+
+    Reply reply;
+    ASSERT_EQ(exchange(*client, request(), reply, kBudget), ERROR_SUCCESS);
+    ASSERT_EQ(reply.result, 0u);
+    EXPECT_TRUE(inkBox(reply.image).empty()) << "a white stored image, and a linked one not drawn";
+
+    const std::u16string file = platform::toWindowsPath(png);
+    ASSERT_EQ(exchange(*client, request({{kReplaceImageFile, 1, file}, {kReplaceImageFile, 2, file}}), reply,
+                       kBudget),
+              ERROR_SUCCESS);
+    ASSERT_EQ(reply.result, 0u);
+    // Turned clockwise: the stored picture (x 10 to 110, y 10 to 60 at 96 per inch) lies at the right edge.
+    const Box ink = inkBox(reply.image);
+    ASSERT_FALSE(ink.empty());
+    const double scale = kDpi / 96.0;
+    EXPECT_GE(ink.top, int(10 * scale) - 1);
+    EXPECT_LE(ink.bottom, int(110 * scale) + 1) << "nothing of the linked picture further along";
+    EXPECT_GE(ink.right, reply.image.width - int(60 * scale) - 1);
+
+    ASSERT_EQ(exchange(*client, request({{kReplaceImageFile, 1, file + u".missing"}}), reply, kBudget),
+              ERROR_SUCCESS);
+    EXPECT_EQ(reply.result, 13u) << "an image file that does not load";
 }
 
 // Continuous paper is cut after the last printed row, keeping 163 rows at least. A landscape label is turned,
