@@ -158,11 +158,15 @@ DWORD CKBXApp::ServerCode() {
         KXM_LOG(LOG_ERROR, fn, u"Creating thread failed.[err:%d]", e.code().value());
         return DWORD(e.code().value());
     }
-    DWORD result = ctrl->LauncheeAfterInit();
-    if (result != ERROR_SUCCESS)
+    // Serving goes on until the exit event or the server thread's end; a service that could not report
+    // readiness ends at once.
+    const DWORD result = ctrl->LauncheeAfterInit();
+    if (result != ERROR_SUCCESS) {
         KXM_LOG(LOG_ERROR, fn, u"pPec->Process failed.[err:%d]", int(result));
-    const KernelHandle* ends[] = {&exitEvent, &threadDone};
-    waitForMultipleObjects(ends, false, INFINITE);
+    } else {
+        const KernelHandle* ends[] = {&exitEvent, &threadDone};
+        waitForMultipleObjects(ends, false, INFINITE);
+    }
     shm->Cancel();
     KXM_LOG(LOG_DEBUG, fn, u"Waiting thread terminated.");
     if (waitForSingleObject(threadDone, kThreadEndWaitMs) == WAIT_OBJECT_0) {
