@@ -382,4 +382,11 @@ TEST_F(LabelService, EndsByExitEventAndBySigterm) {
     EXPECT_EQ(services.started.size(), 2u) << "the second request started the service again";
 }
 
+// Without the channel's objects (nobody created them for this user) the service ends at once.
+TEST(LabelServiceAlone, EndsWithoutTheChannel) {
+    TempRoot root;
+    auto service = ChildProcess::start("KbxVqKxm", {});
+    EXPECT_EQ(service.wait(), int(ERROR_FILE_NOT_FOUND));
+}
+
 } // namespace
