@@ -14,7 +14,7 @@
 #include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 #include "app/render/CKbxLabelDrawer.h"
 #include "app/render/CWinLabelObject.h"
-#include "app/render/CWinTextLabelObject.h"
+#include "app/render/DrawingObjectCreators.h"
 #include "platform/kernel/KernelObjects.h"
 #include "platform/spooler/Spooler.h"
 
@@ -68,6 +68,28 @@ bool printerResolution(const std::u16string& printer, int& dpi) {
     }
     dpi = int(value);
     return true;
+}
+
+// The canvas's dots as a printer image (the canvas packs its own rows where it can).
+bool CanvasDots(CDC& dc, int width, int height, LabelBitmap& out) {
+    const QImage& image = dc.image();
+    if (image.format() == QImage::Format_Grayscale8 && image.width() == width && image.height() == height) {
+        if (!out.reset(width, height))
+            return false;
+        packMonoRows(image, out.rows.data(), std::size_t(out.bytesPerRow));
+        const int b = LabelBitmap::pixelBytes(width);
+        const std::uint8_t lastMask = width % 8 ? std::uint8_t(0xFF << (8 - width % 8)) : 0xFF;
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* row = out.rows.data() + std::size_t(y) * out.bytesPerRow;
+            row[b - 1] &= lastMask;
+            std::fill(row + b, row + out.bytesPerRow, std::uint8_t(0));
+        }
+        return true;
+    }
+    int stride = 0;
+    const std::vector<std::uint8_t> bits = dc.monoBits(&stride);
+    return LabelBitmapFromBits(bits.data(), stride, std::min(width, image.width()),
+                               std::min(height, image.height()), out);
 }
 
 } // namespace
@@ -305,11 +327,7 @@ bool CKBXApp::GetBitmapLabel(Label* label, LabelBitmap& out) {
         drawer.DrawLabelObjects(&objects, nullptr, nullptr);
         OutputRenderingFlag = savedFlag;
         LabelBitmap canvas;
-        int stride = 0;
-        const std::vector<std::uint8_t> bits = drawer.canvasDC()->monoBits(&stride);
-        const int width = std::min(drawer.canvasWidth(), drawer.canvasDC()->image().width());
-        const int height = std::min(drawer.canvasHeight(), drawer.canvasDC()->image().height());
-        if (!LabelBitmapFromBits(bits.data(), stride, width, height, canvas)) {
+        if (!CanvasDots(*drawer.canvasDC(), drawer.canvasWidth(), drawer.canvasHeight(), canvas)) {
             KXM_LOG(LOG_ERROR, fn, u"Lack mem area bitmap. size :%d",
                     drawer.canvasWidth() * drawer.canvasHeight() / 8);
             break;

@@ -21,7 +21,7 @@ protected:
     void TearDown() override {
         setAppDataFolderName(u"DNL Kabrix Didovav");
         setTempWorkFolderName(u"Kabrix Didovav");
-        setFrameBandComposer(nullptr);
+        setFrameBandComposer(&composeDecorationBands);
     }
     kbxtest::TempRoot root;
 };
