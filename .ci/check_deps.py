@@ -31,6 +31,7 @@ RULES = {
     "app": (ANY_QT, ["platform", "applog", "Models", "app", "resources"]),
     "app/printdlg": (ANY_QT, ["platform", "applog", "Models", "app/render"]),
     "app/printdlg/binding": (set(), ["platform", "app/render"]),
+    "app/editing": (ANY_QT, ["platform", "applog", "Models", "app/render"]),
     "driver/oemui": (ANY_QT, ["platform", "CommLib", "sdk/client"]),
     "utility": (ANY_QT, ["platform", "CommLib", "sdk/client", "sdk/api", "utility"]),
     "tools": (ANY_QT, ["platform", "applog", "Models"]),

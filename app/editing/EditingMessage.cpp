@@ -1,0 +1,54 @@
+#include "EditingMessage.h"
+
+#include "EditingText.h"
+
+#include <QMessageBox>
+
+#include <utility>
+
+namespace editing {
+
+namespace {
+
+MessageBoxHook& hook() {
+    static MessageBoxHook installed;
+    return installed;
+}
+
+} // namespace
+
+void setMessageBoxHook(MessageBoxHook replacement) {
+    hook() = std::move(replacement);
+}
+
+int showMessageText(unsigned flags, QWidget* owner, unsigned type, const QString& message) {
+    if (flags & kForceErrorIcon)
+        type = (type & ~0xF0u) | kMbIconError;
+    if (hook())
+        return hook()(owner, message, type);
+    QString caption = text(kProductName);
+    if (caption.isEmpty())
+        caption = QStringLiteral("Kabrix Didovav");
+    QMessageBox box(owner);
+    box.setWindowTitle(caption);
+    box.setText(message);
+    switch (type & 0xF0) {
+    case kMbIconError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case kMbIconWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    default:
+        break;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return kIdOk;
+}
+
+int showMessageById(int stringId, QWidget* owner, unsigned type) {
+    return showMessageText(0, owner, type, loadText(stringId, owner));
+}
+
+} // namespace editing

@@ -1,0 +1,26 @@
+#pragma once
+// The texts of the object editing dialogs by their string and control ids, until they come from the language
+// library.
+
+#include <QString>
+
+class QWidget;
+
+namespace editing {
+
+// String ids that are not control ids.
+inline constexpr int kImportImageTitle = 15100; // title of the image file-open dialog
+inline constexpr int kFilterAllImages = 15101;  // 15101 to 15106: the file-type filter pairs
+inline constexpr int kFilterGif = 15106;
+inline constexpr int kNoCaptureDevice = 15401; // error: no capture device was found
+inline constexpr int kCannotOpenFile = 15402;  // warning: the specified file cannot be opened
+inline constexpr int kStringMissing = 15405;   // error: a text could not be loaded
+inline constexpr int kProductName = 15523;     // caption of the message boxes
+
+// The text of an id; empty when there is none.
+QString text(int id);
+// The text of an id for a dialog's use: when there is none, the error box of string 15405 is shown, owned
+// by owner, and the caller goes on with the empty text.
+QString loadText(int id, QWidget* owner);
+
+} // namespace editing
