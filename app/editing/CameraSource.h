@@ -1,0 +1,33 @@
+#pragma once
+// The video input devices of the camera capture dialog and the live stream of one of them. The dialog sees
+// only this interface; QtCameraSource is the Qt Multimedia one, tests give their own.
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct CameraDevice {
+    QString id;           // the device's stable name (what is remembered between runs)
+    QString friendlyName; // empty when the device gave none
+};
+
+class CameraSource {
+public:
+    using FrameHandler = std::function<void(const QImage& frame)>;
+
+    virtual ~CameraSource() = default;
+    // The video input devices in the system's order; -1 when the devices cannot be listed.
+    virtual int enumerate(std::vector<CameraDevice>& out) = 0;
+    // Opens a device and starts its stream; every frame goes to the handler on this thread. False when the
+    // device cannot be opened or started.
+    virtual bool start(const CameraDevice& device, FrameHandler onFrame) = 0;
+    virtual void stop() = 0;
+};
+
+using CameraSourceFactory = std::function<std::unique_ptr<CameraSource>()>;
+// The source every camera dialog made afterwards uses (an empty factory restores Qt Multimedia's).
+void setCameraSourceFactory(CameraSourceFactory factory);
+std::unique_ptr<CameraSource> makeCameraSource();
