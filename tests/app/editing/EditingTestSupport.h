@@ -1,0 +1,115 @@
+#pragma once
+// A private root with the settings manager, message boxes recorded instead of shown, no waiting, and helpers
+// to find controls by id and to answer the next modal dialog.
+
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "TempRoot.h"
+#include "app/editing/EditingMessage.h"
+#include "app/editing/EditingSeams.h"
+#include "app/editing/EditingText.h"
+#include "platform/paths/KnownFolders.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace editingtest {
+
+namespace fs = std::filesystem;
+
+struct Box {
+    QString text;
+    unsigned type;
+};
+
+struct EditingFixture : ::testing::Test {
+    kbxtest::TempRoot root;
+    std::vector<Box> boxes;
+
+    void SetUp() override {
+        editing::setMessageBoxHook([this](QWidget*, const QString& text, unsigned type) {
+            boxes.push_back({text, type});
+            return editing::kIdOk;
+        });
+        editing::setWaitHook([](int) {});
+    }
+    void TearDown() override {
+        editing::setMessageBoxHook({});
+        editing::setWaitHook({});
+        editing::setOpenFileHook({});
+        AppSettingManager::DestroyInstance();
+    }
+    // The user's settings folder.
+    fs::path settings() const {
+        std::u16string folder;
+        getAppDataFolder(folder);
+        return platform::toNativePath(folder);
+    }
+    bool boxShown(int stringId) const {
+        for (const Box& box : boxes)
+            if (box.text == editing::text(stringId))
+                return true;
+        return false;
+    }
+};
+
+template <class T> T* control(const QWidget& dialog, int id) {
+    T* found = dialog.findChild<T*>(QString::number(id));
+    EXPECT_NE(found, nullptr) << "control " << id;
+    return found;
+}
+
+// Once the next modal dialog runs its own loop, act on it.
+inline void whenModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    auto seen = std::make_shared<QPointer<QWidget>>();
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, seen, tries] {
+        QWidget* modal = QApplication::activeModalWidget();
+        // Only from inside the dialog's own loop (a tick while it is still being shown would end it before
+        // its loop starts).
+        if (modal && modal == seen->data() && modal->isVisible() &&
+            QThread::currentThread()->loopLevel() > 0) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+            return;
+        }
+        *seen = modal;
+        if (++*tries > 400) { // two seconds: no dialog came
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+inline void clickWhenModal(int buttonId) {
+    whenModal([buttonId](QWidget* modal) {
+        if (auto* button = modal->findChild<QAbstractButton*>(QString::number(buttonId)))
+            button->click();
+    });
+}
+
+// A small image of one colour saved in the given format.
+inline void writeImage(const fs::path& file, QSize size, QColor colour, const char* format) {
+    fs::create_directories(file.parent_path());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), format)) << file;
+}
+
+} // namespace editingtest
