@@ -8,6 +8,8 @@
 #include "app/editing/CameraSource.h"
 #include "app/editing/ProfileString.h"
 
+#include <QCameraDevice>
+#include <QMediaDevices>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -325,6 +327,18 @@ TEST_F(PictureFixture, CameraNoneFound) {
     EXPECT_EQ(data.flag, 1u);
     EXPECT_TRUE(boxShown(editing::kNoCaptureDevice));
     EXPECT_TRUE(cameras.started.empty());
+}
+
+TEST_F(EditingFixture, CameraThroughQtMultimediaWithoutDevicesSaysNoneFound) {
+    if (!QMediaDevices::videoInputs().isEmpty())
+        GTEST_SKIP() << "this machine has a camera";
+    PictureSourceData data;
+    CCapturePictureDlg dialog;
+    dialog.m_pSourceData = &data;
+    EXPECT_EQ(dialog.DoModal(), editing::kIdCancel);
+    EXPECT_EQ(dialog.m_nDeviceCount, 0);
+    EXPECT_EQ(data.flag, 1u);
+    EXPECT_TRUE(boxShown(editing::kNoCaptureDevice));
 }
 
 TEST_F(PictureFixture, CameraOpensTheRememberedDeviceAndRemembersIt) {
