@@ -131,10 +131,6 @@ void CClipArtDlg::OnOK() {
         return;
     const QString path = m_fileList[selected];
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (m_pSourceData) {
-        m_pSourceData->filePath = name;
-        m_pSourceData->image = QImage();
-    }
     kbxlog::debug(filePathText(name));
     QImage image;
     if (!editing::loadImageFile(path, image)) {
@@ -142,8 +138,11 @@ void CClipArtDlg::OnOK() {
         editing::showMessageById(editing::kCannotOpenFile, this, editing::kMbOk | editing::kMbIconWarning);
         return;
     }
-    if (m_pSourceData)
+    // The caller's name and image change only together, once the file has loaded.
+    if (m_pSourceData) {
+        m_pSourceData->filePath = name;
         m_pSourceData->image = std::move(image);
+    }
     m_bChosen = true;
 }
 

@@ -90,8 +90,6 @@ bool CPictureDlg::selectImageFile() {
     }
     std::u16string logText = u"File Path = ";
     logText += chosen.toStdU16String();
-    if (m_pData)
-        m_pData->filePath = chosen;
     kbxlog::debug(logText);
     QImage image;
     if (!editing::loadImageFile(chosen, image)) {
@@ -102,8 +100,11 @@ bool CPictureDlg::selectImageFile() {
         endDialog(editing::kIdCancel);
         return false;
     }
-    if (m_pData)
+    // The record takes the path and the image only together: a file that does not load changes neither.
+    if (m_pData) {
+        m_pData->filePath = chosen;
         m_pData->image = std::move(image);
+    }
     return true;
 }
 

@@ -197,6 +197,7 @@ TEST_F(PictureFixture, SourceChoices) {
             fileAnswer = QString::fromStdString(scratch(r.file).string());
         PictureSourceData data;
         data.sourceKind = 3;
+        data.filePath = QStringLiteral("before.png");
         CPictureDlg dialog(&data);
         dialog.show();
         EXPECT_TRUE(control<QRadioButton>(dialog, CPictureDlg::IDC_CLIPBOARD)->isChecked())
@@ -302,6 +303,25 @@ TEST_F(PictureFixture, ClipArtWithAnEmptyFolderOrCancelChoosesNothing) {
     control<QPushButton>(dialog, CClipArtDlg::IDC_CANCEL)->click();
     EXPECT_FALSE(dialog.m_bChosen);
     EXPECT_TRUE(data.image.isNull());
+}
+
+TEST_F(PictureFixture, AClipArtThatNoLongerLoadsOnOkChangesNothing) {
+    writeImage(clipart / "a.jpg", {4, 4}, Qt::black, "JPG");
+    reloadClipArt();
+    PictureSourceData data;
+    data.filePath = QStringLiteral("old.jpg");
+    data.image = QImage(2, 2, QImage::Format_RGB32);
+    data.image.fill(Qt::red);
+    const QImage before = data.image;
+    CClipArtDlg dialog(&data);
+    dialog.show();
+    ASSERT_EQ(dialog.m_fileList.size(), 1);
+    std::ofstream(clipart / "a.jpg", std::ios::trunc) << "damaged since";
+    control<QPushButton>(dialog, CClipArtDlg::IDC_OK)->click();
+    EXPECT_FALSE(dialog.m_bChosen);
+    EXPECT_TRUE(boxShown(editing::kCannotOpenFile));
+    EXPECT_EQ(data.filePath, QStringLiteral("old.jpg"));
+    EXPECT_EQ(data.image, before);
 }
 
 TEST_F(PictureFixture, ClipArtNamesMustBeBareFilesOfTheFolder) {
