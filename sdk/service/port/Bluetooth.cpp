@@ -185,6 +185,8 @@ void CBluetooth::CloseInternal() {
         while (writing_)
             std::this_thread::sleep_for(1ms);
     }
+    // A read runs on the line without csDevice_: the line goes only between reads.
+    std::lock_guard readLock(readLock_);
     std::lock_guard lock(csDevice_);
     if (!hDevice.isOpen())
         return;
@@ -236,6 +238,7 @@ BOOL CBluetooth::Read(BYTE* buffer, DWORD size, DWORD* read) {
     if (read)
         *read = 0;
     WakeMonitor();
+    std::lock_guard readLock(readLock_);
     if (!IsConnectInternal())
         return FALSE;
     DWORD got = 0;

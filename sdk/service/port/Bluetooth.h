@@ -49,6 +49,7 @@ private:
     bool MonitorWait(DWORD ms);
 
     std::recursive_mutex csDevice_;
+    std::mutex readLock_;
     platform::SerialLine hDevice;
     std::atomic<bool> hConnected{false};
     std::atomic<bool> writing_{false};

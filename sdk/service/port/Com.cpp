@@ -160,6 +160,8 @@ BOOL CCom::CloseBody(BOOL keepPath, BOOL sleeping) {
             while (writing_)
                 std::this_thread::sleep_for(1ms);
         }
+        // A read runs on the line without csDevice: the line goes only between reads.
+        std::lock_guard readLock(hComReadLock);
         std::lock_guard lock(csDevice);
         wasOpen = hDevice.isOpen();
         if (sleeping)
@@ -306,8 +308,11 @@ BOOL CCom::SetComConfig() {
 
 BOOL CCom::WaitNoAccess() {
     for (;;) {
-        if (Stopping())
-            return FALSE;
+        {
+            std::lock_guard lock(configLock_);
+            if (hConfigStop || Stopping())
+                return FALSE;
+        }
         if (TakeGates(bit(kOpLock), 500) != ERROR_SUCCESS)
             continue;
         if (!writing_ && hComReadLock.try_lock_for(500ms)) {
