@@ -47,6 +47,7 @@ CDBSearchDlg::CDBSearchDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(withId(new QLabel(captionText(44882)), 44882), 1, 1);
     m_listDatabase = withId(new QListWidget, 44881);
     m_listRecord = withId(new QListWidget, 44883);
+    onDialogFace(m_listRecord);
     layout->addWidget(m_listDatabase, 2, 0);
     layout->addWidget(m_listRecord, 2, 1);
     m_open = withId(new QPushButton(captionText(44888)), 44888);

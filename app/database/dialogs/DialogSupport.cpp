@@ -6,6 +6,8 @@
 #include "platform/paths/KnownFolders.h"
 
 #include <QFileDialog>
+#include <QPalette>
+#include <QWidget>
 
 namespace dbdialogs {
 namespace {
@@ -54,6 +56,13 @@ void logDebug(const char16_t* text) {
 
 void logDebug(const std::u16string& text) {
     kbxlog::debug(text);
+}
+
+void onDialogFace(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    palette.setColor(QPalette::Text, Qt::black);
+    widget->setPalette(palette);
 }
 
 void setFolderChooser(FolderChooser chooser) {

@@ -32,6 +32,9 @@ template <class W> W* withId(W* widget, int id) {
     return widget;
 }
 
+// Black text on the dialog's face colour: the borderless boxes read as text above their underline.
+void onDialogFace(QWidget* widget);
+
 // A folder chosen by the user (a Linux path), or none when cancelled.
 using FolderChooser =
     std::function<std::optional<QString>(QWidget* owner, const QString& title, const QString& startFolder)>;

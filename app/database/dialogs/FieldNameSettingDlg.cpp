@@ -38,6 +38,7 @@ CFieldNameSettingDlg::CFieldNameSettingDlg(QWidget* parent) : QDialog(parent) {
         m_checks[i]->setLayoutDirection(Qt::RightToLeft);
         m_edtFieldName[i] = withId(new QLineEdit, kCheckIds[i] + 1);
         m_edtFieldName[i]->setFrame(false);
+        onDialogFace(m_edtFieldName[i]);
         auto* line = withId(new QFrame, kCheckIds[i] + 2);
         line->setFrameShape(QFrame::HLine);
         layout->addWidget(m_checks[i], row, 0);

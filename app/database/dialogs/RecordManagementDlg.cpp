@@ -40,6 +40,7 @@ CRecordManagementDlg::CRecordManagementDlg(QWidget* parent) : QDialog(parent) {
         m_names[static_cast<std::size_t>(i)] = withId(new QLabel, 44700 + i);
         m_fields[static_cast<std::size_t>(i)] = withId(new QLineEdit, 44722 + i);
         m_fields[static_cast<std::size_t>(i)]->setFrame(false);
+        onDialogFace(m_fields[static_cast<std::size_t>(i)]);
         auto* line = withId(new QFrame, 44744 + i);
         line->setFrameShape(QFrame::HLine);
         layout->addWidget(m_names[static_cast<std::size_t>(i)], i * 2, 0);

@@ -2,6 +2,7 @@
 // the count, the number box and the enabling rules after each sequence; typing, the jump by number and the
 // limit of 9999 records.
 
+#include "Models/core/Database/KbxRecordEditSession.h"
 #include "Models/core/Database/KbxRecordEditor.h"
 #include "tests/Models/LabelModelTestSupport.h"
 
@@ -151,6 +152,54 @@ TEST(RecordEditor, DecimalText) {
                                                              {u"-99999999999", -2147483647 - 1}};
     for (std::size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(decimalTextValue(rows[i].first), rows[i].second) << "row " << i;
+}
+
+} // namespace
+
+namespace {
+
+TEST(RecordEditSession, StartAppendAndWriteBack) {
+    struct Case {
+        int count;
+        std::int32_t selectedNumber;
+        bool append;
+        std::int32_t start;
+        int copyCount;
+    };
+    const Case cases[] = {
+        {3, 2, false, 1, 3},          // the selected row's record
+        {3, -1, false, 0, 3},         // no row selected: the first
+        {3, 7, false, 0, 3},          // a number no record has
+        {3, -1, true, 3, 4},          // a double-click below the rows appends
+        {9999, -1, true, 9998, 9999}, // at the limit nothing is appended: the last record
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        DatabaseSet set;
+        set.setDatabase(databaseOf(cases[i].count), 0);
+        RecordEditSession session;
+        ASSERT_TRUE(session.begin(set, cases[i].selectedNumber, cases[i].append)) << "case " << i;
+        EXPECT_EQ(session.startIndex(), cases[i].start) << "case " << i;
+        EXPECT_EQ(session.copy().records.size(), static_cast<std::size_t>(cases[i].copyCount))
+            << "case " << i;
+        EXPECT_EQ(set.firstDatabase()->records.size(), static_cast<std::size_t>(cases[i].count))
+            << "case " << i << ": the current database is untouched until the commit";
+    }
+    DatabaseSet set;
+    set.setDatabase(databaseOf(3), 0);
+    RecordEditSession session;
+    ASSERT_TRUE(session.begin(set, 3, false));
+    RecordEditor editor(session.copy(), session.startIndex());
+    editor.top();
+    editor.insert();
+    editor.setValue(0, u"new");
+    session.commit(set);
+    const auto& records = set.firstDatabase()->records;
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].values[0].view(), u"new");
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i].index, static_cast<std::int32_t>(i + 1)) << "record " << i;
+    DatabaseSet none;
+    EXPECT_FALSE(session.begin(none, 1, false));
 }
 
 } // namespace

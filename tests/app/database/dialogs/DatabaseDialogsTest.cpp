@@ -118,6 +118,45 @@ TEST_F(DatabaseDialogs, SearchListsFilesAndMatchingFields) {
     EXPECT_EQ(dialog.m_nSelectRecord, -1);
 }
 
+TEST_F(DatabaseDialogs, ReferAndEnterInTheKeywordBox) {
+    const fs::path other = root.path() / "C" / "Other";
+    writeDatabaseFile(other / "x.kxdb", u"X", databaseOf({u"needle"}));
+    std::deque<std::optional<QString>> chosen = {std::nullopt, QStringLiteral("/nowhere/mapped"),
+                                                 QString::fromStdString(other.string())};
+    QString startedIn;
+    dbdialogs::setFolderChooser([&](QWidget*, const QString&, const QString& start) {
+        startedIn = start;
+        auto next = chosen.front();
+        chosen.pop_front();
+        return next;
+    });
+    CDBSearchDlg dialog;
+    dialog.show();
+    const std::u16string first = dialog.referFolder();
+    click(&dialog, 44890); // cancelled
+    EXPECT_EQ(dialog.referFolder(), first);
+    EXPECT_EQ(startedIn.toStdString(), nativeOf(first).string());
+    click(&dialog, 44890); // a folder without Windows path text: the former one stays
+    EXPECT_EQ(dialog.referFolder(), first);
+    click(&dialog, 44890);
+    EXPECT_EQ(dialog.referFolder(), win(other));
+    EXPECT_EQ(control<QLabel>(&dialog, 44889)->text().toStdU16String(), win(other));
+    dbdialogs::setFolderChooser(nullptr);
+
+    auto* keyword = control<QLineEdit>(&dialog, 44885);
+    QTest::keyClick(keyword, Qt::Key_Return);
+    EXPECT_EQ(control<QListWidget>(&dialog, 44881)->count(), 0) << "an empty box starts no search";
+    EXPECT_EQ(dialog.result(), QDialog::Rejected) << "the key goes on to the default button, Close";
+    dialog.setResult(0);
+    dialog.show();
+    keyword->setText(QStringLiteral("needle"));
+    QTest::keyClick(keyword, Qt::Key_Return);
+    EXPECT_EQ(listText(control<QListWidget>(&dialog, 44881)), QStringLiteral("X"));
+    EXPECT_EQ(dialog.result(), 0) << "the Enter that started the search does not reach Close";
+    click(&dialog, 44887);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
 // A manager whose first read waits until the test lets it go.
 class GatedManager : public DatabaseManager {
 public:
