@@ -29,6 +29,7 @@ RULES = {
     "app/commands": ({"Core", "Gui"}, ["platform", "applog", "Models", "app/render"]),
     "sdk/labelservice": ({"Core", "Gui"}, ["platform", "applog", "CommLib", "Models", "app/render", "sdk/client"]),
     "app": (ANY_QT, ["platform", "applog", "Models", "app", "resources"]),
+    "app/database/dialogs": (ANY_QT, ["platform", "applog", "Models", "app/frame", "resources"]),
     "app/printdlg": (ANY_QT, ["platform", "applog", "Models", "app/render"]),
     "app/printdlg/binding": (set(), ["platform", "app/render"]),
     "app/editing": (ANY_QT, ["platform", "applog", "Models", "app/render"]),
