@@ -30,6 +30,7 @@ RULES = {
     "sdk/labelservice": ({"Core", "Gui"}, ["platform", "applog", "CommLib", "Models", "app/render", "sdk/client"]),
     "app": (ANY_QT, ["platform", "applog", "Models", "app", "resources"]),
     "app/printdlg": (ANY_QT, ["platform", "applog", "Models", "app/render"]),
+    "app/database": (ANY_QT, ["platform", "applog", "Models"]),
     "app/printdlg/binding": (set(), ["platform", "app/render"]),
     "app/editing": (ANY_QT, ["platform", "applog", "Models", "app/render"]),
     "driver/oemui": (ANY_QT, ["platform", "CommLib", "sdk/client"]),

@@ -1,0 +1,65 @@
+#include "DatabaseUiText.h"
+
+#include <QFont>
+#include <QPainter>
+
+namespace dbui {
+
+namespace {
+
+struct TextRow {
+    int id;
+    const char16_t* text;
+};
+
+constexpr TextRow kTexts[] = {
+    {kDeleteRecordsQuestion, u"是否删除选中的记录？"},
+    {kSearchEnded, u"搜索已结束。"},
+    {kStringMissing, u"无法读取资源。"},
+};
+
+ImageHook& imageHook() {
+    static ImageHook hook;
+    return hook;
+}
+
+// A badge in the shape of the library's: "FLD" over the two-digit field number.
+QPixmap fieldBadge(int field) {
+    QPixmap pixmap(42, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(0x80, 0x00, 0x00));
+    painter.setBrush(QColor(0xFF, 0xF0, 0xF0));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 41, 31), 4, 4);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 2, 42, 14), Qt::AlignCenter, QStringLiteral("FLD"));
+    painter.drawText(QRect(0, 15, 42, 14), Qt::AlignCenter, QString::asprintf("%02d", field));
+    return pixmap;
+}
+
+} // namespace
+
+QString text(int id) {
+    for (const TextRow& row : kTexts) {
+        if (row.id == id)
+            return QString::fromUtf16(row.text);
+    }
+    return {};
+}
+
+QPixmap image(int id) {
+    if (imageHook())
+        return imageHook()(id);
+    if (id >= kFieldImageFirst && id < kFieldImageFirst + 22)
+        return fieldBadge(id - kFieldImageFirst + 1);
+    return {};
+}
+
+void setImageHook(ImageHook hook) {
+    imageHook() = std::move(hook);
+}
+
+} // namespace dbui
