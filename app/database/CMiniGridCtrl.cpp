@@ -346,6 +346,15 @@ void CMiniGridCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void CMiniGridCtrl::mouseMoveEvent(QMouseEvent* event) {
+    // Dragging across rows does not carry the selection away from the focus cell.
+    if (event->buttons() & Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
 void CMiniGridCtrl::beginEdit(int row, int column) {
     const QString text = model()->index(row, column).data(Qt::DisplayRole).toString();
     if (!editor_) {

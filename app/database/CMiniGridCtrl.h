@@ -86,6 +86,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    // Typing into the grid searches nothing: the focus cell moves only by the navigation keys.
+    void keyboardSearch(const QString&) override {}
     void scrollContentsBy(int dx, int dy) override;
     void reset() override;
 

@@ -119,6 +119,54 @@ TEST_F(DatabaseGridTest, TheEditorTurnsTabsIntoAnEndOrASpaceAndKeepsEightyCharac
     EXPECT_EQ(value(1, 1), std::u16string(80, u'x'));
 }
 
+TEST_F(DatabaseGridTest, ScrollingOrResizingAColumnEndsTheEdit) {
+    makeDatabase(200);
+    CDatabaseGrid& grid = showGrid();
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(testing::Message() << (way == 0 ? "scroll" : "column resize"));
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(1, 1 + way));
+        ASSERT_TRUE(grid.editor()->isVisible());
+        grid.editor()->setText(QStringLiteral("typed"));
+        if (way == 0)
+            grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->value() + 50);
+        else
+            grid.horizontalHeader()->resizeSection(3, 200);
+        EXPECT_FALSE(grid.editor()->isVisible());
+        EXPECT_EQ(value(1, 1 + way), u"typed") << "every end of an edit commits";
+        grid.verticalScrollBar()->setValue(0);
+    }
+    // Typing into the grid itself moves nothing.
+    grid.setFocusCell(2, 3);
+    grid.selectRow(2);
+    QTest::keyClicks(&grid, QStringLiteral("r1"));
+    EXPECT_EQ(grid.selectedRow(), 2);
+    EXPECT_EQ(grid.focusRow(), 2);
+}
+
+// Whether the cell's text is drawn light (highlighted text) rather than black, from a grab of the window.
+bool lightText(QWidget& window, CDatabaseGrid& grid, int row, int column) {
+    const QImage image = window.grab().toImage();
+    const QRect cell = grid.cellRect(row, column).translated(grid.viewport()->mapTo(&window, QPoint(0, 0)));
+    int dark = 0;
+    for (int x = cell.left() + 1; x < cell.right(); ++x) {
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+            dark += image.pixelColor(x, y).lightness() < 60 ? 1 : 0;
+    }
+    return dark == 0;
+}
+
+TEST_F(DatabaseGridTest, TheFocusCellAloneIsDrawnHighlightedWhileTheGridHasTheKeyboard) {
+    makeDatabase(5);
+    CDatabaseGrid& grid = showGrid();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(2, 2));
+    EXPECT_TRUE(lightText(*window_, grid, 2, 2));
+    EXPECT_FALSE(lightText(*window_, grid, 2, 1)) << "other cells of the selected row keep black text";
+    EXPECT_FALSE(lightText(*window_, grid, 3, 2));
+    grid.clearFocus();
+    EXPECT_FALSE(lightText(*window_, grid, 2, 2))
+        << "without the keyboard the focus cell is black on highlight";
+}
+
 TEST_F(DatabaseGridTest, EditsOutsideTheRecordsOrInColumnZeroChangeNothing) {
     makeDatabase(2);
     CDatabaseGrid& grid = showGrid();
