@@ -87,9 +87,12 @@ void CMiniGridRowHeader::keepLevel() {
 bool CMiniGridRowHeader::eventFilter(QObject* watched, QEvent* event) {
     if (grid_ && watched == grid_) {
         switch (event->type()) {
+        case QEvent::Show:
+            show();
+            place();
+            break;
         case QEvent::Resize:
         case QEvent::Move:
-        case QEvent::Show:
         case QEvent::LayoutRequest:
             place();
             break;

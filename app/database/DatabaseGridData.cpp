@@ -7,74 +7,6 @@
 
 namespace {
 
-// The record model grows record numbers and a field layout (names, show flags); until it has them the grid
-// works without: every field shown, unnamed, no numbers. Detected here so that no other file depends on it.
-template <class Record>
-concept NumberedRecord = requires(Record r) {
-    r.index = std::int32_t{};
-};
-template <class Table>
-concept LaidOutTable = requires(Table t) {
-    t.showFlags[0] = std::uint8_t{};
-    t.fieldNames[0].get();
-};
-
-template <class Record> std::int32_t numberOf(const Record& record) {
-    if constexpr (NumberedRecord<Record>)
-        return record.index;
-    else
-        return 0;
-}
-
-template <class Record> bool setNumberOf(Record& record, std::int32_t number) {
-    if constexpr (NumberedRecord<Record>) {
-        record.index = number;
-        return true;
-    } else {
-        (void)record;
-        (void)number;
-        return false;
-    }
-}
-
-template <class Table> bool shownIn(const Table& table, int position) {
-    if constexpr (LaidOutTable<Table>)
-        return table.showFlags[static_cast<std::size_t>(position)] != 0;
-    else
-        return true;
-}
-
-template <class Table> const char16_t* nameIn(const Table& table, int position) {
-    if constexpr (LaidOutTable<Table>)
-        return table.fieldNames[static_cast<std::size_t>(position)].get();
-    else
-        return nullptr;
-}
-
-template <class Table> bool setShownIn(Table& table, int position, bool shown) {
-    if constexpr (LaidOutTable<Table>) {
-        table.showFlags[static_cast<std::size_t>(position)] = shown ? 1 : 0;
-        return true;
-    } else {
-        (void)table;
-        (void)position;
-        (void)shown;
-        return false;
-    }
-}
-
-template <class Table> bool setNameIn(Table& table, int position, std::u16string_view name) {
-    if constexpr (LaidOutTable<Table>) {
-        table.fieldNames[static_cast<std::size_t>(position)] = OwnedWideString(name);
-        return true;
-    } else {
-        (void)table;
-        (void)position;
-        (void)name;
-        return false;
-    }
-}
-
 bool validField(int position) {
     return position >= 0 && position < DatabaseGridData::kFieldCount;
 }
@@ -145,39 +77,39 @@ std::int32_t DatabaseGridData::recordNumber(int row) const {
     const Database* db = database();
     if (!db || row < 0 || static_cast<std::size_t>(row) >= db->records.size())
         return 0;
-    return numberOf(db->records[static_cast<std::size_t>(row)]);
+    return db->records[static_cast<std::size_t>(row)].index;
 }
 
 bool DatabaseGridData::setRecordNumber(int row, std::int32_t number) {
     Database* db = database();
     if (!db || row < 0 || static_cast<std::size_t>(row) >= db->records.size())
         return false;
-    return setNumberOf(db->records[static_cast<std::size_t>(row)], number);
+    db->records[static_cast<std::size_t>(row)].index = number;
+    return true;
 }
 
 int DatabaseGridData::rowOfNumber(std::int32_t number) const {
     const Database* db = database();
-    if (!db || !hasRecordNumbers())
+    if (!db)
         return -1;
     for (std::size_t i = 0; i < db->records.size(); ++i) {
-        if (numberOf(db->records[i]) == number)
+        if (db->records[i].index == number)
             return static_cast<int>(i);
     }
     return -1;
 }
 
-bool DatabaseGridData::hasRecordNumbers() {
-    return NumberedRecord<DatabaseRecord>;
-}
-
 bool DatabaseGridData::fieldShown(int fieldPosition) const {
     const Database* db = database();
-    return db && validField(fieldPosition) && shownIn(db->table, fieldPosition);
+    return db && validField(fieldPosition) &&
+           db->table.showFlags[static_cast<std::size_t>(fieldPosition)] != 0;
 }
 
 const char16_t* DatabaseGridData::fieldName(int fieldPosition) const {
     const Database* db = database();
-    return db && validField(fieldPosition) ? nameIn(db->table, fieldPosition) : nullptr;
+    return db && validField(fieldPosition)
+               ? db->table.fieldNames[static_cast<std::size_t>(fieldPosition)].get()
+               : nullptr;
 }
 
 int DatabaseGridData::fieldOfColumn(int column) const {
@@ -186,7 +118,7 @@ int DatabaseGridData::fieldOfColumn(int column) const {
         return -1;
     int seen = 0;
     for (int position = 0; position < kFieldCount; ++position) {
-        if (shownIn(db->table, position) && ++seen == column)
+        if (db->table.showFlags[static_cast<std::size_t>(position)] && ++seen == column)
             return position;
     }
     return -1;
@@ -198,22 +130,24 @@ int DatabaseGridData::shownFieldCount() const {
         return 0;
     int count = 0;
     for (int position = 0; position < kFieldCount; ++position)
-        count += shownIn(db->table, position) ? 1 : 0;
+        count += db->table.showFlags[static_cast<std::size_t>(position)] ? 1 : 0;
     return count;
-}
-
-bool DatabaseGridData::hasFieldLayout() {
-    return LaidOutTable<DatabaseTable>;
 }
 
 bool DatabaseGridData::setFieldShown(int fieldPosition, bool shown) {
     Database* db = database();
-    return db && validField(fieldPosition) && setShownIn(db->table, fieldPosition, shown);
+    if (!db || !validField(fieldPosition))
+        return false;
+    db->table.showFlags[static_cast<std::size_t>(fieldPosition)] = shown ? 1 : 0;
+    return true;
 }
 
 bool DatabaseGridData::setFieldName(int fieldPosition, std::u16string_view name) {
     Database* db = database();
-    return db && validField(fieldPosition) && setNameIn(db->table, fieldPosition, name);
+    if (!db || !validField(fieldPosition))
+        return false;
+    db->table.fieldNames[static_cast<std::size_t>(fieldPosition)] = OwnedWideString(name);
+    return true;
 }
 
 void DatabaseGridData::sortRecords(int fieldPosition, bool ascending) {
@@ -222,12 +156,9 @@ void DatabaseGridData::sortRecords(int fieldPosition, bool ascending) {
         return;
     std::vector<DatabaseRecord>& records = db->records;
     if (fieldPosition < 0) {
-        // Without numbers every key is equal, and an unstable sort would only shuffle the records.
-        if (!hasRecordNumbers())
-            return;
         std::sort(records.begin(), records.end(),
                   [ascending](const DatabaseRecord& a, const DatabaseRecord& b) {
-                      return ascending ? numberOf(a) < numberOf(b) : numberOf(b) < numberOf(a);
+                      return ascending ? a.index < b.index : b.index < a.index;
                   });
         return;
     }

@@ -35,23 +35,19 @@ public:
     bool allMarked() const;
     void markAll(bool marked);
 
-    // The record's number (1-based, travels with the record), or 0 when the model keeps none.
+    // The record's number (1-based, travels with the record; 0 for a new record or no record).
     std::int32_t recordNumber(int row) const;
-    // False (nothing changed) when the record does not exist or the model keeps no numbers.
+    // False (nothing changed) when the record does not exist.
     bool setRecordNumber(int row, std::int32_t number);
-    // The row of the record with that number, or -1.
+    // The row of the first record with that number, or -1.
     int rowOfNumber(std::int32_t number) const;
-    // Whether the records carry numbers of their own (sorting by number needs them).
-    static bool hasRecordNumbers();
 
-    // The field layout; without a layout of its own every field is shown and has no name.
     bool fieldShown(int fieldPosition) const;
     const char16_t* fieldName(int fieldPosition) const;
     // The field position shown in grid column (1-based), or -1 when no field is shown there.
     int fieldOfColumn(int column) const;
     int shownFieldCount() const;
-    static bool hasFieldLayout();
-    // False (nothing changed) when there is no database or the model keeps no layout.
+    // False (nothing changed) when there is no database.
     bool setFieldShown(int fieldPosition, bool shown);
     bool setFieldName(int fieldPosition, std::u16string_view name);
 

@@ -12,11 +12,16 @@ struct TextRow {
     const char16_t* text;
 };
 
+// Texts the language libraries do not carry yet.
 constexpr TextRow kTexts[] = {
-    {kDeleteRecordsQuestion, u"是否删除选中的记录？"},
-    {kSearchEnded, u"搜索已结束。"},
-    {kStringMissing, u"无法读取资源。"},
+    {kDeleteRecordsQuestion, u"Delete the marked records?"},
+    {kSearchEnded, u"The search has reached the last record."},
 };
+
+TextHook& textHook() {
+    static TextHook hook;
+    return hook;
+}
 
 ImageHook& imageHook() {
     static ImageHook hook;
@@ -43,6 +48,11 @@ QPixmap fieldBadge(int field) {
 } // namespace
 
 QString text(int id) {
+    if (textHook()) {
+        QString found = textHook()(id);
+        if (!found.isEmpty())
+            return found;
+    }
     for (const TextRow& row : kTexts) {
         if (row.id == id)
             return QString::fromUtf16(row.text);
@@ -51,11 +61,18 @@ QString text(int id) {
 }
 
 QPixmap image(int id) {
-    if (imageHook())
-        return imageHook()(id);
+    if (imageHook()) {
+        QPixmap found = imageHook()(id);
+        if (!found.isNull())
+            return found;
+    }
     if (id >= kFieldImageFirst && id < kFieldImageFirst + 22)
         return fieldBadge(id - kFieldImageFirst + 1);
     return {};
+}
+
+void setTextHook(TextHook hook) {
+    textHook() = std::move(hook);
 }
 
 void setImageHook(ImageHook hook) {

@@ -5,6 +5,7 @@
 #include "CMiniGridColumnHeader.h"
 #include "DBGridRowHeaderModel.h"
 #include "DatabaseGridModel.h"
+#include "DatabaseUiText.h"
 #include "GridCellEdit.h"
 #include "GridFixture.h"
 
@@ -185,9 +186,8 @@ TEST_F(DatabaseGridTest, EditsOutsideTheRecordsOrInColumnZeroChangeNothing) {
 
 TEST_F(DatabaseGridTest, HiddenFieldsShiftTheColumns) {
     makeDatabase(3);
-    if (!hideFieldsTwoAndFive())
-        GTEST_SKIP() << "the record model keeps no field layout yet";
-    DatabaseGridData().setFieldName(5, u"Phone");
+    hideFieldsTwoAndFive();
+    database().table.fieldNames[5] = OwnedWideString(u"Phone");
     CDatabaseGrid& grid = showGrid();
     EXPECT_EQ(grid.databaseModel()->columnCount(), 21);
     EXPECT_EQ(grid.databaseModel()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("FLD03:"));
@@ -258,22 +258,19 @@ TEST_F(DatabaseGridTest, ColumnClicksSortTheRecords) {
         const char* what;
         std::vector<int> clicks; // grid column clicks; -1 is the row header's number column
         const char* order;       // field 2 of the records from the top
-        bool needsNumbers;
     };
     const Case cases[] = {
-        {"field ascending: code unit order, absent first", {1}, "32541", false},
-        {"second click descends", {1, 1}, "14523", false},
-        {"third click ascends again", {1, 1, 1}, "32541", false},
-        {"another column starts ascending", {1, 2}, "12345", false},
-        {"column 0 is record number order", {1, 1, 0}, "12345", true},
-        {"column 0 stays ascending on a second click", {1, 0, 0}, "12345", true},
-        {"the number column sorts by record number", {1, 1, -1}, "12345", true},
+        {"field ascending: code unit order, absent first", {1}, "32541"},
+        {"second click descends", {1, 1}, "14523"},
+        {"third click ascends again", {1, 1, 1}, "32541"},
+        {"another column starts ascending", {1, 2}, "12345"},
+        {"column 0 is record number order", {1, 1, 0}, "12345"},
+        {"column 0 stays ascending on a second click", {1, 0, 0}, "12345"},
+        {"the number column sorts by record number", {1, 1, -1}, "12345"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
-        if (c.needsNumbers && !DatabaseGridData::hasRecordNumbers())
-            continue; // the record model keeps no record numbers yet
         makeDatabase(rows);
         CDatabaseGrid& grid = showGrid();
         for (int column : c.clicks) {
@@ -298,8 +295,6 @@ TEST_F(DatabaseGridTest, ColumnClicksSortTheRecords) {
 }
 
 TEST_F(DatabaseGridTest, TheSelectedRecordStaysSelectedThroughASort) {
-    if (!DatabaseGridData::hasRecordNumbers())
-        GTEST_SKIP() << "the record model keeps no record numbers yet";
     makeDatabase({{u"c"}, {u"a"}, {u"b"}});
     CDatabaseGrid& grid = showGrid();
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(0, 1));
@@ -339,6 +334,16 @@ TEST_F(DatabaseGridTest, TheRowHeaderCoversColumnZeroAndScrollsWithTheGrid) {
         EXPECT_EQ(gridTop.y(), headerTop.y());
     }
     EXPECT_EQ(grid.rowAt(grid.viewport()->height() - 2), 499);
+}
+
+TEST(DatabaseUiTextTest, TheLanguageLibraryGoesFirstAndTheTableFillsItsGaps) {
+    EXPECT_FALSE(dbui::text(dbui::kDeleteRecordsQuestion).isEmpty());
+    EXPECT_TRUE(dbui::text(dbui::kProductName).isEmpty()) << "the product name is the library's alone";
+    dbui::setTextHook(
+        [](int id) { return id == dbui::kProductName ? QStringLiteral("Product") : QString(); });
+    EXPECT_EQ(dbui::text(dbui::kProductName), QStringLiteral("Product"));
+    EXPECT_FALSE(dbui::text(dbui::kSearchEnded).isEmpty());
+    dbui::setTextHook({});
 }
 
 TEST(MiniGridCompareTest, TextListsCompareNumbersInColumnZeroAndTextWithoutCase) {

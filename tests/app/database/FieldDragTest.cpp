@@ -2,6 +2,7 @@
 // drop receiver takes, and payloads that are no field.
 
 #include "CDatabaseColumnHeader.h"
+#include "DatabaseUiText.h"
 #include "FieldDragPayload.h"
 #include "GridFixture.h"
 
@@ -133,13 +134,28 @@ TEST_F(FieldDragTest, MovesOfLessThanThreePixelsStartNoDrag) {
 
 TEST_F(FieldDragTest, AColumnDragsTheFieldItShows) {
     makeDatabase(3);
-    if (!hideFieldsTwoAndFive())
-        GTEST_SKIP() << "the record model keeps no field layout yet";
+    hideFieldsTwoAndFive();
     CDatabaseGrid& grid = showGrid();
     DragCapture capture(grid);
     pressMoveRelease(grid, 4, QPoint(5, 5));
     ASSERT_TRUE(capture.drag.has_value());
     EXPECT_EQ(dbui::fieldOfPayload(capture.drag->payload.get()), 6);
+}
+
+TEST_F(FieldDragTest, TheBadgeComesFromTheLanguageLibraryWhenItHasOne) {
+    makeDatabase(2);
+    CDatabaseGrid& grid = showGrid();
+    DragCapture capture(grid);
+    QPixmap fromLibrary(40, 30);
+    dbui::setImageHook([&](int id) { return id == dbui::kFieldImageFirst + 2 ? fromLibrary : QPixmap(); });
+    pressMoveRelease(grid, 3, QPoint(4, 0));
+    ASSERT_TRUE(capture.drag.has_value());
+    EXPECT_EQ(capture.drag->image, QSize(40, 30)) << "image 562 is field 3's badge";
+    capture.drag.reset();
+    pressMoveRelease(grid, 4, QPoint(4, 0));
+    ASSERT_TRUE(capture.drag.has_value());
+    EXPECT_EQ(capture.drag->image, QSize(42, 32)) << "an image the library lacks is drawn";
+    dbui::setImageHook({});
 }
 
 TEST(FieldPayloadTest, OnlyAPlainFieldNumberInRangeIsAField) {

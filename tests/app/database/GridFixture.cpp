@@ -26,10 +26,8 @@ Database& GridFixture::makeDatabase(int count) {
                 OwnedWideString(text);
         }
     }
+    db.numberRecords();
     set->databases.push_back(std::move(db));
-    DatabaseGridData data;
-    for (int r = 0; r < count; ++r)
-        data.setRecordNumber(r, r + 1);
     return database();
 }
 
@@ -44,9 +42,9 @@ Database& GridFixture::makeDatabase(const std::vector<std::vector<const char16_t
     return db;
 }
 
-bool GridFixture::hideFieldsTwoAndFive() {
-    DatabaseGridData data;
-    return data.setFieldShown(1, false) && data.setFieldShown(4, false);
+void GridFixture::hideFieldsTwoAndFive() {
+    database().table.showFlags[1] = 0;
+    database().table.showFlags[4] = 0;
 }
 
 Database& GridFixture::database() {

@@ -23,8 +23,7 @@ protected:
     Database& makeDatabase(int count);
     Database& makeDatabase(const std::vector<std::vector<const char16_t*>>& rows);
     Database& database();
-    // Hides fields 2 and 5; false when the record model keeps no field layout (the caller skips).
-    bool hideFieldsTwoAndFive();
+    void hideFieldsTwoAndFive();
     // The grid in a shown, active window, built as the pane builds it.
     CDatabaseGrid& showGrid(QSize size = QSize(700, 400));
     // Rebuilds the columns and counts after the fixture changed the database.

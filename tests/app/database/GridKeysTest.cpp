@@ -84,12 +84,9 @@ TEST_F(GridKeysTest, AnEmptyGridHasNoFocusRow) {
 }
 
 TEST_F(GridKeysTest, ShiftTabWrapsToTheLastShownField) {
-    if (!DatabaseGridData::hasFieldLayout())
-        GTEST_SKIP() << "the record model keeps no field layout yet";
     makeDatabase(4);
-    DatabaseGridData data;
-    for (int position = 5; position < 22; ++position)
-        data.setFieldShown(position, false);
+    for (std::size_t position = 5; position < 22; ++position)
+        database().table.showFlags[position] = 0;
     CDatabaseGrid& grid = showGrid();
     const KeyCase cases[] = {
         {1, 1, Qt::Key_Backtab, Qt::ShiftModifier, 1, 5},
