@@ -31,6 +31,7 @@ RULES = {
     "app": (ANY_QT, ["platform", "applog", "Models", "app", "resources"]),
     "app/database/dialogs": (ANY_QT, ["platform", "applog", "Models", "app/frame", "resources"]),
     "app/printdlg": (ANY_QT, ["platform", "applog", "Models", "app/render"]),
+    "app/database": (ANY_QT, ["platform", "applog", "Models"]),
     "app/printdlg/binding": (set(), ["platform", "app/render"]),
     "app/editing": (ANY_QT, ["platform", "applog", "Models", "app/render"]),
     "driver/oemui": (ANY_QT, ["platform", "CommLib", "sdk/client"]),

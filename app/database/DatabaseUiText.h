@@ -1,0 +1,31 @@
+#pragma once
+// The database windows' texts and images by their string and image ids. The application installs hooks to
+// its language library; without them (and for ids the library lacks) a small built-in table and drawn field
+// badges stand in.
+
+#include <QPixmap>
+#include <QString>
+
+#include <functional>
+
+namespace dbui {
+
+inline constexpr int kDeleteRecordsQuestion = 10210;
+inline constexpr int kSearchEnded = 10211;
+inline constexpr int kStringMissing = 15405; // from the language library only
+inline constexpr int kProductName = 15523;   // from the language library only
+// Field n's drag badge is image kFieldImageFirst + n - 1 (42 x 32).
+inline constexpr int kFieldImageFirst = 560;
+
+// The text of an id; empty when there is none.
+QString text(int id);
+// The image of an id; a null pixmap when there is none (field badges are drawn when no library gives one).
+QPixmap image(int id);
+
+// A hook's empty text or null pixmap falls back to the built-in ones. An empty hook removes it.
+using TextHook = std::function<QString(int id)>;
+using ImageHook = std::function<QPixmap(int id)>;
+void setTextHook(TextHook hook);
+void setImageHook(ImageHook hook);
+
+} // namespace dbui
