@@ -39,6 +39,9 @@ int showMessageText(unsigned flags, QWidget* owner, unsigned type, const QString
     case kMbIconWarning:
         box.setIcon(QMessageBox::Warning);
         break;
+    case kMbIconInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
     default:
         break;
     }
@@ -49,6 +52,11 @@ int showMessageText(unsigned flags, QWidget* owner, unsigned type, const QString
 
 int showMessageById(int stringId, QWidget* owner, unsigned type) {
     return showMessageText(0, owner, type, loadText(stringId, owner));
+}
+
+int showErrorCodeMessage(std::uint32_t code, QWidget* owner, unsigned type) {
+    const int id = code == 3 ? kOutOfMemory : code == 0x10000 ? kNoMoreFieldLinks : kStringMissing;
+    return showMessageText(0, owner, type, text(id));
 }
 
 } // namespace editing

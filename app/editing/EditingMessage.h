@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -13,6 +14,7 @@ namespace editing {
 inline constexpr unsigned kMbOk = 0x0;
 inline constexpr unsigned kMbIconError = 0x10;
 inline constexpr unsigned kMbIconWarning = 0x30; // the exclamation icon
+inline constexpr unsigned kMbIconInformation = 0x40;
 inline constexpr unsigned kForceErrorIcon = 1u << 24;
 
 inline constexpr int kIdOk = 1;
@@ -25,6 +27,9 @@ using MessageBoxHook = std::function<int(QWidget* owner, const QString& text, un
 int showMessageText(unsigned flags, QWidget* owner, unsigned type, const QString& text);
 // The same with the text of a string id (a missing text: the error box of string 15405, then an empty box).
 int showMessageById(int stringId, QWidget* owner, unsigned type);
+// The box of an error code: 3 out of memory (string 11006), 0x10000 no more field links (15404), any other
+// code string 15405.
+int showErrorCodeMessage(std::uint32_t code, QWidget* owner, unsigned type);
 // Replaces the boxes (an empty hook restores them).
 void setMessageBoxHook(MessageBoxHook hook);
 
