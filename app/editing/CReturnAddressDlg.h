@@ -6,6 +6,7 @@
 #include "CRAComboEdit.h"
 #include "EditingDialog.h"
 #include "ReturnAddressFormat.h"
+#include "ReturnAddressPageLogic.h"
 
 #include "Models/core/Label/KbxProperty.h"
 
@@ -14,8 +15,6 @@
 #include <vector>
 
 class QPushButton;
-
-enum class ReturnAddressEditMode { None = 0, New = 1, Rename = 2 };
 
 class CReturnAddressDlg : public EditingDialog {
     Q_OBJECT

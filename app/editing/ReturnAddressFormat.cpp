@@ -2,6 +2,7 @@
 
 #include "EditingMessage.h"
 #include "EditingText.h"
+#include "ReturnAddressPageLogic.h"
 #include "ReturnAddressText.h"
 
 #include "Models/Common/KbxModelLog.h"
@@ -26,15 +27,9 @@ QString wide(const WCHAR* text, std::size_t capacity) {
     return QString::fromUtf16(view.data(), qsizetype(view.size()));
 }
 
-// Leading digits as a number (0 when there are none).
 int leadingNumber(const QString& text) {
-    long long value = 0;
-    for (QChar c : text) {
-        if (!c.isDigit())
-            break;
-        value = std::min<long long>(value * 10 + c.digitValue(), 1000000);
-    }
-    return int(value);
+    return retaddrpage::sizeTextValue(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
 }
 
 // The installed faces of every character set, once per name.
