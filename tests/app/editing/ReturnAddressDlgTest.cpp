@@ -4,6 +4,7 @@
 
 #include "EditingTestSupport.h"
 #include "app/editing/CReturnAddressDlg.h"
+#include "app/editing/ReturnAddressText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -468,4 +469,33 @@ TEST_F(ReturnAddressFixture, TheSavedListRoundTripsThroughItsFile) {
     EXPECT_EQ(settings->returnAddresses, before);
     EXPECT_EQ(textOf(property.returnAddress), u"alpha\rline two");
     EXPECT_EQ(property.pointSize, 14);
+}
+
+TEST_F(ReturnAddressFixture, WithoutEntriesOkWritesTheBoxesFontAndAnUnknownFaceIsReportedYetApplied) {
+    saved({});
+    AddressProperty property;
+    property.returnAddress = entry(u"X", u"own");
+    CReturnAddressDlg dialog(&property);
+    dialog.show();
+    ReturnAddressFormat& format = dialog.format();
+    EXPECT_EQ(format.sizeBox()->currentText(), "12") << "the property's size";
+    // A face whose family cannot be listed: the error box, and the face still reaches the insertion format.
+    format.faceBox()->addItem("No Such Face Anywhere");
+    const int unknown = format.faceBox()->count() - 1;
+    format.faceBox()->setCurrentIndex(unknown);
+    emit format.faceBox()->activated(unknown);
+    EXPECT_TRUE(boxShown(editing::kStringMissing));
+    EXPECT_EQ(retaddr::faceOfFormat(format.text()->currentCharFormat()), "No Such Face Anywhere");
+    // Size 20 and right alignment from the boxes; OK writes them into the property, whose address stays.
+    const int twenty = format.sizeBox()->findText("20");
+    format.sizeBox()->setCurrentIndex(twenty);
+    emit format.sizeBox()->activated(twenty);
+    format.alignmentBox()->setCurrentIndex(2);
+    emit format.alignmentBox()->activated(2);
+    control<QPushButton>(dialog, CReturnAddressDlg::IDC_OK)->click();
+    ASSERT_TRUE(dialog.ended());
+    EXPECT_EQ(property.pointSize, 20);
+    EXPECT_EQ(property.horizontalAlign, 103);
+    EXPECT_EQ(property.returnAddress.name.view(), u"X");
+    EXPECT_EQ(textOf(property.returnAddress), u"own");
 }
