@@ -361,7 +361,9 @@ bool CKBXDoc::OnSaveDocument(const std::u16string& givenPath) {
     const OwnedWideString oldDatabasePath = label->linkedDatabasePath;
     const int oldQuestionAsked = app ? app->DatabaseQuestionAsked : 0;
     const std::int32_t oldKind = label->saveKind;
+    const OwnedWideString oldFilePath = label->filePath;
     auto restore = [&] {
+        label->filePath = oldFilePath;
         label->selectedRecordIndex = oldRecord;
         label->name = oldName;
         label->linkedDatabasePath = oldDatabasePath;
