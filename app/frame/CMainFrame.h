@@ -63,6 +63,7 @@ public:
     QToolButton* drawingButton() const { return drawingButton_; }
     QListWidget* objectList() const { return objectList_; }
     QListWidget* recentList(int page) const;
+    CMyToolTipCtrl* toolTipCtrl() const { return toolTip_; }
 
     // Shows the database pane the first time a database is in use (text not empty, pane not meant shown).
     virtual void ShowDatabasePaneOnce(const std::u16string& text);
