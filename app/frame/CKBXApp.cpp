@@ -347,7 +347,9 @@ bool CKBXApp::InitInstance() {
     auto* manager = new DocumentManager(std::move(documentTemplate));
     setDocumentManager(std::unique_ptr<DocumentManager>(manager));
     const std::u16string path = commandLinePath();
-    if (!manager->OpenDocumentFile(path.empty() ? nullptr : &path))
+    // A label named on the command line that cannot be opened (the document reported it) leaves a new one.
+    if (!manager->OpenDocumentFile(path.empty() ? nullptr : &path) &&
+        (path.empty() || !manager->OpenDocumentFile(nullptr)))
         return false;
     auto* frame = dynamic_cast<FrameWindow*>(manager->frame());
     if (!frame)

@@ -168,6 +168,8 @@ CMainFrame::CMainFrame(CKBXDoc* document) : document_(document) {
 }
 
 CMainFrame::~CMainFrame() {
+    // The application's end takes the frame down without closing it first.
+    SaveWorkspace();
     delete toolTip_;
     for (const char16_t* line :
          {u"Recent Label Type:Destroy", u"Recent Template:Destroy", u"Recent Label:Destroy"})

@@ -2,14 +2,27 @@
 
 #include "platform/paths/KnownFolders.h"
 
+#include <QFileInfo>
 #include <QString>
 
 #include <system_error>
 
+namespace {
+
+// Windows text: a drive, a UNC or rooted path with backslashes, or backslashes without any slash.
+bool isWindowsText(const std::u16string& path) {
+    if (path.size() >= 2 && path[1] == u':')
+        return true;
+    return path.find(u'\\') != std::u16string::npos && path.find(u'/') == std::u16string::npos;
+}
+
+} // namespace
+
 std::u16string modelPathOf(const std::u16string& path) {
-    if (path.empty() || path.front() != u'/' || (path.size() > 1 && path[1] == u'/'))
+    if (path.empty() || isWindowsText(path))
         return path;
-    const std::filesystem::path native(QString::fromStdU16String(path).toStdString());
+    const QString absolute = QFileInfo(QString::fromStdU16String(path)).absoluteFilePath();
+    const std::filesystem::path native(absolute.toStdString());
     std::u16string windows = platform::toWindowsPath(native);
     if (!windows.empty())
         return windows;

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-// Windows text for the model: Windows text as it stands; a Linux path under a mapped folder as its Windows
-// text; any other Linux path relative to the working folder (the model keeps relative parts). Empty for
-// empty text.
+// Windows text for the model: Windows text (a drive, or backslashes and no slash) as it stands; a Linux path
+// (relative ones from the working folder) under a mapped folder as its Windows text, any other relative to
+// the working folder (the model keeps relative parts). Empty for empty text.
 std::u16string modelPathOf(const std::u16string& path);
 // The Linux path of model text (empty when it cannot be mapped).
 std::filesystem::path nativePathOf(const std::u16string& path);

@@ -6,8 +6,8 @@
 
 #include "TempRoot.h"
 #include "app/frame/CKBXApp.h"
-#include "app/frame/FrameWindow.h"
 #include "app/frame/CMainFrame.h"
+#include "app/frame/FrameWindow.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

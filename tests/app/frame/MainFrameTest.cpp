@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -225,4 +226,31 @@ TEST_F(MainFrameTest, TooltipContents) {
     EXPECT_LT(tip->layoutSize().height(), withDescription);
     EXPECT_FALSE(tip->grab().isNull());
     tip->hide();
+}
+
+TEST_F(MainFrameTest, ADroppedLabelFileIsOpened) {
+    const std::filesystem::path file = documentsFolder() / "Dropped.kx";
+    currentLabel()->root->addObject(frametest::makeObject(LabelObjectKind::Illust, 5, 5, 30, 30).get(),
+                                    false);
+    ASSERT_EQ(
+        LabelManager::GetInstance()->saveLabel(modelPathOf(file.u16string()).c_str(), true, LabelSaveUser),
+        0u);
+    ASSERT_TRUE(document->OnNewDocument());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    const QPoint at = frame->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    EXPECT_EQ(nativePathOf(document->GetPathName()), file);
+    EXPECT_EQ(currentLabel()->root->objectCount(), 1u);
+    // Other files are not taken.
+    QMimeData other;
+    other.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt"))});
+    QDragEnterEvent refused(at, Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+    refused.setAccepted(false);
+    QApplication::sendEvent(frame, &refused);
+    EXPECT_FALSE(refused.isAccepted());
 }

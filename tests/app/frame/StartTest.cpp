@@ -6,9 +6,9 @@
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 #include "TempRoot.h"
+#include "app/frame/CMainFrame.h"
 #include "app/frame/FrameWindow.h"
 #include "app/frame/LanguageLibrary.h"
-#include "app/frame/CMainFrame.h"
 #include "platform/registry/Registry.h"
 
 #include <QMenu>
