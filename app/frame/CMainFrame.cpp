@@ -13,6 +13,7 @@
 #include "app/frame/LanguageLibrary.h"
 #include "app/frame/MessageBoxes.h"
 #include "app/frame/ModelPath.h"
+#include "app/render/MyFont.h"
 #include "platform/registry/Registry.h"
 
 #include <QAbstractItemView>
@@ -52,6 +53,7 @@ constexpr std::uint32_t kStringDatabaseFilter = 10221;
 constexpr std::uint32_t kStatusIndicators[] = {59137, 59138, 59139};
 constexpr std::uint32_t kDrawingCommands[] = {33404, 33405, 33406};
 constexpr int kFieldCount = 22;
+constexpr unsigned kDefaultTextSize = 12;
 const std::u16string kWorkspaceKey = u"Software\\DNL\\KabrixDidovav\\KbxApp\\Workspace\\DockingManager-150";
 constexpr char16_t kWorkspaceValue[] = u"State";
 
@@ -229,6 +231,13 @@ void CMainFrame::makeFormatToolBar() {
             auto* box = new QFontComboBox(bar);
             box->setObjectName(idName(command));
             box->setToolTip(commandMenuText(command));
+            // The message font's face first; the size box then shows the user's default text size.
+            LOGFONTW messageFont{};
+            if (GetMessageLOGFONT(&messageFont) == 0) {
+                const QString face = QString::fromUtf16(messageFont.lfFaceName);
+                if (const int found = box->findText(face, Qt::MatchFixedString); found >= 0)
+                    box->setCurrentIndex(found);
+            }
             bar->addWidget(box);
         } else if (command == kFontSizeBox) {
             auto* box = new QComboBox(bar);
@@ -236,7 +245,11 @@ void CMainFrame::makeFormatToolBar() {
             box->setEditable(true);
             for (int size : {6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
                 box->addItem(QString::number(size));
-            box->setCurrentText(QStringLiteral("12"));
+            const AppSettingManager* settings = AppSettingManager::GetInstance();
+            const unsigned size = settings && settings->userDefaults.text
+                                      ? settings->userDefaults.text->pointSize
+                                      : kDefaultTextSize;
+            box->setCurrentText(QString::number(size));
             box->setToolTip(commandMenuText(command));
             bar->addWidget(box);
         } else if (command == kZoomCombo) {

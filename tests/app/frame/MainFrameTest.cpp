@@ -72,8 +72,11 @@ TEST_F(MainFrameTest, BarsAndPanesWithTheirIds) {
             << indicator;
     for (int page = 0; page < 3; ++page)
         EXPECT_NE(frame->recentList(page), nullptr) << "recent page " << page;
-    EXPECT_NE(frame->toolBar(33202)->findChild<QComboBox*>(QStringLiteral("40500")), nullptr);
-    EXPECT_NE(frame->toolBar(33202)->findChild<QComboBox*>(QStringLiteral("40501")), nullptr);
+    auto* sizeBox = frame->toolBar(33202)->findChild<QComboBox*>(QStringLiteral("40501"));
+    ASSERT_NE(frame->toolBar(33202)->findChild<QComboBox*>(QStringLiteral("40500")), nullptr);
+    ASSERT_NE(sizeBox, nullptr);
+    const TextProperty* userText = settings()->userDefaults.text.get();
+    EXPECT_EQ(sizeBox->currentText(), QString::number(userText ? userText->pointSize : 12));
     EXPECT_EQ(frame->width(), CMainFrame::kWidth);
     EXPECT_EQ(frame->height(), CMainFrame::kHeight);
     EXPECT_EQ(frame->minimumSize(), QSize(CMainFrame::kMinimumWidth, CMainFrame::kMinimumHeight));
