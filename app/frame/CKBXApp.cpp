@@ -5,6 +5,7 @@
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/KbxLabelManager.h"
+#include "app/commands/CCommandHistory.h"
 #include "app/frame/CAboutDlg.h"
 #include "app/frame/DrawableObjectCreators.h"
 #include "app/frame/FrameWindow.h"
@@ -30,6 +31,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr std::uint32_t kStringSaveChanges = 15538;
 
 void logInfo(const char16_t* text) {
     KbxOutputLog_APP_INFO(text, OutputLogSwitch, 0);
@@ -338,11 +341,15 @@ bool CKBXApp::InitInstance() {
         const QStringList parts = resourceString(150).split(u'\n');
         if (!parts.value(0).isEmpty())
             documentTemplate.applicationTitle = parts.value(0).toStdU16String();
+        if (const QString untitled = resourceString(61443); !untitled.isEmpty())
+            documentTemplate.untitledTitle = untitled.toStdU16String();
     }
     auto* manager = new DocumentManager(std::move(documentTemplate));
     setDocumentManager(std::unique_ptr<DocumentManager>(manager));
     const std::u16string path = commandLinePath();
-    if (!manager->OpenDocumentFile(path.empty() ? nullptr : &path))
+    // A label named on the command line that cannot be opened (the document reported it) leaves a new one.
+    if (!manager->OpenDocumentFile(path.empty() ? nullptr : &path) &&
+        (path.empty() || !manager->OpenDocumentFile(nullptr)))
         return false;
     auto* frame = dynamic_cast<FrameWindow*>(manager->frame());
     if (!frame)
@@ -428,20 +435,89 @@ std::int64_t CKBXApp::onAppMessage(const AppMessage& message) {
     return frame ? frame->OnAppMessage(message) : 0;
 }
 
+bool CKBXApp::QuerySaveModified(FrameDocument& document, bool* discarded) {
+    if (discarded)
+        *discarded = false;
+    if (!document.IsModified())
+        return true;
+    QString text = QStringLiteral("(%1)\n").arg(QString::fromStdU16String(document.GetTitle()));
+    std::u16string question;
+    if (loadResourceString(kStringSaveChanges, question))
+        text += QString::fromStdU16String(question);
+    else
+        ShowMessageText(1, GetMainWnd(), mb::ICONERROR,
+                        resourceString(kStringFileCannotOpen).toStdU16String().c_str());
+    const int answer =
+        messageBoxProvider().show(GetMainWnd(), text, messageBoxCaption(), mb::YESNOCANCEL | mb::ICONWARNING);
+    if (answer == mb::IDCANCEL)
+        return false;
+    if (answer == mb::IDYES)
+        return document.DoFileSave();
+    if (discarded)
+        *discarded = true;
+    return true;
+}
+
 void CKBXApp::OnLabelNew() {
+    logInfo(u"MenuBar:Label:New:Click");
     if (setup_.endTextEdit)
         setup_.endTextEdit();
+    FrameDocument* document = GetActiveDocument();
+    if (document && !QuerySaveModified(*document))
+        return;
     if (documentManager())
         documentManager()->OpenDocumentFile(nullptr);
+    if (FrameDocument* active = GetActiveDocument()) {
+        active->SetModifiedFlag(false);
+        if (CCommandHistory* history = active->GetCommandHistory())
+            history->ClearAll();
+    }
 }
 
 void CKBXApp::OnLabelOpen() {
+    logInfo(u"MenuBar:Label:Open:Click");
+    FrameDocument* document = GetActiveDocument();
+    if (!document)
+        return;
     if (setup_.endTextEdit)
         setup_.endTextEdit();
-    DocumentManager* manager = documentManager();
+    bool discarded = false;
+    if (!QuerySaveModified(*document, &discarded))
+        return;
     std::u16string path;
-    if (manager && manager->DoPromptFileName(path, false))
-        manager->OpenDocumentFile(&path);
+    DocumentManager* manager = documentManager();
+    if (!manager || !manager->DoPromptFileName(path, false)) {
+        logInfo(u"Open Label:Cancel:Click");
+        return;
+    }
+    logInfo(u"Open Label:Open:Click");
+    openInDocument(*document, path, discarded);
+}
+
+bool CKBXApp::OpenLabelFile(const std::u16string& path) {
+    FrameDocument* document = GetActiveDocument();
+    if (!document)
+        return false;
+    if (setup_.endTextEdit)
+        setup_.endTextEdit();
+    bool discarded = false;
+    if (!QuerySaveModified(*document, &discarded))
+        return false;
+    return openInDocument(*document, path, discarded);
+}
+
+bool CKBXApp::openInDocument(FrameDocument& document, const std::u16string& path, bool discarded) {
+    // Straight to the document: the framework's recent files and its own question stay out of it.
+    const unsigned clearsBefore = document.pathClears();
+    if (document.OnOpenDocument(path)) {
+        if (document.pathClears() == clearsBefore && document.GetPathName().empty())
+            document.SetPathName(path);
+        document.SetModifiedFlag(false);
+        return true;
+    }
+    // A label whose changes the user declined to save stays marked as changed.
+    document.SetModifiedFlag(discarded);
+    return false;
 }
 
 void CKBXApp::OnAppAbout() {

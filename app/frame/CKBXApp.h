@@ -71,6 +71,12 @@ public:
 
     void OnLabelNew();
     void OnLabelOpen();
+    // The question about unsaved changes before New and Open: false when the command must end (Cancel, or
+    // Yes and the save failed).
+    bool QuerySaveModified(FrameDocument& document, bool* discarded = nullptr);
+    // Opens a label file in the active document after the question about unsaved changes (the recent
+    // lists, a dropped file). False when nothing was opened.
+    bool OpenLabelFile(const std::u16string& path);
     void OnAppAbout();
     // ShowMessageById owned by the main window (the window argument is not used).
     int ShowMessageByIdOwned(std::uint32_t id, QWidget* ignored, std::uint32_t type);
@@ -119,6 +125,7 @@ private:
     void readProfile();
     void writeProfile();
     std::int64_t onAppMessage(const AppMessage& message);
+    bool openInDocument(FrameDocument& document, const std::u16string& path, bool discarded);
 
     // While the application runs, SIGTERM and SIGINT end the event loop, so that the end runs as after
     // closing the window.

@@ -1,6 +1,7 @@
 #include "app/frame/DocumentManager.h"
 
-#include <QFileDialog>
+#include "app/frame/FileDialogs.h"
+
 #include <QMainWindow>
 
 DocumentManager::DocumentManager(Template documentTemplate) : template_(std::move(documentTemplate)) {}
@@ -33,13 +34,7 @@ FrameDocument* DocumentManager::OpenDocumentFile(const std::u16string* path) {
 }
 
 bool DocumentManager::DoPromptFileName(std::u16string& path, bool save) {
-    const QString start = QString::fromStdU16String(path);
-    const QString chosen = save ? QFileDialog::getSaveFileName(frame_, QString(), start)
-                                : QFileDialog::getOpenFileName(frame_, QString(), start);
-    if (chosen.isEmpty())
-        return false;
-    path = chosen.toStdU16String();
-    return true;
+    return PromptForFile(frame_, path, save);
 }
 
 void DocumentManager::titleChanged(const FrameDocument& document) {

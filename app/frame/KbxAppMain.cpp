@@ -1,7 +1,7 @@
 // KbxApp: the label design application.
 
 #include "app/frame/CKBXApp.h"
-#include "app/frame/PlainMainFrame.h"
+#include "app/frame/CMainFrame.h"
 #include "app/printdlg/CPrintDlg.h"
 
 #include <cstdio>
@@ -14,8 +14,8 @@ constexpr const char* kUsage =
     "       KbxApp --help | --version\n"
     "\n"
     "The label design application. LABEL-FILE (a .kx file; the whole text after the\n"
-    "program name, blanks included) is opened at start. A second start brings the\n"
-    "running window forward and ends.\n";
+    "program name, blanks included) is opened at start; .kx files dropped on the\n"
+    "window open too. A second start brings the running window forward and ends.\n";
 
 } // namespace
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    CKBXApp::Setup setup = plainFrameSetup();
+    CKBXApp::Setup setup = labelFrameSetup();
     setup.loadSavedPrinter = [] { return CPrintDlg::LoadSavedPrinter(); };
     CKBXApp app(argc, argv, std::move(setup));
     return app.Run();

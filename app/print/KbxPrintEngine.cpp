@@ -109,21 +109,9 @@ std::shared_ptr<KBXLabelType> labelTypeOf(const Label& label) {
 
 // Whether the image of a linked or clip-art picture can be read; logs the ones that cannot.
 bool pictureImageLoads(LabelObject* object, int logLine) {
-    auto* picture = dynamic_cast<PictureLabelObject*>(object);
-    if (!picture)
-        return true;
-    const auto* property = dynamic_cast<const PictureProperty*>(picture->property.get());
-    if (!property || (property->imageSource != 4 && property->imageSource != 1))
-        return true;
     std::u16string path;
-    if (property->imageSource == 4) {
-        if (!getAppDataFolder(path))
-            path.clear();
-        path += u"\\Clipart\\";
-        path += picture->imagePath.view();
-    } else {
-        path = picture->imagePath.str();
-    }
+    if (!PictureFilePath(object, path))
+        return true;
     QImage image;
     const auto native = platform::toNativePath(path);
     if (!native.empty() && image.load(QString::fromStdString(native.string())))
@@ -474,6 +462,25 @@ int printJob(CKbxLabelDrawer* runDrawer, int jobNumber, const std::u16string& pr
 }
 
 } // namespace
+
+bool PictureFilePath(LabelObject* object, std::u16string& path) {
+    auto* picture = dynamic_cast<PictureLabelObject*>(object);
+    if (!picture)
+        return false;
+    const auto* property = dynamic_cast<const PictureProperty*>(picture->property.get());
+    if (!property || (property->imageSource != 4 && property->imageSource != 1))
+        return false;
+    path.clear();
+    if (property->imageSource == 4) {
+        if (!getAppDataFolder(path))
+            path.clear();
+        path += u"\\Clipart\\";
+        path += picture->imagePath.view();
+    } else {
+        path = picture->imagePath.str();
+    }
+    return true;
+}
 
 int PrintLabelJob(int jobNumber, const std::u16string& printerName, int modelCode, Label* label,
                   const PrintSettingRecord& settings, int* barcodeError, int record) {

@@ -49,6 +49,8 @@ struct ObjectKindCounts {
 };
 
 int PrintLabel(Label* label);
+// The file a linked (source 1) or clip-art (source 4) picture is drawn from; false for any other object.
+bool PictureFilePath(LabelObject* object, std::u16string& path);
 int PrintLabelFiles(const std::vector<std::u16string>& paths);
 // path gets the work-folder copy's path (at most 260 characters), label the copy opened again, which the
 // caller gives back with LabelManager::closeLabel.

@@ -6,8 +6,8 @@
 
 #include "TempRoot.h"
 #include "app/frame/CKBXApp.h"
+#include "app/frame/CMainFrame.h"
 #include "app/frame/FrameWindow.h"
-#include "app/frame/PlainMainFrame.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,7 +59,7 @@ BENCHMARK(StartToFirstPaint)->Name("FirstStartToFirstPaint")->Unit(benchmark::kM
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qtArgc = 1;
-    CKBXApp app(qtArgc, argv, plainFrameSetup());
+    CKBXApp app(qtArgc, argv, labelFrameSetup());
     g_app = &app;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,7 @@
 
 #include "FrameTestSupport.h"
 
-#include "app/frame/PlainMainFrame.h"
+#include "app/frame/CMainFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ CKBXApp& app() {
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    CKBXApp::Setup setup = plainFrameSetup();
+    CKBXApp::Setup setup = labelFrameSetup();
     int qtArgc = 1;
     CKBXApp application(qtArgc, argv, std::move(setup));
     frametest::g_app = &application;

@@ -6,9 +6,9 @@
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 #include "TempRoot.h"
+#include "app/frame/CMainFrame.h"
 #include "app/frame/FrameWindow.h"
 #include "app/frame/LanguageLibrary.h"
-#include "app/frame/PlainMainFrame.h"
 #include "platform/registry/Registry.h"
 
 #include <QMenu>
@@ -177,7 +177,7 @@ TEST(Start, ClosingTheWindowWithinTheSplashTimeEndsTheLoop) {
     kbxtest::TempRoot root;
     CKBXApp& app = frametest::app();
     ASSERT_TRUE(app.InitInstance());
-    auto* frame = dynamic_cast<PlainMainFrame*>(app.GetMainWnd());
+    auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWnd());
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->splash().isVisible());
     QTimer::singleShot(0, frame, [frame] { frame->close(); });

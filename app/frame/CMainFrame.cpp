@@ -1,0 +1,611 @@
+#include "app/frame/CMainFrame.h"
+
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/core/Application/KbxSettingPaths.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelManager.h"
+#include "app/frame/CKBXDoc.h"
+#include "app/frame/CKBXView.h"
+#include "app/frame/CMyToolTipCtrl.h"
+#include "app/frame/FileDialogs.h"
+#include "app/frame/LanguageLibrary.h"
+#include "app/frame/MessageBoxes.h"
+#include "app/frame/ModelPath.h"
+#include "app/render/MyFont.h"
+#include "platform/registry/Registry.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+constexpr std::uint32_t kStringObjectPane = 10100;
+constexpr std::uint32_t kStringDatabasePane = 10200;
+constexpr std::uint32_t kStringRecentLabels = 10300;
+constexpr std::uint32_t kStringFirstFieldName = 10225;
+constexpr std::uint32_t kStringZoomFirst = 10070;
+constexpr std::uint32_t kStringSaveDatabase = 10220;
+constexpr std::uint32_t kStringLinkDatabase = 10269;
+constexpr std::uint32_t kStringDatabaseVersion = 10209;
+constexpr std::uint32_t kStringDatabaseFilter = 10221;
+constexpr std::uint32_t kStatusIndicators[] = {59137, 59138, 59139};
+constexpr std::uint32_t kDrawingCommands[] = {33404, 33405, 33406};
+constexpr int kFieldCount = 22;
+constexpr unsigned kDefaultTextSize = 12;
+const std::u16string kWorkspaceKey = u"Software\\DNL\\KabrixDidovav\\KbxApp\\Workspace\\DockingManager-150";
+constexpr char16_t kWorkspaceValue[] = u"State";
+
+struct BarCommand {
+    std::uint32_t command;
+    std::uint32_t bar;
+    const char16_t* log;
+};
+constexpr BarCommand kBarCommands[] = {
+    {33200, CMainFrame::kLabelToolbar, u"MenuBar:Show:Toolbar:Label:Click"},
+    {33201, CMainFrame::kEditToolbar, u"MenuBar:Show:Toolbar:Edit:Click"},
+    {33202, CMainFrame::kFormatToolbar, u"MenuBar:Show:Toolbar:Format:Click"},
+    {33203, CMainFrame::kObjectToolbar, u"MenuBar:Show:Toolbar:Object:Click"},
+    {33204, CMainFrame::kWebsiteToolbar, u"MenuBar:Show:Toolbar:Website:Click"},
+    {33205, CMainFrame::kNavigationBar, u"MenuBar:Show:Navigation Pane:Click"},
+    {33206, CMainFrame::kObjectPane, u"MenuBar:Show:Object Pane:Click"},
+    {33207, CMainFrame::kDatabasePane, u"MenuBar:Show:Database Pane:Click"},
+};
+
+const BarCommand* barCommand(std::uint32_t command) {
+    for (const BarCommand& row : kBarCommands)
+        if (row.command == command)
+            return &row;
+    return nullptr;
+}
+
+QString idName(std::uint32_t id) {
+    return QString::number(id);
+}
+
+CKBXApp* application() {
+    return CKBXApp::instance();
+}
+
+// The names the object pane shows for each kind.
+QString objectRowText(LabelObject* object) {
+    static const char* const kinds[] = {"",      "Text",          "Picture",        "Barcode", "Drawing",
+                                        "Frame", "Date and time", "Return address", "",        "",
+                                        "",      "Group"};
+    const std::int32_t kind = object->getObjectKind();
+    QString text = kind >= 0 && kind < 12 ? QString::fromLatin1(kinds[kind]) : QString();
+    text += u' ';
+    text += QString::number(object->objectNumber + 1);
+    return text;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CKBXDoc* document) : document_(document) {
+    setObjectName(idName(kMainMenu));
+    setDocument(document);
+    for (const char16_t* line :
+         {u"Recent Label:Construct", u"Recent Template:Construct", u"Recent Label Type:Construct",
+          u"Object List:Construct", u"Object Pane:Construct"})
+        kbxlog::debug(line);
+    buildMenuBar(kMainMenu);
+    toolTip_ = new CMyToolTipCtrl();
+
+    QToolBar* label = makeToolBar(kLabelToolbar, 200, 10000);
+    QToolBar* edit = makeToolBar(kEditToolbar, 201, 10001);
+    QToolBar* objects = makeToolBar(kObjectToolbar, 202, 10003);
+    makeDrawingButton(objects);
+    QToolBar* website = makeToolBar(kWebsiteToolbar, 204, 10004);
+    for (QToolBar* bar : {label, edit, objects, website})
+        addToolBar(Qt::TopToolBarArea, bar);
+    addToolBarBreak(Qt::TopToolBarArea);
+    makeFormatToolBar();
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(idName(kStatusBar));
+    for (std::uint32_t indicator : kStatusIndicators) {
+        auto* field = new QLabel(resourceString(indicator), status);
+        field->setObjectName(idName(indicator));
+        status->addPermanentWidget(field);
+    }
+    setStatusBar(status);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QGridLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new CKBXView(document, client);
+    layout->addWidget(view_, 0, 0);
+    setCentralWidget(client);
+
+    makePanes();
+    loadDefaultDatabase();
+    FillRecentLists();
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        setGeometry((area.width() - kWidth) / 2, (area.height() - kHeight) / 2, kWidth, kHeight);
+    } else {
+        resize(kWidth, kHeight);
+    }
+    RestoreWorkspace();
+    if (QDockWidget* database = pane(kDatabasePane))
+        database->setVisible(application() && application()->DatabasePaneShown != 0);
+
+    for (const BarCommand& row : kBarCommands) {
+        onCommand(row.command, [this, id = row.command] { OnShowBar(id); });
+        onUpdate(row.command, [this, id = row.command](CommandUI& ui) { ui.SetCheck(barShown(id) ? 1 : 0); });
+    }
+    // The font boxes stay enabled; the format commands handle their choices.
+    onCommand(kFontNameBox, [] {});
+    onCommand(kFontSizeBox, [] {});
+    for (int i = 0; i < 9; ++i) {
+        onCommand(kRecentLabelFirst + std::uint32_t(i), [this, i] { openRecent(0, i); });
+        onCommand(kRecentTemplateFirst + std::uint32_t(i), [this, i] { openRecent(1, i); });
+        onCommand(kRecentLabelTypeFirst + std::uint32_t(i), [this, i] { openRecent(2, i); });
+    }
+    view_->m_pFrame = this;
+    view_->OnInitialUpdate();
+    splash_.ShowSplash();
+}
+
+CMainFrame::~CMainFrame() {
+    // The application's end takes the frame down without closing it first.
+    SaveWorkspace();
+    delete toolTip_;
+    for (const char16_t* line :
+         {u"Recent Label Type:Destroy", u"Recent Template:Destroy", u"Recent Label:Destroy"})
+        kbxlog::debug(line);
+}
+
+QToolBar* CMainFrame::makeToolBar(std::uint32_t id, std::uint32_t resource, std::uint32_t title) {
+    auto* bar = new QToolBar(resourceString(title), this);
+    bar->setObjectName(idName(id));
+    const QString buttons = resourceString(kToolbarResourceBase + resource);
+    for (const QString& item : buttons.split(u',', Qt::SkipEmptyParts)) {
+        const std::uint32_t command = item.trimmed().toUInt();
+        if (command == 0)
+            bar->addSeparator();
+        else
+            bar->addAction(commandAction(command));
+    }
+    toolTip_->watch(bar, false);
+    return bar;
+}
+
+void CMainFrame::makeDrawingButton(QToolBar* bar) {
+    QAction* placeholder = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->data().toUInt() == kDrawingButton)
+            placeholder = action;
+    auto* button = new QToolButton(bar);
+    button->setObjectName(idName(kDrawingButton));
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* menu = createMenuFromResource(kDrawingMenu, button);
+    button->setMenu(menu);
+    // The button's face follows the last drawing command chosen from its menu; rectangle first.
+    button->setDefaultAction(commandAction(kDrawingCommands[0]));
+    for (std::uint32_t command : kDrawingCommands)
+        connect(commandAction(command), &QAction::triggered, button,
+                [button, action = commandAction(command)] { button->setDefaultAction(action); });
+    if (placeholder) {
+        bar->insertWidget(placeholder, button);
+        bar->removeAction(placeholder);
+    } else {
+        bar->addWidget(button);
+    }
+    toolTip_->watch(button, false);
+    drawingButton_ = button;
+}
+
+void CMainFrame::makeFormatToolBar() {
+    auto* bar = new QToolBar(resourceString(10002), this);
+    bar->setObjectName(idName(kFormatToolbar));
+    bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    const QString buttons = resourceString(kToolbarResourceBase + 203);
+    for (const QString& item : buttons.split(u',', Qt::SkipEmptyParts)) {
+        const std::uint32_t command = item.trimmed().toUInt();
+        if (command == 0) {
+            bar->addSeparator();
+        } else if (command == kFontNameBox) {
+            auto* box = new QFontComboBox(bar);
+            box->setObjectName(idName(command));
+            box->setToolTip(commandMenuText(command));
+            // The message font's face first; the size box then shows the user's default text size.
+            LOGFONTW messageFont{};
+            if (GetMessageLOGFONT(&messageFont) == 0) {
+                const QString face = QString::fromUtf16(messageFont.lfFaceName);
+                if (const int found = box->findText(face, Qt::MatchFixedString); found >= 0)
+                    box->setCurrentIndex(found);
+            }
+            bar->addWidget(box);
+        } else if (command == kFontSizeBox) {
+            auto* box = new QComboBox(bar);
+            box->setObjectName(idName(command));
+            box->setEditable(true);
+            for (int size : {6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
+                box->addItem(QString::number(size));
+            const AppSettingManager* settings = AppSettingManager::GetInstance();
+            const unsigned size = settings && settings->userDefaults.text
+                                      ? settings->userDefaults.text->pointSize
+                                      : kDefaultTextSize;
+            box->setCurrentText(QString::number(size));
+            box->setToolTip(commandMenuText(command));
+            bar->addWidget(box);
+        } else if (command == kZoomCombo) {
+            zoomCombo_ = new QComboBox(bar);
+            zoomCombo_->setObjectName(idName(command));
+            for (std::uint32_t i = 0; i < CKBXView::kZoomTable.size(); ++i)
+                zoomCombo_->addItem(resourceString(kStringZoomFirst + i));
+            zoomCombo_->setCurrentIndex(0);
+            zoomCombo_->setToolTip(commandMenuText(command));
+            connect(zoomCombo_, &QComboBox::activated, this, [this] {
+                if (view_)
+                    view_->OnZoomComboSelChange();
+            });
+            bar->addWidget(zoomCombo_);
+        } else {
+            bar->addAction(commandAction(command));
+        }
+    }
+    toolTip_->watch(bar, false);
+    addToolBar(Qt::TopToolBarArea, bar);
+}
+
+void CMainFrame::makePanes() {
+    auto* navigation = new QDockWidget(QString(), this);
+    navigation->setObjectName(idName(kNavigationBar));
+    navigation->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    navigation_ = new QToolBox(navigation);
+    for (int page = 0; page < 3; ++page) {
+        auto* list = new QListWidget(navigation_);
+        list->setObjectName(QStringLiteral("RecentList%1").arg(page));
+        list->setIconSize(QSize(CKBXDoc::kThumbnailWidth, CKBXDoc::kThumbnailHeight));
+        connect(list, &QListWidget::itemActivated, this, [this, page, list](QListWidgetItem* item) {
+            const std::uint32_t first = page == 0   ? kRecentLabelFirst
+                                        : page == 1 ? kRecentTemplateFirst
+                                                    : kRecentLabelTypeFirst;
+            if (FrameApplication* app = FrameApplication::instance())
+                app->router().execute(first + std::uint32_t(list->row(item)));
+        });
+        toolTip_->watch(list->viewport(), true);
+        navigation_->addItem(list, resourceString(kStringRecentLabels + std::uint32_t(page)));
+        recentLists_[std::size_t(page)] = list;
+    }
+    navigation->setWidget(navigation_);
+    addDockWidget(Qt::LeftDockWidgetArea, navigation);
+
+    auto* objects = new QDockWidget(resourceString(kStringObjectPane), this);
+    objects->setObjectName(idName(kObjectPane));
+    objects->setFeatures(QDockWidget::DockWidgetMovable);
+    objectList_ = new QListWidget(objects);
+    objectList_->setObjectName(QStringLiteral("ObjectList"));
+    objects->setWidget(objectList_);
+    addDockWidget(Qt::RightDockWidgetArea, objects);
+
+    auto* database = new QDockWidget(resourceString(kStringDatabasePane), this);
+    database->setObjectName(idName(kDatabasePane));
+    database->setFeatures(QDockWidget::DockWidgetMovable);
+    auto* grid = new QTableWidget(database);
+    grid->setObjectName(QStringLiteral("DatabaseGrid"));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    database->setWidget(grid);
+    databaseWidget_ = grid;
+    addDockWidget(Qt::BottomDockWidgetArea, database);
+}
+
+void CMainFrame::loadDefaultDatabase() {
+    std::u16string path;
+    if (!getAppDataFolder(path))
+        return;
+    path += u"\\Database\\KXCDefaultGeneral.kxdb";
+    DatabaseManager* manager = DatabaseManager::GetInstance();
+    if (manager && manager->loadDatabase(path.c_str()) == 0)
+        if (DatabaseSet* set = manager->getDatabase(); set && set->firstDatabase()) {
+            DatabaseTable& table = set->firstDatabase()->table;
+            for (int i = 0; i < kFieldCount && std::size_t(i) < table.fieldNames.size(); ++i) {
+                std::u16string name;
+                if (!loadResourceString(kStringFirstFieldName + std::uint32_t(i), name))
+                    ShowMessageById(kStringFileCannotOpen, this, mb::ICONERROR);
+                table.fieldNames[std::size_t(i)].assign(name.c_str());
+            }
+        }
+    RebuildDatabaseGrid();
+}
+
+QToolBar* CMainFrame::toolBar(std::uint32_t id) const {
+    return findChild<QToolBar*>(idName(id), Qt::FindDirectChildrenOnly);
+}
+
+QDockWidget* CMainFrame::pane(std::uint32_t id) const {
+    return findChild<QDockWidget*>(idName(id), Qt::FindDirectChildrenOnly);
+}
+
+QListWidget* CMainFrame::recentList(int page) const {
+    return page >= 0 && page < 3 ? recentLists_[std::size_t(page)] : nullptr;
+}
+
+int CMainFrame::zoomComboIndex() const {
+    return zoomCombo_ && zoomCombo_->currentIndex() >= 0 ? zoomCombo_->currentIndex() : 0;
+}
+
+CommandTarget* CMainFrame::GetActiveViewTarget() {
+    return view_;
+}
+
+FrameDocument* CMainFrame::GetActiveDocument() {
+    return document_;
+}
+
+void CMainFrame::ShowDatabasePaneOnce(const std::u16string& text) {
+    CKBXApp* app = application();
+    if (!app || app->DatabasePaneShown != 0 || text.empty())
+        return;
+    if (QDockWidget* database = pane(kDatabasePane))
+        database->show();
+    app->DatabasePaneShown = 1;
+}
+
+int CMainFrame::QuerySaveDatabase(int variant, int force) {
+    CKBXApp* app = application();
+    if (app && app->SuppressDatabaseQuestion == 1)
+        return 1;
+    DatabaseManager* manager = DatabaseManager::GetInstance();
+    kbxlog::debug(u"Get Judgment of Necessity about Save of Database: Call");
+    if (!manager || manager->saveNeeded != 1)
+        return 1;
+    DatabaseSet* set = manager->hasCurrentSet() ? manager->getDatabase() : nullptr;
+    if (force == 0) {
+        LabelManager* labels = LabelManager::GetInstance();
+        Label* label = labels ? labels->getCurrentLabel() : nullptr;
+        if (!set || !label || !label->root || !label->root->hasFieldLink())
+            return 1;
+    }
+    const int answer = ShowMessageById(variant == 0 ? kStringSaveDatabase : kStringLinkDatabase, this,
+                                       mb::YESNOCANCEL | mb::ICONWARNING);
+    if (answer == mb::IDCANCEL)
+        return -1;
+    if (answer == mb::IDNO)
+        return 0;
+    if (answer == mb::IDYES && set) {
+        std::u16string path = set->filePath.str();
+        if (path.empty()) {
+            std::u16string chosen;
+            std::u16string documents;
+            if (getDocumentsFolder(documents))
+                chosen = nativePathOf(documents + u"\\Database").u16string();
+            if (!PromptForFile(this, chosen, true, resourceString(kStringDatabaseFilter))) {
+                kbxlog::info(u"Save Database:Cancel:Click");
+                return -1;
+            }
+            kbxlog::info(u"Save Database:Save:Click");
+            path = modelPathOf(chosen);
+            const QString title = QFileInfo(QString::fromStdU16String(chosen)).completeBaseName();
+            set->name.assign(title.toStdU16String().c_str());
+            set->filePath.assign(path.c_str());
+        }
+        // The database file is replaced only by a complete new one; a folder of that name is never removed.
+        const std::u16string version = resourceString(kStringDatabaseVersion).toStdU16String();
+        if (!kbxpaths::isFolder(path) &&
+            manager->saveDatabase(path.c_str(), version.c_str(), DatabaseManager::kKindDatabase) == 0 &&
+            document_)
+            document_->SetModifiedFlag(false);
+    }
+    kbxlog::debug(u"Set Judgment of Necessity about Save of Database: Call");
+    manager->setSaveNeeded(0);
+    return 1;
+}
+
+void CMainFrame::FillRecentLists() {
+    AppSettingManager* settings = AppSettingManager::GetInstance();
+    if (!settings)
+        return;
+    auto fill = [](QListWidget* list, const auto& records, auto textOf) {
+        if (!list)
+            return;
+        list->clear();
+        // Newest first.
+        for (auto it = records.rbegin(); it != records.rend(); ++it) {
+            auto* item = new QListWidgetItem(textOf(*it), list);
+            const std::uint8_t* data = nullptr;
+            std::uint32_t size = 0;
+            if (it->hasData() && it->getData(&data, &size, nullptr, nullptr, nullptr) == 0 && data) {
+                QPixmap image;
+                if (image.loadFromData(data, size))
+                    item->setIcon(QIcon(image));
+            }
+        }
+    };
+    auto text = [](const KBXRecentInfo& r, int number) {
+        const char16_t* t = r.getText(number);
+        return t ? QString::fromUtf16(t) : QString();
+    };
+    fill(recentLists_[0], settings->recentLabels, [&](const KBXRecentInfo& r) { return text(r, 4); });
+    fill(recentLists_[1], settings->recentTemplates, [&](const KBXRecentInfo& r) { return text(r, 5); });
+    fill(recentLists_[2], settings->recentLabelTypes, [&](const KBXRecentInfo& r) { return text(r, 8); });
+}
+
+void CMainFrame::openRecent(int list, int index) {
+    AppSettingManager* settings = AppSettingManager::GetInstance();
+    CKBXApp* app = application();
+    if (!settings || !app || index < 0)
+        return;
+    if (list == 0) {
+        const auto& records = settings->recentLabels;
+        if (std::size_t(index) >= records.size())
+            return;
+        const char16_t* path = records[records.size() - 1 - std::size_t(index)].getText(3);
+        if (path)
+            app->OpenLabelFile(path);
+    }
+}
+
+void CMainFrame::UpdateObjectList() {
+    if (!objectList_)
+        return;
+    objectList_->clear();
+    LabelManager* labels = LabelManager::GetInstance();
+    Label* label = labels ? labels->getCurrentLabel() : nullptr;
+    if (!label || !label->root)
+        return;
+    // The frontmost object is row 0.
+    const auto& objects = label->root->objects();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        objectList_->addItem(objectRowText(it->get()));
+}
+
+void CMainFrame::ResetObjectPaneTooltip() {
+    objectPaneTooltip_ = QPointF(-1.0, -1.0);
+}
+
+void CMainFrame::RebuildDatabaseGrid() {
+    if (databaseHooks_.rebuildGrid)
+        databaseHooks_.rebuildGrid();
+    if (view_)
+        view_->m_nRecordIndex = -1;
+}
+
+int CMainFrame::firstSelectedDatabaseRow() const {
+    if (databaseHooks_.firstSelectedRow)
+        return databaseHooks_.firstSelectedRow();
+    if (auto* grid = qobject_cast<QAbstractItemView*>(databaseWidget_.data()))
+        if (QItemSelectionModel* selection = grid->selectionModel()) {
+            int first = -1;
+            for (const QModelIndex& row : selection->selectedRows())
+                if (first < 0 || row.row() < first)
+                    first = row.row();
+            return first;
+        }
+    return -1;
+}
+
+void CMainFrame::setDatabasePane(QWidget* widget, DatabasePaneHooks hooks) {
+    if (QDockWidget* database = pane(kDatabasePane); database && widget) {
+        delete database->widget();
+        database->setWidget(widget);
+        databaseWidget_ = widget;
+    }
+    databaseHooks_ = std::move(hooks);
+}
+
+bool CMainFrame::barShown(std::uint32_t id) const {
+    const BarCommand* row = barCommand(id);
+    if (!row)
+        return false;
+    if (row->bar == kDatabasePane) {
+        CKBXApp* app = application();
+        if (!app)
+            return false;
+        app->DatabasePaneShown = app->DatabasePaneShown ? 1 : 0;
+        return app->DatabasePaneShown == 1;
+    }
+    QWidget* bar = row->bar == kNavigationBar || row->bar == kObjectPane
+                       ? static_cast<QWidget*>(pane(row->bar))
+                       : static_cast<QWidget*>(toolBar(row->bar));
+    return bar && !bar->isHidden();
+}
+
+void CMainFrame::OnShowBar(std::uint32_t id) {
+    const BarCommand* row = barCommand(id);
+    if (!row)
+        return;
+    kbxlog::info(row->log);
+    if (row->bar == kDatabasePane) {
+        CKBXApp* app = application();
+        QDockWidget* database = pane(kDatabasePane);
+        if (!app || !database)
+            return;
+        app->DatabasePaneShown = app->DatabasePaneShown == 0 ? 1 : 0;
+        database->setVisible(app->DatabasePaneShown == 1);
+        return;
+    }
+    QWidget* bar = row->bar == kNavigationBar || row->bar == kObjectPane
+                       ? static_cast<QWidget*>(pane(row->bar))
+                       : static_cast<QWidget*>(toolBar(row->bar));
+    if (bar)
+        bar->setVisible(bar->isHidden());
+}
+
+void CMainFrame::SaveWorkspace() {
+    const QByteArray state = saveState();
+    platform::RegistryKey key;
+    if (platform::RegistryKey::create(platform::RegistryHive::CurrentUser, kWorkspaceKey, key) ==
+        ERROR_SUCCESS)
+        key.setValue(kWorkspaceValue, platform::REG_BINARY, state.constData(), std::size_t(state.size()));
+}
+
+bool CMainFrame::RestoreWorkspace() {
+    platform::RegistryKey key;
+    if (platform::RegistryKey::open(platform::RegistryHive::CurrentUser, kWorkspaceKey, key) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0;
+    std::vector<std::uint8_t> data;
+    if (key.queryValue(kWorkspaceValue, &type, &data) != ERROR_SUCCESS || type != platform::REG_BINARY)
+        return false;
+    return restoreState(QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    splash_.OnTimer(1);
+    SaveWorkspace();
+    FrameWindow::closeEvent(event);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    FrameWindow::showEvent(event);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".kx"), Qt::CaseInsensitive)) {
+            event->acceptProposedAction();
+            return;
+        }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".kx"), Qt::CaseInsensitive)) {
+            event->acceptProposedAction();
+            if (CKBXApp* app = application())
+                app->OpenLabelFile(url.toLocalFile().toStdU16String());
+            return;
+        }
+}
+
+CKBXApp::Setup labelFrameSetup() {
+    CKBXApp::Setup setup;
+    setup.documentTemplate.createDocument = [] { return std::make_unique<CKBXDoc>(); };
+    setup.documentTemplate.createFrame = [](FrameDocument& document) -> QMainWindow* {
+        auto* labelDocument = dynamic_cast<CKBXDoc*>(&document);
+        if (!labelDocument)
+            return nullptr;
+        auto* frame = new CMainFrame(labelDocument);
+        // The document's first label already talks to its frame and view.
+        if (FrameApplication* app = FrameApplication::instance())
+            app->SetMainWnd(frame);
+        return frame;
+    };
+    return setup;
+}

@@ -1,0 +1,121 @@
+#pragma once
+// CMainFrame: the one top-level window of the label design application. It owns every bar and pane around
+// the label view: the menu bar, the label, edit, object, format and website toolbars, the status bar, the
+// navigation bar with the three recent lists, the object pane and the database pane. The bars' places and
+// visibility are kept in the profile (one binary value, dropped when the interface language changes).
+
+#include "app/frame/CKBXApp.h"
+#include "app/frame/CSplashWnd.h"
+#include "app/frame/FrameWindow.h"
+
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <string>
+
+class CKBXDoc;
+class CKBXView;
+class CMyToolTipCtrl;
+class QComboBox;
+class QDockWidget;
+class QListWidget;
+class QStatusBar;
+class QToolBar;
+class QToolBox;
+class QToolButton;
+
+class CMainFrame : public FrameWindow {
+public:
+    static constexpr std::uint32_t kMainMenu = 150;
+    static constexpr std::uint32_t kDrawingMenu = 152;
+    // Toolbar resources are strings 0x20000 + n: the button ids, 0 a separator.
+    static constexpr std::uint32_t kToolbarResourceBase = 0x20000;
+    static constexpr int kWidth = 1024, kHeight = 640;
+    static constexpr int kMinimumWidth = 800, kMinimumHeight = 500;
+
+    // Window ids of the bars and panes (their object names).
+    static constexpr std::uint32_t kLabelToolbar = 59392, kEditToolbar = 33201, kObjectToolbar = 33203,
+                                   kFormatToolbar = 33202, kWebsiteToolbar = 33204, kNavigationBar = 33205,
+                                   kObjectPane = 34101, kDatabasePane = 34103, kStatusBar = 59393;
+    static constexpr std::uint32_t kZoomCombo = 40502, kFontNameBox = 40500, kFontSizeBox = 40501;
+    static constexpr std::uint32_t kDrawingButton = 33403;
+    static constexpr std::uint32_t kRecentLabelFirst = 48000, kRecentTemplateFirst = 48050,
+                                   kRecentLabelTypeFirst = 48100;
+
+    // What the database pane offers the frame; the database side installs its pane and these.
+    struct DatabasePaneHooks {
+        std::function<void()> rebuildGrid;
+        std::function<int()> firstSelectedRow; // -1 when no row is selected
+    };
+
+    explicit CMainFrame(CKBXDoc* document);
+    ~CMainFrame() override;
+
+    CKBXView* activeView() const { return view_; }
+    CKBXDoc* labelDocument() const { return document_; }
+    QComboBox* zoomCombo() const { return zoomCombo_; }
+    int zoomComboIndex() const;
+    CSplashWnd& splash() { return splash_; }
+
+    QToolBar* toolBar(std::uint32_t id) const;
+    QDockWidget* pane(std::uint32_t id) const;
+    QToolButton* drawingButton() const { return drawingButton_; }
+    QListWidget* objectList() const { return objectList_; }
+    QListWidget* recentList(int page) const;
+    CMyToolTipCtrl* toolTipCtrl() const { return toolTip_; }
+
+    // Shows the database pane the first time a database is in use (text not empty, pane not meant shown).
+    virtual void ShowDatabasePaneOnce(const std::u16string& text);
+    // Asks whether to save the database's unsaved changes: 1 go on, 0 not saved, -1 cancelled.
+    int QuerySaveDatabase(int variant, int force);
+    void FillRecentLists();
+    // The object pane rewrites its rows from the label's objects.
+    void UpdateObjectList();
+    void ResetObjectPaneTooltip();
+    void RebuildDatabaseGrid();
+    int firstSelectedDatabaseRow() const;
+    void setDatabasePane(QWidget* pane, DatabasePaneHooks hooks);
+
+    // The show and hide commands of the View menu (33200 to 33207).
+    void OnShowBar(std::uint32_t id);
+    bool barShown(std::uint32_t id) const;
+
+    // Workspace state in the profile.
+    void SaveWorkspace();
+    bool RestoreWorkspace();
+
+    CommandTarget* GetActiveViewTarget() override;
+    FrameDocument* GetActiveDocument() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QToolBar* makeToolBar(std::uint32_t id, std::uint32_t resource, std::uint32_t title);
+    void makeFormatToolBar();
+    void makeDrawingButton(QToolBar* bar);
+    void makePanes();
+    void loadDefaultDatabase();
+    void openRecent(int list, int index);
+
+    CKBXDoc* document_;
+    CKBXView* view_ = nullptr;
+    QComboBox* zoomCombo_ = nullptr;
+    QToolButton* drawingButton_ = nullptr;
+    QListWidget* objectList_ = nullptr;
+    QToolBox* navigation_ = nullptr;
+    std::array<QListWidget*, 3> recentLists_{};
+    QPointer<QWidget> databaseWidget_;
+    DatabasePaneHooks databaseHooks_;
+    CMyToolTipCtrl* toolTip_ = nullptr;
+    QPointF objectPaneTooltip_{-1.0, -1.0};
+    CSplashWnd splash_;
+    int closingGuard_ = 0;
+};
+
+// The start of the program with the label document, this frame and its view.
+CKBXApp::Setup labelFrameSetup();

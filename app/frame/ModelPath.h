@@ -1,0 +1,13 @@
+#pragma once
+// The label model reads and writes paths as Windows text, which the paths layer maps into the suite's
+// folders. Paths that come from Linux (the command line, file dialogs, dropped files) are converted here.
+
+#include <filesystem>
+#include <string>
+
+// Windows text for the model: Windows text (a drive, or backslashes and no slash) as it stands; a Linux path
+// (relative ones from the working folder) under a mapped folder as its Windows text, any other relative to
+// the working folder (the model keeps relative parts). Empty for empty text.
+std::u16string modelPathOf(const std::u16string& path);
+// The Linux path of model text (empty when it cannot be mapped).
+std::filesystem::path nativePathOf(const std::u16string& path);

@@ -1,0 +1,259 @@
+// The main frame under the started application: its bars and panes with their ids, the View menu's show and
+// hide commands, the database pane shown once, the drawing button's face, the workspace state in the
+// profile, the tooltip control; a screenshot of the window is kept as test output.
+
+#include "LabelTestSupport.h"
+
+#include "app/frame/CMyToolTipCtrl.h"
+#include "platform/registry/Registry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+using frametest::LabelAppTest;
+
+namespace {
+
+class MainFrameTest : public LabelAppTest {
+protected:
+    void SetUp() override {
+        LabelAppTest::SetUp();
+        frame->show();
+        QApplication::processEvents();
+    }
+    bool checked(std::uint32_t command) const { return frametest::app().router().update(command).checked(); }
+};
+
+const std::u16string kWorkspaceState = u"Software\\DNL\\KabrixDidovav\\KbxApp\\Workspace\\DockingManager-150";
+
+bool workspaceStateSaved() {
+    platform::RegistryKey key;
+    return platform::RegistryKey::open(platform::RegistryHive::CurrentUser, kWorkspaceState, key) ==
+           ERROR_SUCCESS;
+}
+
+} // namespace
+
+TEST_F(MainFrameTest, BarsAndPanesWithTheirIds) {
+    struct Bar {
+        std::uint32_t id;
+        std::uint32_t title;
+    };
+    for (const Bar bar :
+         {Bar{59392, 10000}, Bar{33201, 10001}, Bar{33202, 10002}, Bar{33203, 10003}, Bar{33204, 10004}}) {
+        QToolBar* toolbar = frame->toolBar(bar.id);
+        ASSERT_NE(toolbar, nullptr) << "toolbar " << bar.id;
+        EXPECT_EQ(toolbar->windowTitle(), resourceString(bar.title)) << "toolbar " << bar.id;
+        EXPECT_FALSE(toolbar->isHidden()) << "toolbar " << bar.id;
+    }
+    EXPECT_EQ(frame->toolBar(33202)->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    for (std::uint32_t id : {33205u, 34101u, 34103u})
+        EXPECT_NE(frame->pane(id), nullptr) << "pane " << id;
+    EXPECT_EQ(frame->pane(34101)->windowTitle(), resourceString(10100));
+    EXPECT_EQ(frame->pane(34103)->windowTitle(), resourceString(10200));
+    ASSERT_NE(frame->statusBar(), nullptr);
+    EXPECT_EQ(frame->statusBar()->objectName(), QStringLiteral("59393"));
+    for (const char* indicator : {"59137", "59138", "59139"})
+        EXPECT_NE(frame->statusBar()->findChild<QLabel*>(QString::fromLatin1(indicator)), nullptr)
+            << indicator;
+    for (int page = 0; page < 3; ++page)
+        EXPECT_NE(frame->recentList(page), nullptr) << "recent page " << page;
+    auto* sizeBox = frame->toolBar(33202)->findChild<QComboBox*>(QStringLiteral("40501"));
+    ASSERT_NE(frame->toolBar(33202)->findChild<QComboBox*>(QStringLiteral("40500")), nullptr);
+    ASSERT_NE(sizeBox, nullptr);
+    const TextProperty* userText = settings()->userDefaults.text.get();
+    EXPECT_EQ(sizeBox->currentText(), QString::number(userText ? userText->pointSize : 12));
+    EXPECT_EQ(frame->width(), CMainFrame::kWidth);
+    EXPECT_EQ(frame->height(), CMainFrame::kHeight);
+    EXPECT_EQ(frame->minimumSize(), QSize(CMainFrame::kMinimumWidth, CMainFrame::kMinimumHeight));
+
+    // The drawing button offers rectangle, ellipse and line; its face follows the last choice.
+    QToolButton* drawing = frame->drawingButton();
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_NE(drawing->defaultAction(), nullptr);
+    EXPECT_EQ(drawing->defaultAction()->data().toUInt(), 33404u);
+    ASSERT_NE(drawing->menu(), nullptr);
+    std::vector<std::uint32_t> offered;
+    for (QAction* action : drawing->menu()->actions())
+        offered.push_back(action->data().toUInt());
+    EXPECT_EQ(offered, (std::vector<std::uint32_t>{33404, 33405, 33406}));
+    frame->commandAction(33405)->trigger();
+    EXPECT_EQ(drawing->defaultAction()->data().toUInt(), 33405u);
+
+    // The window as the user sees it, kept with the test output.
+    const char* output = std::getenv("KBX_TEST_OUTPUT");
+    const std::filesystem::path folder =
+        output ? std::filesystem::path(output) : std::filesystem::current_path() / "test-output";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(frame->grab().save(QString::fromStdString((folder / "KbxApp-main-window.png").string())));
+}
+
+TEST_F(MainFrameTest, ViewMenuShowsAndHidesEveryBar) {
+    // Every show and hide command stands in the View menu.
+    QMenu* viewMenu = nullptr;
+    for (QAction* action : frame->menuBar()->actions())
+        if (action->menu())
+            for (QAction* item : action->menu()->actions())
+                if (item->data().toUInt() == 33200)
+                    viewMenu = action->menu();
+    ASSERT_NE(viewMenu, nullptr);
+    std::vector<std::uint32_t> inMenu;
+    for (QAction* item : viewMenu->actions())
+        if (item->data().toUInt() >= 33200 && item->data().toUInt() <= 33207)
+            inMenu.push_back(item->data().toUInt());
+    EXPECT_EQ(inMenu, (std::vector<std::uint32_t>{33200, 33201, 33202, 33203, 33204, 33205, 33206, 33207}));
+    struct Row {
+        std::uint32_t command;
+        std::function<QWidget*()> bar;
+    };
+    const Row rows[] = {
+        {33200, [this] { return frame->toolBar(59392); }}, {33201, [this] { return frame->toolBar(33201); }},
+        {33202, [this] { return frame->toolBar(33202); }}, {33203, [this] { return frame->toolBar(33203); }},
+        {33204, [this] { return frame->toolBar(33204); }}, {33205, [this] { return frame->pane(33205); }},
+        {33206, [this] { return frame->pane(34101); }},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        QWidget* bar = rows[i].bar();
+        ASSERT_NE(bar, nullptr) << "row " << i;
+        const bool shown = !bar->isHidden();
+        EXPECT_EQ(checked(rows[i].command), shown) << "row " << i;
+        ASSERT_TRUE(frametest::app().router().execute(rows[i].command)) << "row " << i;
+        EXPECT_EQ(!bar->isHidden(), !shown) << "row " << i;
+        EXPECT_EQ(checked(rows[i].command), !shown) << "row " << i;
+        ASSERT_TRUE(frametest::app().router().execute(rows[i].command)) << "row " << i;
+        EXPECT_EQ(!bar->isHidden(), shown) << "row " << i;
+    }
+    // The database pane follows its flag.
+    CKBXApp& app = frametest::app();
+    QDockWidget* database = frame->pane(CMainFrame::kDatabasePane);
+    const int before = app.DatabasePaneShown;
+    ASSERT_TRUE(app.router().execute(33207));
+    EXPECT_EQ(app.DatabasePaneShown, before ? 0 : 1);
+    EXPECT_EQ(!database->isHidden(), app.DatabasePaneShown == 1);
+    EXPECT_EQ(checked(33207), app.DatabasePaneShown == 1);
+}
+
+TEST_F(MainFrameTest, TheDatabasePaneIsShownOnce) {
+    CKBXApp& app = frametest::app();
+    QDockWidget* database = frame->pane(CMainFrame::kDatabasePane);
+    if (app.DatabasePaneShown) {
+        ASSERT_TRUE(app.router().execute(33207));
+    }
+    ASSERT_EQ(app.DatabasePaneShown, 0);
+    ASSERT_TRUE(database->isHidden());
+    frame->ShowDatabasePaneOnce(u"");
+    EXPECT_TRUE(database->isHidden()) << "an empty text does nothing";
+    frame->ShowDatabasePaneOnce(u"0");
+    EXPECT_FALSE(database->isHidden());
+    EXPECT_EQ(app.DatabasePaneShown, 1);
+    database->hide();
+    frame->ShowDatabasePaneOnce(u"0");
+    EXPECT_TRUE(database->isHidden()) << "later calls do nothing";
+    ASSERT_TRUE(app.router().execute(33207)); // the user hides it: the flag is 0 again
+    EXPECT_EQ(app.DatabasePaneShown, 0);
+    frame->ShowDatabasePaneOnce(u"0");
+    EXPECT_FALSE(database->isHidden());
+}
+
+TEST_F(MainFrameTest, WorkspaceStateInTheProfileDroppedOnALanguageChange) {
+    QToolBar* website = frame->toolBar(CMainFrame::kWebsiteToolbar);
+    website->hide();
+    frame->close();
+    ASSERT_TRUE(workspaceStateSaved());
+    frametest::app().ExitInstance();
+    ASSERT_TRUE(frametest::app().InitInstance());
+    frame = dynamic_cast<CMainFrame*>(frametest::app().GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->toolBar(CMainFrame::kWebsiteToolbar)->isHidden()) << "restored from the profile";
+    frametest::app().ExitInstance();
+
+    // Another interface language brings the bars back in their default places.
+    WriteProfileInt(u"Workspace\\Language", u"IsLangID", 1041);
+    ASSERT_TRUE(frametest::app().InitInstance());
+    EXPECT_FALSE(workspaceStateSaved());
+    frame = dynamic_cast<CMainFrame*>(frametest::app().GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->toolBar(CMainFrame::kWebsiteToolbar)->isHidden());
+}
+
+TEST_F(MainFrameTest, TooltipContents) {
+    struct Row {
+        QString command;
+        bool navigation;
+        QString label, description;
+        bool bold;
+    };
+    const Row rows[] = {
+        {QStringLiteral("&New\nCreate a new label"), false, QStringLiteral("New"),
+         QStringLiteral("Create a new label"), true},
+        {QStringLiteral("&New\nCreate a new label"), true, QStringLiteral("New"), QString(), true},
+        {QStringLiteral("A\tB\nPrompt"), false, QStringLiteral("A    B"), QStringLiteral("Prompt"), true},
+        {QStringLiteral("Only a label"), false, QStringLiteral("Only a label"), QString(), true},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const CMyToolTipCtrl::Content c = CMyToolTipCtrl::contentFor(rows[i].command, rows[i].navigation);
+        EXPECT_EQ(c.label, rows[i].label) << "row " << i;
+        EXPECT_EQ(c.description, rows[i].description) << "row " << i;
+        EXPECT_EQ(c.boldLabel, rows[i].bold) << "row " << i;
+    }
+
+    // Over a toolbar button: the command's label and prompt; the description makes the tooltip taller.
+    QToolBar* bar = frame->toolBar(CMainFrame::kLabelToolbar);
+    QWidget* button = bar->widgetForAction(frame->commandAction(57600));
+    ASSERT_NE(button, nullptr);
+    const QPoint at = button->geometry().center();
+    QHelpEvent event(QEvent::ToolTip, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &event);
+    CMyToolTipCtrl* tip = frame->toolTipCtrl();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->content().label, commandMenuText(57600).remove(u'&'));
+    EXPECT_EQ(tip->content().description, commandStatusTip(57600));
+    const int withDescription = tip->layoutSize().height();
+    EXPECT_EQ(tip->m_bOverNavigationBar, 0);
+    tip->showContent(QPoint(0, 0), CMyToolTipCtrl::contentFor(57600, true));
+    EXPECT_LT(tip->layoutSize().height(), withDescription);
+    EXPECT_FALSE(tip->grab().isNull());
+    tip->hide();
+}
+
+TEST_F(MainFrameTest, ADroppedLabelFileIsOpened) {
+    const std::filesystem::path file = documentsFolder() / "Dropped.kx";
+    currentLabel()->root->addObject(frametest::makeObject(LabelObjectKind::Illust, 5, 5, 30, 30).get(),
+                                    false);
+    ASSERT_EQ(
+        LabelManager::GetInstance()->saveLabel(modelPathOf(file.u16string()).c_str(), true, LabelSaveUser),
+        0u);
+    ASSERT_TRUE(document->OnNewDocument());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    const QPoint at = frame->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    EXPECT_EQ(nativePathOf(document->GetPathName()), file);
+    EXPECT_EQ(currentLabel()->root->objectCount(), 1u);
+    // Other files are not taken.
+    QMimeData other;
+    other.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt"))});
+    QDragEnterEvent refused(at, Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+    refused.setAccepted(false);
+    QApplication::sendEvent(frame, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
