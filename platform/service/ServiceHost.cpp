@@ -42,8 +42,9 @@ DWORD systemctl(std::vector<std::string> arguments) {
 }
 
 DWORD errnoResult() {
-    return errno == ENOENT ? ERROR_FILE_NOT_FOUND : errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED
-                                                                                      : ERROR_GEN_FAILURE;
+    return errno == ENOENT                     ? ERROR_FILE_NOT_FOUND
+           : errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED
+                                               : ERROR_GEN_FAILURE;
 }
 
 } // namespace
@@ -129,7 +130,7 @@ DWORD queryServiceState(std::string_view name, DWORD& state) {
         struct flock probe {};
         probe.l_type = F_WRLCK;
         probe.l_whence = SEEK_SET;
-        const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+        const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
         ::close(fd);
         if (held) {
             state = kServiceStateRunning;
@@ -159,7 +160,7 @@ DWORD ServiceRunLock::acquire(std::string_view name) {
         ::close(fd);
         return ERROR_ACCESS_DENIED;
     }
-    if (::fcntl(fd, F_SETLK, &lock) != 0) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
         ::close(fd);
         return ERROR_SERVICE_ALREADY_RUNNING;
     }

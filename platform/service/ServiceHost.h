@@ -1,7 +1,8 @@
 #pragma once
 // Services on Linux: a service is a systemd unit (installing it writes the unit, removing it stops and
 // removes it), runs as a daemon in the foreground as systemd starts it, and stops on SIGTERM. While it runs
-// it holds a lock on its pid file, so anyone can tell whether it runs without talking to it.
+// it holds a lock on its pid file (an open-file lock, seen also by its own process), so anyone can tell
+// whether it runs without talking to it.
 //
 // Under KBX_ROOT the unit goes to $KBX_ROOT/systemd/system and systemctl is never called; without it to
 // /etc/systemd/system, and systemctl reloads, enables and stops it.
@@ -26,8 +27,8 @@ struct ServiceDefinition {
     std::string displayName; // Description=
     std::string description; // a comment line
     std::filesystem::path program;
-    std::vector<std::string> after;    // After=
-    std::string runtimeDirectory;      // RuntimeDirectory= (empty: none)
+    std::vector<std::string> after; // After=
+    std::string runtimeDirectory;   // RuntimeDirectory= (empty: none)
 };
 
 std::filesystem::path serviceUnitFolder();

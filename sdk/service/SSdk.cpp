@@ -213,7 +213,8 @@ void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
         {
             std::lock_guard lock(csStatus_);
             if ((sdkStatus_ & SSDK_LOCKED) && peer != lockUid_ && !isPrivileged(peer)) {
-                KBX_SLOG(LOG_ERROR, u"[%s:%04d] Locked by another user. [uid:%d]", port, int(id), int(lockUid_));
+                KBX_SLOG(LOG_ERROR, u"[%s:%04d] Locked by another user. [uid:%d]", port, int(id),
+                         int(lockUid_));
                 h.dwError = kErrLockedOther;
                 break;
             }
@@ -265,7 +266,8 @@ void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
     case DNL_DEV_IO_SYNC_COM: {
         KBX_SLOG(LOG_DEBUG, u"[%s:%04d] DNL_DEV_IO_SYNC_COM", port, int(id));
         if (!isPrivileged(peer)) {
-            KBX_SLOG(LOG_ERROR, u"[%s:%04d] Serial configuration refused. [uid:%d]", port, int(id), int(peer));
+            KBX_SLOG(LOG_ERROR, u"[%s:%04d] Serial configuration refused. [uid:%d]", port, int(id),
+                     int(peer));
             h.dwError = ERROR_ACCESS_DENIED;
             break;
         }

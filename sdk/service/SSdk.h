@@ -26,15 +26,15 @@
 
 // The time limits of the sessions (milliseconds); tests shorten some of them.
 struct SessionTimings {
-    DWORD threadStart = 5000;      // a new thread reports readiness
-    DWORD dynamicConnect = 15000;  // a dynamic pipe's client comes
-    DWORD printRead = 20000;       // the next request on the print pipe
-    DWORD lastClientClose = 1000;  // the port closes after the last client gave it up
-    DWORD settle = 1000;           // after a reset or a configuration change
-    DWORD cancelWindow = 10000;    // direct I/O refused after a cancel
-    DWORD firstData = 1000;        // the port counts as having answered once open that long
-    DWORD rawDataPolling = 10001;  // the monitor polls fast that long after a raw-data request
-    DWORD idlePolling = 1000;      // else
+    DWORD threadStart = 5000;     // a new thread reports readiness
+    DWORD dynamicConnect = 15000; // a dynamic pipe's client comes
+    DWORD printRead = 20000;      // the next request on the print pipe
+    DWORD lastClientClose = 1000; // the port closes after the last client gave it up
+    DWORD settle = 1000;          // after a reset or a configuration change
+    DWORD cancelWindow = 10000;   // direct I/O refused after a cancel
+    DWORD firstData = 1000;       // the port counts as having answered once open that long
+    DWORD rawDataPolling = 10001; // the monitor polls fast that long after a raw-data request
+    DWORD idlePolling = 1000;     // else
 };
 void SetSessionTimings(const SessionTimings& timings);
 SessionTimings GetSessionTimings();

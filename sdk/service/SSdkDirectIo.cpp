@@ -91,7 +91,8 @@ DWORD CSSdk::OutputAsbCmd(DWORD requestId, DWORD timeoutMs, DWORD selection) {
     if (cmd.empty())
         return ERROR_INVALID_DATA;
     platform::resetEvent(hGotDataEvent());
-    const DWORD e = WritePort(requestId, cmd.data(), DWORD(cmd.size()), nullptr, std::max<DWORD>(timeoutMs, 1000));
+    const DWORD e =
+        WritePort(requestId, cmd.data(), DWORD(cmd.size()), nullptr, std::max<DWORD>(timeoutMs, 1000));
     if (e != ERROR_SUCCESS)
         return e;
     setStatus(SSDK_ASB_CMD_SENT);
@@ -148,8 +149,8 @@ void CSSdk::DirectIo(SdkRequest& r) {
     if (h.dwDataLen != 0 && enable != ERROR_SUCCESS) {
         h.dwError = enable;
         h.dwWritten = 0;
-        KBX_SLOG(LOG_ERROR, u"[%s:%04d] OutputAsbCmd WritePort [err:%d, size:%d/%d]", portName_.c_str(), int(id),
-                 int(enable), 0, int(h.dwDataLen));
+        KBX_SLOG(LOG_ERROR, u"[%s:%04d] OutputAsbCmd WritePort [err:%d, size:%d/%d]", portName_.c_str(),
+                 int(id), int(enable), 0, int(h.dwDataLen));
     } else if (OutputClientDataToPrinter(r)) {
         InputDataFromPollingBuf(r);
     }
@@ -164,8 +165,8 @@ BOOL CSSdk::OutputClientDataToPrinter(SdkRequest& r) {
     const DWORD id = h.dwSessionId;
     const std::uint64_t t0 = nowTick();
     const DWORD writeTime = h.dwSendTimeout ? h.dwSendTimeout : (h.dwTimeout ? h.dwTimeout : 1);
-    KBX_SLOG(LOG_INFO, u"[%s:%04d] [IN] [DATALEN:%dbyte,TIMEOUT(send:%d,req:%d)ms]", portName_.c_str(), int(id),
-             int(h.dwDataLen), int(h.dwSendTimeout), int(h.dwTimeout));
+    KBX_SLOG(LOG_INFO, u"[%s:%04d] [IN] [DATALEN:%dbyte,TIMEOUT(send:%d,req:%d)ms]", portName_.c_str(),
+             int(id), int(h.dwDataLen), int(h.dwSendTimeout), int(h.dwTimeout));
     if (h.dwDataLen == 0)
         return TRUE;
     const std::span<BYTE> data = r.data();
@@ -174,8 +175,8 @@ BOOL CSSdk::OutputClientDataToPrinter(SdkRequest& r) {
     h.dwWritten = written;
     if (e != ERROR_SUCCESS && !(e == ERROR_TIMEOUT && written > 0 && written < h.dwDataLen)) {
         h.dwError = e;
-        KBX_SLOG(LOG_ERROR, u"[%s:%04d] WritePort [err:%d, size:%d/%d, timeout:%dms]", portName_.c_str(), int(id),
-                 int(e), int(written), int(h.dwDataLen), int(writeTime));
+        KBX_SLOG(LOG_ERROR, u"[%s:%04d] WritePort [err:%d, size:%d/%d, timeout:%dms]", portName_.c_str(),
+                 int(id), int(e), int(written), int(h.dwDataLen), int(writeTime));
         return FALSE;
     }
     if (written > 0)
@@ -241,8 +242,8 @@ void CSSdk::InputDataFromPollingBuf(SdkRequest& r) {
         if (n == 0) {
             setStatus(SSDK_WAIT_RESP);
             hNotifyMonThr_.set();
-            KBX_SLOG(LOG_DEBUG, u"[%s:%04d] Waiting for rec event. [timeout:%dms]", portName_.c_str(), int(id),
-                     int(wait));
+            KBX_SLOG(LOG_DEBUG, u"[%s:%04d] Waiting for rec event. [timeout:%dms]", portName_.c_str(),
+                     int(id), int(wait));
             if (!waitGotData(wait)) {
                 if (mode == kFree) {
                     KBX_SLOG(LOG_DEBUG, u"[%s:%04d] bUnconditionally read [timeout:%dms]", portName_.c_str(),
@@ -352,8 +353,8 @@ void CSSdk::InputDataFromPollingBuf(SdkRequest& r) {
             }
         }
         if (mode != kFree && complete && pending == ERROR_SUCCESS) {
-            KBX_SLOG(LOG_VERBOSE, u"[%s:%04d] Escape to receive data from printer. [%d byte]", portName_.c_str(),
-                     int(id), int(total));
+            KBX_SLOG(LOG_VERBOSE, u"[%s:%04d] Escape to receive data from printer. [%d byte]",
+                     portName_.c_str(), int(id), int(total));
             break;
         }
         const DWORD spent = since(t0);
@@ -363,8 +364,8 @@ void CSSdk::InputDataFromPollingBuf(SdkRequest& r) {
     if (h.dwError == ERROR_SUCCESS) {
         h.cbReturned = total;
         if (total > bufSize) {
-            KBX_SLOG(LOG_WARNING, u"[%s:%04d] Resp size smaller. [req:%d, need:%d]", portName_.c_str(), int(id),
-                     int(h.dwRespBufSize), int(total));
+            KBX_SLOG(LOG_WARNING, u"[%s:%04d] Resp size smaller. [req:%d, need:%d]", portName_.c_str(),
+                     int(id), int(h.dwRespBufSize), int(total));
             h.dwError = ERROR_INSUFFICIENT_BUFFER;
         }
     }
@@ -404,7 +405,8 @@ void CSSdk::GetAsb(SdkRequest& r, bool withCommand) {
                 if (length == 0)
                     h.dwError = 30; // an answer without the block
             } else {
-                KBX_SLOG(LOG_WARNING, u"[%s:%04d] [timeout:%dms]", portName_.c_str(), int(id), int(h.dwTimeout));
+                KBX_SLOG(LOG_WARNING, u"[%s:%04d] [timeout:%dms]", portName_.c_str(), int(id),
+                         int(h.dwTimeout));
                 h.dwError = ERROR_TIMEOUT;
             }
         } else if (e == ERROR_DEVICE_NOT_CONNECTED) {

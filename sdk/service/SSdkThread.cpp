@@ -35,7 +35,8 @@ bool CSSdk::startThread(int slot, std::function<void()> body) {
             ended->store(true);
         });
     } catch (const std::system_error& e) {
-        KBX_SLOG(LOG_ERROR, u"[%s] CreateThread [err:%d, nIndex:%d]", portName_.c_str(), e.code().value(), slot);
+        KBX_SLOG(LOG_ERROR, u"[%s] CreateThread [err:%d, nIndex:%d]", portName_.c_str(), e.code().value(),
+                 slot);
         s.ended.reset();
         return false;
     }
@@ -214,7 +215,8 @@ void CSSdk::WatchPrinterResp() {
         if (bBusy_)
             continue;
         std::lock_guard session(csSession_);
-        if (!hasStatus(SSDK_OFFLINE | SSDK_LOCKED | SSDK_ASB_CMD_SENT | SSDK_ASB_RECEIVED | SSDK_ASB_CMD_FAILED) &&
+        if (!hasStatus(SSDK_OFFLINE | SSDK_LOCKED | SSDK_ASB_CMD_SENT | SSDK_ASB_RECEIVED |
+                       SSDK_ASB_CMD_FAILED) &&
             !(openOptions_ & OPEN_OPT_NO_ASB)) {
             GateHold gate(hIoGate_);
             KBX_SLOG(LOG_DEBUG, u"[%s] OutputAsbCmd", portName_.c_str());
@@ -380,7 +382,8 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
                     if (const PortHandle p = hSdk_.load(); p != 0 && hasStatus(SSDK_LOCKED))
                         pfnUnlockPort(p);
                     clearStatus(SSDK_LOCKED);
-                    KBX_SLOG(LOG_ERROR, u"[%s] Invalid header data [code:%d, CtrlCode:0x%08x, ChkCode:0x%08x]",
+                    KBX_SLOG(LOG_ERROR,
+                             u"[%s] Invalid header data [code:%d, CtrlCode:0x%08x, ChkCode:0x%08x]",
                              pipe->logName(), int(h.dwError), h.dwCtrlCode, h.dwChkCode);
                 } else {
                     if (dynamic && h.dwCtrlCode == CTL_NOT_USED_SDK) {
