@@ -90,7 +90,7 @@ BOOL CSSdk::OpenSdkObj() {
         hFirstData_.reset();
         PortHandle h = 0;
         sdk::SepBufInfo info;
-        if (pfnOpenPort(GetServiceOpenOptions(), portName_.c_str(), &h) == ERROR_SUCCESS) {
+        if (opened(pfnOpenPort(GetServiceOpenOptions(), portName_.c_str(), &h), h)) {
             hSdk_ = h;
             ok = pfnGetPortInfo(h, &portInfo_) == ERROR_SUCCESS && CreateSepBuf(&info, kPrinterRing) &&
                  CreateSepBuf(&info, kExternalRing);

@@ -43,6 +43,11 @@ SessionTimings GetSessionTimings();
 DWORD GetServiceOpenOptions();
 void SetServiceOpenOptions(DWORD options);
 
+// pfnOpenPort's result: opened, or still open with its handle (a delayed close had not yet run).
+inline bool opened(DWORD result, PortHandle handle) {
+    return result == ERROR_SUCCESS || (result == ERROR_ALREADY_EXISTS && handle != 0);
+}
+
 class CSSdk : public CAnalyze {
 public:
     static constexpr int kSlots = 128;

@@ -309,7 +309,7 @@ void CSSdk::openPortForClient(int n) {
     if (hSdk_.load() == 0) {
         hFirstData_.reset();
         PortHandle h = 0;
-        if (pfnOpenPort(GetServiceOpenOptions(), portName_.c_str(), &h) != ERROR_SUCCESS)
+        if (!opened(pfnOpenPort(GetServiceOpenOptions(), portName_.c_str(), &h), h))
             KBX_SLOG(LOG_ERROR, u"[%s] Open Failed.", portName_.c_str());
         else
             hSdk_ = h;

@@ -112,7 +112,6 @@ void BM_NetworkPortWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_NetworkPortWrite)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-
 // The service's root in this process, a network port on the emulator opened through it.
 class SessionBench {
 public:
@@ -135,7 +134,8 @@ public:
         p.hostAddress = u"127.77.0.2";
         platform::spoolerBackend().setPort(p);
         DWORD n = 0;
-        if (InitServerSdkLib() != 0 || wire::openPort(port, n) != 0 || wire::connect(port, int(n), dynamic) != 0)
+        if (InitServerSdkLib() != 0 || wire::openPort(port, n) != 0 ||
+            wire::connect(port, int(n), dynamic) != 0)
             state.SkipWithError("no session");
     }
     ~SessionBench() {
