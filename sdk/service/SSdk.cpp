@@ -60,20 +60,22 @@ void SetServiceOpenOptions(DWORD options) {
 
 CSSdk::CSSdk(std::u16string portName, DWORD openOptions, uid_t opener)
     : CAnalyze(std::move(portName)), hStop_(platform::PipeCancel::make()), opener_(opener) {
-    std::lock_guard session(csSession_);
-    const DWORD t = now32();
-    dwLockId_ = t;
-    cancelTick_ = platform::tickCount64();
-    rawDataTick_ = platform::tickCount64() - GetSessionTimings().rawDataPolling;
-    clientUid_.fill(uid_t(-1));
-    spoolerPortName_ = findSpoolerPort(portName_);
-    openOptions_ = openOptions;
-    SetServiceOpenOptions((GetServiceOpenOptions() & 0xFFFF) | openOptions);
-    if (portName_.empty() || !hStop_->valid() || spoolerPortName_.empty()) {
-        KBX_SLOG(LOG_ERROR, u"[%s] CSSdk", portName_.c_str());
-        return;
+    {
+        std::lock_guard session(csSession_);
+        dwLockId_ = now32();
+        cancelTick_ = platform::tickCount64();
+        rawDataTick_ = platform::tickCount64() - GetSessionTimings().rawDataPolling;
+        clientUid_.fill(uid_t(-1));
+        spoolerPortName_ = findSpoolerPort(portName_);
+        openOptions_ = openOptions;
+        SetServiceOpenOptions((GetServiceOpenOptions() & 0xFFFF) | openOptions);
+        if (portName_.empty() || !hStop_->valid() || spoolerPortName_.empty()) {
+            KBX_SLOG(LOG_ERROR, u"[%s] CSSdk", portName_.c_str());
+            return;
+        }
     }
-    bOpenObj_ = TRUE; // CloseSdkObj of a failed open needs it
+    // Not under the session lock: a failed open joins the monitor, which takes it.
+    bOpenObj_ = TRUE; // so that a failed open closes what it made
     bOpenObj_ = OpenSdkObj();
 }
 
@@ -157,7 +159,7 @@ bool CSSdk::mayControl(uid_t peer) {
     std::lock_guard lock(csStatus_);
     if (sdkStatus_ & SSDK_LOCKED)
         return peer == lockUid_;
-    return std::find(clientUid_.begin() + kFirstDynamicPipe, clientUid_.end(), peer) != clientUid_.end();
+    return peer == opener_ || std::find(clientUid_.begin() + kFirstDynamicPipe, clientUid_.end(), peer) != clientUid_.end();
 }
 
 void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {

@@ -79,9 +79,7 @@ public:
     DWORD OpenOptions() const { return openOptions_; }
     DWORD Status();
 
-    // For tests and log lines.
     bool PortOpen();
-    int RunningDynamicPipes();
 
 protected:
     void RefreshPortEvent(DWORD kind) override;
@@ -133,7 +131,7 @@ private:
     std::atomic<DWORD> bDataRead_{0};
     std::uint64_t cancelTick_ = 0;
     PortInfo portInfo_;
-    DWORD lastSpoolerStatus_ = DWORD(-1);
+    std::atomic<DWORD> lastSpoolerStatus_{DWORD(-1)};
     std::bitset<kSlots> clients_;
     std::array<uid_t, kSlots> clientUid_{};
     std::atomic<std::uint64_t> rawDataTick_{0};

@@ -141,14 +141,6 @@ BOOL CSSdk::PowerManagement(DWORD) {
     return TRUE;
 }
 
-int CSSdk::RunningDynamicPipes() {
-    int n = 0;
-    for (int i = kFirstDynamicPipe; i < kSlots; ++i)
-        if (threads_[std::size_t(i)].ended && !threads_[std::size_t(i)].ended->load())
-            ++n;
-    return n;
-}
-
 void CSSdk::RefreshPortEvent(DWORD kind) {
     std::lock_guard lock(csPipes_);
     for (int i = kFirstDynamicPipe; i < kSlots; ++i) {
