@@ -324,7 +324,7 @@ void CSSdk::endSerialUser(bool& counted, DWORD requestId) {
         last = --serialUsers_ == 0;
     }
     if (last)
-        SyncConfig(requestId, 0, nullptr);
+        SyncConfig(requestId, 0, u"");
 }
 
 void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {

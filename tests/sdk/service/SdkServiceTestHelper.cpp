@@ -4,7 +4,8 @@
 //     output and waits to be killed.
 //   sdk_service_test_helper other-user PORT LOCKID
 //     opens PORT through the root pipe, then on its own dynamic pipe tries to take over, clear and cancel the
-//     lock LOCKID and to reset the port; prints each request's error on one line, and gives the port up.
+//     lock LOCKID, to reset the port and to change its serial settings; prints each request's error on one
+//     line, and gives the port up.
 
 #include "WireClient.h"
 
@@ -46,7 +47,8 @@ int otherUser(const std::u16string& port, DWORD lockId) {
     std::printf(" lock=%u", unsigned(code(sdk::DNL_SET_LOCK, 4)));
     std::printf(" unlock=%u", unsigned(code(sdk::DNL_CLR_LOCK, 0)));
     std::printf(" cancel=%u", unsigned(code(sdk::CTL_DEV_IO_CANCEL_EX, 0)));
-    std::printf(" reset=%u\n", unsigned(code(sdk::DNL_DEV_IO_RESET, 0)));
+    std::printf(" reset=%u", unsigned(code(sdk::DNL_DEV_IO_RESET, 0)));
+    std::printf(" serial=%u\n", unsigned(code(sdk::DNL_DEV_IO_SYNC_COM, 0)));
     code(sdk::CTL_NOT_USED_SDK, 0);
     return 0;
 }

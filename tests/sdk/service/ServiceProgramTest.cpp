@@ -188,7 +188,7 @@ TEST_F(ServiceProgram, OpenStatusDirectIoLockTwoClientsAndStop) {
     }
 
     // Lock: the print pipe stays with its client; another user can neither take it over, clear nor cancel
-    // it, nor reset the port.
+    // it, nor reset the port; serial settings are for root alone.
     platform::PipeConnection locker;
     ASSERT_EQ(wire::connect(port, kPrintPipe, locker), 0u);
     const wire::Reply locked = wire::exchange(locker, wire::request(DNL_SET_LOCK, 4));
@@ -215,7 +215,7 @@ TEST_F(ServiceProgram, OpenStatusDirectIoLockTwoClientsAndStop) {
         std::ifstream in(out);
         std::string line;
         std::getline(in, line);
-        EXPECT_EQ(line, "open=0 lock=212 unlock=212 cancel=212 reset=5");
+        EXPECT_EQ(line, "open=0 lock=212 unlock=212 cancel=212 reset=5 serial=5");
         EXPECT_TRUE(statusWord(dyn1) & SSDK_LOCKED) << "the lock is still the first user's";
         EXPECT_FALSE(statusWord(dyn1) & SSDK_CANCEL_REQ) << "no cancel window was opened";
     }
