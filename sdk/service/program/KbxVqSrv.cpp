@@ -3,6 +3,7 @@
 // install and remove it.
 
 #include "sdk/service/Root.h"
+#include "sdk/service/port/PortClasses.h"
 
 #define KBX_LOG_SOURCE ".\\KbxVqSrv"
 #include "sdk/service/SrvLog.h"
@@ -135,6 +136,7 @@ int run() {
                   << " (error " << r << ")\n";
         return int(r);
     }
+    RegisterPortClasses();
     if (const DWORD r = InitServerSdkLib(); r != ERROR_SUCCESS)
         return int(0x80070000u | (r & 0xFFFF));
     std::cout << "KbxVqSrv: running" << std::endl;
