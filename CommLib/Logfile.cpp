@@ -15,10 +15,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Folders and files of the log are never writable by other users (a log folder shared for writing would let
-// any user plant or replace files that services append to).
+// Folders and files of the log are not writable by other users, but for the SDK's folder: the service and
+// every user's SDK clients write their logs there, so it is open to all with the sticky bit (each user's
+// files stay their own; writers open with O_NOFOLLOW and root moves planted files aside).
 constexpr unsigned kFolderMode = 0755;
+constexpr unsigned kSharedFolderMode = 01777;
 constexpr mode_t kFileMode = 0600;
+
+bool sharedLogFolder(const fs::path& folder) {
+    return folder.filename() == "SDK";
+}
+
+// The shared folder's mode whatever the umask, when it is ours to set.
+bool openShared(const fs::path& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if ((st.st_mode & 07777) != kSharedFolderMode && st.st_uid == ::geteuid())
+        ::chmod(folder.c_str(), kSharedFolderMode);
+    return true;
+}
 
 // A folder name taken from a module pair or a setter: one plain path component.
 bool safeFolderName(std::u16string_view name) {
@@ -165,10 +181,13 @@ BOOL CLogfile::CreateLogFolder(LogModule module) {
     std::lock_guard lock(m_csFolder);
     if (m_moduleFolder.empty())
         return 0;
+    const bool shared = sharedLogFolder(m_moduleFolder);
     if (fs::is_directory(m_moduleFolder, ec))
-        return 1;
+        return !shared || openShared(m_moduleFolder) ? 1 : 0;
     // The folder stays chosen when it cannot be made, so the next line tries again.
-    return platform::createFolders(m_moduleFolder, kFolderMode) ? 1 : 0;
+    if (!platform::createFolders(m_moduleFolder, shared ? kSharedFolderMode : kFolderMode))
+        return 0;
+    return !shared || openShared(m_moduleFolder) ? 1 : 0;
 }
 
 fs::path CLogfile::DailyLogPath(const SYSTEMTIME& t) const {

@@ -3,6 +3,8 @@
 #define KBX_LOG_SOURCE ".\\Printer"
 #include "LogCall.h"
 
+#include "platform/service/ServiceHost.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -75,11 +77,14 @@ BOOL IsRunService(const char16_t*) {
         std::lock_guard lock(serviceQueryMutex);
         query = serviceQuery;
     }
-    BOOL r = FALSE;
     if (!query) {
-        logSystemError(u"OpenSCManager (system error:%d)", u"OpenSCManager (system error:0x%08x)",
-                       ERROR_CALL_NOT_IMPLEMENTED);
-    } else {
+        // The service host: the running service holds its pid file.
+        query = [](std::u16string_view name, DWORD& state) {
+            return platform::queryServiceState(std::string(name.begin(), name.end()), state);
+        };
+    }
+    BOOL r = FALSE;
+    {
         DWORD state = 0;
         const DWORD e = query(u"KbxVqSrv", state);
         if (e == ERROR_SERVICE_DOES_NOT_EXIST)

@@ -18,7 +18,8 @@ inline constexpr DWORD kServiceRunning = 4;
 inline constexpr DWORD kServicePaused = 7;
 
 // How the state of a service is learnt: 0 with the state, or a Win32 error (ERROR_SERVICE_DOES_NOT_EXIST for
-// a missing service). The service host installs it; without one the service manager counts as unavailable.
+// a missing service). Tests install one; without it the service host answers (the running service holds its
+// pid file).
 using ServiceStateQuery = std::function<DWORD(std::u16string_view serviceName, DWORD& state)>;
 void SetServiceStateQuery(ServiceStateQuery query);
 

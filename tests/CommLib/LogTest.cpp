@@ -216,18 +216,36 @@ TEST(SharedLogModule, FolderPartsThatAreNotOneNameAreRefused) {
     EXPECT_FALSE(fs::exists(root.path() / "ProgramData/DNL/20240506.log"));
 }
 
-TEST(SharedLogModule, FoldersAndFilesAreNotWritableByOthers) {
+TEST(SharedLogModule, OnlyTheSdkFolderIsOpenToEveryUser) {
     TempRoot root;
     FakeClock fake;
+    const mode_t previous = ::umask(022);
     CInterface log;
     fixLevel(log, LOG_INFO);
     log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"x");
-    for (const char* p :
-         {"ProgramData/DNL/Logs", "ProgramData/DNL/Logs/SDK", "ProgramData/DNL/Logs/SDK/20240506.log"}) {
+    ::umask(previous);
+    // The service and the users' SDK clients write into one folder: open to all, sticky; the rest is not.
+    struct Row {
+        const char* path;
+        mode_t mode;
+    };
+    const Row rows[] = {{"ProgramData/DNL", 0755},
+                        {"ProgramData/DNL/Logs", 0755},
+                        {"ProgramData/DNL/Logs/SDK", 01777},
+                        {"ProgramData/DNL/Logs/SDK/20240506.log", 0600}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
         struct stat st {};
-        ASSERT_EQ(::stat((root.path() / p).c_str(), &st), 0) << p;
-        EXPECT_EQ(st.st_mode & 0022, 0u) << p;
+        ASSERT_EQ(::stat((root.path() / rows[i].path).c_str(), &st), 0) << "row " << i;
+        EXPECT_EQ(st.st_mode & 07777, rows[i].mode) << "row " << i << ": " << rows[i].path;
     }
+    // A folder an earlier version made 0755 is opened up when the log next uses it.
+    ::chmod((root.path() / "ProgramData/DNL/Logs/SDK").c_str(), 0755);
+    CInterface again;
+    fixLevel(again, LOG_INFO);
+    again.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_CLT, "f", "f", 1, 1, 1, u"y");
+    struct stat st {};
+    ASSERT_EQ(::stat((root.path() / "ProgramData/DNL/Logs/SDK").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
 }
 
 // --- files ----------------------------------------------------------------------------------------

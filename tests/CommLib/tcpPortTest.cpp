@@ -2,6 +2,8 @@
 
 #include "CommLib/Printer.h"
 #include "CommLib/tcpPort.h"
+#include "TempRoot.h"
+#include "platform/service/ServiceHost.h"
 
 #include <gtest/gtest.h>
 
@@ -96,5 +98,14 @@ TEST(SdkService, RunningOnlyWhenTheServiceReportsRunning) {
         EXPECT_EQ(asked, u"KbxVqSrv") << "row " << i << ": always the SDK service";
     }
     SetServiceStateQuery(nullptr);
-    EXPECT_FALSE(IsRunService()) << "no service manager";
+    kbxtest::TempRoot root;
+    EXPECT_FALSE(IsRunService()) << "the service host: no service holds its pid file";
+    {
+        platform::ServiceRunLock running;
+        ASSERT_EQ(running.acquire("KbxVqSrv"), ERROR_SUCCESS);
+        EXPECT_TRUE(IsRunService()) << "its pid file is held";
+        platform::ServiceRunLock second;
+        EXPECT_EQ(second.acquire("KbxVqSrv"), ERROR_SERVICE_ALREADY_RUNNING) << "one service at a time";
+    }
+    EXPECT_FALSE(IsRunService()) << "released";
 }

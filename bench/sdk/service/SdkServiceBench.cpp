@@ -1,15 +1,19 @@
 // The parts of one direct-I/O round trip that the service's inner parts carry: a request through the pipe
 // end and back (header, 16 data bytes, reply of 8), and a small write through the port layer to the printer
 // emulator's print connection on loopback. Goal of the whole round trip (with the service program): at most
-// 150 us median; a Unix socket round trip is about 30 us.
+// 150 us median; a Unix socket round trip is about 30 us. Then the same through a port session of the
+// service's root: a status request (13) on the client's dynamic pipe, and a 64-byte direct-I/O write without
+// response on the print pipe kept by a lock.
 
 #include "sdk/service/Pipe2.h"
+#include "sdk/service/Root.h"
 #include "sdk/service/port/Globals.h"
 #include "sdk/service/port/Lan.h"
 
 #include "emulator/PrinterEmulator.h"
 #include "platform/pipe/PipeName.h"
 #include "platform/spooler/Spooler.h"
+#include "tests/sdk/service/WireClient.h"
 #include "tests/support/TempRoot.h"
 
 #include <benchmark/benchmark.h>
@@ -107,5 +111,88 @@ void BM_NetworkPortWrite(benchmark::State& state) {
     serving.join();
 }
 BENCHMARK(BM_NetworkPortWrite)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The service's root in this process, a network port on the emulator opened through it.
+class SessionBench {
+public:
+    explicit SessionBench(benchmark::State& state) : state_(state) {
+        platform::setSpoolerBackend(nullptr);
+        kbxfixture::PrinterEmulator::Options o;
+        o.device.labelFolder = root_.path() / "labels";
+        o.bindAddress = "127.77.0.2";
+        o.verbose = false;
+        emulator_ = std::make_unique<kbxfixture::PrinterEmulator>(o);
+        std::string error;
+        if (!emulator_->listen(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        serving_ = std::thread([this] { emulator_->run(stop_); });
+        platform::PortInfo p;
+        p.portName = port;
+        p.monitorName = platform::kStandardTcpIpMonitor;
+        p.hostAddress = u"127.77.0.2";
+        platform::spoolerBackend().setPort(p);
+        DWORD n = 0;
+        if (InitServerSdkLib() != 0 || wire::openPort(port, n) != 0 ||
+            wire::connect(port, int(n), dynamic) != 0)
+            state.SkipWithError("no session");
+    }
+    ~SessionBench() {
+        dynamic.close();
+        TermServerSdkLib();
+        stop_ = true;
+        if (serving_.joinable())
+            serving_.join();
+    }
+    bool ok() const { return !state_.error_occurred(); }
+
+    static constexpr const char16_t* port = u"IP_127.77.0.2";
+    platform::PipeConnection dynamic;
+
+private:
+    benchmark::State& state_;
+    kbxtest::TempRoot root_;
+    std::unique_ptr<kbxfixture::PrinterEmulator> emulator_;
+    std::atomic<bool> stop_{false};
+    std::thread serving_;
+};
+
+void BM_SessionStatusRoundTrip(benchmark::State& state) {
+    SessionBench bench(state);
+    if (!bench.ok())
+        return;
+    for (auto _ : state) {
+        const wire::Reply r = wire::exchange(bench.dynamic, wire::request(sdk::CTL_GET_SRV_STATUS, 4));
+        if (r.result != 0 || r.header.dwError != 0) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SessionStatusRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_SessionDirectIoWrite(benchmark::State& state) {
+    SessionBench bench(state);
+    if (!bench.ok())
+        return;
+    platform::PipeConnection print;
+    if (wire::connect(SessionBench::port, sdk::kPrintPipe, print) != 0) {
+        state.SkipWithError("no print pipe");
+        return;
+    }
+    const wire::Reply lock = wire::exchange(print, wire::request(sdk::DNL_SET_LOCK, 4));
+    const std::vector<BYTE> data(64, 0x1B);
+    sdk::SdkIpcHeader h = wire::request(sdk::DNL_DIRECT_IO | sdk::kCtrlDirectIo, 0, 2000);
+    h.dwLockId = wire::u32(lock.data);
+    for (auto _ : state) {
+        const wire::Reply r = wire::exchange(print, h, data);
+        if (r.result != 0 || r.header.dwError != 0 || r.header.dwWritten != data.size()) {
+            state.SkipWithError("direct I/O failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SessionDirectIoWrite)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

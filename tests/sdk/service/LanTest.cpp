@@ -6,6 +6,7 @@
 #include "sdk/service/Analyze.h"
 #include "sdk/service/port/Globals.h"
 
+#include "EmulatorSupport.h"
 #include "TempRoot.h"
 #include "emulator/PrinterEmulator.h"
 #include "platform/codepage/CodePage.h"
@@ -26,16 +27,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kbxtest::addTcpPort;
+using kbxtest::freshLoopbackAddress;
+using kbxtest::RunningEmulator;
 using Bytes = std::vector<BYTE>;
-
-// Every test's printer has an address of its own in 127/8, so the fixed ports 9100 and 26100 meet no other
-// test's.
-std::string freshLoopbackAddress() {
-    static std::mt19937 random(std::random_device{}() ^ unsigned(::getpid()));
-    std::uniform_int_distribution<int> part(1, 254);
-    return "127." + std::to_string(part(random)) + "." + std::to_string(part(random)) + "." +
-           std::to_string(part(random));
-}
 
 LanTimings shortTimings() {
     LanTimings t;
@@ -53,54 +48,6 @@ LanTimings shortTimings() {
     t.closeDelay = 300;
     return t;
 }
-
-void addTcpPort(const std::u16string& name, const std::string& host, DWORD portNumber,
-                DWORD protocol = platform::PROTOCOL_RAWTCP_TYPE) {
-    platform::PortInfo p;
-    p.portName = name;
-    p.monitorName = platform::kStandardTcpIpMonitor;
-    p.protocol = protocol;
-    p.hostAddress = platform::utf8ToUtf16(host);
-    p.portNumber = portNumber;
-    ASSERT_EQ(platform::spoolerBackend().setPort(p), ERROR_SUCCESS);
-}
-
-class RunningEmulator {
-public:
-    RunningEmulator(const std::filesystem::path& folder, int printPort = 9100, int statusPort = 26100) {
-        for (int attempt = 0; attempt < 5 && !listening_; ++attempt) {
-            kbxfixture::PrinterEmulator::Options o;
-            o.device.labelFolder = folder / "labels";
-            o.bindAddress = freshLoopbackAddress();
-            o.printPort = printPort;
-            o.statusPort = statusPort;
-            o.verbose = false;
-            o.idleTimeoutMs = 5000;
-            emulator_ = std::make_unique<kbxfixture::PrinterEmulator>(o);
-            std::string error;
-            listening_ = emulator_->listen(error);
-            address_ = o.bindAddress;
-        }
-        if (listening_)
-            thread_ = std::thread([this] { emulator_->run(stop_); });
-    }
-    ~RunningEmulator() {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
-    bool listening() const { return listening_; }
-    const std::string& address() const { return address_; }
-    kbxfixture::PrinterEmulator& operator*() { return *emulator_; }
-    kbxfixture::PrinterEmulator* operator->() { return emulator_.get(); }
-
-private:
-    std::unique_ptr<kbxfixture::PrinterEmulator> emulator_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    bool listening_ = false;
-    std::string address_;
-};
 
 // Reads the port until the wanted byte count came or the time is up; everything that came.
 Bytes readFor(PortHandle h, std::size_t wanted, std::chrono::milliseconds limit = 2000ms) {

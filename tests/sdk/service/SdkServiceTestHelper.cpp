@@ -1,17 +1,63 @@
-// A client of the SDK pipes that the tests kill: connects to the print pipe of the port named by its
-// argument, writes the first half of a request header, says "ready" on standard output and waits to be
-// killed.
+// Clients of the SDK pipes in processes of their own.
+//   sdk_service_test_helper PORT
+//     connects to the print pipe of PORT, writes the first half of a request header, says "ready" on standard
+//     output and waits to be killed.
+//   sdk_service_test_helper other-user PORT LOCKID
+//     opens PORT through the root pipe, then on its own dynamic pipe tries to take over, clear and cancel the
+//     lock LOCKID, to reset the port and to change its serial settings; prints each request's error on one
+//     line, and gives the port up.
 
-#include "platform/pipe/PipeConnection.h"
-#include "platform/pipe/PipeName.h"
+#include "WireClient.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+namespace {
+
+std::u16string widen(const char* s) {
+    std::u16string w;
+    for (; *s; ++s)
+        w += char16_t(*s);
+    return w;
+}
+
+int otherUser(const std::u16string& port, DWORD lockId) {
+    DWORD n = 0;
+    const DWORD open = wire::openPort(port, n);
+    std::printf("open=%u", unsigned(open));
+    if (open != 0) {
+        std::printf("\n");
+        return 0;
+    }
+    platform::PipeConnection dyn;
+    if (wire::connect(port, int(n), dyn) != 0) {
+        std::printf(" connect=failed\n");
+        return 0;
+    }
+    const auto code = [&](DWORD request, DWORD respBufSize) {
+        sdk::SdkIpcHeader h = wire::request(request, respBufSize);
+        h.dwLockId = lockId;
+        const wire::Reply r = wire::exchange(dyn, h);
+        return r.result != 0 ? r.result + 100000 : r.header.dwError;
+    };
+    std::printf(" lock=%u", unsigned(code(sdk::DNL_SET_LOCK, 4)));
+    std::printf(" unlock=%u", unsigned(code(sdk::DNL_CLR_LOCK, 0)));
+    std::printf(" cancel=%u", unsigned(code(sdk::CTL_DEV_IO_CANCEL_EX, 0)));
+    std::printf(" reset=%u", unsigned(code(sdk::DNL_DEV_IO_RESET, 0)));
+    std::printf(" serial=%u\n", unsigned(code(sdk::DNL_DEV_IO_SYNC_COM, 0)));
+    code(sdk::CTL_NOT_USED_SDK, 0);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "other-user")
+        return otherUser(widen(argv[2]), DWORD(std::strtoul(argv[3], nullptr, 10)));
     if (argc != 2)
         return 2;
     std::u16string pipe = u"\\\\.\\pipe\\dnl2s_";

@@ -1,0 +1,166 @@
+#include "Root.h"
+
+#define KBX_LOG_SOURCE ".\\Root"
+#include "SrvLog.h"
+
+#include "platform/win32/CaseFold.h"
+
+#include <algorithm>
+#include <new>
+
+using namespace sdk;
+
+namespace {
+
+std::mutex rootLock;
+CRoot* g_root = nullptr;
+
+bool sameAsciiNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CRoot::CRoot() : hStop_(platform::PipeCancel::make()) {
+    thread_ = std::thread([this] { ListenClientReq(); });
+    hStarted_.wait(kStartWait);
+}
+
+CRoot::~CRoot() {
+    hStop_->set();
+    if (thread_.joinable())
+        thread_.join();
+    std::vector<std::unique_ptr<CSSdk>> sessions;
+    {
+        std::lock_guard lock(csRoot_);
+        sessions.swap(sessions_);
+    }
+    sessions.clear();
+    pfnTerminatePorts();
+}
+
+void CRoot::ListenClientReq() {
+    CPipe2 pipe(hStop_);
+    if (!pipe.CreatePipe(kRootPipePort, kRootPipe)) {
+        KBX_SLOG(LOG_ERROR, u"[%s] Starts the dynamic ipc thread.", u"root");
+        return;
+    }
+    hStarted_.set();
+    while (pipe.ConnectPipe(INFINITE)) {
+        if (!pipe.connected())
+            continue;
+        SdkRequest req;
+        if (pipe.ReadHeader(req, kReadTimeout)) {
+            if (req.header.dwError == ERROR_SUCCESS && requestCode(req.header.dwCtrlCode) == CTL_OPEN_SDK_OBJ)
+                OpenPortSession(req, pipe.peer().uid);
+            if (!pipe.WriteReply(req, false))
+                KBX_SLOG(LOG_ERROR, u"[%s] ListenClientReq call WriteDataToClt [Code:0x%08x-0x%08x]",
+                         pipe.logName(), req.header.dwCtrlCode, req.header.dwError);
+        }
+        pipe.DisconnectPipe();
+    }
+    std::lock_guard lock(csRoot_);
+    pipe.Close();
+}
+
+void CRoot::OpenPortSession(SdkRequest& request, uid_t client) {
+    std::lock_guard lock(csRoot_);
+    SdkIpcHeader& h = request.header;
+    const std::span<BYTE> data = request.data();
+    std::u16string name;
+    for (std::size_t i = 0; i + 1 < data.size() && name.size() < 255; i += 2) {
+        const char16_t c = char16_t(data[i] | (data[i + 1] << 8));
+        if (c == 0)
+            break;
+        name += c;
+    }
+    if (name.empty()) {
+        h.dwError = ERROR_INVALID_NAME;
+        return;
+    }
+    const DWORD options = static_cast<DWORD>(h.qwParam);
+    h.qwParam &= ~std::uint64_t(0xFFFFFFFF);
+    auto found = std::find_if(sessions_.begin(), sessions_.end(),
+                              [&](const auto& s) { return sameAsciiNoCase(s->portName(), name); });
+    CSSdk* session = nullptr;
+    bool created = false;
+    if (found != sessions_.end()) {
+        session = found->get();
+        session->SetOpenOptions(options);
+    } else {
+        auto made = std::unique_ptr<CSSdk>(new (std::nothrow) CSSdk(name, options, client));
+        if (!made || !made->bOpenObj()) {
+            KBX_SLOG(LOG_ERROR, u"[%s] Open port session failed.", name.c_str());
+            h.dwError = kErrSessionOpen;
+            return;
+        }
+        session = made.get();
+        sessions_.insert(sessions_.begin(), std::move(made));
+        created = true;
+    }
+    if (!session->CreateThreadsEx(request, client) && h.dwError != kErrNoFreePipe && created) {
+        // Only the session this request made goes: one that others share stays theirs.
+        sessions_.erase(sessions_.begin());
+    }
+}
+
+void CRoot::PowerManagement(DWORD mode) {
+    KBX_SLOG(LOG_DEBUG, u"PowerManagement %s", mode == 1 ? u"Sleep" : u"Wake up");
+    pfnPowerManagement(mode);
+    std::lock_guard lock(csRoot_);
+    for (auto& s : sessions_)
+        s->PowerManagement(mode);
+}
+
+std::size_t CRoot::SessionCount() {
+    std::lock_guard lock(csRoot_);
+    return sessions_.size();
+}
+
+CSSdk* CRoot::FindSession(std::u16string_view portName) {
+    std::lock_guard lock(csRoot_);
+    for (auto& s : sessions_)
+        if (sameAsciiNoCase(s->portName(), portName))
+            return s.get();
+    return nullptr;
+}
+
+CRoot* GetRoot() {
+    std::lock_guard lock(rootLock);
+    return g_root;
+}
+
+DWORD InitServerSdkLib() {
+    GetProgramLog().SetLogModule(LOG_MODULE_SDK_SRV);
+    SetServiceOpenOptions(0);
+    KBX_SLOG(LOG_DEBUG, u"[srv] InitServerSdkLib [Option:0x%08x]", GetServiceOpenOptions());
+    // The label-service channel is each user's own: the service does not create its objects.
+    auto* root = new (std::nothrow) CRoot;
+    if (!root) {
+        KBX_SLOG(LOG_ERROR, u"Not enough memory CRoot.");
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    std::lock_guard lock(rootLock);
+    g_root = root;
+    return ERROR_SUCCESS;
+}
+
+void TermServerSdkLib() {
+    CRoot* root = nullptr;
+    {
+        std::lock_guard lock(rootLock);
+        std::swap(root, g_root);
+    }
+    delete root;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// CRoot, the root of the SDK service: the root pipe and its thread, which answers the open-port request, and
+// the registry of port sessions (one per printer port, shared by all its clients).
+
+#include "SSdk.h"
+
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CRoot {
+public:
+    static constexpr DWORD kStartWait = 5000;
+    static constexpr DWORD kReadTimeout = 20000;
+
+    // Starts the root thread and waits at most kStartWait for its pipe.
+    CRoot();
+    // The orderly end: the root thread, then every session with its threads, then the port layer.
+    ~CRoot();
+    CRoot(const CRoot&) = delete;
+    CRoot& operator=(const CRoot&) = delete;
+
+    bool Started() { return hStarted_.wait(0); }
+    void OpenPortSession(SdkRequest& request, uid_t client);
+    // mode 1: going to sleep, 0: woken.
+    void PowerManagement(DWORD mode);
+
+    // For tests.
+    std::size_t SessionCount();
+    CSSdk* FindSession(std::u16string_view portName);
+
+private:
+    void ListenClientReq();
+
+    std::mutex csRoot_;
+    std::shared_ptr<platform::PipeCancel> hStop_;
+    SrvEvent hStarted_{true, false};
+    std::thread thread_;
+    // Newest first.
+    std::vector<std::unique_ptr<CSSdk>> sessions_;
+};
+
+// The root of the running service (null before InitServerSdkLib and after TermServerSdkLib).
+CRoot* GetRoot();
+
+// The service's start-up work: the log module, the service-wide options word, the root. 0 or a Win32 error.
+DWORD InitServerSdkLib();
+// The orderly end of the service's work (the root, its sessions, the port layer).
+void TermServerSdkLib();

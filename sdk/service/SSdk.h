@@ -1,0 +1,151 @@
+#pragma once
+// CSSdk, the port session: the service's object for one printer port, shared by every client of that port.
+// It holds the port of the port layer, the session status word, the lock, the receive rings and the status
+// analysis (its bases), runs the monitor thread that reads the printer, the print pipe thread and one
+// thread per client's dynamic pipe, and serves the requests of the wire.
+//
+// Lock order where two are held: session lock, then a gate (port-open or I/O), then the status lock.
+//
+// Locks, cancels and resets belong to users: a lock is held by the user who took it, and neither another
+// user's unlock nor cancel touches it; a reset or a cancel of an unlocked port is served for the users who
+// hold a dynamic pipe of the session. Root and the service's own user act for everyone.
+
+#include "Analyze.h"
+#include "Pipe2.h"
+#include "SrvEvent.h"
+#include "port/Globals.h"
+
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sys/types.h>
+#include <thread>
+
+// The time limits of the sessions (milliseconds); tests shorten some of them.
+struct SessionTimings {
+    DWORD threadStart = 5000;     // a new thread reports readiness
+    DWORD dynamicConnect = 15000; // a dynamic pipe's client comes
+    DWORD printRead = 20000;      // the next request on the print pipe
+    DWORD lastClientClose = 1000; // the port closes after the last client gave it up
+    DWORD settle = 1000;          // after a reset or a configuration change
+    DWORD cancelWindow = 10000;   // direct I/O refused after a cancel
+    DWORD firstData = 1000;       // the port counts as having answered once open that long
+    DWORD rawDataPolling = 10001; // the monitor polls fast that long after a raw-data request
+    DWORD idlePolling = 1000;     // else
+};
+void SetSessionTimings(const SessionTimings& timings);
+SessionTimings GetSessionTimings();
+
+// The service-wide open options word handed to every pfnOpenPort.
+DWORD GetServiceOpenOptions();
+void SetServiceOpenOptions(DWORD options);
+
+// pfnOpenPort's result: opened, or still open with its handle (a delayed close had not yet run).
+inline bool opened(DWORD result, PortHandle handle) {
+    return result == ERROR_SUCCESS || (result == ERROR_ALREADY_EXISTS && handle != 0);
+}
+
+class CSSdk : public CAnalyze {
+public:
+    static constexpr int kSlots = 128;
+    static constexpr DWORD kMonitorId = 6000;
+    enum PipeKind { kPrintKind = 1, kDynamicKind = 2 };
+
+    CSSdk(std::u16string portName, DWORD openOptions, uid_t opener);
+    ~CSSdk() override;
+
+    BOOL bOpenObj() const { return bOpenObj_; }
+    BOOL OpenSdkObj();
+    void CloseSdkObj();
+
+    // One request read from one of the session's pipes, from a peer of that uid.
+    void AnalyzeClientReq(SdkRequest& request, uid_t peer);
+
+    DWORD WritePort(DWORD requestId, const BYTE* data, DWORD length, DWORD* written, DWORD timeoutMs);
+    DWORD ReadPort(BYTE* buffer, DWORD* read);
+    DWORD ResetPort(DWORD requestId);
+    DWORD SyncConfig(DWORD requestId, DWORD flag, const char16_t* settings);
+
+    BOOL CreateThreads();
+    // Request 15 after the root found or made the session: a dynamic pipe for the client of that uid.
+    BOOL CreateThreadsEx(SdkRequest& request, uid_t client);
+    void DeleteThreads();
+    BOOL PowerManagement(DWORD mode);
+
+    void SetOpenOptions(DWORD options) { openOptions_ = options; }
+    DWORD OpenOptions() const { return openOptions_; }
+    DWORD Status();
+
+    bool PortOpen();
+
+protected:
+    void RefreshPortEvent(DWORD kind) override;
+
+private:
+    // Status word changes, each under the status lock.
+    void setStatus(DWORD bits);
+    void clearStatus(DWORD bits);
+    bool hasStatus(DWORD bits);
+
+    bool mayControl(uid_t peer);
+    bool isPrivileged(uid_t peer) const;
+
+    // Request handlers.
+    void DirectIo(SdkRequest& r);
+    BOOL OutputClientDataToPrinter(SdkRequest& r);
+    void InputDataFromPollingBuf(SdkRequest& r);
+    void GetAsb(SdkRequest& r, bool withCommand);
+    DWORD OutputAsbCmd(DWORD requestId, DWORD timeoutMs, DWORD selection);
+    void WaitReadEvent(DWORD timeoutMs);
+    bool waitGotData(DWORD timeoutMs);
+
+    // Threads.
+    void WatchPrinterResp();
+    DWORD ReadDataFromPrinter(BYTE* buffer);
+    void ListenClientReq(PipeKind kind, int number, uid_t expected);
+    void closePortNoClients(DWORD requestId);
+    void openPortForClient(int number);
+    void endSerialUser(bool& counted, DWORD requestId);
+    void setClientBit(int n, bool on);
+    bool anyClient();
+    void publishSpoolerStatus(DWORD status, bool clear);
+    bool startThread(int slot, std::function<void()> body);
+
+    std::recursive_mutex csSession_;
+    std::mutex csStatus_;
+    std::mutex csPipes_;
+    BOOL bOpenObj_ = FALSE;
+    std::shared_ptr<platform::PipeCancel> hStop_;
+    SrvEvent hNotifyMonThr_{false, false};
+    SrvEvent hThreadStarted_{true, false};
+    SrvEvent hReadDone_{true, false};
+    SrvEvent hPortOpenGate_{false, true};
+    SrvEvent hFirstData_{false, false};
+    SrvEvent hIoGate_{false, true};
+    DWORD sdkStatus_ = sdk::SSDK_OFFLINE;
+    DWORD dwLockId_ = 0;
+    uid_t lockUid_ = uid_t(-1);
+    std::atomic<DWORD> bDataRead_{0};
+    std::uint64_t cancelTick_ = 0;
+    PortInfo portInfo_;
+    std::atomic<DWORD> lastSpoolerStatus_{DWORD(-1)};
+    std::bitset<kSlots> clients_;
+    std::array<uid_t, kSlots> clientUid_{};
+    std::atomic<std::uint64_t> rawDataTick_{0};
+    std::array<CPipe2*, kSlots> pipes_{};
+    std::atomic<PortHandle> hSdk_{0};
+    struct Slot {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::array<Slot, kSlots> threads_;
+    std::atomic<DWORD> bBusy_{0};
+    DWORD serialUsers_ = 0;
+    std::atomic<std::uint64_t> openTick_{0};
+    std::u16string spoolerPortName_;
+    std::atomic<DWORD> openOptions_{0};
+    uid_t opener_;
+};

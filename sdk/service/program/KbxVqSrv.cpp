@@ -1,0 +1,190 @@
+// KbxVqSrv, the SDK service: owns the printers' ports and serves the SDK clients over its sockets. A daemon
+// that systemd starts in the foreground (also by hand under a test root); SIGTERM stops it. The switches
+// install and remove it.
+
+#include "sdk/service/Root.h"
+#include "sdk/service/port/PortClasses.h"
+
+#define KBX_LOG_SOURCE ".\\KbxVqSrv"
+#include "sdk/service/SrvLog.h"
+
+#include "platform/registry/Registry.h"
+#include "platform/service/ServiceHost.h"
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kServiceName = "KbxVqSrv";
+constexpr const char* kDisplayName = "Kabrix Printer VQ series Service";
+constexpr const char* kDescription = "Service program for controlling SDK for Kabrix Printer VQ Printer.";
+constexpr std::u16string_view kAppId = u"{AA2712AF-1CB8-4C14-BFEA-3B137E0E305E}";
+// HKEY_CLASSES_ROOT is the machine's classes key.
+constexpr std::u16string_view kAppIdKey = u"SOFTWARE\\Classes\\AppID";
+
+constexpr const char* kUsage =
+    "Usage: KbxVqSrv [switch]\n"
+    "The SDK service of the Kabrix VQ printers. Without a switch it runs in the foreground, as systemd\n"
+    "starts it; SIGTERM stops it. It needs the installation below first (registry values).\n"
+    "\n"
+    "Switches (introduced by - or /, in any case; the first one decides):\n"
+    "  -Service             install: record the AppID values and write the systemd unit\n"
+    "  -RegServer           record the AppID values; remove an installed unit\n"
+    "  -RegServerPerUser    the same\n"
+    "  -UnregServer         remove the unit and the AppID values\n"
+    "  -UnregServerPerUser  the same\n"
+    "  --help               this text\n"
+    "  --version            the version\n";
+
+using platform::RegistryHive;
+using platform::RegistryKey;
+
+std::vector<std::uint8_t> szData(std::u16string_view text) {
+    std::vector<std::uint8_t> d;
+    for (char16_t c : text) {
+        d.push_back(std::uint8_t(c));
+        d.push_back(std::uint8_t(c >> 8));
+    }
+    d.push_back(0);
+    d.push_back(0);
+    return d;
+}
+
+DWORD setSz(RegistryKey& key, std::u16string_view name, std::u16string_view text) {
+    const std::vector<std::uint8_t> d = szData(text);
+    return key.setValue(name, platform::REG_SZ, d.data(), d.size());
+}
+
+std::u16string widen(std::string_view s) {
+    return std::u16string(s.begin(), s.end());
+}
+
+// The AppID script: HKCR\AppID\{id} (default "KbxVqSrv"), HKCR\AppID\KbxVqSrv.EXE (AppID = {id}).
+DWORD registerAppId(bool localService) {
+    RegistryKey appIds, key, exe;
+    DWORD e = RegistryKey::create(RegistryHive::LocalMachine, kAppIdKey, appIds);
+    if (e == ERROR_SUCCESS)
+        e = appIds.createSubKey(kAppId, key);
+    if (e == ERROR_SUCCESS)
+        e = setSz(key, u"", widen(kServiceName));
+    if (e == ERROR_SUCCESS)
+        e = appIds.createSubKey(u"KbxVqSrv.EXE", exe);
+    if (e == ERROR_SUCCESS)
+        e = setSz(exe, u"AppID", kAppId);
+    if (e == ERROR_SUCCESS) {
+        if (localService)
+            e = setSz(key, u"LocalService", widen(kServiceName));
+        else if (const DWORD d = key.deleteValue(u"LocalService"); d != ERROR_FILE_NOT_FOUND)
+            e = d;
+    }
+    return e;
+}
+
+DWORD unregisterAppId() {
+    std::u16string key(kAppIdKey);
+    key += u"\\";
+    for (const std::u16string_view sub : {kAppId, std::u16string_view(u"KbxVqSrv.EXE")}) {
+        const DWORD e = RegistryKey::deleteTree(RegistryHive::LocalMachine, key + std::u16string(sub));
+        if (e != ERROR_SUCCESS && e != ERROR_FILE_NOT_FOUND)
+            return e;
+    }
+    return ERROR_SUCCESS;
+}
+
+std::filesystem::path ownProgram() {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec);
+}
+
+DWORD uninstall() {
+    const DWORD e = platform::uninstallService(kServiceName);
+    return e == ERROR_SERVICE_DOES_NOT_EXIST ? ERROR_SUCCESS : e;
+}
+
+DWORD install() {
+    platform::ServiceDefinition s;
+    s.name = kServiceName;
+    s.displayName = kDisplayName;
+    s.description = kDescription;
+    s.program = ownProgram();
+    s.after = {"network.target"};
+    s.runtimeDirectory = std::string(sdk::kSdkSocketFolderName);
+    if (s.program.empty() || s.program.string().size() >= 260)
+        return ERROR_GEN_FAILURE;
+    return platform::installService(s);
+}
+
+// The service itself, until the stop signal.
+int run() {
+    RegistryKey appIds, key;
+    DWORD e = RegistryKey::open(RegistryHive::LocalMachine, kAppIdKey, appIds);
+    if (e == ERROR_SUCCESS)
+        e = appIds.openSubKey(kAppId, key);
+    if (e != ERROR_SUCCESS) {
+        std::cerr << "KbxVqSrv: not installed (no AppID key; run KbxVqSrv -Service): error " << e << "\n";
+        return int(e);
+    }
+    platform::blockStopSignals();
+    platform::ServiceRunLock running;
+    if (const DWORD r = running.acquire(kServiceName); r != ERROR_SUCCESS) {
+        std::cerr << "KbxVqSrv: " << (r == ERROR_SERVICE_ALREADY_RUNNING ? "already running" : "no pid file")
+                  << " (error " << r << ")\n";
+        return int(r);
+    }
+    RegisterPortClasses();
+    if (const DWORD r = InitServerSdkLib(); r != ERROR_SUCCESS)
+        return int(0x80070000u | (r & 0xFFFF));
+    std::cout << "KbxVqSrv: running" << std::endl;
+    const int signal = platform::waitForStopSignal();
+    KBX_SLOG(LOG_DEBUG, u"[srv] Stop [signal:%d]", signal);
+    TermServerSdkLib();
+    return 0;
+}
+
+bool isSwitch(const char* arg, const char* name) {
+    return (arg[0] == '-' || arg[0] == '/') && ::strcasecmp(arg + 1, name) == 0;
+}
+
+int report(DWORD e) {
+    if (e != ERROR_SUCCESS)
+        std::cerr << "KbxVqSrv: failed (error " << e << ")\n";
+    return e == ERROR_SUCCESS ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--version") {
+            std::cout << "KbxVqSrv " << KBX_PROJECT_VERSION << "\n";
+            return 0;
+        }
+        if (a == "--help" || a == "-h" || a == "/?") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (isSwitch(argv[i], "RegServer") || isSwitch(argv[i], "RegServerPerUser")) {
+            DWORD e = uninstall();
+            return report(e == ERROR_SUCCESS ? registerAppId(false) : e);
+        }
+        if (isSwitch(argv[i], "UnregServer") || isSwitch(argv[i], "UnregServerPerUser")) {
+            DWORD e = uninstall();
+            return report(e == ERROR_SUCCESS ? unregisterAppId() : e);
+        }
+        if (isSwitch(argv[i], "Service")) {
+            DWORD e = uninstall();
+            if (e == ERROR_SUCCESS)
+                e = registerAppId(true);
+            if (e == ERROR_SUCCESS)
+                e = install();
+            return report(e);
+        }
+    }
+    return run();
+}

@@ -1,0 +1,243 @@
+// Port sessions of the service's root in this process, with a scripted printer behind the device interface:
+// the framed, filtered and free collection of direct I/O, the reply room, the cancel window, a session
+// without automatic status, locks.
+
+#include "sdk/service/Root.h"
+
+#include "TempRoot.h"
+#include "WireClient.h"
+#include "platform/spooler/Spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace sdk;
+using namespace std::chrono_literals;
+using Bytes = std::vector<BYTE>;
+
+// A printer that answers the commands of a script with their bytes (and the automatic status command with its
+// block), and keeps everything written to it.
+class ScriptedPrinter : public CCommon {
+public:
+    ScriptedPrinter(std::u16string name, DWORD mode) : CCommon(std::move(name), mode) {}
+    ~ScriptedPrinter() override { StopThreads(); }
+
+    static std::mutex lock;
+    static std::map<Bytes, Bytes> answers;
+    static Bytes written;
+
+    BOOL Close() override { return TRUE; }
+    BOOL Write() override {
+        std::lock_guard object(csObject);
+        const Bytes data(pWriteData, pWriteData + dwWriteSize);
+        dwWritten = dwWriteSize;
+        std::lock_guard l(lock);
+        written.insert(written.end(), data.begin(), data.end());
+        if (auto a = answers.find(data); a != answers.end())
+            input_.insert(input_.end(), a->second.begin(), a->second.end());
+        else if (data.size() >= 3 && data[0] == 0x1D && data[1] == 0x61)
+            input_.insert(input_.end(),
+                          {0xC0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0}); // automatic status on
+        return TRUE;
+    }
+    BOOL Init() override { return TRUE; }
+    BOOL Disconnect() override { return TRUE; }
+    BOOL Open() override {
+        SetStatusBits(PORT_STATUS_OFFLINE, false);
+        return TRUE;
+    }
+    BOOL Read(BYTE* buffer, DWORD size, DWORD* read) override {
+        std::lock_guard l(lock);
+        const DWORD n = std::min<DWORD>(size, DWORD(input_.size()));
+        std::copy_n(input_.begin(), n, buffer);
+        input_.erase(input_.begin(), input_.begin() + n);
+        *read = n;
+        return TRUE;
+    }
+    BOOL Reset() override { return TRUE; }
+    BOOL Cancel() override { return TRUE; }
+    DWORD SyncConfig(DWORD, const char16_t*) override { return ERROR_NOT_SUPPORTED; }
+    BOOL IsKeepOpen() override { return FALSE; }
+    BOOL IsCloseWhenLocked() override { return FALSE; }
+    DWORD GetCloseDelay() override { return 0; }
+    BOOL PwrMng(BOOL) override { return TRUE; }
+
+private:
+    Bytes input_;
+};
+std::mutex ScriptedPrinter::lock;
+std::map<Bytes, Bytes> ScriptedPrinter::answers;
+Bytes ScriptedPrinter::written;
+
+constexpr const char16_t* kPort = u"USB001";
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setSpoolerBackend(nullptr);
+        platform::PortInfo p;
+        p.portName = u"USB001:";
+        p.monitorName = platform::kLocalPortMonitor;
+        ASSERT_EQ(platform::spoolerBackend().setPort(p), ERROR_SUCCESS);
+        SetPortClassFactory(PortKind::Usb, [](const std::u16string& name, DWORD mode) {
+            return std::make_unique<ScriptedPrinter>(name, mode);
+        });
+        SessionTimings t;
+        t.cancelWindow = 400;
+        t.settle = 10;
+        SetSessionTimings(t);
+        ASSERT_EQ(InitServerSdkLib(), ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        TermServerSdkLib();
+        SetPortClassFactory(PortKind::Usb, nullptr);
+        SetSessionTimings(SessionTimings{});
+        std::lock_guard l(ScriptedPrinter::lock);
+        ScriptedPrinter::answers.clear();
+        ScriptedPrinter::written.clear();
+    }
+    void open(platform::PipeConnection& dyn, DWORD options = 0) {
+        DWORD n = 0;
+        ASSERT_EQ(wire::openPort(kPort, n, 4, options), 0u);
+        ASSERT_EQ(wire::connect(kPort, int(n), dyn), 0u);
+    }
+    static void answer(const Bytes& command, const Bytes& reply) {
+        std::lock_guard l(ScriptedPrinter::lock);
+        ScriptedPrinter::answers[command] = reply;
+    }
+    static Bytes written() {
+        std::lock_guard l(ScriptedPrinter::lock);
+        return ScriptedPrinter::written;
+    }
+    kbxtest::TempRoot root_;
+};
+
+wire::Reply directIo(const Bytes& data, CmdRespSelector sel, DWORD respBufSize, DWORD timeoutMs = 600,
+                     SepBufInfo position = {}, DWORD flags = 0) {
+    platform::PipeConnection print;
+    wire::Reply failed;
+    if ((failed.result = wire::connect(kPort, kPrintPipe, print)) != 0)
+        return failed;
+    SdkIpcHeader h = wire::request(DNL_DIRECT_IO | kCtrlDirectIo | flags, respBufSize, timeoutMs);
+    h.qwParam = sel.toParam();
+    h.BufInfo = position;
+    return wire::exchange(print, h, data);
+}
+
+} // namespace
+
+TEST_F(Session, CollectionFramedFilteredAndFree) {
+    platform::PipeConnection dyn;
+    open(dyn);
+    struct Row {
+        Bytes answer;
+        CmdRespSelector sel;
+        DWORD respBufSize;
+        DWORD error;
+        Bytes reply;
+        const char* why;
+    };
+    const Row rows[] = {
+        {{0x02, 0x41, 0x42, 0x43, 0x00},
+         {3, 0xFF, 0x02},
+         16,
+         0,
+         {0x02, 0x41, 0x42, 0x43, 0x00},
+         "framed, n + 2"},
+        {{0x02, 0x41, 0x42, 0x00}, {3, 0xFF, 0x02}, 16, ERROR_INVALID_DATA, {}, "framed, one byte short"},
+        {{0x10, 0x32, 0x41, 0x00},
+         {1, 0xFF, 0x12},
+         16,
+         0,
+         {0x10, 0x32, 0x41, 0x00},
+         "0x10 kind, 0x32 inside"},
+        {{0x0E, 0xE1, 0xE2, 0x00}, {1, 0xFF, 0x0E}, 16, 0, {0x0E, 0xE1, 0xE2, 0x00}, "0x0E kind, 2n + 2"},
+        {{0x41, 0x42}, {2, 0xF0, 0x40}, 16, 0, {0x41, 0x42}, "filtered"},
+        {{0x41, 0x99}, {2, 0xF0, 0x40}, 16, ERROR_INVALID_DATA, {}, "a byte outside the filter"},
+        {{'a', 'b', 'c'}, {0, 0, 0}, 16, 0, {'a', 'b', 'c'}, "free: the first chunk"},
+        {{0x02, 0x41, 0x42, 0x43, 0x44, 0x00},
+         {4, 0xFF, 0x02},
+         4,
+         ERROR_INSUFFICIENT_BUFFER,
+         {},
+         "room 4, 6 needed"},
+        {{}, {1, 0xFF, 0x22}, 16, ERROR_INVALID_DATA, {}, "a kind outside 0x00 and 0x10"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Bytes command = {0x1B, 0x76, BYTE(i)};
+        answer(command, rows[i].answer);
+        const wire::Reply r = directIo(command, rows[i].sel, rows[i].respBufSize);
+        ASSERT_EQ(r.result, 0u) << "row " << i;
+        EXPECT_EQ(r.header.dwError, rows[i].error) << "row " << i << ": " << rows[i].why;
+        EXPECT_EQ(r.data, rows[i].reply) << "row " << i << ": " << rows[i].why;
+        EXPECT_EQ(r.header.dwWritten, 3u) << "row " << i << ": the data went out in any case";
+    }
+    const wire::Reply small = directIo({0x1B, 0x76, 7}, {4, 0xFF, 0x02}, 4);
+    EXPECT_EQ(small.header.cbReturned, 6u) << "the size that would have been needed";
+}
+
+TEST_F(Session, BytesBehindAFramedResponseAreTheNextRead) {
+    platform::PipeConnection dyn;
+    open(dyn);
+    answer({0x1B, 0x01}, {0x10, 0x32, 0x41, 0x00, 0x55, 0x56});
+    const wire::Reply r = directIo({0x1B, 0x01}, {1, 0xFF, 0x12}, 16);
+    ASSERT_EQ(r.header.dwError, 0u);
+    EXPECT_EQ(r.data, (Bytes{0x10, 0x32, 0x41, 0x00}));
+    // Status blocks the printer sent meanwhile are left out.
+    const wire::Reply next = directIo({}, {0, 0, 0}, 16, 600, r.header.BufInfo, kCtrlRemoveAsb);
+    EXPECT_EQ(next.header.dwError, 0u);
+    EXPECT_EQ(next.data, (Bytes{0x55, 0x56}));
+}
+
+TEST_F(Session, DirectIoWithinTheCancelWindowIsRefusedUnwritten) {
+    platform::PipeConnection dyn;
+    open(dyn);
+    const wire::Reply cancel = wire::exchange(dyn, wire::request(CTL_DEV_IO_CANCEL_EX));
+    EXPECT_EQ(cancel.header.dwError, 0u);
+    const std::size_t before = written().size();
+    const wire::Reply refused = directIo({'X'}, {}, 0);
+    EXPECT_EQ(refused.header.dwError, ERROR_CANCELLED);
+    EXPECT_EQ(written().size(), before) << "nothing was written";
+    std::this_thread::sleep_for(450ms);
+    const wire::Reply later = directIo({'Y'}, {}, 0);
+    EXPECT_EQ(later.header.dwError, 0u) << "after the window";
+    EXPECT_EQ(later.header.dwWritten, 1u);
+}
+
+TEST_F(Session, WithoutAutomaticStatusAndLockRules) {
+    platform::PipeConnection dyn;
+    open(dyn, OPEN_OPT_NO_ASB);
+    const wire::Reply asb = wire::exchange(dyn, wire::request(DNL_GET_ASB_WITH_CMD, 8));
+    EXPECT_EQ(asb.header.dwError, 0u);
+    EXPECT_EQ(asb.header.cbReturned, 0u) << "no automatic status for this session";
+
+    EXPECT_EQ(wire::exchange(dyn, wire::request(DNL_CLR_LOCK)).header.dwError, kErrNotLocked);
+    EXPECT_EQ(wire::exchange(dyn, wire::request(DNL_SET_LOCK, 3)).header.dwError, ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED, 0u) << "a refused lock changes nothing";
+    const wire::Reply lock = wire::exchange(dyn, wire::request(DNL_SET_LOCK, 4));
+    ASSERT_EQ(lock.header.dwError, 0u);
+    SdkIpcHeader c = wire::request(CTL_DEV_IO_CANCEL_EX);
+    c.dwLockId = wire::u32(lock.data) + 1;
+    EXPECT_EQ(wire::exchange(dyn, c).header.dwError, kErrLockedOther) << "another lock id, the same user";
+    EXPECT_TRUE(GetRoot()->FindSession(kPort)->Status() & SSDK_CANCEL_REQ) << "the cancel is noted";
+    const wire::Reply st = wire::exchange(dyn, wire::request(CTL_GET_SRV_STATUS, 8));
+    EXPECT_EQ(st.header.cbReturned, 4u) << "a status word of 4 bytes in a room of 8";
+}
+
+TEST_F(Session, TwoOpensShareASessionAndTheNumbersRunOn) {
+    platform::PipeConnection a, b;
+    open(a);
+    open(b);
+    EXPECT_EQ(GetRoot()->SessionCount(), 1u);
+    DWORD n = 0;
+    EXPECT_EQ(wire::openPort(u"usb001", n), 0u);
+    EXPECT_EQ(n, 4u) << "2 and 3 are taken";
+    EXPECT_EQ(wire::openPort(u"USB002", n), kErrSessionOpen) << "a port the spooler does not list";
+    EXPECT_EQ(GetRoot()->SessionCount(), 1u) << "and no session of it stays";
+}
