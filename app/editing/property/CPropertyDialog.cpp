@@ -137,6 +137,8 @@ bool CPropertyDialog::LayoutPages() {
     // Grow only: a layout with the same pages again changes nothing.
     const QSize now = tab_->minimumSize();
     tab_->setMinimumSize(now.expandedTo(bounds + QSize(20, 40)));
+    // The buttons move below and beside the grown tab control at once, not at the next event.
+    layout()->activate();
     return result;
 }
 

@@ -81,8 +81,9 @@ bool runPropertyDialog(const ObjectSelection& selection, const KindDialog<Record
         return false;
     if (lead)
         working->assign(*lead);
-    CPropertyDialog dialog;
+    // The pages outlive the dialog, which hands them back when it closes.
     PageSet pages;
+    CPropertyDialog dialog;
     kind.pages(dialog, pages, *working, &mask, selection);
     dialog.kindIndex = kind.kindIndex;
     if (selection.size() > 1)
@@ -263,8 +264,9 @@ bool EditGroupObjectProperty(const ObjectSelection& selection) {
     if (selection.empty() || !selection.front())
         return false;
     CommonFieldMask mask = GetGroupObjectsCommonMask(selection);
-    CPropertyDialog dialog;
+    // The pages outlive the dialog, which hands them back when it closes.
     PageSet pages;
+    CPropertyDialog dialog;
     pages.addPosition(dialog, selection, &mask);
     dialog.kindIndex = 7;
     if (selection.size() > 1)
