@@ -1,6 +1,7 @@
 #pragma once
 // CMsgBarcodeError: the question a print run asks after a label whose barcode data is invalid was left
-// unprinted: print the next label (Yes) or end the run (No), with a box to stop asking for the rest of the run.
+// unprinted: print the next label (Yes) or end the run (No), with a box to stop asking for the rest of the
+// run.
 
 #include <QDialog>
 

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr std::array<int, 8> kCaptions{15527, 15528, 15529, 15530, 15531, 15532, 15533, 15534};
-constexpr std::array<const char16_t*, 8> kKindNames{u"Text",     u"Image",     u"Barcode",        u"Drawing",
-                                                     u"Frame",    u"Date-Time", u"Return-Address", u"Group"};
+constexpr std::array<const char16_t*, 8> kKindNames{u"Text",  u"Image",     u"Barcode",        u"Drawing",
+                                                    u"Frame", u"Date-Time", u"Return-Address", u"Group"};
 
 // Symbologies that print no readable text: the font page's format controls are off for them.
 bool withoutReadableText(int symbologyIndex) {
@@ -223,8 +223,8 @@ bool CPropertyDialog::focusNextPrevChild(bool next) {
         const std::vector<QWidget*> items = page->CollectTabItems();
         cycle.insert(cycle.end(), items.begin(), items.end());
     }
-    for (QWidget* button : {static_cast<QWidget*>(ok_), static_cast<QWidget*>(cancel_),
-                            static_cast<QWidget*>(default_)})
+    for (QWidget* button :
+         {static_cast<QWidget*>(ok_), static_cast<QWidget*>(cancel_), static_cast<QWidget*>(default_)})
         if (button->isVisible() && button->isEnabled())
             cycle.push_back(button);
     QWidget* focus = QApplication::focusWidget();

@@ -80,10 +80,12 @@ CTabPositionDlg::CTabPositionDlg(LabelObject* object, CommonFieldMask* mask, std
     named(horizontalUnit_, kHorizontalUnit);
     named(verticalUnit_, kVerticalUnit);
     auto* grid = new QGridLayout(positionGroup_);
-    grid->addWidget(named(new QLabel(propertyui::text(kHorizontalLabel), positionGroup_), kHorizontalLabel), 0, 0);
+    grid->addWidget(named(new QLabel(propertyui::text(kHorizontalLabel), positionGroup_), kHorizontalLabel),
+                    0, 0);
     grid->addWidget(horizontal_, 0, 1);
     grid->addWidget(horizontalUnit_, 0, 2);
-    grid->addWidget(named(new QLabel(propertyui::text(kVerticalLabel), positionGroup_), kVerticalLabel), 1, 0);
+    grid->addWidget(named(new QLabel(propertyui::text(kVerticalLabel), positionGroup_), kVerticalLabel), 1,
+                    0);
     grid->addWidget(vertical_, 1, 1);
     grid->addWidget(verticalUnit_, 1, 2);
     // Left to right: top, middle, bottom; left, centre, right.

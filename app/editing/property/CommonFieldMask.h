@@ -34,8 +34,8 @@ inline constexpr std::uint32_t kSerialOn = 0x1000, kSerialReplace = 0x2000, kSer
                                kSerialPrompt = 0x40000;
 // Postal barcode fields of a text (display).
 inline constexpr std::uint32_t kPostalLink = 0x80000, kPostalPosition = 0x100000, kPostalType = 0x200000,
-                               kPostalMailer = 0x400000, kPostalSerial = 0x800000, kPostalIdentifier = 0x1000000,
-                               kPostalService = 0x2000000;
+                               kPostalMailer = 0x400000, kPostalSerial = 0x800000,
+                               kPostalIdentifier = 0x1000000, kPostalService = 0x2000000;
 // High word of a text: the two groups, copied whole.
 inline constexpr std::uint32_t kTextSerialGroup = 0x1000, kTextPostalGroup = 0x2000;
 

@@ -32,7 +32,8 @@ bool isMarker(char16_t c, const QTextCharFormat& format) {
         return false;
     const QStringList families = format.fontFamilies().toStringList();
     return !families.isEmpty() && families.front() == kMarkerFace &&
-           format.intProperty(kCharSetProperty) == kSymbolCharSet && format.hasProperty(QTextFormat::ForegroundBrush) &&
+           format.intProperty(kCharSetProperty) == kSymbolCharSet &&
+           format.hasProperty(QTextFormat::ForegroundBrush) &&
            format.foreground().color() == QColor(255, 0, 0);
 }
 

@@ -72,7 +72,8 @@ template <typename Record> struct KindDialog {
 };
 
 template <typename Record>
-bool runPropertyDialog(const ObjectSelection& selection, const KindDialog<Record>& kind, CommonFieldMask mask) {
+bool runPropertyDialog(const ObjectSelection& selection, const KindDialog<Record>& kind,
+                       CommonFieldMask mask) {
     if (selection.empty() || !selection.front())
         return false;
     const Record* lead = recordOf<Record>(selection.front());
@@ -125,10 +126,11 @@ void positionOnly(CPropertyDialog& dialog, PageSet& pages, CommonFieldMask* mask
 // Masks.
 
 CommonFieldMask GetTextObjectsCommonMask(const ObjectSelection& selection) {
-    return selectionMask<TextProperty>(selection, CompareTextProperty, [](LabelObject* object, CommonFieldMask& m) {
-        if (auto* text = dynamic_cast<CWinTextLabelObject*>(object))
-            m.low &= text->GetUniformAttributes().first | ~kFontFields;
-    });
+    return selectionMask<TextProperty>(selection, CompareTextProperty,
+                                       [](LabelObject* object, CommonFieldMask& m) {
+                                           if (auto* text = dynamic_cast<CWinTextLabelObject*>(object))
+                                               m.low &= text->GetUniformAttributes().first | ~kFontFields;
+                                       });
 }
 
 CommonFieldMask GetDateTimeObjectsCommonMask(const ObjectSelection& selection) {
@@ -187,75 +189,66 @@ CommonFieldMask GetGroupObjectsCommonMask(const ObjectSelection& selection) {
 // Property dialogs.
 
 bool EditTextObjectProperty(const ObjectSelection& selection) {
-    const KindDialog<TextProperty> kind{
-        0,
-        [](CPropertyDialog& d, PageSet& p, TextProperty&, CommonFieldMask* m, const ObjectSelection& s) {
-            positionOnly(d, p, m, s);
-        },
-        CloneTextPropertyMasked, true};
+    const KindDialog<TextProperty> kind{0,
+                                        [](CPropertyDialog& d, PageSet& p, TextProperty&, CommonFieldMask* m,
+                                           const ObjectSelection& s) { positionOnly(d, p, m, s); },
+                                        CloneTextPropertyMasked, true};
     return runPropertyDialog(selection, kind, GetTextObjectsCommonMask(selection));
 }
 
 bool EditDateTimeObjectProperty(const ObjectSelection& selection) {
-    const KindDialog<DateTimeProperty> kind{
-        5,
-        [](CPropertyDialog& d, PageSet& p, DateTimeProperty&, CommonFieldMask* m, const ObjectSelection& s) {
-            positionOnly(d, p, m, s);
-        },
-        CloneDateTimePropertyMasked};
+    const KindDialog<DateTimeProperty> kind{5,
+                                            [](CPropertyDialog& d, PageSet& p, DateTimeProperty&,
+                                               CommonFieldMask* m,
+                                               const ObjectSelection& s) { positionOnly(d, p, m, s); },
+                                            CloneDateTimePropertyMasked};
     return runPropertyDialog(selection, kind, GetDateTimeObjectsCommonMask(selection));
 }
 
 bool EditPictureObjectProperty(const ObjectSelection& selection) {
     kbxlog::debug(u"Image Object:Property:Call");
-    const KindDialog<PictureProperty> kind{
-        1,
-        [](CPropertyDialog& d, PageSet& p, PictureProperty&, CommonFieldMask* m, const ObjectSelection& s) {
-            positionOnly(d, p, m, s);
-        },
-        ClonePicturePropertyMasked};
+    const KindDialog<PictureProperty> kind{1,
+                                           [](CPropertyDialog& d, PageSet& p, PictureProperty&,
+                                              CommonFieldMask* m,
+                                              const ObjectSelection& s) { positionOnly(d, p, m, s); },
+                                           ClonePicturePropertyMasked};
     return runPropertyDialog(selection, kind, GetPictureObjectsCommonMask(selection));
 }
 
 bool EditBarcodeObjectProperty(const ObjectSelection& selection) {
-    const KindDialog<BarcodeProperty> kind{
-        2,
-        [](CPropertyDialog& d, PageSet& p, BarcodeProperty&, CommonFieldMask* m, const ObjectSelection& s) {
-            positionOnly(d, p, m, s);
-        },
-        CloneBarcodePropertyMasked};
+    const KindDialog<BarcodeProperty> kind{2,
+                                           [](CPropertyDialog& d, PageSet& p, BarcodeProperty&,
+                                              CommonFieldMask* m,
+                                              const ObjectSelection& s) { positionOnly(d, p, m, s); },
+                                           CloneBarcodePropertyMasked};
     return runPropertyDialog(selection, kind, GetBarcodeObjectsCommonMask(selection));
 }
 
 bool EditDrawingObjectProperty(const ObjectSelection& selection) {
     kbxlog::debug(u"Drawing Object:Property:Call");
-    const KindDialog<IllustProperty> kind{
-        3,
-        [](CPropertyDialog& d, PageSet& p, IllustProperty&, CommonFieldMask* m, const ObjectSelection& s) {
-            positionOnly(d, p, m, s);
-        },
-        CloneIllustPropertyMasked};
+    const KindDialog<IllustProperty> kind{3,
+                                          [](CPropertyDialog& d, PageSet& p, IllustProperty&,
+                                             CommonFieldMask* m,
+                                             const ObjectSelection& s) { positionOnly(d, p, m, s); },
+                                          CloneIllustPropertyMasked};
     return runPropertyDialog(selection, kind, GetDrawingObjectsCommonMask(selection));
 }
 
 bool EditFrameObjectProperty(const ObjectSelection& selection) {
     kbxlog::debug(u"Frame Object:Property:Call");
-    const KindDialog<DecoProperty> kind{
-        4,
-        [](CPropertyDialog& d, PageSet& p, DecoProperty&, CommonFieldMask* m, const ObjectSelection& s) {
-            positionOnly(d, p, m, s);
-        },
-        CloneDecoPropertyMasked};
+    const KindDialog<DecoProperty> kind{4,
+                                        [](CPropertyDialog& d, PageSet& p, DecoProperty&, CommonFieldMask* m,
+                                           const ObjectSelection& s) { positionOnly(d, p, m, s); },
+                                        CloneDecoPropertyMasked};
     return runPropertyDialog(selection, kind, GetFrameObjectsCommonMask(selection));
 }
 
 bool EditAddressObjectProperty(const ObjectSelection& selection) {
-    const KindDialog<AddressProperty> kind{
-        6,
-        [](CPropertyDialog& d, PageSet& p, AddressProperty&, CommonFieldMask* m, const ObjectSelection& s) {
-            positionOnly(d, p, m, s);
-        },
-        CloneAddressPropertyMasked};
+    const KindDialog<AddressProperty> kind{6,
+                                           [](CPropertyDialog& d, PageSet& p, AddressProperty&,
+                                              CommonFieldMask* m,
+                                              const ObjectSelection& s) { positionOnly(d, p, m, s); },
+                                           CloneAddressPropertyMasked};
     return runPropertyDialog(selection, kind, GetAddressObjectsCommonMask(selection));
 }
 

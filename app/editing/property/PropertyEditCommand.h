@@ -38,7 +38,7 @@ public:
     struct Step {
         RefPtr<LabelObject> object;
         std::unique_ptr<CommonProperty> property; // the object's new record; null: none
-        std::uint32_t textFontMask = 0xFFFFFFFF;   // a text's runs take only these font fields
+        std::uint32_t textFontMask = 0xFFFFFFFF;  // a text's runs take only these font fields
         bool rotate = false;
         std::int32_t rotation = 0;
         bool move = false;
@@ -50,7 +50,8 @@ public:
     PropertyEditCommand& operator=(const PropertyEditCommand&) = delete;
     ~PropertyEditCommand();
 
-    void addProperty(LabelObject* object, std::unique_ptr<CommonProperty> property, std::uint32_t textFontMask);
+    void addProperty(LabelObject* object, std::unique_ptr<CommonProperty> property,
+                     std::uint32_t textFontMask);
     void addRotation(LabelObject* object, std::int32_t degrees);
     void addMove(LabelObject* object, float x, float y);
     const std::vector<Step>& steps() const { return steps_; }

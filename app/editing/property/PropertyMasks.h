@@ -36,7 +36,8 @@ void CopyAddressPropertyMasked(AddressProperty& target, const AddressProperty& s
 void CopyPicturePropertyMasked(PictureProperty& target, const PictureProperty& source,
                                const CommonFieldMask& mask);
 // The keep-aspect flag when 0x4 is set and 0x10 is clear.
-void CopyIllustPropertyMasked(IllustProperty& target, const IllustProperty& source, const CommonFieldMask& mask);
+void CopyIllustPropertyMasked(IllustProperty& target, const IllustProperty& source,
+                              const CommonFieldMask& mask);
 void CopyDecoPropertyMasked(DecoProperty& target, const DecoProperty& source, const CommonFieldMask& mask);
 
 std::unique_ptr<TextProperty> CloneTextPropertyMasked(const TextProperty& own, const TextProperty& working,

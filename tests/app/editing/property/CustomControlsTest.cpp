@@ -88,12 +88,8 @@ struct PasteCase {
 
 // Range paste with limits 1 and 99999.
 const PasteCase kPasteCases[] = {
-    {"123456", "", "99999"},
-    {"abc", "", ""},
-    {"0", "", "1"},
-    {"42", "", "42"},
-    {"9", "1234", "12349"},
-    {"99", "1234", "99999"},
+    {"123456", "", "99999"}, {"abc", "", ""},        {"0", "", "1"},
+    {"42", "", "42"},        {"9", "1234", "12349"}, {"99", "1234", "99999"},
 };
 
 TEST(CustomControlsTest, RangePasteClampsToTheLimits) {

@@ -63,8 +63,10 @@ TEST_F(PropertyUiTest, PositionShownInTheDisplayUnitFromTheLabelEdge) {
         settings->factorySettings.displayUnit = kUnitCases[i].displayUnit;
         auto text = textObject(10, 20, 100, 50);
         runWithPage(EditTextObjectProperty, {text.get()}, [&](CPropertyDialog&, CTabPositionDlg& page) {
-            EXPECT_EQ(page.horizontalEdit()->text(), QString::fromLatin1(kUnitCases[i].horizontal)) << "row " << i;
-            EXPECT_EQ(page.verticalEdit()->text(), QString::fromLatin1(kUnitCases[i].vertical)) << "row " << i;
+            EXPECT_EQ(page.horizontalEdit()->text(), QString::fromLatin1(kUnitCases[i].horizontal))
+                << "row " << i;
+            EXPECT_EQ(page.verticalEdit()->text(), QString::fromLatin1(kUnitCases[i].vertical))
+                << "row " << i;
             EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("44003"))->text(),
                       QString::fromLatin1(kUnitCases[i].unitText))
                 << "row " << i;
@@ -92,7 +94,8 @@ TEST_F(PropertyUiTest, PositionFieldsRefuseWhatTheirUnitCannotShow) {
         auto text = textObject(10, 20, 100, 50);
         runWithPage(EditTextObjectProperty, {text.get()}, [&](CPropertyDialog&, CTabPositionDlg& page) {
             typeInto(page.horizontalEdit(), QString::fromLatin1(kTypingCases[i].typed));
-            EXPECT_EQ(page.horizontalEdit()->text(), QString::fromLatin1(kTypingCases[i].kept)) << "row " << i;
+            EXPECT_EQ(page.horizontalEdit()->text(), QString::fromLatin1(kTypingCases[i].kept))
+                << "row " << i;
         });
     }
 }
@@ -100,12 +103,13 @@ TEST_F(PropertyUiTest, PositionFieldsRefuseWhatTheirUnitCannotShow) {
 TEST_F(PropertyUiTest, OneOkRecordsOneEditWithTheTypedPositionAndTheChosenTurn) {
     auto text = textObject(10, 20, 100, 50);
     textOf(text.get()).pointSize = 9;
-    const bool confirmed = runWithPage(EditTextObjectProperty, {text.get()}, [](CPropertyDialog& d, CTabPositionDlg& page) {
-        typeInto(page.horizontalEdit(), QStringLiteral("20.0"));
-        page.verticalEdit()->setFocus();
-        page.findChild<QPushButton*>(QStringLiteral("44016"))->click(); // 180: no width-height swap
-        pressOk(d);
-    });
+    const bool confirmed =
+        runWithPage(EditTextObjectProperty, {text.get()}, [](CPropertyDialog& d, CTabPositionDlg& page) {
+            typeInto(page.horizontalEdit(), QStringLiteral("20.0"));
+            page.verticalEdit()->setFocus();
+            page.findChild<QPushButton*>(QStringLiteral("44016"))->click(); // 180: no width-height swap
+            pressOk(d);
+        });
     EXPECT_TRUE(confirmed);
     ASSERT_EQ(document.commands.size(), 1u);
     const TextProperty& p = textOf(text.get());
@@ -132,10 +136,11 @@ TEST_F(PropertyUiTest, CancelRecordsNothing) {
 TEST_F(PropertyUiTest, WithoutADocumentAConfirmedDialogChangesNothing) {
     setActiveEditDocumentProvider(nullptr);
     auto text = textObject(10, 20, 100, 50);
-    EXPECT_TRUE(runWithPage(EditTextObjectProperty, {text.get()}, [](CPropertyDialog& d, CTabPositionDlg& page) {
-        page.findChild<QPushButton*>(QStringLiteral("44015"))->click();
-        pressOk(d);
-    }));
+    EXPECT_TRUE(
+        runWithPage(EditTextObjectProperty, {text.get()}, [](CPropertyDialog& d, CTabPositionDlg& page) {
+            page.findChild<QPushButton*>(QStringLiteral("44015"))->click();
+            pressOk(d);
+        }));
     EXPECT_EQ(textOf(text.get()).rotation, 0);
 }
 
@@ -162,8 +167,8 @@ struct AlignCase {
 };
 
 const AlignCase kAlignCases[] = {
-    {44007, 10, 0},      {44009, 10, 72 - 25}, {44008, 10, 144 - 50},
-    {44010, 0, 20},      {44012, 168 - 50, 20}, {44011, 336 - 100, 20},
+    {44007, 10, 0}, {44009, 10, 72 - 25},  {44008, 10, 144 - 50},
+    {44010, 0, 20}, {44012, 168 - 50, 20}, {44011, 336 - 100, 20},
 };
 
 TEST_F(PropertyUiTest, AlignmentButtonsPlaceTheObjectInThePrintArea) {
@@ -196,12 +201,13 @@ TEST_F(PropertyUiTest, SeveralObjectsKeepTheirPositionsAndOnlyAChosenTurnApplies
     auto a = textObject(10, 20, 100, 50, 0);
     auto b = textObject(200, 30, 60, 40, 90);
     auto c = textObject(100, 80, 60, 40, 90);
-    runWithPage(EditTextObjectProperty, {a.get(), b.get(), c.get()}, [](CPropertyDialog& d, CTabPositionDlg& page) {
-        EXPECT_FALSE(page.findChild<QGroupBox*>(QStringLiteral("44000"))->isEnabled());
-        EXPECT_EQ(page.rotationIndex, -1);
-        EXPECT_FALSE(d.defaultButton()->isEnabled());
-        pressOk(d);
-    });
+    runWithPage(EditTextObjectProperty, {a.get(), b.get(), c.get()},
+                [](CPropertyDialog& d, CTabPositionDlg& page) {
+                    EXPECT_FALSE(page.findChild<QGroupBox*>(QStringLiteral("44000"))->isEnabled());
+                    EXPECT_EQ(page.rotationIndex, -1);
+                    EXPECT_FALSE(d.defaultButton()->isEnabled());
+                    pressOk(d);
+                });
     ASSERT_EQ(document.commands.size(), 1u);
     EXPECT_EQ(textOf(a.get()).rotation, 0);
     EXPECT_EQ(textOf(b.get()).rotation, 90);
@@ -209,10 +215,11 @@ TEST_F(PropertyUiTest, SeveralObjectsKeepTheirPositionsAndOnlyAChosenTurnApplies
     for (const auto& step : document.commands.front()->steps())
         EXPECT_FALSE(step.rotate || step.move);
 
-    runWithPage(EditTextObjectProperty, {a.get(), b.get(), c.get()}, [](CPropertyDialog& d, CTabPositionDlg& page) {
-        page.findChild<QPushButton*>(QStringLiteral("44016"))->click();
-        pressOk(d);
-    });
+    runWithPage(EditTextObjectProperty, {a.get(), b.get(), c.get()},
+                [](CPropertyDialog& d, CTabPositionDlg& page) {
+                    page.findChild<QPushButton*>(QStringLiteral("44016"))->click();
+                    pressOk(d);
+                });
     ASSERT_EQ(document.commands.size(), 2u);
     for (auto* o : {a.get(), b.get(), c.get()})
         EXPECT_EQ(textOf(o).rotation, 180);

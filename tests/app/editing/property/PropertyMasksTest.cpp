@@ -137,7 +137,8 @@ TEST(PropertyMasksTest, TextMaskedCopyWritesOnlyConfirmedFields) {
         auto fresh = CloneTextPropertyMasked(own, working, c.mask);
         ASSERT_TRUE(fresh) << "row " << i;
         EXPECT_EQ(fresh->pointSize, c.expectedSize) << "row " << i << ": " << c.name;
-        EXPECT_EQ(fresh->faceName.view(), std::u16string_view(c.expectedFace)) << "row " << i << ": " << c.name;
+        EXPECT_EQ(fresh->faceName.view(), std::u16string_view(c.expectedFace))
+            << "row " << i << ": " << c.name;
         EXPECT_EQ(fresh->serialEnabled, c.expectedSerial) << "row " << i << ": " << c.name;
         // The common part is the object's own: turns and moves are separate steps.
         EXPECT_EQ(fresh->x, 5) << "row " << i;
