@@ -7,10 +7,10 @@ CMyEdit* CMyComboBox::attachEdit() {
         return edit_;
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    // Typed values stay typed: the completer would turn "13" into a listed "14" or "16".
-    setCompleter(nullptr);
     edit_ = new CMyEdit(this);
     edit_->setObjectName(QStringLiteral("1001"));
     setLineEdit(edit_);
+    // Typed values stay typed: the completer would turn "1" into a listed "10".
+    setCompleter(nullptr);
     return edit_;
 }

@@ -3,6 +3,7 @@
 #include "Models/Common/KbxModelLog.h"
 #include "Models/core/Label/LabelObject/KbxIllustLabelObject.h"
 #include "app/editing/property/CPropertyDialog.h"
+#include "app/editing/property/CTabFontCustomizeDlg.h"
 #include "app/editing/property/CTabPositionDlg.h"
 #include "app/editing/property/PropertyEditCommand.h"
 #include "app/editing/property/PropertyMasks.h"
@@ -53,6 +54,12 @@ struct PageSet {
              std::uint32_t captionId) {
         dialog.AddPage(PropertyPageEntry{page.get(), templateId, captionId, nullptr});
         owned.push_back(std::move(page));
+    }
+    void addFont(CPropertyDialog& dialog, CommonProperty& working, CommonFieldMask* mask,
+                 std::uint32_t kind) {
+        auto page = std::make_unique<CTabFontCustomizeDlg>(&working, mask);
+        page->objectKind = kind;
+        add(dialog, std::move(page), CTabFontCustomizeDlg::kTemplateId, CTabFontCustomizeDlg::kCaptionId);
     }
     void addPosition(CPropertyDialog& dialog, const ObjectSelection& selection, CommonFieldMask* mask) {
         auto page = std::make_unique<CTabPositionDlg>(selection.front(), mask, selection.size() > 1 ? 1 : 0,
@@ -189,18 +196,23 @@ CommonFieldMask GetGroupObjectsCommonMask(const ObjectSelection& selection) {
 // Property dialogs.
 
 bool EditTextObjectProperty(const ObjectSelection& selection) {
-    const KindDialog<TextProperty> kind{0,
-                                        [](CPropertyDialog& d, PageSet& p, TextProperty&, CommonFieldMask* m,
-                                           const ObjectSelection& s) { positionOnly(d, p, m, s); },
-                                        CloneTextPropertyMasked, true};
+    const KindDialog<TextProperty> kind{
+        0,
+        [](CPropertyDialog& d, PageSet& p, TextProperty& w, CommonFieldMask* m, const ObjectSelection& s) {
+            p.addFont(d, w, m, CTabFontCustomizeDlg::kText);
+            p.addPosition(d, s, m);
+        },
+        CloneTextPropertyMasked, true};
     return runPropertyDialog(selection, kind, GetTextObjectsCommonMask(selection));
 }
 
 bool EditDateTimeObjectProperty(const ObjectSelection& selection) {
     const KindDialog<DateTimeProperty> kind{5,
-                                            [](CPropertyDialog& d, PageSet& p, DateTimeProperty&,
-                                               CommonFieldMask* m,
-                                               const ObjectSelection& s) { positionOnly(d, p, m, s); },
+                                            [](CPropertyDialog& d, PageSet& p, DateTimeProperty& w,
+                                               CommonFieldMask* m, const ObjectSelection& s) {
+                                                p.addFont(d, w, m, CTabFontCustomizeDlg::kDateTime);
+                                                p.addPosition(d, s, m);
+                                            },
                                             CloneDateTimePropertyMasked};
     return runPropertyDialog(selection, kind, GetDateTimeObjectsCommonMask(selection));
 }
@@ -216,11 +228,13 @@ bool EditPictureObjectProperty(const ObjectSelection& selection) {
 }
 
 bool EditBarcodeObjectProperty(const ObjectSelection& selection) {
-    const KindDialog<BarcodeProperty> kind{2,
-                                           [](CPropertyDialog& d, PageSet& p, BarcodeProperty&,
-                                              CommonFieldMask* m,
-                                              const ObjectSelection& s) { positionOnly(d, p, m, s); },
-                                           CloneBarcodePropertyMasked};
+    const KindDialog<BarcodeProperty> kind{
+        2,
+        [](CPropertyDialog& d, PageSet& p, BarcodeProperty& w, CommonFieldMask* m, const ObjectSelection& s) {
+            p.addFont(d, w, m, CTabFontCustomizeDlg::kBarcode);
+            p.addPosition(d, s, m);
+        },
+        CloneBarcodePropertyMasked};
     return runPropertyDialog(selection, kind, GetBarcodeObjectsCommonMask(selection));
 }
 
