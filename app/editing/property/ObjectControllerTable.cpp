@@ -2,6 +2,7 @@
 
 #include "Models/Common/KbxModelLog.h"
 #include "Models/core/Label/LabelObject/KbxIllustLabelObject.h"
+#include "app/editing/property/CBarcodeEditDlg.h"
 #include "app/editing/property/CPropertyDialog.h"
 #include "app/editing/property/CTabFontCustomizeDlg.h"
 #include "app/editing/property/CTabPositionDlg.h"
@@ -231,6 +232,8 @@ bool EditBarcodeObjectProperty(const ObjectSelection& selection) {
     const KindDialog<BarcodeProperty> kind{
         2,
         [](CPropertyDialog& d, PageSet& p, BarcodeProperty& w, CommonFieldMask* m, const ObjectSelection& s) {
+            p.add(d, std::make_unique<CBarcodeEditDlg>(&w, m), CBarcodeEditDlg::kTemplateId,
+                  CBarcodeEditDlg::kCaptionId);
             p.addFont(d, w, m, CTabFontCustomizeDlg::kBarcode);
             p.addPosition(d, s, m);
         },

@@ -144,7 +144,7 @@ TEST_F(PropertyUiTest, BarcodeFontPageShowsOnlyTheShortFontAndStoresIt) {
     p->faceName.assign(u"DejaVu Sans");
     p->fullName.assign(u"DejaVu Sans");
     runWithFontPage(EditBarcodeObjectProperty, {b.get()}, [](CPropertyDialog& d, CTabFontCustomizeDlg& page) {
-        d.tabControl()->setCurrentIndex(0);
+        d.tabControl()->setCurrentIndex(1); // after the barcode page
         EXPECT_FALSE(box(page, 45019)->isVisible());
         EXPECT_FALSE(box(page, 45027)->isVisible());
         EXPECT_TRUE(box(page, 45025)->isVisible());
