@@ -6,6 +6,7 @@
 #include "app/editing/property/CPropertyDialog.h"
 #include "app/editing/property/CTabFontCustomizeDlg.h"
 #include "app/editing/property/CTabPositionDlg.h"
+#include "app/editing/property/CTabSerialDlg.h"
 #include "app/editing/property/PropertyEditCommand.h"
 #include "app/editing/property/PropertyMasks.h"
 #include "app/render/CWinAddressLabelObject.h"
@@ -61,6 +62,12 @@ struct PageSet {
         auto page = std::make_unique<CTabFontCustomizeDlg>(&working, mask);
         page->objectKind = kind;
         add(dialog, std::move(page), CTabFontCustomizeDlg::kTemplateId, CTabFontCustomizeDlg::kCaptionId);
+    }
+    void addSerial(CPropertyDialog& dialog, CommonProperty& working, CommonFieldMask* mask,
+                   std::uint32_t kind) {
+        auto page = std::make_unique<CTabSerialDlg>(&working, mask);
+        page->objectKind = kind;
+        add(dialog, std::move(page), CTabSerialDlg::kTemplateId, CTabSerialDlg::kCaptionId);
     }
     void addPosition(CPropertyDialog& dialog, const ObjectSelection& selection, CommonFieldMask* mask) {
         auto page = std::make_unique<CTabPositionDlg>(selection.front(), mask, selection.size() > 1 ? 1 : 0,
@@ -202,6 +209,7 @@ bool EditTextObjectProperty(const ObjectSelection& selection) {
         [](CPropertyDialog& d, PageSet& p, TextProperty& w, CommonFieldMask* m, const ObjectSelection& s) {
             p.addFont(d, w, m, CTabFontCustomizeDlg::kText);
             p.addPosition(d, s, m);
+            p.addSerial(d, w, m, CTabSerialDlg::kText);
         },
         CloneTextPropertyMasked, true};
     return runPropertyDialog(selection, kind, GetTextObjectsCommonMask(selection));
@@ -236,6 +244,7 @@ bool EditBarcodeObjectProperty(const ObjectSelection& selection) {
                   CBarcodeEditDlg::kCaptionId);
             p.addFont(d, w, m, CTabFontCustomizeDlg::kBarcode);
             p.addPosition(d, s, m);
+            p.addSerial(d, w, m, CTabSerialDlg::kBarcode);
         },
         CloneBarcodePropertyMasked};
     return runPropertyDialog(selection, kind, GetBarcodeObjectsCommonMask(selection));
