@@ -7,6 +7,7 @@
 #include "app/editing/property/CTabFontCustomizeDlg.h"
 #include "app/editing/property/CTabPositionDlg.h"
 #include "app/editing/property/CTabSerialDlg.h"
+#include "app/editing/property/CTabTextSetupDlg.h"
 #include "app/editing/property/PropertyEditCommand.h"
 #include "app/editing/property/PropertyMasks.h"
 #include "app/render/CWinAddressLabelObject.h"
@@ -210,6 +211,8 @@ bool EditTextObjectProperty(const ObjectSelection& selection) {
             p.addFont(d, w, m, CTabFontCustomizeDlg::kText);
             p.addPosition(d, s, m);
             p.addSerial(d, w, m, CTabSerialDlg::kText);
+            p.add(d, std::make_unique<CTabTextSetupDlg>(&w, m), CTabTextSetupDlg::kTemplateId,
+                  CTabTextSetupDlg::kCaptionId);
         },
         CloneTextPropertyMasked, true};
     return runPropertyDialog(selection, kind, GetTextObjectsCommonMask(selection));
