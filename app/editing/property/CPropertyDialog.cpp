@@ -65,7 +65,9 @@ CPropertyDialog::CPropertyDialog(QWidget*) : QDialog(QApplication::activeWindow(
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tab_, 1);
+    body_ = new QHBoxLayout;
+    body_->addWidget(tab_, 1);
+    layout->addLayout(body_, 1);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetMinimumSize);
 

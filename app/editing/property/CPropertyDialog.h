@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+class QHBoxLayout;
 class QPushButton;
 class QTabWidget;
 
@@ -56,6 +57,8 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
 
 protected:
+    // The row holding the tab control; the default settings dialog puts its kind column before it.
+    QHBoxLayout* bodyLayout() const { return body_; }
     void showEvent(QShowEvent* event) override;
     void reject() override { OnCancel(); }
     bool focusNextPrevChild(bool next) override;
@@ -66,6 +69,7 @@ protected:
 
 private:
     QTabWidget* tab_;
+    QHBoxLayout* body_;
     QPushButton* ok_;
     QPushButton* cancel_;
     QPushButton* default_;
