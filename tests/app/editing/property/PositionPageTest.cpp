@@ -265,3 +265,18 @@ TEST_F(PropertyUiTest, GroupsTurnTogetherAndOnlyTheLeadTakesThePagePosition) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PropertyUiTest, EnterInAPageFieldPressesOk) {
+    auto text = textObject(10, 20, 100, 50);
+    EXPECT_TRUE(
+        runWithPage(EditTextObjectProperty, {text.get()}, [](CPropertyDialog& d, CTabPositionDlg& page) {
+            page.horizontalEdit()->setFocus();
+            QTest::keyClick(page.horizontalEdit(), Qt::Key_Return);
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+        }));
+    EXPECT_EQ(document.commands.size(), 1u);
+}
+
+} // namespace
