@@ -34,6 +34,7 @@ RULES = {
     "app/database": (ANY_QT, ["platform", "applog", "Models"]),
     "app/printdlg/binding": (set(), ["platform", "app/render"]),
     "app/editing": (ANY_QT, ["platform", "applog", "Models", "app/render"]),
+    "app/editing/property": (ANY_QT, ["platform", "applog", "Models", "app/render"]),
     "driver/oemui": (ANY_QT, ["platform", "CommLib", "sdk/client"]),
     "utility": (ANY_QT, ["platform", "CommLib", "sdk/client", "sdk/api", "utility"]),
     "tools": (ANY_QT, ["platform", "applog", "Models"]),
