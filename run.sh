@@ -7,7 +7,7 @@
 # no build); KBX_ROOT keeps everything the programs write under one folder.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
-build=${KBX_BUILD_DIR:-$top/build}
+build=$(realpath -m "${KBX_BUILD_DIR:-$top/build}")
 bin=$build/bin
 
 # The programs a user (or an administrator) starts; test programs, test helpers and benchmarks are built

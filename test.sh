@@ -6,7 +6,8 @@
 # KBX_NO_BUILD=1 runs the tests of the build as it stands (no install, no build).
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
-build=${KBX_BUILD_DIR:-$top/build}
+# Absolute, so that tests which start helper programs find them from any working folder.
+build=$(realpath -m "${KBX_BUILD_DIR:-$top/build}")
 san=${KBX_SANITIZE:-0}
 if [ "${KBX_NO_BUILD:-0}" != 1 ]; then
   "$top/cmake/packages.sh"
