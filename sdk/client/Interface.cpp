@@ -12,6 +12,7 @@
 #include "CltLog.h"
 
 #include "platform/module/OrdinalTable.h"
+#include "platform/registry/Registry.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +42,12 @@ struct Library {
     bool timeoutRead = false;
 
     Library() {
+        // The layers this object's teardown uses are set up first, so that they are torn down after it.
+        KBX_KLOG(LOG_VERBOSE, u"Init client library");
+        platform::RegistryKey key;
+        platform::RegistryKey::open(platform::RegistryHive::LocalMachine, u"", key);
+        platform::KernelHandle event;
+        platform::createEvent(u"", false, false, event);
         initialised = true;
     }
     ~Library() { TermClientSdkLib(); }

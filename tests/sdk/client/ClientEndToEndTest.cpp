@@ -1,0 +1,277 @@
+// The library end to end through its entry points: the test SDK server (the service's parts) and the
+// printer emulator behind a network port. Open, plain writes and direct I/O, the nested lock, status and
+// the status callback, a stale reply skipped by its check code, the server restarted under a connected
+// client, and the argument errors of the entry points.
+
+#include "TestSdkServer.h"
+
+#include "sdk/client/KbxVqSdk.h"
+#include "sdk/service/port/Globals.h"
+#include "sdk/service/port/Lan.h"
+
+#include "TempRoot.h"
+#include "emulator/PrinterEmulator.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/spooler/Spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<BYTE>;
+
+std::string freshLoopbackAddress() {
+    static std::mt19937 random(std::random_device{}() ^ unsigned(::getpid()));
+    std::uniform_int_distribution<int> part(1, 254);
+    return "127." + std::to_string(part(random)) + "." + std::to_string(part(random)) + "." +
+           std::to_string(part(random));
+}
+
+class Printer {
+public:
+    explicit Printer(const std::filesystem::path& folder) {
+        for (int attempt = 0; attempt < 5 && !listening_; ++attempt) {
+            kbxfixture::PrinterEmulator::Options o;
+            o.device.labelFolder = folder / "labels";
+            o.bindAddress = freshLoopbackAddress();
+            o.verbose = false;
+            o.idleTimeoutMs = 5000;
+            emulator_ = std::make_unique<kbxfixture::PrinterEmulator>(o);
+            std::string error;
+            listening_ = emulator_->listen(error);
+            address_ = o.bindAddress;
+        }
+        if (listening_)
+            thread_ = std::thread([this] { emulator_->run(stop_); });
+    }
+    ~Printer() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool listening() const { return listening_; }
+    const std::string& address() const { return address_; }
+    kbxfixture::PrinterEmulator* operator->() { return emulator_.get(); }
+
+private:
+    std::unique_ptr<kbxfixture::PrinterEmulator> emulator_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    bool listening_ = false;
+    std::string address_;
+};
+
+LanTimings shortTimings() {
+    LanTimings t;
+    t.connectTimeout = 1000;
+    t.reconnectGap = 10;
+    t.pingInterval = 50;
+    t.pingTimeout = 300;
+    t.replyWait = 1000;
+    t.rawCompleteWait = 300;
+    t.keepAfterSend = 200;
+    t.resetCloseWait = 10;
+    t.resetSettle = 50;
+    t.resetStatusWindow = 400;
+    t.resetRetry = 50;
+    t.closeDelay = 300;
+    return t;
+}
+
+std::mutex statusLock;
+std::vector<uint32_t> statuses;
+void onStatus(uint32_t status) {
+    std::lock_guard g(statusLock);
+    statuses.push_back(status);
+}
+std::vector<uint32_t> seenStatuses() {
+    std::lock_guard g(statusLock);
+    return statuses;
+}
+
+template <class F> bool waitFor(F condition, std::chrono::milliseconds limit = 3000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class SdkClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setSpoolerBackend(nullptr);
+        SetLanTimings(shortTimings());
+        ASSERT_TRUE(printer_.listening());
+        // The port name as the client sends it (lower case); LPR is served as RAW is.
+        port_ = u"ip_" + platform::utf8ToUtf16(printer_.address());
+        platform::PortInfo p;
+        p.portName = port_;
+        p.monitorName = platform::kStandardTcpIpMonitor;
+        p.protocol = platform::PROTOCOL_LPR_TYPE;
+        p.hostAddress = platform::utf8ToUtf16(printer_.address());
+        p.portNumber = 9100;
+        ASSERT_EQ(platform::spoolerBackend().setPort(p), ERROR_SUCCESS);
+        ASSERT_TRUE(server_.start());
+    }
+    void TearDown() override {
+        for (uint32_t h = 1; h <= 8; ++h)
+            KbxVqSdk_Close(h); // what a failed test left open
+        server_.stop();
+        pfnTerminatePorts();
+        SetLanTimings(LanTimings{});
+    }
+    uint32_t open() {
+        uint32_t id = KBXVQSDK_OPEN_PORT_NAME;
+        EXPECT_EQ(KbxVqSdk_Open(port_.c_str(), &id), 0u);
+        return id;
+    }
+    bool received(const Bytes& tail) {
+        return waitFor([&] {
+            const Bytes got = printer_->received();
+            return got.size() >= tail.size() && std::equal(tail.begin(), tail.end(), got.end() - tail.size());
+        });
+    }
+
+    kbxtest::TempRoot root_;
+    Printer printer_{root_.path()};
+    TestSdkServer server_;
+    std::u16string port_;
+};
+
+} // namespace
+
+TEST_F(SdkClient, OpenWriteDirectIoLockStatusAndClose) {
+    const uint32_t id = open();
+    ASSERT_EQ(id, 1u);
+
+    // Direct I/O (the printer answers its commands at the start of a connection): the memory-switch query
+    // and its framed reply.
+    const Bytes query = {0x12, 0x6C, 0x00};
+    Bytes reply(256);
+    uint32_t written = 0;
+    uint32_t returned = 0;
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"DIRECT_IO_NASB", query.data(), uint32_t(query.size()), &written, reply.data(),
+                                 uint32_t(reply.size()), &returned, 3000),
+              0u);
+    ASSERT_GE(returned, 82u);
+    EXPECT_EQ(reply[0], 0x0E);
+    EXPECT_EQ(reply[81], 0x00);
+
+    // A plain write goes to the printer as it stands.
+    const Bytes job = {0x1B, 0x40, 'H', 'i', 0x0A};
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, nullptr, job.data(), uint32_t(job.size()), &written, nullptr, 0, nullptr, 5000),
+              0u);
+    EXPECT_EQ(written, job.size());
+    EXPECT_TRUE(received(job));
+
+    // The nested lock: one request 6 and one request 7 however often the caller locks.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 3000), 0u) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_CLR_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 0), 0u) << i;
+    EXPECT_EQ(server_.count(sdk::DNL_SET_LOCK), 1);
+    EXPECT_EQ(server_.count(sdk::DNL_CLR_LOCK), 1);
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_CLR_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 0), 158u);
+
+    // Status: the printer is ready (value 0); a cover opened reaches the status callback.
+    uint32_t status = 99;
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_GET_ASB_NO_CLR_CBS", nullptr, 0, nullptr, &status, 4, &returned, 3000), 0u);
+    EXPECT_EQ(returned, 4u);
+    EXPECT_EQ(status, 0u);
+    {
+        std::lock_guard g(statusLock);
+        statuses.clear();
+    }
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_CBS", reinterpret_cast<const void*>(&onStatus), 0, nullptr, nullptr,
+                                 0, nullptr, 3000),
+              0u);
+    EXPECT_TRUE(waitFor([] { return !seenStatuses().empty(); })) << "the current status comes at once";
+    printer_->setAutomaticStatus({0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0});
+    EXPECT_TRUE(waitFor([] {
+        const auto s = seenStatuses();
+        return !s.empty() && s.back() == 0x00000080u;
+    })) << "cover open: byte 1 low nibble 8";
+    const auto seen = seenStatuses();
+    EXPECT_EQ(seen.front(), 0u);
+
+    EXPECT_EQ(KbxVqSdk_Close(id), 0u);
+    EXPECT_EQ(KbxVqSdk_Close(id), 6u) << "a closed handle";
+}
+
+TEST_F(SdkClient, AStaleReplyIsSkippedByItsCheckCode) {
+    const uint32_t id = open();
+    server_.sendStaleReply = true;
+    uint32_t status = 99;
+    uint32_t returned = 0;
+    // GET_RAW_DATA_CLR asks the service for its position: one exchange on the dynamic pipe.
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"GET_RAW_DATA_CLR", nullptr, 0, nullptr, &status, 4, &returned, 3000), 0u);
+    EXPECT_FALSE(server_.sendStaleReply);
+    EXPECT_EQ(KbxVqSdk_Close(id), 0u);
+}
+
+TEST_F(SdkClient, TheServerRestartedUnderAConnectedClient) {
+    const uint32_t id = open();
+    EXPECT_EQ(server_.count(sdk::CTL_OPEN_SDK_OBJ), 1);
+    server_.stop();
+    ASSERT_TRUE(server_.start());
+    EXPECT_EQ(server_.count(sdk::CTL_OPEN_SDK_OBJ), 1) << "counts are kept across the restart";
+    // The dynamic pipe is gone: the request re-creates the pipes (a new open) and then succeeds.
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"GET_RAW_DATA_CLR", nullptr, 0, nullptr, nullptr, 0, nullptr, 3000), 0u);
+    EXPECT_EQ(server_.count(sdk::CTL_OPEN_SDK_OBJ), 2);
+    const Bytes job = {'O', 'K', 0x0A};
+    uint32_t written = 0;
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, nullptr, job.data(), uint32_t(job.size()), &written, nullptr, 0, nullptr, 5000),
+              0u);
+    EXPECT_TRUE(received(job));
+    EXPECT_EQ(KbxVqSdk_Close(id), 0u);
+}
+
+TEST_F(SdkClient, ArgumentsAndHandles) {
+    uint32_t id = 1234;
+    EXPECT_EQ(KbxVqSdk_Open(u"", &id), 87u);
+    EXPECT_EQ(id, 1234u) << "left as it was";
+    id = KBXVQSDK_OPEN_PORT_NAME;
+    EXPECT_EQ(KbxVqSdk_Open(u"LPT1:", &id), 3012u);
+    EXPECT_EQ(id, 0u);
+    id = 0;
+    EXPECT_EQ(KbxVqSdk_Open(u"NoSuchPrinter", &id), ERROR_INVALID_PRINTER_NAME);
+    EXPECT_EQ(KbxVqSdk_Close(0), 6u);
+    EXPECT_EQ(KbxVqSdk_Close(9), 6u);
+
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 8; ++i)
+        ids.push_back(open());
+    EXPECT_EQ(ids.back(), 8u);
+    EXPECT_EQ(server_.count(sdk::CTL_OPEN_SDK_OBJ), 1) << "one port object for every session of the port";
+    id = KBXVQSDK_OPEN_PORT_NAME;
+    EXPECT_EQ(KbxVqSdk_Open(port_.c_str(), &id), 4u) << "a ninth session";
+    EXPECT_EQ(KbxVqSdk_Close(3), 0u);
+    EXPECT_EQ(open(), 3u) << "the freed handle is handed out again";
+
+    BYTE out[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    uint32_t returned = 7;
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(1, nullptr, nullptr, 5, nullptr, out, 8, &returned, 0), 87u);
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(1, u"SDK_FOO", nullptr, 0, nullptr, out, 8, &returned, 0), 87u);
+    EXPECT_EQ(out[0], 0) << "the read buffer is zeroed first";
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(1, u"SDK_CANCEL_IO", nullptr, 0, nullptr, nullptr, 0, nullptr, 0), 87u);
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(1, u"XYZ", nullptr, 0, nullptr, nullptr, 0, nullptr, 0), 87u);
+    BYTE small[39];
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(1, u"FUNCTION_SET_RESP", nullptr, 0, nullptr, small, 39, &returned, 0), 122u);
+    EXPECT_EQ(returned, 40u);
+    const int directIo = server_.count(sdk::DNL_DIRECT_IO);
+    EXPECT_EQ(directIo, 0) << "refused before anything is sent";
+    for (uint32_t h : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u})
+        EXPECT_EQ(KbxVqSdk_Close(h), 0u) << h;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A small SDK server for the client's tests, built from the service's parts: the root pipe, per port one
+// print pipe and the clients' dynamic pipes (CPipe2), the receive rings and status analysis (CAnalyze), and
+// the port layer to the printer. It answers the requests the client library sends, so that the library runs
+// end to end before the real service program; it can be stopped and started again under connected clients.
+
+#include "sdk/common/SdkIpc.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TestSdkServer {
+public:
+    TestSdkServer();
+    ~TestSdkServer();
+    TestSdkServer(const TestSdkServer&) = delete;
+    TestSdkServer& operator=(const TestSdkServer&) = delete;
+
+    bool start();
+    void stop();
+
+    // Requests served, by request code.
+    int count(DWORD code) const { return counts_[code & 0x1F].load(); }
+    // Before the next reply, one reply header with another check code goes out (a stale reply), and 96
+    // bytes of garbage.
+    std::atomic<bool> sendStaleReply{false};
+
+    struct Session;
+    void note(DWORD code) { ++counts_[code & 0x1F]; }
+
+private:
+    void openPort(struct SdkRequest& request);
+
+    std::atomic<bool> running_{false};
+    std::shared_ptr<struct ServerState> state_;
+    std::thread root_;
+    std::array<std::atomic<int>, 32> counts_{};
+    friend struct ServerState;
+};
