@@ -248,8 +248,29 @@ DWORD CApiObj::controlDirectIo(WORD callNo, DWORD code, const BYTE* in, DWORD in
     }
     std::uint64_t param = selector ? selector->toParam() : 0;
     KBX_KLOG(LOG_TRACE, u"[%04d] AccessToSrv(DNL_DIRECT_IO)", int(callNo));
-    const DWORD r = port->AccessToSrv(callNo, code, in, inLen, &written, out, outLen, &returned, &position,
-                                      selector ? &param : nullptr, timeoutMs, sendTimeoutMs);
+    DWORD r = 0;
+    if (inLen > sdk::kSdkMaxDataLen && outLen == 0) {
+        // The service takes at most one ring's worth of data per request: a long write goes in pieces
+        // within the one time-out.
+        const DWORD start = TickCount();
+        while (r == 0 && written < inLen) {
+            const DWORD spent = TickCount() - start;
+            if (spent >= timeoutMs) {
+                r = ERROR_TIMEOUT;
+                break;
+            }
+            const DWORD piece = std::min<DWORD>(inLen - written, sdk::kSdkMaxDataLen);
+            DWORD done = 0;
+            r = port->AccessToSrv(callNo, code, in + written, piece, &done, nullptr, 0, nullptr, &position,
+                                  selector ? &param : nullptr, timeoutMs - spent, 0);
+            written += std::min(done, piece);
+            if (r == 0 && done < piece)
+                r = ERROR_TIMEOUT;
+        }
+    } else {
+        r = port->AccessToSrv(callNo, code, in, inLen, &written, out, outLen, &returned, &position,
+                              selector ? &param : nullptr, timeoutMs, sendTimeoutMs);
+    }
     {
         std::lock_guard lock(positionLock_);
         positions_[index] = position;

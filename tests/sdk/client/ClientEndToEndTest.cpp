@@ -6,12 +6,8 @@
 #include "TestSdkServer.h"
 
 #include "sdk/client/KbxVqSdk.h"
-#include "sdk/service/port/Globals.h"
-#include "sdk/service/port/Lan.h"
 
 #include "TempRoot.h"
-#include "emulator/PrinterEmulator.h"
-#include "platform/codepage/CodePage.h"
 #include "platform/spooler/Spooler.h"
 
 #include <gtest/gtest.h>
@@ -19,73 +15,13 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <random>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<BYTE>;
-
-std::string freshLoopbackAddress() {
-    static std::mt19937 random(std::random_device{}() ^ unsigned(::getpid()));
-    std::uniform_int_distribution<int> part(1, 254);
-    return "127." + std::to_string(part(random)) + "." + std::to_string(part(random)) + "." +
-           std::to_string(part(random));
-}
-
-class Printer {
-public:
-    explicit Printer(const std::filesystem::path& folder) {
-        for (int attempt = 0; attempt < 5 && !listening_; ++attempt) {
-            kbxfixture::PrinterEmulator::Options o;
-            o.device.labelFolder = folder / "labels";
-            o.bindAddress = freshLoopbackAddress();
-            o.verbose = false;
-            o.idleTimeoutMs = 5000;
-            emulator_ = std::make_unique<kbxfixture::PrinterEmulator>(o);
-            std::string error;
-            listening_ = emulator_->listen(error);
-            address_ = o.bindAddress;
-        }
-        if (listening_)
-            thread_ = std::thread([this] { emulator_->run(stop_); });
-    }
-    ~Printer() {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
-    bool listening() const { return listening_; }
-    const std::string& address() const { return address_; }
-    kbxfixture::PrinterEmulator* operator->() { return emulator_.get(); }
-
-private:
-    std::unique_ptr<kbxfixture::PrinterEmulator> emulator_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    bool listening_ = false;
-    std::string address_;
-};
-
-LanTimings shortTimings() {
-    LanTimings t;
-    t.connectTimeout = 1000;
-    t.reconnectGap = 10;
-    t.pingInterval = 50;
-    t.pingTimeout = 300;
-    t.replyWait = 1000;
-    t.rawCompleteWait = 300;
-    t.keepAfterSend = 200;
-    t.resetCloseWait = 10;
-    t.resetSettle = 50;
-    t.resetStatusWindow = 400;
-    t.resetRetry = 50;
-    t.closeDelay = 300;
-    return t;
-}
 
 std::mutex statusLock;
 std::vector<uint32_t> statuses;
@@ -111,26 +47,15 @@ template <class F> bool waitFor(F condition, std::chrono::milliseconds limit = 3
 class SdkClient : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::setSpoolerBackend(nullptr);
-        SetLanTimings(shortTimings());
         ASSERT_TRUE(printer_.listening());
-        // The port name as the client sends it (lower case); LPR is served as RAW is.
-        port_ = u"ip_" + platform::utf8ToUtf16(printer_.address());
-        platform::PortInfo p;
-        p.portName = port_;
-        p.monitorName = platform::kStandardTcpIpMonitor;
-        p.protocol = platform::PROTOCOL_LPR_TYPE;
-        p.hostAddress = platform::utf8ToUtf16(printer_.address());
-        p.portNumber = 9100;
-        ASSERT_EQ(platform::spoolerBackend().setPort(p), ERROR_SUCCESS);
+        port_ = printer_.addNetworkPort(platform::PROTOCOL_LPR_TYPE); // LPR is served as RAW is
+        ASSERT_FALSE(port_.empty());
         ASSERT_TRUE(server_.start());
     }
     void TearDown() override {
         for (uint32_t h = 1; h <= 8; ++h)
             KbxVqSdk_Close(h); // what a failed test left open
         server_.stop();
-        pfnTerminatePorts();
-        SetLanTimings(LanTimings{});
     }
     uint32_t open() {
         uint32_t id = KBXVQSDK_OPEN_PORT_NAME;
@@ -145,7 +70,7 @@ protected:
     }
 
     kbxtest::TempRoot root_;
-    Printer printer_{root_.path()};
+    TestPrinter printer_{root_.path()};
     TestSdkServer server_;
     std::u16string port_;
 };
@@ -274,4 +199,18 @@ TEST_F(SdkClient, ArgumentsAndHandles) {
     EXPECT_EQ(directIo, 0) << "refused before anything is sent";
     for (uint32_t h : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u})
         EXPECT_EQ(KbxVqSdk_Close(h), 0u) << h;
+}
+
+TEST_F(SdkClient, AWriteLongerThanOneRequestGoesInPieces) {
+    const uint32_t id = open();
+    Bytes job(200000);
+    for (std::size_t i = 0; i < job.size(); ++i)
+        job[i] = BYTE(0x20 + i % 90);
+    uint32_t written = 0;
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, nullptr, job.data(), uint32_t(job.size()), &written, nullptr, 0, nullptr, 10000),
+              0u);
+    EXPECT_EQ(written, job.size());
+    EXPECT_EQ(server_.count(sdk::DNL_DIRECT_IO), 4) << "three requests of 65536 bytes and the rest";
+    EXPECT_TRUE(received(job));
+    EXPECT_EQ(KbxVqSdk_Close(id), 0u);
 }

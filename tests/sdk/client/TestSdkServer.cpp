@@ -4,15 +4,19 @@
 #include "sdk/service/Analyze.h"
 #include "sdk/service/Pipe2.h"
 #include "sdk/service/port/Globals.h"
+#include "sdk/service/port/Lan.h"
 
 #include "platform/kernel/KernelObjects.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/pipe/PipeCancel.h"
+#include "platform/spooler/Spooler.h"
 
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -146,7 +150,7 @@ void directIo(TestSdkServer::Session& s, SdkRequest& r) {
                 const DWORD f = FilterRespData(selector, copy.data(), DWORD(copy.size()), nullptr, 0, &needed, nullptr);
                 if (f != 996 && f != 30 && f != 232)
                     break;
-            } else if (Clock::now() - quietSince > 20ms) {
+            } else if (Clock::now() - quietSince > 2ms) {
                 break;
             }
         }
@@ -437,4 +441,77 @@ void TestSdkServer::stop() {
         pfnClosePort(s->handle);
     }
     state_.reset();
+}
+
+namespace {
+
+std::string freshLoopbackAddress() {
+    static std::mt19937 random(std::random_device{}() ^ unsigned(::getpid()));
+    std::uniform_int_distribution<int> part(1, 254);
+    std::string a = "127.";
+    a += std::to_string(part(random));
+    a += '.';
+    a += std::to_string(part(random));
+    a += '.';
+    a += std::to_string(part(random));
+    return a;
+}
+
+LanTimings shortTimings() {
+    LanTimings t;
+    t.connectTimeout = 1000;
+    t.reconnectGap = 10;
+    t.pingInterval = 50;
+    t.pingTimeout = 300;
+    t.replyWait = 1000;
+    t.rawCompleteWait = 300;
+    t.keepAfterSend = 200;
+    t.resetCloseWait = 10;
+    t.resetSettle = 50;
+    t.resetStatusWindow = 400;
+    t.resetRetry = 50;
+    t.closeDelay = 300;
+    return t;
+}
+
+} // namespace
+
+TestPrinter::TestPrinter(const std::filesystem::path& folder) {
+    platform::setSpoolerBackend(nullptr);
+    SetLanTimings(shortTimings());
+    for (int attempt = 0; attempt < 5 && !listening_; ++attempt) {
+        kbxfixture::PrinterEmulator::Options o;
+        o.device.labelFolder = folder / "labels";
+        o.bindAddress = freshLoopbackAddress();
+        o.verbose = false;
+        o.idleTimeoutMs = 5000;
+        emulator_ = std::make_unique<kbxfixture::PrinterEmulator>(o);
+        std::string error;
+        listening_ = emulator_->listen(error);
+        address_ = o.bindAddress;
+    }
+    if (listening_)
+        thread_ = std::thread([this] { emulator_->run(stop_); });
+}
+
+TestPrinter::~TestPrinter() {
+    pfnTerminatePorts();
+    SetLanTimings(LanTimings{});
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::u16string TestPrinter::addNetworkPort(DWORD protocol) {
+    std::u16string name = u"ip_";
+    name += platform::utf8ToUtf16(address_);
+    platform::PortInfo p;
+    p.portName = name;
+    p.monitorName = platform::kStandardTcpIpMonitor;
+    p.protocol = protocol;
+    p.hostAddress = platform::utf8ToUtf16(address_);
+    p.portNumber = 9100;
+    if (platform::spoolerBackend().setPort(p) != ERROR_SUCCESS)
+        return {};
+    return name;
 }

@@ -6,7 +6,10 @@
 
 #include "sdk/common/SdkIpc.h"
 
+#include "emulator/PrinterEmulator.h"
+
 #include <array>
+#include <filesystem>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -41,4 +44,25 @@ private:
     std::thread root_;
     std::array<std::atomic<int>, 32> counts_{};
     friend struct ServerState;
+};
+
+// The printer emulator on an address of its own in 127/8 (so that the fixed ports 9100 and 26100 meet no
+// other test's), served by the port layer with short network timings while the object lives.
+class TestPrinter {
+public:
+    explicit TestPrinter(const std::filesystem::path& folder);
+    ~TestPrinter();
+    bool listening() const { return listening_; }
+    const std::string& address() const { return address_; }
+    kbxfixture::PrinterEmulator* operator->() { return emulator_.get(); }
+    // A standard TCP/IP port of the spooler for the printer; its name (lower case, as the client sends
+    // it), empty on failure.
+    std::u16string addNetworkPort(DWORD protocol);
+
+private:
+    std::unique_ptr<kbxfixture::PrinterEmulator> emulator_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    bool listening_ = false;
+    std::string address_;
 };
