@@ -2,13 +2,14 @@
 // through the library, sends a file as print data, reads the printer's status, sends a built-in query or a
 // direct I/O command, or prints the status stream as it changes.
 
-#include "sdk/client/KbxVqSdk.h"
+#include "platform/module/Module.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -38,6 +39,31 @@ const char kUsage[] =
 
 std::atomic<bool> interrupted{false};
 
+// The library is bound by its ordinals, as the suite's modules bind it (its C header's entry points).
+constexpr uint32_t kOpenPortName = 0x80000000u;
+using OpenFn = uint32_t (*)(const char16_t*, uint32_t*);
+using CloseFn = uint32_t (*)(uint32_t);
+using DevIoCtrlFn = uint32_t (*)(uint32_t, const char16_t*, const void*, uint32_t, uint32_t*, void*, uint32_t,
+                                 uint32_t*, uint32_t);
+OpenFn KbxVqSdk_Open = nullptr;
+CloseFn KbxVqSdk_Close = nullptr;
+DevIoCtrlFn KbxVqSdk_DevIoCtrl = nullptr;
+
+// Beside the program in the build tree, in the public library folder when installed.
+platform::Module loadLibrary() {
+    const std::string file = platform::moduleFileName("KbxVqSdk");
+    const std::filesystem::path folder = platform::programFolder();
+    for (const std::filesystem::path& p : {folder / file, folder.parent_path() / "lib" / file}) {
+        std::error_code ec;
+        if (!std::filesystem::exists(p, ec))
+            continue;
+        platform::Module m = platform::Module::load(std::filesystem::absolute(p));
+        if (m)
+            return m;
+    }
+    return {};
+}
+
 std::u16string widen(std::string_view text) {
     std::u16string out;
     for (unsigned char c : text)
@@ -66,10 +92,11 @@ int fail(const char* what, uint32_t code) {
 
 void onStatus(uint32_t status) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    std::printf("%lld.%03lld status 0x%08X\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(now).count()),
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000),
-                status);
+    std::printf(
+        "%lld.%03lld status 0x%08X\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(now).count()),
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000),
+        status);
     std::fflush(stdout);
 }
 
@@ -120,7 +147,17 @@ int main(int argc, char** argv) {
     const std::string command = args[i];
     const std::vector<std::string> rest(args.begin() + std::ptrdiff_t(i) + 1, args.end());
 
-    uint32_t session = port ? KBXVQSDK_OPEN_PORT_NAME : 0;
+    const platform::Module library = loadLibrary();
+    if (library) {
+        KbxVqSdk_Open = library.function<OpenFn>(1u);
+        KbxVqSdk_Close = library.function<CloseFn>(2u);
+        KbxVqSdk_DevIoCtrl = library.function<DevIoCtrlFn>(3u);
+    }
+    if (!KbxVqSdk_Open || !KbxVqSdk_Close || !KbxVqSdk_DevIoCtrl) {
+        std::fputs("kbxsdk: the SDK library KbxVqSdk cannot be loaded\n", stderr);
+        return 1;
+    }
+    uint32_t session = port ? kOpenPortName : 0;
     const std::u16string wideName = widen(name);
     if (const uint32_t e = KbxVqSdk_Open(wideName.c_str(), &session))
         return fail("open", e);
@@ -133,16 +170,16 @@ int main(int argc, char** argv) {
         } else {
             const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), {});
             uint32_t written = 0;
-            const uint32_t e = KbxVqSdk_DevIoCtrl(session, nullptr, data.data(), uint32_t(data.size()), &written,
-                                                  nullptr, 0, nullptr, timeout);
+            const uint32_t e = KbxVqSdk_DevIoCtrl(session, nullptr, data.data(), uint32_t(data.size()),
+                                                  &written, nullptr, 0, nullptr, timeout);
             std::printf("%u of %zu bytes written\n", written, data.size());
             result = e ? fail("send", e) : 0;
         }
     } else if (command == "status" && rest.empty()) {
         uint32_t status = 0;
         uint32_t returned = 0;
-        const uint32_t e = KbxVqSdk_DevIoCtrl(session, u"SDK_GET_ASB_NO_CLR_CBS", nullptr, 0, nullptr, &status, 4,
-                                              &returned, timeout);
+        const uint32_t e = KbxVqSdk_DevIoCtrl(session, u"SDK_GET_ASB_NO_CLR_CBS", nullptr, 0, nullptr,
+                                              &status, 4, &returned, timeout);
         if (e)
             result = fail("status", e);
         else
@@ -168,8 +205,9 @@ int main(int argc, char** argv) {
         } else {
             std::vector<unsigned char> reply(65536);
             uint32_t written = 0, returned = 0;
-            const uint32_t e = KbxVqSdk_DevIoCtrl(session, u"DIRECT_IO_NASB", data.data(), uint32_t(data.size()),
-                                                  &written, reply.data(), uint32_t(reply.size()), &returned, timeout);
+            const uint32_t e =
+                KbxVqSdk_DevIoCtrl(session, u"DIRECT_IO_NASB", data.data(), uint32_t(data.size()), &written,
+                                   reply.data(), uint32_t(reply.size()), &returned, timeout);
             if (e) {
                 result = fail("io", e);
             } else {
@@ -181,8 +219,9 @@ int main(int argc, char** argv) {
         const long seconds = rest.empty() ? 0 : std::strtol(rest[0].c_str(), nullptr, 10);
         std::signal(SIGINT, [](int) { interrupted = true; });
         std::signal(SIGTERM, [](int) { interrupted = true; });
-        const uint32_t e = KbxVqSdk_DevIoCtrl(session, u"SDK_SET_CBS", reinterpret_cast<const void*>(&onStatus), 0,
-                                              nullptr, nullptr, 0, nullptr, timeout);
+        const uint32_t e =
+            KbxVqSdk_DevIoCtrl(session, u"SDK_SET_CBS", reinterpret_cast<const void*>(&onStatus), 0, nullptr,
+                               nullptr, 0, nullptr, timeout);
         if (e) {
             result = fail("watch", e);
         } else {

@@ -50,9 +50,16 @@ enum class TurnClass { Ctrl, Bidi, Both };
 
 TurnClass classOf(DWORD code) {
     switch (sdk::requestCode(code)) {
-    case 2: case 6: case 8: case 10: case 11: case 21: case 22:
+    case 2:
+    case 6:
+    case 8:
+    case 10:
+    case 11:
+    case 21:
+    case 22:
         return TurnClass::Bidi;
-    case 17: case 18:
+    case 17:
+    case 18:
         return TurnClass::Both;
     default:
         return TurnClass::Ctrl;
@@ -162,8 +169,8 @@ DWORD CApiObj::LoadSrvInfo(WORD callNo) {
     KBX_KLOG(LOG_DEBUG, u"[%04d] AccessToSrv(CTL_GET_SRV_BUF_INFO)", int(callNo));
     BYTE info[sdk::kSepBufInfoSize] = {};
     DWORD got = 0;
-    const DWORD r = port->AccessToSrv(callNo, sdk::CTL_GET_SRV_BUF_INFO, nullptr, 0, nullptr, info, sizeof info, &got,
-                                      nullptr, nullptr, 3000, 0);
+    const DWORD r = port->AccessToSrv(callNo, sdk::CTL_GET_SRV_BUF_INFO, nullptr, 0, nullptr, info,
+                                      sizeof info, &got, nullptr, nullptr, 3000, 0);
     if (r == 0) {
         KBX_KLOG(LOG_DEBUG, u"Got a server info.");
         const sdk::SepBufInfo position = sdk::decodeSepBufInfo(info);
@@ -223,12 +230,12 @@ void CApiObj::UnlockApiFunc(DWORD code) {
     }
 }
 
-DWORD CApiObj::controlDirectIo(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWORD& written, BYTE* out,
-                               DWORD outLen, DWORD& returned, const sdk::CmdRespSelector* selector, DWORD timeoutMs,
-                               DWORD sendTimeoutMs) {
+DWORD CApiObj::controlDirectIo(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWORD& written,
+                               BYTE* out, DWORD outLen, DWORD& returned, const sdk::CmdRespSelector* selector,
+                               DWORD timeoutMs, DWORD sendTimeoutMs) {
     if ((inLen > 0 && !in) || (outLen > 0 && !out)) {
-        KBX_KLOG(LOG_ERROR, u"[%04d] DIRECT_IO Invalid parameter. [cbInBuf:%d, cbOutBuf:%d]", int(callNo), int(inLen),
-                 int(outLen));
+        KBX_KLOG(LOG_ERROR, u"[%04d] DIRECT_IO Invalid parameter. [cbInBuf:%d, cbOutBuf:%d]", int(callNo),
+                 int(inLen), int(outLen));
         return ERROR_INVALID_PARAMETER;
     }
     if (sendTimeoutMs > kMaxSendTimeout) {
@@ -276,7 +283,8 @@ DWORD CApiObj::controlDirectIo(WORD callNo, DWORD code, const BYTE* in, DWORD in
         positions_[index] = position;
     }
     if (r == 0) {
-        KBX_KLOG(LOG_DEBUG, u"[%04d] DIRECT_IO [written:%d, returned:%d]", int(callNo), int(written), int(returned));
+        KBX_KLOG(LOG_DEBUG, u"[%04d] DIRECT_IO [written:%d, returned:%d]", int(callNo), int(written),
+                 int(returned));
         if (written > inLen) {
             KBX_KLOG(LOG_ERROR, u"Overrun error for data output.[%d/%d]", int(written), int(inLen));
             written = inLen;
@@ -288,8 +296,8 @@ DWORD CApiObj::controlDirectIo(WORD callNo, DWORD code, const BYTE* in, DWORD in
         }
         return 0;
     }
-    KBX_KLOG(LOG_ERROR, u"[%04d] DIRECT_IO [err:%d, written:%d, returned:%d]", int(callNo), int(r), int(written),
-             int(returned));
+    KBX_KLOG(LOG_ERROR, u"[%04d] DIRECT_IO [err:%d, written:%d, returned:%d]", int(callNo), int(r),
+             int(written), int(returned));
     return r;
 }
 
@@ -344,7 +352,8 @@ DWORD CApiObj::controlAsb(WORD callNo, int method, BYTE* out, DWORD outLen, DWOR
     DWORD length = 0;
     const DWORD r = port->GetCurAsbData(callNo, block, &length, method, nullptr, kStatusKind);
     if (r != 0) {
-        KBX_KLOG(LOG_WARNING, method == 2 ? u"[%04d] GET_ASB_WITH_CMD error. [err:%d]" : u"[%04d] GET_ASB error. [err:%d]",
+        KBX_KLOG(LOG_WARNING,
+                 method == 2 ? u"[%04d] GET_ASB_WITH_CMD error. [err:%d]" : u"[%04d] GET_ASB error. [err:%d]",
                  int(callNo), int(r));
         return r;
     }
@@ -357,8 +366,8 @@ DWORD CApiObj::controlAsb(WORD callNo, int method, BYTE* out, DWORD outLen, DWOR
 }
 
 DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWORD* writtenOut, BYTE* out,
-                       DWORD outLen, DWORD* returnedOut, const sdk::CmdRespSelector* selector, DWORD timeoutMs,
-                       DWORD sendTimeoutMs) {
+                       DWORD outLen, DWORD* returnedOut, const sdk::CmdRespSelector* selector,
+                       DWORD timeoutMs, DWORD sendTimeoutMs) {
     DWORD written = 0;
     DWORD returned = 0;
     DWORD r = 0;
@@ -368,7 +377,8 @@ DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWO
         LoadSrvInfo(callNo);
         break;
     case 2:
-        r = controlDirectIo(callNo, code, in, inLen, written, out, outLen, returned, selector, timeoutMs, send);
+        r = controlDirectIo(callNo, code, in, inLen, written, out, outLen, returned, selector, timeoutMs,
+                            send);
         break;
     case 3:
         (inLen == 1 ? cbScanner_ : cbStatus_).CtrlCBThread(nullptr, FALSE, nullptr);
@@ -386,8 +396,8 @@ DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWO
             KBX_KLOG(LOG_DEBUG, u"Additional lock request");
         } else {
             KBX_KLOG(LOG_DEBUG, u"[%04d] AccessToSrv(DNL_SET_LOCK)", int(callNo));
-            r = port->AccessToSrv(callNo, sdk::DNL_SET_LOCK, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
-                                  timeoutMs, 0);
+            r = port->AccessToSrv(callNo, sdk::DNL_SET_LOCK, nullptr, 0, nullptr, nullptr, 0, nullptr,
+                                  nullptr, nullptr, timeoutMs, 0);
             if (r == 0) {
                 lockCount = 1;
                 KBX_KLOG(LOG_DEBUG, u"Locked.");
@@ -410,8 +420,8 @@ DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWO
         [[fallthrough]];
     case SDK_CODE_RELEASE_LOCKS:
         KBX_KLOG(LOG_DEBUG, u"[%04d] Control AccessToSrv(DNL_CLR_LOCK)", int(callNo));
-        r = port->AccessToSrv(callNo, sdk::DNL_CLR_LOCK, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
-                              timeoutMs, 0);
+        r = port->AccessToSrv(callNo, sdk::DNL_CLR_LOCK, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr,
+                              nullptr, timeoutMs, 0);
         if (r == 0) {
             lockCount = 0;
             KBX_KLOG(LOG_DEBUG, u"Unlocked");
@@ -419,11 +429,11 @@ DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWO
         break;
     case 10:
         KBX_KLOG(LOG_TRACE, u"[%04d] AccessToSrv(DNL_DEV_IO_SYNC_COM_REQ)", int(callNo));
-        r = port->AccessToSrv(callNo, sdk::DNL_DEV_IO_SYNC_COM_REQ, in, inLen, nullptr, nullptr, 0, nullptr, nullptr,
-                              nullptr, timeoutMs, 0);
+        r = port->AccessToSrv(callNo, sdk::DNL_DEV_IO_SYNC_COM_REQ, in, inLen, nullptr, nullptr, 0, nullptr,
+                              nullptr, nullptr, timeoutMs, 0);
         if (r == 0)
-            r = port->AccessToSrv(callNo, sdk::DNL_DEV_IO_SYNC_COM, in, inLen, &written, nullptr, 0, nullptr, nullptr,
-                                  nullptr, timeoutMs, 0);
+            r = port->AccessToSrv(callNo, sdk::DNL_DEV_IO_SYNC_COM, in, inLen, &written, nullptr, 0, nullptr,
+                                  nullptr, nullptr, timeoutMs, 0);
         written = r == 0 ? inLen : written;
         break;
     case 11:
@@ -435,7 +445,8 @@ DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWO
     case 14:
         KBX_KLOG(LOG_DEBUG, u"DEVICE_IO_CANCEL");
         cancel_ = 1;
-        r = port->AccessToSrv(callNo, code, nullptr, 0, nullptr, out, outLen, &returned, nullptr, nullptr, timeoutMs, 0);
+        r = port->AccessToSrv(callNo, code, nullptr, 0, nullptr, out, outLen, &returned, nullptr, nullptr,
+                              timeoutMs, 0);
         break;
     case SDK_CODE_SET_TIMEOUT: {
         if (!in || inLen < 4) {
@@ -566,11 +577,11 @@ DWORD CApiObj::ControlDirect(WORD callNo, const BYTE* cmd, DWORD length, BYTE* o
     std::vector<BYTE> receive(65535);
     DWORD written = 0;
     DWORD got = 0;
-    DWORD r = Control(callNo, SDK_CODE_CMD_RESPONSE, cmd, length, &written, receive.data(), DWORD(receive.size()), &got,
-                      selector, timeoutMs, 0);
+    DWORD r = Control(callNo, SDK_CODE_CMD_RESPONSE, cmd, length, &written, receive.data(),
+                      DWORD(receive.size()), &got, selector, timeoutMs, 0);
     if (r == 0) {
-        KBX_KLOG(LOG_DEBUG, u"[%04d] FilterRespData(mask:0x%02x, data:0x%02x, size:%d)", int(callNo), selector->mask,
-                 selector->dat, int(got));
+        KBX_KLOG(LOG_DEBUG, u"[%04d] FilterRespData(mask:0x%02x, data:0x%02x, size:%d)", int(callNo),
+                 selector->mask, selector->dat, int(got));
         DWORD n = 0;
         r = FilterRespData(*selector, receive.data(), got, out, size, &n, nullptr);
         if (needed)
@@ -589,7 +600,8 @@ DWORD CApiObj::NvImgKeyCode(WORD callNo, BYTE* out, DWORD size, DWORD* needed) {
     static const BYTE cancelByte[] = {0x18};
     static const BYTE ackByte[] = {0x06};
     const sdk::CmdRespSelector selector{0, 0xFF, 0x02};
-    if (const DWORD e = Control(callNo, sdk::DNL_SET_LOCK, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 3000, 0))
+    if (const DWORD e =
+            Control(callNo, sdk::DNL_SET_LOCK, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 3000, 0))
         return e;
     std::vector<BYTE> receive(65535);
     DWORD written = 0;
@@ -612,7 +624,8 @@ DWORD CApiObj::NvImgKeyCode(WORD callNo, BYTE* out, DWORD size, DWORD* needed) {
     while (r == 0) {
         DWORD n = 0;
         std::vector<BYTE> block(0x5000);
-        const DWORD f = FilterRespData(selector, receive.data(), got, block.data(), DWORD(block.size()), &n, nullptr);
+        const DWORD f =
+            FilterRespData(selector, receive.data(), got, block.data(), DWORD(block.size()), &n, nullptr);
         if (f != 0 || n == 0) {
             send(cancelByte, false);
             r = f ? f : DWORD(ERROR_READ_FAULT);

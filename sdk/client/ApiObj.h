@@ -31,8 +31,9 @@ public:
     void UnlockApiFunc(DWORD code);
     bool inCallbackThread() const { return cbStatus_.isCallbackThread() || cbScanner_.isCallbackThread(); }
 
-    DWORD Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWORD* written, BYTE* out, DWORD outLen,
-                  DWORD* returned, const sdk::CmdRespSelector* selector, DWORD timeoutMs, DWORD sendTimeoutMs);
+    DWORD Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWORD* written, BYTE* out,
+                  DWORD outLen, DWORD* returned, const sdk::CmdRespSelector* selector, DWORD timeoutMs,
+                  DWORD sendTimeoutMs);
     DWORD ControlDirect(WORD callNo, const BYTE* cmd, DWORD length, BYTE* out, DWORD size, DWORD* needed,
                         const sdk::CmdRespSelector* selector, DWORD timeoutMs);
     DWORD NvImgKeyCode(WORD callNo, BYTE* out, DWORD size, DWORD* needed);
@@ -47,8 +48,8 @@ public:
 private:
     DWORD Init(const char16_t* name, DWORD options);
     DWORD controlDirectIo(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWORD& written, BYTE* out,
-                          DWORD outLen, DWORD& returned, const sdk::CmdRespSelector* selector, DWORD timeoutMs,
-                          DWORD sendTimeoutMs);
+                          DWORD outLen, DWORD& returned, const sdk::CmdRespSelector* selector,
+                          DWORD timeoutMs, DWORD sendTimeoutMs);
     DWORD controlRawData(WORD callNo, DWORD code, BYTE* out, DWORD outLen, DWORD& returned);
     DWORD controlAsb(WORD callNo, int method, BYTE* out, DWORD outLen, DWORD& returned);
 

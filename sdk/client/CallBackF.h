@@ -44,8 +44,8 @@ private:
     const int kind_;
     std::mutex lock_;
     std::atomic<int> state_{0};
-    platform::KernelHandle busy_;  // manual, signalled while no callback runs
-    platform::KernelHandle wake_;  // auto-reset
+    platform::KernelHandle busy_; // manual, signalled while no callback runs
+    platform::KernelHandle wake_; // auto-reset
     std::atomic<void*> callback_{nullptr};
     std::atomic<int> holdCount_{0};
     std::atomic<std::uint64_t> threadId_{0};

@@ -52,7 +52,8 @@ DWORD loadFile(const char16_t* path, std::vector<BYTE>& out) {
             continue;
         if (n <= 0) {
             ::close(fd);
-            KBX_KLOG(LOG_ERROR, u"ReadFile [%s] [err:%d]", path, int(n == 0 ? ERROR_READ_FAULT : ERROR_READ_FAULT));
+            KBX_KLOG(LOG_ERROR, u"ReadFile [%s] [err:%d]", path,
+                     int(n == 0 ? ERROR_READ_FAULT : ERROR_READ_FAULT));
             return ERROR_READ_FAULT;
         }
         got += std::size_t(n);
@@ -81,7 +82,8 @@ DWORD CCmdDatabase::DecodeText(const std::vector<BYTE>& file, std::string& text)
         return kBadMark;
     }
     if (n >= 2 && (file[0] == 0xFF || file[0] == 0xFE)) {
-        KBX_KLOG(LOG_ERROR, file[0] == 0xFF ? u"Bad file type [0xFF, 0x%02x]" : u"Bad file type [0xFE, 0x%02x]",
+        KBX_KLOG(LOG_ERROR,
+                 file[0] == 0xFF ? u"Bad file type [0xFF, 0x%02x]" : u"Bad file type [0xFE, 0x%02x]",
                  file[1]);
         return kBadMark;
     }
@@ -196,9 +198,11 @@ BOOL CCmdDatabase::CreateTblCmdDataA(const std::string& text) {
                 BYTE b = 0;
                 if (!ConvertCharToByte(hi, lo, &b)) {
                     if (hexDigit(hi) < 0)
-                        KBX_KLOG(LOG_ERROR, u"Bad cmd data. (low byte) [0x%02x]", static_cast<unsigned char>(hi));
+                        KBX_KLOG(LOG_ERROR, u"Bad cmd data. (low byte) [0x%02x]",
+                                 static_cast<unsigned char>(hi));
                     else
-                        KBX_KLOG(LOG_ERROR, u"Bad cmd data. (high byte) [0x%02x]", static_cast<unsigned char>(lo));
+                        KBX_KLOG(LOG_ERROR, u"Bad cmd data. (high byte) [0x%02x]",
+                                 static_cast<unsigned char>(lo));
                     discard = true;
                     break;
                 }
@@ -215,7 +219,8 @@ BOOL CCmdDatabase::CreateTblCmdDataA(const std::string& text) {
         }
         if (!discard && !bytes.empty()) {
             if (bytes.size() > kMaxCommand) {
-                KBX_KLOG(LOG_WARNING, u"Create cmd table Long cmd. [line:%d, len:%d]", line, int(bytes.size()));
+                KBX_KLOG(LOG_WARNING, u"Create cmd table Long cmd. [line:%d, len:%d]", line,
+                         int(bytes.size()));
                 bytes.resize(kMaxCommand);
             }
             if (!RegistCmdA(name, bytes.data(), DWORD(bytes.size())))

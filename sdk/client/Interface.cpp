@@ -135,7 +135,8 @@ void UnloadPortObj(Library& l, CApiObj* session, WORD callNo) {
         return;
     CPortObj* p = session->port;
     if (session->lockCount != 0)
-        session->Control(callNo, SDK_CODE_RELEASE_LOCKS, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 3000, 0);
+        session->Control(callNo, SDK_CODE_RELEASE_LOCKS, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr,
+                         3000, 0);
     p->CloseSessionEvents(session->handle);
     if (p->users == 0) {
         KBX_KLOG(LOG_DEBUG, u"Unnecessary call Unload port object.");
@@ -144,8 +145,8 @@ void UnloadPortObj(Library& l, CApiObj* session, WORD callNo) {
     if (--p->users > 0)
         return;
     KBX_KLOG(LOG_DEBUG, u"AccessToSrv(CTL_NOT_USED_SDK)");
-    const DWORD r = p->AccessToSrv(8000, sdk::CTL_NOT_USED_SDK, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr,
-                                   nullptr, 3000, 0);
+    const DWORD r = p->AccessToSrv(8000, sdk::CTL_NOT_USED_SDK, nullptr, 0, nullptr, nullptr, 0, nullptr,
+                                   nullptr, nullptr, 3000, 0);
     if (r == kErrNoService) {
         for (int slot = 1; slot <= kPortSlots; ++slot)
             if (l.ports[slot] == p) {
@@ -230,8 +231,8 @@ void UnloadApiObj(Library& l, DWORD handle, CApiObj* session, DWORD code) {
     l.signalFinished();
 }
 
-DWORD ChkParam(DWORD handle, const char16_t* valueName, const void* in, DWORD inLen, DWORD* written, void* out,
-               DWORD outLen, DWORD* returned) {
+DWORD ChkParam(DWORD handle, const char16_t* valueName, const void* in, DWORD inLen, DWORD* written,
+               void* out, DWORD outLen, DWORD* returned) {
     if (handle == 0 || handle > DWORD(kMaxSessions))
         return ERROR_INVALID_HANDLE;
     const bool flags = valueName && std::u16string_view(valueName) == u"SDK_SET_CBS";
@@ -340,9 +341,9 @@ uint32_t KbxVqSdk_Close(uint32_t sessionId) {
     return 0;
 }
 
-uint32_t KbxVqSdk_DevIoCtrlEx(uint32_t sessionId, const char16_t* valueName, const void* inBuf, uint32_t inLen,
-                              uint32_t* pcbWritten, uint32_t sendTimeout, void* outBuf, uint32_t outLen,
-                              uint32_t* pcbReturned, uint32_t timeout, uint32_t) {
+uint32_t KbxVqSdk_DevIoCtrlEx(uint32_t sessionId, const char16_t* valueName, const void* inBuf,
+                              uint32_t inLen, uint32_t* pcbWritten, uint32_t sendTimeout, void* outBuf,
+                              uint32_t outLen, uint32_t* pcbReturned, uint32_t timeout, uint32_t) {
     KeepLastError keep;
     Library& l = library();
     DWORD r = ChkParam(sessionId, valueName, inBuf, inLen, pcbWritten, outBuf, outLen, pcbReturned);
@@ -379,8 +380,8 @@ uint32_t KbxVqSdk_DevIoCtrlEx(uint32_t sessionId, const char16_t* valueName, con
         DWORD length = 0;
         sdk::CmdRespSelector selector;
         if (!AnalyzeValueNameReq(valueName, &cmd, &length, &selector)) {
-            KBX_KLOG(LOG_ERROR, u"[%s:%04d] AnalyzeValueNameReq Unknown [name:%s]", session->portName().c_str(),
-                     int(callNo), valueName);
+            KBX_KLOG(LOG_ERROR, u"[%s:%04d] AnalyzeValueNameReq Unknown [name:%s]",
+                     session->portName().c_str(), int(callNo), valueName);
             r = ERROR_INVALID_PARAMETER;
         } else {
             DWORD needed = 0;
@@ -394,10 +395,11 @@ uint32_t KbxVqSdk_DevIoCtrlEx(uint32_t sessionId, const char16_t* valueName, con
                              sendTimeout);
         const DWORD req = sdk::requestCode(code);
         if (r == 0 && pcbReturned && *pcbReturned && out &&
-            (req == sdk::DNL_DIRECT_IO || (req == sdk::CTL_GET_RAW_DATA && !(code & sdk::kCtrlExternalRing)))) {
+            (req == sdk::DNL_DIRECT_IO ||
+             (req == sdk::CTL_GET_RAW_DATA && !(code & sdk::kCtrlExternalRing)))) {
             DWORD needed = 0;
-            r = FilterRespData(sdk::CmdRespSelector{1, 0, 0}, out, std::min(*pcbReturned, outLen), out, outLen,
-                               &needed, nullptr);
+            r = FilterRespData(sdk::CmdRespSelector{1, 0, 0}, out, std::min(*pcbReturned, outLen), out,
+                               outLen, &needed, nullptr);
             *pcbReturned = needed;
         }
         if (pcbWritten)
@@ -412,12 +414,13 @@ uint32_t KbxVqSdk_DevIoCtrlEx(uint32_t sessionId, const char16_t* valueName, con
 uint32_t KbxVqSdk_DevIoCtrl(uint32_t sessionId, const char16_t* valueName, const void* inBuf, uint32_t inLen,
                             uint32_t* pcbWritten, void* outBuf, uint32_t outLen, uint32_t* pcbReturned,
                             uint32_t timeout) {
-    return KbxVqSdk_DevIoCtrlEx(sessionId, valueName, inBuf, inLen, pcbWritten, 0, outBuf, outLen, pcbReturned,
-                                timeout, 0);
+    return KbxVqSdk_DevIoCtrlEx(sessionId, valueName, inBuf, inLen, pcbWritten, 0, outBuf, outLen,
+                                pcbReturned, timeout, 0);
 }
 
 uint32_t KbxVqSdk_GetCmdRespEx(uint32_t sessionId, const KbxVqSdkSelector* pSelector, const void* cmd,
-                               uint32_t cmdLen, void* data, uint32_t dataLen, uint32_t* needed, uint32_t timeout) {
+                               uint32_t cmdLen, void* data, uint32_t dataLen, uint32_t* needed,
+                               uint32_t timeout) {
     KeepLastError keep;
     Library& l = library();
     DWORD r = ChkParam(sessionId, nullptr, cmd, cmdLen, nullptr, data, dataLen, needed);
@@ -436,15 +439,16 @@ uint32_t KbxVqSdk_GetCmdRespEx(uint32_t sessionId, const KbxVqSdkSelector* pSele
         selector.mask = pSelector->mask;
         selector.dat = pSelector->dat;
     }
-    r = session->ControlDirect(callNo, static_cast<const BYTE*>(cmd), cmdLen, static_cast<BYTE*>(data), dataLen,
-                               needed, pSelector ? &selector : nullptr, timeout ? t : 0);
+    r = session->ControlDirect(callNo, static_cast<const BYTE*>(cmd), cmdLen, static_cast<BYTE*>(data),
+                               dataLen, needed, pSelector ? &selector : nullptr, timeout ? t : 0);
     UnloadApiObj(l, sessionId, session, SDK_CODE_BUILTIN_CMD);
     return ValidateWin32Error(r);
 }
 
 uint32_t KbxVqSdk_GetCmdResp(uint32_t sessionId, const KbxVqSdkSelector* selector, const void* cmd,
                              uint32_t cmdLen, void* data, uint32_t dataLen, uint32_t* needed) {
-    return ValidateWin32Error(KbxVqSdk_GetCmdRespEx(sessionId, selector, cmd, cmdLen, data, dataLen, needed, 3000));
+    return ValidateWin32Error(
+        KbxVqSdk_GetCmdRespEx(sessionId, selector, cmd, cmdLen, data, dataLen, needed, 3000));
 }
 
 } // extern "C"

@@ -52,7 +52,8 @@ DWORD SdkServiceEndpoint(std::filesystem::path& folder, uid_t& serviceUid) {
 }
 
 CPipeClient::CPipeClient(std::u16string serviceName, std::u16string pipePath)
-    : serviceName_(std::move(serviceName)), fullName_(std::move(pipePath)), cancel_(platform::PipeCancel::make()) {
+    : serviceName_(std::move(serviceName)), fullName_(std::move(pipePath)),
+      cancel_(platform::PipeCancel::make()) {
     const std::size_t p = fullName_.find(u"\\pipe\\dnl2s_");
     shortName_ = p == std::u16string::npos ? fullName_ : fullName_.substr(p + 12);
     KBX_KLOG(LOG_VERBOSE, u"Create the ipc [%s]", fullName_.c_str());
@@ -80,7 +81,8 @@ DWORD CPipeClient::ConnectSrv(WORD callNo, DWORD timeoutMs) {
     DWORD r = SdkServiceEndpoint(options.folder, serviceUid);
     if (r != 0) {
         if (!repeatedConnectError(r))
-            KBX_KLOG(LOG_WARNING, u"[%s:%04d] No service folder. [err:%d]", shortName_.c_str(), int(callNo), int(r));
+            KBX_KLOG(LOG_WARNING, u"[%s:%04d] No service folder. [err:%d]", shortName_.c_str(), int(callNo),
+                     int(r));
         return r;
     }
     options.serverUid = serviceUid;
@@ -96,7 +98,8 @@ DWORD CPipeClient::ConnectSrv(WORD callNo, DWORD timeoutMs) {
     case ERROR_SEM_TIMEOUT:
     case ERROR_PIPE_BUSY:
         if (!repeatedConnectError(kErrPipeBusy))
-            KBX_KLOG(LOG_WARNING, u"[%s:%04d] Pipe busy. [%s]", shortName_.c_str(), int(callNo), fullName_.c_str());
+            KBX_KLOG(LOG_WARNING, u"[%s:%04d] Pipe busy. [%s]", shortName_.c_str(), int(callNo),
+                     fullName_.c_str());
         return kErrPipeBusy;
     case ERROR_FILE_NOT_FOUND: {
         // The root pipe tells whether the service runs.
@@ -111,7 +114,8 @@ DWORD CPipeClient::ConnectSrv(WORD callNo, DWORD timeoutMs) {
     }
     case ERROR_ACCESS_DENIED:
         if (!repeatedConnectError(ERROR_ACCESS_DENIED))
-            KBX_KLOG(LOG_ERROR, u"[%s:%04d] Access denied. [%s]", shortName_.c_str(), int(callNo), fullName_.c_str());
+            KBX_KLOG(LOG_ERROR, u"[%s:%04d] Access denied. [%s]", shortName_.c_str(), int(callNo),
+                     fullName_.c_str());
         return ERROR_ACCESS_DENIED;
     case ERROR_CANCELLED:
         return ERROR_CANCELLED;
@@ -159,8 +163,8 @@ DWORD CPipeClient::ReceiveDataFromSrv(WORD callNo, BYTE* buffer, DWORD length, D
     for (;;) {
         const DWORD spent = TickCount() - start;
         if (spent >= budget) {
-            KBX_KLOG(LOG_ERROR, u"[%s:%04d] [TIMEOUT] [%dms >= %dms]", shortName_.c_str(), int(callNo), int(spent),
-                     int(budget));
+            KBX_KLOG(LOG_ERROR, u"[%s:%04d] [TIMEOUT] [%dms >= %dms]", shortName_.c_str(), int(callNo),
+                     int(spent), int(budget));
             result = ERROR_TIMEOUT;
             break;
         }
@@ -176,7 +180,8 @@ DWORD CPipeClient::ReceiveDataFromSrv(WORD callNo, BYTE* buffer, DWORD length, D
             break;
         }
         if (r == ERROR_TIMEOUT) {
-            KBX_KLOG(LOG_ERROR, u"[%s:%04d] ReadFile() [TIMEOUT:%dms]", shortName_.c_str(), int(callNo), int(budget));
+            KBX_KLOG(LOG_ERROR, u"[%s:%04d] ReadFile() [TIMEOUT:%dms]", shortName_.c_str(), int(callNo),
+                     int(budget));
             result = ERROR_TIMEOUT;
             break;
         }
@@ -186,9 +191,11 @@ DWORD CPipeClient::ReceiveDataFromSrv(WORD callNo, BYTE* buffer, DWORD length, D
             break;
         }
         if (header && length >= 4) {
-            const DWORD sig = DWORD(buffer[0]) | DWORD(buffer[1]) << 8 | DWORD(buffer[2]) << 16 | DWORD(buffer[3]) << 24;
+            const DWORD sig =
+                DWORD(buffer[0]) | DWORD(buffer[1]) << 8 | DWORD(buffer[2]) << 16 | DWORD(buffer[3]) << 24;
             if (sig != sdk::kSdkSignature) {
-                KBX_KLOG(LOG_ERROR, u"[%s:%04d] bad SIGNATURE [0x%08x]", shortName_.c_str(), int(callNo), sig);
+                KBX_KLOG(LOG_ERROR, u"[%s:%04d] bad SIGNATURE [0x%08x]", shortName_.c_str(), int(callNo),
+                         sig);
                 continue; // dropped; read into the same place again
             }
         }
@@ -200,8 +207,8 @@ DWORD CPipeClient::ReceiveDataFromSrv(WORD callNo, BYTE* buffer, DWORD length, D
 
 DWORD CPipeClient::AccessToSrvCore(WORD callNo, DWORD lockId, DWORD ctrlCode, const BYTE* data, DWORD dataLen,
                                    DWORD* written, BYTE* reply, DWORD replySize, DWORD* replyLen,
-                                   sdk::SepBufInfo* bufInfo, std::uint64_t* qwParam, DWORD timeoutMs, BOOL remote,
-                                   DWORD sendTimeoutMs) {
+                                   sdk::SepBufInfo* bufInfo, std::uint64_t* qwParam, DWORD timeoutMs,
+                                   BOOL remote, DWORD sendTimeoutMs) {
     const DWORD start = TickCount();
     if (written)
         *written = 0;

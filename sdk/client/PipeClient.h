@@ -40,8 +40,9 @@ public:
     const std::u16string& fullName() const { return fullName_; }
 
     DWORD AccessToSrvCore(WORD callNo, DWORD lockId, DWORD ctrlCode, const BYTE* data, DWORD dataLen,
-                          DWORD* written, BYTE* reply, DWORD replySize, DWORD* replyLen, sdk::SepBufInfo* bufInfo,
-                          std::uint64_t* qwParam, DWORD timeoutMs, BOOL remote, DWORD sendTimeoutMs);
+                          DWORD* written, BYTE* reply, DWORD replySize, DWORD* replyLen,
+                          sdk::SepBufInfo* bufInfo, std::uint64_t* qwParam, DWORD timeoutMs, BOOL remote,
+                          DWORD sendTimeoutMs);
     DWORD ConnectSrv(WORD callNo, DWORD timeoutMs);
     DWORD SendDataToSrv(WORD callNo, const BYTE* data, DWORD length, DWORD timeoutMs, BOOL remote);
     DWORD ReceiveDataFromSrv(WORD callNo, BYTE* buffer, DWORD length, DWORD timeoutMs, BOOL header);

@@ -41,7 +41,8 @@ std::u16string NormalizePortName(std::u16string_view name) {
 }
 
 CPortObj::CPortObj(std::u16string serviceName, std::u16string portName, DWORD openOptions)
-    : serviceName_(std::move(serviceName)), portName_(NormalizePortName(portName)), openOptions_(openOptions) {
+    : serviceName_(std::move(serviceName)), portName_(NormalizePortName(portName)),
+      openOptions_(openOptions) {
     std::lock_guard start(startLock);
     DWORD e = 0;
     if (platform::createEvent(u"", true, false, stop_) != ERROR_SUCCESS ||
@@ -79,7 +80,8 @@ void CPortObj::ReleasePipes() {
 DWORD CPortObj::CreatePipeObject() {
     pipes_[kRootPipeIndex] =
         std::make_unique<CPipeClient>(serviceName_, sdk::sdkPipeName(sdk::kRootPipePort, sdk::kRootPipe));
-    pipes_[kPrintPipeIndex] = std::make_unique<CPipeClient>(serviceName_, sdk::sdkPipeName(portName_, sdk::kPrintPipe));
+    pipes_[kPrintPipeIndex] =
+        std::make_unique<CPipeClient>(serviceName_, sdk::sdkPipeName(portName_, sdk::kPrintPipe));
     std::vector<BYTE> name;
     for (char16_t c : portName_) {
         name.push_back(BYTE(c));
@@ -88,9 +90,9 @@ DWORD CPortObj::CreatePipeObject() {
     BYTE reply[4] = {};
     DWORD got = 0;
     std::uint64_t param = openOptions_;
-    const DWORD r = pipes_[kRootPipeIndex]->AccessToSrvCore(0, 0, sdk::CTL_OPEN_SDK_OBJ, name.data(), DWORD(name.size()),
-                                                            nullptr, reply, 4, &got, nullptr, &param, kOpenTimeout,
-                                                            FALSE, 0);
+    const DWORD r = pipes_[kRootPipeIndex]->AccessToSrvCore(0, 0, sdk::CTL_OPEN_SDK_OBJ, name.data(),
+                                                            DWORD(name.size()), nullptr, reply, 4, &got,
+                                                            nullptr, &param, kOpenTimeout, FALSE, 0);
     if (r != 0 || got != 4) {
         ReleasePipes();
         return r ? r : DWORD(ERROR_INVALID_DATA);
@@ -101,14 +103,17 @@ DWORD CPortObj::CreatePipeObject() {
         return ERROR_INVALID_DATA; // not a dynamic pipe the service can have made
     }
     dynamicNumber_ = int(number);
-    pipes_[kDynamicPipeIndex] = std::make_unique<CPipeClient>(serviceName_, sdk::sdkPipeName(portName_, int(number)));
+    pipes_[kDynamicPipeIndex] =
+        std::make_unique<CPipeClient>(serviceName_, sdk::sdkPipeName(portName_, int(number)));
     pipes_[kDynamicPipeIndex]->setDynamic(true);
-    KBX_KLOG(LOG_DEBUG, u"Create dynamic pipe name. [name:%s]", pipes_[kDynamicPipeIndex]->fullName().c_str());
+    KBX_KLOG(LOG_DEBUG, u"Create dynamic pipe name. [name:%s]",
+             pipes_[kDynamicPipeIndex]->fullName().c_str());
     const DWORD ea = platform::openEvent(sdk::sdkEventName(portName_, int(number), u"ASB"), sharedAsb_);
     const DWORD es = platform::openEvent(sdk::sdkEventName(portName_, int(number), u"SCN"), sharedScn_);
     KBX_KLOG(LOG_DEBUG, u"Open events [ASB err:%d, SCN err:%d]", int(ea), int(es));
     if (ea != ERROR_SUCCESS || es != ERROR_SUCCESS) {
-        KBX_KLOG(LOG_ERROR, u"Open ShareASB Event. [name:%s]", sdk::sdkEventName(portName_, int(number), u"ASB").c_str());
+        KBX_KLOG(LOG_ERROR, u"Open ShareASB Event. [name:%s]",
+                 sdk::sdkEventName(portName_, int(number), u"ASB").c_str());
         ReleasePipes();
         return kErrInitFailed;
     }
@@ -123,7 +128,8 @@ DWORD CPortObj::RecreatePipes(unsigned generationSeen) {
     if (running_ && sharedAsb_) {
         // The monitor lets go of the old events before they are closed.
         platform::setEvent(eventsChanged_);
-        for (int i = 0; i < 300 && running_ && platform::waitForSingleObject(eventsChanged_, 0) == WAIT_OBJECT_0; ++i)
+        for (int i = 0;
+             i < 300 && running_ && platform::waitForSingleObject(eventsChanged_, 0) == WAIT_OBJECT_0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ReleasePipes();
@@ -139,13 +145,14 @@ DWORD CPortObj::AccessDynPipe() {
     std::shared_lock pipes(pipesLock_);
     if (!pipes_[kDynamicPipeIndex])
         return sdk::kErrRequestAborted;
-    return pipes_[kDynamicPipeIndex]->AccessToSrvCore(0, lockId_, sdk::CTL_GET_SRV_BUF_INFO, nullptr, 0, nullptr, info,
-                                                      sizeof info, &got, nullptr, nullptr, 3000, FALSE, 0);
+    return pipes_[kDynamicPipeIndex]->AccessToSrvCore(0, lockId_, sdk::CTL_GET_SRV_BUF_INFO, nullptr, 0,
+                                                      nullptr, info, sizeof info, &got, nullptr, nullptr,
+                                                      3000, FALSE, 0);
 }
 
-DWORD CPortObj::AccessToSrv(WORD callNo, DWORD code, const BYTE* data, DWORD dataLen, DWORD* written, BYTE* reply,
-                            DWORD replySize, DWORD* replyLen, sdk::SepBufInfo* bufInfo, std::uint64_t* qwParam,
-                            DWORD timeoutMs, DWORD sendTimeoutMs) {
+DWORD CPortObj::AccessToSrv(WORD callNo, DWORD code, const BYTE* data, DWORD dataLen, DWORD* written,
+                            BYTE* reply, DWORD replySize, DWORD* replyLen, sdk::SepBufInfo* bufInfo,
+                            std::uint64_t* qwParam, DWORD timeoutMs, DWORD sendTimeoutMs) {
     const DWORD req = sdk::requestCode(code);
     const bool onPrint = req == 2 || req == 6 || req == 7 || req == 8 || req == 10 || req == 11;
     const int index = onPrint ? kPrintPipeIndex : kDynamicPipeIndex;
@@ -167,12 +174,13 @@ DWORD CPortObj::AccessToSrv(WORD callNo, DWORD code, const BYTE* data, DWORD dat
         if (req == sdk::DNL_SET_LOCK) {
             if (lockCount_ > 0) {
                 ++lockCount_;
-                KBX_KLOG(LOG_DEBUG, u"[%s:%04d] AccessToSrv DNL_SET_LOCK [cnt:%d]", portName_.c_str(), int(callNo),
-                         lockCount_);
+                KBX_KLOG(LOG_DEBUG, u"[%s:%04d] AccessToSrv DNL_SET_LOCK [cnt:%d]", portName_.c_str(),
+                         int(callNo), lockCount_);
                 return 0;
             }
             if (lockCount_ < 0) {
-                KBX_KLOG(LOG_ERROR, u"[%s:%04d] Bad lock count [cnt:%d]", portName_.c_str(), int(callNo), lockCount_);
+                KBX_KLOG(LOG_ERROR, u"[%s:%04d] Bad lock count [cnt:%d]", portName_.c_str(), int(callNo),
+                         lockCount_);
                 KBX_KASSERT(lockCount_);
                 lockCount_ = 0;
             }
@@ -181,12 +189,13 @@ DWORD CPortObj::AccessToSrv(WORD callNo, DWORD code, const BYTE* data, DWORD dat
         } else {
             if (lockCount_ > 1) {
                 --lockCount_;
-                KBX_KLOG(LOG_DEBUG, u"[%s:%04d] AccessToSrv DNL_CLR_LOCK [cnt:%d]", portName_.c_str(), int(callNo),
-                         lockCount_);
+                KBX_KLOG(LOG_DEBUG, u"[%s:%04d] AccessToSrv DNL_CLR_LOCK [cnt:%d]", portName_.c_str(),
+                         int(callNo), lockCount_);
                 return 0;
             }
             if (lockCount_ < 1) {
-                KBX_KLOG(LOG_ERROR, u"[%s:%04d] Bad lock count [cnt:%d]", portName_.c_str(), int(callNo), lockCount_);
+                KBX_KLOG(LOG_ERROR, u"[%s:%04d] Bad lock count [cnt:%d]", portName_.c_str(), int(callNo),
+                         lockCount_);
                 KBX_KASSERT(lockCount_);
             }
         }
@@ -202,8 +211,9 @@ DWORD CPortObj::AccessToSrv(WORD callNo, DWORD code, const BYTE* data, DWORD dat
             seen = generation_;
             CPipeClient* pipe = pipes_[index].get();
             if (pipe) {
-                result = pipe->AccessToSrvCore(callNo, lockId_, code, data, dataLen, written, reply, replySize, &got,
-                                               bufInfo, qwParam, timeoutMs, FALSE, sendTimeoutMs);
+                result =
+                    pipe->AccessToSrvCore(callNo, lockId_, code, data, dataLen, written, reply, replySize,
+                                          &got, bufInfo, qwParam, timeoutMs, FALSE, sendTimeoutMs);
             } else {
                 result = kErrPipeBroken;
             }
@@ -228,20 +238,24 @@ DWORD CPortObj::AccessToSrv(WORD callNo, DWORD code, const BYTE* data, DWORD dat
             DWORD n = 0;
             std::shared_lock pipes(pipesLock_);
             if (pipes_[kDynamicPipeIndex] &&
-                pipes_[kDynamicPipeIndex]->AccessToSrvCore(callNo, 0, sdk::CTL_GET_SRV_STATUS, nullptr, 0, nullptr,
-                                                           status, 4, &n, nullptr, nullptr, 1000, FALSE, 0) == 0 &&
+                pipes_[kDynamicPipeIndex]->AccessToSrvCore(callNo, 0, sdk::CTL_GET_SRV_STATUS, nullptr, 0,
+                                                           nullptr, status, 4, &n, nullptr, nullptr, 1000,
+                                                           FALSE, 0) == 0 &&
                 n == 4) {
                 if (readLe32(status) & sdk::SSDK_LOCKED) {
-                    KBX_KLOG(LOG_WARNING, u"[%s:%04d] AccessToSrvCore() [LOCKED]", portName_.c_str(), int(callNo));
+                    KBX_KLOG(LOG_WARNING, u"[%s:%04d] AccessToSrvCore() [LOCKED]", portName_.c_str(),
+                             int(callNo));
                     result = sdk::kErrLockedOther;
                 } else {
-                    KBX_KLOG(LOG_ERROR, u"[%s:%04d] AccessToSrvCore() [BUSY]", portName_.c_str(), int(callNo));
+                    KBX_KLOG(LOG_ERROR, u"[%s:%04d] AccessToSrvCore() [BUSY]", portName_.c_str(),
+                             int(callNo));
                     result = ERROR_TIMEOUT;
                 }
             }
-        } else if (result != kErrPipeBroken && result != kErrNoService && result != ERROR_DEVICE_NOT_CONNECTED) {
-            KBX_KLOG(LOG_ERROR, u"[%s:%04d] AccessToSrvCore() Unknown. [err:%d]", portName_.c_str(), int(callNo),
-                     int(result));
+        } else if (result != kErrPipeBroken && result != kErrNoService &&
+                   result != ERROR_DEVICE_NOT_CONNECTED) {
+            KBX_KLOG(LOG_ERROR, u"[%s:%04d] AccessToSrvCore() Unknown. [err:%d]", portName_.c_str(),
+                     int(callNo), int(result));
         }
     }
     if (result == 0) {
@@ -253,8 +267,8 @@ DWORD CPortObj::AccessToSrv(WORD callNo, DWORD code, const BYTE* data, DWORD dat
             lockCount_ = 0;
             lockId_ = 0;
         } else {
-            KBX_KLOG(req == sdk::CTL_GET_RAW_DATA ? LOG_VERBOSE : LOG_DEBUG, u"[%s:%04d] AccessToSrv [code:0x%08x]",
-                     portName_.c_str(), int(callNo), code);
+            KBX_KLOG(req == sdk::CTL_GET_RAW_DATA ? LOG_VERBOSE : LOG_DEBUG,
+                     u"[%s:%04d] AccessToSrv [code:0x%08x]", portName_.c_str(), int(callNo), code);
         }
     }
     return result;
@@ -404,14 +418,16 @@ DWORD CPortObj::GetCurAsbData(WORD callNo, BYTE* out, DWORD* length, int method,
     DWORD result = 0;
     for (int attempt = 0; attempt < (code == sdk::DNL_GET_ASB_WITH_CMD ? 1 : 2); ++attempt) {
         if (attempt)
-            KBX_KLOG(LOG_DEBUG, u"[%s:%04d] AccessToSrv(CTL_GET_CUR_ASB) secondary", portName_.c_str(), int(callNo));
+            KBX_KLOG(LOG_DEBUG, u"[%s:%04d] AccessToSrv(CTL_GET_CUR_ASB) secondary", portName_.c_str(),
+                     int(callNo));
         DWORD got = 0;
-        result = AccessToSrv(callNo, code, nullptr, 0, nullptr, reply.data(), replySize, &got, position, nullptr, 3000, 0);
+        result = AccessToSrv(callNo, code, nullptr, 0, nullptr, reply.data(), replySize, &got, position,
+                             nullptr, 3000, 0);
         if (result == 0 && got == format.blockLength)
             break;
         if (result == 0) {
-            KBX_KLOG(LOG_ERROR, u"[%s:%04d] ASB invalid length. [ret:%d, desired:%d]", portName_.c_str(), int(callNo),
-                     int(got), int(format.blockLength));
+            KBX_KLOG(LOG_ERROR, u"[%s:%04d] ASB invalid length. [ret:%d, desired:%d]", portName_.c_str(),
+                     int(callNo), int(got), int(format.blockLength));
             result = got == 0 ? ERROR_NO_DATA : ERROR_INVALID_DATA;
         }
         if (sdk::requestCode(code) != sdk::CTL_GET_CUR_ASB)
@@ -441,11 +457,11 @@ DWORD CPortObj::UpdatesASB(CltRingPos* reader, int kind, BYTE* out, DWORD size) 
     const StatusFormat& format = StatusFormatTable[kind];
     if (reader->CreateId != ring.CreateId) {
         if (reader->CreateId == 0)
-            KBX_KLOG(LOG_DEBUG, u"[%s:%04d] CltRawAsbBuf [CreateId:0x%08x, counter:0x%08x, type:%d]", portName_.c_str(),
-                     5001, ring.CreateId, ring.counter, kind);
+            KBX_KLOG(LOG_DEBUG, u"[%s:%04d] CltRawAsbBuf [CreateId:0x%08x, counter:0x%08x, type:%d]",
+                     portName_.c_str(), 5001, ring.CreateId, ring.counter, kind);
         else
-            KBX_KLOG(LOG_WARNING, u"[%s:%04d] Invalid buffer id. [lst:0x%08x, new:0x%08x, type:%d]", portName_.c_str(),
-                     5001, reader->CreateId, ring.CreateId, kind);
+            KBX_KLOG(LOG_WARNING, u"[%s:%04d] Invalid buffer id. [lst:0x%08x, new:0x%08x, type:%d]",
+                     portName_.c_str(), 5001, reader->CreateId, ring.CreateId, kind);
         reader->CreateId = ring.CreateId;
         reader->counter = ring.counter;
         std::lock_guard cache(cacheLock_);
@@ -482,7 +498,8 @@ void CPortObj::FilterAsbDataRingBuf(const BYTE* raw, DWORD count) {
     Ring& ring = rings_[0];
     for (DWORD i = 0; i < count; ++i) {
         const BYTE b = raw[i];
-        const bool fits = partialCount_[0] == 0 ? (b & f.firstMask) == f.firstValue : (b & f.nextMask) == f.nextValue;
+        const bool fits =
+            partialCount_[0] == 0 ? (b & f.firstMask) == f.firstValue : (b & f.nextMask) == f.nextValue;
         if (!fits)
             continue;
         partial_[0][partialCount_[0]++] = b;
@@ -506,7 +523,8 @@ void CPortObj::FilterExtDataRingBuf(const BYTE* raw, DWORD count) {
         ring.data[ring.counter % ring.data.size()] = b;
         ++ring.counter;
         const DWORD p = partialCount_[1];
-        const bool fits = p == 0 ? (b & f.firstMask) == f.firstValue : (p == 1 ? (b & f.nextMask) == f.nextValue : true);
+        const bool fits =
+            p == 0 ? (b & f.firstMask) == f.firstValue : (p == 1 ? (b & f.nextMask) == f.nextValue : true);
         if (!fits) {
             partialCount_[1] = 0;
             continue;
@@ -553,8 +571,8 @@ DWORD CPortObj::GetRawAsbFromCltBuf(WORD callNo, BYTE* out, DWORD size, CltRingP
         raw_.resize(65535);
         DWORD got = 0;
         const DWORD code = sdk::CTL_GET_RAW_DATA | (kind == 1 ? sdk::kCtrlExternalRing : 0);
-        const DWORD r = AccessToSrv(5001, code, nullptr, 0, nullptr, raw_.data(), DWORD(raw_.size()), &got, &srvPos_[kind],
-                                    nullptr, remote() ? 500 : 100, 0);
+        const DWORD r = AccessToSrv(5001, code, nullptr, 0, nullptr, raw_.data(), DWORD(raw_.size()), &got,
+                                    &srvPos_[kind], nullptr, remote() ? 500 : 100, 0);
         if (r != 0)
             return 0;
         if (got) {

@@ -69,7 +69,8 @@ public:
     BOOL IsWakeupThread() const { return running_.load(); }
     void StopThread();
 
-    DWORD GetCurAsbData(WORD callNo, BYTE* out, DWORD* length, int method, sdk::SepBufInfo* position, int kind);
+    DWORD GetCurAsbData(WORD callNo, BYTE* out, DWORD* length, int method, sdk::SepBufInfo* position,
+                        int kind);
     DWORD GetRawAsbFromCltBuf(WORD callNo, BYTE* out, DWORD size, CltRingPos* reader, int kind);
     // The cached status of both kinds is dropped (the port lost its last session).
     void MarkStatusEmpty();

@@ -113,8 +113,8 @@ DWORD FilterRespData(const sdk::CmdRespSelector& selector, BYTE* input, DWORD co
         header = true;
     }
 
-    const BYTE frame = family == 0x10 ? (kind == 4 ? BYTE(0x10) : BYTE(0x30 | kind))
-                                      : (scanner ? BYTE(0x30 | kind) : kind);
+    const BYTE frame =
+        family == 0x10 ? (kind == 4 ? BYTE(0x10) : BYTE(0x30 | kind)) : (scanner ? BYTE(0x30 | kind) : kind);
     if (header) {
         if (pos >= count) {
             setConsumed(pos);
@@ -205,7 +205,8 @@ DWORD ConvertRawDataToScnValue(const BYTE** input, DWORD* count, BYTE* out, LONG
         work.assign(*input, *input + *count);
         DWORD needed = 0;
         DWORD used = 0;
-        const DWORD r = FilterRespData(selector, work.data(), DWORD(work.size()), place, room, &needed, &used);
+        const DWORD r =
+            FilterRespData(selector, work.data(), DWORD(work.size()), place, room, &needed, &used);
         if (r == kIncomplete) {
             KBX_KLOG(LOG_DEBUG, u"Data incomplete. Waiting trailing data.");
             *input += used;

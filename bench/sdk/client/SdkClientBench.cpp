@@ -54,7 +54,12 @@ void BM_DirectIo96(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_DirectIo96)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_DirectIo96)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(50)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 void BM_Job1MB(benchmark::State& state) {
     Rig rig;
@@ -67,8 +72,8 @@ void BM_Job1MB(benchmark::State& state) {
         job[i] = static_cast<unsigned char>(0x20 + i % 90);
     for (auto _ : state) {
         uint32_t written = 0;
-        if (KbxVqSdk_DevIoCtrl(rig.session, nullptr, job.data(), uint32_t(job.size()), &written, nullptr, 0, nullptr,
-                               60000) != 0 ||
+        if (KbxVqSdk_DevIoCtrl(rig.session, nullptr, job.data(), uint32_t(job.size()), &written, nullptr, 0,
+                               nullptr, 60000) != 0 ||
             written != job.size()) {
             state.SkipWithError("write failed");
             return;

@@ -87,8 +87,8 @@ TEST_F(SdkClient, OpenWriteDirectIoLockStatusAndClose) {
     Bytes reply(256);
     uint32_t written = 0;
     uint32_t returned = 0;
-    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"DIRECT_IO_NASB", query.data(), uint32_t(query.size()), &written, reply.data(),
-                                 uint32_t(reply.size()), &returned, 3000),
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"DIRECT_IO_NASB", query.data(), uint32_t(query.size()), &written,
+                                 reply.data(), uint32_t(reply.size()), &returned, 3000),
               0u);
     ASSERT_GE(returned, 82u);
     EXPECT_EQ(reply[0], 0x0E);
@@ -96,31 +96,36 @@ TEST_F(SdkClient, OpenWriteDirectIoLockStatusAndClose) {
 
     // A plain write goes to the printer as it stands.
     const Bytes job = {0x1B, 0x40, 'H', 'i', 0x0A};
-    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, nullptr, job.data(), uint32_t(job.size()), &written, nullptr, 0, nullptr, 5000),
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, nullptr, job.data(), uint32_t(job.size()), &written, nullptr, 0, nullptr,
+                                 5000),
               0u);
     EXPECT_EQ(written, job.size());
     EXPECT_TRUE(received(job));
 
     // The nested lock: one request 6 and one request 7 however often the caller locks.
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 3000), 0u) << i;
+        EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 3000), 0u)
+            << i;
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_CLR_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 0), 0u) << i;
+        EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_CLR_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 0), 0u)
+            << i;
     EXPECT_EQ(server_.count(sdk::DNL_SET_LOCK), 1);
     EXPECT_EQ(server_.count(sdk::DNL_CLR_LOCK), 1);
     EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_CLR_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 0), 158u);
 
     // Status: the printer is ready (value 0); a cover opened reaches the status callback.
     uint32_t status = 99;
-    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_GET_ASB_NO_CLR_CBS", nullptr, 0, nullptr, &status, 4, &returned, 3000), 0u);
+    ASSERT_EQ(
+        KbxVqSdk_DevIoCtrl(id, u"SDK_GET_ASB_NO_CLR_CBS", nullptr, 0, nullptr, &status, 4, &returned, 3000),
+        0u);
     EXPECT_EQ(returned, 4u);
     EXPECT_EQ(status, 0u);
     {
         std::lock_guard g(statusLock);
         statuses.clear();
     }
-    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_CBS", reinterpret_cast<const void*>(&onStatus), 0, nullptr, nullptr,
-                                 0, nullptr, 3000),
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_CBS", reinterpret_cast<const void*>(&onStatus), 0, nullptr,
+                                 nullptr, 0, nullptr, 3000),
               0u);
     EXPECT_TRUE(waitFor([] { return !seenStatuses().empty(); })) << "the current status comes at once";
     printer_->setAutomaticStatus({0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0});
@@ -141,7 +146,8 @@ TEST_F(SdkClient, AStaleReplyIsSkippedByItsCheckCode) {
     uint32_t status = 99;
     uint32_t returned = 0;
     // GET_RAW_DATA_CLR asks the service for its position: one exchange on the dynamic pipe.
-    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"GET_RAW_DATA_CLR", nullptr, 0, nullptr, &status, 4, &returned, 3000), 0u);
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"GET_RAW_DATA_CLR", nullptr, 0, nullptr, &status, 4, &returned, 3000),
+              0u);
     EXPECT_FALSE(server_.sendStaleReply);
     EXPECT_EQ(KbxVqSdk_Close(id), 0u);
 }
@@ -153,11 +159,13 @@ TEST_F(SdkClient, TheServerRestartedUnderAConnectedClient) {
     ASSERT_TRUE(server_.start());
     EXPECT_EQ(server_.count(sdk::CTL_OPEN_SDK_OBJ), 1) << "counts are kept across the restart";
     // The dynamic pipe is gone: the request re-creates the pipes (a new open) and then succeeds.
-    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"GET_RAW_DATA_CLR", nullptr, 0, nullptr, nullptr, 0, nullptr, 3000), 0u);
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"GET_RAW_DATA_CLR", nullptr, 0, nullptr, nullptr, 0, nullptr, 3000),
+              0u);
     EXPECT_EQ(server_.count(sdk::CTL_OPEN_SDK_OBJ), 2);
     const Bytes job = {'O', 'K', 0x0A};
     uint32_t written = 0;
-    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, nullptr, job.data(), uint32_t(job.size()), &written, nullptr, 0, nullptr, 5000),
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, nullptr, job.data(), uint32_t(job.size()), &written, nullptr, 0, nullptr,
+                                 5000),
               0u);
     EXPECT_TRUE(received(job));
     EXPECT_EQ(KbxVqSdk_Close(id), 0u);
@@ -193,7 +201,8 @@ TEST_F(SdkClient, ArgumentsAndHandles) {
     EXPECT_EQ(KbxVqSdk_DevIoCtrl(1, u"SDK_CANCEL_IO", nullptr, 0, nullptr, nullptr, 0, nullptr, 0), 87u);
     EXPECT_EQ(KbxVqSdk_DevIoCtrl(1, u"XYZ", nullptr, 0, nullptr, nullptr, 0, nullptr, 0), 87u);
     BYTE small[39];
-    EXPECT_EQ(KbxVqSdk_DevIoCtrl(1, u"FUNCTION_SET_RESP", nullptr, 0, nullptr, small, 39, &returned, 0), 122u);
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(1, u"FUNCTION_SET_RESP", nullptr, 0, nullptr, small, 39, &returned, 0),
+              122u);
     EXPECT_EQ(returned, 40u);
     const int directIo = server_.count(sdk::DNL_DIRECT_IO);
     EXPECT_EQ(directIo, 0) << "refused before anything is sent";
@@ -207,10 +216,24 @@ TEST_F(SdkClient, AWriteLongerThanOneRequestGoesInPieces) {
     for (std::size_t i = 0; i < job.size(); ++i)
         job[i] = BYTE(0x20 + i % 90);
     uint32_t written = 0;
-    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, nullptr, job.data(), uint32_t(job.size()), &written, nullptr, 0, nullptr, 10000),
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, nullptr, job.data(), uint32_t(job.size()), &written, nullptr, 0, nullptr,
+                                 10000),
               0u);
     EXPECT_EQ(written, job.size());
     EXPECT_EQ(server_.count(sdk::DNL_DIRECT_IO), 4) << "three requests of 65536 bytes and the rest";
     EXPECT_TRUE(received(job));
     EXPECT_EQ(KbxVqSdk_Close(id), 0u);
+}
+
+TEST_F(SdkClient, NothingIsSentIntoASocketFolderOthersMayWrite) {
+    // The service's user owns the folder; a folder anyone may write could hold anyone's socket.
+    const std::filesystem::path folder = root_.path() / "Run" / "kbxvq";
+    std::filesystem::permissions(folder, std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::add);
+    uint32_t id = KBXVQSDK_OPEN_PORT_NAME;
+    EXPECT_EQ(KbxVqSdk_Open(port_.c_str(), &id), 5u);
+    EXPECT_EQ(server_.count(sdk::CTL_OPEN_SDK_OBJ), 0);
+    std::filesystem::permissions(folder, std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_EQ(open(), 1u);
 }

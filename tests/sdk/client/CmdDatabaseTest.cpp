@@ -25,7 +25,8 @@ TEST(CmdDatabase, LinesRegisterTheirCommands) {
         {"A=1B 40 \n", "A", {}},
         {"A=1B 40\r\n", "A", {0x1B, 0x40}},
         {"A= 1B\n", "A", {0x1B}},
-        {"PRINT_TEST=1D 28 41 02 00 00 02 \"OK\"# test page\n", "PRINT_TEST",
+        {"PRINT_TEST=1D 28 41 02 00 00 02 \"OK\"# test page\n",
+         "PRINT_TEST",
          {0x1D, 0x28, 0x41, 0x02, 0x00, 0x00, 0x02, 0x4F, 0x4B}},
         {"PRINT_TEST=1D 28 41 02 00 00 02 \"OK\" # test page\n", "PRINT_TEST", {}},
         {"B=\"ABC\" 0D\n", "B", {0x41, 0x42, 0x43, 0x0D}},
@@ -61,8 +62,8 @@ TEST(CmdDatabase, FilesByTheirEncoding) {
     kbxtest::TempRoot root;
     const std::string text = "A=1B 40\nB=\"OK\"\n";
     auto write = [&](const std::string& file, const Bytes& bytes) {
-        std::ofstream(root.path() / file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                   std::streamsize(bytes.size()));
+        std::ofstream(root.path() / file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return (root.path() / file).u16string();
     };
     Bytes le = {0xFF, 0xFE}, be = {0xFE, 0xFF};
@@ -79,11 +80,12 @@ TEST(CmdDatabase, FilesByTheirEncoding) {
         Bytes bytes;
         DWORD result;
     };
-    const Row rows[] = {{"le.txt", le, 0},     {"be.txt", be, 0},   {"utf8.txt", utf8, 11},
+    const Row rows[] = {{"le.txt", le, 0},     {"be.txt", be, 0},     {"utf8.txt", utf8, 11},
                         {"sjis.txt", sjis, 0}, {"empty.txt", {}, 24}, {"ff.txt", {0xFF, 0x41}, 11}};
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         CCmdDatabase db;
-        EXPECT_EQ(db.SetupDatabase(write(rows[i].file, rows[i].bytes).c_str()), rows[i].result) << "row " << i;
+        EXPECT_EQ(db.SetupDatabase(write(rows[i].file, rows[i].bytes).c_str()), rows[i].result)
+            << "row " << i;
         if (rows[i].result == 0) {
             ASSERT_NE(db.find("A"), nullptr) << "row " << i;
             EXPECT_EQ(db.find("A")->bytes, (Bytes{0x1B, 0x40})) << "row " << i;

@@ -24,8 +24,8 @@ TEST(RespFilter, SelectorsTakeTheirResponse) {
         {{0, 0xFF, 0x2E}, {0x12}, 996, {}},
         {{4, 0xE0, 0xC0}, {0x00, 0xC1, 0xC2, 0x05, 0xC3}, 0, {0xC1, 0xC2}},
         {{0, 0xE0, 0xC0}, {0x00, 0x05}, 30, {}},
-        {{0, 0xFF, 0x0E}, {0x0E, 0xE3, 0x13, 0x00}, 30, {}},     // a HEX pair whose second byte is not Fx
-        {{0, 0xFF, 0x02}, {0x02, 0x41, 0x42}, 30, {}},          // no ending zero
+        {{0, 0xFF, 0x0E}, {0x0E, 0xE3, 0x13, 0x00}, 30, {}}, // a HEX pair whose second byte is not Fx
+        {{0, 0xFF, 0x02}, {0x02, 0x41, 0x42}, 30, {}},       // no ending zero
         {{0, 0xFF, 0x12}, {0x10, 0x32, 0x41, 0x00}, 0, {0x41, 0x00}}, // customer display, ASCII
         {{0, 0xFF, 0x12}, {0x10, 0x33, 0x41, 0x00}, 30, {}},
         {{0, 0xFF, 0x12}, {0x41, 0x42}, 30, {}},
@@ -35,8 +35,8 @@ TEST(RespFilter, SelectorsTakeTheirResponse) {
         Bytes in = rows[i].input;
         Bytes out(16, 0xAA);
         DWORD needed = 0;
-        const DWORD r = FilterRespData(rows[i].selector, in.data(), DWORD(in.size()), out.data(), DWORD(out.size()),
-                                       &needed, nullptr);
+        const DWORD r = FilterRespData(rows[i].selector, in.data(), DWORD(in.size()), out.data(),
+                                       DWORD(out.size()), &needed, nullptr);
         EXPECT_EQ(r, rows[i].result) << "row " << i;
         if (r == 0) {
             EXPECT_EQ(needed, rows[i].output.size()) << "row " << i;
@@ -51,8 +51,8 @@ TEST(RespFilter, ASmallBufferTellsTheSizeAndInPlaceWorks) {
     DWORD needed = 0;
     EXPECT_EQ(FilterRespData({0, 0xFF, 0x02}, in.data(), DWORD(in.size()), out, 2, &needed, nullptr), 122u);
     EXPECT_EQ(needed, 4u);
-    EXPECT_EQ(FilterRespData({0, 0xFF, 0x02}, in.data(), DWORD(in.size()), in.data(), DWORD(in.size()), &needed,
-                             nullptr),
+    EXPECT_EQ(FilterRespData({0, 0xFF, 0x02}, in.data(), DWORD(in.size()), in.data(), DWORD(in.size()),
+                             &needed, nullptr),
               0u);
     EXPECT_EQ(Bytes(in.begin(), in.begin() + needed), (Bytes{0x41, 0x42, 0x43, 0x00}));
 }
@@ -65,7 +65,9 @@ TEST(RespFilter, ScannerFramesAndStatus) {
         Bytes data;
     };
     const Row rows[] = {
-        {{0x12, 0x3E, 0xEE, 0xFF, 0xE1, 0xF4, 0xE2, 0xF4, 0x00, 0x12, 0x3E, 0xEF, 0xFF, 0xE3, 0xF4, 0x00}, 0, 3,
+        {{0x12, 0x3E, 0xEE, 0xFF, 0xE1, 0xF4, 0xE2, 0xF4, 0x00, 0x12, 0x3E, 0xEF, 0xFF, 0xE3, 0xF4, 0x00},
+         0,
+         3,
          {0x41, 0x42, 0x43}},
         {{0x12, 0x21, 0x00}, 0, 0, {}},
         {{0x12, 0x20, 0x00}, 0, -1, {}},

@@ -6,8 +6,8 @@
 #include "sdk/service/port/Globals.h"
 #include "sdk/service/port/Lan.h"
 
-#include "platform/kernel/KernelObjects.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/kernel/KernelObjects.h"
 #include "platform/pipe/PipeCancel.h"
 #include "platform/spooler/Spooler.h"
 
@@ -133,7 +133,8 @@ void directIo(TestSdkServer::Session& s, SdkRequest& r) {
     auto quietSince = Clock::now();
     std::vector<BYTE> chunk(reply.size());
     while (Clock::now() < end && got.size() < reply.size()) {
-        const DWORD n = s.rings.ReadFromPollingBuf(chunk.data(), DWORD(reply.size() - got.size()), &position, 0);
+        const DWORD n =
+            s.rings.ReadFromPollingBuf(chunk.data(), DWORD(reply.size() - got.size()), &position, 0);
         if (n) {
             DWORD len = n;
             if (h.dwCtrlCode & sdk::kCtrlRemoveAsb)
@@ -147,7 +148,8 @@ void directIo(TestSdkServer::Session& s, SdkRequest& r) {
             if (selector.mask == 0xFF) {
                 std::vector<BYTE> copy = got;
                 DWORD needed = 0;
-                const DWORD f = FilterRespData(selector, copy.data(), DWORD(copy.size()), nullptr, 0, &needed, nullptr);
+                const DWORD f =
+                    FilterRespData(selector, copy.data(), DWORD(copy.size()), nullptr, 0, &needed, nullptr);
                 if (f != 996 && f != 30 && f != 232)
                     break;
             } else if (Clock::now() - quietSince > 2ms) {
@@ -257,7 +259,8 @@ void handle(TestSdkServer& owner, TestSdkServer::Session& s, SdkRequest& r, bool
     (void)printPipe;
 }
 
-void servePipe(TestSdkServer& owner, std::shared_ptr<TestSdkServer::Session> s, CPipe2* pipe, bool printPipe) {
+void servePipe(TestSdkServer& owner, std::shared_ptr<TestSdkServer::Session> s, CPipe2* pipe,
+               bool printPipe) {
     while (!s->stop) {
         if (!pipe->ConnectPipe(printPipe ? INFINITE : 15000))
             return;

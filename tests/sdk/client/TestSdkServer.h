@@ -9,8 +9,8 @@
 #include "emulator/PrinterEmulator.h"
 
 #include <array>
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>

@@ -75,8 +75,16 @@ TEST(ValueNames, TheCommandTableAnswersTheFirstRowOfAName) {
         {u"FUNCTION_SET_RESP", {0x12, 0x6C, 0x00}, 40, 0xFF, 0x0E},
         {u"MAIT_CNT_CUT_TIMES", {0x1D, 0x67, 0x32, 0x00, 0x32, 0x00}, 4, 0xFF, 0x0E},
         {u"HFONT_16_CHECKSUM", {0x1B, 0x79, 0x01, 0xFF, 0x03}, 2, 0xFF, 0x0E},
-        {u"COMMAND_SYSTEM_RESP", {0x16, 0x1B, 0x43, 0x4D, 0x44, 0x53, 0x01, 0x00, 0x00, 0x00, 0x00}, 0, 0xFF, 0x0E},
-        {u"DISP_MODEL_NAME", {0x1F, 0x4C, 0x44, 0x31, 0x04, 0x00, 0x00, 0x00, 0x49, 0x44, 0x54, 0x43}, 0, 0xFF, 0x12},
+        {u"COMMAND_SYSTEM_RESP",
+         {0x16, 0x1B, 0x43, 0x4D, 0x44, 0x53, 0x01, 0x00, 0x00, 0x00, 0x00},
+         0,
+         0xFF,
+         0x0E},
+        {u"DISP_MODEL_NAME",
+         {0x1F, 0x4C, 0x44, 0x31, 0x04, 0x00, 0x00, 0x00, 0x49, 0x44, 0x54, 0x43},
+         0,
+         0xFF,
+         0x12},
     };
     for (std::size_t i = 0; i < std::size(rows2); ++i) {
         const BYTE* cmd = nullptr;
@@ -84,7 +92,8 @@ TEST(ValueNames, TheCommandTableAnswersTheFirstRowOfAName) {
         sdk::CmdRespSelector selector;
         ASSERT_TRUE(AnalyzeValueNameReq(rows2[i].name, &cmd, &length, &selector)) << "row " << i;
         EXPECT_EQ(std::vector<BYTE>(cmd, cmd + length), rows2[i].cmd) << "row " << i;
-        EXPECT_EQ(selector, (sdk::CmdRespSelector{rows2[i].size, rows2[i].mask, rows2[i].dat})) << "row " << i;
+        EXPECT_EQ(selector, (sdk::CmdRespSelector{rows2[i].size, rows2[i].mask, rows2[i].dat}))
+            << "row " << i;
     }
     const BYTE* cmd = nullptr;
     DWORD length = 0;
@@ -96,16 +105,18 @@ TEST(ValueNames, ResultsReachTheCallerAsTheirWin32Codes) {
     struct Row {
         DWORD in, out;
     };
-    const Row rows[] = {{0, 0},       {87, 87},     {1460, 1460}, {2402, 2402}, {3012, 3012}, {997, 1460},
-                        {258, 1460},  {1000, 1627}, {996, 1627},  {55, 55},     {1626, 1626}, {121, 1460}};
+    const Row rows[] = {{0, 0},      {87, 87},     {1460, 1460}, {2402, 2402}, {3012, 3012}, {997, 1460},
+                        {258, 1460}, {1000, 1627}, {996, 1627},  {55, 55},     {1626, 1626}, {121, 1460}};
     for (std::size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(ValidateWin32Error(rows[i].in), rows[i].out) << "row " << i;
 }
 
 TEST(ValueNames, PortNamesAreNormalised) {
-    const std::pair<std::u16string, std::u16string> rows[] = {
-        {u"USB001", u"usb001"}, {u"COM3:", u"com3"}, {u"IP_10.0.0.1", u"ip_10.0.0.1"}, {u"A<b>|c?*/", u"a_b__c___"},
-        {u"X::", u"x_"}};
+    const std::pair<std::u16string, std::u16string> rows[] = {{u"USB001", u"usb001"},
+                                                              {u"COM3:", u"com3"},
+                                                              {u"IP_10.0.0.1", u"ip_10.0.0.1"},
+                                                              {u"A<b>|c?*/", u"a_b__c___"},
+                                                              {u"X::", u"x_"}};
     for (std::size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(NormalizePortName(rows[i].first), rows[i].second) << "row " << i;
 }
