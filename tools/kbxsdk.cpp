@@ -53,7 +53,7 @@ DevIoCtrlFn KbxVqSdk_DevIoCtrl = nullptr;
 platform::Module loadLibrary() {
     const std::string file = platform::moduleFileName("KbxVqSdk");
     const std::filesystem::path folder = platform::programFolder();
-    for (const std::filesystem::path& p : {folder / file, folder.parent_path() / "lib" / file}) {
+    for (const std::filesystem::path& p : {folder / file, folder / KBX_LIBDIR_FROM_BIN / file}) {
         std::error_code ec;
         if (!std::filesystem::exists(p, ec))
             continue;

@@ -161,6 +161,10 @@ DWORD CApiObj::Init(const char16_t* name, DWORD options) {
 }
 
 CApiObj::~CApiObj() {
+    StopCallbacks();
+}
+
+void CApiObj::StopCallbacks() {
     cbStatus_.CtrlCBThread(nullptr, TRUE, nullptr);
     cbScanner_.CtrlCBThread(nullptr, TRUE, nullptr);
 }

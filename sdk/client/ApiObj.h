@@ -30,6 +30,8 @@ public:
     DWORD LockApiFunc(DWORD code, DWORD* timeoutMs);
     void UnlockApiFunc(DWORD code);
     bool inCallbackThread() const { return cbStatus_.isCallbackThread() || cbScanner_.isCallbackThread(); }
+    // Ends both callback threads (forced), before the port object they read from goes.
+    void StopCallbacks();
 
     DWORD Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWORD* written, BYTE* out,
                   DWORD outLen, DWORD* returned, const sdk::CmdRespSelector* selector, DWORD timeoutMs,

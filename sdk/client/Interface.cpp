@@ -148,12 +148,11 @@ void UnloadPortObj(Library& l, CApiObj* session, WORD callNo) {
     const DWORD r = p->AccessToSrv(8000, sdk::CTL_NOT_USED_SDK, nullptr, 0, nullptr, nullptr, 0, nullptr,
                                    nullptr, nullptr, 3000, 0);
     if (r == kErrNoService) {
+        // The session's callback threads end before the object they read from.
+        session->StopCallbacks();
         for (int slot = 1; slot <= kPortSlots; ++slot)
-            if (l.ports[slot] == p) {
-                // The session's callback threads end before the object they read from.
-                session->port = p;
+            if (l.ports[slot] == p)
                 freePort(l, slot);
-            }
         session->port = nullptr;
     } else {
         p->MarkStatusEmpty();

@@ -237,3 +237,19 @@ TEST_F(SdkClient, NothingIsSentIntoASocketFolderOthersMayWrite) {
                                  std::filesystem::perm_options::remove);
     EXPECT_EQ(open(), 1u);
 }
+
+TEST_F(SdkClient, ASessionWithACallbackClosesWhenTheServerIsGone) {
+    const uint32_t id = open();
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_CBS", reinterpret_cast<const void*>(&onStatus), 0, nullptr,
+                                 nullptr, 0, nullptr, 3000),
+              0u);
+    server_.stop();
+    EXPECT_EQ(KbxVqSdk_Close(id), 0u);
+    // The port object waits in the table: the next open shares it, cannot re-create its pipes, and sweeps
+    // it; the one after that finds no service.
+    uint32_t again = KBXVQSDK_OPEN_PORT_NAME;
+    EXPECT_EQ(KbxVqSdk_Open(port_.c_str(), &again), 1235u);
+    EXPECT_EQ(again, 0u);
+    again = KBXVQSDK_OPEN_PORT_NAME;
+    EXPECT_EQ(KbxVqSdk_Open(port_.c_str(), &again), 1060u);
+}
