@@ -1,5 +1,5 @@
 // One direct I/O of 96 bytes with its reply through the client library, the test SDK server and the printer
-// emulator; a 1 MB job to the network port.
+// emulator; one exchange without the printer; a 1 MB job to the network port.
 
 #include "sdk/client/KbxVqSdk.h"
 #include "tests/sdk/client/TestSdkServer.h"
@@ -57,6 +57,28 @@ void BM_DirectIo96(benchmark::State& state) {
 BENCHMARK(BM_DirectIo96)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(50)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// One exchange of client and server without the printer (the service's ring position): the share of the
+// pipes and the library in a request.
+void BM_PipeRoundTrip(benchmark::State& state) {
+    Rig rig;
+    if (!rig.ok) {
+        state.SkipWithError("no rig");
+        return;
+    }
+    for (auto _ : state) {
+        if (KbxVqSdk_DevIoCtrl(rig.session, u"GET_RAW_DATA_CLR", nullptr, 0, nullptr, nullptr, 0, nullptr,
+                               3000) != 0) {
+            state.SkipWithError("request failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_PipeRoundTrip)
+    ->Unit(benchmark::kMicrosecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
