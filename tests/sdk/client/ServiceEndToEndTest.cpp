@@ -1,0 +1,130 @@
+// The library against the service program itself (KbxVqSrv in the foreground in a temporary root) and the
+// printer emulator: open, writes, the nested lock, status, the service restarted under the connected client
+// (the pipes are re-created), close.
+
+#include "TestSdkServer.h"
+
+#include "sdk/client/KbxVqSdk.h"
+
+#include "TempRoot.h"
+#include "platform/pipe/PipeName.h"
+#include "platform/process/Process.h"
+#include "platform/spooler/Spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Bytes = std::vector<BYTE>;
+
+class ClientOnService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::chmod(root_.path().c_str(), 0755);
+        ASSERT_TRUE(printer_.listening());
+        port_ = printer_.addNetworkPort(platform::PROTOCOL_RAWTCP_TYPE);
+        ASSERT_FALSE(port_.empty());
+        ASSERT_EQ(run({"-Service"}), 0u);
+    }
+    void TearDown() override {
+        for (uint32_t h = 1; h <= 8; ++h)
+            KbxVqSdk_Close(h);
+        stop();
+    }
+    static DWORD run(const std::vector<std::string>& arguments) {
+        platform::ProcessStart how;
+        how.program = kbxtest::builtBinFolder() / "KbxVqSrv";
+        how.arguments = arguments;
+        how.output = platform::StandardStream::null();
+        how.error = platform::StandardStream::null();
+        platform::Process p;
+        if (platform::Process::start(how, p) != ERROR_SUCCESS || p.wait(10000) != WAIT_OBJECT_0)
+            return 0xFFFF;
+        return p.exitCode();
+    }
+    void start() {
+        platform::ProcessStart how;
+        how.program = kbxtest::builtBinFolder() / "KbxVqSrv";
+        how.output = platform::StandardStream::toFile(root_.path() / "service.out");
+        how.error = platform::StandardStream::toFile(root_.path() / "service.err");
+        ASSERT_EQ(platform::Process::start(how, service_), ERROR_SUCCESS);
+        const fs::path socket = platform::machineSocketFolder(sdk::kSdkSocketFolderName) / "dnl2s_sdk_root";
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (!fs::exists(socket) && std::chrono::steady_clock::now() < end && service_.running())
+            std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(fs::exists(socket)) << "the root pipe came up";
+    }
+    void stop() {
+        if (service_.valid() && service_.running()) {
+            ::kill(service_.pid(), SIGTERM);
+            if (service_.wait(5000) != WAIT_OBJECT_0) {
+                ::kill(service_.pid(), SIGKILL);
+                service_.wait(5000);
+            }
+        }
+    }
+
+    kbxtest::TempRoot root_;
+    TestPrinter printer_{root_.path()};
+    std::u16string port_;
+    platform::Process service_;
+};
+
+} // namespace
+
+TEST_F(ClientOnService, OpenWriteLockStatusRestartAndClose) {
+    start();
+    uint32_t id = KBXVQSDK_OPEN_PORT_NAME;
+    ASSERT_EQ(KbxVqSdk_Open(port_.c_str(), &id), 0u);
+
+    // A write through direct I/O (no reply asked for) reaches the printer.
+    const Bytes first = {0x1B, 0x40, 'A', 0x0A};
+    uint32_t written = 0, returned = 0;
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"DIRECT_IO", first.data(), uint32_t(first.size()), &written, nullptr, 0,
+                                 nullptr, 3000),
+              0u);
+    EXPECT_EQ(written, first.size());
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 3000), 0u)
+            << i;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_CLR_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 0), 0u)
+            << i;
+
+    uint32_t status = 99;
+    EXPECT_EQ(
+        KbxVqSdk_DevIoCtrl(id, u"SDK_GET_ASB_NO_CLR_CBS", nullptr, 0, nullptr, &status, 4, &returned, 3000),
+        0u);
+    EXPECT_EQ(status, 0u);
+
+    stop();
+    start();
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"GET_RAW_DATA_CLR", nullptr, 0, nullptr, nullptr, 0, nullptr, 3000), 0u)
+        << "the pipes are re-created on the new service";
+    const Bytes job = {'O', 'K', 0x0A};
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, nullptr, job.data(), uint32_t(job.size()), &written, nullptr, 0, nullptr,
+                                 5000),
+              0u);
+    EXPECT_EQ(written, job.size());
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    auto arrived = [&] {
+        const Bytes got = printer_->received();
+        return std::search(got.begin(), got.end(), first.begin(), first.end()) != got.end() &&
+               got.size() >= job.size() &&
+               std::equal(job.begin(), job.end(), got.end() - std::ptrdiff_t(job.size()));
+    };
+    while (!arrived() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(arrived());
+    EXPECT_EQ(KbxVqSdk_Close(id), 0u);
+}
