@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -15,8 +17,12 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     LanguageLibrary english;
-    if (english.load(kbxtest::builtBinFolder() / "libKbxAppENU.so") != ERROR_SUCCESS)
+    const std::filesystem::path library = kbxtest::builtBinFolder() / "libKbxAppENU.so";
+    if (const DWORD error = english.load(library); error != ERROR_SUCCESS) {
+        std::fprintf(stderr, "cannot load the English language library %s: error %u\n", library.c_str(),
+                     static_cast<unsigned>(error));
         return 2;
+    }
     setResourceLibrary(&english);
     const int result = RUN_ALL_TESTS();
     setResourceLibrary(nullptr);
