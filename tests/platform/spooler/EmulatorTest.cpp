@@ -79,6 +79,7 @@ TEST(PrinterEmulator, CommandTableAnswersAndKeepsMemorySwitches) {
         {"1D 61 FF 1D 76 30 00", 3, false, true, 8, "a job after a command"},
         {"1B 40", 0, false, true, 0, "anything else starts the job"},
         {"12 77 01 04 00 12 77 07 01 00", 10, false, false, 0, "two switch writes"},
+        {"1D 61 FF 12 53 01 12 6C 00", 9, false, false, 90, "both status types on, then a command answered"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         std::vector<std::uint8_t> answers;
@@ -92,6 +93,9 @@ TEST(PrinterEmulator, CommandTableAnswersAndKeepsMemorySwitches) {
     device.takeCommands(bytesFromHex("12 6C 00"), answer);
     const auto switches = switchesFromAnswer(answer);
     ASSERT_EQ(switches.size(), 40u);
+    for (std::size_t i = 1; i + 1 < 81; i += 2)
+        ASSERT_TRUE((answer[i] & 0xF0) == 0xE0 && (answer[i + 1] & 0xF0) == 0xF0)
+            << "HEX pairs are E<low> F<high>, at byte " << i;
     EXPECT_EQ(switches[0], 0x04) << "written by row 6";
     EXPECT_EQ(switches[6], 0x01);
 
