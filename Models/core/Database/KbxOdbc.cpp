@@ -1,0 +1,267 @@
+#include "Models/core/Database/KbxOdbc.h"
+
+#include <odbcinst.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide text must be UTF-16");
+
+namespace odbc {
+namespace {
+
+inline bool succeeded(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+SQLWCHAR* wide(std::u16string& text) {
+    return reinterpret_cast<SQLWCHAR*>(text.data());
+}
+
+std::u16string ascii(const char* text) {
+    std::u16string out;
+    for (; *text; ++text)
+        out += static_cast<char16_t>(static_cast<unsigned char>(*text));
+    return out;
+}
+
+void diagnose(SQLSMALLINT kind, void* handle, Failure& failure) {
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLWCHAR message[256] = {};
+    SQLSMALLINT length = 0;
+    failure.message.clear();
+    if (handle && succeeded(SQLGetDiagRecW(kind, handle, 1, state, &native, message, 256, &length))) {
+        const std::size_t n = std::min<std::size_t>(std::max<SQLSMALLINT>(length, 0), 255);
+        failure.message.assign(reinterpret_cast<const char16_t*>(message), n);
+    }
+    if (failure.message.empty())
+        failure.message = u"ODBC call failed";
+}
+
+} // namespace
+
+Environment::Environment() {
+    SQLHANDLE env = SQL_NULL_HANDLE;
+    if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return;
+    handle_ = env;
+    if (!succeeded(
+            SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        handle_ = nullptr;
+    }
+}
+
+Environment::~Environment() {
+    if (handle_)
+        SQLFreeHandle(SQL_HANDLE_ENV, handle_);
+}
+
+Connection::Connection(Environment& environment) {
+    SQLHANDLE dbc = SQL_NULL_HANDLE;
+    if (environment.valid() && succeeded(SQLAllocHandle(SQL_HANDLE_DBC, environment.handle(), &dbc)))
+        handle_ = dbc;
+}
+
+Connection::~Connection() {
+    if (!handle_)
+        return;
+    if (connected_)
+        SQLDisconnect(handle_);
+    SQLFreeHandle(SQL_HANDLE_DBC, handle_);
+}
+
+bool Connection::driverConnect(const std::u16string& connectionString, Failure& failure) {
+    if (!handle_) {
+        failure.message = u"ODBC connection handle cannot be allocated";
+        return false;
+    }
+    std::u16string text = connectionString;
+    SQLWCHAR out[1024] = {};
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN rc =
+        SQLDriverConnectW(handle_, nullptr, wide(text), static_cast<SQLSMALLINT>(text.size()), out, 1024,
+                          &outLength, SQL_DRIVER_NOPROMPT);
+    if (!succeeded(rc)) {
+        diagnose(SQL_HANDLE_DBC, handle_, failure);
+        return false;
+    }
+    connected_ = true;
+    return true;
+}
+
+bool Connection::supportsTables() {
+    SQLUSMALLINT supported = SQL_FALSE;
+    return handle_ && succeeded(SQLGetFunctions(handle_, SQL_API_SQLTABLES, &supported)) &&
+           supported == SQL_TRUE;
+}
+
+Statement::Statement(Connection& connection) {
+    SQLHANDLE stmt = SQL_NULL_HANDLE;
+    if (connection.connected() && succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &stmt)))
+        handle_ = stmt;
+}
+
+Statement::~Statement() {
+    if (handle_)
+        SQLFreeHandle(SQL_HANDLE_STMT, handle_);
+}
+
+bool Statement::tables(const std::u16string& tableType, Failure& failure) {
+    if (!handle_) {
+        failure.message = u"ODBC statement handle cannot be allocated";
+        return false;
+    }
+    std::u16string type = tableType;
+    SQLRETURN rc;
+    do {
+        rc = SQLTablesW(handle_, nullptr, 0, nullptr, 0, nullptr, 0, type.empty() ? nullptr : wide(type),
+                        type.empty() ? 0 : SQL_NTS);
+    } while (rc == SQL_STILL_EXECUTING);
+    if (!succeeded(rc)) {
+        diagnose(SQL_HANDLE_STMT, handle_, failure);
+        return false;
+    }
+    return true;
+}
+
+bool Statement::execDirect(const std::u16string& text, Failure& failure) {
+    if (!handle_) {
+        failure.message = u"ODBC statement handle cannot be allocated";
+        return false;
+    }
+    std::u16string statement = text;
+    const SQLRETURN rc = SQLExecDirectW(handle_, wide(statement), static_cast<SQLINTEGER>(statement.size()));
+    if (!succeeded(rc) && rc != SQL_NO_DATA) {
+        diagnose(SQL_HANDLE_STMT, handle_, failure);
+        return false;
+    }
+    return true;
+}
+
+int Statement::columnCount() {
+    SQLSMALLINT count = 0;
+    if (!handle_ || !succeeded(SQLNumResultCols(handle_, &count)))
+        return 0;
+    return std::max<int>(count, 0);
+}
+
+bool Statement::describe(int column, Column& out) {
+    SQLWCHAR name[256] = {};
+    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!handle_ || !succeeded(SQLDescribeColW(handle_, static_cast<SQLUSMALLINT>(column), name, 256,
+                                               &nameLength, &type, &size, &digits, &nullable)))
+        return false;
+    out.name.assign(reinterpret_cast<const char16_t*>(name),
+                    std::min<std::size_t>(std::max<SQLSMALLINT>(nameLength, 0), 255));
+    out.sqlType = type;
+    return true;
+}
+
+int Statement::fetch(Failure& failure) {
+    const SQLRETURN rc = handle_ ? SQLFetch(handle_) : SQL_ERROR;
+    if (rc == SQL_NO_DATA)
+        return 0;
+    if (succeeded(rc))
+        return 1;
+    diagnose(SQL_HANDLE_STMT, handle_, failure);
+    return -1;
+}
+
+bool Statement::textData(int column, std::u16string& out, std::size_t maxUnits) {
+    out.clear();
+    // One read of a bounded buffer: the import keeps 80 characters of a value, the rest is never needed.
+    std::u16string buffer(maxUnits + 1, u'\0');
+    SQLLEN indicator = 0;
+    const SQLRETURN rc = SQLGetData(handle_, static_cast<SQLUSMALLINT>(column), SQL_C_WCHAR, wide(buffer),
+                                    static_cast<SQLLEN>(buffer.size() * sizeof(char16_t)), &indicator);
+    if (!succeeded(rc) || indicator == SQL_NULL_DATA)
+        return false;
+    std::size_t units = maxUnits;
+    if (indicator >= 0 && static_cast<std::size_t>(indicator) / sizeof(char16_t) < maxUnits)
+        units = static_cast<std::size_t>(indicator) / sizeof(char16_t);
+    out.assign(buffer.data(), std::char_traits<char16_t>::length(buffer.data()));
+    if (out.size() > units)
+        out.resize(units);
+    return true;
+}
+
+std::u16string Statement::cellText(int column, std::int16_t sqlType, std::size_t maxUnits) {
+    const auto col = static_cast<SQLUSMALLINT>(column);
+    SQLLEN indicator = 0;
+    char text[64] = {};
+    switch (sqlType) {
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return {};
+    case SQL_BIT: {
+        unsigned char value = 0;
+        if (!succeeded(SQLGetData(handle_, col, SQL_C_BIT, &value, sizeof value, &indicator)) ||
+            indicator == SQL_NULL_DATA)
+            return {};
+        return value ? u"1" : u"0";
+    }
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER: {
+        SQLINTEGER value = 0;
+        if (!succeeded(SQLGetData(handle_, col, SQL_C_SLONG, &value, sizeof value, &indicator)) ||
+            indicator == SQL_NULL_DATA)
+            return {};
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+        return ascii(text);
+    }
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE: {
+        double value = 0;
+        if (!succeeded(SQLGetData(handle_, col, SQL_C_DOUBLE, &value, sizeof value, &indicator)) ||
+            indicator == SQL_NULL_DATA)
+            return {};
+        std::snprintf(text, sizeof text, "%g", value);
+        return ascii(text);
+    }
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME: {
+        SQL_TIMESTAMP_STRUCT value{};
+        if (!succeeded(SQLGetData(handle_, col, SQL_C_TYPE_TIMESTAMP, &value, sizeof value, &indicator)) ||
+            indicator == SQL_NULL_DATA)
+            return {};
+        std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", value.year, value.month, value.day,
+                      value.hour, value.minute, value.second);
+        return ascii(text);
+    }
+    default: {
+        std::u16string out;
+        textData(column, out, maxUnits);
+        return out;
+    }
+    }
+}
+
+std::vector<std::u16string> installedDriverNames() {
+    std::vector<std::u16string> names;
+    std::u16string buffer(3072, u'\0');
+    WORD used = 0;
+    if (!SQLGetInstalledDriversW(wide(buffer), static_cast<WORD>(buffer.size()), &used))
+        return names;
+    // Names each ended by a zero, the list by an empty name; the buffer's end closes it too.
+    std::size_t from = 0;
+    while (from < buffer.size() && buffer[from] != u'\0') {
+        std::size_t end = from;
+        while (end < buffer.size() && buffer[end] != u'\0')
+            ++end;
+        names.emplace_back(buffer, from, end - from);
+        from = end + 1;
+    }
+    return names;
+}
+
+} // namespace odbc

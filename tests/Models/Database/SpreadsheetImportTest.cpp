@@ -1,0 +1,294 @@
+// Spreadsheet and database import: the driver-name rules and patterns, kinds by extension, quoting of names
+// into SQL and into connection strings, workbooks read natively (written here by Python's zipfile), binary
+// workbooks refused, and an SQLite database read through unixODBC with a driver list written by the test.
+
+#include "Models/core/Database/KbxImportSession.h"
+#include "Models/core/Database/KbxOdbc.h"
+#include "Models/core/Database/KbxSpreadsheetImport.h"
+#include "tests/Models/KbxFileTestSupport.h"
+#include "tests/Models/SettingsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string u8(const std::u16string& text) {
+    return QString::fromStdU16String(text).toStdString();
+}
+
+TEST(SpreadsheetImportTest, DriverRulesAndPatterns) {
+    struct Row {
+        const char16_t* name;
+        bool offered;
+        const char16_t* pattern;
+    };
+    const Row rows[] = {
+        {u"Microsoft Excel Driver (*.xls)", true, u"*.xls"},
+        {u"Microsoft Excel Driver (*.xls, *.xlsx, *.xlsm, *.xlsb)", true, u"*.xls; *.xlsx; *.xlsm; *.xlsb"},
+        {u"Microsoft Access Driver (*.mdb, *.accdb)", true, u"*.mdb; *.accdb"},
+        {u"Microsoft Access Driver (*.accdb)", false, u""}, // no *.mdb in its name
+        {u"Microsoft Text Driver (*.txt; *.csv)", false, u""},
+        {u"Excel Driver (*.xls)", false, u""}, // not beginning with Microsoft
+        {u"SQLite3", true, u"*.db; *.sqlite; *.sqlite3"},
+        {u"SQLite", false, u""},
+        {u"MDBTools", true, u"*.mdb; *.accdb"},
+    };
+    std::vector<std::u16string> installed;
+    for (const Row& row : rows)
+        installed.emplace_back(row.name);
+    const std::vector<std::u16string> offered = importDriverNames(installed);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.back(), kNativeWorkbookDriver) << "the native reader is always last";
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const bool found = std::find(offered.begin(), offered.end(), rows[i].name) != offered.end();
+        EXPECT_EQ(found, rows[i].offered) << "row " << i;
+        if (rows[i].offered) {
+            EXPECT_EQ(u8(driverFilePattern(rows[i].name)), u8(rows[i].pattern)) << "row " << i;
+        }
+    }
+    EXPECT_EQ(u8(driverFilePattern(kNativeWorkbookDriver)), "*.xlsx; *.xlsm; *.xls; *.xlsb");
+}
+
+TEST(SpreadsheetImportTest, KindFromExtension) {
+    struct Row {
+        const char16_t* driver;
+        const char16_t* extension;
+        ImportSourceKind kind;
+    };
+    const Row rows[] = {
+        {u"Microsoft Excel Driver (*.xls)", u"xlsb", ImportSourceXlsb}, // fits any Excel driver
+        {u"Microsoft Excel Driver (*.xls)", u"XLSX", ImportSourceXlsx}, // case does not matter
+        {u"Microsoft Excel Driver (*.xls)", u"csv", ImportSourceNone},
+        {u"Microsoft Excel Driver (*.xls)", u"mdb", ImportSourceNone},
+        {u"Microsoft Access Driver (*.mdb, *.accdb)", u"accdb", ImportSourceAccdb},
+        {u"Microsoft Access Driver (*.mdb, *.accdb)", u"xls", ImportSourceNone},
+        {kNativeWorkbookDriver, u"xlsm", ImportSourceXlsm},
+        {kNativeWorkbookDriver, u"xls", ImportSourceXls},
+        {u"SQLite3", u"sqlite", ImportSourceSqlite},
+        {u"SQLite3", u"xlsx", ImportSourceNone},
+        {u"Unknown Driver", u"xlsx", ImportSourceNone},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(importKindFor(rows[i].driver, rows[i].extension), rows[i].kind) << "row " << i;
+    EXPECT_EQ(u8(importLogCopyName(ImportSourceXlsx)), "Import_LogOut.xlsx");
+    EXPECT_EQ(importLogCopyKind(ImportSourceAccdb), 13u);
+}
+
+TEST(SpreadsheetImportTest, NamesAreQuotedNeverPasted) {
+    struct Row {
+        const char16_t* name;
+        IdentifierQuote quote;
+        const char16_t* expected;
+    };
+    const Row rows[] = {
+        {u"Sheet1$", IdentifierQuote::Bracket, u"SELECT * FROM [Sheet1$]"},
+        {u"Order Details", IdentifierQuote::Bracket, u"SELECT * FROM [Order Details]"},
+        {u"a]; DROP TABLE x; --", IdentifierQuote::Bracket, u"SELECT * FROM [a]]; DROP TABLE x; --]"},
+        {u"a\"; DROP TABLE x", IdentifierQuote::DoubleQuote, u"SELECT * FROM \"a\"\"; DROP TABLE x\""},
+        {u"a]b", IdentifierQuote::DoubleQuote, u"SELECT * FROM \"a]b\""},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(u8(selectAllStatement(rows[i].name, rows[i].quote)), u8(rows[i].expected)) << "row " << i;
+    EXPECT_EQ(u8(odbcConnectionString(u"SQLite3", u"Database", u"/tmp/a b.db")),
+              "DRIVER={SQLite3};Database=/tmp/a b.db;");
+    EXPECT_EQ(u8(odbcConnectionString(u"Odd}Driver", u"DBQ", u"/x.mdb")), "DRIVER={Odd}}Driver};DBQ=/x.mdb;");
+    EXPECT_TRUE(odbcConnectionString(u"SQLite3", u"Database", u"/tmp/a;DRIVER={x}.db").empty())
+        << "a path that could add a keyword is refused";
+}
+
+// A workbook of two sheets written by Python's zipfile: shared and inline strings, a Boolean, numbers, an
+// empty header cell, and a second sheet of 30 columns.
+void writeWorkbook(const fs::path& file) {
+    std::string cols30;
+    for (int c = 0; c < 30; ++c) {
+        std::string ref;
+        int n = c;
+        do {
+            ref.insert(ref.begin(), char('A' + n % 26));
+            n = n / 26 - 1;
+        } while (n >= 0);
+        cols30 += "<c r=\"" + ref + "1\" t=\"inlineStr\"><is><t>C" + std::to_string(c + 1) + "</t></is></c>";
+    }
+    const std::string script =
+        "import zipfile,sys\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+        "z.writestr('[Content_Types].xml','<Types/>')\n"
+        "z.writestr('xl/workbook.xml','<workbook "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships\"><sheets><sheet name=\"Kunden ]; x\" sheetId=\"1\" r:id=\"rId1\"/><sheet "
+        "name=\"Wide\" "
+        "sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>')\n"
+        "z.writestr('xl/_rels/workbook.xml.rels','<Relationships><Relationship Id=\"rId1\" "
+        "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Target=\"/xl/worksheets/s2.xml\"/>"
+        "</Relationships>')\n"
+        "z.writestr('xl/sharedStrings.xml','<sst><si><t>Name</t></si><si><r><t>Ta</t></r><r><t>ro</t></r>"
+        "</si><si><t>Ort</t></si></sst>')\n"
+        "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"b\"><v>1</v></c><c "
+        "r=\"C2\"><v>2.5</v></c>"
+        "</row><row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Ösel</t></is></c><c "
+        "r=\"C3\"><v>12</v></c></row>"
+        "</sheetData></worksheet>'.encode('utf-8'))\n"
+        "z.writestr('xl/worksheets/s2.xml','<worksheet><sheetData><row r=\"1\">" +
+        cols30 +
+        "</row></sheetData></worksheet>')\n"
+        "z.close()\n";
+    const fs::path py = file.parent_path() / "make_workbook.py";
+    kbxfiletest::writeText(py, script);
+    ASSERT_EQ(kbxfiletest::run("python3 '" + py.string() + "' '" + file.string() + "'"), 0);
+}
+
+TEST(SpreadsheetImportTest, WorkbookReadNatively) {
+    kbxtest::TempRoot root;
+    const fs::path file = root.path() / "Kunden.xlsx";
+    writeWorkbook(file);
+    std::unique_ptr<TabularSource> source = makeTabularSource(ImportSourceXlsx, kNativeWorkbookDriver, file);
+    ASSERT_TRUE(source);
+    std::vector<std::u16string> names;
+    std::u16string message;
+    ASSERT_EQ(source->readCatalog(names, message), TabularResult::Ok) << u8(message);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(u8(names[0]), "Kunden ]; x");
+
+    TabularData data;
+    ASSERT_EQ(source->readTable(names[0], data, message), TabularResult::Ok) << u8(message);
+    ASSERT_EQ(data.columnNames.size(), 3u);
+    EXPECT_EQ(u8(data.columnNames[0]), "Name");
+    EXPECT_EQ(u8(data.columnNames[1]), "F2") << "an empty header cell";
+    EXPECT_EQ(u8(data.columnNames[2]), "Ort");
+    ASSERT_EQ(data.rows.size(), 2u);
+    EXPECT_EQ(u8(data.rows[0][0]), "Taro") << "rich text runs joined";
+    EXPECT_EQ(u8(data.rows[0][1]), "1") << "a Boolean";
+    EXPECT_EQ(u8(data.rows[0][2]), "2.5");
+    EXPECT_EQ(u8(data.rows[1][0]), "Ösel");
+    EXPECT_EQ(u8(data.rows[1][1]), "") << "an empty cell";
+
+    ASSERT_EQ(source->readTable(u"Wide", data, message), TabularResult::Ok) << u8(message);
+    EXPECT_EQ(data.columnNames.size(), 22u) << "only the first 22 columns";
+    EXPECT_EQ(u8(data.columnNames[21]), "C22");
+
+    EXPECT_EQ(source->readTable(u"Missing", data, message), TabularResult::Failed);
+}
+
+TEST(SpreadsheetImportTest, DamagedWorkbooksAndBinaryWorkbooks) {
+    kbxtest::TempRoot root;
+    const fs::path notZip = root.path() / "broken.xlsx";
+    kbxfiletest::writeText(notZip, "this is not a zip archive");
+    std::vector<std::u16string> names;
+    std::u16string message;
+    EXPECT_EQ(makeTabularSource(ImportSourceXlsx, kNativeWorkbookDriver, notZip)->readCatalog(names, message),
+              TabularResult::Failed);
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(makeTabularSource(ImportSourceXlsx, kNativeWorkbookDriver, root.path() / "none.xlsx")
+                  ->readCatalog(names, message),
+              TabularResult::Failed);
+
+    for (ImportSourceKind kind : {ImportSourceXls, ImportSourceXlsb}) {
+        std::unique_ptr<TabularSource> source = makeTabularSource(kind, kNativeWorkbookDriver, notZip);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->readCatalog(names, message), TabularResult::NotSupported) << kind;
+        TabularData data;
+        EXPECT_EQ(source->readTable(u"Sheet1$", data, message), TabularResult::NotSupported) << kind;
+    }
+    EXPECT_FALSE(makeTabularSource(ImportSourceCsv, kNativeWorkbookDriver, notZip));
+}
+
+// unixODBC with a driver list of the test's own (ODBCSYSINI, ODBCINI) naming the SQLite ODBC driver.
+class OdbcImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+        if (!fs::exists(driver))
+            GTEST_SKIP() << "the SQLite ODBC driver is not installed";
+        kbxfiletest::writeText(root.path() / "odbcinst.ini",
+                               "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" + driver + "\n");
+        kbxfiletest::writeText(root.path() / "odbc.ini", "");
+        sysIni = std::make_unique<kbxfiletest::ScopedEnv>("ODBCSYSINI", root.path().c_str());
+        userIni = std::make_unique<kbxfiletest::ScopedEnv>("ODBCINI", (root.path() / "odbc.ini").c_str());
+    }
+
+    // Runs the statements on the database file through the driver.
+    void execute(const fs::path& file, const std::vector<std::u16string>& statements) {
+        odbc::Environment environment;
+        odbc::Connection connection(environment);
+        odbc::Failure failure;
+        ASSERT_TRUE(connection.driverConnect(
+            odbcConnectionString(u"SQLite3", u"Database",
+                                 QString::fromStdString(file.string()).toStdU16String()),
+            failure))
+            << u8(failure.message);
+        for (const std::u16string& text : statements) {
+            odbc::Statement statement(connection);
+            ASSERT_TRUE(statement.execDirect(text, failure)) << u8(text) << ": " << u8(failure.message);
+        }
+    }
+
+    kbxtest::TempRoot root;
+    std::string driver;
+    std::unique_ptr<kbxfiletest::ScopedEnv> sysIni, userIni;
+};
+
+TEST_F(OdbcImportTest, SqliteTablesThroughTheDriverWithAHostileName) {
+    const std::vector<std::u16string> installed = odbc::installedDriverNames();
+    ASSERT_NE(std::find(installed.begin(), installed.end(), u"SQLite3"), installed.end());
+    const std::vector<std::u16string> offered = importDriverNames(installed);
+    ASSERT_EQ(offered.front(), u"SQLite3");
+
+    const fs::path file = root.path() / "shop.db";
+    const std::u16string hostile = u"Order]s; DROP TABLE keep";
+    execute(file, {u"CREATE TABLE " + quoteSqlIdentifier(hostile, IdentifierQuote::DoubleQuote) +
+                       u" (name TEXT, qty INTEGER, note TEXT)",
+                   u"INSERT INTO " + quoteSqlIdentifier(hostile, IdentifierQuote::DoubleQuote) +
+                       u" VALUES ('Tee', 3, NULL), ('Reis]', 12, 'x;y')",
+                   u"CREATE TABLE keep (a TEXT)", u"INSERT INTO keep VALUES ('still here')"});
+
+    ImportSession session;
+    session.kind = importKindFor(u"SQLite3", u"db");
+    ASSERT_EQ(session.kind, ImportSourceSqlite);
+    session.driverName = u"SQLite3";
+    std::u16string message;
+    ASSERT_EQ(session.readCatalog(file, message), TabularResult::Ok) << u8(message);
+    ASSERT_EQ(session.catalog.size(), 2u);
+    EXPECT_NE(std::find(session.catalog.begin(), session.catalog.end(), hostile), session.catalog.end());
+
+    session.tableName = hostile;
+    ASSERT_EQ(session.loadTabular(file, message), TabularResult::Ok) << u8(message);
+    EXPECT_EQ(session.columnCount, 3);
+    ASSERT_EQ(session.rows.size(), 3u) << "the column names, then two rows";
+    EXPECT_EQ(u8(session.rows[0][1]), "qty");
+    EXPECT_EQ(u8(session.rows[1][0]), "Tee");
+    EXPECT_EQ(u8(session.rows[1][1]), "3");
+    EXPECT_EQ(u8(session.rows[1][2]), "") << "a null value";
+    EXPECT_EQ(u8(session.rows[2][0]), "Reis]");
+    EXPECT_EQ(u8(session.rows[2][2]), "x;y");
+
+    session.tableName = u"keep";
+    ASSERT_EQ(session.loadTabular(file, message), TabularResult::Ok) << "the hostile name dropped nothing";
+    EXPECT_EQ(u8(session.rows[1][0]), "still here");
+
+    session.tableName = u"missing";
+    EXPECT_EQ(session.loadTabular(file, message), TabularResult::Failed);
+    EXPECT_FALSE(message.empty()) << "the driver's message is kept";
+    EXPECT_TRUE(session.rows.empty()) << "a failed read empties the preview";
+}
+
+TEST_F(OdbcImportTest, AnEmptyDatabaseFileHasNoTable) {
+    const fs::path file = root.path() / "empty.db";
+    execute(file, {u"CREATE TABLE t (a TEXT)", u"DROP TABLE t"});
+    ImportSession session;
+    session.kind = ImportSourceSqlite;
+    session.driverName = u"SQLite3";
+    std::u16string message;
+    EXPECT_EQ(session.readCatalog(file, message), TabularResult::NoTable);
+    EXPECT_TRUE(session.tableName.empty());
+}
+
+} // namespace
