@@ -1,0 +1,72 @@
+#include "ImportDialogHooks.h"
+
+#include "DatabaseUiText.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace dbimport {
+namespace {
+
+MessageHook& messageHook() {
+    static MessageHook hook;
+    return hook;
+}
+
+OpenFileHook& openFileHook() {
+    static OpenFileHook hook;
+    return hook;
+}
+
+MenuHook& menuHook() {
+    static MenuHook hook;
+    return hook;
+}
+
+} // namespace
+
+void setMessageHook(MessageHook hook) {
+    messageHook() = std::move(hook);
+}
+
+void setOpenFileHook(OpenFileHook hook) {
+    openFileHook() = std::move(hook);
+}
+
+void setMenuHook(MenuHook hook) {
+    menuHook() = std::move(hook);
+}
+
+int showMessage(QWidget* owner, const QString& text, std::uint32_t style) {
+    if (messageHook())
+        return messageHook()(owner, text, style);
+    const QMessageBox::Icon icon = (style & 0xF0) == kIconError     ? QMessageBox::Critical
+                                   : (style & 0xF0) == kIconWarning ? QMessageBox::Warning
+                                                                    : QMessageBox::Information;
+    QMessageBox box(icon, dbui::text(dbui::kProductName), text, QMessageBox::Ok, owner);
+    box.exec();
+    return 1;
+}
+
+std::optional<ChosenFile> chooseOpenFile(QWidget* owner, const QStringList& filters, const QString& folder) {
+    if (openFileHook())
+        return openFileHook()(owner, filters, folder);
+    QFileDialog dialog(owner, QString(), folder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return ChosenFile{dialog.selectedFiles().front(),
+                      static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
+}
+
+int popupMenu(QMenu& menu, const QPoint& at) {
+    if (menuHook())
+        return menuHook()(menu, at);
+    QAction* chosen = menu.exec(at);
+    return chosen ? chosen->data().toInt() : -1;
+}
+
+} // namespace dbimport

@@ -1,0 +1,319 @@
+// The import dialog offscreen: a CSV chosen in the file dialog, the TXT add-in hand-off, a workbook written
+// by Python's zipfile, an SQLite database through unixODBC (driver list written by the test) with a hostile
+// table name, and binary workbooks refused. Message boxes, the file choice and the column menus are scripted.
+
+#include "CDBCooperationDlg.h"
+#include "CDBCooperationGrid.h"
+#include "DatabaseUiText.h"
+#include "ImportDialogHooks.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/Database/KbxOdbc.h"
+#include "TempRoot.h"
+#include "platform/paths/KnownFolders.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kSqliteDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+std::string u8(const char16_t* text) {
+    return text ? QString::fromUtf16(text).toStdString() : std::string("(null)");
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+class ImportDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DatabaseManager::destroyInstance();
+        dbui::setTextHook([](int id) -> QString {
+            switch (id) {
+            case 10213:
+                return QStringLiteral("(None)");
+            case 10214:
+                return QStringLiteral("CSV files|*.csv|Text files|*.txt|");
+            case 10215:
+                return QStringLiteral("Database error: %s");
+            case 10216:
+                return QStringLiteral("Field");
+            case 10222:
+                return QStringLiteral("ANSI");
+            case 10223:
+                return QStringLiteral("UTF-8");
+            case 10203:
+                return QStringLiteral("General");
+            case 11003:
+                return QStringLiteral("Too many records");
+            case 11004:
+                return QStringLiteral("Texts cut");
+            case 15405:
+                return QStringLiteral("The file cannot be opened.");
+            default:
+                return id > 10224 && id <= 10246 ? QStringLiteral("Item%1").arg(id - 10224) : QString();
+            }
+        });
+        dbimport::setMessageHook([this](QWidget*, const QString& text, std::uint32_t style) {
+            messages.push_back({text, style});
+            return 1;
+        });
+        dbimport::setMenuHook([this](QMenu& menu, const QPoint&) {
+            lastMenu.clear();
+            for (QAction* action : menu.actions())
+                lastMenu.push_back({action->text(), action->isEnabled()});
+            return menuAnswer;
+        });
+    }
+    void TearDown() override {
+        dbimport::setMessageHook({});
+        dbimport::setMenuHook({});
+        dbimport::setOpenFileHook({});
+        dbui::setTextHook({});
+        CDBCooperationDlg::setDestinationSourceHook({});
+        DatabaseManager::destroyInstance();
+    }
+    // The SQLite ODBC driver as the one installed driver, in a folder of the suite's: the driver manager
+    // keeps its first reading of the driver list for the process.
+    static void SetUpTestSuite() {
+        char name[] = "/tmp/kbx-odbc-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        odbcFolder() = name;
+        writeFile(odbcFolder() / "odbcinst.ini", "[SQLite3]\nDriver=" + std::string(kSqliteDriver) + "\n");
+        writeFile(odbcFolder() / "odbc.ini", "");
+        ::setenv("ODBCSYSINI", odbcFolder().c_str(), 1);
+        ::setenv("ODBCINI", (odbcFolder() / "odbc.ini").c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        ::unsetenv("ODBCSYSINI");
+        ::unsetenv("ODBCINI");
+        std::error_code error;
+        fs::remove_all(odbcFolder(), error);
+    }
+    static fs::path& odbcFolder() {
+        static fs::path folder;
+        return folder;
+    }
+    // The file dialog answers with the file under the first filter pair that begins with the text.
+    void chooseFile(const fs::path& file, const QString& filter) {
+        dbimport::setOpenFileHook([this, file, filter](QWidget*, const QStringList& filters, const QString&) {
+            offeredFilters = filters;
+            int index = 0;
+            while (index < filters.size() && !filters[index].startsWith(filter))
+                ++index;
+            return std::optional<dbimport::ChosenFile>(
+                dbimport::ChosenFile{QString::fromStdString(file.string()), index});
+        });
+    }
+    template <class W> W* control(CDBCooperationDlg& dialog, int id) {
+        return dialog.findChild<W*>(QString::number(id));
+    }
+    Database& current() { return *DatabaseManager::GetInstance()->getDatabase()->firstDatabase(); }
+    fs::path documents() { return platform::knownFolderPath(platform::KnownFolder::Documents); }
+
+    kbxtest::TempRoot root;
+    struct Message {
+        QString text;
+        std::uint32_t style;
+    };
+    std::vector<Message> messages;
+    std::vector<std::pair<QString, bool>> lastMenu;
+    int menuAnswer = -1;
+    QStringList offeredFilters;
+};
+
+TEST_F(ImportDialogTest, CsvByChosenColumns) {
+    const fs::path file = documents() / "people.csv";
+    writeFile(file, "Taro,Osaka\r\nHana,Kobe\r\n");
+    chooseFile(file, QStringLiteral("CSV"));
+    CDBCooperationDlg dialog;
+    ASSERT_TRUE(dialog.OpenImportFile());
+    EXPECT_EQ(dialog.session().kind, ImportSourceCsv);
+    ASSERT_GE(offeredFilters.size(), 3);
+    EXPECT_TRUE(offeredFilters.back().startsWith(QString::fromUtf16(kNativeWorkbookDriver)));
+    ASSERT_TRUE(dialog.OnInitDialog());
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 2);
+    EXPECT_EQ(dialog.grid()->model()->columnCount(), 3) << "row header column and two columns";
+    EXPECT_EQ(dialog.grid()->model()->index(1, 2).data().toString(), QStringLiteral("Kobe"));
+    EXPECT_FALSE(control<QComboBox>(dialog, CDBCooperationDlg::IdDestination)->isEnabled());
+
+    control<QPushButton>(dialog, CDBCooperationDlg::IdSelectAll)->click();
+    EXPECT_FALSE(control<QPushButton>(dialog, CDBCooperationDlg::IdOk)->isEnabled())
+        << "every column at none";
+    menuAnswer = 3;
+    dialog.OnHeaderItemClick(1);
+    ASSERT_EQ(lastMenu.size(), 23u);
+    EXPECT_EQ(lastMenu[3].first, QStringLiteral("FLD03:Item3"));
+    EXPECT_EQ(dialog.grid()->model()->headerData(1, Qt::Horizontal).toString(),
+              QStringLiteral("FLD03:Item3"));
+    menuAnswer = 1;
+    dialog.OnHeaderItemClick(2);
+    EXPECT_FALSE(lastMenu[3].second) << "FLD03 is taken by column 1";
+    EXPECT_TRUE(lastMenu[0].second) << "none stays available";
+    EXPECT_TRUE(control<QPushButton>(dialog, CDBCooperationDlg::IdOk)->isEnabled());
+
+    control<QPushButton>(dialog, CDBCooperationDlg::IdOk)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(current().records.size(), 2u);
+    EXPECT_EQ(u8(current().records[1].values[2].get()), "Hana");
+    EXPECT_EQ(u8(current().records[1].values[0].get()), "Kobe");
+    EXPECT_EQ(u8(current().table.fieldNames[2].get()), "Item3") << "the built-in general entry's names";
+}
+
+TEST_F(ImportDialogTest, TxtHandOffWithTheFirstLineAsNames) {
+    writeFile(platform::knownFolderPath(platform::KnownFolder::Temp) / "KbxApp.txt",
+              "Name\r\nTown\r\n\r\nTaro\r\nOsaka\r\n\r\nHana\r\nKobe");
+    CDBCooperationDlg dialog;
+    EXPECT_FALSE(dialog.SetAddinSource(7)) << "a parameter that names no file";
+    ASSERT_TRUE(dialog.SetAddinSource(3));
+    ASSERT_TRUE(dialog.OnInitDialog());
+    EXPECT_TRUE(control<QComboBox>(dialog, CDBCooperationDlg::IdEncoding)->isEnabled());
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 3);
+
+    dialog.grid()->selectRow(0);
+    control<QCheckBox>(dialog, CDBCooperationDlg::IdFirstLine)->click();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 2) << "the first line is hidden";
+    EXPECT_EQ(dialog.grid()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("FLD02:Town"));
+    control<QCheckBox>(dialog, CDBCooperationDlg::IdFirstLine)->click();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 3) << "and back";
+    EXPECT_EQ(dialog.grid()->selectedRows(), std::vector<std::size_t>{0}) << "row 0 selected again";
+    control<QCheckBox>(dialog, CDBCooperationDlg::IdFirstLine)->click();
+
+    control<QPushButton>(dialog, CDBCooperationDlg::IdSelectAll)->click();
+    control<QPushButton>(dialog, CDBCooperationDlg::IdOk)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(current().records.size(), 2u);
+    EXPECT_EQ(u8(current().table.fieldNames[1].get()), "Town");
+    EXPECT_EQ(u8(current().records[1].values[1].get()), "Kobe");
+}
+
+TEST_F(ImportDialogTest, MergeShowsTheFieldNameRowNeverSelected) {
+    writeFile(platform::knownFolderPath(platform::KnownFolder::Temp) / "KbxApp.csv", "Item2,x\r\nv,w\r\n");
+    CDBCooperationDlg dialog;
+    ASSERT_TRUE(dialog.SetAddinSource(0));
+    ASSERT_TRUE(dialog.OnInitDialog());
+    control<QRadioButton>(dialog, CDBCooperationDlg::IdMerge)->click();
+    EXPECT_TRUE(control<QComboBox>(dialog, CDBCooperationDlg::IdDestination)->isEnabled());
+    control<QCheckBox>(dialog, CDBCooperationDlg::IdFirstLine)->click();
+    EXPECT_EQ(dialog.session().menus[0].chosen, 2) << "matched by name";
+    EXPECT_EQ(dialog.grid()->cooperationRowHeader()->label(0), QStringLiteral("Field"));
+    control<QPushButton>(dialog, CDBCooperationDlg::IdSelectAll)->click();
+    EXPECT_EQ(dialog.grid()->selectedRows(), std::vector<std::size_t>{1}) << "row 0 never selected";
+    control<QPushButton>(dialog, CDBCooperationDlg::IdOk)->click();
+    ASSERT_EQ(current().records.size(), 1u);
+    EXPECT_EQ(u8(current().records[0].values[1].get()), "v");
+}
+
+TEST_F(ImportDialogTest, WorkbookWrittenByPython) {
+    const fs::path file = documents() / "book.xlsx";
+    fs::create_directories(file.parent_path());
+    const std::string script =
+        "import zipfile,sys\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+        "z.writestr('xl/workbook.xml','<workbook><sheets><sheet name=\"S\" r:id=\"rId1\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"/></sheets></"
+        "workbook>')\n"
+        "z.writestr('xl/_rels/workbook.xml.rels','<Relationships><Relationship Id=\"rId1\" "
+        "Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
+        "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData><row><c r=\"A1\" "
+        "t=\"inlineStr\"><is><t>Name"
+        "</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Qty</t></is></c></row><row><c r=\"A2\" "
+        "t=\"inlineStr\">"
+        "<is><t>Tee</t></is></c><c r=\"B2\"><v>3</v></c></row></sheetData></worksheet>')\n"
+        "z.close()\n";
+    writeFile(root.path() / "book.py", script);
+    ASSERT_EQ(
+        std::system(("python3 '" + (root.path() / "book.py").string() + "' '" + file.string() + "'").c_str()),
+        0);
+    chooseFile(file, QString::fromUtf16(kNativeWorkbookDriver));
+    CDBCooperationDlg dialog;
+    ASSERT_TRUE(dialog.OpenImportFile());
+    EXPECT_EQ(dialog.session().kind, ImportSourceXlsx);
+    ASSERT_TRUE(dialog.OnInitDialog());
+    EXPECT_FALSE(control<QComboBox>(dialog, CDBCooperationDlg::IdEncoding)->isVisibleTo(&dialog));
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 2) << "the column names, then the data row";
+    control<QCheckBox>(dialog, CDBCooperationDlg::IdFirstLine)->click();
+    control<QPushButton>(dialog, CDBCooperationDlg::IdSelectAll)->click();
+    control<QPushButton>(dialog, CDBCooperationDlg::IdOk)->click();
+    ASSERT_EQ(current().records.size(), 1u);
+    EXPECT_EQ(u8(current().table.fieldNames[1].get()), "Qty");
+    EXPECT_EQ(u8(current().records[0].values[1].get()), "3");
+}
+
+TEST_F(ImportDialogTest, BinaryWorkbooksAreRefused) {
+    for (const char* name : {"old.xls", "big.xlsb"}) {
+        const fs::path file = documents() / name;
+        writeFile(file, "binary");
+        chooseFile(file, QString::fromUtf16(kNativeWorkbookDriver));
+        messages.clear();
+        CDBCooperationDlg dialog;
+        EXPECT_FALSE(dialog.OpenImportFile()) << name;
+        ASSERT_EQ(messages.size(), 1u) << name;
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("not supported"))) << name;
+    }
+    const fs::path csv = documents() / "data.csv";
+    writeFile(csv, "a\r\n");
+    chooseFile(csv, QString::fromUtf16(kNativeWorkbookDriver));
+    messages.clear();
+    CDBCooperationDlg dialog;
+    EXPECT_FALSE(dialog.OpenImportFile()) << "a CSV file under the workbook pair";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("The file cannot be opened."));
+}
+
+TEST_F(ImportDialogTest, SqliteThroughOdbcWithAHostileTableName) {
+    if (!fs::exists(kSqliteDriver))
+        GTEST_SKIP() << "the SQLite ODBC driver is not installed";
+    const fs::path file = documents() / "shop.db";
+    fs::create_directories(file.parent_path());
+    {
+        odbc::Environment environment;
+        odbc::Connection connection(environment);
+        odbc::Failure failure;
+        ASSERT_TRUE(connection.driverConnect(
+            odbcConnectionString(u"SQLite3", u"Database",
+                                 QString::fromStdString(file.string()).toStdU16String()),
+            failure));
+        const std::u16string table = quoteSqlIdentifier(u"x]; DROP TABLE y", IdentifierQuote::DoubleQuote);
+        for (const std::u16string& text : {u"CREATE TABLE " + table + u" (name TEXT, qty INTEGER)",
+                                           u"INSERT INTO " + table + u" VALUES ('Tee', 3), ('Reis', 12)"}) {
+            odbc::Statement statement(connection);
+            ASSERT_TRUE(statement.execDirect(text, failure))
+                << QString::fromStdU16String(failure.message).toStdString();
+        }
+    }
+    chooseFile(file, QStringLiteral("SQLite3"));
+    CDBCooperationDlg dialog;
+    ASSERT_TRUE(dialog.OpenImportFile()) << offeredFilters.join(u'|').toStdString() << " "
+                                         << (messages.empty() ? "" : messages.front().text.toStdString());
+    ASSERT_GE(offeredFilters.size(), 4);
+    EXPECT_TRUE(offeredFilters[2].startsWith(QStringLiteral("SQLite3 (*.db")));
+    EXPECT_EQ(dialog.session().kind, ImportSourceSqlite);
+    EXPECT_EQ(dialog.session().tableName, u"x]; DROP TABLE y");
+    ASSERT_TRUE(dialog.OnInitDialog());
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 3);
+    control<QCheckBox>(dialog, CDBCooperationDlg::IdFirstLine)->click();
+    control<QPushButton>(dialog, CDBCooperationDlg::IdSelectAll)->click();
+    control<QPushButton>(dialog, CDBCooperationDlg::IdOk)->click();
+    ASSERT_EQ(current().records.size(), 2u);
+    EXPECT_EQ(u8(current().table.fieldNames[0].get()), "name");
+    EXPECT_EQ(u8(current().records[1].values[1].get()), "12");
+}
+
+} // namespace
