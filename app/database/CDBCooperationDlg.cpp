@@ -7,6 +7,7 @@
 #include "Models/Common/win/KbxFileManager.h"
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "Models/core/Database/KbxOdbc.h"
+#include "applog/Kbx6log.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <QApplication>
@@ -17,8 +18,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -98,6 +101,12 @@ DestinationSources defaultSources(QWidget* owner) {
         sources.generalRecords = static_cast<std::int32_t>(general.firstDatabase()->records.size());
     }
     return sources;
+}
+
+// While logging is on, the source goes into the log folder under its kind's fixed name first.
+void copyToLog(const std::u16string& path, std::int32_t kind) {
+    if (kind != 0)
+        KbxOutputLog_Copy_File_Rename(path.c_str(), kind, OutputLogSwitch);
 }
 
 std::u16string tempFile(const char16_t* name) {
@@ -205,11 +214,13 @@ bool CDBCooperationDlg::OpenImportFile() {
     if (chosen->filterIndex == 0) {
         session_.kind = ImportSourceCsv;
         kbxlog::debug(u"Output Import_LogOut.csv");
+        copyToLog(session_.path, 7);
         return true;
     }
     if (chosen->filterIndex == 1) {
         session_.kind = ImportSourceTxt;
         kbxlog::debug(u"Output Import_LogOut.txt");
+        copyToLog(session_.path, 6);
         return true;
     }
     const std::size_t driver = static_cast<std::size_t>(chosen->filterIndex - 2);
@@ -221,6 +232,7 @@ bool CDBCooperationDlg::OpenImportFile() {
         return false;
     }
     kbxlog::debug(u"Output " + importLogCopyName(session_.kind));
+    copyToLog(session_.path, static_cast<std::int32_t>(importLogCopyKind(session_.kind)));
     std::u16string message;
     const TabularResult catalog = session_.readCatalog(native, message);
     if (catalog == TabularResult::NotSupported) {
@@ -239,6 +251,7 @@ void CDBCooperationDlg::LoadAddinFile() {
     session_.path = tempFile(u"KbxApp.txt");
     kbxlog::debug(u"File Path = " + session_.path);
     kbxlog::debug(u"Output Addin_LogOut.txt");
+    copyToLog(session_.path, 14);
     session_.kind = ImportSourceTxt;
     sourceFileName_ = u"KbxApp.txt";
 }
@@ -247,6 +260,7 @@ void CDBCooperationDlg::LoadAddinCsvFile() {
     session_.path = tempFile(u"KbxApp.csv");
     kbxlog::debug(u"File Path = " + session_.path);
     kbxlog::debug(u"Output Addin_LogOut.csv");
+    copyToLog(session_.path, 15);
     session_.kind = ImportSourceCsv;
     sourceFileName_ = u"KbxApp.csv";
 }
@@ -526,4 +540,15 @@ int ImportAddinData(std::int64_t wParam, QWidget* parent) {
     if (!dialog.SetAddinSource(wParam))
         return -1;
     return dialog.exec();
+}
+
+std::int64_t PostImportAddinData(std::int64_t wParam, QWidget* parent, std::function<void()> afterImport) {
+    if (wParam < 0 || wParam > 4)
+        return 0;
+    QPointer<QWidget> owner(parent);
+    QTimer::singleShot(0, qApp, [wParam, owner, afterImport = std::move(afterImport)] {
+        if (ImportAddinData(wParam, owner.data()) == QDialog::Accepted && afterImport)
+            afterImport();
+    });
+    return 1;
 }

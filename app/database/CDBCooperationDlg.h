@@ -93,3 +93,7 @@ private:
 // The add-in hand-off as the main frame runs it: the dialog with the hand-off file of wParam, run modally;
 // the dialog's result (QDialog::Accepted after an import), or -1 when wParam names no file.
 int ImportAddinData(std::int64_t wParam, QWidget* parent);
+// The add-in message as the per-user socket's handler takes it: the import of the hand-off file that wParam
+// names is posted (the sender gets its answer at once, not after the user closed the dialog) and
+// afterImport (the pane's rebuild) runs after an import. 1 when an import was posted, 0 for another wParam.
+std::int64_t PostImportAddinData(std::int64_t wParam, QWidget* parent, std::function<void()> afterImport);

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char16_t* kNone[3] = {nullptr, nullptr, nullptr};
-
 // The drivers the import offers. The rows of the platform's spreadsheet and database-file drivers keep their
 // name tests; the SQLite row is the driver Linux machines carry; the native reader is always listed last.
 const OdbcDriverRule kRules[] = {
@@ -72,9 +70,9 @@ constexpr KindRow kKinds[] = {
     {u"xlsb", DriverFamily::Spreadsheet, ImportSourceXlsb, 11},
     {u"mdb", DriverFamily::DatabaseFile, ImportSourceMdb, 12},
     {u"accdb", DriverFamily::DatabaseFile, ImportSourceAccdb, 13},
-    {u"db", DriverFamily::Sqlite, ImportSourceSqlite, 16},
-    {u"sqlite", DriverFamily::Sqlite, ImportSourceSqlite, 16},
-    {u"sqlite3", DriverFamily::Sqlite, ImportSourceSqlite, 16},
+    {u"db", DriverFamily::Sqlite, ImportSourceSqlite, 0},
+    {u"sqlite", DriverFamily::Sqlite, ImportSourceSqlite, 0},
+    {u"sqlite3", DriverFamily::Sqlite, ImportSourceSqlite, 0},
 };
 
 bool contains(const std::u16string& text, const char16_t* part) {

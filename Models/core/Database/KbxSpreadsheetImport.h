@@ -61,7 +61,8 @@ std::u16string driverFilePattern(const std::u16string& driverName);
 // The kind a file of that extension (any case, without the dot) gets under the driver, or ImportSourceNone
 // when the extension does not fit the driver.
 ImportSourceKind importKindFor(const std::u16string& driverName, const std::u16string& extension);
-// The log copy's name ("Import_LogOut.xlsx") and copy kind of a spreadsheet or database-file kind.
+// The log copy's name ("Import_LogOut.xlsx") and copy kind of a spreadsheet or database-file kind (0: the
+// logging library has no copy name for it, nothing is copied).
 std::u16string importLogCopyName(ImportSourceKind kind);
 std::uint32_t importLogCopyKind(ImportSourceKind kind);
 

@@ -9,19 +9,25 @@
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "Models/core/Database/KbxOdbc.h"
 #include "TempRoot.h"
+#include "app/frame/AppMessageChannel.h"
 #include "platform/paths/KnownFolders.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -314,6 +320,54 @@ TEST_F(ImportDialogTest, SqliteThroughOdbcWithAHostileTableName) {
     ASSERT_EQ(current().records.size(), 2u);
     EXPECT_EQ(u8(current().table.fieldNames[0].get()), "name");
     EXPECT_EQ(u8(current().records[1].values[1].get()), "12");
+}
+
+} // namespace
+
+namespace {
+
+// The add-in hand-off over the user's socket: the sender is answered at once, the import runs afterwards and
+// the pane's rebuild follows it.
+TEST_F(ImportDialogTest, AddinHandOffOverTheUserSocket) {
+    writeFile(platform::knownFolderPath(platform::KnownFolder::Temp) / "KbxApp.csv", "Taro\r\nHana\r\n");
+    AppMessageServer server;
+    ASSERT_EQ(server.listen(), DWORD(ERROR_SUCCESS));
+    bool rebuilt = false;
+    server.setHandler([&](const AppMessage& message) -> std::int64_t {
+        if (message.name != CDBCooperationDlg::kAddinMessage)
+            return 0;
+        return PostImportAddinData(message.wParam, nullptr, [&] { rebuilt = true; });
+    });
+    std::atomic<bool> sent{false};
+    std::int64_t result = -1;
+    DWORD error = 0;
+    std::thread sender([&] {
+        error = sendAppMessage({CDBCooperationDlg::kAddinMessage, 2, 0}, &result, 2000);
+        sent = true;
+    });
+    // The posted dialog: choose field 1 for column 1, select all rows, OK.
+    menuAnswer = 1;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CDBCooperationDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->OnHeaderItemClick(1);
+        dialog->OnSelectAllClicked();
+        dialog->findChild<QPushButton*>(QString::number(CDBCooperationDlg::IdOk))->click();
+    });
+    closer.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    while ((!sent || !rebuilt) && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    sender.join();
+    EXPECT_EQ(error, DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(rebuilt);
+    ASSERT_EQ(current().records.size(), 2u);
+    EXPECT_EQ(u8(current().records[1].values[0].get()), "Hana");
+    EXPECT_EQ(PostImportAddinData(9, nullptr, {}), 0) << "a parameter that names no file";
 }
 
 } // namespace
