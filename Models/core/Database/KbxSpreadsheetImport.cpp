@@ -11,6 +11,7 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -334,6 +335,90 @@ bool readSheets(Workbook& book, std::vector<SheetEntry>& sheets, std::u16string&
     return true;
 }
 
+std::u16string numberText(const QString& stored) {
+    bool ok = false;
+    const double value = stored.toDouble(&ok);
+    if (!ok)
+        return stored.toStdU16String();
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return QString::fromLatin1(text).toStdU16String();
+}
+
+// Whether a number format shows a date or a time: the built-in date formats, or a format code with date or
+// time letters outside quoted text and brackets.
+bool isDateFormatCode(const QString& code) {
+    bool quoted = false;
+    int bracket = 0;
+    for (QChar c : code) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'[')
+            ++bracket;
+        else if (!quoted && c == u']' && bracket > 0)
+            --bracket;
+        else if (!quoted && bracket == 0 && QStringLiteral("ydhsYDHS").contains(c))
+            return true;
+    }
+    return false;
+}
+
+// For each cell style index, whether its number format is a date or time format.
+std::vector<bool> readDateStyles(Workbook& book) {
+    std::vector<bool> dates;
+    QByteArray bytes;
+    if (!book.part("xl/styles.xml", bytes))
+        return dates;
+    std::map<int, bool> custom;
+    QXmlStreamReader xml(bytes);
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (isElement(xml, "numFmt"))
+                custom[xml.attributes().value("numFmtId").toInt()] =
+                    isDateFormatCode(xml.attributes().value("formatCode").toString());
+            else if (isElement(xml, "cellXfs"))
+                inCellXfs = true;
+            else if (inCellXfs && isElement(xml, "xf")) {
+                const int id = xml.attributes().value("numFmtId").toInt();
+                const auto found = custom.find(id);
+                dates.push_back(found != custom.end() ? found->second
+                                                      : (id >= 14 && id <= 22) || (id >= 45 && id <= 47));
+            }
+        } else if (xml.isEndElement() && isElement(xml, "cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return dates;
+}
+
+// A date serial as "yyyy/mm/dd hh:mm:ss", fractions of a second dropped; day 0 is 1899-12-30 (1904-01-01 for
+// workbooks of the 1904 date system).
+std::u16string dateText(const QString& stored, bool date1904) {
+    bool ok = false;
+    const double serial = stored.toDouble(&ok);
+    if (!ok || serial < 0 || serial > 2958465.0)
+        return numberText(stored);
+    const long long ms = std::llround(serial * 86400000.0);
+    long long days = ms / 86400000 + (date1904 ? 1462 : 0);
+    long long second = (ms % 86400000) / 1000;
+    // Days since 1899-12-30 to a civil date (days from 1970-01-01 is days - 25569).
+    const long long z = days - 25569 + 719468;
+    const long long era = z / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const long long day = doy - (153 * mp + 2) / 5 + 1;
+    const long long month = mp < 10 ? mp + 3 : mp - 9;
+    const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld/%02lld/%02lld %02lld:%02lld:%02lld", year, month, day,
+                  second / 3600, second / 60 % 60, second % 60);
+    return QString::fromLatin1(text).toStdU16String();
+}
+
 std::vector<std::u16string> readSharedStrings(Workbook& book) {
     std::vector<std::u16string> strings;
     QByteArray bytes;
@@ -372,16 +457,6 @@ int columnOf(QStringView reference) {
     return letters ? column - 1 : -1;
 }
 
-std::u16string numberText(const QString& stored) {
-    bool ok = false;
-    const double value = stored.toDouble(&ok);
-    if (!ok)
-        return stored.toStdU16String();
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return QString::fromLatin1(text).toStdU16String();
-}
-
 class WorkbookSource : public TabularSource {
 public:
     explicit WorkbookSource(std::filesystem::path file) : file_(std::move(file)) {}
@@ -411,6 +486,22 @@ public:
             return TabularResult::Failed;
         }
         const std::vector<std::u16string> shared = readSharedStrings(book);
+        const std::vector<bool> dateStyles = readDateStyles(book);
+        bool date1904 = false;
+        {
+            QByteArray workbook;
+            if (book.part("xl/workbook.xml", workbook)) {
+                QXmlStreamReader wb(workbook);
+                while (!wb.atEnd()) {
+                    wb.readNext();
+                    if (wb.isStartElement() && isElement(wb, "workbookPr")) {
+                        const QStringView flag = wb.attributes().value("date1904");
+                        date1904 = flag == QLatin1String("1") || flag == QLatin1String("true");
+                    }
+                }
+            }
+        }
+        bool dateCell = false;
         std::vector<std::vector<std::u16string>> rows;
         std::size_t width = 0;
         QXmlStreamReader xml(bytes);
@@ -427,6 +518,10 @@ public:
                 } else if (isElement(xml, "c") && !rows.empty()) {
                     inCell = true;
                     type = xml.attributes().value("t").toString();
+                    bool styled = false;
+                    const int style = xml.attributes().value("s").toInt(&styled);
+                    dateCell = styled && style >= 0 && static_cast<std::size_t>(style) < dateStyles.size() &&
+                               dateStyles[static_cast<std::size_t>(style)];
                     const int at = columnOf(xml.attributes().value("r"));
                     column = at >= 0 ? at : static_cast<int>(rows.back().size());
                     value.clear();
@@ -446,7 +541,9 @@ public:
                 } else if (type == QLatin1String("b")) {
                     text = value.trimmed() == QLatin1String("1") ? u"1" : u"0";
                 } else if (type.isEmpty() || type == QLatin1String("n")) {
-                    text = value.isEmpty() ? std::u16string() : numberText(value);
+                    text = value.isEmpty() ? std::u16string()
+                           : dateCell      ? dateText(value, date1904)
+                                           : numberText(value);
                 } else {
                     text = value.toStdU16String();
                 }

@@ -124,9 +124,11 @@ void writeWorkbook(const fs::path& file) {
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
         "relationships\"><sheets><sheet name=\"Kunden ]; x\" sheetId=\"1\" r:id=\"rId1\"/><sheet "
         "name=\"Wide\" "
-        "sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>')\n"
+        "sheetId=\"2\" r:id=\"rId2\"/><sheet name=\"Dates\" sheetId=\"3\" "
+        "r:id=\"rId3\"/></sheets></workbook>')\n"
         "z.writestr('xl/_rels/workbook.xml.rels','<Relationships><Relationship Id=\"rId1\" "
-        "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Target=\"/xl/worksheets/s2.xml\"/>"
+        "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+        "Target=\"/xl/worksheets/s2.xml\"/><Relationship Id=\"rId3\" Target=\"worksheets/s3.xml\"/>"
         "</Relationships>')\n"
         "z.writestr('xl/sharedStrings.xml','<sst><si><t>Name</t></si><si><r><t>Ta</t></r><r><t>ro</t></r>"
         "</si><si><t>Ort</t></si></sst>')\n"
@@ -137,6 +139,15 @@ void writeWorkbook(const fs::path& file) {
         "</row><row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Ösel</t></is></c><c "
         "r=\"C3\"><v>12</v></c></row>"
         "</sheetData></worksheet>'.encode('utf-8'))\n"
+        "z.writestr('xl/styles.xml','<styleSheet><numFmts><numFmt numFmtId=\"164\" "
+        "formatCode=\"yyyy-mm-dd\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"0.00&quot;d&quot;\"/></numFmts><cellXfs><xf numFmtId=\"0\"/>"
+        "<xf numFmtId=\"22\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs></styleSheet>')\n"
+        "z.writestr('xl/worksheets/s3.xml','<worksheet><sheetData><row><c r=\"A1\" "
+        "t=\"inlineStr\"><is><t>When</t>"
+        "</is></c></row><row><c r=\"A2\" s=\"1\"><v>45356.58830439815</v></c><c r=\"B2\" "
+        "s=\"2\"><v>45356</v></c>"
+        "<c r=\"C2\" s=\"3\"><v>2.5</v></c></row></sheetData></worksheet>')\n"
         "z.writestr('xl/worksheets/s2.xml','<worksheet><sheetData><row r=\"1\">" +
         cols30 +
         "</row></sheetData></worksheet>')\n"
@@ -155,7 +166,7 @@ TEST(SpreadsheetImportTest, WorkbookReadNatively) {
     std::vector<std::u16string> names;
     std::u16string message;
     ASSERT_EQ(source->readCatalog(names, message), TabularResult::Ok) << u8(message);
-    ASSERT_EQ(names.size(), 2u);
+    ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(u8(names[0]), "Kunden ]; x");
 
     TabularData data;
@@ -174,6 +185,12 @@ TEST(SpreadsheetImportTest, WorkbookReadNatively) {
     ASSERT_EQ(source->readTable(u"Wide", data, message), TabularResult::Ok) << u8(message);
     EXPECT_EQ(data.columnNames.size(), 22u) << "only the first 22 columns";
     EXPECT_EQ(u8(data.columnNames[21]), "C22");
+
+    ASSERT_EQ(source->readTable(u"Dates", data, message), TabularResult::Ok) << u8(message);
+    ASSERT_EQ(data.rows.size(), 1u);
+    EXPECT_EQ(u8(data.rows[0][0]), "2024/03/05 14:07:09") << "a date-time cell, fractions dropped";
+    EXPECT_EQ(u8(data.rows[0][1]), "2024/03/05 00:00:00") << "a custom date format";
+    EXPECT_EQ(u8(data.rows[0][2]), "2.5") << "a quoted d is no date";
 
     EXPECT_EQ(source->readTable(u"Missing", data, message), TabularResult::Failed);
 }
