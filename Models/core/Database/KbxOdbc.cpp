@@ -5,7 +5,6 @@
 #include <sqlext.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide text must be UTF-16");
@@ -19,13 +18,6 @@ inline bool succeeded(SQLRETURN rc) {
 
 SQLWCHAR* wide(std::u16string& text) {
     return reinterpret_cast<SQLWCHAR*>(text.data());
-}
-
-std::u16string ascii(const char* text) {
-    std::u16string out;
-    for (; *text; ++text)
-        out += static_cast<char16_t>(static_cast<unsigned char>(*text));
-    return out;
 }
 
 void diagnose(SQLSMALLINT kind, void* handle, Failure& failure) {
@@ -189,61 +181,6 @@ bool Statement::textData(int column, std::u16string& out, std::size_t maxUnits) 
     if (out.size() > units)
         out.resize(units);
     return true;
-}
-
-std::u16string Statement::cellText(int column, std::int16_t sqlType, std::size_t maxUnits) {
-    const auto col = static_cast<SQLUSMALLINT>(column);
-    SQLLEN indicator = 0;
-    char text[64] = {};
-    switch (sqlType) {
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-        return {};
-    case SQL_BIT: {
-        unsigned char value = 0;
-        if (!succeeded(SQLGetData(handle_, col, SQL_C_BIT, &value, sizeof value, &indicator)) ||
-            indicator == SQL_NULL_DATA)
-            return {};
-        return value ? u"1" : u"0";
-    }
-    case SQL_TINYINT:
-    case SQL_SMALLINT:
-    case SQL_INTEGER: {
-        SQLINTEGER value = 0;
-        if (!succeeded(SQLGetData(handle_, col, SQL_C_SLONG, &value, sizeof value, &indicator)) ||
-            indicator == SQL_NULL_DATA)
-            return {};
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-        return ascii(text);
-    }
-    case SQL_REAL:
-    case SQL_FLOAT:
-    case SQL_DOUBLE: {
-        double value = 0;
-        if (!succeeded(SQLGetData(handle_, col, SQL_C_DOUBLE, &value, sizeof value, &indicator)) ||
-            indicator == SQL_NULL_DATA)
-            return {};
-        std::snprintf(text, sizeof text, "%g", value);
-        return ascii(text);
-    }
-    case SQL_TYPE_TIMESTAMP:
-    case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME: {
-        SQL_TIMESTAMP_STRUCT value{};
-        if (!succeeded(SQLGetData(handle_, col, SQL_C_TYPE_TIMESTAMP, &value, sizeof value, &indicator)) ||
-            indicator == SQL_NULL_DATA)
-            return {};
-        std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", value.year, value.month, value.day,
-                      value.hour, value.minute, value.second);
-        return ascii(text);
-    }
-    default: {
-        std::u16string out;
-        textData(column, out, maxUnits);
-        return out;
-    }
-    }
 }
 
 std::vector<std::u16string> installedDriverNames() {

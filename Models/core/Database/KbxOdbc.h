@@ -73,9 +73,6 @@ public:
     int fetch(Failure& failure);
     // SQLGetData(SQL_C_WCHAR) of column 1..n: false for null; at most maxUnits units are kept.
     bool textData(int column, std::u16string& out, std::size_t maxUnits);
-    // SQLGetData with the C type of the SQL type: a spreadsheet cell as the import shows it (null and binary
-    // empty, Booleans 1 or 0, integers %d, reals %g, date-times yyyy/mm/dd hh:mm:ss, texts as they are).
-    std::u16string cellText(int column, std::int16_t sqlType, std::size_t maxUnits);
     void* handle() const { return handle_; }
 
 private:

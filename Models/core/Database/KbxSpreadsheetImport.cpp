@@ -124,9 +124,8 @@ public:
 
 class OdbcSource : public TabularSource {
 public:
-    OdbcSource(const OdbcDriverRule& rule, std::u16string driver, const std::filesystem::path& file,
-               bool spreadsheet)
-        : rule_(rule), driver_(std::move(driver)), spreadsheet_(spreadsheet) {
+    OdbcSource(const OdbcDriverRule& rule, std::u16string driver, const std::filesystem::path& file)
+        : rule_(rule), driver_(std::move(driver)) {
         path_ = QString::fromStdString(file.string()).toStdU16String();
     }
 
@@ -178,7 +177,6 @@ public:
         const int columns = std::min<int>(statement.columnCount(), TabularData::kMaxColumns);
         if (columns == 0)
             return TabularResult::NoTable;
-        std::vector<std::int16_t> types;
         for (int c = 1; c <= columns; ++c) {
             odbc::Statement::Column column;
             if (!statement.describe(c, column)) {
@@ -186,7 +184,6 @@ public:
                 return TabularResult::Failed;
             }
             out.columnNames.push_back(std::move(column.name));
-            types.push_back(column.sqlType);
         }
         for (;;) {
             const int row = statement.fetch(failure);
@@ -198,12 +195,8 @@ public:
                 break;
             std::vector<std::u16string> texts(static_cast<std::size_t>(columns));
             // Columns are read in order: some drivers give data only forward.
-            for (int c = 1; c <= columns; ++c) {
-                if (spreadsheet_)
-                    texts[c - 1] = statement.cellText(c, types[c - 1], TabularData::kMaxCellUnits);
-                else
-                    statement.textData(c, texts[c - 1], TabularData::kMaxCellUnits);
-            }
+            for (int c = 1; c <= columns; ++c)
+                statement.textData(c, texts[c - 1], TabularData::kMaxCellUnits);
             out.rows.push_back(std::move(texts));
         }
         return TabularResult::Ok;
@@ -222,7 +215,6 @@ private:
     const OdbcDriverRule& rule_;
     std::u16string driver_;
     std::u16string path_;
-    bool spreadsheet_;
 };
 
 // ---- workbooks (.xlsx, .xlsm) ---------------------------------------------------------------------------
@@ -695,5 +687,5 @@ std::unique_ptr<TabularSource> makeTabularSource(ImportSourceKind kind, const st
     const OdbcDriverRule* rule = driverRuleFor(driverName);
     if (!isDatabaseFileKind(kind) || !rule || rule->family == DriverFamily::NativeWorkbook)
         return nullptr;
-    return std::make_unique<OdbcSource>(*rule, driverName, file, false);
+    return std::make_unique<OdbcSource>(*rule, driverName, file);
 }
