@@ -305,6 +305,8 @@ void CKBXApp::writeProfile() {
 
 bool CKBXApp::InitInstance() {
     setExitCode(1);
+    // Before anything lasting is made: a stop asked for during the start is kept and ends the loop at once.
+    watchTerminationSignals();
     profileKeySet_ = false;
     managersMade_ = false;
     logInfo(u"Kabrix Didovav:Start");
@@ -359,7 +361,6 @@ bool CKBXApp::InitInstance() {
     frame->setAcceptDrops(true);
     // From now on another start finds this one by its socket and brings this window forward.
     messages_.listen();
-    watchTerminationSignals();
 
     AddModeCursors.clear();
     for (const AddCursorRow& row : addCursorRows()) {
