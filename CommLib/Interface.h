@@ -33,6 +33,12 @@ public:
                        int line, DWORD processId, DWORD threadId, const char16_t* title, const BYTE* data,
                        LONG length);
 
+    // Names the log's folder below the log root (created) and its module tag, each when given and not empty;
+    // nothing changes once the program fixed its module pair. 1 on success; 0 when the folder is not one
+    // plain name or cannot be made (the naming then starts over). The body of the printer API library's
+    // setters.
+    BOOL SetLogNames(const char16_t* folderName, const char16_t* moduleTag);
+
     // Daily files above this size get their rolled-over name.
     static constexpr std::uint64_t kRollOverSize = 32000000;
 

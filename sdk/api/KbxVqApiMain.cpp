@@ -1,0 +1,29 @@
+// Loading and unloading of the shared library, and its ordinal table.
+
+#include "KbxVqApi.h"
+#include "SdkEntryPoints.h"
+
+#include "CommLib/Log.h"
+
+#include "platform/module/OrdinalTable.h"
+
+namespace {
+
+// The library works only with the SDK library bound; without it every device export fails with the error
+// logged here (a shared object cannot refuse its own loading).
+__attribute__((constructor)) void attach() {
+    SetLogModule(LOG_MODULE_SDK_API);
+    BindSdkLibrary();
+}
+
+__attribute__((destructor)) void detach() {
+    UnbindSdkLibrary();
+}
+
+} // namespace
+
+KBX_ORDINAL_TABLE({40, KBX_ORDINAL_PROC(KbxVqApi_SetLogFolderName)},
+                  {41, KBX_ORDINAL_PROC(KbxVqApi_SetLogModuleType)},
+                  {42, KBX_ORDINAL_PROC(KbxVqApi_SetLogSettings)},
+                  {43, KBX_ORDINAL_PROC(KbxVqApi_GetLogRootFolder)},
+                  {44, KBX_ORDINAL_PROC(KbxVqApi_OutputLog)}, {45, KBX_ORDINAL_PROC(KbxVqApi_OutputLogDump)});

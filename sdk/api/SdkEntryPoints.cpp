@@ -1,0 +1,80 @@
+#include "SdkEntryPoints.h"
+
+#include "ApiLog.h"
+
+#include "CommLib/System/SysInfo.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+constexpr char16_t kSdkModule[] = u"KbxVqSdk.dll";
+
+std::mutex g_bindLock;
+platform::Module g_module;
+SdkEntryPoints g_bound;
+std::atomic<const SdkEntryPoints*> g_current{nullptr};
+std::atomic<const SdkEntryPoints*> g_testing{nullptr};
+
+unsigned low32(const void* p) {
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 0xFFFFFFFFu);
+}
+
+} // namespace
+
+const SdkEntryPoints* Sdk() {
+    if (const SdkEntryPoints* t = g_testing.load())
+        return t;
+    return g_current.load();
+}
+
+DWORD BindSdkLibrary() {
+    std::lock_guard lock(g_bindLock);
+    if (g_current.load())
+        return ERROR_SUCCESS;
+    platform::Module module = LoadDriverModule(kSdkModule);
+    if (!module) {
+        const DWORD error = GetLastError() ? GetLastError() : ERROR_MOD_NOT_FOUND;
+        KBX_APILOG(LOG_ERROR, u"Load core sdk dll. [name:%s]", kSdkModule);
+        return error;
+    }
+    SdkEntryPoints t;
+    t.Open = module.function<decltype(t.Open)>(1u);
+    t.Close = module.function<decltype(t.Close)>(2u);
+    t.DevIoCtrl = module.function<decltype(t.DevIoCtrl)>(3u);
+    t.GetCmdRespEx = module.function<decltype(t.GetCmdRespEx)>(4u);
+    t.GetCmdResp = module.function<decltype(t.GetCmdResp)>(5u);
+    t.DevIoCtrlEx = module.function<decltype(t.DevIoCtrlEx)>(6u);
+    if (!t.complete()) {
+        KBX_APILOG(LOG_ERROR, u"Load core sdk function. [func:0x%08x-0x%08x-0x%08x-0x%08x-0x%08x-0x%08x] ]",
+                   low32(reinterpret_cast<const void*>(t.Open)),
+                   low32(reinterpret_cast<const void*>(t.Close)),
+                   low32(reinterpret_cast<const void*>(t.DevIoCtrl)),
+                   low32(reinterpret_cast<const void*>(t.GetCmdRespEx)),
+                   low32(reinterpret_cast<const void*>(t.GetCmdResp)),
+                   low32(reinterpret_cast<const void*>(t.DevIoCtrlEx)));
+        module.unload();
+        return ERROR_PROC_NOT_FOUND;
+    }
+    const std::string path = module.path().string();
+    KBX_APILOG(LOG_INFO, u"Load sdk library [%hs]", path.c_str());
+    g_module = std::move(module);
+    g_bound = t;
+    g_current.store(&g_bound);
+    return ERROR_SUCCESS;
+}
+
+void UnbindSdkLibrary() {
+    std::lock_guard lock(g_bindLock);
+    if (!g_current.load())
+        return;
+    g_current.store(nullptr);
+    g_bound = SdkEntryPoints{};
+    g_module.unload();
+    KBX_APILOG(LOG_INFO, u"Unload core sdk library");
+}
+
+void SetSdkEntryPointsForTesting(const SdkEntryPoints* table) {
+    g_testing.store(table);
+}
