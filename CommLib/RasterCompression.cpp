@@ -1,6 +1,7 @@
 #include "RasterCompression.h"
 
-#include <array>
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -9,102 +10,96 @@ namespace {
 
 constexpr std::uint32_t kMostRows = 4095;
 constexpr unsigned kMostGroups = 255;
-constexpr int kLongestRun = 63;
+constexpr std::uint32_t kLongestRun = 63;
+// Zero bytes after a row in its buffer: dots past the end read white, and two words can always be loaded.
+constexpr std::size_t kRowPadding = 16;
 
-// The length of the run of equal bits at a byte's top end: positive for black, negative for white.
-constexpr std::array<std::int16_t, 256> makeLeadingRuns() {
-    std::array<std::int16_t, 256> t{};
-    for (int v = 0; v < 256; ++v) {
-        const int top = (v >> 7) & 1;
-        int n = 0;
-        while (n < 8 && ((v >> (7 - n)) & 1) == top)
-            ++n;
-        t[static_cast<std::size_t>(v)] = static_cast<std::int16_t>(top ? n : -n);
-    }
-    return t;
+inline std::uint64_t load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
 }
-constexpr std::array<std::int16_t, 256> kLeadingRuns = makeLeadingRuns();
-static_assert(kLeadingRuns[0x00] == -8 && kLeadingRuns[0x0F] == -4 && kLeadingRuns[0x80] == 1 &&
-              kLeadingRuns[0xF0] == 4 && kLeadingRuns[0xFF] == 8);
 
-// Eight dots from a bit position; row holds a zero byte after its end, so dots past the end read white.
-inline unsigned windowAt(const std::uint8_t* row, std::uint32_t bit) {
-    const std::uint32_t at = bit >> 3;
+// 64 dots from a bit position, the first in the top bit.
+inline std::uint64_t dotsAt(const std::uint8_t* row, std::uint32_t bit) {
+    const std::uint8_t* p = row + (bit >> 3);
     const unsigned shift = bit & 7;
-    const unsigned pair = (unsigned(row[at]) << 8) | row[at + 1];
-    return (pair >> (8 - shift)) & 0xFF;
+    const std::uint64_t hi = load64(p);
+    return shift ? (hi << shift) | (load64(p + 8) >> (64 - shift)) : hi;
 }
 
-// One row's groups appended at out (after its count byte, which the caller writes). The number of groups
-// emitted to the row's end, or more than 255 when the row cannot be carried.
+// The groups of a row's white tail from a bit position to its end: runs of whole bytes of dots from each
+// run's start (dots past the end are white), at most 63 each; counted against the limit, never written.
+unsigned whiteTailGroups(std::uint32_t bit, std::uint32_t rowBits) {
+    unsigned groups = 0;
+    while (bit < rowBits && groups <= kMostGroups) {
+        bit += std::min<std::uint32_t>((rowBits - bit + 7) / 8 * 8, kLongestRun);
+        ++groups;
+    }
+    return groups;
+}
+
 struct RowResult {
-    unsigned groups;  // emitted, white tail included
+    unsigned groups;  // emitted to the row's end, the white tail included
     unsigned written; // kept: up to and including the last seven-dot or black group
 };
 
-RowResult compressRow(const std::uint8_t* row, std::uint32_t rowBits, std::uint8_t* out) {
+// A row's groups from out on. Groups are read eight dots at a time in the printer's terms: a group is a run
+// when its first eight dots are equal, else seven dots as they are; a run takes every equal dot after them
+// up to 63.
+RowResult compressRow(const std::uint8_t* row, std::uint32_t rowBits, std::uint32_t lastBlackBit,
+                      std::uint8_t* out) {
     std::uint32_t bit = 0;
-    unsigned groups = 0, written = 0;
-    while (bit < rowBits) {
-        if (groups == kMostGroups)
-            return {kMostGroups + 1, written};
-        int c = 0;
-        unsigned window = 0;
-        std::uint32_t at = bit;
-        for (;;) {
-            window = windowAt(row, at);
-            const int f = kLeadingRuns[window];
-            if (c == 0) {
-                c = f;
-                if (f > -8 && f < 8)
-                    break;
-            } else if (c > 0) {
-                if (f < 0)
-                    break;
-                c += f;
-                if (f < 8)
-                    break;
-                if (c >= kLongestRun) {
-                    c = kLongestRun;
-                    break;
-                }
-            } else {
-                if (f > 0)
-                    break;
-                c += f;
-                if (f > -8)
-                    break;
-                if (c <= -kLongestRun) {
-                    c = -kLongestRun;
-                    break;
-                }
+    unsigned groups = 0;
+    while (bit <= lastBlackBit) {
+        // 64 dots in a register, consumed group by group while enough of them are known: the next group's
+        // place then depends on a shift, not on a load.
+        std::uint64_t v = dotsAt(row, bit);
+        std::uint32_t known = 64;
+        do {
+            if (groups == kMostGroups)
+                return {kMostGroups + 1, groups};
+            // The leading dots equal to the first become zero.
+            const std::uint64_t x = v ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(v) >> 63);
+            if (x > 0x00FF'FFFF'FFFF'FFFFu) { // the first eight dots are mixed
+                out[groups++] = static_cast<std::uint8_t>(0x80 | (v >> 57));
+                bit += 7;
+                v <<= 7;
+                known -= 7;
+                continue;
             }
-            at += 8;
-            if (at >= rowBits)
+            // At most 63; the run may go on past the known dots, which are then loaded afresh.
+            const auto n = static_cast<std::uint32_t>(std::countl_zero(x | 1));
+            if (n >= known)
                 break;
-        }
-        ++groups;
-        if (c > -8 && c < 8) {
-            out[groups - 1] = static_cast<std::uint8_t>(0x80 | (window >> 1));
-            bit += 7;
-            written = groups;
-        } else if (c > 0) {
-            out[groups - 1] = static_cast<std::uint8_t>(0x40 | c);
-            bit += std::uint32_t(c);
-            written = groups;
-        } else {
-            out[groups - 1] = static_cast<std::uint8_t>(-c);
-            bit += std::uint32_t(-c);
-        }
+            out[groups++] = static_cast<std::uint8_t>(((v >> 63) << 6) | n);
+            bit += n;
+            v <<= n;
+            known -= n;
+        } while (known >= 8 && bit <= lastBlackBit);
     }
-    return {groups, written};
+    return {groups + whiteTailGroups(bit, rowBits), groups};
 }
 
-bool allWhite(const std::uint8_t* row, std::uint32_t bytes) {
-    for (std::uint32_t i = 0; i < bytes; ++i)
-        if (row[i])
-            return false;
-    return true;
+// The last black dot of a row, or false for a blank row; blank stretches are skipped eight bytes at a time.
+bool lastBlack(const std::uint8_t* row, std::uint32_t bytes, std::uint32_t& bit) {
+    std::uint32_t end = bytes;
+    while (end >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, row + end - 8, sizeof word);
+        if (word)
+            break;
+        end -= 8;
+    }
+    for (std::uint32_t i = end; i-- > 0;) {
+        if (row[i]) {
+            bit = i * 8 + 7 - static_cast<std::uint32_t>(std::countr_zero(static_cast<unsigned>(row[i])));
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -120,20 +115,19 @@ bool CompressRasterData(std::uint8_t* image, std::uint32_t* size, std::uint32_t 
     std::vector<std::uint8_t> output, rowBuffer;
     try {
         output.resize(std::size_t(raw) + 256);
-        // The row, a zero byte after it (dots past the end read white) and a guard.
-        rowBuffer.assign(std::size_t(rowBytes) + 2, 0);
-        rowBuffer[rowBytes + 1] = 0xAA;
+        rowBuffer.assign(std::size_t(rowBytes) + kRowPadding, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
     // A blank row is the single count byte 0 whenever its white runs fit the group limit, which depends on
-    // the width only: worked out once on the (still blank) row buffer.
-    const bool blankRowFits = compressRow(rowBuffer.data(), rowBits, output.data()).groups <= kMostGroups;
+    // the width only.
+    const bool blankRowFits = whiteTailGroups(0, rowBits) <= kMostGroups;
     std::uint32_t length = 0;
     for (std::uint32_t y = 0; y < rows; ++y) {
         const std::uint8_t* source = image + std::size_t(y) * rowBytes;
         std::uint8_t* count = output.data() + length;
-        if (allWhite(source, rowBytes)) {
+        std::uint32_t lastBit = 0;
+        if (!lastBlack(source, rowBytes, lastBit)) {
             if (!blankRowFits)
                 return false;
             *count = 0;
@@ -141,7 +135,7 @@ bool CompressRasterData(std::uint8_t* image, std::uint32_t* size, std::uint32_t 
         } else {
             std::memcpy(rowBuffer.data(), source, rowBytes);
             // Room: the output holds raw + 256 bytes and every finished row left it below raw.
-            const RowResult r = compressRow(rowBuffer.data(), rowBits, count + 1);
+            const RowResult r = compressRow(rowBuffer.data(), rowBits, lastBit, count + 1);
             if (r.groups > kMostGroups)
                 return false;
             *count = static_cast<std::uint8_t>(r.written);
