@@ -63,6 +63,7 @@ TEST(ApiLogExports, FixedSettingsAreCapped) {
 }
 
 TEST(ApiLogExports, LinesGoIntoTheApplicationsFolderAndKeepTheLastError) {
+    std::filesystem::remove_all(GetApiLog().LogRoot() / "ShopApp"); // left by an earlier run
     ASSERT_NE(KbxVqApi_SetLogFolderName(u"ShopApp"), 0);
     ASSERT_NE(KbxVqApi_SetLogModuleType(u"SHOP"), 0);
     const std::filesystem::path folder = std::filesystem::path(GetApiLog().LogRoot()) / "ShopApp";
@@ -90,6 +91,7 @@ TEST(ApiLogExports, LinesGoIntoTheApplicationsFolderAndKeepTheLastError) {
 }
 
 TEST(ApiLogExports, WithErrorsOnlyAnInformationLineWaitsInTheTraceRing) {
+    std::filesystem::remove_all(GetApiLog().LogRoot() / "RingApp");
     ASSERT_NE(KbxVqApi_SetLogFolderName(u"RingApp"), 0);
     KbxVqApi_SetLogSettings(0x2, 0, 0);
     KbxVqApi_OutputLog(0x10, nullptr, u"QuietStep", u"shop.c", 11, 1, 2, u"quiet line");
