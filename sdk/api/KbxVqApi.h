@@ -58,6 +58,15 @@ extern "C" {
 #define KBXVQAPI_FIRST_HANDLE 1
 #define KBXVQAPI_LAST_HANDLE 8
 
+/* ---- Printer properties ----
+ * The print settings in a device mode of the printer's driver (devmode: dmSize + dmDriverExtra bytes, the
+ * narrow or the wide form; the driver's private part is the last 1844 bytes of the driver-extra area). The
+ * property id is the low byte of propertyId; *size is the value's size in bytes (1 or 2, a custom command's
+ * length) on entry to SetProperty and the value's size on return of GetProperty
+ * (KBXVQAPI_INSUFFICIENT_BUFFER with the size needed when data is too small). */
+int32_t GetProperty(int32_t handle, void* devmode, int32_t propertyId, void* data, uint32_t* size);
+int32_t SetProperty(int32_t handle, void* devmode, int32_t propertyId, const void* data, uint32_t* size);
+
 /* ---- The application's log (ordinals 40 to 45) ----
  * A log object of its own: its folder below the system's log root, its module tag and levels are the
  * application's. Levels: 0x2 error, 0x4 warning, 0x10 information, 0x80 debug, 0x100 trace, 0x400 verbose;

@@ -22,19 +22,19 @@ struct SdkEntryPoints {
     // 2
     DWORD (*Close)(DWORD handle) = nullptr;
     // 3: a null value name is a plain write of the data.
-    DWORD (*DevIoCtrl)
+    DWORD(*DevIoCtrl)
     (DWORD handle, const char16_t* valueName, const void* in, DWORD inLength, DWORD* written, void* out,
      DWORD outLength, DWORD* returned, DWORD timeoutMs) = nullptr;
     // 4
-    DWORD (*GetCmdRespEx)
+    DWORD(*GetCmdRespEx)
     (DWORD handle, const CmdRespSelector* selector, const void* cmd, DWORD cmdLength, void* answer,
      DWORD answerSize, DWORD* answerCount, DWORD timeoutMs) = nullptr;
     // 5: as 4 with 3000 ms.
-    DWORD (*GetCmdResp)
+    DWORD(*GetCmdResp)
     (DWORD handle, const CmdRespSelector* selector, const void* cmd, DWORD cmdLength, void* answer,
      DWORD answerSize, DWORD* answerCount) = nullptr;
     // 6: as 3 with a first-wait time-out and an option.
-    DWORD (*DevIoCtrlEx)
+    DWORD(*DevIoCtrlEx)
     (DWORD handle, const char16_t* valueName, const void* in, DWORD inLength, DWORD* written,
      DWORD firstWaitMs, void* out, DWORD outLength, DWORD* returned, DWORD timeoutMs, DWORD option) = nullptr;
 

@@ -3,12 +3,19 @@
 // features a model lacks (and a synthetic model that has them all), the label-stock feed adjustment.
 
 #include "DevmodeProperties.h"
+#include "KbxVqApi.h"
+#include "SdkEntryPoints.h"
+
+#include "TempRoot.h"
 
 #include "CommLib/ByteFields.h"
 #include "CommLib/OEMDevmode.h"
 
+#include "platform/spooler/Spooler.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -354,3 +361,71 @@ TEST(GetDevAjustFeed, FindsTheStockOfALabelType) {
 }
 
 } // namespace
+
+namespace exports {
+
+// The SDK library's answers for the property exports: the printer name record and the form list.
+std::vector<std::uint8_t> g_forms;
+const std::uint8_t* g_formsPointer = nullptr;
+
+DWORD fakeDevIoCtrl(DWORD handle, const char16_t* name, const void*, DWORD, DWORD* written, void* out,
+                    DWORD outLength, DWORD* returned, DWORD) {
+    *written = 0;
+    if (handle != 3)
+        return ERROR_INVALID_HANDLE;
+    const std::u16string value = name ? name : u"";
+    if (value == u"SDK_GET_PRINTER_INFO2" && outLength == 136) {
+        const std::u16string printer = u"Receipt";
+        std::memcpy(out, printer.data(), printer.size() * 2);
+        *returned = 136;
+        return 0;
+    }
+    if (value == u"SDK_GET_FORM_INFO" && outLength == 8) {
+        std::memcpy(out, &g_formsPointer, sizeof g_formsPointer);
+        *returned = 8;
+        return 0;
+    }
+    return ERROR_NOT_SUPPORTED;
+}
+
+void addForm(const std::u16string& formName, std::uint16_t id) {
+    std::vector<std::uint8_t> entry(130, 0);
+    std::memcpy(entry.data(), formName.data(), formName.size() * 2);
+    commlib::putU16(entry, 128, id);
+    g_forms.insert(g_forms.end(), entry.begin(), entry.end());
+}
+
+TEST(PropertyExports, ReachThePrinterThroughTheSdkLibrary) {
+    kbxtest::TempRoot root;
+    platform::PrinterInfo printer;
+    printer.printerName = u"Receipt";
+    printer.driverName = u"DNL KBX576VQ";
+    printer.portName = u"USB001";
+    ASSERT_EQ(platform::spoolerBackend().setPrinter(printer), 0u);
+    g_forms.clear();
+    addForm(u"A4", 9);
+    addForm(u"40 mm(36x3276mm)", 302);
+    addForm(u"", 0);
+    g_formsPointer = g_forms.data();
+    SdkEntryPoints table;
+    table.DevIoCtrl = fakeDevIoCtrl;
+    SetSdkEntryPointsForTesting(&table);
+
+    std::vector<std::uint8_t> dm = devmodeWith();
+    std::uint8_t v = 8;
+    std::uint32_t n = 1;
+    EXPECT_EQ(SetProperty(3, dm.data(), 50, &v, &n), 0);
+    EXPECT_EQ(getU16(dm, kPaperSize), 302);
+    n = 1;
+    EXPECT_EQ(GetProperty(3, dm.data(), 50, &v, &n), 0);
+    EXPECT_EQ(v, 8);
+    EXPECT_EQ(GetProperty(9, dm.data(), 50, &v, &n), -60);
+    EXPECT_EQ(GetProperty(2, dm.data(), 50, &v, &n), -60) << "the SDK library's error, converted";
+    n = 1;
+    EXPECT_EQ(GetProperty(3, dm.data(), 18, &v, &n), -90) << "the served model has no buzzer";
+    commlib::putU16(dm, 70, 100);
+    EXPECT_EQ(GetProperty(3, dm.data(), 4, &v, &n), -1020) << "no private part";
+    SetSdkEntryPointsForTesting(nullptr);
+}
+
+} // namespace exports

@@ -1,0 +1,143 @@
+// GetProperty and SetProperty: the printer behind a handle is asked through the SDK library for its name
+// (its model then comes from the model list) and its spooler forms.
+
+#include "ApiErrorCode.h"
+#include "ApiLog.h"
+#include "ApiModels.h"
+#include "DevmodeProperties.h"
+#include "KbxVqApi.h"
+#include "SdkEntryPoints.h"
+#include "Session.h"
+
+#include "CommLib/ByteFields.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kInfoTimeoutMs = 1000;
+constexpr std::size_t kPrinterInfoSize = 136;
+constexpr std::size_t kPrinterNameChars = 64; // the record's name field: UTF-16, zero-terminated
+constexpr std::size_t kFormEntrySize = 130;
+constexpr std::size_t kFormNameChars = 64;
+constexpr std::size_t kMostForms = 4096; // an end the list must reach
+
+DWORD printerNameOf(DWORD handle, std::u16string& name) {
+    const SdkEntryPoints* sdk = Sdk();
+    if (!sdk)
+        return ERROR_MOD_NOT_FOUND;
+    std::uint8_t info[kPrinterInfoSize] = {};
+    DWORD written = 0, returned = 0;
+    if (const DWORD e = sdk->DevIoCtrl(handle, u"SDK_GET_PRINTER_INFO2", nullptr, 0, &written, info,
+                                       sizeof info, &returned, kInfoTimeoutMs);
+        e != 0)
+        return e;
+    name.clear();
+    for (std::size_t i = 0; i < kPrinterNameChars; ++i) {
+        const char16_t c = commlib::getU16(info, 2 * i);
+        if (!c)
+            break;
+        name += c;
+    }
+    return name.empty() ? DWORD(ERROR_INVALID_PRINTER_NAME) : DWORD(0);
+}
+
+DWORD formsOf(DWORD handle, std::vector<FormEntry>& out) {
+    const SdkEntryPoints* sdk = Sdk();
+    if (!sdk)
+        return ERROR_MOD_NOT_FOUND;
+    const std::uint8_t* entries = nullptr;
+    DWORD written = 0, returned = 0;
+    if (const DWORD e = sdk->DevIoCtrl(handle, u"SDK_GET_FORM_INFO", nullptr, 0, &written, &entries,
+                                       sizeof entries, &returned, kInfoTimeoutMs);
+        e != 0)
+        return e;
+    out.clear();
+    if (!entries)
+        return ERROR_INVALID_DATA;
+    for (std::size_t k = 0; k < kMostForms; ++k) {
+        const std::span<const std::uint8_t> entry(entries + k * kFormEntrySize, kFormEntrySize);
+        FormEntry f;
+        for (std::size_t i = 0; i < kFormNameChars; ++i) {
+            const char16_t c = commlib::getU16(entry, 2 * i);
+            if (!c)
+                break;
+            f.name += c;
+        }
+        f.id = commlib::getU16(entry, 2 * kFormNameChars);
+        if (f.id == 0)
+            return 0;
+        out.push_back(std::move(f));
+    }
+    return ERROR_INVALID_DATA;
+}
+
+// The model and forms of the handle's printer.
+DWORD contextOf(DWORD handle, DevmodeContext& context) {
+    std::u16string name;
+    if (const DWORD e = printerNameOf(handle, name); e != 0)
+        return e;
+    if (const DWORD e = GetDevDataEx(name.c_str(), &context.model); e != 0)
+        return e;
+    context.forms = [handle](std::vector<FormEntry>& out) { return formsOf(handle, out); };
+    return 0;
+}
+
+// The device mode's whole length from its own size fields (the caller's device mode is that long).
+std::span<std::uint8_t> devmodeSpan(void* devmode) {
+    if (!devmode)
+        return {};
+    auto* p = static_cast<std::uint8_t*>(devmode);
+    const std::span<const std::uint8_t> head(p, 36);
+    const bool narrow = commlib::getU16(head, 32) >= 0x0400 && commlib::getU16(head, 34) >= 0x0500;
+    std::uint16_t size, extra;
+    if (narrow) {
+        std::memcpy(&size, p + 36, 2);
+        std::memcpy(&extra, p + 38, 2);
+    } else {
+        std::memcpy(&size, p + 68, 2);
+        std::memcpy(&extra, p + 70, 2);
+    }
+    return {p, std::size_t(size) + extra};
+}
+
+template <typename Backend>
+int32_t property(int32_t handle, void* devmode, int32_t propertyId, Backend backend) {
+    if (handle < int32_t(kFirstHandle) || handle > int32_t(kLastHandle))
+        return ConvertErrorCode(ERROR_INVALID_HANDLE);
+    DevmodeContext context;
+    DWORD result = contextOf(DWORD(handle), context);
+    if (result == 0)
+        result = backend(context, devmodeSpan(devmode), DWORD(propertyId));
+    return ConvertErrorCode(result);
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t GetProperty(int32_t handle, void* devmode, int32_t propertyId, void* data, uint32_t* size) {
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, pdevmode:0x%08x, id:%d, pdata:0x%08x, pdatnum:0x%08x]", handle,
+               unsigned(reinterpret_cast<std::uintptr_t>(devmode)), propertyId,
+               unsigned(reinterpret_cast<std::uintptr_t>(data)),
+               unsigned(reinterpret_cast<std::uintptr_t>(size)));
+    const int32_t r = property(handle, devmode, propertyId, [&](const DevmodeContext& c, auto dm, DWORD id) {
+        return GetDevmodeValue(c, dm, id, data, size);
+    });
+    KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", r);
+    return r;
+}
+
+int32_t SetProperty(int32_t handle, void* devmode, int32_t propertyId, const void* data, uint32_t* size) {
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, pdevmode:0x%08x, id:%d, pdata:0x%08x, pdatnum:0x%08x]", handle,
+               unsigned(reinterpret_cast<std::uintptr_t>(devmode)), propertyId,
+               unsigned(reinterpret_cast<std::uintptr_t>(data)),
+               unsigned(reinterpret_cast<std::uintptr_t>(size)));
+    const int32_t r = property(handle, devmode, propertyId, [&](const DevmodeContext& c, auto dm, DWORD id) {
+        return SetDevmodeValue(c, dm, id, data, size);
+    });
+    KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", r);
+    return r;
+}
+
+} // extern "C"
