@@ -67,6 +67,14 @@ extern "C" {
 int32_t GetProperty(int32_t handle, void* devmode, int32_t propertyId, void* data, uint32_t* size);
 int32_t SetProperty(int32_t handle, void* devmode, int32_t propertyId, const void* data, uint32_t* size);
 
+/* ---- Printer ports (ordinals 50, 51) ----
+ * Zero-terminated entries "<port>\t (USB:<device>)", "<port>\t (COM)", "<port>\t (LAN:<host>)" (a USB port
+ * without a description is its name alone), USB ports first, then serial ports by number, then TCP/IP ports,
+ * ended by an empty entry. Each entry is at most 127 characters. NULL when there is no port or the list
+ * cannot be made. */
+char16_t* KbxVqApi_GetPortNameListEx(void);
+void KbxVqApi_FreePortNameList(char16_t* list);
+
 /* ---- The application's log (ordinals 40 to 45) ----
  * A log object of its own: its folder below the system's log root, its module tag and levels are the
  * application's. Levels: 0x2 error, 0x4 warning, 0x10 information, 0x80 debug, 0x100 trace, 0x400 verbose;

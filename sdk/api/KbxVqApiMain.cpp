@@ -26,4 +26,6 @@ KBX_ORDINAL_TABLE({40, KBX_ORDINAL_PROC(KbxVqApi_SetLogFolderName)},
                   {41, KBX_ORDINAL_PROC(KbxVqApi_SetLogModuleType)},
                   {42, KBX_ORDINAL_PROC(KbxVqApi_SetLogSettings)},
                   {43, KBX_ORDINAL_PROC(KbxVqApi_GetLogRootFolder)},
-                  {44, KBX_ORDINAL_PROC(KbxVqApi_OutputLog)}, {45, KBX_ORDINAL_PROC(KbxVqApi_OutputLogDump)});
+                  {44, KBX_ORDINAL_PROC(KbxVqApi_OutputLog)}, {45, KBX_ORDINAL_PROC(KbxVqApi_OutputLogDump)},
+                  {50, KBX_ORDINAL_PROC(KbxVqApi_GetPortNameListEx)},
+                  {51, KBX_ORDINAL_PROC(KbxVqApi_FreePortNameList)});

@@ -205,7 +205,7 @@ TEST(KbxVqApiLibrary, CarriesItsOrdinalTable) {
     const platform::Module m =
         platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqApi"), &error);
     ASSERT_TRUE(m) << error;
-    for (std::uint32_t ordinal : {40u, 41u, 42u, 43u, 44u, 45u})
+    for (std::uint32_t ordinal : {40u, 41u, 42u, 43u, 44u, 45u, 50u, 51u})
         EXPECT_NE(m.ordinalSymbol(ordinal), nullptr) << ordinal;
     EXPECT_EQ(m.ordinalSymbol(1), nullptr);
     // Nothing but the entry points leaves the library.
