@@ -101,15 +101,26 @@ std::span<std::uint8_t> devmodeSpan(void* devmode) {
     return {p, std::size_t(size) + extra};
 }
 
+// The export's frame: its [IN] and [OUT] lines under its own name, the handle check, the printer's context.
 template <typename Backend>
-int32_t property(int32_t handle, void* devmode, int32_t propertyId, Backend backend) {
-    if (handle < int32_t(kFirstHandle) || handle > int32_t(kLastHandle))
-        return ConvertErrorCode(ERROR_INVALID_HANDLE);
-    DevmodeContext context;
-    DWORD result = contextOf(DWORD(handle), context);
-    if (result == 0)
-        result = backend(context, devmodeSpan(devmode), DWORD(propertyId));
-    return ConvertErrorCode(result);
+int32_t property(const char* function, int32_t handle, void* devmode, int32_t propertyId, const void* data,
+                 const uint32_t* size, Backend backend) {
+    OutputLogEx(
+        LOG_INFO, nullptr, function, ".\\KbxVqApi", __LINE__, commlib::logProcessId(), commlib::logThreadId(),
+        u"[IN] [handle:%d, pdevmode:0x%08x, id:%d, pdata:0x%08x, pdatnum:0x%08x]", handle,
+        unsigned(reinterpret_cast<std::uintptr_t>(devmode)), propertyId,
+        unsigned(reinterpret_cast<std::uintptr_t>(data)), unsigned(reinterpret_cast<std::uintptr_t>(size)));
+    DWORD result = ERROR_INVALID_HANDLE;
+    if (handle >= int32_t(kFirstHandle) && handle <= int32_t(kLastHandle)) {
+        DevmodeContext context;
+        result = contextOf(DWORD(handle), context);
+        if (result == 0)
+            result = backend(context, devmodeSpan(devmode), DWORD(propertyId));
+    }
+    const int32_t r = ConvertErrorCode(result);
+    OutputLogEx(LOG_INFO, nullptr, function, ".\\KbxVqApi", __LINE__, commlib::logProcessId(),
+                commlib::logThreadId(), u"[OUT] [ret:%d]", r);
+    return r;
 }
 
 } // namespace
@@ -117,27 +128,17 @@ int32_t property(int32_t handle, void* devmode, int32_t propertyId, Backend back
 extern "C" {
 
 int32_t GetProperty(int32_t handle, void* devmode, int32_t propertyId, void* data, uint32_t* size) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, pdevmode:0x%08x, id:%d, pdata:0x%08x, pdatnum:0x%08x]", handle,
-               unsigned(reinterpret_cast<std::uintptr_t>(devmode)), propertyId,
-               unsigned(reinterpret_cast<std::uintptr_t>(data)),
-               unsigned(reinterpret_cast<std::uintptr_t>(size)));
-    const int32_t r = property(handle, devmode, propertyId, [&](const DevmodeContext& c, auto dm, DWORD id) {
-        return GetDevmodeValue(c, dm, id, data, size);
-    });
-    KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", r);
-    return r;
+    return property(__func__, handle, devmode, propertyId, data, size,
+                    [&](const DevmodeContext& c, std::span<std::uint8_t> dm, DWORD id) {
+                        return GetDevmodeValue(c, dm, id, data, size);
+                    });
 }
 
 int32_t SetProperty(int32_t handle, void* devmode, int32_t propertyId, const void* data, uint32_t* size) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, pdevmode:0x%08x, id:%d, pdata:0x%08x, pdatnum:0x%08x]", handle,
-               unsigned(reinterpret_cast<std::uintptr_t>(devmode)), propertyId,
-               unsigned(reinterpret_cast<std::uintptr_t>(data)),
-               unsigned(reinterpret_cast<std::uintptr_t>(size)));
-    const int32_t r = property(handle, devmode, propertyId, [&](const DevmodeContext& c, auto dm, DWORD id) {
-        return SetDevmodeValue(c, dm, id, data, size);
-    });
-    KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", r);
-    return r;
+    return property(__func__, handle, devmode, propertyId, data, size,
+                    [&](const DevmodeContext& c, std::span<std::uint8_t> dm, DWORD id) {
+                        return SetDevmodeValue(c, dm, id, data, size);
+                    });
 }
 
 } // extern "C"
