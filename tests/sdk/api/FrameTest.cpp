@@ -8,13 +8,17 @@
 
 #include "TempRoot.h"
 
+#include "CommLib/System/SysInfo.h"
+
 #include "platform/module/Module.h"
+#include "platform/paths/KnownFolders.h"
 #include "platform/spooler/Spooler.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -214,3 +218,34 @@ TEST(KbxVqApiLibrary, CarriesItsOrdinalTable) {
 }
 
 } // namespace
+
+namespace binding {
+
+std::filesystem::path driverSubfolder() {
+    return platform::toNativePath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3");
+}
+
+TEST(SdkBinding, TheSdkLibraryIsBoundByOrdinalFromTheDriverFolder) {
+    kbxtest::TempRoot root;
+    ResetDriverFolderCache();
+    UnbindSdkLibrary();
+    EXPECT_NE(BindSdkLibrary(), 0u) << "nothing in the driver folder";
+    EXPECT_EQ(Sdk(), nullptr);
+    // A library without the six ordinals is refused and not kept.
+    std::filesystem::create_directories(driverSubfolder());
+    std::filesystem::copy_file(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqApi"),
+                               driverSubfolder() / platform::moduleFileName("KbxVqSdk"));
+    EXPECT_EQ(BindSdkLibrary(), ERROR_PROC_NOT_FOUND);
+    EXPECT_EQ(Sdk(), nullptr);
+    std::filesystem::copy_file(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqSdk"),
+                               driverSubfolder() / platform::moduleFileName("KbxVqSdk"),
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(BindSdkLibrary(), 0u);
+    ASSERT_NE(Sdk(), nullptr);
+    EXPECT_TRUE(Sdk()->complete());
+    UnbindSdkLibrary();
+    EXPECT_EQ(Sdk(), nullptr);
+    ResetDriverFolderCache();
+}
+
+} // namespace binding
