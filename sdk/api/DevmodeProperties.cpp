@@ -726,14 +726,14 @@ DWORD SetDevmodeValue(const DevmodeContext& context, std::span<std::uint8_t> dev
     if (const DWORD e = prepare(context, devmode, t, holder); e != 0)
         return e;
     if (!known(*t, id)) {
-        KBX_APILOG(LOG_ERROR, u"Unknown index for devmode [%d]", int(id));
-        return ERROR_INVALID_PARAMETER;
-    }
-    if (command ? *size > kMostCommand : *size != sizeOf(id)) {
-        if (recordOf(id) >= 0 && slotOf(id) == 6 && t->backFeedLimit() == 0)
+        if (recordOf(id) >= 0 && slotOf(id) == 6)
             KBX_APILOG(LOG_ERROR, u"Back-feed is not supported [propID:%d]", int(id));
+        else
+            KBX_APILOG(LOG_ERROR, u"Unknown index for devmode [%d]", int(id));
         return ERROR_INVALID_PARAMETER;
     }
+    if (command ? *size > kMostCommand : *size != sizeOf(id))
+        return ERROR_INVALID_PARAMETER;
     if (const DWORD e = setValue(*t, id, static_cast<const std::uint8_t*>(in), *size); e != 0)
         return e;
     if (id != 52 && id != 60)
