@@ -8,6 +8,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 # Absolute, so that tests which start helper programs find them from any working folder.
 build=$(realpath -m "${KBX_BUILD_DIR:-$top/build}")
+export KBX_BUILD_DIR="$build" # the tests find the built programs through it
 san=${KBX_SANITIZE:-0}
 if [ "${KBX_NO_BUILD:-0}" != 1 ]; then
   "$top/cmake/packages.sh"

@@ -13,6 +13,17 @@ function(kbx_warnings target)
   endif()
 endfunction()
 
+# Test and benchmark programs: g++ 12 at -O3 reports false overlaps and overreads inside std::string and
+# std::vector comparisons (GCC bug 105329 and its kin). There they stay warnings; the system's own code keeps
+# them as errors and is written around them.
+function(kbx_test_warnings target)
+  kbx_warnings(${target})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-error=stringop-overread
+                                             -Wno-error=stringop-overflow)
+  endif()
+endfunction()
+
 # kbx_library(name STATIC|SHARED|MODULE SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # Include paths: the folder itself, and the source root so that headers are reached as "platform/x/Y.h".
 # Shared libraries and modules export only their entry points: a layer's public header encloses its
@@ -46,7 +57,7 @@ function(kbx_gtest name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} kbx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  kbx_warnings(${name})
+  kbx_test_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KBX_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endfunction()
@@ -58,5 +69,5 @@ function(kbx_benchmark name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
-  kbx_warnings(${name})
+  kbx_test_warnings(${name})
 endfunction()

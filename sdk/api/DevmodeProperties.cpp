@@ -629,8 +629,9 @@ DWORD prepare(const DevmodeContext& context, std::span<std::uint8_t> devmode, Ta
     std::size_t offset = 0;
     if (const DWORD e = LocatePrivatePart(devmode, offset); e != 0)
         return e;
-    Layout layout;
-    layoutOf(devmode, layout);
+    Layout layout{};
+    if (!layoutOf(devmode, layout))
+        return ERROR_INVALID_PARAMETER; // too short for the public fields read
     holder.emplace(Target{context, devmode, layout, devmode.subspan(offset, kOEMDevmodeSize)});
     out = &*holder;
     return 0;
