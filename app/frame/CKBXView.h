@@ -13,16 +13,21 @@
 #include "app/render/CKbxLabelDrawer.h"
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class CKBXDoc;
 class CMainFrame;
 class CRulerView;
+class CWinLabelObject;
+class LabelObject;
 class QComboBox;
 
 class CKBXView : public QAbstractScrollArea, public CommandTarget, public EditView {
@@ -72,6 +77,40 @@ public:
     // Converts a client point into label pixels in place.
     void ClientToLabel(QPoint& point) const;
 
+    // Mouse editing (CKBXViewMouse.cpp). Points are label pixels unless named otherwise.
+    void OnLButtonDown(Qt::KeyboardModifiers keys, QPoint client);
+    void OnMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys, QPoint client);
+    void OnLButtonUp(Qt::KeyboardModifiers keys, QPoint client);
+    // True when a cursor was set for the pointer at client.
+    bool OnSetCursor(QPoint client);
+    void KeepOverhangMargin(QPoint& point);
+    void ClampSelectionDrag(QPoint& point);
+    void ClampLineDrag(QPoint& point);
+    void FitAddRect();
+    // Cuts the segment from the fixed end (x1, y1) to (x2, y2) at the label's edges; rect is the segment's
+    // box on entry and the cut box on return. The edges found are returned as bits 1 left, 2 top, 4 right,
+    // 8 bottom, with their points in cuts (same order).
+    int ClipLineToLabel(int x1, int y1, int x2, int y2, QRect& rect, int corner, std::array<QPoint, 4>* cuts);
+    // The label's size in label pixels.
+    QSize labelPixels() const;
+    const QCursor* GetAddModeCursor() const;
+    bool GetObjectCursor(CWinLabelObject* object, QPoint point, int selectedCount, Qt::CursorShape& shape);
+    void AutoScrollToPoint(QPoint document);
+
+    // Object commands (CKBXViewObjects.cpp).
+    void OnAddObject(std::uint32_t id);
+    void CreateObjectFromDrag();
+    void OnDeleteObjects();
+    // The editing side's per-kind steps: create (before a new object is added) and property (the dialog
+    // for the selection). A step returns 0 when the user cancelled or nothing changed; unset: no step.
+    using ObjectStep = std::function<int(std::int32_t kind, const std::vector<LabelObject*>& objects)>;
+    static void setCreateStep(ObjectStep step);
+    static void setPropertyStep(ObjectStep step);
+    static constexpr std::uint32_t kDeleteCommand = 33106;
+    static constexpr int kObjectLimit = 20;
+    static constexpr std::uint32_t kAddFirstCommand = 33400;
+    static constexpr std::uint32_t kAddLastCommand = 33409;
+
     // EditView.
     void DeselectAll() override;
     void SetZoomLevel(float zoom) override;
@@ -96,15 +135,27 @@ public:
     int m_bCheckTextFit = 0;
     int m_nRecordIndex = -1;
     int m_bSkipDeleteConfirm = 0;
+    LabelObject* m_pClickedObject = nullptr;
+    int m_nSavedBeginCorner = 0;
+    // Selection changes announced to the object pane.
+    int m_nSelectionSyncs = 0;
     CMainFrame* m_pFrame = nullptr;
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
+    void registerObjectCommands();
+    // The press's work on one object: the hit test, the line's begin corner, the selection.
+    void HitObjectOnPress(LabelObject* object, QPoint point, Qt::KeyboardModifiers keys, int selectedAtPress,
+                          bool& hitFound, bool& changed);
+    void sendSelectionSync();
     int rulerBand() const;
     QComboBox* zoomCombo() const;
     void rebuildCanvas();
@@ -117,4 +168,7 @@ private:
     CKBXDoc* document_;
     QImage buffer_;
     int scrollWidth_ = 0, scrollHeight_ = 0;
+    bool capture_ = false;
+    // The line whose begin corner the press swapped, until the release records the swap.
+    LabelObject* swappedLine_ = nullptr;
 };
