@@ -99,6 +99,7 @@ CKBXView::CKBXView(CKBXDoc* document, QWidget* parent)
     onCommand(kShowOutline, [this] { OnShowOutline(); });
     onUpdate(kShowOutline, [](CommandUI& ui) { ui.SetCheck(CKbxLabelDrawer::showOutline != 0); });
     registerObjectCommands();
+    registerArrangeCommands();
 }
 
 CKBXView::~CKBXView() {

@@ -111,6 +111,22 @@ public:
     static constexpr std::uint32_t kAddFirstCommand = 33400;
     static constexpr std::uint32_t kAddLastCommand = 33409;
 
+    // Arrange commands (CKBXViewArrange.cpp).
+    static constexpr std::uint32_t kOrderFirst = 33514;    // forward, backward, to front, to back
+    static constexpr std::uint32_t kPositionFirst = 33518; // top, middle, bottom, left, centre, right
+    static constexpr std::uint32_t kAlignFirst = 33524;    // top, bottom, left, right
+    static constexpr std::uint32_t kRotateFirst = 33528;   // 0, 90, 180, 270 degrees
+    static constexpr std::uint32_t kGroupCommand = 33532;
+    static constexpr std::uint32_t kUngroupCommand = 33533;
+    void OnPositionCommand(std::uint32_t id);
+    void OnAlignCommand(std::uint32_t id);
+    void OnRotateCommand(std::uint32_t id);
+    static void OnUpdateRotate(CommandUI& ui);
+    void OnGroup();
+    void OnUngroup();
+    void OnOrderCommand(std::uint32_t id);
+    static void OnUpdateOrder(CommandUI& ui);
+
     // EditView.
     void DeselectAll() override;
     void SetZoomLevel(float zoom) override;
@@ -152,6 +168,7 @@ protected:
 
 private:
     void registerObjectCommands();
+    void registerArrangeCommands();
     // The press's work on one object: the hit test, the line's begin corner, the selection.
     void HitObjectOnPress(LabelObject* object, QPoint point, Qt::KeyboardModifiers keys, int selectedAtPress,
                           bool& hitFound, bool& changed);
