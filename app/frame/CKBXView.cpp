@@ -100,6 +100,7 @@ CKBXView::CKBXView(CKBXDoc* document, QWidget* parent)
     onUpdate(kShowOutline, [](CommandUI& ui) { ui.SetCheck(CKbxLabelDrawer::showOutline != 0); });
     registerObjectCommands();
     registerArrangeCommands();
+    registerClipboardCommands();
 }
 
 CKBXView::~CKBXView() {

@@ -127,6 +127,14 @@ public:
     void OnOrderCommand(std::uint32_t id);
     static void OnUpdateOrder(CommandUI& ui);
 
+    // Clipboard (CKBXViewClipboard.cpp). Copy is true when the objects are on the clipboard.
+    static constexpr std::uint32_t kCutCommand = 33102;
+    static constexpr std::uint32_t kCopyCommand = 33103;
+    static constexpr std::uint32_t kPasteCommand = 33104;
+    bool OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+
     // EditView.
     void DeselectAll() override;
     void SetZoomLevel(float zoom) override;
@@ -169,6 +177,7 @@ protected:
 private:
     void registerObjectCommands();
     void registerArrangeCommands();
+    void registerClipboardCommands();
     // The press's work on one object: the hit test, the line's begin corner, the selection.
     void HitObjectOnPress(LabelObject* object, QPoint point, Qt::KeyboardModifiers keys, int selectedAtPress,
                           bool& hitFound, bool& changed);
