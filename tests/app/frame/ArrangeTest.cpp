@@ -2,16 +2,14 @@
 // resulting geometry, rotation with its check marks, group and ungroup with the default text, order with its
 // enable rules; each choice undoes as one step.
 
-#include "LabelTestSupport.h"
-
-#include "app/commands/CCommandHistory.h"
+#include "ViewEditSupport.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
-using frametest::LabelAppTest;
 using frametest::makeObject;
+using frametest::ViewEditTest;
 
 namespace {
 
@@ -19,14 +17,10 @@ struct Box {
     float x, y, w, h;
 };
 
-class ArrangeTest : public LabelAppTest {
+class ArrangeTest : public ViewEditTest {
 protected:
     void SetUp() override {
-        LabelAppTest::SetUp();
-        frame->show();
-        QApplication::processEvents();
-        ASSERT_TRUE(frametest::app().router().execute(CKBXView::kZoomFirstCommand + 3)); // 100 %
-        view->renderBuffer();
+        ViewEditTest::SetUp();
         W = float(view->labelPixels().width());
         H = float(view->labelPixels().height());
     }
@@ -43,17 +37,6 @@ protected:
         drawing->GetSize(s, 1.0f);
         return {p.x, p.y, s.x, s.y};
     }
-    // A menu choice as the user makes it: one dispatch, one undo group.
-    bool choose(std::uint32_t id) {
-        CCommandHistory* history = document->GetCommandHistory();
-        history->BeginGroup();
-        const bool done = frametest::app().router().execute(id);
-        history->EndGroup();
-        return done;
-    }
-    bool enabled(std::uint32_t id) const { return frametest::app().router().update(id).enabled(); }
-    bool checked(std::uint32_t id) const { return frametest::app().router().update(id).checked(); }
-    std::uint32_t undoCount() const { return document->GetCommandHistory()->GetUndoCount(); }
     std::vector<LabelObject*> order() const {
         std::vector<LabelObject*> out;
         for (const auto& object : currentLabel()->root->objects())

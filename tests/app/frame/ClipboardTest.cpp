@@ -2,9 +2,8 @@
 // new identifiers as one undo step, the object limit, cut only after a good copy, and damaged blocks from
 // other programs refused by the reader before anything is read.
 
-#include "LabelTestSupport.h"
+#include "ViewEditSupport.h"
 
-#include "app/commands/CCommandHistory.h"
 #include "app/frame/ObjectClipboard.h"
 
 #include <QApplication>
@@ -13,33 +12,19 @@
 
 #include <gtest/gtest.h>
 
-using frametest::LabelAppTest;
 using frametest::makeObject;
+using frametest::ViewEditTest;
 
 namespace {
 
-class ClipboardTest : public LabelAppTest {
+class ClipboardTest : public ViewEditTest {
 protected:
-    void SetUp() override {
-        LabelAppTest::SetUp();
-        frame->show();
-        QApplication::processEvents();
-        ASSERT_TRUE(frametest::app().router().execute(CKBXView::kZoomFirstCommand + 3)); // 100 %
-    }
     LabelObject* add(float x, float y, bool selected = true) {
         RefPtr<LabelObject> object = makeObject(LabelObjectKind::Illust, x, y, 30, 20, 2);
         EXPECT_EQ(document->InsertObject(object.get(), -1, true), 1);
         CWinLabelObject::from(object.get())->SetSelected(selected);
         return object.get();
     }
-    bool choose(std::uint32_t id) {
-        CCommandHistory* history = document->GetCommandHistory();
-        history->BeginGroup();
-        const bool done = frametest::app().router().execute(id);
-        history->EndGroup();
-        return done;
-    }
-    bool enabled(std::uint32_t id) const { return frametest::app().router().update(id).enabled(); }
     std::size_t count() const { return currentLabel()->root->objects().size(); }
 };
 

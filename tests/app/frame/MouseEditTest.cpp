@@ -2,9 +2,7 @@
 // band, moves with their limits, resizes by handle with the minimum size, line ends, and the add modes.
 // Every release that changes the label is one undo step, which restores the geometry before it.
 
-#include "LabelTestSupport.h"
-
-#include "app/commands/CCommandHistory.h"
+#include "ViewEditSupport.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -12,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-using frametest::LabelAppTest;
 using frametest::makeObject;
+using frametest::ViewEditTest;
 
 namespace {
 
@@ -21,14 +19,10 @@ struct Box {
     float x, y, w, h;
 };
 
-class MouseEditTest : public LabelAppTest {
+class MouseEditTest : public ViewEditTest {
 protected:
     void SetUp() override {
-        LabelAppTest::SetUp();
-        frame->show();
-        QApplication::processEvents();
-        ASSERT_TRUE(frametest::app().router().execute(CKBXView::kZoomFirstCommand + 3)); // 100 %
-        view->renderBuffer();
+        ViewEditTest::SetUp();
         const QSize size = view->labelPixels();
         W = size.width();
         H = size.height();
@@ -59,7 +53,6 @@ protected:
     static void select(LabelObject* object, bool on = true) {
         CWinLabelObject::from(object)->SetSelected(on);
     }
-    std::uint32_t undoCount() const { return document->GetCommandHistory()->GetUndoCount(); }
 
     void drag(QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier) {
         QWidget* target = view->viewport();
