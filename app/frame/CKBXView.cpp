@@ -101,6 +101,7 @@ CKBXView::CKBXView(CKBXDoc* document, QWidget* parent)
     registerObjectCommands();
     registerArrangeCommands();
     registerClipboardCommands();
+    registerSelectionCommands();
 }
 
 CKBXView::~CKBXView() {

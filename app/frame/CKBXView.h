@@ -28,7 +28,9 @@ class CMainFrame;
 class CRulerView;
 class CWinLabelObject;
 class LabelObject;
+class QAction;
 class QComboBox;
+class QMenu;
 
 class CKBXView : public QAbstractScrollArea, public CommandTarget, public EditView {
 public:
@@ -135,6 +137,23 @@ public:
     void OnEditCut();
     void OnEditPaste();
 
+    // Context menu, double click and selection commands (CKBXViewSelection.cpp).
+    static constexpr std::uint32_t kSelectAllCommand = 33105;
+    static constexpr std::uint32_t kPropertyCommand = 33500;
+    static constexpr std::uint32_t kEditContentsFirst = 50000; // 49999 + kind
+    // Kind 8 (outside the object kinds) builds the label's menu.
+    std::unique_ptr<QMenu> BuildContextMenu(std::int32_t kind);
+    void OnContextMenu(QPoint screen);
+    void OnLButtonDblClk(QPoint client);
+    void OnEditObjectContents(std::uint32_t id);
+    void OnSelectAll();
+    void OnObjectProperty();
+    // The edit-contents step of the editing side (barcode editor, image and frame choosers, ...).
+    static void setEditContentsStep(ObjectStep step);
+    // Shows a popup menu and returns the chosen action (tests script it); unset: the menu's own loop.
+    using MenuShower = std::function<QAction*(QMenu& menu, QPoint screen)>;
+    static void setMenuShower(MenuShower shower);
+
     // EditView.
     void DeselectAll() override;
     void SetZoomLevel(float zoom) override;
@@ -169,6 +188,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -178,6 +200,7 @@ private:
     void registerObjectCommands();
     void registerArrangeCommands();
     void registerClipboardCommands();
+    void registerSelectionCommands();
     // The press's work on one object: the hit test, the line's begin corner, the selection.
     void HitObjectOnPress(LabelObject* object, QPoint point, Qt::KeyboardModifiers keys, int selectedAtPress,
                           bool& hitFound, bool& changed);

@@ -9,6 +9,7 @@
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
 #include "app/frame/MessageBoxes.h"
+#include "app/frame/ViewSupport.h"
 #include "app/render/CWinLabelObject.h"
 
 #include <algorithm>
@@ -16,6 +17,9 @@
 #include <set>
 
 namespace {
+
+using viewsupport::currentLabel;
+using viewsupport::endInPlaceEditing;
 
 constexpr std::uint32_t kStringDefaultTextNoGroup = 15539;
 
@@ -33,16 +37,6 @@ const char16_t* const kRotateLog[] = {u"MenuBar:Object:Rotate:0°:Click", u"Menu
 const char16_t* const kOrderLog[] = {
     u"MenuBar:Object:Order:Bring Forward:Click", u"MenuBar:Object:Order:Send Backward:Click",
     u"MenuBar:Object:Order:Bring to Front:Click", u"MenuBar:Object:Order:Send to Back:Click"};
-
-Label* currentLabel() {
-    LabelManager* labels = LabelManager::GetInstance();
-    return labels ? labels->getCurrentLabel() : nullptr;
-}
-
-void endInPlaceEditing() {
-    if (CKBXApp* app = CKBXApp::instance(); app && app->setup().endTextEdit)
-        app->setup().endTextEdit();
-}
 
 int indexOf(const Label& label, const LabelObject* object) {
     const auto& objects = label.root->objects();

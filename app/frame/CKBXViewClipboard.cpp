@@ -10,6 +10,7 @@
 #include "app/frame/CKBXView.h"
 #include "app/frame/MessageBoxes.h"
 #include "app/frame/ObjectClipboard.h"
+#include "app/frame/ViewSupport.h"
 #include "app/print/KbxPrintEngine.h"
 #include "app/render/CWinLabelObject.h"
 
@@ -19,14 +20,11 @@
 
 namespace {
 
+using viewsupport::currentLabel;
+
 constexpr std::uint32_t kStringLabelFull = 15524;
 constexpr std::uint32_t kErrorNoMemory = 3;
 constexpr std::uint32_t kFieldLinkLimit = 22;
-
-Label* currentLabel() {
-    LabelManager* labels = LabelManager::GetInstance();
-    return labels ? labels->getCurrentLabel() : nullptr;
-}
 
 int countOf(const std::vector<objectclipboard::Item>& items) {
     std::vector<RefPtr<LabelObject>> objects;

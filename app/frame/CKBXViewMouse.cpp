@@ -10,6 +10,7 @@
 #include "app/frame/CKBXApp.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
+#include "app/frame/ViewSupport.h"
 #include "app/render/CWinLabelObject.h"
 
 #include <QMouseEvent>
@@ -20,23 +21,9 @@
 
 namespace {
 
-Label* currentLabel() {
-    LabelManager* labels = LabelManager::GetInstance();
-    return labels ? labels->getCurrentLabel() : nullptr;
-}
-
-std::vector<LabelObject*> allObjects() {
-    std::vector<LabelObject*> out;
-    if (Label* label = currentLabel(); label && label->root)
-        for (const auto& object : label->root->objects())
-            out.push_back(object.get());
-    return out;
-}
-
-void endInPlaceEditing() {
-    if (CKBXApp* app = CKBXApp::instance(); app && app->setup().endTextEdit)
-        app->setup().endTextEdit();
-}
+using viewsupport::allObjects;
+using viewsupport::currentLabel;
+using viewsupport::endInPlaceEditing;
 
 struct FRect {
     float x = 0, y = 0, w = 0, h = 0;

@@ -8,9 +8,11 @@
 #include "app/commands/CCommandHistory.h"
 #include "app/commands/EditCommands.h"
 #include "app/frame/AddViewCommand.h"
+#include "app/frame/CKBXApp.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
 #include "app/frame/MessageBoxes.h"
+#include "app/frame/ViewSupport.h"
 #include "app/print/KbxPrintEngine.h"
 #include "app/render/CWinLabelObject.h"
 
@@ -18,6 +20,9 @@
 #include <cmath>
 
 namespace {
+
+using viewsupport::currentLabel;
+using viewsupport::endInPlaceEditing;
 
 struct AddMode {
     std::int32_t kind;
@@ -51,11 +56,6 @@ CKBXView::ObjectStep& propertyStep() {
     return step;
 }
 
-Label* currentLabel() {
-    LabelManager* labels = LabelManager::GetInstance();
-    return labels ? labels->getCurrentLabel() : nullptr;
-}
-
 bool hasDefaultText(const Label& label) {
     if (!label.root)
         return false;
@@ -80,6 +80,44 @@ void CKBXView::registerObjectCommands() {
         onCommand(id, [this, id] { OnAddObject(id); });
     onCommand(kDeleteCommand, [this] { OnDeleteObjects(); });
     onUpdate(kDeleteCommand, [](CommandUI& ui) { ui.Enable(!CKBXDoc::GetSelectedObjects().empty()); });
+    onCommand(kPropertyCommand, [this] { OnObjectProperty(); });
+    onUpdate(kPropertyCommand, [](CommandUI& ui) {
+        const std::vector<LabelObject*> selected = CKBXDoc::GetSelectedObjects();
+        bool oneKind = !selected.empty();
+        for (LabelObject* object : selected)
+            oneKind = oneKind && object->getObjectKind() == selected.front()->getObjectKind();
+        ui.Enable(oneKind);
+    });
+}
+
+void CKBXView::OnObjectProperty() {
+    const std::vector<LabelObject*> selected = CKBXDoc::GetSelectedObjects();
+    if (selected.empty())
+        return;
+    static const char16_t* const kLog[] = {nullptr,
+                                           u"MenuBar:Object:Property:Text:Click",
+                                           u"MenuBar:Object:Property:Image:Click",
+                                           u"MenuBar:Object:Property:Barcode:Click",
+                                           u"MenuBar:Object:Property:Drawing:Click",
+                                           u"MenuBar:Object:Property:Frame:Click",
+                                           u"MenuBar:Object:Property:Date-Time:Click",
+                                           u"MenuBar:Object:Property:Return-Address:Click"};
+    const std::int32_t kind = selected.front()->getObjectKind();
+    if (kind >= 1 && kind <= 7)
+        kbxlog::info(kLog[kind]);
+    else if (kind == LabelObjectKind::Group)
+        kbxlog::info(u"MenuBar:Object:Property:Group:Click");
+    // The property dialogs belong to the editing side, which installs the step.
+    if (!propertyStep())
+        return;
+    if (kind == LabelObjectKind::Text)
+        endInPlaceEditing();
+    if (propertyStep()(kind, selected) != 0) {
+        UpdateFormatToolBar();
+        if (kind == LabelObjectKind::Text)
+            m_bCheckTextFit = 1;
+        viewport()->update();
+    }
 }
 
 void CKBXView::OnAddObject(std::uint32_t id) {
