@@ -7,9 +7,12 @@
 #include "Models/core/KbxLabelManager.h"
 #include "app/commands/CCommandHistory.h"
 #include "app/frame/CAboutDlg.h"
+#include "app/frame/CKBXDoc.h"
+#include "app/frame/CMainFrame.h"
 #include "app/frame/DrawableObjectCreators.h"
 #include "app/frame/FrameWindow.h"
 #include "app/frame/MessageBoxes.h"
+#include "app/frame/PropertyEditing.h"
 #include "app/render/MyFont.h"
 #include "applog/Kbx6log.h"
 #include "platform/module/Module.h"
@@ -357,6 +360,10 @@ bool CKBXApp::InitInstance() {
     if (!frame)
         return false;
     SetMainWnd(frame);
+    installPropertyEditing([]() -> CKBXDoc* {
+        CMainFrame* main = CKBXDoc::mainFrame();
+        return main ? main->labelDocument() : nullptr;
+    });
     frame->show();
     frame->setAcceptDrops(true);
     // From now on another start finds this one by its socket and brings this window forward.
@@ -376,6 +383,7 @@ bool CKBXApp::InitInstance() {
 
 int CKBXApp::ExitInstance() {
     // The frame, its view and the document go first: they use the managers below.
+    installPropertyEditing(nullptr);
     SetMainWnd(nullptr);
     setDocumentManager(nullptr);
     writeProfile();

@@ -98,6 +98,10 @@ CKBXView::CKBXView(CKBXDoc* document, QWidget* parent)
     onUpdate(kShowRuler, [this](CommandUI& ui) { ui.SetCheck(rulerBand() != 0); });
     onCommand(kShowOutline, [this] { OnShowOutline(); });
     onUpdate(kShowOutline, [](CommandUI& ui) { ui.SetCheck(CKbxLabelDrawer::showOutline != 0); });
+    registerObjectCommands();
+    registerArrangeCommands();
+    registerClipboardCommands();
+    registerSelectionCommands();
 }
 
 CKBXView::~CKBXView() {

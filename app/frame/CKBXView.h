@@ -13,17 +13,24 @@
 #include "app/render/CKbxLabelDrawer.h"
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class CKBXDoc;
 class CMainFrame;
 class CRulerView;
+class CWinLabelObject;
+class LabelObject;
+class QAction;
 class QComboBox;
+class QMenu;
 
 class CKBXView : public QAbstractScrollArea, public CommandTarget, public EditView {
 public:
@@ -72,6 +79,81 @@ public:
     // Converts a client point into label pixels in place.
     void ClientToLabel(QPoint& point) const;
 
+    // Mouse editing (CKBXViewMouse.cpp). Points are label pixels unless named otherwise.
+    void OnLButtonDown(Qt::KeyboardModifiers keys, QPoint client);
+    void OnMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys, QPoint client);
+    void OnLButtonUp(Qt::KeyboardModifiers keys, QPoint client);
+    // True when a cursor was set for the pointer at client.
+    bool OnSetCursor(QPoint client);
+    void KeepOverhangMargin(QPoint& point);
+    void ClampSelectionDrag(QPoint& point);
+    void ClampLineDrag(QPoint& point);
+    void FitAddRect();
+    // Cuts the segment from the fixed end (x1, y1) to (x2, y2) at the label's edges; rect is the segment's
+    // box on entry and the cut box on return. The edges found are returned as bits 1 left, 2 top, 4 right,
+    // 8 bottom, with their points in cuts (same order).
+    int ClipLineToLabel(int x1, int y1, int x2, int y2, QRect& rect, int corner, std::array<QPoint, 4>* cuts);
+    // The label's size in label pixels.
+    QSize labelPixels() const;
+    const QCursor* GetAddModeCursor() const;
+    bool GetObjectCursor(CWinLabelObject* object, QPoint point, int selectedCount, Qt::CursorShape& shape);
+    void AutoScrollToPoint(QPoint document);
+
+    // Object commands (CKBXViewObjects.cpp).
+    void OnAddObject(std::uint32_t id);
+    void CreateObjectFromDrag();
+    void OnDeleteObjects();
+    // The editing side's per-kind steps: create (before a new object is added) and property (the dialog
+    // for the selection). A step returns 0 when the user cancelled or nothing changed; unset: no step.
+    using ObjectStep = std::function<int(std::int32_t kind, const std::vector<LabelObject*>& objects)>;
+    static void setCreateStep(ObjectStep step);
+    static void setPropertyStep(ObjectStep step);
+    static constexpr std::uint32_t kDeleteCommand = 33106;
+    static constexpr int kObjectLimit = 20;
+    static constexpr std::uint32_t kAddFirstCommand = 33400;
+    static constexpr std::uint32_t kAddLastCommand = 33409;
+
+    // Arrange commands (CKBXViewArrange.cpp).
+    static constexpr std::uint32_t kOrderFirst = 33514;    // forward, backward, to front, to back
+    static constexpr std::uint32_t kPositionFirst = 33518; // top, middle, bottom, left, centre, right
+    static constexpr std::uint32_t kAlignFirst = 33524;    // top, bottom, left, right
+    static constexpr std::uint32_t kRotateFirst = 33528;   // 0, 90, 180, 270 degrees
+    static constexpr std::uint32_t kGroupCommand = 33532;
+    static constexpr std::uint32_t kUngroupCommand = 33533;
+    void OnPositionCommand(std::uint32_t id);
+    void OnAlignCommand(std::uint32_t id);
+    void OnRotateCommand(std::uint32_t id);
+    static void OnUpdateRotate(CommandUI& ui);
+    void OnGroup();
+    void OnUngroup();
+    void OnOrderCommand(std::uint32_t id);
+    static void OnUpdateOrder(CommandUI& ui);
+
+    // Clipboard (CKBXViewClipboard.cpp). Copy is true when the objects are on the clipboard.
+    static constexpr std::uint32_t kCutCommand = 33102;
+    static constexpr std::uint32_t kCopyCommand = 33103;
+    static constexpr std::uint32_t kPasteCommand = 33104;
+    bool OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+
+    // Context menu, double click and selection commands (CKBXViewSelection.cpp).
+    static constexpr std::uint32_t kSelectAllCommand = 33105;
+    static constexpr std::uint32_t kPropertyCommand = 33500;
+    static constexpr std::uint32_t kEditContentsFirst = 50000; // 49999 + kind
+    // Kind 8 (outside the object kinds) builds the label's menu.
+    std::unique_ptr<QMenu> BuildContextMenu(std::int32_t kind);
+    void OnContextMenu(QPoint screen);
+    void OnLButtonDblClk(QPoint client);
+    void OnEditObjectContents(std::uint32_t id);
+    void OnSelectAll();
+    void OnObjectProperty();
+    // The edit-contents step of the editing side (barcode editor, image and frame choosers, ...).
+    static void setEditContentsStep(ObjectStep step);
+    // Shows a popup menu and returns the chosen action (tests script it); unset: the menu's own loop.
+    using MenuShower = std::function<QAction*(QMenu& menu, QPoint screen)>;
+    static void setMenuShower(MenuShower shower);
+
     // EditView.
     void DeselectAll() override;
     void SetZoomLevel(float zoom) override;
@@ -96,15 +178,33 @@ public:
     int m_bCheckTextFit = 0;
     int m_nRecordIndex = -1;
     int m_bSkipDeleteConfirm = 0;
+    LabelObject* m_pClickedObject = nullptr;
+    int m_nSavedBeginCorner = 0;
+    // Selection changes announced to the object pane.
+    int m_nSelectionSyncs = 0;
     CMainFrame* m_pFrame = nullptr;
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
+    void registerObjectCommands();
+    void registerArrangeCommands();
+    void registerClipboardCommands();
+    void registerSelectionCommands();
+    // The press's work on one object: the hit test, the line's begin corner, the selection.
+    void HitObjectOnPress(LabelObject* object, QPoint point, Qt::KeyboardModifiers keys, int selectedAtPress,
+                          bool& hitFound, bool& changed);
+    void sendSelectionSync();
     int rulerBand() const;
     QComboBox* zoomCombo() const;
     void rebuildCanvas();
@@ -117,4 +217,7 @@ private:
     CKBXDoc* document_;
     QImage buffer_;
     int scrollWidth_ = 0, scrollHeight_ = 0;
+    bool capture_ = false;
+    // The line whose begin corner the press swapped, until the release records the swap.
+    LabelObject* swappedLine_ = nullptr;
 };
