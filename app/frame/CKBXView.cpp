@@ -98,6 +98,7 @@ CKBXView::CKBXView(CKBXDoc* document, QWidget* parent)
     onUpdate(kShowRuler, [this](CommandUI& ui) { ui.SetCheck(rulerBand() != 0); });
     onCommand(kShowOutline, [this] { OnShowOutline(); });
     onUpdate(kShowOutline, [](CommandUI& ui) { ui.SetCheck(CKbxLabelDrawer::showOutline != 0); });
+    registerPrintCommands();
 }
 
 CKBXView::~CKBXView() {
