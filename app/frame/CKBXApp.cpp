@@ -337,6 +337,7 @@ bool CKBXApp::InitInstance() {
     readProfile();
     PreLoadState();
     SavedPrinterModel = setup_.loadSavedPrinter ? setup_.loadSavedPrinter() : 0;
+    setPrintUi(&printUi_);
 
     DocumentManager::Template documentTemplate = setup_.documentTemplate;
     if (!documentTemplate.createDocument || !documentTemplate.createFrame)
@@ -382,6 +383,8 @@ bool CKBXApp::InitInstance() {
 }
 
 int CKBXApp::ExitInstance() {
+    if (::printUi() == &printUi_)
+        setPrintUi(nullptr);
     // The frame, its view and the document go first: they use the managers below.
     installPropertyEditing(nullptr);
     SetMainWnd(nullptr);

@@ -6,6 +6,7 @@
 // undo step of the active document (FrameApplication::notify stands for the message pump).
 
 #include "app/frame/AppMessageChannel.h"
+#include "app/frame/AppPrintUi.h"
 #include "app/frame/FrameApplication.h"
 #include "app/frame/LanguageLibrary.h"
 #include "platform/kernel/KernelObjects.h"
@@ -115,6 +116,8 @@ public:
     static std::u16string joinCommandLine(const QStringList& arguments);
 
     Setup& setup() { return setup_; }
+    // What the print engine reaches the application through while the application runs.
+    AppPrintUi& printUi() { return printUi_; }
 
 private:
     bool pickLanguage();
@@ -133,6 +136,7 @@ private:
     void stopWatchingTerminationSignals();
 
     Setup setup_;
+    AppPrintUi printUi_;
     AppMessageServer messages_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;
     std::vector<std::pair<QString, std::uint32_t>> contextMenus_;

@@ -102,6 +102,7 @@ CKBXView::CKBXView(CKBXDoc* document, QWidget* parent)
     registerArrangeCommands();
     registerClipboardCommands();
     registerSelectionCommands();
+    registerPrintCommands();
 }
 
 CKBXView::~CKBXView() {

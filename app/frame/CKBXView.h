@@ -21,10 +21,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CKBXDoc;
 class CMainFrame;
+class GroupLabelObject;
+class Label;
+class LabelObject;
 class CRulerView;
 class CWinLabelObject;
 class LabelObject;
@@ -153,6 +157,22 @@ public:
     // Shows a popup menu and returns the chosen action (tests script it); unset: the menu's own loop.
     using MenuShower = std::function<QAction*(QMenu& menu, QPoint screen)>;
     static void setMenuShower(MenuShower shower);
+    // Print commands.
+    static constexpr std::uint32_t kPrintLabel = 33008;
+    static constexpr std::uint32_t kPrintDataFile = 33009;
+    void OnPrintLabel();
+    void OnPrintDataFile();
+    // The print copy's default text object, or a text over the whole label appended for this print (added).
+    LabelObject* FindOrAddDefaultText(Label* printLabel, bool& added);
+    // The object numbered n in the pre-order walk of the group's tree, numbering from first; null for none.
+    static LabelObject* FindObjectByOrder(GroupLabelObject* group, int n, int first);
+    // Carries the serial values of the print copy's objects back to the same objects of the open label.
+    void CopySerialState(GroupLabelObject* group, int& number);
+    // A record's text as the lines of File Print: CR LF and LF become CR, every line but the last keeps it.
+    static std::vector<std::u16string> SplitRecordLines(const std::u16string& text);
+    // The record selection of File Print: the texts of the records marked for printing; false when cancelled.
+    using RecordSelectionDialog = bool (*)(const std::u16string& path, std::vector<std::u16string>& marked);
+    static void setRecordSelectionDialog(RecordSelectionDialog dialog);
 
     // EditView.
     void DeselectAll() override;
@@ -205,6 +225,7 @@ private:
     void HitObjectOnPress(LabelObject* object, QPoint point, Qt::KeyboardModifiers keys, int selectedAtPress,
                           bool& hitFound, bool& changed);
     void sendSelectionSync();
+    void registerPrintCommands();
     int rulerBand() const;
     QComboBox* zoomCombo() const;
     void rebuildCanvas();

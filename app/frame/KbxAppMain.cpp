@@ -1,6 +1,8 @@
 // KbxApp: the label design application.
 
+#include "app/database/dialogs/RecordSelectoin.h"
 #include "app/frame/CKBXApp.h"
+#include "app/frame/CKBXView.h"
 #include "app/frame/CMainFrame.h"
 #include "app/printdlg/CPrintDlg.h"
 
@@ -17,6 +19,18 @@ constexpr const char* kUsage =
     "program name, blanks included) is opened at start; .kx files dropped on the\n"
     "window open too. A second start brings the running window forward and ends.\n";
 
+// File Print's record selection: the records of the data file the user marked.
+bool selectRecords(const std::u16string& path, std::vector<std::u16string>& marked) {
+    CRecordSelectoin dialog;
+    dialog.setPath(path);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    for (const RecordSelectionEntry& entry : dialog.entries())
+        if (entry.printMark)
+            marked.push_back(entry.text);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -31,5 +45,6 @@ int main(int argc, char** argv) {
     CKBXApp::Setup setup = labelFrameSetup();
     setup.loadSavedPrinter = [] { return CPrintDlg::LoadSavedPrinter(); };
     CKBXApp app(argc, argv, std::move(setup));
+    CKBXView::setRecordSelectionDialog(&selectRecords);
     return app.Run();
 }

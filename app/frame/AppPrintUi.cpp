@@ -1,0 +1,92 @@
+#include "app/frame/AppPrintUi.h"
+
+#include "app/frame/CKBXApp.h"
+#include "app/frame/CKBXDoc.h"
+#include "app/frame/CKBXView.h"
+#include "app/frame/CMainFrame.h"
+#include "app/frame/LanguageLibrary.h"
+#include "app/frame/MessageBoxes.h"
+#include "app/printdlg/CPrintDlg.h"
+
+namespace {
+
+constexpr std::uint32_t kStringBarcodeError = 15800;
+
+CKBXView* activeView() {
+    CMainFrame* frame = CKBXDoc::mainFrame();
+    return frame ? frame->activeView() : nullptr;
+}
+
+} // namespace
+
+PrintUi::DialogResult AppPrintUi::showPrintDialog(const DialogRequest& request) {
+    CKBXApp* app = CKBXApp::instance();
+    CPrintDlg dialog(request.label, app ? app->GetMainWnd() : nullptr);
+    dialog.setCurrentSeries(request.currentSeries ? 1 : 0);
+    dialog.setLabelTypeId(request.labelTypeId);
+    if (!printerApiFolder_.empty())
+        dialog.setPrinterApiFolder(printerApiFolder_);
+    DialogResult result;
+    result.ok = dialog.DoModal() == CPrintDlg::kResultOk;
+    result.printerName = dialog.printerName();
+    // Without any label printer the dialog has no model: the application's stays.
+    const std::int32_t model = dialog.GetPrinterModel();
+    result.modelCode = model >= 0 ? model : currentModelCode();
+    return result;
+}
+
+bool AppPrintUi::askBarcodeError(bool& dontShowAgain) {
+    // The question's own window with its check box is not built yet: a Yes/No box, never ticked.
+    dontShowAgain = false;
+    return ShowMessageById(kStringBarcodeError, nullptr, mb::YESNO | mb::ICONWARNING) == mb::IDYES;
+}
+
+bool AppPrintUi::askSerialStart(CommonProperty&) {
+    // The start-number dialog is not built yet: the stored start number prints.
+    return true;
+}
+
+void AppPrintUi::showMessage(int messageId, Icon icon) {
+    ShowMessageById(static_cast<std::uint32_t>(messageId), nullptr,
+                    icon == Icon::Error ? mb::ICONERROR : mb::ICONWARNING);
+}
+
+bool AppPrintUi::loadString(int stringId, std::u16string& out) {
+    return stringId >= 0 && loadResourceString(static_cast<std::uint32_t>(stringId), out);
+}
+
+std::int32_t AppPrintUi::currentModelCode() {
+    const CKBXApp* app = CKBXApp::instance();
+    return app ? app->SavedPrinterModel : 0;
+}
+
+void AppPrintUi::setCurrentModelCode(std::int32_t modelCode) {
+    if (CKBXApp* app = CKBXApp::instance())
+        app->SavedPrinterModel = modelCode;
+}
+
+void AppPrintUi::endInPlaceEditing() {
+    if (CKBXApp* app = CKBXApp::instance(); app && app->setup().endTextEdit)
+        app->setup().endTextEdit();
+}
+
+void AppPrintUi::updateLabelLayout(Label& label) {
+    CKBXDoc::UpdateLabelLayoutOf(&label);
+    CMainFrame* frame = CKBXDoc::mainFrame();
+    if (!frame)
+        return;
+    if (CKBXDoc* document = frame->labelDocument())
+        document->RefreshViewZoom();
+    frame->ResetObjectPaneTooltip();
+    frame->UpdateObjectList();
+}
+
+void AppPrintUi::redrawView() {
+    if (CKBXView* view = activeView())
+        view->viewport()->update();
+}
+
+int AppPrintUi::firstSelectedDatabaseRow() {
+    // The database pane's grid keeps no row selection the engine could read yet.
+    return -1;
+}
