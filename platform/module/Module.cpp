@@ -35,11 +35,7 @@ Module Module::load(const std::filesystem::path& absolutePath, DWORD* error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(absolutePath, ec))
         return fail(ERROR_MOD_NOT_FOUND);
-    // RTLD_NODELETE: a module and the libraries it brought stay mapped after the last unload. Their
-    // process-wide objects (log writers, named-object tables) live until the process ends, as they do on
-    // the original platform; unmapping them would leave those objects unreachable and their threads or
-    // callbacks pointing into unmapped code.
-    m.handle_ = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    m.handle_ = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m.handle_)
         return fail(ERROR_BAD_EXE_FORMAT);
     m.path_ = absolutePath;
