@@ -27,7 +27,12 @@ namespace fs = std::filesystem;
 namespace {
 
 std::mutex driverFolderMutex;
-std::u16string driverFolder; // Windows path text of the printer-driver folder, once read
+// Windows path text of the printer-driver folder, once read. Made on first use: a library's start-up code
+// reaches it before the library's other globals are constructed.
+std::u16string& driverFolder() {
+    static std::u16string folder;
+    return folder;
+}
 
 bool endsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
     return text.size() >= suffix.size() &&
@@ -38,7 +43,7 @@ bool endsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
 
 void ResetDriverFolderCache() {
     std::lock_guard lock(driverFolderMutex);
-    driverFolder.clear();
+    driverFolder().clear();
 }
 
 platform::Module LoadDriverModule(const char16_t* moduleFileName) {
@@ -47,9 +52,10 @@ platform::Module LoadDriverModule(const char16_t* moduleFileName) {
     std::u16string folder;
     {
         std::lock_guard lock(driverFolderMutex);
-        if (driverFolder.empty() && platform::getPrinterDriverDirectory(driverFolder) != ERROR_SUCCESS)
-            driverFolder.clear();
-        folder = driverFolder;
+        std::u16string& known = driverFolder();
+        if (known.empty() && platform::getPrinterDriverDirectory(known) != ERROR_SUCCESS)
+            known.clear();
+        folder = known;
     }
     const std::u16string_view name = moduleFileName ? moduleFileName : u"";
     const bool plainName = !name.empty() && name.find_first_of(u"\\/") == std::u16string_view::npos &&

@@ -206,8 +206,11 @@ TEST(GetDevDataEx, FindsTheModelOfThePrintersDriver) {
 
 TEST(KbxVqApiLibrary, CarriesItsOrdinalTable) {
     DWORD error = 0;
-    const platform::Module m =
-        platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqApi"), &error);
+    // Kept loaded for the rest of the run: the library's start-up makes process-wide log objects that live
+    // until the process ends, which unloading it would leave unreachable.
+    static const auto* loaded = new platform::Module(
+        platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqApi"), &error));
+    const platform::Module& m = *loaded;
     ASSERT_TRUE(m) << error;
     for (std::uint32_t ordinal : {40u, 41u, 42u, 43u, 44u, 45u, 50u, 51u})
         EXPECT_NE(m.ordinalSymbol(ordinal), nullptr) << ordinal;
@@ -233,7 +236,8 @@ TEST(SdkBinding, TheSdkLibraryIsBoundByOrdinalFromTheDriverFolder) {
     EXPECT_EQ(Sdk(), nullptr);
     // A library without the six ordinals is refused and not kept.
     std::filesystem::create_directories(driverSubfolder());
-    std::filesystem::copy_file(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqApi"),
+    // (a language library: a shared library without them, and without start-up work of its own)
+    std::filesystem::copy_file(kbxtest::builtBinFolder() / platform::moduleFileName("KbxAppENU"),
                                driverSubfolder() / platform::moduleFileName("KbxVqSdk"));
     EXPECT_EQ(BindSdkLibrary(), ERROR_PROC_NOT_FOUND);
     EXPECT_EQ(Sdk(), nullptr);
