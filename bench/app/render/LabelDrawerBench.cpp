@@ -6,6 +6,7 @@
 #include "Models/core/Label/KbxLabel.h"
 #include "app/render/CKbxLabelDrawer.h"
 #include "app/render/CWinBarcodeLabelObject.h"
+#include "BenchTextObject.h"
 #include "app/render/CWinTextLabelObject.h"
 
 #include <QGuiApplication>
@@ -17,21 +18,7 @@
 
 namespace {
 
-RefPtr<CWinTextLabelObject> labelText(const char16_t* chars, float x, float y, float w, float h, int size) {
-    auto o = RefPtr<CWinTextLabelObject>::adopt(new CWinTextLabelObject);
-    auto property = std::make_unique<TextProperty>();
-    property->faceName.assign(u"DejaVu Sans");
-    o->property = std::move(property);
-    o->SetPosition(x, y, 1);
-    o->width = w;
-    o->height = h;
-    KBXStringAttribute a;
-    a.faceName.assign(u"DejaVu Sans");
-    a.pointSize = std::uint16_t(size);
-    o->text.initialize(chars, &a);
-    o->Refresh();
-    return o;
-}
+using bench::textObject;
 
 RefPtr<CWinBarcodeLabelObject> labelBarcode(int kind, const char16_t* data, float x, float y, float w,
                                             float h) {
@@ -53,11 +40,11 @@ std::unique_ptr<Label> shippingLabel() {
     auto label = std::make_unique<Label>();
     label->width = 72 / 25.4f * 300;
     label->length = 100 / 25.4f * 300;
-    label->root->addObject(labelText(u"Order 000123-45", 16, 16, 300, 40, 14).get(), false);
+    label->root->addObject(textObject(u"Order 000123-45", 16, 16, 300, 40, 14).get(), false);
     label->root->addObject(
-        labelText(u"Ship to: 1234 Industrial Avenue\rSpringfield, ST 56789", 16, 70, 340, 60, 9).get(),
+        textObject(u"Ship to: 1234 Industrial Avenue\rSpringfield, ST 56789", 16, 70, 340, 60, 9).get(),
         false);
-    label->root->addObject(labelText(u"FRAGILE", 16, 140, 150, 50, 20).get(), false);
+    label->root->addObject(textObject(u"FRAGILE", 16, 140, 150, 50, 20).get(), false);
     label->root->addObject(labelBarcode(4, u"000123-45-VQ", 16, 200, 230, 64).get(), false);
     label->root->addObject(labelBarcode(13, u"https://example.com/t/000123-45", 270, 150, 100, 100).get(),
                            false);

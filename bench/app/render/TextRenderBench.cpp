@@ -1,6 +1,7 @@
 // Text drawing: one text object of five lines laid out and drawn at 300 dpi, and a printer canvas of
 // 832 x 1200 dots holding ten text objects, both as a print run draws them (layout redone on every draw).
 
+#include "BenchTextObject.h"
 #include "app/render/CWinTextLabelObject.h"
 
 #include <QGuiApplication>
@@ -12,21 +13,7 @@
 
 namespace {
 
-RefPtr<CWinTextLabelObject> textObject(const char16_t* text, float x, float y, float w, float h, int size) {
-    auto o = RefPtr<CWinTextLabelObject>::adopt(new CWinTextLabelObject);
-    auto property = std::make_unique<TextProperty>();
-    property->faceName.assign(u"DejaVu Sans");
-    o->property = std::move(property);
-    o->SetPosition(x, y, 1);
-    o->width = w;
-    o->height = h;
-    KBXStringAttribute a;
-    a.faceName.assign(u"DejaVu Sans");
-    a.pointSize = std::uint16_t(size);
-    o->text.initialize(text, &a);
-    o->Refresh();
-    return o;
-}
+using bench::textObject;
 
 constexpr const char16_t* kFiveLines =
     u"Kabrix VQ Label Printer\rShipping Department\r1234 Industrial Avenue\r"
