@@ -8,7 +8,8 @@
 
 namespace bench {
 
-inline RefPtr<CWinTextLabelObject> textObject(const char16_t* text, float x, float y, float w, float h, int size) {
+inline RefPtr<CWinTextLabelObject> textObject(const char16_t* text, float x, float y, float w, float h,
+                                              int size) {
     auto o = RefPtr<CWinTextLabelObject>::adopt(new CWinTextLabelObject);
     auto property = std::make_unique<TextProperty>();
     property->faceName.assign(u"DejaVu Sans");

@@ -3,10 +3,10 @@
 // redone on every label). Two forms: the canvas kept for the job, as in a merge print, and a new drawer for
 // every label.
 
+#include "BenchTextObject.h"
 #include "Models/core/Label/KbxLabel.h"
 #include "app/render/CKbxLabelDrawer.h"
 #include "app/render/CWinBarcodeLabelObject.h"
-#include "BenchTextObject.h"
 #include "app/render/CWinTextLabelObject.h"
 
 #include <QGuiApplication>
