@@ -158,6 +158,10 @@ void CKbxLabelDrawer::DrawBackground(CDC* dc, const POINT* origin) {
         const int d = std::max(1, int(scale_ * 3.0f));
         target->DrawImage(QRectF(x + d, y + d, canvasWidth_, canvasHeight_), shadowImage_);
         target->DrawImage(QRectF(x, y, canvasWidth_, canvasHeight_), typeImage_);
+    } else if (dc) {
+        // A label type without a readable picture still shows its paper, so the label stands out from the
+        // view's background.
+        target->FillSolidRect(RECT{x, y, x + canvasWidth_, y + canvasHeight_}, kWhite);
     }
     if (outline_) {
         // Every other pixel in dark grey, one pixel outside the print area.
