@@ -98,6 +98,97 @@ void KbxVqApi_OutputLogDump(uint32_t flags, const char16_t* module, const char16
                             const char16_t* file, int line, uint32_t processId, uint32_t threadId,
                             const char16_t* caption, const void* data, uint32_t length);
 
+/* ---- Open, close, lock and direct I/O ----
+ * type 1: a port (or printer) name without model check; 2: a printer of the series; 3: as 2 with a customer
+ * display; 4: as 2 with a scanner. Time-outs of LockPrinter, DirectIO, DirectIOEx are held to 3000..90000
+ * ms. With flag 0 the read waits until readLength bytes arrived; otherwise it returns what came first.
+ * Automatic status blocks are kept out of the read data (DirectIOEx option 1: they stay in). The read
+ * count is written back also after a failure; a count that differs from the one asked is
+ * KBXVQAPI_TIMEOUT. */
+int32_t OpenMonPrinterW(int32_t type, const char16_t* name);
+int32_t OpenMonPrinterA(int32_t type, const char* name);
+int32_t CloseMonPrinter(int32_t handle);
+int32_t LockPrinter(int32_t handle, uint32_t timeoutMs);
+int32_t UnlockPrinter(int32_t handle);
+int32_t DirectIO(int32_t handle, uint8_t writeLength, const void* writeData, uint8_t* readLength,
+                 void* readBuffer, uint32_t timeoutMs, int32_t flag);
+/* Reads at most 4096 bytes (a larger readLength is lowered and written back). */
+int32_t DirectIOEx(int32_t handle, uint32_t writeLength, const void* writeData, uint32_t* readLength,
+                   void* readBuffer, uint32_t timeoutMs, int32_t flag, uint8_t option);
+/* Ordinal 31. What the printer sent so far (at most 4096 bytes); without a buffer it is discarded. flag 0. */
+int32_t KbxVqApi_DirectInput(int32_t handle, uint32_t* readLength, void* readBuffer, uint8_t flag);
+/* Cancels pending I/O and resets the connection. */
+int32_t Reset(int32_t handle);
+/* The status word: 0x80000000 when the printer reports nothing; bit 29 error, bit 30 offline. */
+int32_t GetStatus(int32_t handle, uint32_t* status);
+
+/* ---- Status back and scanner data back ----
+ * The function (or the window) is told the status word on each change, on a thread of the library; the
+ * first report after a registration always arrives. A window stands for the caller's own window: its
+ * sendMessage receives 0x0006 (activate, wParam 2) and then 0x00F5 (click) after *status was written. */
+typedef void (*KbxVqStatusBackFunc)(uint32_t status);
+typedef struct KbxVqScanData {
+    int32_t length; /* > 0 data; 0 scanner connected; -1 disconnected */
+    uint32_t reserved;
+    const uint8_t* data;
+} KbxVqScanData;
+typedef void (*KbxVqScanBackFunc)(const KbxVqScanData* data);
+typedef struct KbxVqStatusWindow KbxVqStatusWindow;
+struct KbxVqStatusWindow {
+    void (*sendMessage)(KbxVqStatusWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void* context;
+};
+int32_t SetStatusBackFunction(int32_t handle, KbxVqStatusBackFunc function);
+int32_t SetStatusBackWnd(int32_t handle, KbxVqStatusWindow* window, uint32_t* status);
+int32_t CancelStatusBack(int32_t handle);
+/* Handles opened with type 1 or 4 only. */
+int32_t SetBarcodeDataBackFunction(int32_t handle, KbxVqScanBackFunc function);
+int32_t CancelBarcodeDataBack(int32_t handle);
+
+/* ---- Device commands ---- */
+int32_t PowerOff(int32_t handle);
+/* Maintenance counters: 20, 21, 50, 61, 62, 70 and their cumulative forms 148, 149, 178, 190, 189, 198
+ * (which cannot be reset). */
+int32_t GetCounter(int32_t handle, uint16_t index, uint32_t* value);
+int32_t ResetCounter(int32_t handle, uint16_t index);
+int32_t GetType(int32_t handle, uint8_t* type, uint8_t* font, void* reserved1, void* reserved2);
+/* *size: the buffer's size on entry, the item's on return. */
+int32_t GetPrnCapability(int32_t handle, uint8_t id, uint8_t* size, void* buffer);
+/* Drawer 1 or 2, pulse 1 to 8. */
+int32_t OpenDrawer(int32_t handle, uint8_t drawer, uint8_t pulse);
+/* 0 buzzer (on and off times), 1 external buzzer (pattern 0..3, count), 128 the serial settings (0, 0). */
+int32_t ControlFeature(int32_t handle, uint8_t featureId, int32_t arg1, int32_t arg2);
+/* Registers the named commands of a command file for the handle. */
+int32_t SendDataFileW(int32_t handle, const char16_t* path);
+int32_t SendDataFileA(int32_t handle, const char* path);
+/* Sends a registered command; replyKind "ASB" (the reply is the status block) or "Other". */
+int32_t DirectSendReadA(int32_t handle, const char* command, const char* replyKind, uint32_t* readLength,
+                        void* readBuffer, uint32_t timeoutMs, int32_t flag);
+int32_t DirectSendReadW(int32_t handle, const char16_t* command, const char16_t* replyKind,
+                        uint32_t* readLength, void* readBuffer, uint32_t timeoutMs, int32_t flag);
+
+/* ---- Logos, barcodes and files (ordinals 160 to 165) ----
+ * A time-out of 0 is 10000 ms. Images are .bmp files; option bit 0 set: a plain threshold instead of error
+ * diffusion. Barcode data is bytes (any value). */
+/* Ordinals 161 and 160: stores the image under the key codes (each 32 to 57) in the printer's memory. */
+int32_t KbxVqApi_RegisterLogoW(int32_t handle, const char16_t* path, uint8_t key1, uint8_t key2,
+                               uint32_t timeoutMs, uint8_t option);
+int32_t KbxVqApi_RegisterLogoA(int32_t handle, const char* path, uint8_t key1, uint8_t key2,
+                               uint32_t timeoutMs, uint8_t option);
+/* Ordinal 162. Types 0 UPC-A ... 14 GS1 DataBar Expanded; 0 width 3 dots, 0 height 162 dots. */
+int32_t KbxVqApi_PrintBarcode(int32_t handle, uint8_t type, const void* data, uint32_t length,
+                              uint8_t moduleWidth, uint8_t moduleHeight, uint8_t hri, uint8_t ratio,
+                              uint32_t timeoutMs);
+/* Ordinal 163. Types 0 QR Code, 1 PDF417, 2 Data Matrix (mode: symbol size 0..30), 3 MaxiCode, 4 to 6
+ * GS1 DataBar stacked forms; a module size of 0 is 6 dots. */
+int32_t KbxVqApi_Print2Dcode(int32_t handle, uint8_t type, const void* data, uint32_t length, uint8_t mode,
+                             uint8_t moduleSize, uint8_t moduleHeight, uint8_t columns, uint8_t rows,
+                             uint8_t errorCorrection, uint32_t timeoutMs);
+/* Ordinals 165 and 164: an image (.bmp), a text (.txt), markup (.html, .htm) or printer data (.prn, .dat,
+ * .bin) file. */
+int32_t KbxVqApi_PrintFileDataW(int32_t handle, const char16_t* path, uint32_t timeoutMs, uint8_t option);
+int32_t KbxVqApi_PrintFileDataA(int32_t handle, const char* path, uint32_t timeoutMs, uint8_t option);
+
 #ifdef __cplusplus
 }
 #endif

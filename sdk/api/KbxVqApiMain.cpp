@@ -2,6 +2,7 @@
 
 #include "KbxVqApi.h"
 #include "SdkEntryPoints.h"
+#include "StatusBack.h"
 
 #include "CommLib/Log.h"
 
@@ -17,15 +18,18 @@ __attribute__((constructor)) void attach() {
 }
 
 __attribute__((destructor)) void detach() {
+    CloseAllStatusRecords();
     UnbindSdkLibrary();
 }
 
 } // namespace
 
-KBX_ORDINAL_TABLE({40, KBX_ORDINAL_PROC(KbxVqApi_SetLogFolderName)},
-                  {41, KBX_ORDINAL_PROC(KbxVqApi_SetLogModuleType)},
-                  {42, KBX_ORDINAL_PROC(KbxVqApi_SetLogSettings)},
-                  {43, KBX_ORDINAL_PROC(KbxVqApi_GetLogRootFolder)},
-                  {44, KBX_ORDINAL_PROC(KbxVqApi_OutputLog)}, {45, KBX_ORDINAL_PROC(KbxVqApi_OutputLogDump)},
-                  {50, KBX_ORDINAL_PROC(KbxVqApi_GetPortNameListEx)},
-                  {51, KBX_ORDINAL_PROC(KbxVqApi_FreePortNameList)});
+KBX_ORDINAL_TABLE(
+    {31, KBX_ORDINAL_PROC(KbxVqApi_DirectInput)}, {160, KBX_ORDINAL_PROC(KbxVqApi_RegisterLogoA)},
+    {161, KBX_ORDINAL_PROC(KbxVqApi_RegisterLogoW)}, {162, KBX_ORDINAL_PROC(KbxVqApi_PrintBarcode)},
+    {163, KBX_ORDINAL_PROC(KbxVqApi_Print2Dcode)}, {164, KBX_ORDINAL_PROC(KbxVqApi_PrintFileDataA)},
+    {165, KBX_ORDINAL_PROC(KbxVqApi_PrintFileDataW)}, {40, KBX_ORDINAL_PROC(KbxVqApi_SetLogFolderName)},
+    {41, KBX_ORDINAL_PROC(KbxVqApi_SetLogModuleType)}, {42, KBX_ORDINAL_PROC(KbxVqApi_SetLogSettings)},
+    {43, KBX_ORDINAL_PROC(KbxVqApi_GetLogRootFolder)}, {44, KBX_ORDINAL_PROC(KbxVqApi_OutputLog)},
+    {45, KBX_ORDINAL_PROC(KbxVqApi_OutputLogDump)}, {50, KBX_ORDINAL_PROC(KbxVqApi_GetPortNameListEx)},
+    {51, KBX_ORDINAL_PROC(KbxVqApi_FreePortNameList)});
