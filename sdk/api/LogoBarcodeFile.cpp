@@ -46,7 +46,10 @@ bool extensionIn(const std::filesystem::path& path, std::initializer_list<std::u
     return false;
 }
 
+// A Linux path as it stands; Windows path text (drive letters, backslashes) mapped.
 std::filesystem::path nativePath(const char16_t* path) {
+    if (path[0] == u'/')
+        return std::filesystem::path(platform::utf16ToUtf8(path));
     return platform::toNativePath(path);
 }
 

@@ -3,10 +3,13 @@
 // and what each reply turns into.
 
 #include "ApiModels.h"
+#include "ImageBuffer.h"
 #include "KbxVqApi.h"
 #include "SdkEntryPoints.h"
 #include "Session.h"
 #include "StatusBack.h"
+
+#include "CommLib/BarcodeData.h"
 
 #include "TempRoot.h"
 
@@ -556,3 +559,198 @@ TEST_F(Exports, CommandFilesAndNamedCommands) {
 }
 
 } // namespace
+
+namespace {
+
+// A 24-bit bottom-up .bmp whose pixel (x, y) has the grey value of shade(x, y).
+void writeBmp(const std::filesystem::path& path, int width, int height,
+              const std::function<std::uint8_t(int, int)>& shade) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    Bytes b(54 + std::size_t(stride) * std::size_t(height), 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, std::uint32_t(b.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, std::uint32_t(width), 4);
+    put(22, std::uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at =
+                54 + std::size_t(height - 1 - y) * std::size_t(stride) + std::size_t(x) * 3;
+            b[at] = b[at + 1] = b[at + 2] = shade(x, y);
+        }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+int blackDots(const Bytes& rows) {
+    int n = 0;
+    for (std::uint8_t b : rows)
+        n += __builtin_popcount(b);
+    return n;
+}
+
+} // namespace
+
+TEST_F(Exports, LogoRegistrationStream) {
+    ASSERT_EQ(open(1), 1);
+    const auto logo = root_.path() / "logo.bmp";
+    // Black left half, white right half.
+    writeBmp(logo, 100, 50, [](int x, int) { return x < 50 ? 0 : 255; });
+    EXPECT_EQ(KbxVqApi_RegisterLogoA(1, logo.c_str(), '0', '1', 0, 0), 0);
+    const Bytes& sent = last().in;
+    const std::uint32_t p = 11 + 13 * 50;
+    const Bytes head = {0x12,
+                        0x3D,
+                        0x01,
+                        0x1D,
+                        0x38,
+                        0x4C,
+                        std::uint8_t(p),
+                        std::uint8_t(p >> 8),
+                        0,
+                        0,
+                        0x30,
+                        0x43,
+                        0x30,
+                        '0',
+                        '1',
+                        0x01,
+                        0x64,
+                        0x00,
+                        0x32,
+                        0x00,
+                        0x31};
+    ASSERT_EQ(sent.size(), 21u + 13 * 50 + 1);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 21), head);
+    EXPECT_EQ(sent.back(), 0);
+    EXPECT_EQ(last().timeout, 10000u) << "0 ms is the session's default";
+    // Row 0: 50 black dots, then white; the 4 bits beyond the width are clear.
+    const Bytes row0(sent.begin() + 21, sent.begin() + 34);
+    EXPECT_EQ(row0, (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0}));
+
+    clear();
+    EXPECT_EQ(KbxVqApi_RegisterLogoA(1, logo.c_str(), '0', 58, 0, 0), -90);
+    writeFile(root_.path() / "logo.png", {1, 2, 3});
+    EXPECT_EQ(KbxVqApi_RegisterLogoA(1, (root_.path() / "logo.png").c_str(), '0', '1', 0, 0), -90);
+    EXPECT_EQ(KbxVqApi_RegisterLogoA(1, (root_.path() / "none.bmp").c_str(), '0', '1', 0, 0), -220);
+    writeFile(root_.path() / "bad.bmp", {'B', 'M', 0, 0});
+    EXPECT_EQ(KbxVqApi_RegisterLogoA(1, (root_.path() / "bad.bmp").c_str(), '0', '1', 0, 0), -1020);
+    EXPECT_TRUE(fake_.calls.empty()) << "nothing is sent for a refused logo";
+}
+
+TEST_F(Exports, ImagesAreDiffusedOrThresholded) {
+    const auto grey = root_.path() / "grey.bmp";
+    writeBmp(grey, 64, 64, [](int, int) { return 128; });
+    std::vector<BYTE> buffer;
+    ImageDimensions d;
+    ASSERT_EQ(CreateDataBufFromImageFile(grey, buffer, d, 0, 0, 0), 8u * 64);
+    const int diffused = blackDots(buffer);
+    EXPECT_GT(diffused, 64 * 64 * 4 / 10) << "mid grey diffuses to about half black";
+    EXPECT_LT(diffused, 64 * 64 * 6 / 10);
+    ASSERT_EQ(CreateDataBufFromImageFile(grey, buffer, d, 0, 0, 1), 8u * 64);
+    EXPECT_EQ(blackDots(buffer), 0) << "128 is white by the threshold";
+}
+
+TEST_F(Exports, TallImagesPrintInBlocksOf4095Rows) {
+    ASSERT_EQ(open(1), 1);
+    const auto tall = root_.path() / "tall.bmp";
+    writeBmp(tall, 64, 5000, [](int x, int) { return x < 3 ? 0 : 255; });
+    EXPECT_EQ(KbxVqApi_PrintFileDataA(1, tall.c_str(), 0, 0), 0);
+    const Bytes& s = last().in;
+    // Block 1: 4095 rows, each compressed to a count byte and one group of seven dots ("1110000").
+    ASSERT_GE(s.size(), 11u);
+    EXPECT_EQ(Bytes(s.begin(), s.begin() + 11),
+              (Bytes{0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 64, 8, 0, 0xFF, 0x0F}));
+    const std::size_t second = 11 + 4095 * 2;
+    ASSERT_EQ(s.size(), second + 11 + 905 * 2);
+    EXPECT_EQ(Bytes(s.begin() + 11, s.begin() + 13), (Bytes{0x01, 0xF0}));
+    EXPECT_EQ(Bytes(s.begin() + std::ptrdiff_t(second), s.begin() + std::ptrdiff_t(second) + 11),
+              (Bytes{0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 64, 8, 0, 0x89, 0x03}));
+}
+
+TEST_F(Exports, TextMarkupAndBinaryFiles) {
+    ASSERT_EQ(open(1), 1);
+    const auto dir = root_.path();
+    const Bytes textHead = {0x1C, 0x43, 0x00, 0x1C, 0x2E, 0x1B, 0x74, 16, 0x1B, 0x52, 0};
+    const Bytes textTail = {0, 0x1B, 0x4A, 0x00};
+    auto text = [&](const Bytes& body) {
+        Bytes b = textHead;
+        b.insert(b.end(), body.begin(), body.end());
+        b.insert(b.end(), textTail.begin(), textTail.end());
+        return b;
+    };
+    struct Row {
+        const char* name;
+        Bytes content;
+        int result;
+        Bytes sent; // empty: nothing sent
+    } rows[] = {
+        {"a.txt", {'A', 'B', 'C'}, 0, text({'A', 'B', 'C'})},
+        {"bom8.TXT", {0xEF, 0xBB, 0xBF, 'h', 'i'}, 0, text({'h', 'i'})},
+        {"bom16.txt", {0xFF, 0xFE, 'O', 0, 'K', 0}, 0, text({'O', 'K'})},
+        {"short.txt", {'A', 'B'}, -1030, {}},
+        {"page.html", {'<', 'p', '>'}, 0, {0x1D, 0x7B, 0x30, '<', 'p', '>', 0}},
+        {"page.htm", {'<', 'b', '>'}, 0, {0x1D, 0x7B, 0x30, '<', 'b', '>', 0}},
+        {"job.prn", {0x1B, 0x40}, 0, {0x1B, 0x40}},
+        {"job.bin", {0x00}, 0, {0x00}},
+        {"empty.dat", {}, -1030, {}},
+        {"notes.doc", {'x', 'y', 'z'}, -90, {}},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        writeFile(dir / rows[i].name, rows[i].content);
+        clear();
+        EXPECT_EQ(KbxVqApi_PrintFileDataA(1, (dir / rows[i].name).c_str(), 0, 0), rows[i].result)
+            << "row " << i;
+        if (rows[i].sent.empty()) {
+            EXPECT_TRUE(fake_.calls.empty()) << "row " << i;
+        } else {
+            ASSERT_EQ(fake_.calls.size(), 1u) << "row " << i;
+            EXPECT_EQ(last().in, rows[i].sent) << "row " << i;
+        }
+    }
+    EXPECT_EQ(KbxVqApi_PrintFileDataA(1, (dir / "missing.txt").c_str(), 0, 0), -220);
+}
+
+TEST_F(Exports, BarcodeSettingsAndTypeLimits) {
+    ASSERT_EQ(open(2, FindModelDefinition(u"DNL KBX576VQ")), 1);
+    const Bytes data = {'1', '2', '3', '4', '5'};
+    // What GetBarcodeCommand makes of the setting the export fills in.
+    BarcodeFontSetting s;
+    s.type = 4;
+    s.codabarStart = s.codabarStop = 0xFF;
+    s.moduleWidth = 3;
+    s.height = 162;
+    s.hriPosition = 2;
+    s.wideNarrowRatio = 0;
+    s.direction = 0xFF;
+    s.hexInput = 1;
+    std::vector<BYTE> expected;
+    DWORD size = 0;
+    ASSERT_TRUE(GetBarcodeCommand(&s, nullptr, u"3132333435", 10, &expected, &size));
+    expected.resize(size);
+    EXPECT_EQ(KbxVqApi_PrintBarcode(1, 4, data.data(), 5, 0, 0, 2, 0, 0), 0);
+    EXPECT_EQ(last().in, expected) << "width 3 and height 162 for zeros";
+    clear();
+    EXPECT_EQ(KbxVqApi_PrintBarcode(1, 15, data.data(), 5, 0, 0, 0, 0, 0), -90) << "above the model's types";
+    EXPECT_EQ(KbxVqApi_PrintBarcode(1, 4, nullptr, 0, 0, 0, 0, 0, 0), -90);
+    EXPECT_EQ(KbxVqApi_PrintBarcode(1, 2, "12", 2, 0, 0, 0, 0, 0), -1020) << "too short for EAN-13";
+    EXPECT_EQ(KbxVqApi_Print2Dcode(1, 7, data.data(), 5, 0, 0, 0, 0, 0, 0, 0), -90);
+    EXPECT_EQ(KbxVqApi_Print2Dcode(1, 2, data.data(), 5, 31, 0, 0, 0, 0, 0, 0), -90);
+    EXPECT_TRUE(fake_.calls.empty());
+    EXPECT_EQ(KbxVqApi_Print2Dcode(1, 0, data.data(), 5, 2, 4, 0, 0, 0, 1, 0), 0);
+    EXPECT_FALSE(fake_.calls.empty()) << "a QR code";
+    EXPECT_EQ(KbxVqApi_Print2Dcode(1, 2, data.data(), 5, 25, 0, 0, 0, 0, 0, 0), 0) << "Data Matrix 8 by 18";
+}
