@@ -1,0 +1,140 @@
+#include "ApiOnService.h"
+
+#include "SdkEntryPoints.h"
+
+#include "CommLib/System/SysInfo.h"
+
+#include "platform/codepage/CodePage.h"
+#include "platform/module/Module.h"
+#include "platform/paths/KnownFolders.h"
+#include "platform/pipe/PipeName.h"
+#include "platform/spooler/Spooler.h"
+
+#include <csignal>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string freshLoopbackAddress() {
+    static std::mt19937 random(std::random_device{}() ^ unsigned(::getpid()));
+    std::uniform_int_distribution<int> part(1, 254);
+    std::string a = "127.";
+    for (int i = 0; i < 3; ++i) {
+        a += std::to_string(part(random));
+        if (i < 2)
+            a += '.';
+    }
+    return a;
+}
+
+bool runService(const std::vector<std::string>& arguments) {
+    platform::ProcessStart how;
+    how.program = kbxtest::builtBinFolder() / "KbxVqSrv";
+    how.arguments = arguments;
+    how.output = platform::StandardStream::null();
+    how.error = platform::StandardStream::null();
+    platform::Process p;
+    return platform::Process::start(how, p) == ERROR_SUCCESS && p.wait(10000) == WAIT_OBJECT_0 &&
+           p.exitCode() == 0;
+}
+
+} // namespace
+
+ApiOnService::ApiOnService() {
+    ::chmod(root_.path().c_str(), 0755);
+    platform::setSpoolerBackend(nullptr);
+    std::string address;
+    for (int attempt = 0; attempt < 5 && !emulator_; ++attempt) {
+        kbxfixture::PrinterEmulator::Options o;
+        o.device.labelFolder = root_.path() / "labels";
+        o.bindAddress = freshLoopbackAddress();
+        o.verbose = false;
+        o.idleTimeoutMs = 5000;
+        auto e = std::make_unique<kbxfixture::PrinterEmulator>(o);
+        std::string error;
+        if (e->listen(error)) {
+            emulator_ = std::move(e);
+            address = o.bindAddress;
+        }
+    }
+    if (!emulator_) {
+        failure_ = "the emulator does not listen";
+        return;
+    }
+    thread_ = std::thread([this] { emulator_->run(stop_); });
+
+    port_ = u"ip_";
+    port_ += platform::utf8ToUtf16(address);
+    platform::PortInfo p;
+    p.portName = port_;
+    p.monitorName = platform::kStandardTcpIpMonitor;
+    p.protocol = platform::PROTOCOL_RAWTCP_TYPE;
+    p.hostAddress = platform::utf8ToUtf16(address);
+    p.portNumber = 9100;
+    if (platform::spoolerBackend().setPort(p) != ERROR_SUCCESS) {
+        failure_ = "the port cannot be added";
+        return;
+    }
+
+    // The SDK client library where the printer API library looks for it.
+    const fs::path driver = platform::toNativePath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3");
+    std::error_code ec;
+    fs::create_directories(driver, ec);
+    fs::copy_file(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqSdk"),
+                  driver / platform::moduleFileName("KbxVqSdk"), fs::copy_options::overwrite_existing, ec);
+    ResetDriverFolderCache();
+    UnbindSdkLibrary();
+    if (BindSdkLibrary() != 0) {
+        failure_ = "the SDK library cannot be bound";
+        return;
+    }
+
+    if (!runService({"-Service"})) {
+        failure_ = "the service cannot be registered";
+        return;
+    }
+    platform::ProcessStart how;
+    how.program = kbxtest::builtBinFolder() / "KbxVqSrv";
+    how.output = platform::StandardStream::toFile(root_.path() / "service.out");
+    how.error = platform::StandardStream::toFile(root_.path() / "service.err");
+    if (platform::Process::start(how, service_) != ERROR_SUCCESS) {
+        failure_ = "the service does not start";
+        return;
+    }
+    const fs::path socket = platform::machineSocketFolder("kbxvq") / "dnl2s_sdk_root";
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!fs::exists(socket) && std::chrono::steady_clock::now() < end && service_.running())
+        std::this_thread::sleep_for(5ms);
+    if (!fs::exists(socket))
+        failure_ = "the service's root pipe did not come up";
+}
+
+ApiOnService::~ApiOnService() {
+    UnbindSdkLibrary();
+    ResetDriverFolderCache();
+    if (service_.valid() && service_.running()) {
+        ::kill(service_.pid(), SIGTERM);
+        if (service_.wait(5000) != WAIT_OBJECT_0) {
+            ::kill(service_.pid(), SIGKILL);
+            service_.wait(5000);
+        }
+    }
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool ApiOnService::waitForBytes(std::size_t count) const {
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (emulator_->received().size() < count) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}

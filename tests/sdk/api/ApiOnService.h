@@ -1,0 +1,44 @@
+#pragma once
+// The printer API end to end: a temporary root with the SDK service program (KbxVqSrv in the foreground),
+// the printer emulator behind a standard TCP/IP port on an address of its own in 127/8, and the SDK client
+// library in the driver folder, bound as the printer API library binds it.
+
+#include "emulator/PrinterEmulator.h"
+
+#include "TempRoot.h"
+
+#include "platform/process/Process.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ApiOnService {
+public:
+    ApiOnService();
+    ~ApiOnService();
+    ApiOnService(const ApiOnService&) = delete;
+    ApiOnService& operator=(const ApiOnService&) = delete;
+
+    // Empty when all is up, else what failed.
+    const std::string& failure() const { return failure_; }
+    const std::filesystem::path& root() const { return root_.path(); }
+    // The spooler port of the emulator ("ip_127.a.b.c").
+    const std::u16string& port() const { return port_; }
+    // Every byte the printer received so far.
+    std::vector<std::uint8_t> received() const { return emulator_->received(); }
+    // Waits (up to two seconds) until the printer received at least count bytes.
+    bool waitForBytes(std::size_t count) const;
+
+private:
+    kbxtest::TempRoot root_;
+    std::unique_ptr<kbxfixture::PrinterEmulator> emulator_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::u16string port_;
+    platform::Process service_;
+    std::string failure_;
+};

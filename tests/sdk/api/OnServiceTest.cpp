@@ -1,0 +1,175 @@
+// The exports end to end: through the SDK client library and the SDK service to the printer emulator, the
+// bytes the printer received compared with the command streams the exports are specified to send.
+
+#include "ApiOnService.h"
+
+#include "KbxVqApi.h"
+#include "Session.h"
+
+#include "CommLib/BarcodeData.h"
+
+#include "platform/codepage/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A 1-bit bottom-up .bmp, black where dark(x, y).
+void writeMonoBmp(const std::filesystem::path& path, int width, int height,
+                  const std::function<bool(int, int)>& dark) {
+    const int stride = ((width + 31) / 32) * 4;
+    Bytes b(62 + std::size_t(stride) * std::size_t(height), 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, std::uint32_t(b.size()), 4);
+    put(10, 62, 4);
+    put(14, 40, 4);
+    put(18, std::uint32_t(width), 4);
+    put(22, std::uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, 1, 2);
+    put(46, 2, 4);
+    put(58, 0xFFFFFF, 4); // palette: 0 black, 1 white
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (!dark(x, y))
+                b[62 + std::size_t(height - 1 - y) * std::size_t(stride) + std::size_t(x / 8)] |=
+                    std::uint8_t(0x80 >> (x % 8));
+    writeFile(path, b);
+}
+
+class ExportsOnService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(env_.failure(), "");
+        const std::string port = platform::utf16ToUtf8(env_.port());
+        handle_ = OpenMonPrinterA(1, port.c_str());
+        ASSERT_GE(handle_, 1) << "open on the emulator's port";
+    }
+    void TearDown() override {
+        if (handle_ > 0)
+            CloseMonPrinter(handle_);
+    }
+    // Sends through the export, then expects exactly those bytes to arrive after what came before.
+    void expectSent(const std::function<int()>& call, const Bytes& expected, const std::string& what) {
+        const std::size_t before = env_.received().size();
+        ASSERT_EQ(call(), 0) << what;
+        ASSERT_TRUE(env_.waitForBytes(before + expected.size())) << what;
+        const Bytes got = env_.received();
+        EXPECT_EQ(kbxtest::firstDifference(expected, Bytes(got.begin() + std::ptrdiff_t(before), got.end())),
+                  "")
+            << what;
+    }
+
+    ApiOnService env_;
+    int handle_ = 0;
+};
+
+TEST_F(ExportsOnService, CommandStreamsReachThePrinter) {
+    const int h = handle_;
+    const auto dir = env_.root();
+    writeMonoBmp(dir / "logo.bmp", 100, 50, [](int x, int y) { return x < 8 && y < 2; });
+    Bytes logo = {0x12,
+                  0x3D,
+                  0x01,
+                  0x1D,
+                  0x38,
+                  0x4C,
+                  (11 + 13 * 50) & 0xFF,
+                  (11 + 13 * 50) >> 8,
+                  0,
+                  0,
+                  0x30,
+                  0x43,
+                  0x30,
+                  '5',
+                  '7',
+                  0x01,
+                  0x64,
+                  0x00,
+                  0x32,
+                  0x00,
+                  0x31};
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 13; ++x)
+            logo.push_back(x == 0 && y < 2 ? 0xFF : 0x00);
+    logo.push_back(0);
+    writeFile(dir / "note.txt", {'T', 'e', 's', 't'});
+    writeFile(dir / "raw.prn", {0x1B, 0x40});
+    const std::string logoPath = (dir / "logo.bmp").string(), notePath = (dir / "note.txt").string(),
+                      rawPath = (dir / "raw.prn").string();
+    const std::uint8_t text[] = {'H', 'i', 0x0A};
+
+    BarcodeFontSetting code39;
+    code39.type = 4;
+    code39.codabarStart = code39.codabarStop = 0xFF;
+    code39.moduleWidth = 3;
+    code39.height = 162;
+    code39.hriPosition = 2;
+    code39.hexInput = 1;
+    std::vector<BYTE> barcode;
+    DWORD size = 0;
+    ASSERT_TRUE(GetBarcodeCommand(&code39, nullptr, u"4B4258", 6, &barcode, &size));
+    barcode.resize(size);
+
+    struct Row {
+        const char* what;
+        std::function<int()> call;
+        Bytes expected;
+    } rows[] = {
+        {"drawer 2, pulse 8", [&] { return OpenDrawer(h, 2, 8); }, {0x10, 0x14, 0x01, 0x01, 0x08}},
+        {"buzzer", [&] { return ControlFeature(h, 0, 1000, 1); }, {0x1B, 0x1E, 0xFF, 0x01}},
+        {"external buzzer",
+         [&] { return ControlFeature(h, 1, 1, 0); },
+         {0x1B, 0x28, 0x41, 0x03, 0x00, 0x61, 1, 1}},
+        {"reset counter", [&] { return ResetCounter(h, 50); }, {0x1D, 0x67, 0x30, 0x00, 0x32, 0x00}},
+        {"power off", [&] { return PowerOff(h); }, {0x1D, 0x4F}},
+        {"direct write",
+         [&] { return DirectIOEx(h, sizeof text, text, nullptr, nullptr, 3000, 1, 0); },
+         {'H', 'i', 0x0A}},
+        {"logo", [&] { return KbxVqApi_RegisterLogoA(h, logoPath.c_str(), '5', '7', 0, 1); }, logo},
+        {"barcode", [&] { return KbxVqApi_PrintBarcode(h, 4, "KBX", 3, 0, 0, 2, 0, 0); }, barcode},
+        {"text file",
+         [&] { return KbxVqApi_PrintFileDataA(h, notePath.c_str(), 0, 0); },
+         {0x1C, 0x43, 0x00, 0x1C, 0x2E, 0x1B, 0x74, 16, 0x1B, 0x52, 0, 'T', 'e', 's', 't', 0, 0x1B, 0x4A,
+          0x00}},
+        {"printer data file",
+         [&] { return KbxVqApi_PrintFileDataA(h, rawPath.c_str(), 0, 0); },
+         {0x1B, 0x40}},
+    };
+    for (const Row& r : rows)
+        expectSent(r.call, r.expected, r.what);
+}
+
+TEST_F(ExportsOnService, LockStatusAndClose) {
+    EXPECT_EQ(LockPrinter(handle_, 0), 0);
+    EXPECT_EQ(UnlockPrinter(handle_), 0);
+    std::uint32_t status = 0;
+    EXPECT_EQ(GetStatus(handle_, &status), 0);
+    EXPECT_NE(status, 0u);
+    std::uint32_t length = 16;
+    std::uint8_t buffer[16];
+    EXPECT_EQ(KbxVqApi_DirectInput(handle_, &length, nullptr, 0), 0) << "received data discarded";
+    EXPECT_EQ(length, 0u);
+    (void)buffer;
+    EXPECT_EQ(CloseMonPrinter(handle_), 0);
+    EXPECT_EQ(LiveSessionCount(), 0);
+    EXPECT_EQ(LockPrinter(handle_, 0), -60) << "the handle is closed";
+    handle_ = 0;
+}
+
+} // namespace
