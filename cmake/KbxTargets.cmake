@@ -2,8 +2,8 @@
 
 # Warnings of the project's own code (errors unless KBX_WERROR is off).
 function(kbx_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
-                                           -Wimplicit-fallthrough)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+                                           $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> -Wimplicit-fallthrough)
   if(KBX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -1,0 +1,86 @@
+// The C example program prints its receipt through the library, the SDK service and the printer emulator:
+// the logo as a raster block, the lines, and a QR code.
+
+#include "ApiOnService.h"
+
+#include "KbxVqApi.h"
+#include "SdkEntryPoints.h"
+#include "Session.h"
+
+#include "platform/codepage/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes g_written;
+
+// The QR command the export makes, by the export itself over a table that keeps the bytes.
+Bytes qrCommand(const std::string& text) {
+    SdkEntryPoints table;
+    table.DevIoCtrl = [](DWORD, const char16_t*, const void* in, DWORD length, DWORD* written, void*, DWORD,
+                         DWORD*, DWORD) -> DWORD {
+        g_written.assign(static_cast<const std::uint8_t*>(in), static_cast<const std::uint8_t*>(in) + length);
+        *written = length;
+        return 0;
+    };
+    SetSdkEntryPointsForTesting(&table);
+    EXPECT_EQ(ObjectCreate(8, 1, nullptr, nullptr), 0u);
+    EXPECT_EQ(KbxVqApi_Print2Dcode(8, 0, text.data(), std::uint32_t(text.size()), 2, 4, 0, 0, 0, 1, 0), 0);
+    CSession* s = nullptr;
+    ObjectFetch(8, &s);
+    ObjectDelete(8, s);
+    SetSdkEntryPointsForTesting(nullptr);
+    return g_written;
+}
+
+bool contains(const Bytes& all, const Bytes& part) {
+    return std::search(all.begin(), all.end(), part.begin(), part.end()) != all.end();
+}
+
+TEST(ExampleProgram, PrintsAReceiptWithLogoAndQrCode) {
+    ApiOnService env;
+    ASSERT_EQ(env.failure(), "");
+    // A 16 x 2 logo, black on its left half (a 1-bit .bmp, bottom-up, palette 0 black, 1 white).
+    Bytes bmp(62 + 2 * 4, 0);
+    const std::uint8_t head[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0,
+                                 0,   0,   16, 0, 0, 0, 2, 0, 0, 0, 1,  0, 1, 0, 0,  0,
+                                 0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 2,  0};
+    std::copy(std::begin(head), std::end(head), bmp.begin());
+    bmp[58] = bmp[59] = bmp[60] = 0xFF;
+    for (int row = 0; row < 2; ++row)
+        bmp[62 + std::size_t(row) * 4 + 1] = 0xFF;
+    const auto logo = env.root() / "shop.bmp";
+    std::ofstream(logo, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+
+    platform::ProcessStart how;
+    how.program = kbxtest::builtBinFolder() / "kbxreceipt";
+    how.arguments = {"--port", platform::utf16ToUtf8(env.port()), "--logo", logo.string(), "--qr", "R-1042"};
+    how.output = platform::StandardStream::toFile(env.root() / "receipt.out");
+    how.error = platform::StandardStream::toFile(env.root() / "receipt.err");
+    platform::Process p;
+    ASSERT_EQ(platform::Process::start(how, p), ERROR_SUCCESS);
+    ASSERT_EQ(p.wait(20000), WAIT_OBJECT_0);
+    const auto err = kbxtest::readFileBytes(env.root() / "receipt.err");
+    EXPECT_EQ(p.exitCode(), 0u) << std::string(err.begin(), err.end());
+
+    const Bytes qr = qrCommand("R-1042");
+    ASSERT_FALSE(qr.empty());
+    const Bytes raster = {0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 0, 2, 0, 2, 0, 0xFF, 0x00, 0xFF, 0x00};
+    const std::string total = "  Total            5.50\n";
+    ASSERT_TRUE(env.waitForBytes(2 + raster.size() + total.size() + qr.size()));
+    const Bytes got = env.received();
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 2), (Bytes{0x1B, 0x40}));
+    EXPECT_TRUE(contains(got, raster)) << "the logo's raster block";
+    EXPECT_TRUE(contains(got, Bytes(total.begin(), total.end())));
+    EXPECT_TRUE(contains(got, qr)) << "the QR code";
+}
+
+} // namespace
