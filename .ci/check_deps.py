@@ -39,6 +39,7 @@ RULES = {
     "utility": (ANY_QT, ["platform", "CommLib", "sdk/client", "sdk/api", "utility"]),
     "tools": (ANY_QT, ["platform", "applog", "Models"]),
     "setup": (ANY_QT, ["platform", "CommLib"]),
+    "examples": (set(), ["sdk/api", "sdk/client"]),
 }
 
 SOURCE_EXTENSIONS = (".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp")

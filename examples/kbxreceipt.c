@@ -3,7 +3,7 @@
  *
  *   kbxreceipt --port IP_192.168.0.20 --logo shop.bmp --qr "https://example.invalid/r/1042"
  */
-#include "sdk/api/KbxVqApi.h"
+#include "KbxVqApi.h"
 
 #include <stdio.h>
 #include <string.h>
