@@ -4,6 +4,7 @@
 // for a command header and a trailer. Failures return 0 with the thread's last error, normalised to the
 // codes the exports report (5, 13, 14, 24, 87, 232; 1006 for anything else).
 
+#include "platform/image/ImageFile.h"
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>
@@ -18,25 +19,14 @@ struct ImageDimensions {
     std::uint16_t heightAgain = 0;
 };
 
-// 24-bit blue-green-red pixels, rows top to bottom, no padding.
-struct Image24 {
-    int width = 0;
-    int height = 0;
-    std::vector<BYTE> pixels;
-};
-
-// Reads a .bmp file (uncompressed 1, 4, 8, 16, 24 or 32 bits per pixel, bottom-up or top-down) over a
-// white background: 0, or 13 for a file that is no such image, 14 for no memory, 2 for a missing file.
-DWORD LoadImageFile(const std::filesystem::path& path, Image24& image);
-
-// The image in 1 bit per pixel: with option bit 0 clear by error diffusion (Burkes weights), else by a
-// threshold of 128. Total size, or 0 with the last error.
+// An image file (.bmp or JPEG, over white) in 1 bit per pixel: with option bit 0 clear by error diffusion
+// (Burkes weights), else by a threshold of 128. Total size, or 0 with the last error.
 std::size_t CreateDataBufFromImageFile(const std::filesystem::path& path, std::vector<BYTE>& buffer,
                                        ImageDimensions& dimensions, std::size_t headerRoom,
                                        std::size_t trailerRoom, BYTE option);
 // The pixels of an image already loaded, as above (0 with the last error only for no memory or an image
 // too large for the 16-bit dimensions).
-std::size_t CreateDataBufFromImage(const Image24& image, std::vector<BYTE>& buffer,
+std::size_t CreateDataBufFromImage(const platform::DecodedImage& image, std::vector<BYTE>& buffer,
                                    ImageDimensions& dimensions, std::size_t headerRoom,
                                    std::size_t trailerRoom, BYTE option);
 

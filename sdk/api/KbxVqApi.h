@@ -168,8 +168,8 @@ int32_t DirectSendReadW(int32_t handle, const char16_t* command, const char16_t*
                         uint32_t* readLength, void* readBuffer, uint32_t timeoutMs, int32_t flag);
 
 /* ---- Logos, barcodes and files (ordinals 160 to 165) ----
- * A time-out of 0 is 10000 ms. Images are .bmp files; option bit 0 set: a plain threshold instead of error
- * diffusion. Barcode data is bytes (any value). */
+ * A time-out of 0 is 10000 ms. Images are .bmp or JPEG files; option bit 0 set: a plain threshold instead of
+ * error diffusion. Barcode data is bytes (any value). */
 /* Ordinals 161 and 160: stores the image under the key codes (each 32 to 57) in the printer's memory. */
 int32_t KbxVqApi_RegisterLogoW(int32_t handle, const char16_t* path, uint8_t key1, uint8_t key2,
                                uint32_t timeoutMs, uint8_t option);
@@ -184,8 +184,8 @@ int32_t KbxVqApi_PrintBarcode(int32_t handle, uint8_t type, const void* data, ui
 int32_t KbxVqApi_Print2Dcode(int32_t handle, uint8_t type, const void* data, uint32_t length, uint8_t mode,
                              uint8_t moduleSize, uint8_t moduleHeight, uint8_t columns, uint8_t rows,
                              uint8_t errorCorrection, uint32_t timeoutMs);
-/* Ordinals 165 and 164: an image (.bmp), a text (.txt), markup (.html, .htm) or printer data (.prn, .dat,
- * .bin) file. */
+/* Ordinals 165 and 164: an image (.bmp, .jpg, .jpeg), a text (.txt), markup (.html, .htm) or printer data
+ * (.prn, .dat, .bin) file. */
 int32_t KbxVqApi_PrintFileDataW(int32_t handle, const char16_t* path, uint32_t timeoutMs, uint8_t option);
 int32_t KbxVqApi_PrintFileDataA(int32_t handle, const char* path, uint32_t timeoutMs, uint8_t option);
 
