@@ -11,6 +11,7 @@
 
 #include "CommLib/BarcodeData.h"
 
+#include "PrintStreamDecoder.h"
 #include "TempRoot.h"
 
 #include "platform/spooler/Spooler.h"
@@ -753,4 +754,38 @@ TEST_F(Exports, BarcodeSettingsAndTypeLimits) {
     EXPECT_EQ(KbxVqApi_Print2Dcode(1, 0, data.data(), 5, 2, 4, 0, 0, 0, 1, 0), 0);
     EXPECT_FALSE(fake_.calls.empty()) << "a QR code";
     EXPECT_EQ(KbxVqApi_Print2Dcode(1, 2, data.data(), 5, 25, 0, 0, 0, 0, 0, 0), 0) << "Data Matrix 8 by 18";
+}
+
+TEST_F(Exports, PrintedImagesDecodeToTheirPixels) {
+    ASSERT_EQ(open(1), 1);
+    struct Row {
+        const char* what;
+        int width, height;
+        std::function<bool(int, int)> dark;
+        int mode; // raster mode the block must use
+    } rows[] = {
+        {"frame and diagonal, compressible", 203, 97,
+         [](int x, int y) { return x < 3 || y < 2 || x == y || x > 199; }, 64},
+        {"fine checkerboard, no saving", 37, 11, [](int x, int y) { return (x + y) % 2 == 0; }, 0},
+        {"one dot", 1, 1, [](int, int) { return true; }, 0},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        const auto file = root_.path() / "image.bmp";
+        writeBmp(file, r.width, r.height, [&](int x, int y) { return r.dark(x, y) ? 0 : 255; });
+        clear();
+        ASSERT_EQ(KbxVqApi_PrintFileDataA(1, file.c_str(), 0, 1), 0) << r.what;
+        const Bytes& s = last().in;
+        ASSERT_GE(s.size(), 3u) << r.what;
+        ASSERT_EQ(Bytes(s.begin(), s.begin() + 3), (Bytes{0x12, 0x3D, 0x01})) << r.what;
+        const kbxfixture::DecodedJob job = kbxfixture::decodeCurrentSeriesJob(Bytes(s.begin() + 3, s.end()));
+        ASSERT_TRUE(job.ok()) << r.what << ": " << job.error << " at " << job.errorOffset;
+        ASSERT_EQ(job.commands.size(), 1u) << r.what;
+        EXPECT_EQ(job.commands[0].args[0], r.mode) << r.what;
+        kbxfixture::Bitmap expected((r.width + 7) / 8 * 8, r.height);
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x)
+                expected.set(x, y, r.dark(x, y));
+        EXPECT_EQ(kbxfixture::firstDifference(expected, job.image), "") << r.what;
+    }
 }
