@@ -14,6 +14,7 @@
 #include "PrintStreamDecoder.h"
 #include "TempRoot.h"
 
+#include "platform/module/Module.h"
 #include "platform/spooler/Spooler.h"
 
 #include <gtest/gtest.h>
@@ -788,4 +789,28 @@ TEST_F(Exports, PrintedImagesDecodeToTheirPixels) {
                 expected.set(x, y, r.dark(x, y));
         EXPECT_EQ(kbxfixture::firstDifference(expected, job.image), "") << r.what;
     }
+}
+
+TEST(KbxVqApiLibrary, CarriesTheOrdinalsOfDirectInputLogosBarcodesAndFiles) {
+    DWORD error = 0;
+    // Kept loaded, as the frame's test keeps it (its start-up makes process-wide log objects).
+    static const auto* loaded = new platform::Module(
+        platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqApi"), &error));
+    ASSERT_TRUE(*loaded) << error;
+    const struct {
+        std::uint32_t ordinal;
+        const char* name;
+    } rows[] = {{31, "KbxVqApi_DirectInput"},    {160, "KbxVqApi_RegisterLogoA"},
+                {161, "KbxVqApi_RegisterLogoW"}, {162, "KbxVqApi_PrintBarcode"},
+                {163, "KbxVqApi_Print2Dcode"},   {164, "KbxVqApi_PrintFileDataA"},
+                {165, "KbxVqApi_PrintFileDataW"}};
+    for (const auto& r : rows) {
+        EXPECT_NE(loaded->ordinalSymbol(r.ordinal), nullptr) << r.ordinal;
+        EXPECT_EQ(reinterpret_cast<void*>(loaded->ordinalSymbol(r.ordinal)), loaded->symbol(r.name))
+            << r.name;
+    }
+    for (const char* name : {"OpenMonPrinterW", "CloseMonPrinter", "DirectIOEx", "SetStatusBackFunction",
+                             "GetPrnCapability", "ControlFeature", "DirectSendReadW"})
+        EXPECT_NE(loaded->symbol(name), nullptr) << name;
+    EXPECT_EQ(loaded->symbol("StatusBackFunctionMain"), nullptr) << "only the entry points leave the library";
 }
