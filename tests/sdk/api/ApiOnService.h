@@ -9,6 +9,7 @@
 
 #include "platform/process/Process.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -30,6 +31,8 @@ public:
     const std::u16string& port() const { return port_; }
     // Every byte the printer received so far.
     std::vector<std::uint8_t> received() const { return emulator_->received(); }
+    // A new state of the printer, sent as its automatic status once that is enabled.
+    void setAutomaticStatus(const std::array<std::uint8_t, 8>& asb) { emulator_->setAutomaticStatus(asb); }
     // Waits (up to two seconds) until the printer received at least count bytes.
     bool waitForBytes(std::size_t count) const;
 

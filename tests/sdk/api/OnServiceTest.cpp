@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -169,6 +172,50 @@ TEST_F(ExportsOnService, LockStatusAndClose) {
     EXPECT_EQ(CloseMonPrinter(handle_), 0);
     EXPECT_EQ(LiveSessionCount(), 0);
     EXPECT_EQ(LockPrinter(handle_, 0), -60) << "the handle is closed";
+    handle_ = 0;
+}
+
+std::mutex g_statusLock;
+std::vector<std::uint32_t> g_statuses;
+void onStatus(std::uint32_t status) {
+    std::lock_guard g(g_statusLock);
+    g_statuses.push_back(status);
+}
+std::vector<std::uint32_t> seenStatuses() {
+    std::lock_guard g(g_statusLock);
+    return g_statuses;
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST_F(ExportsOnService, StatusChangesReachTheFunction) {
+    {
+        std::lock_guard g(g_statusLock);
+        g_statuses.clear();
+    }
+    ASSERT_EQ(SetStatusBackFunction(handle_, onStatus), 0);
+    ASSERT_TRUE(waitFor([] { return !seenStatuses().empty(); })) << "the current status comes at once";
+    EXPECT_EQ(seenStatuses().front(), 0x80000000u) << "a printer that reports nothing";
+    // Automatic status, as an application enables it on a printer whose settings leave it off.
+    const std::uint8_t enable[] = {0x1D, 0x61, 0xFF};
+    ASSERT_EQ(DirectIOEx(handle_, sizeof enable, enable, nullptr, nullptr, 3000, 1, 0), 0);
+    env_.setAutomaticStatus({0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0});
+    EXPECT_TRUE(waitFor([] { return seenStatuses().back() == 0x00000080u; })) << "cover open";
+    std::uint32_t status = 0;
+    EXPECT_EQ(GetStatus(handle_, &status), 0);
+    EXPECT_EQ(status, 0x00000080u);
+    const auto seen = seenStatuses();
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_NE(seen[i], seen[i - 1]) << "an unchanged status is reported once (" << i << ")";
+    EXPECT_EQ(CloseMonPrinter(handle_), 0) << "the registration ends with the handle";
     handle_ = 0;
 }
 
