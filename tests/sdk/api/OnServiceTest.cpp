@@ -9,6 +9,7 @@
 #include "CommLib/BarcodeData.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/spooler/Spooler.h"
 
 #include <gtest/gtest.h>
 
@@ -220,3 +221,19 @@ TEST_F(ExportsOnService, StatusChangesReachTheFunction) {
 }
 
 } // namespace
+
+TEST_F(ExportsOnService, APrinterOfTheSeriesByItsName) {
+    platform::PrinterInfo printer;
+    printer.printerName = u"Receipt VQ";
+    printer.driverName = u"DNL KBX576VQ";
+    printer.portName = env_.port();
+    ASSERT_EQ(platform::spoolerBackend().setPrinter(printer), 0u);
+    const int h = OpenMonPrinterW(2, u"Receipt VQ");
+    ASSERT_GE(h, 1);
+    EXPECT_NE(h, handle_) << "a second session beside the port's";
+    EXPECT_EQ(ControlFeature(h, 0, 200, 200), -100) << "the served model has no buzzer";
+    EXPECT_EQ(OpenMonPrinterW(3, u"Receipt VQ"), -100) << "nor a customer display";
+    expectSent([&] { return OpenDrawer(h, 1, 2); }, {0x10, 0x14, 0x01, 0x00, 0x02},
+               "drawer 1 by the printer");
+    EXPECT_EQ(CloseMonPrinter(h), 0);
+}
