@@ -119,7 +119,9 @@ int32_t DirectIOEx(int32_t handle, uint32_t writeLength, const void* writeData, 
 int32_t KbxVqApi_DirectInput(int32_t handle, uint32_t* readLength, void* readBuffer, uint8_t flag);
 /* Cancels pending I/O and resets the connection. */
 int32_t Reset(int32_t handle);
-/* The status word: 0x80000000 when the printer reports nothing; bit 29 error, bit 30 offline. */
+/* The status word: the SDK library's status value (the low nibble of byte k of the printer's automatic
+ * status at bits 4k..4k+3), 0x80000000 when it is 0; bit 29 is set when bit 0 or 2 is, bit 30 (with bit 31
+ * clear) when bit 1 is, else bits 30 and 31 are clear. */
 int32_t GetStatus(int32_t handle, uint32_t* status);
 
 /* ---- Status back and scanner data back ----
