@@ -21,7 +21,7 @@ struct DecodedImage {
 };
 
 // Images of more pixels than this are refused (24).
-inline constexpr std::uint64_t kMostImagePixels = 64u << 20;
+inline constexpr std::uint64_t kMostImagePixels = 16u << 20;
 
 // 0 with the image; 13 for bytes that are no image of these kinds (or a damaged one), 24 for an image too
 // large, 14 for no memory.
