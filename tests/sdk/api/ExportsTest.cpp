@@ -53,6 +53,7 @@ struct Fake {
     std::function<Reply(const Call&)> answer = [](const Call&) { return Reply{}; };
     DWORD openHandle = 1;
     DWORD openOptions = 0;
+    DWORD closeResult = 0;
 };
 
 Fake* g_fake = nullptr;
@@ -94,7 +95,7 @@ SdkEntryPoints fakeTable() {
         Call c;
         c.name = u"Close";
         g_fake->calls.push_back(c);
-        return 0;
+        return g_fake->closeResult;
     };
     t.DevIoCtrl = [](DWORD, const char16_t* name, const void* in, DWORD inLength, DWORD* written, void* out,
                      DWORD outLength, DWORD* returned, DWORD timeout) {
@@ -189,6 +190,25 @@ TEST_F(Exports, OpenChecksTypeModelAndFeatures) {
     SetModelListForTesting({});
     EXPECT_EQ(OpenMonPrinterW(2, u"Receipt"), -30);
     EXPECT_EQ(OpenMonPrinterA(1, nullptr), -90);
+}
+
+TEST_F(Exports, AFailedCloseKeepsTheHandleUsable) {
+    fake_.closeResult = ERROR_INVALID_HANDLE;
+    EXPECT_EQ(CloseMonPrinter(3), -60) << "not open";
+    ASSERT_FALSE(fake_.calls.empty());
+    EXPECT_EQ(last().name, u"Close") << "the SDK is asked all the same";
+    clear();
+    EXPECT_EQ(CloseMonPrinter(9), -60);
+    EXPECT_TRUE(fake_.calls.empty()) << "a handle outside 1..8 makes no call";
+
+    ASSERT_EQ(open(1), 1);
+    fake_.closeResult = 31;
+    EXPECT_EQ(CloseMonPrinter(1), -80);
+    EXPECT_EQ(LiveSessionCount(), 1);
+    EXPECT_EQ(OpenDrawer(1, 1, 1), 0) << "the session stays";
+    fake_.closeResult = 0;
+    EXPECT_EQ(CloseMonPrinter(1), 0);
+    EXPECT_EQ(LiveSessionCount(), 0);
 }
 
 TEST_F(Exports, ReopeningAHandleFreesItsOldSession) {
