@@ -430,6 +430,19 @@ TEST_F(Exports, ScannerDataOnlyForTypesOneAndFour) {
     EXPECT_EQ(SetBarcodeDataBackFunction(1, [](const KbxVqScanData*) {}), 0);
     EXPECT_EQ(last().inLength, 1u) << "the scanner kind";
     EXPECT_EQ(last().inPointer, reinterpret_cast<const void*>(ScanBackTrampoline(1)));
+
+    // Scanner data reaches the registered function as the SDK library hands it over.
+    static std::atomic<int> seen{0};
+    ASSERT_EQ(SetBarcodeDataBackFunction(1, [](const KbxVqScanData* d) { seen = d->length; }), 0);
+    const std::uint8_t code[] = {'4', '9', '0', '1'};
+    const KbxVqScanData data{4, 0, code};
+    ScanBackTrampoline(1)(&data);
+    EXPECT_EQ(seen.load(), 4);
+    EXPECT_EQ(StatusBackFunctionMain(1, ReportKind::scanner, 0, nullptr), -60) << "a report without data";
+    EXPECT_EQ(CancelBarcodeDataBack(1), 0);
+    seen = 0;
+    ScanBackTrampoline(1)(&data);
+    EXPECT_EQ(seen.load(), 0) << "cancelled";
 }
 
 TEST_F(Exports, DeviceCommandBytes) {
