@@ -4,6 +4,7 @@
 #include "app/render/CWinIllustLabelObject.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -377,6 +378,13 @@ std::uint32_t CCmdFormatTollbar::undoFormatCode(std::uint32_t oldCode, std::uint
     for (const Rule& rule : rules) {
         if (!(mask & rule.bit))
             continue;
+        if (rule.keep == 0) {
+            // A switch (bold, italic, reverse) goes back to the object's own state, which need not be the
+            // opposite of the new value: a click that set bold on several objects leaves an already bold one
+            // bold after undo.
+            const std::uint32_t bit = std::popcount(newCode) == 1 ? newCode : ~newCode;
+            return (oldCode & bit) ? bit : ~bit;
+        }
         const std::uint32_t kept = oldCode & rule.keep;
         return kept != 0 ? kept : ~newCode;
     }
