@@ -7,6 +7,7 @@
 #include "Models/core/KbxLabelManager.h"
 #include "app/commands/CCommandHistory.h"
 #include "app/frame/CAboutDlg.h"
+#include "app/frame/CFormatToolBar.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CMainFrame.h"
 #include "app/frame/DrawableObjectCreators.h"
@@ -484,6 +485,8 @@ void CKBXApp::OnLabelNew() {
         if (CCommandHistory* history = active->GetCommandHistory())
             history->ClearAll();
     }
+    if (auto* main = dynamic_cast<CMainFrame*>(GetMainWnd()); main && main->formatToolBar())
+        main->formatToolBar()->ResetMenuFaces();
 }
 
 void CKBXApp::OnLabelOpen() {

@@ -103,6 +103,7 @@ CKBXView::CKBXView(CKBXDoc* document, QWidget* parent)
     registerClipboardCommands();
     registerSelectionCommands();
     registerPrintCommands();
+    registerFormatCommands();
 }
 
 CKBXView::~CKBXView() {

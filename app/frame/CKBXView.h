@@ -24,8 +24,10 @@
 #include <string>
 #include <vector>
 
+class CFormatToolBar;
 class CKBXDoc;
 class CMainFrame;
+class InPlaceFormatTarget;
 class GroupLabelObject;
 class Label;
 class LabelObject;
@@ -177,7 +179,33 @@ public:
     // EditView.
     void DeselectAll() override;
     void SetZoomLevel(float zoom) override;
-    void UpdateFormatToolBar() override {}
+    void UpdateFormatToolBar() override;
+
+    // Text format commands (CKBXViewFormat.cpp): the toolbar shows the selection's format, and a chosen
+    // format goes to the selected text-like objects (one command each) or to the in-place editor's text.
+    static constexpr std::uint32_t kFontNameBox = 40500, kFontSizeBox = 40501;
+    static constexpr std::uint32_t kFormatFirst = 33900, kFormatLast = 33912;
+    static constexpr std::uint32_t kAlignmentFirst = 34000, kAlignmentLast = 34005;
+    // 0, or 1 when an output is missing or the view has no document.
+    int GetSelectionFormat(std::int32_t* kind, std::vector<LabelObject*>* list, std::uint64_t* mask);
+    void ApplyFormatToSelection(std::uint32_t id);
+    void ApplyFormatToEditor(std::uint32_t id);
+    void UpdateFormatCommandUI(CommandUI& ui, int* enabled, int* check);
+    // Flag 0 stores the selection (false); flag 1 is true when the selection differs from the stored one.
+    static bool RememberSelection(int flag);
+    void OnFontNameSelected();
+    void OnFontNameFocus();
+    void OnFontNameEdited();
+    void OnFontSizeSelected();
+    void OnFontSizeFocus();
+    void OnFontSizeEdited();
+    void OnFormatButton(std::uint32_t id);
+    // A notification of the toolbar's boxes: list choice (1), accepted text (6), lost focus (0x200).
+    void OnFormatBoxNotify(std::uint32_t id, int code);
+    // The in-place editor's format side while an edit is open, null otherwise; the editor installs it.
+    using InPlaceFormatSource = std::function<InPlaceFormatTarget*()>;
+    static void setInPlaceFormatSource(InPlaceFormatSource source);
+    CFormatToolBar* formatToolBar() const;
 
     // The buffer the last paint drew (the whole scroll size, document points).
     const QImage& paintedBuffer() const { return buffer_; }
@@ -226,6 +254,7 @@ private:
                           bool& hitFound, bool& changed);
     void sendSelectionSync();
     void registerPrintCommands();
+    void registerFormatCommands();
     int rulerBand() const;
     QComboBox* zoomCombo() const;
     void rebuildCanvas();

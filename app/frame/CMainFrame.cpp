@@ -6,6 +6,7 @@
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/KbxLabelManager.h"
+#include "app/frame/CFormatToolBar.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
 #include "app/frame/CMyToolTipCtrl.h"
@@ -17,6 +18,7 @@
 #include "platform/registry/Registry.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
@@ -24,6 +26,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFontComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -219,57 +222,49 @@ void CMainFrame::makeDrawingButton(QToolBar* bar) {
 }
 
 void CMainFrame::makeFormatToolBar() {
-    auto* bar = new QToolBar(resourceString(10002), this);
-    bar->setObjectName(idName(kFormatToolbar));
-    bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    const QString buttons = resourceString(kToolbarResourceBase + 203);
-    for (const QString& item : buttons.split(u',', Qt::SkipEmptyParts)) {
-        const std::uint32_t command = item.trimmed().toUInt();
-        if (command == 0) {
-            bar->addSeparator();
-        } else if (command == kFontNameBox) {
-            auto* box = new QFontComboBox(bar);
-            box->setObjectName(idName(command));
-            box->setToolTip(commandMenuText(command));
-            // The message font's face first; the size box then shows the user's default text size.
-            LOGFONTW messageFont{};
-            if (GetMessageLOGFONT(&messageFont) == 0) {
-                const QString face = QString::fromUtf16(messageFont.lfFaceName);
-                if (const int found = box->findText(face, Qt::MatchFixedString); found >= 0)
-                    box->setCurrentIndex(found);
-            }
-            bar->addWidget(box);
-        } else if (command == kFontSizeBox) {
-            auto* box = new QComboBox(bar);
-            box->setObjectName(idName(command));
-            box->setEditable(true);
-            for (int size : {6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
-                box->addItem(QString::number(size));
-            const AppSettingManager* settings = AppSettingManager::GetInstance();
-            const unsigned size = settings && settings->userDefaults.text
-                                      ? settings->userDefaults.text->pointSize
-                                      : kDefaultTextSize;
-            box->setCurrentText(QString::number(size));
-            box->setToolTip(commandMenuText(command));
-            bar->addWidget(box);
-        } else if (command == kZoomCombo) {
-            zoomCombo_ = new QComboBox(bar);
-            zoomCombo_->setObjectName(idName(command));
-            for (std::uint32_t i = 0; i < CKBXView::kZoomTable.size(); ++i)
-                zoomCombo_->addItem(resourceString(kStringZoomFirst + i));
-            zoomCombo_->setCurrentIndex(0);
-            zoomCombo_->setToolTip(commandMenuText(command));
-            connect(zoomCombo_, &QComboBox::activated, this, [this] {
-                if (view_)
-                    view_->OnZoomComboSelChange();
-            });
-            bar->addWidget(zoomCombo_);
-        } else {
-            bar->addAction(commandAction(command));
-        }
-    }
-    toolTip_->watch(bar, false);
-    addToolBar(Qt::TopToolBarArea, bar);
+    const QFontMetrics metrics(QApplication::font());
+    formatBar_ =
+        new CFormatToolBar(resourceString(10002), this, metrics.averageCharWidth(), metrics.height());
+    formatBar_->setObjectName(idName(kFormatToolbar));
+    formatBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    CFormatToolBar::Parts parts;
+    parts.action = [this](std::uint32_t command) { return commandAction(command); };
+    parts.menu = [this](std::uint32_t menu, QWidget* parent) -> QMenu* {
+        if (resourceString(0x10000 + menu).isEmpty())
+            return nullptr;
+        return createMenuFromResource(menu, parent);
+    };
+    parts.zoomBox = [this](QToolBar* bar) -> QWidget* {
+        zoomCombo_ = new QComboBox(bar);
+        zoomCombo_->setObjectName(idName(kZoomCombo));
+        for (std::uint32_t i = 0; i < CKBXView::kZoomTable.size(); ++i)
+            zoomCombo_->addItem(resourceString(kStringZoomFirst + i));
+        zoomCombo_->setCurrentIndex(0);
+        zoomCombo_->setToolTip(commandMenuText(kZoomCombo));
+        connect(zoomCombo_, &QComboBox::activated, this, [this] {
+            if (view_)
+                view_->OnZoomComboSelChange();
+        });
+        return zoomCombo_;
+    };
+    formatBar_->OnReset(parts);
+    formatBar_->setNotify([this](std::uint32_t id, int code) {
+        if (view_)
+            view_->OnFormatBoxNotify(id, code);
+    });
+    // The size box starts with the user's default text size, the name box with the message font's face.
+    TextFormatInfo shown;
+    LOGFONTW messageFont{};
+    if (GetMessageLOGFONT(&messageFont) == 0)
+        shown.faceName = QString::fromUtf16(messageFont.lfFaceName).toStdU16String();
+    const AppSettingManager* settings = AppSettingManager::GetInstance();
+    shown.size =
+        settings && settings->userDefaults.text ? settings->userDefaults.text->pointSize : kDefaultTextSize;
+    shown.format = CFormatToolBar::kInitialFormatCode;
+    formatBar_->SetFontInfo(textattr::kFace | textattr::kSize, shown);
+    formatBar_->m_dwValidMask = 0;
+    toolTip_->watch(formatBar_, false);
+    addToolBar(Qt::TopToolBarArea, formatBar_);
 }
 
 void CMainFrame::makePanes() {

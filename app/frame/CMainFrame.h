@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+class CFormatToolBar;
 class CKBXDoc;
 class CKBXView;
 class CMyToolTipCtrl;
@@ -64,6 +65,7 @@ public:
     QListWidget* objectList() const { return objectList_; }
     QListWidget* recentList(int page) const;
     CMyToolTipCtrl* toolTipCtrl() const { return toolTip_; }
+    CFormatToolBar* formatToolBar() const { return formatBar_; }
 
     // Shows the database pane the first time a database is in use (text not empty, pane not meant shown).
     virtual void ShowDatabasePaneOnce(const std::u16string& text);
@@ -112,6 +114,7 @@ private:
     QPointer<QWidget> databaseWidget_;
     DatabasePaneHooks databaseHooks_;
     CMyToolTipCtrl* toolTip_ = nullptr;
+    CFormatToolBar* formatBar_ = nullptr;
     QPointF objectPaneTooltip_{-1.0, -1.0};
     CSplashWnd splash_;
     int closingGuard_ = 0;
