@@ -159,6 +159,7 @@ CMainFrame::CMainFrame(CKBXDoc* document) : document_(document) {
         onCommand(row.command, [this, id = row.command] { OnShowBar(id); });
         onUpdate(row.command, [this, id = row.command](CommandUI& ui) { ui.SetCheck(barShown(id) ? 1 : 0); });
     }
+    registerOptionCommands();
     // The font boxes stay enabled; the format commands handle their choices.
     onCommand(kFontNameBox, [] {});
     onCommand(kFontSizeBox, [] {});

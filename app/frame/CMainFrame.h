@@ -83,6 +83,28 @@ public:
     void OnShowBar(std::uint32_t id);
     bool barShown(std::uint32_t id) const;
 
+    // Option, backup, label-type, template and help commands (CMainFrameOptions.cpp).
+    static constexpr std::uint32_t kTemplateOpen = 33004, kTemplateSave = 33005, kTemplateDelete = 33006,
+                                   kDefaultSettings = 34204, kOptionSettings = 33700, kRestore = 33701,
+                                   kBackup = 33702, kAddLabelType = 33703, kHelp = 33800,
+                                   kOrderLabels = 33801, kWebsite = 33802;
+    // What other parts supply: the template dialogs (by command), the object-defaults dialog (true on OK)
+    // and the opening of a web address (true when it opened). Unset: nothing is shown; the desktop's opener.
+    struct OptionHooks {
+        std::function<void(std::uint32_t command)> templateDialog;
+        std::function<bool()> defaultSettingsDialog;
+        std::function<bool(const QString& address)> openAddress;
+    };
+    static void setOptionHooks(OptionHooks hooks);
+    void OnTemplateCommand(std::uint32_t id);
+    void OnDefaultSettings();
+    void OnOptionSettings();
+    void OnRestore();
+    void OnBackup();
+    void OnAddLabelType();
+    void OnHelpPage(std::uint32_t id);
+    void OnWebsite();
+
     // Workspace state in the profile.
     void SaveWorkspace();
     bool RestoreWorkspace();
@@ -101,6 +123,7 @@ private:
     void makeFormatToolBar();
     void makeDrawingButton(QToolBar* bar);
     void makePanes();
+    void registerOptionCommands();
     void loadDefaultDatabase();
     void openRecent(int list, int index);
 
