@@ -11,6 +11,18 @@ constexpr Accelerator kMain[] = {
     {33102, Qt::CTRL | Qt::Key_X}, // Edit > Cut
     {33103, Qt::CTRL | Qt::Key_C}, // Edit > Copy
     {33104, Qt::CTRL | Qt::Key_V}, // Edit > Paste
+    // The format commands.
+    {33900, Qt::CTRL | Qt::Key_B},
+    {33901, Qt::CTRL | Qt::Key_I},
+    {33909, Qt::CTRL | Qt::Key_U},
+    {33910, Qt::CTRL | Qt::Key_D},
+    {33905, Qt::CTRL | Qt::SHIFT | Qt::Key_R},
+    {34000, Qt::CTRL | Qt::Key_L},
+    {34001, Qt::CTRL | Qt::Key_E},
+    {34002, Qt::CTRL | Qt::Key_R},
+    {34003, Qt::CTRL | Qt::SHIFT | Qt::Key_P},
+    {34004, Qt::CTRL | Qt::SHIFT | Qt::Key_V},
+    {34005, Qt::CTRL | Qt::SHIFT | Qt::Key_M},
 };
 } // namespace
 

@@ -165,6 +165,7 @@ void CFormatToolBar::OnReset(const Parts& parts) {
             fontBox_->setMinimumWidth(m_nAveCharWidth * 48);
             fontBox_->lineEdit()->installEventFilter(this);
             connect(fontBox_, &QComboBox::activated, this, [this] { notify(kFontNameBox, 1); });
+            followEnabled(fontBox_, command, parts);
             addWidget(fontBox_);
         } else if (command == kFontSizeBox) {
             sizeBox_ = new QComboBox(this);
@@ -178,6 +179,7 @@ void CFormatToolBar::OnReset(const Parts& parts) {
             sizeBox_->setCurrentIndex(-1);
             sizeBox_->lineEdit()->installEventFilter(this);
             connect(sizeBox_, &QComboBox::activated, this, [this] { notify(kFontSizeBox, 1); });
+            followEnabled(sizeBox_, command, parts);
             addWidget(sizeBox_);
             addSeparator();
         } else if (command == kZoomBox) {
@@ -196,6 +198,12 @@ void CFormatToolBar::OnReset(const Parts& parts) {
                 addSeparator();
         }
     }
+}
+
+void CFormatToolBar::followEnabled(QWidget* box, std::uint32_t command, const Parts& parts) {
+    // The box's command action is never triggered; its update handler enables the box.
+    if (QAction* action = parts.action ? parts.action(command) : nullptr)
+        connect(action, &QAction::enabledChanged, box, &QWidget::setEnabled);
 }
 
 void CFormatToolBar::makeMenuButton(std::uint32_t command, std::uint32_t menuId, const Parts& parts) {

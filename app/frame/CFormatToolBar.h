@@ -90,6 +90,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followEnabled(QWidget* box, std::uint32_t command, const Parts& parts);
     void makeMenuButton(std::uint32_t command, std::uint32_t menu, const Parts& parts);
     bool filterSizeChar(QLineEdit* edit, const QString& text, Qt::KeyboardModifiers keys);
     void setFace(QToolButton* button, std::uint32_t command);

@@ -4,6 +4,7 @@
 
 #include "ViewEditSupport.h"
 
+#include "app/frame/Accelerators.h"
 #include "app/frame/CFormatToolBar.h"
 #include "app/frame/InPlaceFormatTarget.h"
 #include "app/render/CWinTextLabelObject.h"
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using frametest::makeObject;
 using frametest::ViewEditTest;
@@ -70,6 +73,29 @@ protected:
     CFormatToolBar* bar = nullptr;
     std::vector<std::pair<std::uint32_t, int>> notified;
 };
+
+// The accelerators of the format commands reach the toolbar's commands.
+TEST(FormatAccelerators, Table) {
+    struct Row {
+        std::uint32_t command;
+        QKeySequence key;
+    };
+    const Row rows[] = {
+        {33900, QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {33901, QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {33909, QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {33910, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {33905, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+        {34000, QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {34001, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {34002, QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {34003, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        {34004, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
+        {34005, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(acceleratorFor(rows[i].command), rows[i].key) << "row " << i << ": " << rows[i].command;
+}
 
 TEST_F(FormatToolbarTest, SizeBoxKeysAreFilteredAndClamped) {
     struct Row {
@@ -228,7 +254,10 @@ TEST_F(FormatToolbarTest, EnabledControlsFollowTheSelectionKind) {
          {33900, 33901, 34000, 34001, 34002, 40500, 40501},
          {33905, 33906, 33908, 33909, 33910, 33911, 33912, 34003, 34004, 34005},
          "barcode"},
-        {{LabelObjectKind::DateTime, LabelObjectKind::DateTime}, {33900, 34002}, {33909, 34003}, "two dates"},
+        {{LabelObjectKind::DateTime, LabelObjectKind::DateTime},
+         {33900, 34002, 40500},
+         {33909, 34003},
+         "two dates"},
         {{LabelObjectKind::Text}, {33900, 33905, 33909, 33912, 34000, 34005, 40500}, {}, "text"},
         {{}, {}, {33900, 34000, 40500}, "nothing selected"},
     };
@@ -243,6 +272,11 @@ TEST_F(FormatToolbarTest, EnabledControlsFollowTheSelectionKind) {
             EXPECT_TRUE(enabled(id)) << "row " << i << " (" << rows[i].what << "): " << id;
         for (std::uint32_t id : rows[i].off)
             EXPECT_FALSE(enabled(id)) << "row " << i << " (" << rows[i].what << "): " << id;
+        frame->updateCommandStates();
+        const bool boxes =
+            std::count(rows[i].on.begin(), rows[i].on.end(), CFormatToolBar::kFontNameBox) != 0;
+        EXPECT_EQ(bar->fontBox()->isEnabled(), boxes) << "row " << i << ": the name box follows its command";
+        EXPECT_EQ(bar->sizeBox()->isEnabled(), boxes) << "row " << i << ": the size box follows its command";
         for (const RefPtr<LabelObject>& object : objects)
             document->RemoveObject(object.get());
     }
