@@ -89,7 +89,8 @@ public:
                                    kBackup = 33702, kAddLabelType = 33703, kHelp = 33800,
                                    kOrderLabels = 33801, kWebsite = 33802;
     // What other parts supply: the template dialogs (by command), the object-defaults dialog (true on OK)
-    // and the opening of a web address (true when it opened). Unset: nothing is shown; the desktop's opener.
+    // and the opening of a web address (true when it opened). Unset: no template dialog, the editing side's
+    // default settings dialog, the desktop's opener.
     struct OptionHooks {
         std::function<void(std::uint32_t command)> templateDialog;
         std::function<bool()> defaultSettingsDialog;

@@ -4,6 +4,8 @@
 #include "Models/Common/KbxModelLog.h"
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/KbxBackupRestore.h"
+#include "app/editing/property/CDefaultSettingDialog.h"
+#include "app/editing/property/ModalRun.h"
 #include "app/frame/CDNLWebsiteDlg.h"
 #include "app/frame/CKBXApp.h"
 #include "app/frame/CKBXDoc.h"
@@ -125,7 +127,15 @@ void CMainFrame::OnTemplateCommand(std::uint32_t id) {
 void CMainFrame::OnDefaultSettings() {
     kbxlog::info(u"MenuBar:Object:Default Settings of Property:Click");
     endTextEdit();
-    if (hooks().defaultSettingsDialog && hooks().defaultSettingsDialog())
+    bool confirmed = false;
+    if (hooks().defaultSettingsDialog) {
+        confirmed = hooks().defaultSettingsDialog();
+    } else {
+        CDefaultSettingDialog dialog(this);
+        AddDefaultSettingPages(dialog);
+        confirmed = propertyui::runModal(dialog) == QDialog::Accepted;
+    }
+    if (confirmed)
         if (AppSettingManager* settings = AppSettingManager::GetInstance())
             settings->saveObjectPref();
 }

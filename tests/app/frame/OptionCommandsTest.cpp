@@ -5,6 +5,7 @@
 #include "ViewEditSupport.h"
 
 #include "Models/Common/win/KbxFileManager.h"
+#include "app/editing/property/CDefaultSettingDialog.h"
 #include "app/editing/property/ModalRun.h"
 #include "app/frame/CDNLWebsiteDlg.h"
 #include "app/frame/CRestoreBackupDlg.h"
@@ -201,6 +202,27 @@ TEST_F(OptionCommandsTest, FailuresAreReported) {
         EXPECT_EQ(boxes.shown[0].text, resourceString(rows[i].text)) << "row " << i << ": " << rows[i].what;
     }
     EXPECT_FALSE(std::filesystem::exists(scratch("missing")));
+}
+
+TEST_F(OptionCommandsTest, ObjectDefaultsAreSavedOnlyAfterOk) {
+    std::u16string appData;
+    ASSERT_TRUE(getAppDataFolder(appData));
+    const std::filesystem::path prefs = platform::toNativePath(appData) / "Default" / "KXCObjectPref.kxdf";
+    std::filesystem::remove(prefs);
+    bool ok = false;
+    propertyui::setModalRunner([&](QDialog& dialog) {
+        ++dialogs;
+        auto* d = dynamic_cast<CDefaultSettingDialog*>(&dialog);
+        ASSERT_NE(d, nullptr);
+        (ok ? d->okButton() : d->cancelButton())->click();
+    });
+    ASSERT_TRUE(choose(CMainFrame::kDefaultSettings));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(std::filesystem::exists(prefs)) << "Cancel saves nothing";
+    ok = true;
+    ASSERT_TRUE(choose(CMainFrame::kDefaultSettings));
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(std::filesystem::exists(prefs));
 }
 
 TEST_F(OptionCommandsTest, CancelInTheLabelQuestionOpensNoFileDialog) {
