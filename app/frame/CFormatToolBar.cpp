@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFontComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -559,7 +560,9 @@ bool CFormatToolBar::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::FocusOut:
-        notify(watched == sizeEdit ? kFontSizeBox : kFontNameBox, 0x200);
+        // Opening the box's own list keeps the edit going.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            notify(watched == sizeEdit ? kFontSizeBox : kFontNameBox, 0x200);
         break;
     default:
         break;
