@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFontComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -315,6 +316,27 @@ TEST_F(FormatToolbarTest, FontNameSkipsObjectsThatHaveItAndAStaleSelectionGetsNo
     bar->fontBox()->setCurrentIndex(bar->fontBox()->findText(second, Qt::MatchFixedString));
     view->OnFontNameEdited();
     EXPECT_EQ(faceOf(a), first.toStdU16String()) << "a stale selection gets nothing";
+}
+
+TEST_F(FormatToolbarTest, TypedFontNameAndEnterApplyOnlyToTheRememberedSelection) {
+    ASSERT_GE(bar->fontBox()->count(), 2);
+    const QString typed = bar->fontBox()->itemText(1);
+    LabelObject* a = add(LabelObjectKind::Text, 10);
+    LabelObject* b = add(LabelObjectKind::Text, 120, false);
+    view->UpdateFormatToolBar();
+    QLineEdit* edit = bar->fontBox()->lineEdit();
+    QFocusEvent leave(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(edit, &leave); // the selection is remembered
+    edit->setText(typed);
+    QTest::keyRelease(edit, Qt::Key_Return);
+    EXPECT_EQ(faceOf(a), typed.toStdU16String()) << "Enter takes the typed name";
+
+    const std::u16string bBefore = faceOf(b);
+    select({b}, {a, b});
+    edit->setText(bar->fontBox()->itemText(0));
+    QTest::keyRelease(edit, Qt::Key_Return);
+    EXPECT_EQ(faceOf(b), bBefore) << "the selection changed since the box was left";
+    EXPECT_EQ(faceOf(a), typed.toStdU16String());
 }
 
 class FakeEditor : public InPlaceFormatTarget {

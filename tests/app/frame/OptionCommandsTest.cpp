@@ -225,6 +225,52 @@ TEST_F(OptionCommandsTest, ObjectDefaultsAreSavedOnlyAfterOk) {
     EXPECT_TRUE(std::filesystem::exists(prefs));
 }
 
+TEST_F(OptionCommandsTest, HelpPagesOpenTheirAddressesAndSayWhenTheyCannot) {
+    struct Row {
+        std::uint32_t command;
+        std::uint32_t address;
+    };
+    static const Row rows[] = {{CMainFrame::kHelp, 10082}, {CMainFrame::kOrderLabels, 10083}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        opened.clear();
+        ASSERT_TRUE(choose(rows[i].command)) << "row " << i;
+        ASSERT_EQ(opened.size(), 1u) << "row " << i;
+        EXPECT_EQ(opened[0], resourceString(rows[i].address)) << "row " << i;
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+    CMainFrame::OptionHooks failing;
+    failing.openAddress = [](const QString&) { return false; };
+    CMainFrame::setOptionHooks(failing);
+    ASSERT_TRUE(choose(CMainFrame::kHelp));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Failed to connect"));
+}
+
+TEST_F(OptionCommandsTest, OnlyTemplateOpenAsksTheLabelQuestion) {
+    struct Row {
+        std::uint32_t command;
+        bool asks;
+    };
+    static const Row rows[] = {{CMainFrame::kTemplateOpen, true},
+                               {CMainFrame::kTemplateSave, false},
+                               {CMainFrame::kTemplateDelete, false}};
+    std::vector<std::uint32_t> shownDialogs;
+    CMainFrame::OptionHooks hooks;
+    hooks.templateDialog = [&](std::uint32_t command) { shownDialogs.push_back(command); };
+    CMainFrame::setOptionHooks(hooks);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        shownDialogs.clear();
+        boxes.shown.clear();
+        document->SetModifiedFlag(true);
+        boxes.answers.push_back(mb::IDCANCEL);
+        ASSERT_TRUE(choose(rows[i].command)) << "row " << i;
+        EXPECT_EQ(boxes.shown.size(), rows[i].asks ? 1u : 0u) << "row " << i;
+        EXPECT_EQ(shownDialogs.empty(), rows[i].asks)
+            << "row " << i << ": Cancel in the question stops the command";
+        boxes.answers.clear();
+    }
+}
+
 TEST_F(OptionCommandsTest, CancelInTheLabelQuestionOpensNoFileDialog) {
     for (std::uint32_t command : {CMainFrame::kBackup, CMainFrame::kRestore}) {
         document->SetModifiedFlag(true);
