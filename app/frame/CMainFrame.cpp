@@ -160,7 +160,8 @@ CMainFrame::CMainFrame(CKBXDoc* document) : document_(document) {
         onUpdate(row.command, [this, id = row.command](CommandUI& ui) { ui.SetCheck(barShown(id) ? 1 : 0); });
     }
     registerOptionCommands();
-    // The font boxes stay enabled; the format commands handle their choices.
+    // The view's update decides whether the font boxes are enabled; their choices come as the toolbar's
+    // notifications.
     onCommand(kFontNameBox, [] {});
     onCommand(kFontSizeBox, [] {});
     for (int i = 0; i < 9; ++i) {
