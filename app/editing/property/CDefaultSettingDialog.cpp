@@ -2,9 +2,13 @@
 
 #include "Models/Common/KbxModelLog.h"
 #include "app/editing/property/CBarcodeEditDlg.h"
+#include "app/editing/property/CTabDateDlg.h"
 #include "app/editing/property/CTabFontCustomizeDlg.h"
+#include "app/editing/property/CTabIllustDlg.h"
+#include "app/editing/property/CTabPictureSetupDlg.h"
 #include "app/editing/property/CTabSerialDlg.h"
 #include "app/editing/property/CTabTextSetupDlg.h"
+#include "app/editing/property/PageFactories.h"
 #include "app/editing/property/PropertyText.h"
 
 #include <QGroupBox>
@@ -152,5 +156,23 @@ void AddDefaultSettingPages(CDefaultSettingDialog& dialog) {
         3);
     dialog.AddPage(font(CTabFontCustomizeDlg::kBarcode), 3);
     dialog.AddPage(serial(CTabSerialDlg::kBarcode), 3);
+    const propertyui::PageFactories& made = propertyui::pageFactories();
+    // The pages made above this library are the dialog's to delete, as the others.
+    const auto madePage = [](std::unique_ptr<CTabPage> page) {
+        const std::uint32_t id = page ? page->objectName().toUInt() : 0;
+        return PropertyPageEntry{page.release(), id, 15000};
+    };
+    if (made.pictureSource)
+        dialog.AddPage(madePage(made.pictureSource(nullptr, nullptr)), 2);
+    dialog.AddPage({new CTabPictureSetupDlg(nullptr, nullptr), CTabPictureSetupDlg::kTemplateId,
+                    CTabPictureSetupDlg::kCaptionId},
+                   2);
+    dialog.AddPage({new CTabIllustDlg(nullptr, nullptr), CTabIllustDlg::kTemplateId, CTabIllustDlg::kCaptionId},
+                   4);
+    if (made.frame)
+        dialog.AddPage(madePage(made.frame(nullptr, nullptr)), 5);
+    dialog.AddPage({new CTabDateDlg(nullptr, nullptr), CTabDateDlg::kTemplateId, CTabDateDlg::kCaptionId}, 6);
     dialog.AddPage(font(CTabFontCustomizeDlg::kDateTime), 6);
+    if (made.returnAddress)
+        dialog.AddPage(madePage(made.returnAddress(nullptr, nullptr, false)), 7);
 }

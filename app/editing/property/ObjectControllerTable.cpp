@@ -4,10 +4,14 @@
 #include "Models/core/Label/LabelObject/KbxIllustLabelObject.h"
 #include "app/editing/property/CBarcodeEditDlg.h"
 #include "app/editing/property/CPropertyDialog.h"
+#include "app/editing/property/CTabDateDlg.h"
 #include "app/editing/property/CTabFontCustomizeDlg.h"
+#include "app/editing/property/CTabIllustDlg.h"
+#include "app/editing/property/CTabPictureSetupDlg.h"
 #include "app/editing/property/CTabPositionDlg.h"
 #include "app/editing/property/CTabSerialDlg.h"
 #include "app/editing/property/CTabTextSetupDlg.h"
+#include "app/editing/property/PageFactories.h"
 #include "app/editing/property/PropertyEditCommand.h"
 #include "app/editing/property/PropertyMasks.h"
 #include "app/render/CWinAddressLabelObject.h"
@@ -52,11 +56,23 @@ const auto kNoExtra = [](LabelObject*, CommonFieldMask&) {};
 struct PageSet {
     std::vector<std::unique_ptr<CTabPage>> owned;
     CTabPositionDlg* position = nullptr;
+    CTabPage* pictureSource = nullptr;
 
     void add(CPropertyDialog& dialog, std::unique_ptr<CTabPage> page, std::uint32_t templateId,
              std::uint32_t captionId) {
         dialog.AddPage(PropertyPageEntry{page.get(), templateId, captionId, nullptr});
         owned.push_back(std::move(page));
+    }
+    // A page that a factory above this library makes (none without the factory).
+    template <typename Make, typename... Args>
+    CTabPage* addMade(CPropertyDialog& dialog, const Make& make, Args&&... args) {
+        if (!make)
+            return nullptr;
+        std::unique_ptr<CTabPage> page = make(std::forward<Args>(args)...);
+        CTabPage* made = page.get();
+        if (page)
+            add(dialog, std::move(page), page->objectName().toUInt(), 15000);
+        return made;
     }
     void addFont(CPropertyDialog& dialog, CommonProperty& working, CommonFieldMask* mask,
                  std::uint32_t kind) {
@@ -106,6 +122,9 @@ bool runPropertyDialog(const ObjectSelection& selection, const KindDialog<Record
     if (selection.size() > 1)
         dialog.singleObject = 0;
     if (dialog.DoModal() != QDialog::Accepted)
+        return false;
+    const auto& contents = propertyui::pageFactories().pictureContents;
+    if (pages.pictureSource && contents && !contents(*pages.pictureSource, selection.front()))
         return false;
     PropertyEditDocument* document = activeEditDocument();
     if (!document)
@@ -222,6 +241,8 @@ bool EditDateTimeObjectProperty(const ObjectSelection& selection) {
     const KindDialog<DateTimeProperty> kind{5,
                                             [](CPropertyDialog& d, PageSet& p, DateTimeProperty& w,
                                                CommonFieldMask* m, const ObjectSelection& s) {
+                                                p.add(d, std::make_unique<CTabDateDlg>(&w, m),
+                                                      CTabDateDlg::kTemplateId, CTabDateDlg::kCaptionId);
                                                 p.addFont(d, w, m, CTabFontCustomizeDlg::kDateTime);
                                                 p.addPosition(d, s, m);
                                             },
@@ -232,9 +253,15 @@ bool EditDateTimeObjectProperty(const ObjectSelection& selection) {
 bool EditPictureObjectProperty(const ObjectSelection& selection) {
     kbxlog::debug(u"Image Object:Property:Call");
     const KindDialog<PictureProperty> kind{1,
-                                           [](CPropertyDialog& d, PageSet& p, PictureProperty&,
-                                              CommonFieldMask* m,
-                                              const ObjectSelection& s) { positionOnly(d, p, m, s); },
+                                           [](CPropertyDialog& d, PageSet& p, PictureProperty& w,
+                                              CommonFieldMask* m, const ObjectSelection& s) {
+                                               p.pictureSource =
+                                                   p.addMade(d, propertyui::pageFactories().pictureSource, &w, m);
+                                               p.add(d, std::make_unique<CTabPictureSetupDlg>(&w, m),
+                                                     CTabPictureSetupDlg::kTemplateId,
+                                                     CTabPictureSetupDlg::kCaptionId);
+                                               positionOnly(d, p, m, s);
+                                           },
                                            ClonePicturePropertyMasked};
     return runPropertyDialog(selection, kind, GetPictureObjectsCommonMask(selection));
 }
@@ -256,9 +283,12 @@ bool EditBarcodeObjectProperty(const ObjectSelection& selection) {
 bool EditDrawingObjectProperty(const ObjectSelection& selection) {
     kbxlog::debug(u"Drawing Object:Property:Call");
     const KindDialog<IllustProperty> kind{3,
-                                          [](CPropertyDialog& d, PageSet& p, IllustProperty&,
-                                             CommonFieldMask* m,
-                                             const ObjectSelection& s) { positionOnly(d, p, m, s); },
+                                          [](CPropertyDialog& d, PageSet& p, IllustProperty& w,
+                                             CommonFieldMask* m, const ObjectSelection& s) {
+                                              p.add(d, std::make_unique<CTabIllustDlg>(&w, m),
+                                                    CTabIllustDlg::kTemplateId, CTabIllustDlg::kCaptionId);
+                                              positionOnly(d, p, m, s);
+                                          },
                                           CloneIllustPropertyMasked};
     return runPropertyDialog(selection, kind, GetDrawingObjectsCommonMask(selection));
 }
@@ -266,17 +296,23 @@ bool EditDrawingObjectProperty(const ObjectSelection& selection) {
 bool EditFrameObjectProperty(const ObjectSelection& selection) {
     kbxlog::debug(u"Frame Object:Property:Call");
     const KindDialog<DecoProperty> kind{4,
-                                        [](CPropertyDialog& d, PageSet& p, DecoProperty&, CommonFieldMask* m,
-                                           const ObjectSelection& s) { positionOnly(d, p, m, s); },
+                                        [](CPropertyDialog& d, PageSet& p, DecoProperty& w, CommonFieldMask* m,
+                                           const ObjectSelection& s) {
+                                            p.addMade(d, propertyui::pageFactories().frame, &w, m);
+                                            positionOnly(d, p, m, s);
+                                        },
                                         CloneDecoPropertyMasked};
     return runPropertyDialog(selection, kind, GetFrameObjectsCommonMask(selection));
 }
 
 bool EditAddressObjectProperty(const ObjectSelection& selection) {
     const KindDialog<AddressProperty> kind{6,
-                                           [](CPropertyDialog& d, PageSet& p, AddressProperty&,
-                                              CommonFieldMask* m,
-                                              const ObjectSelection& s) { positionOnly(d, p, m, s); },
+                                           [](CPropertyDialog& d, PageSet& p, AddressProperty& w,
+                                              CommonFieldMask* m, const ObjectSelection& s) {
+                                               p.addMade(d, propertyui::pageFactories().returnAddress, &w, m,
+                                                         s.size() > 1);
+                                               positionOnly(d, p, m, s);
+                                           },
                                            CloneAddressPropertyMasked};
     return runPropertyDialog(selection, kind, GetAddressObjectsCommonMask(selection));
 }
