@@ -121,7 +121,10 @@ CTabDateDlg::CTabDateDlg(DateTimeProperty* property, CommonFieldMask* mask, QWid
     connect(dateList_, qOverload<int>(&QComboBox::activated), this, [this] { OnStyleSelected(dateList_); });
     connect(timeList_, qOverload<int>(&QComboBox::activated), this, [this] { OnStyleSelected(timeList_); });
     for (CMyEdit* e : {days_, hours_})
-        connect(e, &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (!correcting_)
+                UpdatePreview();
+        });
     for (CMyEdit* e : userEdits())
         connect(e, &QLineEdit::textChanged, this, [this] { OnUserEditChanged(); });
 }
@@ -242,6 +245,7 @@ bool CTabDateDlg::OnInitDialog() {
     range(minute_, 0, 59, 2);
     if (!p)
         return true;
+    correcting_ = true;
     const bool typeKnown = !mask_ || (mask_->high & kDateType);
     bool offset = false;
     type = typeKnown ? typeIndex(p->dateSource, offset) : -1;
@@ -263,6 +267,7 @@ bool CTabDateDlg::OnInitDialog() {
     previewFont_.setStyleHint(QFont::SansSerif);
     preview_->setFont(previewFont_);
     writeControls();
+    correcting_ = false;
     applyTypeRules();
     applyShownRules();
     if (typeKnown)
@@ -301,6 +306,7 @@ void CTabDateDlg::OnStyleSelected(QComboBox*) {
 }
 
 void CTabDateDlg::OnUserEditChanged() {
+    // The page's own writes into the edits are not typing.
     if (correcting_)
         return;
     readControls();
@@ -342,6 +348,7 @@ int CTabDateDlg::OnDefaultRequest() {
     if (!d)
         return 0;
     bool offset = false;
+    correcting_ = true;
     type = typeIndex(d->dateSource, offset);
     expiry = offset;
     shown = shownIndex(d->displayKind);
@@ -351,6 +358,7 @@ int CTabDateDlg::OnDefaultRequest() {
     hours_->setText(expiry ? number(d->stampValue.hour) : QStringLiteral("0"));
     showUserValue(*d, false);
     writeControls();
+    correcting_ = false;
     applyTypeRules();
     applyShownRules();
     UpdatePreview();

@@ -38,7 +38,7 @@ TEST_F(PropertyUiTest, DefaultSettingsOpenOnTheTextFontPageAndRememberTabsPerKin
         EXPECT_EQ(dialog.tabControl()->currentIndex(), 2);
         dialog.findChild<QAbstractButton*>(QStringLiteral("45116"))->click(); // date-time, never shown
         EXPECT_EQ(dialog.tabControl()->currentIndex(), 0);
-        EXPECT_EQ(dialog.tabControl()->count(), 1);
+        EXPECT_EQ(dialog.tabControl()->count(), 2); // its settings and font pages
         EXPECT_EQ(dialog.size(), first);
         dialog.cancelButton()->click();
     });
