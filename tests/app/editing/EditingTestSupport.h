@@ -112,4 +112,20 @@ inline void writeImage(const fs::path& file, QSize size, QColor colour, const ch
     ASSERT_TRUE(image.save(QString::fromStdString(file.string()), format)) << file;
 }
 
+// Eight gray pieces (corners 8 x 8, edges 4 x 8 and 8 x 4), black, packed as Decoration/name.
+inline void writeFramePackage(const fs::path& decoration, const fs::path& stageRoot, const std::string& name) {
+    const fs::path stage = stageRoot / ("stage-" + name) / "Contents";
+    fs::create_directories(stage);
+    const QSize sizes[] = {{8, 8}, {4, 8}, {8, 8}, {8, 4}, {8, 4}, {8, 8}, {4, 8}, {8, 8}};
+    for (int i = 0; i < 8; ++i) {
+        QImage piece(sizes[i], QImage::Format_Grayscale8);
+        piece.fill(0);
+        ASSERT_TRUE(
+            piece.save(QString::fromStdString((stage / (std::to_string(i + 1) + ".bmp")).string()), "BMP"));
+    }
+    fs::create_directories(decoration);
+    ASSERT_TRUE(packFolder(platform::toWindowsPath(stage), platform::toWindowsPath(decoration / name), ""));
+    fs::remove_all(stage.parent_path());
+}
+
 } // namespace editingtest

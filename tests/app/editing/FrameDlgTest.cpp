@@ -14,22 +14,6 @@ using namespace editingtest;
 
 namespace {
 
-// Eight gray pieces (corners 8 x 8, edges 4 x 8 and 8 x 4), black, packed as Decoration/name.
-void writePackage(const fs::path& decoration, const fs::path& stageRoot, const std::string& name) {
-    const fs::path stage = stageRoot / ("stage-" + name) / "Contents";
-    fs::create_directories(stage);
-    const QSize sizes[] = {{8, 8}, {4, 8}, {8, 8}, {8, 4}, {8, 4}, {8, 8}, {4, 8}, {8, 8}};
-    for (int i = 0; i < 8; ++i) {
-        QImage piece(sizes[i], QImage::Format_Grayscale8);
-        piece.fill(0);
-        ASSERT_TRUE(
-            piece.save(QString::fromStdString((stage / (std::to_string(i + 1) + ".bmp")).string()), "BMP"));
-    }
-    fs::create_directories(decoration);
-    ASSERT_TRUE(packFolder(platform::toWindowsPath(stage), platform::toWindowsPath(decoration / name), ""));
-    fs::remove_all(stage.parent_path());
-}
-
 struct FrameFixture : EditingFixture {
     fs::path decoration;
     void SetUp() override {
@@ -39,7 +23,7 @@ struct FrameFixture : EditingFixture {
     }
     void packages(int count) {
         for (int i = 0; i < count; ++i)
-            writePackage(decoration, root.path() / "C", "Frame" + std::to_string(10 + i) + "p.kxdc");
+            writeFramePackage(decoration, root.path() / "C", "Frame" + std::to_string(10 + i) + "p.kxdc");
         AppSettingManager::GetInstance()->loadFrameList();
     }
 };

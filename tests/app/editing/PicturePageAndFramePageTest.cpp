@@ -1,0 +1,286 @@
+// The picture source page (each source's result, failures keeping the last good image, the default and
+// several-picture forms) and the frame page (initial selection, apply, the hidden keep-aspect flag).
+
+#include "EditingTestSupport.h"
+#include "app/editing/CFrameDlg.h"
+#include "app/editing/CTabFrameDlg.h"
+#include "app/editing/CTabPictureDlg.h"
+#include "app/editing/CameraSource.h"
+#include "app/editing/EditingPages.h"
+#include "app/editing/property/PageFactories.h"
+#include "app/editing/property/PropertyText.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <fstream>
+#include <optional>
+
+using namespace editingtest;
+using namespace fieldmask;
+
+namespace {
+
+struct NoCameras : CameraSource {
+    int enumerate(std::vector<CameraDevice>&) override { return 0; }
+    bool start(const CameraDevice&, FrameHandler) override { return false; }
+    void stop() override {}
+};
+
+QImage filled(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+struct PageFixture : EditingFixture {
+    std::vector<int> messages;
+    std::optional<QString> fileAnswer;
+    int fileDialogs = 0;
+    bool dialogOk = true; // what the capture, clip-art and camera dialogs answer
+
+    void SetUp() override {
+        EditingFixture::SetUp();
+        ASSERT_NE(AppSettingManager::GetInstance(), nullptr);
+        propertyui::setMessageBoxHook([this](QWidget*, int id, unsigned) {
+            messages.push_back(id);
+            return propertyui::kIdOk;
+        });
+        editing::setOpenFileHook([this](QWidget*, const editing::OpenFileRequest&, QString& chosen) {
+            ++fileDialogs;
+            if (!fileAnswer)
+                return false;
+            chosen = *fileAnswer;
+            return true;
+        });
+        const auto answer = [this](QSize size, const char* name) {
+            return [this, size, name](QWidget*, PictureSourceData& data) {
+                if (!dialogOk)
+                    return false;
+                data.image = filled(size, Qt::red);
+                if (name)
+                    data.filePath = QString::fromLatin1(name);
+                return true;
+            };
+        };
+        CTabPictureDlg::setSourceDialogs({answer({3, 3}, nullptr), answer({4, 4}, "cat.jpg"), answer({5, 5}, nullptr)});
+        QApplication::clipboard()->clear();
+    }
+    void TearDown() override {
+        CTabPictureDlg::setSourceDialogs({});
+        propertyui::setMessageBoxHook(nullptr);
+        setCameraSourceFactory({});
+        EditingFixture::TearDown();
+    }
+};
+
+struct SourceRow {
+    int radio; // 0 .. 5
+    const char* file; // the file dialog's answer ("" cancels; "dir" a folder)
+    bool clipboardImage;
+    bool dialogOk;
+    int shownAfter;     // the radio shown afterwards
+    std::uint32_t flag; // image changed
+    QSize image;
+    int message; // 0 none
+    bool cameraSettings;
+};
+
+// The page starts on a picture of kind 1 (file link).
+const SourceRow kSources[] = {
+    {0, "photo.png", false, true, 0, 1, {7, 5}, 0, false},
+    {1, "photo.png", false, true, 1, 1, {7, 5}, 0, false},
+    {0, "", false, true, 1, 0, {}, 0, false},
+    {0, "text.png", false, true, 1, 0, {}, 15402, false},
+    {0, "dir", false, true, 1, 0, {}, 15402, false}, // not a regular file: never opened
+    {2, nullptr, false, true, 2, 1, {3, 3}, 0, false},
+    {2, nullptr, false, false, 1, 0, {}, 0, false},
+    {3, nullptr, true, true, 3, 1, {6, 2}, 0, false},
+    {3, nullptr, false, true, 1, 0, {}, 15400, false},
+    {4, nullptr, false, true, 4, 1, {4, 4}, 0, false},
+    {4, nullptr, false, false, 1, 0, {}, 0, false},
+    {5, nullptr, false, true, 5, 1, {5, 5}, 0, true},
+    {5, nullptr, false, false, 1, 0, {}, 0, false},
+};
+
+TEST_F(PageFixture, EachSourceDeliversItsImageOrRestoresTheRadio) {
+    writeImage(root.path() / "photo.png", {7, 5}, Qt::blue, "PNG");
+    std::ofstream(root.path() / "text.png") << "not an image";
+    fs::create_directories(root.path() / "dir.png");
+    for (std::size_t i = 0; i < std::size(kSources); ++i) {
+        const SourceRow& r = kSources[i];
+        messages.clear();
+        dialogOk = r.dialogOk;
+        if (!r.file || !*r.file)
+            fileAnswer.reset();
+        else
+            fileAnswer = QString::fromStdString((root.path() / (std::string(r.file) == "dir" ? "dir.png" : r.file)).string());
+        if (r.clipboardImage)
+            QApplication::clipboard()->setImage(filled({6, 2}, Qt::green));
+        else
+            QApplication::clipboard()->clear();
+        PictureProperty p;
+        p.imageSource = 1;
+        CTabPictureDlg page(&p, nullptr);
+        page.initializeOnce();
+        control<QRadioButton>(page, 43108 + r.radio)->click();
+        EXPECT_EQ(page.source, r.shownAfter) << "row " << i;
+        EXPECT_TRUE(control<QRadioButton>(page, 43108 + r.shownAfter)->isChecked()) << "row " << i;
+        EXPECT_EQ(page.sourceData().flag, r.flag) << "row " << i;
+        EXPECT_EQ(page.sourceData().image.size(), r.image.isValid() ? r.image : QSize(0, 0)) << "row " << i;
+        if (r.flag) {
+            EXPECT_EQ(page.sourceData().sourceKind, r.radio) << "row " << i;
+        }
+        EXPECT_EQ(messages, r.message ? std::vector<int>{r.message} : std::vector<int>{}) << "row " << i;
+        EXPECT_EQ(control<QPushButton>(page, 43114)->isEnabled(), r.cameraSettings) << "row " << i;
+    }
+}
+
+TEST_F(PageFixture, AFailedSecondFileKeepsTheFirstImage) {
+    writeImage(root.path() / "photo.png", {7, 5}, Qt::blue, "PNG");
+    std::ofstream(root.path() / "broken.jpg") << "nope";
+    PictureProperty p;
+    CTabPictureDlg page(&p, nullptr);
+    page.initializeOnce();
+    fileAnswer = QString::fromStdString((root.path() / "photo.png").string());
+    control<QRadioButton>(page, 43109)->click();
+    fileAnswer = QString::fromStdString((root.path() / "broken.jpg").string());
+    control<QRadioButton>(page, 43108)->click();
+    EXPECT_EQ(page.source, 1);
+    EXPECT_EQ(page.sourceData().filePath, QString::fromStdString((root.path() / "photo.png").string()));
+    EXPECT_EQ(page.sourceData().image.size(), QSize(7, 5));
+    EXPECT_EQ(page.sourceData().flag, 1u);
+    page.SendMessage(CTabPage::kApplyRequest);
+    EXPECT_EQ(p.imageSource, 1);
+}
+
+TEST_F(PageFixture, TheDefaultPageOnlyRemembersTheSourceKind) {
+    CTabPictureDlg page(nullptr, nullptr);
+    page.initializeOnce();
+    control<QRadioButton>(page, 43113)->click();
+    EXPECT_EQ(fileDialogs, 0);
+    EXPECT_TRUE(control<QPushButton>(page, 43114)->isEnabled());
+    control<QRadioButton>(page, 43108)->click();
+    EXPECT_EQ(fileDialogs, 0);
+    EXPECT_EQ(page.sourceData().flag, 0u);
+    control<QRadioButton>(page, 43110)->click();
+    page.SendMessage(CTabPage::kApplyRequest);
+    EXPECT_EQ(AppSettingManager::GetInstance()->userDefaults.picture->imageSource, 2);
+    // The factory record: keep the aspect and fit, no border, fit clear, embedded.
+    page.SendMessage(CTabPage::kDefaultRequest);
+    EXPECT_TRUE(control<QRadioButton>(page, 43103)->isChecked());
+    EXPECT_EQ(control<QComboBox>(page, 43105)->currentIndex(), 0);
+    EXPECT_TRUE(control<QRadioButton>(page, 43108)->isChecked());
+}
+
+TEST_F(PageFixture, SeveralPicturesShareNoSourceAndAMixedFitSteps) {
+    PictureProperty p;
+    p.imageSource = 4;
+    p.borderStyle = 2;
+    CommonFieldMask mask{kScaleMode, 0};
+    CTabPictureDlg page(&p, &mask);
+    page.initializeOnce();
+    for (int id = 43108; id <= 43114; ++id)
+        EXPECT_FALSE(control<QWidget>(page, id)->isEnabled()) << "control " << id;
+    EXPECT_EQ(control<QComboBox>(page, 43105)->currentIndex(), -1);
+    auto* fit = control<QCheckBox>(page, 43106);
+    EXPECT_EQ(fit->checkState(), Qt::PartiallyChecked);
+    fit->click();
+    EXPECT_EQ(fit->checkState(), Qt::Unchecked);
+    fit->click();
+    EXPECT_EQ(fit->checkState(), Qt::Checked);
+    p.imageSource = 0;
+    page.SendMessage(CTabPage::kApplyRequest);
+    EXPECT_EQ(mask.low & (kTrackSize | kBorder | kSinglePicture), kTrackSize);
+    EXPECT_EQ(p.trackImageSize, 1);
+    EXPECT_EQ(p.borderStyle, 2);
+    EXPECT_EQ(p.imageSource, 0);
+}
+
+TEST_F(PageFixture, CameraSettingsWithoutACameraSayNoDeviceWasFound) {
+    setCameraSourceFactory([] { return std::make_unique<NoCameras>(); });
+    PictureProperty p;
+    p.imageSource = 5;
+    CTabPictureDlg page(&p, nullptr);
+    page.initializeOnce();
+    control<QPushButton>(page, 43114)->click();
+    EXPECT_EQ(messages, std::vector<int>{15401});
+}
+
+struct FramePageFixture : EditingFixture {
+    fs::path decoration;
+    void SetUp() override {
+        EditingFixture::SetUp();
+        ASSERT_NE(AppSettingManager::GetInstance(), nullptr);
+        decoration = settings() / "Decoration";
+    }
+    void packages(int count) {
+        for (int i = 0; i < count; ++i)
+            writeFramePackage(decoration, root.path() / "C", "Frame" + std::to_string(10 + i) + "p.kxdc");
+        AppSettingManager::GetInstance()->loadFrameList();
+    }
+};
+
+TEST_F(FramePageFixture, TheFrameOfTheObjectIsSelectedAndApplied) {
+    packages(4);
+    struct Row {
+        const char16_t* current;
+        std::uint32_t maskLow; // ~0: no mask
+        int selected;
+    };
+    const Row rows[] = {{u"Frame12p.kxdc", ~0u, 2}, {u"Gone.kxdc", ~0u, 0}, {u"Frame13p.kxdc", kFrameKeepAspect, 0}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        DecoProperty p;
+        p.frameName.assign(rows[i].current);
+        p.keepAspect = 1;
+        CommonFieldMask mask{rows[i].maskLow, 0};
+        CTabFrameDlg page(&p, rows[i].maskLow == ~0u ? nullptr : &mask);
+        page.initializeOnce();
+        EXPECT_EQ(page.view()->grid().selection, rows[i].selected) << "row " << i;
+        EXPECT_TRUE(control<QCheckBox>(page, 43302)->isHidden()) << "row " << i;
+        page.view()->grid().selection = 3;
+        page.SendMessage(CTabPage::kApplyRequest);
+        EXPECT_EQ(std::u16string(p.frameName.get()), u"Frame13p.kxdc") << "row " << i;
+        EXPECT_EQ(p.keepAspect, 1) << "row " << i;
+    }
+}
+
+TEST_F(FramePageFixture, WithoutFramesApplyKeepsTheNameAndDefaultsSelectTheFirst) {
+    DecoProperty p;
+    p.frameName.assign(u"Frame11p.kxdc");
+    {
+        CTabFrameDlg page(&p, nullptr);
+        page.initializeOnce();
+        page.SendMessage(CTabPage::kApplyRequest);
+        EXPECT_EQ(std::u16string(p.frameName.get()), u"Frame11p.kxdc");
+    }
+    packages(3);
+    CTabFrameDlg defaults(nullptr, nullptr);
+    defaults.initializeOnce();
+    defaults.view()->grid().selection = 2;
+    defaults.SendMessage(CTabPage::kDefaultRequest);
+    EXPECT_EQ(defaults.view()->grid().selection, 0);
+}
+
+TEST_F(FramePageFixture, TheRegisteredPagesJoinTheirDialogs) {
+    RegisterEditingPages();
+    const propertyui::PageFactories& made = propertyui::pageFactories();
+    ASSERT_TRUE(made.pictureSource && made.frame && made.pictureContents);
+    std::unique_ptr<CTabPage> picture = made.pictureSource(nullptr, nullptr);
+    EXPECT_EQ(picture->objectName(), QStringLiteral("1553"));
+    // A page without a new image records no change of contents.
+    bool recorded = false;
+    setPictureContentsRecorder([&](LabelObject*, PictureSourceData&) { return recorded = true; });
+    EXPECT_TRUE(made.pictureContents(*picture, nullptr));
+    EXPECT_FALSE(recorded);
+    static_cast<CTabPictureDlg&>(*picture).sourceData().flag = 1;
+    EXPECT_TRUE(made.pictureContents(*picture, nullptr));
+    EXPECT_TRUE(recorded);
+    setPictureContentsRecorder({});
+    propertyui::setPageFactories({});
+}
+
+} // namespace
