@@ -6,6 +6,7 @@
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/KbxLabelManager.h"
 #include "app/commands/CCommandHistory.h"
+#include "app/editing/EditingPages.h"
 #include "app/frame/CAboutDlg.h"
 #include "app/frame/CFormatToolBar.h"
 #include "app/frame/CKBXDoc.h"
@@ -334,6 +335,7 @@ bool CKBXApp::InitInstance() {
     else
         MeasureUnit = unit == 2 ? 1 : 0;
     FillObjectCreators();
+    RegisterEditingPages();
     fillDefaultFontNames();
     readProfile();
     PreLoadState();
