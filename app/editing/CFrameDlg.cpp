@@ -87,6 +87,20 @@ void CMyFrameView::setPaths(std::vector<std::u16string> paths) {
     grid().setItemCount(int(paths_.size()));
 }
 
+void CMyFrameView::selectFrame(const std::u16string& frameName) {
+    std::u16string path;
+    KbxDecoImage::packagePath(frameName, path);
+    grid().selection = 0;
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+        if (!path.empty() && paths_[i] == path) {
+            grid().selection = int(i);
+            break;
+        }
+    }
+    grid().setupScroll();
+    syncScrollBar();
+}
+
 QImage CMyFrameView::thumbnail(int index) const {
     if (index < 0 || std::size_t(index) >= thumbnails_.size())
         return {};
@@ -124,19 +138,8 @@ void CFrameDlg::OnInitDialog() {
     kbxlog::debug(u"Select Frame Dialog:Initialize");
     const std::u16string current = m_pFrameName ? *m_pFrameName : std::u16string();
     m_paths = validatedFramePaths();
-    std::u16string currentPath;
-    KbxDecoImage::packagePath(current, currentPath);
     m_view->setPaths(m_paths);
-    ThumbnailGrid& grid = m_view->grid();
-    grid.selection = 0;
-    for (std::size_t i = 0; i < m_paths.size(); ++i) {
-        if (!currentPath.empty() && m_paths[i] == currentPath) {
-            grid.selection = int(i);
-            break;
-        }
-    }
-    grid.setupScroll();
-    m_view->syncScrollBar();
+    m_view->selectFrame(current);
 }
 
 void CFrameDlg::OnOK() {

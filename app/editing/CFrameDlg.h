@@ -31,6 +31,8 @@ public:
     // Takes the paths and composes each frame's thumbnail on a 210 x 126 canvas.
     void setPaths(std::vector<std::u16string> paths);
     const std::vector<std::u16string>& paths() const { return paths_; }
+    // Selects the frame of the file name (the first frame when it is not listed) and scrolls to it.
+    void selectFrame(const std::u16string& frameName);
     // The thumbnail canvas of an item (null when it has none).
     QImage thumbnail(int index) const;
 

@@ -76,26 +76,36 @@ QString CPictureDlg::initialImageFolder() {
     return QString::fromStdU16String(platform::toNativePath(folder).u16string());
 }
 
-bool CPictureDlg::selectImageFile() {
+int CPictureDlg::askImageFile(QWidget* owner, QString& path, QImage& image) {
     editing::OpenFileRequest request;
     for (int stringId = editing::kFilterAllImages; stringId <= editing::kFilterGif; ++stringId)
-        request.filter += editing::loadText(stringId, this);
-    request.title = editing::loadText(editing::kImportImageTitle, this);
+        request.filter += editing::loadText(stringId, owner);
+    request.title = editing::loadText(editing::kImportImageTitle, owner);
     request.initialFolder = initialImageFolder();
     request.flags = editing::kOfnFileMustExist | editing::kOfnHideReadOnly;
     QString chosen;
-    if (!editing::getOpenFileName(nullptr, request, chosen)) {
-        endDialog(editing::kIdCancel);
-        return false;
-    }
+    if (!editing::getOpenFileName(nullptr, request, chosen))
+        return 0;
     std::u16string logText = u"File Path = ";
     logText += chosen.toStdU16String();
     kbxlog::debug(logText);
-    QImage image;
-    if (!editing::loadImageFile(chosen, image)) {
+    QImage loaded;
+    if (!editing::loadImageFile(chosen, loaded)) {
         KBX_LOG_ERR(u"[3001] Failed to Read Image File", logText, kLogReadImageFailed);
-        editing::showMessageById(editing::kCannotOpenFile, this, editing::kMbOk | editing::kMbIconWarning);
-        if (m_pData)
+        editing::showMessageById(editing::kCannotOpenFile, owner, editing::kMbOk | editing::kMbIconWarning);
+        return -1;
+    }
+    path = chosen;
+    image = std::move(loaded);
+    return 1;
+}
+
+bool CPictureDlg::selectImageFile() {
+    QString chosen;
+    QImage image;
+    const int result = askImageFile(this, chosen, image);
+    if (result <= 0) {
+        if (result < 0 && m_pData)
             m_pData->flag = 1;
         endDialog(editing::kIdCancel);
         return false;

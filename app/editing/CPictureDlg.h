@@ -35,6 +35,9 @@ public:
     // The folder the file-open dialog starts in: the public pictures folder of the drive of the user's
     // roaming application data.
     static QString initialImageFolder();
+    // The file-open dialog for an image: 1 with the path and the decoded image, 0 when cancelled, -1 when
+    // the file cannot be read (logged and told; path and image unchanged).
+    static int askImageFile(QWidget* owner, QString& path, QImage& image);
 
     std::int32_t m_nSourceIndex = 0;
     std::int32_t m_nDone = 0;

@@ -4,7 +4,6 @@
 
 #include "Models/Common/KbxModelLog.h"
 #include "Models/core/KbxAppSettingManager.h"
-#include "Models/core/KbxDecoImage.h"
 #include "app/editing/property/PageControls.h"
 #include "app/editing/property/PropertyText.h"
 
@@ -35,28 +34,7 @@ CTabFrameDlg::~CTabFrameDlg() {
 }
 
 DecoProperty* CTabFrameDlg::target(bool factory, bool userDefault) const {
-    if (property_ && !factory && !userDefault)
-        return property_;
-    AppSettingManager* settings = AppSettingManager::GetInstance();
-    if (!settings)
-        return nullptr;
-    kbxlog::debug(factory ? u"Get Default of Frame Property:Call" : u"Get User Default of Frame Property:Call");
-    return factory ? settings->factoryDefaults.deco.get() : settings->userDefaults.deco.get();
-}
-
-// The frame of the name, or the first frame when it is not in the list.
-void CTabFrameDlg::select(const std::u16string& frameName) {
-    std::u16string path;
-    KbxDecoImage::packagePath(frameName, path);
-    ThumbnailGrid& grid = m_view->grid();
-    grid.selection = 0;
-    for (std::size_t i = 0; i < m_paths.size(); ++i)
-        if (!path.empty() && m_paths[i] == path) {
-            grid.selection = int(i);
-            break;
-        }
-    grid.setupScroll();
-    m_view->syncScrollBar();
+    return propertyui::pageRecord(property_, factory, userDefault, &ObjectDefaults::deco, u"Frame");
 }
 
 bool CTabFrameDlg::OnInitDialog() {
@@ -69,7 +47,7 @@ bool CTabFrameDlg::OnInitDialog() {
         current = p->frameName.get();
     m_paths = validatedFramePaths();
     m_view->setPaths(m_paths);
-    select(current);
+    m_view->selectFrame(current);
     if (p)
         keepAspect = known(kFrameKeepAspect) ? (p->keepAspect ? 1 : 0) : 2;
     aspect_->hide();
@@ -82,7 +60,7 @@ int CTabFrameDlg::OnDefaultRequest() {
     const DecoProperty* d = target(property_ == nullptr, property_ != nullptr);
     if (!d || m_paths.empty())
         return 0;
-    select(d->frameName.get() ? std::u16string(d->frameName.get()) : std::u16string());
+    m_view->selectFrame(d->frameName.get() ? std::u16string(d->frameName.get()) : std::u16string());
     keepAspect = d->keepAspect ? 1 : 0;
     propertyui::setBoxState(aspect_, keepAspect);
     return 0;

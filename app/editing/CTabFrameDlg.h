@@ -33,7 +33,6 @@ public:
 
 private:
     DecoProperty* target(bool factory, bool userDefault) const;
-    void select(const std::u16string& frameName);
 
     DecoProperty* property_;
     CommonFieldMask* mask_;

@@ -6,8 +6,7 @@
 #include "CScreenCaptureDlg.h"
 #include "CameraSource.h"
 #include "EditingMessage.h"
-#include "EditingSeams.h"
-#include "ImageFiles.h"
+#include "EditingText.h"
 #include "ProfileString.h"
 
 #include "Models/Common/KbxModelLog.h"
@@ -32,10 +31,7 @@ using namespace fieldmask;
 namespace {
 
 constexpr int kFirstSource = 43108;
-constexpr std::uint32_t kLogReadImageFailed = 0x3700;
 constexpr std::uint32_t kLogNoCaptureDevice = 0x1053;
-constexpr int kCannotProcessImage = 15400;
-constexpr int kNoCaptureDevice = 15401;
 constexpr char16_t kProfileSection[] = u"VaDOREDO";
 constexpr char16_t kProfileKey[] = u"VideoDevice2";
 
@@ -77,7 +73,7 @@ bool runCamera(QWidget* owner, PictureSourceData& data) {
 }
 
 int message(int stringId, QWidget* owner) {
-    return propertyui::showMessageById(stringId, owner, propertyui::kMbOk | propertyui::kMbIconWarning);
+    return editing::showMessageById(stringId, owner, editing::kMbOk | editing::kMbIconWarning);
 }
 
 } // namespace
@@ -110,11 +106,13 @@ CTabPictureDlg::CTabPictureDlg(PictureProperty* property, CommonFieldMask* mask,
     sources_ = new QButtonGroup(this);
     auto* sourceGrid = new QGridLayout(sourceGroup);
     for (int i = 0; i < 6; ++i) {
-        auto* radio = named(new QRadioButton(propertyui::text(kFirstSource + i), sourceGroup), kFirstSource + i);
+        auto* radio =
+            named(new QRadioButton(propertyui::text(kFirstSource + i), sourceGroup), kFirstSource + i);
         sources_->addButton(radio, kFirstSource + i);
         sourceGrid->addWidget(radio, i % 3, i / 3);
     }
-    cameraSettings_ = named(new QPushButton(propertyui::text(kCameraSettingsId), sourceGroup), kCameraSettingsId);
+    cameraSettings_ =
+        named(new QPushButton(propertyui::text(kCameraSettingsId), sourceGroup), kCameraSettingsId);
     sourceGrid->addWidget(cameraSettings_, 3, 1);
     auto* layout = new QGridLayout(this);
     layout->addWidget(scaleGroup, 0, 0);
@@ -133,13 +131,7 @@ CTabPictureDlg::~CTabPictureDlg() {
 }
 
 PictureProperty* CTabPictureDlg::target(bool factory, bool userDefault) const {
-    if (property_ && !factory && !userDefault)
-        return property_;
-    AppSettingManager* settings = AppSettingManager::GetInstance();
-    if (!settings)
-        return nullptr;
-    kbxlog::debug(factory ? u"Get Default of Picture Property:Call" : u"Get User Default of Picture Property:Call");
-    return factory ? settings->factoryDefaults.picture.get() : settings->userDefaults.picture.get();
+    return propertyui::pageRecord(property_, factory, userDefault, &ObjectDefaults::picture, u"Picture");
 }
 
 void CTabPictureDlg::readControls() {
@@ -204,25 +196,11 @@ void CTabPictureDlg::delivered(int kind) {
 }
 
 bool CTabPictureDlg::fetchFile(int kind) {
-    editing::OpenFileRequest request;
-    for (int id = 15101; id <= 15106; ++id)
-        request.filter += propertyui::text(id);
-    request.title = propertyui::text(15100);
-    request.initialFolder = CPictureDlg::initialImageFolder();
-    request.flags = editing::kOfnFileMustExist | editing::kOfnHideReadOnly;
     QString chosen;
-    if (!editing::getOpenFileName(this, request, chosen))
-        return false;
-    std::u16string logText = u"File Path = ";
-    logText += chosen.toStdU16String();
-    kbxlog::debug(logText);
     QImage image;
     // Only a regular file under the size cap is read; anything else counts as unreadable.
-    if (!editing::loadImageFile(chosen, image)) {
-        KBX_LOG_ERR(u"[3001] Failed to Read Image File", logText, kLogReadImageFailed);
-        message(15402, this);
+    if (CPictureDlg::askImageFile(this, chosen, image) <= 0)
         return false;
-    }
     m_sourceData.filePath = chosen;
     m_sourceData.image = std::move(image);
     delivered(kind);
@@ -234,7 +212,7 @@ bool CTabPictureDlg::fetchClipboard() {
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     QImage image = data && data->hasImage() ? clipboard->image() : QImage();
     if (image.isNull()) {
-        message(kCannotProcessImage, this);
+        message(editing::kCannotProcessImage, this);
         return false;
     }
     m_sourceData.image = std::move(image);
@@ -261,38 +239,24 @@ void CTabPictureDlg::OnSourceClicked(int controlId) {
     case 1:
         ok = fetchFile(i);
         break;
-    case 2: {
-        // The capture works on a copy so that a cancelled run leaves the last good image in place.
+    case 2:
+    case 4:
+    case 5: {
+        // The dialog works on a copy so that a cancelled run leaves the last good image in place.
         PictureSourceData trial = m_sourceData;
-        ok = runScreenCapture(this, trial) && !trial.image.isNull();
+        const auto run = i == 2 ? runScreenCapture : i == 4 ? runClipArt : runCamera;
+        ok = run(this, trial) && !trial.image.isNull();
         if (ok) {
+            if (i == 4)
+                m_sourceData.filePath = trial.filePath;
             m_sourceData.image = std::move(trial.image);
-            delivered(2);
+            delivered(i);
         }
         break;
     }
     case 3:
         ok = fetchClipboard();
         break;
-    case 4: {
-        PictureSourceData trial = m_sourceData;
-        ok = runClipArt(this, trial) && !trial.image.isNull();
-        if (ok) {
-            m_sourceData.filePath = trial.filePath;
-            m_sourceData.image = std::move(trial.image);
-            delivered(4);
-        }
-        break;
-    }
-    case 5: {
-        PictureSourceData trial = m_sourceData;
-        ok = runCamera(this, trial) && !trial.image.isNull();
-        if (ok) {
-            m_sourceData.image = std::move(trial.image);
-            delivered(5);
-        }
-        break;
-    }
     default:
         break;
     }
@@ -308,7 +272,7 @@ void CTabPictureDlg::OnCameraSettingsClicked() {
     const int count = camera ? camera->enumerate(found) : -1;
     if (count == 0) {
         KBX_LOG_ERR(u"[1001] Failed to Find Capture Device", u"", kLogNoCaptureDevice);
-        message(kNoCaptureDevice, this);
+        message(editing::kNoCaptureDevice, this);
         return;
     }
     if (count < 0)

@@ -71,6 +71,7 @@ constexpr TextRow kTexts[] = {
     // Messages.
     {kOutOfMemory, u"内存不足。"},
     {kNoMoreFieldLinks, u"无法添加更多字段链接。"},
+    {kCannotProcessImage, u"处理图像时出错。"},
     {kNoCaptureDevice, u"处理图像时出错。\n未找到捕获设备。"},
     {kCannotOpenFile, u"无法打开指定的文件。"},
     {kStringMissing, u"无法加载字符串资源。"},

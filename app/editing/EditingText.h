@@ -12,10 +12,11 @@ namespace editing {
 inline constexpr int kImportImageTitle = 15100; // title of the image file-open dialog
 inline constexpr int kFilterAllImages = 15101;  // 15101 to 15106: the file-type filter pairs
 inline constexpr int kFilterGif = 15106;
-inline constexpr int kNoCaptureDevice = 15401;  // error: no capture device was found
-inline constexpr int kCannotOpenFile = 15402;   // warning: the specified file cannot be opened
-inline constexpr int kStringMissing = 15405;    // error: a text could not be loaded
-inline constexpr int kNoMoreFieldLinks = 15404; // no more field links can be added
+inline constexpr int kCannotProcessImage = 15400; // warning: an error occurred while processing the image
+inline constexpr int kNoCaptureDevice = 15401;    // error: no capture device was found
+inline constexpr int kCannotOpenFile = 15402;     // warning: the specified file cannot be opened
+inline constexpr int kStringMissing = 15405;      // error: a text could not be loaded
+inline constexpr int kNoMoreFieldLinks = 15404;   // no more field links can be added
 inline constexpr int kOutOfMemory = 11006;
 inline constexpr int kNewReturnAddressName = 10600;  // the name proposed for a new return address
 inline constexpr int kSameReturnAddressName = 10601; // warning: the name is in the list already

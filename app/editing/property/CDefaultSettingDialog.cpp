@@ -167,8 +167,8 @@ void AddDefaultSettingPages(CDefaultSettingDialog& dialog) {
     dialog.AddPage({new CTabPictureSetupDlg(nullptr, nullptr), CTabPictureSetupDlg::kTemplateId,
                     CTabPictureSetupDlg::kCaptionId},
                    2);
-    dialog.AddPage({new CTabIllustDlg(nullptr, nullptr), CTabIllustDlg::kTemplateId, CTabIllustDlg::kCaptionId},
-                   4);
+    dialog.AddPage(
+        {new CTabIllustDlg(nullptr, nullptr), CTabIllustDlg::kTemplateId, CTabIllustDlg::kCaptionId}, 4);
     if (made.frame)
         dialog.AddPage(madePage(made.frame(nullptr, nullptr)), 5);
     dialog.AddPage({new CTabDateDlg(nullptr, nullptr), CTabDateDlg::kTemplateId, CTabDateDlg::kCaptionId}, 6);

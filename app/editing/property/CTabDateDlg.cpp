@@ -138,14 +138,7 @@ std::vector<CMyEdit*> CTabDateDlg::userEdits() const {
 }
 
 DateTimeProperty* CTabDateDlg::target(bool factory, bool userDefault) const {
-    if (property_ && !factory && !userDefault)
-        return property_;
-    AppSettingManager* settings = AppSettingManager::GetInstance();
-    if (!settings)
-        return nullptr;
-    kbxlog::debug(factory ? u"Get Default of Date-Time Property:Call"
-                          : u"Get User Default of Date-Time Property:Call");
-    return factory ? settings->factoryDefaults.dateTime.get() : settings->userDefaults.dateTime.get();
+    return propertyui::pageRecord(property_, factory, userDefault, &ObjectDefaults::dateTime, u"Date-Time");
 }
 
 bool CTabDateDlg::singleObject() const {

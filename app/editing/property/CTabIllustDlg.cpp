@@ -72,13 +72,7 @@ CTabIllustDlg::~CTabIllustDlg() {
 }
 
 IllustProperty* CTabIllustDlg::target(bool factory, bool userDefault) const {
-    if (property_ && !factory && !userDefault)
-        return property_;
-    AppSettingManager* settings = AppSettingManager::GetInstance();
-    if (!settings)
-        return nullptr;
-    kbxlog::debug(factory ? u"Get Default of Drawing Property:Call" : u"Get User Default of Drawing Property:Call");
-    return factory ? settings->factoryDefaults.illust.get() : settings->userDefaults.illust.get();
+    return propertyui::pageRecord(property_, factory, userDefault, &ObjectDefaults::illust, u"Drawing");
 }
 
 void CTabIllustDlg::readControls() {

@@ -57,10 +57,9 @@ CTabPictureSetupDlg::CTabPictureSetupDlg(PictureProperty* property, CommonFieldM
         return group;
     };
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(half(43150, 43151, 43153, 43152, 43154, keepBrightnessBox_, brightnessBar_, brighter_,
-                           darker_));
     layout->addWidget(
-        half(43155, 43156, 43158, 43157, 43159, keepContrastBox_, contrastBar_, less_, more_));
+        half(43150, 43151, 43153, 43152, 43154, keepBrightnessBox_, brightnessBar_, brighter_, darker_));
+    layout->addWidget(half(43155, 43156, 43158, 43157, 43159, keepContrastBox_, contrastBar_, less_, more_));
     auto* ditherGroup = named(new QGroupBox(propertyui::text(43160), this), 43160);
     dithers_ = new QButtonGroup(this);
     auto* row = new QHBoxLayout(ditherGroup);
@@ -82,13 +81,7 @@ CTabPictureSetupDlg::~CTabPictureSetupDlg() {
 }
 
 PictureProperty* CTabPictureSetupDlg::target(bool factory, bool userDefault) const {
-    if (property_ && !factory && !userDefault)
-        return property_;
-    AppSettingManager* settings = AppSettingManager::GetInstance();
-    if (!settings)
-        return nullptr;
-    kbxlog::debug(factory ? u"Get Default of Picture Property:Call" : u"Get User Default of Picture Property:Call");
-    return factory ? settings->factoryDefaults.picture.get() : settings->userDefaults.picture.get();
+    return propertyui::pageRecord(property_, factory, userDefault, &ObjectDefaults::picture, u"Picture");
 }
 
 void CTabPictureSetupDlg::readControls() {

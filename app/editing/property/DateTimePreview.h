@@ -30,7 +30,8 @@ std::int32_t storedFormat(int shown, int timeStyle, bool expiry);
 std::int32_t storedDateStyle(int dateStyle, bool expiry);
 
 // The preview of a moment; empty for a type or shown value of none. hourWord may be empty.
-QString previewText(int type, int shown, int dateStyle, int timeStyle, const Moment& m, const QString& hourWord);
+QString previewText(int type, int shown, int dateStyle, int timeStyle, const Moment& m,
+                    const QString& hourWord);
 
 // now plus days and hours, rolling over months and years; now itself when the sum is out of range.
 Moment addExpiry(const Moment& now, int days, int hours);

@@ -252,17 +252,15 @@ bool EditDateTimeObjectProperty(const ObjectSelection& selection) {
 
 bool EditPictureObjectProperty(const ObjectSelection& selection) {
     kbxlog::debug(u"Image Object:Property:Call");
-    const KindDialog<PictureProperty> kind{1,
-                                           [](CPropertyDialog& d, PageSet& p, PictureProperty& w,
-                                              CommonFieldMask* m, const ObjectSelection& s) {
-                                               p.pictureSource =
-                                                   p.addMade(d, propertyui::pageFactories().pictureSource, &w, m);
-                                               p.add(d, std::make_unique<CTabPictureSetupDlg>(&w, m),
-                                                     CTabPictureSetupDlg::kTemplateId,
-                                                     CTabPictureSetupDlg::kCaptionId);
-                                               positionOnly(d, p, m, s);
-                                           },
-                                           ClonePicturePropertyMasked};
+    const KindDialog<PictureProperty> kind{
+        1,
+        [](CPropertyDialog& d, PageSet& p, PictureProperty& w, CommonFieldMask* m, const ObjectSelection& s) {
+            p.pictureSource = p.addMade(d, propertyui::pageFactories().pictureSource, &w, m);
+            p.add(d, std::make_unique<CTabPictureSetupDlg>(&w, m), CTabPictureSetupDlg::kTemplateId,
+                  CTabPictureSetupDlg::kCaptionId);
+            positionOnly(d, p, m, s);
+        },
+        ClonePicturePropertyMasked};
     return runPropertyDialog(selection, kind, GetPictureObjectsCommonMask(selection));
 }
 
@@ -282,38 +280,37 @@ bool EditBarcodeObjectProperty(const ObjectSelection& selection) {
 
 bool EditDrawingObjectProperty(const ObjectSelection& selection) {
     kbxlog::debug(u"Drawing Object:Property:Call");
-    const KindDialog<IllustProperty> kind{3,
-                                          [](CPropertyDialog& d, PageSet& p, IllustProperty& w,
-                                             CommonFieldMask* m, const ObjectSelection& s) {
-                                              p.add(d, std::make_unique<CTabIllustDlg>(&w, m),
-                                                    CTabIllustDlg::kTemplateId, CTabIllustDlg::kCaptionId);
-                                              positionOnly(d, p, m, s);
-                                          },
-                                          CloneIllustPropertyMasked};
+    const KindDialog<IllustProperty> kind{
+        3,
+        [](CPropertyDialog& d, PageSet& p, IllustProperty& w, CommonFieldMask* m, const ObjectSelection& s) {
+            p.add(d, std::make_unique<CTabIllustDlg>(&w, m), CTabIllustDlg::kTemplateId,
+                  CTabIllustDlg::kCaptionId);
+            positionOnly(d, p, m, s);
+        },
+        CloneIllustPropertyMasked};
     return runPropertyDialog(selection, kind, GetDrawingObjectsCommonMask(selection));
 }
 
 bool EditFrameObjectProperty(const ObjectSelection& selection) {
     kbxlog::debug(u"Frame Object:Property:Call");
-    const KindDialog<DecoProperty> kind{4,
-                                        [](CPropertyDialog& d, PageSet& p, DecoProperty& w, CommonFieldMask* m,
-                                           const ObjectSelection& s) {
-                                            p.addMade(d, propertyui::pageFactories().frame, &w, m);
-                                            positionOnly(d, p, m, s);
-                                        },
-                                        CloneDecoPropertyMasked};
+    const KindDialog<DecoProperty> kind{
+        4,
+        [](CPropertyDialog& d, PageSet& p, DecoProperty& w, CommonFieldMask* m, const ObjectSelection& s) {
+            p.addMade(d, propertyui::pageFactories().frame, &w, m);
+            positionOnly(d, p, m, s);
+        },
+        CloneDecoPropertyMasked};
     return runPropertyDialog(selection, kind, GetFrameObjectsCommonMask(selection));
 }
 
 bool EditAddressObjectProperty(const ObjectSelection& selection) {
-    const KindDialog<AddressProperty> kind{6,
-                                           [](CPropertyDialog& d, PageSet& p, AddressProperty& w,
-                                              CommonFieldMask* m, const ObjectSelection& s) {
-                                               p.addMade(d, propertyui::pageFactories().returnAddress, &w, m,
-                                                         s.size() > 1);
-                                               positionOnly(d, p, m, s);
-                                           },
-                                           CloneAddressPropertyMasked};
+    const KindDialog<AddressProperty> kind{
+        6,
+        [](CPropertyDialog& d, PageSet& p, AddressProperty& w, CommonFieldMask* m, const ObjectSelection& s) {
+            p.addMade(d, propertyui::pageFactories().returnAddress, &w, m, s.size() > 1);
+            positionOnly(d, p, m, s);
+        },
+        CloneAddressPropertyMasked};
     return runPropertyDialog(selection, kind, GetAddressObjectsCommonMask(selection));
 }
 

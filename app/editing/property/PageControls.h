@@ -1,11 +1,34 @@
 #pragma once
-// Small helpers the property pages share: a radio group that can show no choice, and the three-state boxes
-// that the pages step themselves.
+// Small helpers the property pages share: the record a page edits, a radio group that can show no choice,
+// and the three-state boxes that the pages step themselves.
+
+#include "Models/Common/KbxModelLog.h"
+#include "Models/core/KbxAppSettingManager.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 
+#include <memory>
+#include <string>
+#include <string_view>
+
 namespace propertyui {
+
+// The given record, or (logged by the kind's name) the user default or the factory default of its kind.
+template <typename Record>
+Record* pageRecord(Record* given, bool factory, bool userDefault,
+                   std::unique_ptr<Record> ObjectDefaults::*kind, std::u16string_view kindName) {
+    if (given && !factory && !userDefault)
+        return given;
+    AppSettingManager* settings = AppSettingManager::GetInstance();
+    if (!settings)
+        return nullptr;
+    std::u16string line = factory ? u"Get Default of " : u"Get User Default of ";
+    line += kindName;
+    line += u" Property:Call";
+    kbxlog::debug(line);
+    return ((factory ? settings->factoryDefaults : settings->userDefaults).*kind).get();
+}
 
 // Checks the button of the id; none for an id without a button (-1).
 inline void checkRadio(QButtonGroup* group, int id) {

@@ -113,7 +113,8 @@ inline void writeImage(const fs::path& file, QSize size, QColor colour, const ch
 }
 
 // Eight gray pieces (corners 8 x 8, edges 4 x 8 and 8 x 4), black, packed as Decoration/name.
-inline void writeFramePackage(const fs::path& decoration, const fs::path& stageRoot, const std::string& name) {
+inline void writeFramePackage(const fs::path& decoration, const fs::path& stageRoot,
+                              const std::string& name) {
     const fs::path stage = stageRoot / ("stage-" + name) / "Contents";
     fs::create_directories(stage);
     const QSize sizes[] = {{8, 8}, {4, 8}, {8, 8}, {8, 4}, {8, 4}, {8, 8}, {4, 8}, {8, 8}};
@@ -127,5 +128,20 @@ inline void writeFramePackage(const fs::path& decoration, const fs::path& stageR
     ASSERT_TRUE(packFolder(platform::toWindowsPath(stage), platform::toWindowsPath(decoration / name), ""));
     fs::remove_all(stage.parent_path());
 }
+
+// The user's Decoration folder, filled with generated packages named Frame10p.kxdc, Frame11p.kxdc, ...
+struct FrameFixture : EditingFixture {
+    fs::path decoration;
+    void SetUp() override {
+        EditingFixture::SetUp();
+        ASSERT_NE(AppSettingManager::GetInstance(), nullptr);
+        decoration = settings() / "Decoration";
+    }
+    void packages(int count) {
+        for (int i = 0; i < count; ++i)
+            writeFramePackage(decoration, root.path() / "C", "Frame" + std::to_string(10 + i) + "p.kxdc");
+        AppSettingManager::GetInstance()->loadFrameList();
+    }
+};
 
 } // namespace editingtest

@@ -14,20 +14,6 @@ using namespace editingtest;
 
 namespace {
 
-struct FrameFixture : EditingFixture {
-    fs::path decoration;
-    void SetUp() override {
-        EditingFixture::SetUp();
-        ASSERT_NE(AppSettingManager::GetInstance(), nullptr);
-        decoration = settings() / "Decoration";
-    }
-    void packages(int count) {
-        for (int i = 0; i < count; ++i)
-            writeFramePackage(decoration, root.path() / "C", "Frame" + std::to_string(10 + i) + "p.kxdc");
-        AppSettingManager::GetInstance()->loadFrameList();
-    }
-};
-
 TEST_F(FrameFixture, OnlyPackagesThatOpenAreListed) {
     packages(2);
     std::ofstream(decoration / "Brokenp.kxdc") << "not a zip";

@@ -37,7 +37,6 @@ QImage filled(QSize size, QColor colour) {
 }
 
 struct PageFixture : EditingFixture {
-    std::vector<int> messages;
     std::optional<QString> fileAnswer;
     int fileDialogs = 0;
     bool dialogOk = true; // what the capture, clip-art and camera dialogs answer
@@ -45,10 +44,6 @@ struct PageFixture : EditingFixture {
     void SetUp() override {
         EditingFixture::SetUp();
         ASSERT_NE(AppSettingManager::GetInstance(), nullptr);
-        propertyui::setMessageBoxHook([this](QWidget*, int id, unsigned) {
-            messages.push_back(id);
-            return propertyui::kIdOk;
-        });
         editing::setOpenFileHook([this](QWidget*, const editing::OpenFileRequest&, QString& chosen) {
             ++fileDialogs;
             if (!fileAnswer)
@@ -66,19 +61,19 @@ struct PageFixture : EditingFixture {
                 return true;
             };
         };
-        CTabPictureDlg::setSourceDialogs({answer({3, 3}, nullptr), answer({4, 4}, "cat.jpg"), answer({5, 5}, nullptr)});
+        CTabPictureDlg::setSourceDialogs(
+            {answer({3, 3}, nullptr), answer({4, 4}, "cat.jpg"), answer({5, 5}, nullptr)});
         QApplication::clipboard()->clear();
     }
     void TearDown() override {
         CTabPictureDlg::setSourceDialogs({});
-        propertyui::setMessageBoxHook(nullptr);
         setCameraSourceFactory({});
         EditingFixture::TearDown();
     }
 };
 
 struct SourceRow {
-    int radio; // 0 .. 5
+    int radio;        // 0 .. 5
     const char* file; // the file dialog's answer ("" cancels; "dir" a folder)
     bool clipboardImage;
     bool dialogOk;
@@ -112,12 +107,13 @@ TEST_F(PageFixture, EachSourceDeliversItsImageOrRestoresTheRadio) {
     fs::create_directories(root.path() / "dir.png");
     for (std::size_t i = 0; i < std::size(kSources); ++i) {
         const SourceRow& r = kSources[i];
-        messages.clear();
+        boxes.clear();
         dialogOk = r.dialogOk;
         if (!r.file || !*r.file)
             fileAnswer.reset();
         else
-            fileAnswer = QString::fromStdString((root.path() / (std::string(r.file) == "dir" ? "dir.png" : r.file)).string());
+            fileAnswer = QString::fromStdString(
+                (root.path() / (std::string(r.file) == "dir" ? "dir.png" : r.file)).string());
         if (r.clipboardImage)
             QApplication::clipboard()->setImage(filled({6, 2}, Qt::green));
         else
@@ -134,7 +130,10 @@ TEST_F(PageFixture, EachSourceDeliversItsImageOrRestoresTheRadio) {
         if (r.flag) {
             EXPECT_EQ(page.sourceData().sourceKind, r.radio) << "row " << i;
         }
-        EXPECT_EQ(messages, r.message ? std::vector<int>{r.message} : std::vector<int>{}) << "row " << i;
+        EXPECT_EQ(boxes.size(), r.message ? 1u : 0u) << "row " << i;
+        if (r.message) {
+            EXPECT_TRUE(boxShown(r.message)) << "row " << i;
+        }
         EXPECT_EQ(control<QPushButton>(page, 43114)->isEnabled(), r.cameraSettings) << "row " << i;
     }
 }
@@ -207,31 +206,19 @@ TEST_F(PageFixture, CameraSettingsWithoutACameraSayNoDeviceWasFound) {
     CTabPictureDlg page(&p, nullptr);
     page.initializeOnce();
     control<QPushButton>(page, 43114)->click();
-    EXPECT_EQ(messages, std::vector<int>{15401});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxShown(15401));
 }
 
-struct FramePageFixture : EditingFixture {
-    fs::path decoration;
-    void SetUp() override {
-        EditingFixture::SetUp();
-        ASSERT_NE(AppSettingManager::GetInstance(), nullptr);
-        decoration = settings() / "Decoration";
-    }
-    void packages(int count) {
-        for (int i = 0; i < count; ++i)
-            writeFramePackage(decoration, root.path() / "C", "Frame" + std::to_string(10 + i) + "p.kxdc");
-        AppSettingManager::GetInstance()->loadFrameList();
-    }
-};
-
-TEST_F(FramePageFixture, TheFrameOfTheObjectIsSelectedAndApplied) {
+TEST_F(FrameFixture, TheFrameOfTheObjectIsSelectedAndApplied) {
     packages(4);
     struct Row {
         const char16_t* current;
         std::uint32_t maskLow; // ~0: no mask
         int selected;
     };
-    const Row rows[] = {{u"Frame12p.kxdc", ~0u, 2}, {u"Gone.kxdc", ~0u, 0}, {u"Frame13p.kxdc", kFrameKeepAspect, 0}};
+    const Row rows[] = {
+        {u"Frame12p.kxdc", ~0u, 2}, {u"Gone.kxdc", ~0u, 0}, {u"Frame13p.kxdc", kFrameKeepAspect, 0}};
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         DecoProperty p;
         p.frameName.assign(rows[i].current);
@@ -248,7 +235,7 @@ TEST_F(FramePageFixture, TheFrameOfTheObjectIsSelectedAndApplied) {
     }
 }
 
-TEST_F(FramePageFixture, WithoutFramesApplyKeepsTheNameAndDefaultsSelectTheFirst) {
+TEST_F(FrameFixture, WithoutFramesApplyKeepsTheNameAndDefaultsSelectTheFirst) {
     DecoProperty p;
     p.frameName.assign(u"Frame11p.kxdc");
     {
@@ -265,7 +252,7 @@ TEST_F(FramePageFixture, WithoutFramesApplyKeepsTheNameAndDefaultsSelectTheFirst
     EXPECT_EQ(defaults.view()->grid().selection, 0);
 }
 
-TEST_F(FramePageFixture, TheRegisteredPagesJoinTheirDialogs) {
+TEST_F(FrameFixture, TheRegisteredPagesJoinTheirDialogs) {
     RegisterEditingPages();
     const propertyui::PageFactories& made = propertyui::pageFactories();
     ASSERT_TRUE(made.pictureSource && made.frame && made.pictureContents);

@@ -57,7 +57,7 @@ struct DateTimePageTest : PropertyUiTest {
 
 struct PreviewCase {
     std::int32_t type, format, dateStyle;
-    int hour;           // the clock's hour (minute 8), 2024-01-31
+    int hour;            // the clock's hour (minute 8), 2024-01-31
     std::u16string word; // string 10800
     const char* expected;
 };
@@ -142,13 +142,11 @@ struct CodeCase {
 };
 
 const CodeCase kCodes[] = {
-    {0, false, 0, 1, 0, 1, 1, 1},        // date only ignores the time style
-    {1, true, 0, 0, 1, 18, 17, 18},      // expiry: the +16 forms
-    {1, true, 2, 0, 2, 18, 19, 19},
-    {1, false, 1, 1, 3, 2, 118, 33},
-    {2, false, 2, 2, 5, 3, 135, 35},
-    {-1, false, -1, -1, -1, 1, 1, 1},    // nothing chosen
-    {1, true, 1, 1, 4, 18, 118, 34},     // the AM/PM and dotted codes have no +16 form
+    {0, false, 0, 1, 0, 1, 1, 1},   // date only ignores the time style
+    {1, true, 0, 0, 1, 18, 17, 18}, // expiry: the +16 forms
+    {1, true, 2, 0, 2, 18, 19, 19},  {1, false, 1, 1, 3, 2, 118, 33},
+    {2, false, 2, 2, 5, 3, 135, 35}, {-1, false, -1, -1, -1, 1, 1, 1}, // nothing chosen
+    {1, true, 1, 1, 4, 18, 118, 34}, // the AM/PM and dotted codes have no +16 form
 };
 
 TEST_F(DateTimePageTest, PageValuesAreStoredAsTheirCodes) {

@@ -81,8 +81,8 @@ TEST_F(PropertyUiTest, DrawingWidthsReadAsPointsAndOutOfRangeCodesSelectNothing)
 
 struct AspectCase {
     std::uint32_t maskLow;
-    int shown;     // the box's state
-    bool hidden;   // lines only
+    int shown;   // the box's state
+    bool hidden; // lines only
     int afterClick;
 };
 
