@@ -6,6 +6,7 @@
 #include "CRAComboEdit.h"
 #include "EditingDialog.h"
 #include "ReturnAddressFormat.h"
+#include "ReturnAddressList.h"
 #include "ReturnAddressPageLogic.h"
 
 #include "Models/core/Label/KbxProperty.h"
@@ -44,39 +45,25 @@ public:
     void OnInitDialog();
     void OnOK();
     void OnCancel();
-    void OnNewClicked();
-    void OnRenameClicked();
-    void OnDeleteClicked();
-    void OnListDropDown();
-    void OnListSelected();
+    void OnNewClicked() { entries_->OnNewClicked(); }
+    void OnRenameClicked() { entries_->OnRenameClicked(); }
+    void OnDeleteClicked() { entries_->OnDeleteClicked(true); }
+    void OnListDropDown() { entries_->OnListDropDown(); }
+    void OnListSelected() { entries_->OnListSelected(); }
     void OnTextChanged();
 
-    ReturnAddressEditMode editMode() const { return editMode_; }
-    int pendingIndex() const { return pendingIndex_; }
-    const std::vector<ReturnAddress>& workingList() const { return workingList_; }
+    ReturnAddressEditMode editMode() const { return entries_->editMode; }
+    int pendingIndex() const { return entries_->pendingIndex; }
+    const std::vector<ReturnAddress>& workingList() const { return entries_->workingList; }
     ReturnAddressFormat& format() { return *format_; }
-    CRAListBox* list() const { return list_; }
+    CRAListBox* list() const { return entries_->list(); }
 
 protected:
     void initDialog() override { OnInitDialog(); }
     void cancelRequested() override { OnCancel(); }
 
 private:
-    void showEntry(int index);
-    void setListButtons(bool newOn, bool renameOn, bool deleteOn);
-    void setNameEditable(bool on);
-    void clearSettingsList();
-    ReturnAddress readEntry(const QString& name);
-
     ReturnAddressFormat* format_;
-    ReturnAddressEditMode editMode_ = ReturnAddressEditMode::None;
-    std::vector<ReturnAddress> workingList_;
-    QString newEntryName_;
-    int pendingIndex_ = -1;
-
-    CRAListBox* list_;
-    QPushButton* new_;
-    QPushButton* rename_;
-    QPushButton* delete_;
-    QPushButton* ok_;
+    ReturnAddressList* entries_;
+    QPushButton* ok_ = nullptr;
 };

@@ -203,6 +203,8 @@ void ReturnAddressFormat::ApplyFormatControls(bool toSelection) {
         if (found)
             change.setProperty(retaddr::kCharSetProperty, int(set));
     }
+    if (keepCharacterFormat)
+        return;
     if (toSelection) {
         text_->mergeCurrentCharFormat(change);
     } else {
@@ -358,12 +360,39 @@ void ReturnAddressFormat::OnSizeSelected() {
             }
         }
     }
-    ApplyFormatControls(true);
+    if (singleFieldHandlers)
+        applySizeOnly();
+    else
+        ApplyFormatControls(true);
+}
+
+void ReturnAddressFormat::applySizeOnly() {
+    const QString sizeText = sizeEdit()->text();
+    if (sizeText.isEmpty() || dpi() <= 0)
+        return;
+    // The box's own edit selection survives the change of the text's format.
+    QLineEdit* edit = sizeEdit();
+    const int start = edit->selectionStart(), length = edit->selectionLength(), cursor = edit->cursorPosition();
+    QTextCharFormat change;
+    retaddr::setTwipsOfFormat(change, retaddr::sizeToTwips(int(std::uint16_t(leadingNumber(sizeText))), dpi()));
+    text_->mergeCurrentCharFormat(change);
+    if (start >= 0)
+        edit->setSelection(start, length);
+    else
+        edit->setCursorPosition(cursor);
+}
+
+void ReturnAddressFormat::applyAlignmentOnly() {
+    if (alignment_->currentIndex() >= 0)
+        text_->setAlignment(retaddr::alignmentOfValue(101 + alignment_->currentIndex()));
 }
 
 void ReturnAddressFormat::OnSizeEdited() {
     ClampSizeText();
-    ApplyFormatControls(true);
+    if (singleFieldHandlers)
+        applySizeOnly();
+    else
+        ApplyFormatControls(true);
 }
 
 void ReturnAddressFormat::OnSizeFocusLost() {
@@ -375,7 +404,10 @@ void ReturnAddressFormat::OnSizeFocusLost() {
         edit->setText(QString::number(value));
         fontInfo.fontSize = std::uint32_t(value);
     }
-    ApplyFormatControls(true);
+    if (singleFieldHandlers)
+        applySizeOnly();
+    else
+        ApplyFormatControls(true);
 }
 
 void ReturnAddressFormat::OnCharsetSelected() {
@@ -387,7 +419,10 @@ void ReturnAddressFormat::OnCharsetSelected() {
 void ReturnAddressFormat::OnAlignmentSelected() {
     log(u"Modify Return-Address:Setting:Horizontal Alignment:Click",
         u"Return-Address Property:Horizontal Alignment:Click");
-    ApplyFormatControls(true);
+    if (singleFieldHandlers)
+        applyAlignmentOnly();
+    else
+        ApplyFormatControls(true);
 }
 
 void ReturnAddressFormat::OnTextSelectionChanged() {

@@ -45,6 +45,12 @@ public:
     TextRun fontInfo{};
     FontScriptList familyList;
     std::vector<ENUMLOGFONTEXW> faceVariants;
+    // The page of several objects: the boxes only collect the values to apply; the characters keep their
+    // format (the paragraph alignment still changes).
+    bool keepCharacterFormat = false;
+    // The default settings page: the size handlers change only the size of the selection and the alignment
+    // handler only its alignment.
+    bool singleFieldHandlers = false;
 
     CRARichEditCtrl* text() const { return text_; }
     QComboBox* faceBox() const { return face_; }
@@ -95,6 +101,8 @@ private:
     std::uint8_t charSetOfName(const QString& name, bool* found) const;
     QString nameOfCharSet(std::uint8_t charSet) const;
     bool fillFamily(const QString& face);
+    void applySizeOnly();
+    void applyAlignmentOnly();
     void log(const char16_t* editorText, const char16_t* pageText) const;
 
     QWidget* owner_;
