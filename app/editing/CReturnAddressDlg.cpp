@@ -26,15 +26,14 @@ CReturnAddressDlg::CReturnAddressDlg(AddressProperty* property, QWidget* parent)
     format_ = new ReturnAddressFormat(
         content, {IDC_TEXT, IDC_FACE, IDC_STYLE, IDC_SIZE, IDC_ALIGNMENT, IDC_CHARSET}, false);
     format_->property = property;
-    entries_ = new ReturnAddressList(content, format_, {IDC_LIST, IDC_NEW, IDC_RENAME, IDC_DELETE},
-                                     {u"Modify Return-Address:Setting:Return-Address:Select",
-                                      u"Modify Return-Address:Setting:New:Click",
-                                      u"Modify Return-Address:Setting:Change:Click",
-                                      u"Modify Return-Address:Setting:Delete:Click"},
-                                     [this](bool on) {
-                                         if (ok_)
-                                             ok_->setEnabled(on);
-                                     });
+    entries_ = new ReturnAddressList(
+        content, format_, {IDC_LIST, IDC_NEW, IDC_RENAME, IDC_DELETE},
+        {u"Modify Return-Address:Setting:Return-Address:Select", u"Modify Return-Address:Setting:New:Click",
+         u"Modify Return-Address:Setting:Change:Click", u"Modify Return-Address:Setting:Delete:Click"},
+        [this](bool on) {
+            if (ok_)
+                ok_->setEnabled(on);
+        });
     CRAListBox* list_ = entries_->list();
 
     auto* grid = new QGridLayout(content);

@@ -2,6 +2,7 @@
 
 #include "CTabFrameDlg.h"
 #include "CTabPictureDlg.h"
+#include "CTabReturnAddressDlg.h"
 
 #include "app/editing/property/PageFactories.h"
 
@@ -27,6 +28,9 @@ void RegisterEditingPages() {
     };
     f.frame = [](DecoProperty* p, CommonFieldMask* m) -> std::unique_ptr<CTabPage> {
         return std::make_unique<CTabFrameDlg>(p, m);
+    };
+    f.returnAddress = [](AddressProperty* p, CommonFieldMask* m, bool multiple) -> std::unique_ptr<CTabPage> {
+        return std::make_unique<CTabReturnAddressDlg>(p, m, multiple);
     };
     f.pictureContents = [](CTabPage& page, LabelObject* lead) {
         auto* source = qobject_cast<CTabPictureDlg*>(&page);

@@ -160,13 +160,25 @@ void ReturnAddressFormat::prepare() {
     for (int size : kSizes)
         size_->addItem(QString::number(size));
     size_->setCurrentIndex(kSelectedSizeIndex);
+    loadFontOf(target());
+    ShowFormatControls();
+    ApplyFormatControls(false);
+}
+
+void ReturnAddressFormat::loadFontOf(const AddressProperty* record) {
     fontInfo = TextRun();
-    if (CWinAddressLabelObject::GetFontInfo(target(), nullptr, &fontInfo) == 0 && dpi() > 0) {
+    if (CWinAddressLabelObject::GetFontInfo(record, nullptr, &fontInfo) == 0 && dpi() > 0) {
         fillFamily(wide(fontInfo.logFont.lfFaceName, 32));
         fontInfo.logFont.lfWidth = 0;
     }
-    ShowFormatControls();
-    ApplyFormatControls(false);
+}
+
+std::optional<std::uint32_t> ReturnAddressFormat::selectedCharSet() const {
+    if (charSet_->currentIndex() < 0)
+        return std::nullopt;
+    bool found = false;
+    const std::uint8_t set = charSetOfName(charSet_->currentText(), &found);
+    return found ? std::optional<std::uint32_t>(set) : std::nullopt;
 }
 
 void ReturnAddressFormat::ShowReturnAddressText(const ReturnAddress& address) {
@@ -372,9 +384,11 @@ void ReturnAddressFormat::applySizeOnly() {
         return;
     // The box's own edit selection survives the change of the text's format.
     QLineEdit* edit = sizeEdit();
-    const int start = edit->selectionStart(), length = edit->selectionLength(), cursor = edit->cursorPosition();
+    const int start = edit->selectionStart(), length = edit->selectionLength(),
+              cursor = edit->cursorPosition();
     QTextCharFormat change;
-    retaddr::setTwipsOfFormat(change, retaddr::sizeToTwips(int(std::uint16_t(leadingNumber(sizeText))), dpi()));
+    retaddr::setTwipsOfFormat(change,
+                              retaddr::sizeToTwips(int(std::uint16_t(leadingNumber(sizeText))), dpi()));
     text_->mergeCurrentCharFormat(change);
     if (start >= 0)
         edit->setSelection(start, length);

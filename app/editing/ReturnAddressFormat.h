@@ -15,6 +15,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QLineEdit;
@@ -77,6 +78,10 @@ public:
     void ClampSizeText();
     int BuildFormatCode(std::uint32_t* code) const;
     void ApplyFormatToProperty(std::uint32_t code);
+    // fontInfo from a record's font (the family of its face listed); prepare does it for the target.
+    void loadFontOf(const AddressProperty* record);
+    // The character set the character-set box names; none without a selection or for an unknown name.
+    std::optional<std::uint32_t> selectedCharSet() const;
     // More than five lines: the change is undone. True when it was.
     bool enforceLineLimit();
 

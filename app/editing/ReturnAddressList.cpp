@@ -26,10 +26,12 @@ std::u16string wideText(const QString& text) {
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
 }
 
-ReturnAddressList::ReturnAddressList(QWidget* owner, ReturnAddressFormat* format, const ReturnAddressListIds& ids,
-                                     const ReturnAddressListLogs& logs, std::function<void(bool)> setOk)
+ReturnAddressList::ReturnAddressList(QWidget* owner, ReturnAddressFormat* format,
+                                     const ReturnAddressListIds& ids, const ReturnAddressListLogs& logs,
+                                     std::function<void(bool)> setOk)
     : QObject(owner), format_(format), logs_(logs), setOk_(std::move(setOk)), list_(new CRAListBox(owner)),
-      new_(button(owner, ids.newButton)), rename_(button(owner, ids.rename)), delete_(button(owner, ids.remove)) {
+      new_(button(owner, ids.newButton)), rename_(button(owner, ids.rename)),
+      delete_(button(owner, ids.remove)) {
     list_->setObjectName(QString::number(ids.list));
 }
 
@@ -71,7 +73,8 @@ void ReturnAddressList::load() {
 int ReturnAddressList::findEntry(const AddressProperty* record) const {
     if (!record || list_->count() == 0 || record->returnAddress.name.view().empty())
         return -1;
-    return list_->findText(returnAddressName(record->returnAddress), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return list_->findText(returnAddressName(record->returnAddress),
+                           Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
 void ReturnAddressList::clearSettingsList() {

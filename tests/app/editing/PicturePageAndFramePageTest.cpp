@@ -36,7 +36,7 @@ QImage filled(QSize size, QColor colour) {
     return image;
 }
 
-struct PageFixture : EditingFixture {
+struct PicturePageFixture : EditingFixture {
     std::optional<QString> fileAnswer;
     int fileDialogs = 0;
     bool dialogOk = true; // what the capture, clip-art and camera dialogs answer
@@ -101,7 +101,7 @@ const SourceRow kSources[] = {
     {5, nullptr, false, false, 1, 0, {}, 0, false},
 };
 
-TEST_F(PageFixture, EachSourceDeliversItsImageOrRestoresTheRadio) {
+TEST_F(PicturePageFixture, EachSourceDeliversItsImageOrRestoresTheRadio) {
     writeImage(root.path() / "photo.png", {7, 5}, Qt::blue, "PNG");
     std::ofstream(root.path() / "text.png") << "not an image";
     fs::create_directories(root.path() / "dir.png");
@@ -138,7 +138,7 @@ TEST_F(PageFixture, EachSourceDeliversItsImageOrRestoresTheRadio) {
     }
 }
 
-TEST_F(PageFixture, AFailedSecondFileKeepsTheFirstImage) {
+TEST_F(PicturePageFixture, AFailedSecondFileKeepsTheFirstImage) {
     writeImage(root.path() / "photo.png", {7, 5}, Qt::blue, "PNG");
     std::ofstream(root.path() / "broken.jpg") << "nope";
     PictureProperty p;
@@ -156,7 +156,7 @@ TEST_F(PageFixture, AFailedSecondFileKeepsTheFirstImage) {
     EXPECT_EQ(p.imageSource, 1);
 }
 
-TEST_F(PageFixture, TheDefaultPageOnlyRemembersTheSourceKind) {
+TEST_F(PicturePageFixture, TheDefaultPageOnlyRemembersTheSourceKind) {
     CTabPictureDlg page(nullptr, nullptr);
     page.initializeOnce();
     control<QRadioButton>(page, 43113)->click();
@@ -175,7 +175,7 @@ TEST_F(PageFixture, TheDefaultPageOnlyRemembersTheSourceKind) {
     EXPECT_TRUE(control<QRadioButton>(page, 43108)->isChecked());
 }
 
-TEST_F(PageFixture, SeveralPicturesShareNoSourceAndAMixedFitSteps) {
+TEST_F(PicturePageFixture, SeveralPicturesShareNoSourceAndAMixedFitSteps) {
     PictureProperty p;
     p.imageSource = 4;
     p.borderStyle = 2;
@@ -199,7 +199,7 @@ TEST_F(PageFixture, SeveralPicturesShareNoSourceAndAMixedFitSteps) {
     EXPECT_EQ(p.imageSource, 0);
 }
 
-TEST_F(PageFixture, CameraSettingsWithoutACameraSayNoDeviceWasFound) {
+TEST_F(PicturePageFixture, CameraSettingsWithoutACameraSayNoDeviceWasFound) {
     setCameraSourceFactory([] { return std::make_unique<NoCameras>(); });
     PictureProperty p;
     p.imageSource = 5;
