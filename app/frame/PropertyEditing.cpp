@@ -1,11 +1,21 @@
 #include "app/frame/PropertyEditing.h"
 
+#include "Models/Common/KbxModelLog.h"
+#include "Models/Common/win/KbxFileManager.h"
+#include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
 #include "app/commands/CCommand.h"
 #include "app/commands/CCommandHistory.h"
+#include "app/commands/EditCommands.h"
+#include "app/editing/EditingPages.h"
+#include "app/editing/ImageFiles.h"
 #include "app/editing/property/ObjectControllerTable.h"
 #include "app/editing/property/PropertyEditCommand.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
+#include "app/render/UImage.h"
+#include "platform/paths/KnownFolders.h"
+
+#include <cstdlib>
 
 #include <memory>
 #include <utility>
@@ -18,7 +28,9 @@ public:
     explicit DocumentPropertyEditor(CKBXDoc& document) : document_(document) {}
 
     void Record(std::unique_ptr<PropertyEditCommand> command) override;
-    void MoveObjects(LabelObject* object, int keepPlace) override { document_.MoveObjects(object, keepPlace); }
+    void MoveObjects(LabelObject* object, int keepPlace) override {
+        document_.MoveObjects(object, keepPlace);
+    }
     void SetModifiedFlag() override { document_.SetModifiedFlag(true); }
 
     CKBXDoc& document() const { return document_; }
@@ -33,9 +45,15 @@ public:
     CCmdPropertyDialog(CKBXDoc& document, std::unique_ptr<PropertyEditCommand> command)
         : editor_(document), command_(std::move(command)) {}
 
-    void Execute() override { run([this] { command_->Execute(editor_); }); }
-    void Undo() override { run([this] { command_->Undo(editor_); }); }
-    void Redo() override { run([this] { command_->Redo(editor_); }); }
+    void Execute() override {
+        run([this] { command_->Execute(editor_); });
+    }
+    void Undo() override {
+        run([this] { command_->Undo(editor_); });
+    }
+    void Redo() override {
+        run([this] { command_->Redo(editor_); });
+    }
 
 private:
     template <typename Step> void run(Step step) {
@@ -74,6 +92,59 @@ PropertyEditDocument* activeEditor() {
     return g_editor.get();
 }
 
+// The picture source page's new image as a change of the lead picture's contents, in the dialog's undo
+// group. A clip art is embedded from the clip-art folder; false when it cannot be read.
+bool recordPictureContents(LabelObject* lead, PictureSourceData& source) {
+    CKBXDoc* document = g_activeDocument ? g_activeDocument() : nullptr;
+    if (!document || !lead)
+        return true;
+    if (source.sourceKind == 4) {
+        std::u16string name = source.filePath.toStdU16String();
+        const auto* picture = dynamic_cast<const PictureLabelObject*>(lead);
+        const PictureProperty* own = picture ? picture->kindProperty() : nullptr;
+        if (name.empty() && own && (own->imageSource == 1 || own->imageSource == 4) &&
+            picture->imagePath.get())
+            name = picture->imagePath.get();
+        // A name from a label file is taken only as a file of the clip-art folder itself.
+        std::u16string folder;
+        if (!editing::isBareFileName(name) || !getAppDataFolder(folder))
+            return false;
+        folder += u"\\Clipart\\";
+        folder += name;
+        source.filePath = QString::fromStdU16String(platform::toNativePath(folder).u16string());
+        source.sourceKind = 0;
+        source.flag = 1;
+        if (!editing::loadImageFile(source.filePath, source.image))
+            return false;
+    }
+    const std::int32_t kind = source.sourceKind;
+    PictureImageBlock block;
+    std::u16string path;
+    if (CCmdChangePictureContents::keepsPath(kind)) {
+        path = platform::toWindowsPath(std::filesystem::path(source.filePath.toStdString()));
+    } else {
+        RawGrayImage* raw = UImage::CreateRawImage(&source.image, 0);
+        if (!raw)
+            return false;
+        block.width = raw->width;
+        block.height = raw->height;
+        block.bytes.assign(raw->pixels(), raw->pixels() + raw->pixelCount);
+        std::free(raw);
+        kbxlog::debug(QString::asprintf("Image Data (Width = %u, Height = %u, Size = %u)",
+                                        unsigned(block.width), unsigned(block.height),
+                                        unsigned(block.bytes.size()))
+                          .toStdU16String());
+    }
+    auto* step = new CCmdChangePictureContents(document, lead, path.empty() ? &block : nullptr, kind,
+                                               path.empty() ? nullptr : path.c_str());
+    if (CCommandHistory* history = document->GetCommandHistory())
+        history->AddCommand(step);
+    else
+        step->Execute();
+    step->release();
+    return true;
+}
+
 } // namespace
 
 void installPropertyEditing(CKBXDoc* (*activeDocument)()) {
@@ -81,9 +152,11 @@ void installPropertyEditing(CKBXDoc* (*activeDocument)()) {
     g_editor.reset();
     setActiveEditDocumentProvider(activeDocument ? &activeEditor : ActiveEditDocumentProvider{});
     if (!activeDocument) {
+        setPictureContentsRecorder({});
         CKBXView::setPropertyStep({});
         return;
     }
+    setPictureContentsRecorder(recordPictureContents);
     CKBXView::setPropertyStep([](std::int32_t kind, const std::vector<LabelObject*>& objects) {
         const ObjectControllerEntry* controller = FindObjectController(kind);
         if (!controller || !controller->editProperty || objects.empty())

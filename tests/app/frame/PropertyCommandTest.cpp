@@ -3,10 +3,18 @@
 
 #include "ViewEditSupport.h"
 
+#include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
+#include "app/editing/CTabPictureDlg.h"
+#include "app/editing/EditingPages.h"
 #include "app/editing/property/CPropertyDialog.h"
 #include "app/editing/property/ModalRun.h"
+#include "app/editing/property/PageFactories.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +68,66 @@ TEST_F(PropertyCommandTest, ConfirmedDialogIsOneUndoStepAndCancelIsNone) {
     EXPECT_EQ(rotationOf(object.get()), 0);
     document->OnEditRedo();
     EXPECT_EQ(rotationOf(object.get()), 180);
+}
+
+TEST_F(PropertyCommandTest, APictureTakesTheSourcePagesNewImageInTheSameUndoStep) {
+    RegisterEditingPages();
+    RefPtr<LabelObject> object = makeObject(LabelObjectKind::Picture, 20, 20, 80, 60);
+    ASSERT_EQ(document->InsertObject(object.get(), -1, true), 1);
+    CWinLabelObject::from(object.get())->SetSelected(true);
+    const std::uint32_t before = undoCount();
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QApplication::clipboard()->setImage(image);
+    propertyui::setModalRunner([&](QDialog& dialog) {
+        auto* clipboard = dialog.findChild<QRadioButton*>(QStringLiteral("43111"));
+        ASSERT_NE(clipboard, nullptr);
+        clipboard->click();
+        dynamic_cast<CPropertyDialog&>(dialog).okButton()->click();
+    });
+    ASSERT_TRUE(choose(CKBXView::kPropertyCommand));
+    auto* picture = static_cast<PictureLabelObject*>(object.get());
+    const std::uint8_t* data = nullptr;
+    std::uint32_t size = 0, width = 0, height = 0;
+    ASSERT_EQ(picture->getImageData(&data, &size, &width, &height), 0);
+    EXPECT_EQ(width, 6u);
+    EXPECT_EQ(height, 4u);
+    EXPECT_EQ(picture->kindProperty()->imageSource, 3);
+    EXPECT_EQ(undoCount(), before + 1) << "contents and settings are one step";
+    document->OnEditUndo();
+    const bool stillNew = picture->getImageData(&data, &size, &width, &height) == 0 && width == 6u;
+    EXPECT_FALSE(stillNew);
+    EXPECT_EQ(picture->kindProperty()->imageSource, 0);
+    QApplication::clipboard()->clear();
+    propertyui::setPageFactories({});
+}
+
+TEST_F(PropertyCommandTest, AClipArtNameFromTheLabelIsReadOnlyInsideTheClipArtFolder) {
+    RegisterEditingPages();
+    RefPtr<LabelObject> object = makeObject(LabelObjectKind::Picture, 20, 20, 80, 60);
+    auto* picture = static_cast<PictureLabelObject*>(object.get());
+    picture->kindProperty()->imageSource = 4;
+    picture->imagePath.assign(u"..\\..\\secret.jpg");
+    ASSERT_EQ(document->InsertObject(object.get(), -1, true), 1);
+    CWinLabelObject::from(object.get())->SetSelected(true);
+    const std::uint32_t before = undoCount();
+    // The browser delivers an image without a name: the lead picture's own name is the one to read.
+    CTabPictureDlg::setSourceDialogs({{},
+                                      [](QWidget*, PictureSourceData& data) {
+                                          data.image = QImage(2, 2, QImage::Format_RGB32);
+                                          data.filePath.clear();
+                                          return true;
+                                      },
+                                      {}});
+    propertyui::setModalRunner([&](QDialog& dialog) {
+        dialog.findChild<QRadioButton*>(QStringLiteral("43112"))->click();
+        dynamic_cast<CPropertyDialog&>(dialog).okButton()->click();
+    });
+    ASSERT_TRUE(choose(CKBXView::kPropertyCommand));
+    EXPECT_EQ(undoCount(), before) << "nothing recorded";
+    EXPECT_EQ(std::u16string(picture->imagePath.get()), u"..\\..\\secret.jpg");
+    CTabPictureDlg::setSourceDialogs({});
+    propertyui::setPageFactories({});
 }
 
 } // namespace
