@@ -34,12 +34,12 @@ CReturnAddressDlg::CReturnAddressDlg(AddressProperty* property, QWidget* parent)
             if (ok_)
                 ok_->setEnabled(on);
         });
-    CRAListBox* list_ = entries_->list();
+    CRAListBox* list = entries_->list();
 
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(caption(content, 40800), 0, 0);
-    grid->addWidget(list_, 0, 1, 1, 3);
+    grid->addWidget(list, 0, 1, 1, 3);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(entries_->newButton());
     buttons->addWidget(entries_->renameButton());
@@ -65,8 +65,8 @@ CReturnAddressDlg::CReturnAddressDlg(AddressProperty* property, QWidget* parent)
     connect(entries_->newButton(), &QPushButton::clicked, this, &CReturnAddressDlg::OnNewClicked);
     connect(entries_->renameButton(), &QPushButton::clicked, this, &CReturnAddressDlg::OnRenameClicked);
     connect(entries_->deleteButton(), &QPushButton::clicked, this, &CReturnAddressDlg::OnDeleteClicked);
-    connect(list_, &CRAListBox::dropDown, this, &CReturnAddressDlg::OnListDropDown);
-    connect(list_, &QComboBox::activated, this, &CReturnAddressDlg::OnListSelected);
+    connect(list, &CRAListBox::dropDown, this, &CReturnAddressDlg::OnListDropDown);
+    connect(list, &QComboBox::activated, this, &CReturnAddressDlg::OnListSelected);
     connect(format_, &ReturnAddressFormat::textContentChanged, this, &CReturnAddressDlg::OnTextChanged);
 }
 
@@ -113,50 +113,50 @@ void CReturnAddressDlg::OnOK() {
     format_->BuildFormatCode(&code);
     format_->ApplyFormatToProperty(code);
 
-    CRAListBox* list_ = entries_->list();
-    ReturnAddressEditMode& editMode_ = entries_->editMode;
-    std::vector<ReturnAddress>& workingList_ = entries_->workingList;
-    int& pendingIndex_ = entries_->pendingIndex;
-    const QString name = list_->currentText();
-    if (editMode_ == ReturnAddressEditMode::New) {
+    CRAListBox* list = entries_->list();
+    ReturnAddressEditMode& editMode = entries_->editMode;
+    std::vector<ReturnAddress>& workingList = entries_->workingList;
+    int& pendingIndex = entries_->pendingIndex;
+    const QString name = list->currentText();
+    if (editMode == ReturnAddressEditMode::New) {
         if (!format_->text()->document()->isEmpty() && !name.isEmpty()) {
-            if (list_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
+            if (list->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
                 editing::showMessageById(editing::kSameReturnAddressName, this,
                                          editing::kMbOk | editing::kMbIconWarning);
                 kbxlog::info(u"Same Return-Address Name Message:Ok:Click");
                 return;
             }
-            workingList_.push_back(entries_->readEntry(name));
-            list_->addItem(name);
-            list_->setCurrentIndex(list_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+            workingList.push_back(entries_->readEntry(name));
+            list->addItem(name);
+            list->setCurrentIndex(list->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
         }
-        editMode_ = ReturnAddressEditMode::None;
-    } else if (editMode_ == ReturnAddressEditMode::Rename) {
-        if (pendingIndex_ >= 0 && std::size_t(pendingIndex_) < workingList_.size()) {
-            list_->setItemText(pendingIndex_, name);
-            workingList_[std::size_t(pendingIndex_)].name.assign(wideText(name).c_str());
-            list_->setCurrentIndex(pendingIndex_);
-            pendingIndex_ = -1;
+        editMode = ReturnAddressEditMode::None;
+    } else if (editMode == ReturnAddressEditMode::Rename) {
+        if (pendingIndex >= 0 && std::size_t(pendingIndex) < workingList.size()) {
+            list->setItemText(pendingIndex, name);
+            workingList[std::size_t(pendingIndex)].name.assign(wideText(name).c_str());
+            list->setCurrentIndex(pendingIndex);
+            pendingIndex = -1;
         }
-        editMode_ = ReturnAddressEditMode::None;
+        editMode = ReturnAddressEditMode::None;
     }
 
     kbxlog::debug(u"Load Address File:Call");
     AppSettingManager* settings = AppSettingManager::GetInstance();
-    if (workingList_.empty()) {
+    if (workingList.empty()) {
         ReturnAddressList::clearSettingsList();
         endDialog(editing::kIdOk);
         return;
     }
-    int index = list_->currentIndex();
-    const bool fromPending = index < 0 && pendingIndex_ >= 0;
+    int index = list->currentIndex();
+    const bool fromPending = index < 0 && pendingIndex >= 0;
     if (fromPending)
-        index = pendingIndex_;
+        index = pendingIndex;
     else
         ReturnAddressList::clearSettingsList();
-    if (index >= 0 && std::size_t(index) < workingList_.size()) {
-        ReturnAddress entry = entries_->readEntry(list_->itemText(index));
-        workingList_[std::size_t(index)] = entry;
+    if (index >= 0 && std::size_t(index) < workingList.size()) {
+        ReturnAddress entry = entries_->readEntry(list->itemText(index));
+        workingList[std::size_t(index)] = entry;
         if (AddressProperty* record = format_->target()) {
             record->returnAddress = entry;
             std::int32_t run = 0;
@@ -170,7 +170,7 @@ void CReturnAddressDlg::OnOK() {
         }
     }
     if (!fromPending && settings) {
-        for (const ReturnAddress& saved : workingList_) {
+        for (const ReturnAddress& saved : workingList) {
             kbxlog::debug(u"Add Return-Address:Call");
             settings->returnAddresses.push_back(saved);
         }

@@ -159,9 +159,9 @@ bool CTabReturnAddressDlg::OnInitDialog() {
         found = entries_->findEntry(record);
     if (property_)
         format_->ShowReturnAddressText(property_->returnAddress);
-    const bool selected = false;
-    entries_->renameButton()->setEnabled(selected);
-    entries_->deleteButton()->setEnabled(selected);
+    // Nothing is selected yet.
+    entries_->renameButton()->setEnabled(false);
+    entries_->deleteButton()->setEnabled(false);
     if (!property_)
         format_->text()->setEnabled(false);
     if (found >= 0) {

@@ -7,6 +7,8 @@
 #include "app/editing/CTabPictureDlg.h"
 #include "app/editing/CameraSource.h"
 #include "app/editing/EditingPages.h"
+#include "app/editing/property/CDefaultSettingDialog.h"
+#include "app/editing/property/ModalRun.h"
 #include "app/editing/property/PageFactories.h"
 #include "app/editing/property/PropertyText.h"
 
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 
 #include <fstream>
 #include <optional>
@@ -267,6 +270,20 @@ TEST_F(FrameFixture, TheRegisteredPagesJoinTheirDialogs) {
     EXPECT_TRUE(made.pictureContents(*picture, nullptr));
     EXPECT_TRUE(recorded);
     setPictureContentsRecorder({});
+
+    // The default settings dialog shows each kind's pages, those of this library among them.
+    CDefaultSettingDialog dialog;
+    AddDefaultSettingPages(dialog);
+    propertyui::setModalRunner([&](QDialog&) {
+        const std::pair<int, int> kinds[] = {{45112, 2}, {45114, 1}, {45115, 1}, {45116, 2}, {45117, 1}};
+        for (const auto& [radio, tabs] : kinds) {
+            dialog.findChild<QAbstractButton*>(QString::number(radio))->click();
+            EXPECT_EQ(dialog.tabControl()->count(), tabs) << "kind " << radio;
+        }
+        dialog.cancelButton()->click();
+    });
+    dialog.DoModal();
+    propertyui::setModalRunner({});
     propertyui::setPageFactories({});
 }
 
