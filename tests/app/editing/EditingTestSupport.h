@@ -4,6 +4,7 @@
 
 #include "Models/Common/win/KbxFileManager.h"
 #include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/Label/KbxProperty.h"
 #include "TempRoot.h"
 #include "app/editing/EditingMessage.h"
 #include "app/editing/EditingSeams.h"
@@ -102,6 +103,19 @@ inline void clickWhenModal(int buttonId) {
         if (auto* button = modal->findChild<QAbstractButton*>(QString::number(buttonId)))
             button->click();
     });
+}
+
+// A saved return address in DejaVu Sans of the given size, character set 0.
+inline ReturnAddress returnAddressEntry(const char16_t* name, const char16_t* text, int size = 12) {
+    ReturnAddress a;
+    a.name.assign(name);
+    KBXStringAttribute look;
+    look.faceName.assign(u"DejaVu Sans");
+    look.fullName.assign(u"DejaVu Sans");
+    look.pointSize = std::uint16_t(size);
+    look.charSet = 0;
+    a.text.initialize(text, &look);
+    return a;
 }
 
 // A small image of one colour saved in the given format.

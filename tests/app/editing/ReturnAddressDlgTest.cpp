@@ -22,18 +22,6 @@ using namespace editingtest;
 
 namespace {
 
-ReturnAddress entry(const char16_t* name, const char16_t* text, int size = 12) {
-    ReturnAddress a;
-    a.name.assign(name);
-    KBXStringAttribute look;
-    look.faceName.assign(u"DejaVu Sans");
-    look.fullName.assign(u"DejaVu Sans");
-    look.pointSize = std::uint16_t(size);
-    look.charSet = 0;
-    a.text.initialize(text, &look);
-    return a;
-}
-
 std::u16string textOf(const ReturnAddress& a) {
     return a.text.getText() ? std::u16string(a.text.getText()) : std::u16string();
 }
@@ -121,8 +109,9 @@ TEST_F(ReturnAddressFixture, ListOperationsAsOneScriptedTable) {
         bool warned;
         const char16_t* savedText; // the saved entry named nameAfter (null: none to check)
     };
-    const std::vector<ReturnAddress> three = {entry(u"A", u"alpha"), entry(u"B", u"beta"),
-                                              entry(u"C", u"gamma")};
+    const std::vector<ReturnAddress> three = {returnAddressEntry(u"A", u"alpha"),
+                                              returnAddressEntry(u"B", u"beta"),
+                                              returnAddressEntry(u"C", u"gamma")};
     const Row rows[] = {
         {"empty list: OK keeps the property's address",
          {},
@@ -250,7 +239,7 @@ TEST_F(ReturnAddressFixture, ListOperationsAsOneScriptedTable) {
          false,
          u"beta"},
         {"delete the last remaining entry: OK is disabled",
-         {entry(u"A", u"alpha")},
+         {returnAddressEntry(u"A", u"alpha")},
          u"A",
          1,
          {{Op::Delete}, {Op::Ok}},
@@ -279,7 +268,7 @@ TEST_F(ReturnAddressFixture, ListOperationsAsOneScriptedTable) {
         saved(row.saved);
         boxes.clear();
         AddressProperty property;
-        property.returnAddress = entry(row.objectName, u"own");
+        property.returnAddress = returnAddressEntry(row.objectName, u"own");
         CReturnAddressDlg dialog(&property);
         dialog.selectOnOpen = row.selectOnOpen;
         dialog.show();
@@ -307,9 +296,9 @@ TEST_F(ReturnAddressFixture, ListOperationsAsOneScriptedTable) {
 }
 
 TEST_F(ReturnAddressFixture, ButtonsAndTextFollowTheListState) {
-    saved({entry(u"A", u"alpha"), entry(u"B", u"beta")});
+    saved({returnAddressEntry(u"A", u"alpha"), returnAddressEntry(u"B", u"beta")});
     AddressProperty property;
-    property.returnAddress = entry(u"B", u"own");
+    property.returnAddress = returnAddressEntry(u"B", u"own");
     CReturnAddressDlg dialog(&property);
     dialog.selectOnOpen = 0;
     dialog.show();
@@ -340,9 +329,9 @@ TEST_F(ReturnAddressFixture, ButtonsAndTextFollowTheListState) {
 }
 
 TEST_F(ReturnAddressFixture, TheTextHoldsAtMostFiveParagraphs) {
-    saved({entry(u"A", u"1\r2\r3\r4")});
+    saved({returnAddressEntry(u"A", u"1\r2\r3\r4")});
     AddressProperty property;
-    property.returnAddress = entry(u"A", u"1\r2\r3\r4");
+    property.returnAddress = returnAddressEntry(u"A", u"1\r2\r3\r4");
     CReturnAddressDlg dialog(&property);
     dialog.show();
     auto* text = control<CRARichEditCtrl>(dialog, CReturnAddressDlg::IDC_TEXT);
@@ -372,7 +361,7 @@ TEST_F(ReturnAddressFixture, TheTextHoldsAtMostFiveParagraphs) {
 }
 
 TEST_F(ReturnAddressFixture, FormatBoxesFollowTheSelectionAndChangeIt) {
-    ReturnAddress address = entry(u"A", u"abcd");
+    ReturnAddress address = returnAddressEntry(u"A", u"abcd");
     KBXStringAttribute bold = address.text.attributes()[0];
     bold.fontStyle = 2;
     address.text.setAttribute(0, 1, bold);
@@ -427,9 +416,9 @@ TEST_F(ReturnAddressFixture, FormatBoxesFollowTheSelectionAndChangeIt) {
 }
 
 TEST_F(ReturnAddressFixture, TheSizeBoxKeepsItsRange) {
-    saved({entry(u"A", u"abc")});
+    saved({returnAddressEntry(u"A", u"abc")});
     AddressProperty property;
-    property.returnAddress = entry(u"A", u"abc");
+    property.returnAddress = returnAddressEntry(u"A", u"abc");
     CReturnAddressDlg dialog(&property);
     dialog.show();
     ReturnAddressFormat& format = dialog.format();
@@ -452,7 +441,7 @@ TEST_F(ReturnAddressFixture, TheSizeBoxKeepsItsRange) {
 }
 
 TEST_F(ReturnAddressFixture, TheSavedListRoundTripsThroughItsFile) {
-    saved({entry(u"A", u"alpha\rline two", 14), entry(u"B", u"beta")});
+    saved({returnAddressEntry(u"A", u"alpha\rline two", 14), returnAddressEntry(u"B", u"beta")});
     AddressProperty property;
     CReturnAddressDlg dialog(&property);
     dialog.show();
@@ -474,7 +463,7 @@ TEST_F(ReturnAddressFixture, TheSavedListRoundTripsThroughItsFile) {
 TEST_F(ReturnAddressFixture, WithoutEntriesOkWritesTheBoxesFontAndAnUnknownFaceIsReportedYetApplied) {
     saved({});
     AddressProperty property;
-    property.returnAddress = entry(u"X", u"own");
+    property.returnAddress = returnAddressEntry(u"X", u"own");
     CReturnAddressDlg dialog(&property);
     dialog.show();
     ReturnAddressFormat& format = dialog.format();

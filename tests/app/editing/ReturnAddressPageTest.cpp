@@ -16,18 +16,6 @@ using namespace fieldmask;
 
 namespace {
 
-ReturnAddress entry(const char16_t* name, const char16_t* text) {
-    ReturnAddress a;
-    a.name.assign(name);
-    KBXStringAttribute look;
-    look.faceName.assign(u"DejaVu Sans");
-    look.fullName.assign(u"DejaVu Sans");
-    look.pointSize = 12;
-    look.charSet = 0;
-    a.text.initialize(text, &look);
-    return a;
-}
-
 std::u16string textOf(const ReturnAddress& a) {
     return a.text.getText() ? std::u16string(a.text.getText()) : std::u16string();
 }
@@ -68,7 +56,8 @@ struct ReturnAddressPageFixture : EditingFixture {
         settings = AppSettingManager::GetInstance();
         ASSERT_NE(settings, nullptr);
         ReturnAddressFormat::setDisplayDpiOverride(96);
-        settings->returnAddresses = {entry(u"Home", u"1 Main St"), entry(u"Work", u"2 Mill Rd")};
+        settings->returnAddresses = {returnAddressEntry(u"Home", u"1 Main St"),
+                                     returnAddressEntry(u"Work", u"2 Mill Rd")};
     }
     void TearDown() override {
         ReturnAddressFormat::setDisplayDpiOverride(-1);
@@ -84,7 +73,7 @@ struct ReturnAddressPageFixture : EditingFixture {
 
 TEST_F(ReturnAddressPageFixture, SeveralObjectsCloseTheListAndRestyleTheRecordsText) {
     AddressProperty p;
-    p.returnAddress = entry(u"Home", u"1 Main St");
+    p.returnAddress = returnAddressEntry(u"Home", u"1 Main St");
     CommonFieldMask mask{kFace | kFullFace | kStyle | kSize | kHorizontal | kCharSet, 0};
     Host host(&p, &mask, true);
     for (QWidget* w : std::initializer_list<QWidget*>{
@@ -134,10 +123,11 @@ const ApplyRow kApply[] = {
 
 TEST_F(ReturnAddressPageFixture, ApplyOverOneObjectAsOneScriptedTable) {
     for (std::size_t i = 0; i < std::size(kApply); ++i) {
-        settings->returnAddresses = {entry(u"Home", u"1 Main St"), entry(u"Work", u"2 Mill Rd")};
+        settings->returnAddresses = {returnAddressEntry(u"Home", u"1 Main St"),
+                                     returnAddressEntry(u"Work", u"2 Mill Rd")};
         boxes.clear();
         AddressProperty p;
-        p.returnAddress = entry(u"Work", u"mine");
+        p.returnAddress = returnAddressEntry(u"Work", u"mine");
         CommonFieldMask mask{0, kReturnAddress};
         Host host(&p, &mask, false);
         EXPECT_EQ(host.page->entries().list()->currentIndex(), -1) << "row " << i;
@@ -181,9 +171,9 @@ TEST_F(ReturnAddressPageFixture, DefaultsInThePropertyDialogShowTheSavedEntryOfT
     };
     const Row rows[] = {{u"Home", 0, "1 Main St"}, {u"Gone", -1, "mine"}};
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-        settings->userDefaults.address->returnAddress = entry(rows[i].userDefault, u"elsewhere");
+        settings->userDefaults.address->returnAddress = returnAddressEntry(rows[i].userDefault, u"elsewhere");
         AddressProperty p;
-        p.returnAddress = entry(u"Work", u"mine");
+        p.returnAddress = returnAddressEntry(u"Work", u"mine");
         CommonFieldMask mask{0, kReturnAddress};
         Host host(&p, &mask, false);
         host.page->SendMessage(CTabPage::kDefaultRequest);
@@ -193,7 +183,7 @@ TEST_F(ReturnAddressPageFixture, DefaultsInThePropertyDialogShowTheSavedEntryOfT
 }
 
 TEST_F(ReturnAddressPageFixture, TheDefaultSettingsPageBlocksOnlyAPendingEmptyEntry) {
-    settings->userDefaults.address->returnAddress = entry(u"Work", u"x");
+    settings->userDefaults.address->returnAddress = returnAddressEntry(u"Work", u"x");
     Host host(nullptr, nullptr, false);
     // The user default's entry is listed: it is selected and its saved text shown.
     EXPECT_EQ(host.page->entries().list()->currentIndex(), 1);
@@ -216,7 +206,7 @@ TEST_F(ReturnAddressPageFixture, TheDefaultSettingsPageBlocksOnlyAPendingEmptyEn
 
 TEST_F(ReturnAddressPageFixture, ThePropertyDialogsOkFollowsTheText) {
     AddressProperty p;
-    p.returnAddress = entry(u"Other", u"mine");
+    p.returnAddress = returnAddressEntry(u"Other", u"mine");
     CommonFieldMask mask{0, kReturnAddress};
     Host host(&p, &mask, false);
     host.typeText(QString());
