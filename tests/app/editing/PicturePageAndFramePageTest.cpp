@@ -7,6 +7,7 @@
 #include "app/editing/CTabPictureDlg.h"
 #include "app/editing/CameraSource.h"
 #include "app/editing/EditingPages.h"
+#include "app/editing/ProfileString.h"
 #include "app/editing/property/CDefaultSettingDialog.h"
 #include "app/editing/property/ModalRun.h"
 #include "app/editing/property/PageFactories.h"
@@ -27,8 +28,12 @@ using namespace fieldmask;
 
 namespace {
 
-struct NoCameras : CameraSource {
-    int enumerate(std::vector<CameraDevice>&) override { return 0; }
+struct Cameras : CameraSource {
+    std::vector<CameraDevice> devices;
+    int enumerate(std::vector<CameraDevice>& out) override {
+        out = devices;
+        return int(devices.size());
+    }
     bool start(const CameraDevice&, FrameHandler) override { return false; }
     void stop() override {}
 };
@@ -202,15 +207,40 @@ TEST_F(PicturePageFixture, SeveralPicturesShareNoSourceAndAMixedFitSteps) {
     EXPECT_EQ(p.imageSource, 0);
 }
 
-TEST_F(PicturePageFixture, CameraSettingsWithoutACameraSayNoDeviceWasFound) {
-    setCameraSourceFactory([] { return std::make_unique<NoCameras>(); });
-    PictureProperty p;
-    p.imageSource = 5;
-    CTabPictureDlg page(&p, nullptr);
-    page.initializeOnce();
-    control<QPushButton>(page, 43114)->click();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxShown(15401));
+TEST_F(PicturePageFixture, CameraSettingsChooseAndRememberAnAttachedCamera) {
+    struct Row {
+        int attached;
+        const char16_t* remembered;
+        const char16_t* chosen; // null: no camera, the message
+    };
+    // Only the first five cameras count: a remembered sixth is replaced by the first.
+    const Row rows[] = {
+        {0, u"", nullptr}, {2, u"cam1", u"cam1"}, {2, u"gone", u"cam0"}, {6, u"cam5", u"cam0"}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        boxes.clear();
+        std::vector<CameraDevice> devices;
+        for (int d = 0; d < rows[i].attached; ++d)
+            devices.push_back({QStringLiteral("cam%1").arg(d), QStringLiteral("Camera %1").arg(d)});
+        setCameraSourceFactory([devices] {
+            auto source = std::make_unique<Cameras>();
+            source->devices = devices;
+            return source;
+        });
+        editing::writeProfileString(u"VaDOREDO", u"VideoDevice2", rows[i].remembered);
+        PictureProperty p;
+        p.imageSource = 5;
+        CTabPictureDlg page(&p, nullptr);
+        page.initializeOnce();
+        control<QPushButton>(page, 43114)->click();
+        const std::u16string now = editing::getProfileString(u"VaDOREDO", u"VideoDevice2", u"", 1024);
+        if (!rows[i].chosen) {
+            EXPECT_TRUE(boxShown(15401)) << "row " << i;
+            EXPECT_EQ(now, rows[i].remembered) << "row " << i;
+        } else {
+            EXPECT_TRUE(boxes.empty()) << "row " << i;
+            EXPECT_EQ(now, rows[i].chosen) << "row " << i;
+        }
+    }
 }
 
 TEST_F(FrameFixture, TheFrameOfTheObjectIsSelectedAndApplied) {
