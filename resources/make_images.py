@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the images of the language libraries under images/ (run it again after a change here; its output is
-kept in the tree): the splash picture (549) and the add-mode cursors (600 to 605, 607, 608; hot spot (4, 4)).
+kept in the tree): the splash picture (549), the add-mode cursors (600 to 605, 607, 608; hot spot (4, 4)), the
+template icon strip (158, 67 cells of 48 x 24 on magenta), the favourite and default marker (403, a star at the top
+left of a 48 x 24 magenta field) and the object kind icons (552, 11 icons of 32 x 32 with alpha).
 Drawn pixel by pixel into RGBA and written as PNG with zlib, so the same run always gives the same bytes."""
 
 import math
@@ -140,11 +142,80 @@ def shape_address(c):
     c.line(24, 26, 30, 20, BLACK)
 
 
+MAGENTA = (255, 0, 255, 255)
+
+
+def template_strip():
+    # Cell 0 stays empty; the others differ by frame colour and a pattern of bars so each one reads apart.
+    c = Canvas(67 * 48, 24)
+    c.rect(0, 0, 67 * 48, 24, MAGENTA)
+    for cell in range(1, 67):
+        x = cell * 48
+        colour = ((cell * 53) % 200 + 30, (cell * 97) % 200 + 30, (cell * 31) % 200 + 30, 255)
+        c.rect(x + 10, 2, x + 38, 22, WHITE)
+        c.frame(x + 10, 2, x + 38, 22, colour)
+        for bar in range(cell % 5 + 1):
+            c.rect(x + 13, 5 + bar * 3, x + 13 + 4 + (cell * (bar + 3)) % 20, 7 + bar * 3, colour)
+    return c
+
+
+def star(c, cx, cy, r, colour):
+    points = []
+    for i in range(10):
+        a = math.radians(-90 + 36 * i)
+        rr = r if i % 2 == 0 else r * 0.45
+        points.append((cx + rr * math.cos(a), cy + rr * math.sin(a)))
+    for y in range(c.h):
+        for x in range(c.w):
+            inside = False
+            for i in range(10):
+                (x0, y0), (x1, y1) = points[i], points[(i + 1) % 10]
+                if (y0 > y + 0.5) != (y1 > y + 0.5) and x + 0.5 < x0 + (y + 0.5 - y0) * (x1 - x0) / (y1 - y0):
+                    inside = not inside
+            if inside:
+                c.put(x, y, colour)
+
+
+def favourite_marker():
+    c = Canvas(48, 24)
+    c.rect(0, 0, 48, 24, MAGENTA)
+    star(c, 6, 6, 6, (255, 190, 0, 255))
+    return c
+
+
+def kind_icons():
+    c = Canvas(11 * 32, 32)
+    shapes = [shape_text, shape_image, shape_barcode, shape_rectangle, None, shape_clock, shape_address, None,
+              shape_ellipse, shape_line, None]
+    for i, shape in enumerate(shapes):
+        cell = Canvas(32, 32)
+        cell.rect(6, 6, 26, 26, WHITE)
+        cell.frame(6, 6, 26, 26, (90, 90, 90, 255))
+        if shape:
+            shifted = Canvas(48, 48)
+            shape(shifted)
+            for y in range(48):
+                for x in range(48):
+                    if shifted.px[y][x][3]:
+                        cell.put(x - 8, y - 9, shifted.px[y][x])
+        elif i == 4:
+            cell.frame(9, 9, 23, 23, BLACK)
+            cell.frame(11, 11, 21, 21, BLACK)
+        elif i == 10:
+            cell.frame(9, 9, 19, 19, BLACK)
+            cell.frame(14, 14, 24, 24, BLACK)
+        for y in range(32):
+            for x in range(32):
+                c.put(i * 32 + x, y, cell.px[y][x])
+    return c
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     images = {549: splash(), 600: cursor(shape_text), 601: cursor(shape_image), 602: cursor(shape_barcode),
               603: cursor(shape_rectangle), 604: cursor(shape_ellipse), 605: cursor(shape_line),
-              607: cursor(shape_clock), 608: cursor(shape_address)}
+              607: cursor(shape_clock), 608: cursor(shape_address), 158: template_strip(),
+              403: favourite_marker(), 552: kind_icons()}
     for ident, canvas in images.items():
         with open(os.path.join(OUT, f"{ident}.png"), "wb") as f:
             f.write(canvas.png())
