@@ -346,9 +346,11 @@ bool CKBXDoc::OnOpenDocument(const std::u16string& givenPath) {
 }
 
 bool CKBXDoc::OnSaveDocument(const std::u16string& givenPath) {
-    const std::u16string path = modelPathOf(givenPath);
     LabelManager* labels = LabelManager::GetInstance();
     Label* label = labels ? labels->getCurrentLabel() : nullptr;
+    // A template is saved under its template name, which is no path.
+    const std::u16string path =
+        label && label->saveKind == LabelSaveTemplate ? givenPath : modelPathOf(givenPath);
     if (!label || path.empty())
         return false;
     CKBXApp* app = application();
