@@ -10,6 +10,7 @@
 #include "app/frame/CKBXApp.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
+#include "app/frame/CMainFrame.h"
 #include "app/frame/ViewSupport.h"
 #include "app/render/CWinLabelObject.h"
 
@@ -152,6 +153,8 @@ void CKBXView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CKBXView::sendSelectionSync() {
     ++m_nSelectionSyncs;
+    if (m_pFrame)
+        m_pFrame->SyncObjectSelection();
 }
 
 void CKBXView::HitObjectOnPress(LabelObject* object, QPoint point, Qt::KeyboardModifiers keys,

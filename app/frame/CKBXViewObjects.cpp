@@ -139,7 +139,7 @@ void CKBXView::OnAddObject(std::uint32_t id) {
         m_ptDragCurrent = QPoint(size.width(), size.height());
         FitAddRect();
         CreateObjectFromDrag();
-        ++m_nSelectionSyncs;
+        sendSelectionSync();
         viewport()->update();
         m_nHitCode = 0;
         m_nAddMode = -1;

@@ -66,6 +66,10 @@ void CKBXView::setMenuShower(MenuShower shower) {
     menuShower() = std::move(shower);
 }
 
+QAction* CKBXView::TrackPopupMenu(QMenu& menu, QPoint screen) {
+    return menuShower() ? menuShower()(menu, screen) : menu.exec(screen);
+}
+
 void CKBXView::registerSelectionCommands() {
     onCommand(kSelectAllCommand, [this] { OnSelectAll(); });
     onUpdate(kSelectAllCommand, [](CommandUI& ui) { ui.Enable(!allObjects().empty()); });
@@ -167,7 +171,7 @@ void CKBXView::OnContextMenu(QPoint screen) {
         }
         if (changed) {
             viewport()->update();
-            ++m_nSelectionSyncs;
+            sendSelectionSync();
             UpdateFormatToolBar();
         }
     }
@@ -223,7 +227,7 @@ void CKBXView::OnLButtonDblClk(QPoint client) {
         }
     if (changed) {
         viewport()->update();
-        ++m_nSelectionSyncs;
+        sendSelectionSync();
     }
     const std::int32_t kind = found->getObjectKind();
     if (kind == LabelObjectKind::Picture || kind == LabelObjectKind::Frame ||
@@ -263,6 +267,6 @@ void CKBXView::OnSelectAll() {
         }
     if (changed) {
         viewport()->update();
-        ++m_nSelectionSyncs;
+        sendSelectionSync();
     }
 }

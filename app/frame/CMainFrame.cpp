@@ -9,11 +9,15 @@
 #include "app/frame/CFormatToolBar.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
+#include "app/frame/CKbxObjectListCtrl.h"
 #include "app/frame/CMyToolTipCtrl.h"
+#include "app/frame/CNavigationBar.h"
+#include "app/frame/CObjManagementPane.h"
 #include "app/frame/FileDialogs.h"
 #include "app/frame/LanguageLibrary.h"
 #include "app/frame/MessageBoxes.h"
 #include "app/frame/ModelPath.h"
+#include "app/frame/RecentPages.h"
 #include "app/render/MyFont.h"
 #include "platform/registry/Registry.h"
 
@@ -91,26 +95,13 @@ CKBXApp* application() {
     return CKBXApp::instance();
 }
 
-// The names the object pane shows for each kind.
-QString objectRowText(LabelObject* object) {
-    static const char* const kinds[] = {"",      "Text",          "Picture",        "Barcode", "Drawing",
-                                        "Frame", "Date and time", "Return address", "",        "",
-                                        "",      "Group"};
-    const std::int32_t kind = object->getObjectKind();
-    QString text = kind >= 0 && kind < 12 ? QString::fromLatin1(kinds[kind]) : QString();
-    text += u' ';
-    text += QString::number(object->objectNumber + 1);
-    return text;
-}
-
 } // namespace
 
 CMainFrame::CMainFrame(CKBXDoc* document) : document_(document) {
     setObjectName(idName(kMainMenu));
     setDocument(document);
     for (const char16_t* line :
-         {u"Recent Label:Construct", u"Recent Template:Construct", u"Recent Label Type:Construct",
-          u"Object List:Construct", u"Object Pane:Construct"})
+         {u"Recent Label:Construct", u"Recent Template:Construct", u"Recent Label Type:Construct"})
         kbxlog::debug(line);
     buildMenuBar(kMainMenu);
     toolTip_ = new CMyToolTipCtrl();
@@ -273,11 +264,11 @@ void CMainFrame::makePanes() {
     auto* navigation = new QDockWidget(QString(), this);
     navigation->setObjectName(idName(kNavigationBar));
     navigation->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    navigation_ = new QToolBox(navigation);
+    navigation_ = new CNavigationBar(navigation);
     for (int page = 0; page < 3; ++page) {
-        auto* list = new QListWidget(navigation_);
-        list->setObjectName(QStringLiteral("RecentList%1").arg(page));
-        list->setIconSize(QSize(CKBXDoc::kThumbnailWidth, CKBXDoc::kThumbnailHeight));
+        CRecentPage* list = page == 0   ? static_cast<CRecentPage*>(new CRecentLabels(navigation_))
+                            : page == 1 ? static_cast<CRecentPage*>(new CRecentFormats(navigation_))
+                                        : static_cast<CRecentPage*>(new CRecentLabelTypes(navigation_));
         connect(list, &QListWidget::itemActivated, this, [this, page, list](QListWidgetItem* item) {
             const std::uint32_t first = page == 0   ? kRecentLabelFirst
                                         : page == 1 ? kRecentTemplateFirst
@@ -292,12 +283,12 @@ void CMainFrame::makePanes() {
     navigation->setWidget(navigation_);
     addDockWidget(Qt::LeftDockWidgetArea, navigation);
 
-    auto* objects = new QDockWidget(resourceString(kStringObjectPane), this);
+    auto* objects = new CObjManagementPane(resourceString(kStringObjectPane), this);
     objects->setObjectName(idName(kObjectPane));
     objects->setFeatures(QDockWidget::DockWidgetMovable);
-    objectList_ = new QListWidget(objects);
-    objectList_->setObjectName(QStringLiteral("ObjectList"));
-    objects->setWidget(objectList_);
+    objectPane_ = objects;
+    objectList_ = objects->list();
+    toolTip_->watch(objectList_->viewport(), false);
     addDockWidget(Qt::RightDockWidgetArea, objects);
 
     auto* database = new QDockWidget(resourceString(kStringDatabasePane), this);
@@ -414,65 +405,43 @@ int CMainFrame::QuerySaveDatabase(int variant, int force) {
 }
 
 void CMainFrame::FillRecentLists() {
-    AppSettingManager* settings = AppSettingManager::GetInstance();
-    if (!settings)
-        return;
-    auto fill = [](QListWidget* list, const auto& records, auto textOf) {
-        if (!list)
-            return;
-        list->clear();
-        // Newest first.
-        for (auto it = records.rbegin(); it != records.rend(); ++it) {
-            auto* item = new QListWidgetItem(textOf(*it), list);
-            const std::uint8_t* data = nullptr;
-            std::uint32_t size = 0;
-            if (it->hasData() && it->getData(&data, &size, nullptr, nullptr, nullptr) == 0 && data) {
-                QPixmap image;
-                if (image.loadFromData(data, size))
-                    item->setIcon(QIcon(image));
-            }
-        }
-    };
-    auto text = [](const KBXRecentInfo& r, int number) {
-        const char16_t* t = r.getText(number);
-        return t ? QString::fromUtf16(t) : QString();
-    };
-    fill(recentLists_[0], settings->recentLabels, [&](const KBXRecentInfo& r) { return text(r, 4); });
-    fill(recentLists_[1], settings->recentTemplates, [&](const KBXRecentInfo& r) { return text(r, 5); });
-    fill(recentLists_[2], settings->recentLabelTypes, [&](const KBXRecentInfo& r) { return text(r, 8); });
+    // Labels, templates, label types, in this order.
+    for (CRecentPage* page : recentLists_)
+        if (page)
+            page->UpdateList();
 }
 
 void CMainFrame::openRecent(int list, int index) {
-    AppSettingManager* settings = AppSettingManager::GetInstance();
-    CKBXApp* app = application();
-    if (!settings || !app || index < 0)
-        return;
     if (list == 0) {
-        const auto& records = settings->recentLabels;
-        if (std::size_t(index) >= records.size())
-            return;
-        const char16_t* path = records[records.size() - 1 - std::size_t(index)].getText(3);
-        if (path)
-            app->OpenLabelFile(path);
+        if (CKBXApp* app = application(); app && app->setup().endTextEdit)
+            app->setup().endTextEdit();
+        if (auto* page = dynamic_cast<CRecentLabels*>(recentPage(0)))
+            page->OpenEntry(index);
+    } else if (list == 1) {
+        if (auto* page = dynamic_cast<CRecentFormats*>(recentPage(1)))
+            page->OpenEntry(index);
+    } else if (auto* page = dynamic_cast<CRecentLabelTypes*>(recentPage(2))) {
+        page->ApplyEntry(index);
     }
 }
 
+CRecentPage* CMainFrame::recentPage(int page) const {
+    return page >= 0 && page < 3 ? recentLists_[std::size_t(page)] : nullptr;
+}
+
 void CMainFrame::UpdateObjectList() {
-    if (!objectList_)
-        return;
-    objectList_->clear();
-    LabelManager* labels = LabelManager::GetInstance();
-    Label* label = labels ? labels->getCurrentLabel() : nullptr;
-    if (!label || !label->root)
-        return;
-    // The frontmost object is row 0.
-    const auto& objects = label->root->objects();
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        objectList_->addItem(objectRowText(it->get()));
+    if (objectPane_)
+        objectPane_->OnUpdateObjectList();
+}
+
+void CMainFrame::SyncObjectSelection() {
+    if (objectPane_)
+        objectPane_->OnSyncObjectSelection();
 }
 
 void CMainFrame::ResetObjectPaneTooltip() {
-    objectPaneTooltip_ = QPointF(-1.0, -1.0);
+    if (objectPane_)
+        objectPane_->ResetTooltipPosition();
 }
 
 void CMainFrame::RebuildDatabaseGrid() {

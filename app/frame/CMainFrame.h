@@ -17,6 +17,9 @@
 class CFormatToolBar;
 class CKBXDoc;
 class CKBXView;
+class CNavigationBar;
+class CObjManagementPane;
+class CRecentPage;
 class CMyToolTipCtrl;
 class QComboBox;
 class QDockWidget;
@@ -64,6 +67,9 @@ public:
     QToolButton* drawingButton() const { return drawingButton_; }
     QListWidget* objectList() const { return objectList_; }
     QListWidget* recentList(int page) const;
+    CRecentPage* recentPage(int page) const;
+    CNavigationBar* navigationBar() const { return navigation_; }
+    CObjManagementPane* objectPane() const { return objectPane_; }
     CMyToolTipCtrl* toolTipCtrl() const { return toolTip_; }
     CFormatToolBar* formatToolBar() const { return formatBar_; }
 
@@ -75,6 +81,8 @@ public:
     // The object pane rewrites its rows from the label's objects.
     void UpdateObjectList();
     void ResetObjectPaneTooltip();
+    // The view's selection changed: the object pane marks the frontmost selected object.
+    void SyncObjectSelection();
     void RebuildDatabaseGrid();
     int firstSelectedDatabaseRow() const;
     void setDatabasePane(QWidget* pane, DatabasePaneHooks hooks);
@@ -89,8 +97,8 @@ public:
                                    kBackup = 33702, kAddLabelType = 33703, kHelp = 33800,
                                    kOrderLabels = 33801, kWebsite = 33802;
     // What other parts supply: the template dialogs (by command), the object-defaults dialog (true on OK)
-    // and the opening of a web address (true when it opened). Unset: no template dialog, the editing side's
-    // default settings dialog, the desktop's opener.
+    // and the opening of a web address (true when it opened). Unset: the frame's template dialogs, the
+    // editing side's default settings dialog, the desktop's opener.
     struct OptionHooks {
         std::function<void(std::uint32_t command)> templateDialog;
         std::function<bool()> defaultSettingsDialog;
@@ -133,13 +141,13 @@ private:
     QComboBox* zoomCombo_ = nullptr;
     QToolButton* drawingButton_ = nullptr;
     QListWidget* objectList_ = nullptr;
-    QToolBox* navigation_ = nullptr;
-    std::array<QListWidget*, 3> recentLists_{};
+    CNavigationBar* navigation_ = nullptr;
+    std::array<CRecentPage*, 3> recentLists_{};
+    CObjManagementPane* objectPane_ = nullptr;
     QPointer<QWidget> databaseWidget_;
     DatabasePaneHooks databaseHooks_;
     CMyToolTipCtrl* toolTip_ = nullptr;
     CFormatToolBar* formatBar_ = nullptr;
-    QPointF objectPaneTooltip_{-1.0, -1.0};
     CSplashWnd splash_;
     int closingGuard_ = 0;
 };

@@ -16,6 +16,7 @@
 #include "app/frame/LanguageLibrary.h"
 #include "app/frame/MessageBoxes.h"
 #include "app/frame/ModelPath.h"
+#include "app/frame/TemplateLabelApplyDlg.h"
 #include "applog/Kbx6log.h"
 #include "platform/paths/KnownFolders.h"
 
@@ -122,6 +123,8 @@ void CMainFrame::OnTemplateCommand(std::uint32_t id) {
         return;
     if (hooks().templateDialog)
         hooks().templateDialog(id);
+    else
+        RunTemplateDialog(this, id);
 }
 
 void CMainFrame::OnDefaultSettings() {

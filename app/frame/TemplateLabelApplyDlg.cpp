@@ -11,6 +11,8 @@
 #include "app/frame/LanguageLibrary.h"
 #include "app/frame/MessageBoxes.h"
 #include "app/frame/RecentPages.h"
+#include "app/frame/TemplateLabelDeleteDlg.h"
+#include "app/frame/TemplateLabelSaveDlg.h"
 #include "applog/Kbx6log.h"
 
 #include <QGridLayout>
@@ -34,6 +36,19 @@ QImage iconCell(const QImage& strip, int cell) {
 }
 
 } // namespace
+
+void RunTemplateDialog(QWidget* parent, std::uint32_t command) {
+    if (command == 33004) {
+        CTemplateLabelApplyDlg dialog(parent);
+        dialog.exec();
+    } else if (command == 33005) {
+        CTemplateLabelSaveDlg dialog(parent);
+        dialog.exec();
+    } else if (command == 33006) {
+        CTemplateLabelDeleteDlg dialog(parent);
+        dialog.exec();
+    }
+}
 
 void buildTemplateListDialog(QDialog& dialog, std::uint32_t title, std::uint32_t firstId, QListWidget*& list,
                              QPushButton*& ok, QPushButton*& cancel) {

@@ -31,6 +31,9 @@ public:
     QPushButton* m_btnOk = nullptr;
 };
 
+// Runs the open (33004), save (33005) or delete (33006) template dialog modally.
+void RunTemplateDialog(QWidget* parent, std::uint32_t command);
+
 // The list, OK and Cancel of the open and delete dialogs (the ids in a row: label, list, OK, Cancel).
 void buildTemplateListDialog(QDialog& dialog, std::uint32_t title, std::uint32_t firstId, QListWidget*& list,
                              QPushButton*& ok, QPushButton*& cancel);
