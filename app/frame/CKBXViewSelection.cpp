@@ -7,6 +7,7 @@
 #include "app/frame/CKBXApp.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
+#include "app/frame/CMainFrame.h"
 #include "app/frame/LanguageLibrary.h"
 #include "app/frame/ViewSupport.h"
 #include "app/render/CWinLabelObject.h"
@@ -72,7 +73,10 @@ QAction* CKBXView::TrackPopupMenu(QMenu& menu, QPoint screen) {
 
 void CKBXView::registerSelectionCommands() {
     onCommand(kSelectAllCommand, [this] { OnSelectAll(); });
-    onUpdate(kSelectAllCommand, [](CommandUI& ui) { ui.Enable(!allObjects().empty()); });
+    // Not while the keyboard is in the navigation bar or the object pane.
+    onUpdate(kSelectAllCommand, [this](CommandUI& ui) {
+        ui.Enable(!allObjects().empty() && !(m_pFrame && m_pFrame->PanesActive()));
+    });
     for (std::uint32_t id = kEditContentsFirst; id < kEditContentsFirst + 7; ++id) {
         onCommand(id, [this, id] { OnEditObjectContents(id); });
         onUpdate(id, [](CommandUI& ui) { ui.Enable(CKBXDoc::GetSelectedObjects().size() == 1); });

@@ -288,7 +288,8 @@ void CMainFrame::makePanes() {
     objects->setFeatures(QDockWidget::DockWidgetMovable);
     objectPane_ = objects;
     objectList_ = objects->list();
-    toolTip_->watch(objectList_->viewport(), false);
+    // Its rows' texts are the whole tooltip, without a command's description.
+    toolTip_->watch(objectList_->viewport(), true);
     addDockWidget(Qt::RightDockWidgetArea, objects);
 
     auto* database = new QDockWidget(resourceString(kStringDatabasePane), this);
@@ -412,9 +413,10 @@ void CMainFrame::FillRecentLists() {
 }
 
 void CMainFrame::openRecent(int list, int index) {
+    // The typed text goes into the label before the label is replaced or changed.
+    if (CKBXApp* app = application(); app && app->setup().endTextEdit)
+        app->setup().endTextEdit();
     if (list == 0) {
-        if (CKBXApp* app = application(); app && app->setup().endTextEdit)
-            app->setup().endTextEdit();
         if (auto* page = dynamic_cast<CRecentLabels*>(recentPage(0)))
             page->OpenEntry(index);
     } else if (list == 1) {
@@ -437,6 +439,10 @@ void CMainFrame::UpdateObjectList() {
 void CMainFrame::SyncObjectSelection() {
     if (objectPane_)
         objectPane_->OnSyncObjectSelection();
+}
+
+bool CMainFrame::PanesActive() const {
+    return (navigation_ && navigation_->IsActive() == 1) || (objectPane_ && objectPane_->IsActive() == 1);
 }
 
 void CMainFrame::ResetObjectPaneTooltip() {

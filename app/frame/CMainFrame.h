@@ -83,6 +83,8 @@ public:
     void ResetObjectPaneTooltip();
     // The view's selection changed: the object pane marks the frontmost selected object.
     void SyncObjectSelection();
+    // The keyboard focus is in the navigation bar or the object pane.
+    bool PanesActive() const;
     void RebuildDatabaseGrid();
     int firstSelectedDatabaseRow() const;
     void setDatabasePane(QWidget* pane, DatabasePaneHooks hooks);

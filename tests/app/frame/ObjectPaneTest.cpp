@@ -209,3 +209,19 @@ TEST_F(ObjectPaneTest, TooltipGivesThePositionInTheApplicationsUnit) {
     EXPECT_EQ(pane->GetObjectToolTip(0, tip), 1) << "a moved object refreshes its tooltip";
     EXPECT_EQ(pane->GetObjectToolTip(-1, tip), 0);
 }
+
+TEST_F(ObjectPaneTest, SelectAllWaitsWhileTheKeyboardIsInThePane) {
+    addThree();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    QApplication::processEvents();
+    const auto selectAllEnabled = [] { return frametest::app().router().update(33105).enabled(); };
+    view->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(selectAllEnabled());
+    list->setFocus();
+    QApplication::processEvents();
+    if (QApplication::focusWidget() != list)
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    EXPECT_FALSE(selectAllEnabled());
+}
