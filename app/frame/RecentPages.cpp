@@ -156,6 +156,16 @@ QString CRecentPage::captionAt(int index) const {
     return button ? button->text() : QString();
 }
 
+void CRecentPage::removeButtons() {
+    clear();
+    hoveredRow_ = -1;
+}
+
+void CRecentPage::leaveEvent(QEvent* event) {
+    hoveredRow_ = -1;
+    QListWidget::leaveEvent(event);
+}
+
 void CRecentPage::addButton(const QImage& image, const QString& caption) {
     auto* button = new QListWidgetItem(QIcon(QPixmap::fromImage(image)), caption, this);
     button->setData(Qt::UserRole, base_ + std::uint32_t(count() - 1));
@@ -179,6 +189,12 @@ QString CRecentPage::databaseText(const char16_t* name) {
 void CRecentPage::mouseMoveEvent(QMouseEvent* event) {
     // The tooltip and the status prompt follow the button under the pointer.
     const QListWidgetItem* button = itemAt(event->position().toPoint());
+    const int hovered = button ? row(button) : -1;
+    if (hovered == hoveredRow_) {
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    hoveredRow_ = hovered;
     QString tip, prompt;
     if (button) {
         const std::uint32_t id = base_ + std::uint32_t(row(button));
@@ -221,7 +237,7 @@ QString CRecentLabels::captionOf(const RecentLabel& record) {
 void CRecentLabels::UpdateList() {
     std::vector<RecentLabel> records;
     GetDisplayList(records);
-    clear();
+    removeButtons();
     for (const RecentLabel& record : records) {
         if (count() >= kMaxButtons)
             break;
@@ -334,7 +350,7 @@ int CRecentFormats::iconIndexOfKey(const char16_t* key) {
 
 void CRecentFormats::UpdateList() {
     const AppSettingManager* s = settings();
-    clear();
+    removeButtons();
     if (!s)
         return;
     kbxlog::debug(u"Get Recent Template:Call");
@@ -387,7 +403,7 @@ CRecentLabelTypes::CRecentLabelTypes(QWidget* parent)
 
 void CRecentLabelTypes::UpdateList() {
     const AppSettingManager* s = settings();
-    clear();
+    removeButtons();
     if (!s)
         return;
     kbxlog::debug(u"Get Recent Label Type:Call");

@@ -34,12 +34,15 @@ public:
 
 protected:
     void addButton(const QImage& image, const QString& caption);
+    void removeButtons();
     // The string, or an error box and an empty text when the library lacks it.
     QString pageString(std::uint32_t id);
     bool ownId(std::uint32_t id) const { return id >= base_ && id < base_ + kMaxButtons; }
     void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    int hoveredRow_ = -1;
     std::uint32_t base_;
     std::uint32_t promptPrefix_;
 };

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,17 @@ TEST_F(NavigationBarTest, PagesShowTheirEntriesNewestFirstWithFavouritesFirst) {
     EXPECT_EQ(prompt, QStringLiteral("untouched"));
     labelsPage()->GetPromptText(48001, prompt);
     EXPECT_EQ(prompt, resourceString(15312) + "newest");
+
+    // Hovering a button shows its prompt in the status bar and its lines as the tooltip.
+    frame->show();
+    QApplication::processEvents();
+    const QRect second = labelsPage()->visualItemRect(labelsPage()->item(1));
+    QMouseEvent hover(QEvent::MouseMove, QPointF(second.center()),
+                      labelsPage()->viewport()->mapToGlobal(second.center()), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(labelsPage()->viewport(), &hover);
+    EXPECT_EQ(frame->statusBar()->currentMessage(), resourceString(15312) + "newest");
+    EXPECT_TRUE(labelsPage()->viewport()->toolTip().startsWith(resourceString(15300) + "newest\n"));
 }
 
 TEST_F(NavigationBarTest, TemplateIconKeysAndDatabaseTexts) {

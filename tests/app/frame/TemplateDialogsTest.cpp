@@ -190,3 +190,34 @@ TEST_F(TemplateDialogsTest, OpenMakesAnUntitledLabelAndDeleteRemovesTheFileAndIt
         EXPECT_EQ(boxes.shown[1].text, resourceString(11011));
     }
 }
+
+TEST_F(TemplateDialogsTest, AFailedTemplateOpenIsReportedAndKeepsTheLabelModified) {
+    ASSERT_EQ(save(QStringLiteral("Broken")), QDialog::Accepted);
+    ASSERT_EQ(save(QStringLiteral("Renamed")), QDialog::Accepted);
+    CTemplateLabelApplyDlg dialog(frame);
+    ASSERT_EQ(dialog.m_lstTemplates->count(), 2);
+    std::u16string broken, renamed;
+    findTemplatePath(u"Broken", TemplateInfo::kLabelTemplate, broken);
+    findTemplatePath(u"Renamed", TemplateInfo::kLabelTemplate, renamed);
+    // Behind the list: one file no longer reads as a label, the other is gone.
+    kbxtest::writeFileBytes(nativePathOf(broken), {'n', 'o', 't', ' ', 'a', ' ', 'l', 'a', 'b', 'e', 'l'});
+    std::filesystem::remove(nativePathOf(renamed));
+    settings()->templateList.clear();
+    struct Case {
+        const char* name;
+        const char* what;
+    };
+    for (const Case c :
+         {Case{"Broken", "the file does not open"}, Case{"Renamed", "the name is no longer listed"}}) {
+        Label* before = currentLabel();
+        document->SetModifiedFlag(true);
+        dialog.m_lstTemplates->setCurrentItem(
+            dialog.m_lstTemplates->findItems(QString::fromLatin1(c.name), Qt::MatchExactly).value(0));
+        boxes.shown.clear();
+        dialog.m_btnOk->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected) << c.what;
+        EXPECT_FALSE(boxes.shown.empty()) << c.what << ": reported";
+        EXPECT_EQ(currentLabel(), before) << c.what;
+        EXPECT_TRUE(document->IsModified()) << c.what << ": the label keeps its modified state";
+    }
+}
