@@ -339,3 +339,51 @@ TEST_F(MainFrameTest, ADroppedLabelFileIsOpened) {
     QApplication::sendEvent(frame, &refused);
     EXPECT_FALSE(refused.isAccepted());
 }
+
+TEST_F(MainFrameTest, ToolbarButtonsCarryTheirOwnGlyphs) {
+    // Each bar's buttons, the drop-down commands and the button whose glyph the drop-down shares (0: its
+    // own).
+    struct Row {
+        std::uint32_t bar;
+        std::vector<std::uint32_t> commands;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> dropDowns;
+    };
+    const Row rows[] = {
+        {59392, {57600, 57601, 57603, 33004, 33007, 33008}, {}},
+        {33201, {33102, 33103, 33104, 33100, 33101}, {}},
+        {33203, {33400, 33401, 33402, 33407, 33408, 33409, 33600}, {{33404, 0}, {33405, 0}, {33406, 0}}},
+        {33204, {33802}, {}},
+        {33202,
+         {33900, 33901, 33905, 34000, 34001, 34002, 34003, 34004, 34005},
+         {{33906, 33902}, {33907, 0}, {33908, 0}, {33909, 33903}, {33910, 0}, {33911, 33904}, {33912, 0}}},
+    };
+    const auto image = [this](std::uint32_t command) {
+        return frame->commandAction(command)->icon().pixmap(16, 16).toImage();
+    };
+    std::vector<QImage> seen;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::vector<std::uint32_t> own = rows[i].commands;
+        for (const auto& [command, shares] : rows[i].dropDowns)
+            if (shares == 0)
+                own.push_back(command);
+        for (std::uint32_t command : own) {
+            const QImage glyph = image(command);
+            ASSERT_FALSE(glyph.isNull()) << "row " << i << ", command " << command;
+            // A glyph cut from the wrong place of its strip repeats another command's.
+            EXPECT_EQ(std::find(seen.begin(), seen.end(), glyph), seen.end())
+                << "row " << i << ", " << command;
+            seen.push_back(glyph);
+        }
+    }
+    // A drop-down command that the button's first face stands for shares that button's glyph, and the face
+    // shows it.
+    for (const Row& row : rows)
+        for (const auto& [command, shares] : row.dropDowns)
+            if (shares != 0) {
+                EXPECT_EQ(image(command), image(shares)) << command;
+            }
+    for (QToolButton* button : frame->toolBar(33202)->findChildren<QToolButton*>())
+        if (QAction* face = button->defaultAction()) {
+            EXPECT_FALSE(button->icon().isNull()) << face->data().toUInt();
+        }
+}
