@@ -18,6 +18,7 @@
 #include "app/frame/MessageBoxes.h"
 #include "app/frame/ModelPath.h"
 #include "app/frame/RecentPages.h"
+#include "app/frame/ToolbarImages.h"
 #include "app/render/MyFont.h"
 #include "platform/registry/Registry.h"
 
@@ -185,8 +186,15 @@ QToolBar* CMainFrame::makeToolBar(std::uint32_t id, std::uint32_t resource, std:
         else
             bar->addAction(commandAction(command));
     }
+    giveToolbarImages(resource);
     toolTip_->watch(bar, false);
     return bar;
+}
+
+void CMainFrame::giveToolbarImages(std::uint32_t resource) {
+    applyToolbarImages(resource, resourceString(kToolbarResourceBase + resource),
+                       resourceImage(toolbarImageOf(resource)),
+                       [this](std::uint32_t command) { return commandAction(command); });
 }
 
 void CMainFrame::makeDrawingButton(QToolBar* bar) {
@@ -241,6 +249,7 @@ void CMainFrame::makeFormatToolBar() {
         return zoomCombo_;
     };
     formatBar_->OnReset(parts);
+    giveToolbarImages(CFormatToolBar::kToolbarResource - kToolbarResourceBase);
     formatBar_->setNotify([this](std::uint32_t id, int code) {
         if (view_)
             view_->OnFormatBoxNotify(id, code);

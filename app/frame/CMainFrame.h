@@ -133,6 +133,8 @@ private:
     QToolBar* makeToolBar(std::uint32_t id, std::uint32_t resource, std::uint32_t title);
     void makeFormatToolBar();
     void makeDrawingButton(QToolBar* bar);
+    // The glyphs of toolbar resource n's image strip on its buttons' commands.
+    void giveToolbarImages(std::uint32_t resource);
     void makePanes();
     void registerOptionCommands();
     void loadDefaultDatabase();

@@ -1,6 +1,9 @@
 #include "app/frame/FileDialogs.h"
 
+#include "app/frame/ModelPath.h"
+
 #include <QFileDialog>
+#include <QRegularExpression>
 
 namespace {
 FilePromptProvider& provider() {
@@ -9,6 +12,40 @@ FilePromptProvider& provider() {
 }
 } // namespace
 
+QString dialogFilterOf(const QString& filter) {
+    if (!filter.contains(u'|'))
+        return filter;
+    const QStringList parts = filter.split(u'|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i].trimmed();
+        if (name.isEmpty())
+            break; // the closing "||"
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QStringLiteral("*.*"))
+                pattern = QStringLiteral("*");
+        }
+        // The dialog reads the patterns from the name's last parentheses, so the name's own are replaced.
+        static const QRegularExpression trailing(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+        name.remove(trailing);
+        if (patterns.isEmpty())
+            patterns << QStringLiteral("*");
+        name += QStringLiteral(" (");
+        name += patterns.join(u' ');
+        name += u')';
+        entries << name;
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString dialogStartOf(const std::u16string& path) {
+    if (!isModelPathText(path))
+        return QString::fromStdU16String(path);
+    return QString::fromStdString(nativePathOf(path).string());
+}
+
 void setFilePromptProvider(FilePromptProvider installed) {
     provider() = std::move(installed);
 }
@@ -16,9 +53,10 @@ void setFilePromptProvider(FilePromptProvider installed) {
 bool PromptForFile(QWidget* owner, std::u16string& path, bool save, const QString& filter) {
     if (provider())
         return provider()(owner, path, save, filter);
-    const QString start = QString::fromStdU16String(path);
-    const QString chosen = save ? QFileDialog::getSaveFileName(owner, QString(), start, filter)
-                                : QFileDialog::getOpenFileName(owner, QString(), start, filter);
+    const QString start = dialogStartOf(path);
+    const QString filters = dialogFilterOf(filter);
+    const QString chosen = save ? QFileDialog::getSaveFileName(owner, QString(), start, filters)
+                                : QFileDialog::getOpenFileName(owner, QString(), start, filters);
     if (chosen.isEmpty())
         return false;
     path = chosen.toStdU16String();

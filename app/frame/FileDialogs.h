@@ -15,3 +15,11 @@ using FilePromptProvider =
 // Installs a provider (empty: the default dialog again).
 void setFilePromptProvider(FilePromptProvider provider);
 bool PromptForFile(QWidget* owner, std::u16string& path, bool save, const QString& filter = QString());
+
+// What the default dialog is given. Filters come as "Name|*.a;*.b|Name|*.c||"; the dialog takes
+// "Name (*.a *.b);;Name (*.c)" ("*.*" becomes "*", as a Linux name need not have a dot). Text without a bar
+// is taken as it stands.
+QString dialogFilterOf(const QString& filter);
+// Model path text (a drive or backslashes) becomes its Linux path (empty when it maps nowhere); a Linux
+// path or a bare name stays as it is.
+QString dialogStartOf(const std::u16string& path);

@@ -44,8 +44,19 @@ QAction* FrameWindow::commandAction(std::uint32_t commandId) {
     return action;
 }
 
-void FrameWindow::fillMenu(QMenu* menu, const QString& items) {
+void FrameWindow::fillMenu(QMenu* menu, const QString& items, int depth) {
     for (const QString& item : items.split(u',', Qt::SkipEmptyParts)) {
+        // "@n": a submenu, the first popup of menu resource n; a resource that names itself ends at the
+        // limit.
+        if (item.trimmed().startsWith(u'@')) {
+            constexpr int kMaxSubmenuDepth = 4;
+            if (depth >= kMaxSubmenuDepth)
+                continue;
+            const QString popup =
+                resourceString(kMenuResourceBase + item.trimmed().mid(1).toUInt()).section(u';', 0, 0);
+            fillMenu(menu->addMenu(popup.section(u':', 0, 0)), popup.section(u':', 1), depth + 1);
+            continue;
+        }
         const std::uint32_t id = item.trimmed().toUInt();
         if (id == 0)
             menu->addSeparator();

@@ -30,7 +30,7 @@ public:
     // accelerator table; triggering it routes the command.
     QAction* commandAction(std::uint32_t commandId);
     // The menu bar built from menu resource n (string 65536 + n: "popup:id,id,0,id;popup:...", 0 a
-    // separator).
+    // separator, @m the first popup of menu resource m as a submenu).
     void buildMenuBar(std::uint32_t menuId);
     // The first popup of menu resource n as a menu of this frame's command actions (a context menu).
     QMenu* createMenuFromResource(std::uint32_t menuId, QWidget* parent);
@@ -43,7 +43,7 @@ public:
     virtual std::int64_t OnAppMessage(const AppMessage&) { return 0; }
 
 private:
-    void fillMenu(QMenu* menu, const QString& items);
+    void fillMenu(QMenu* menu, const QString& items, int depth = 0);
 
     FrameDocument* document_ = nullptr;
     std::vector<QAction*> actions_;

@@ -18,6 +18,10 @@ bool isWindowsText(const std::u16string& path) {
 
 } // namespace
 
+bool isModelPathText(const std::u16string& path) {
+    return isWindowsText(path);
+}
+
 std::u16string modelPathOf(const std::u16string& path) {
     if (path.empty() || isWindowsText(path))
         return path;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+// Whether the text is Windows text already: a drive, or backslashes and no slash.
+bool isModelPathText(const std::u16string& path);
 // Windows text for the model: Windows text (a drive, or backslashes and no slash) as it stands; a Linux path
 // (relative ones from the working folder) under a mapped folder as its Windows text, any other relative to
 // the working folder (the model keeps relative parts). Empty for empty text.

@@ -1,6 +1,7 @@
-// The main frame under the started application: its bars and panes with their ids, the View menu's show and
-// hide commands, the database pane shown once, the drawing button's face, the workspace state in the
-// profile, the tooltip control; a screenshot of the window is kept as test output.
+// The main frame under the started application: its bars and panes with their ids, every command of the
+// main menu in its popup and handled, the View menu's show and hide commands, the database pane shown once,
+// the drawing button's face, the workspace state in the profile, the tooltip control; a screenshot of the
+// window is kept as test output.
 
 #include "LabelTestSupport.h"
 
@@ -16,13 +17,16 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QStringList>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 
 using frametest::LabelAppTest;
 
@@ -46,7 +50,92 @@ bool workspaceStateSaved() {
            ERROR_SUCCESS;
 }
 
+// The command ids of a menu and its submenus, in menu order, each with the path of popup titles to it.
+void collectCommands(const QMenu* menu, const QString& path,
+                     std::vector<std::pair<std::uint32_t, QString>>& found) {
+    for (QAction* item : menu->actions()) {
+        if (item->menu())
+            collectCommands(item->menu(), path + u'>' + item->menu()->title(), found);
+        else if (!item->isSeparator())
+            found.emplace_back(item->data().toUInt(), path);
+    }
+}
+
+std::vector<std::pair<std::uint32_t, QString>> menuCommands(const QMenuBar* bar) {
+    std::vector<std::pair<std::uint32_t, QString>> found;
+    for (QAction* action : bar->actions())
+        if (action->menu())
+            collectCommands(action->menu(), action->menu()->title(), found);
+    return found;
+}
+
 } // namespace
+
+TEST_F(MainFrameTest, EveryMenuCommandIsInTheMenuAndHandled) {
+    // Every command of the main menu, by popup; a range is first to last.
+    struct Row {
+        const char* popup;
+        std::uint32_t first, last;
+    };
+    const Row rows[] = {
+        {"&Label", 57600, 57601},
+        {"&Label", 57603, 57604},
+        {"&Label>&Template", 33004, 33006},
+        {"&Label", 33007, 33009},
+        {"&Label", 57665, 57665},
+        {"&Edit", 33100, 33106},
+        {"&View>&Toolbar", 33200, 33204},
+        {"&View", 33205, 33209},
+        {"&View>&Zoom", 33210, 33216},
+        {"&View>&Unit", 33217, 33218},
+        {"&Object>&Add", 33400, 33402},
+        {"&Object>&Add>&Drawing", 33404, 33406},
+        {"&Object>&Add", 33407, 33409},
+        {"&Object", 33500, 33500},
+        {"&Object>&Order", 33514, 33517},
+        {"&Object>&Position", 33518, 33523},
+        {"&Object>A&lign", 33524, 33527},
+        {"&Object>&Rotate", 33528, 33531},
+        {"&Object>&Group", 33532, 33533},
+        {"&Object>Insert &Field-link", 33534, 33555},
+        {"&Object", 34204, 34204},
+        {"&Database", 33600, 33603},
+        {"&Database>Field &Name", 33604, 33605},
+        {"&Database", 33606, 33608},
+        {"&Database>Field &Name", 33609, 33609},
+        {"&Database", 33610, 33610},
+        {"&Option", 33700, 33703},
+        {"&Help", 33800, 33802},
+        {"&Help", 57664, 57664},
+    };
+    const auto inMenu = menuCommands(frame->menuBar());
+    QStringList missing;
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        for (std::uint32_t id = rows[i].first; id <= rows[i].last; ++id) {
+            const std::pair<std::uint32_t, QString> wanted{id, QString::fromUtf8(rows[i].popup)};
+            if (std::find(inMenu.begin(), inMenu.end(), wanted) == inMenu.end())
+                missing << QStringLiteral("row %1: %2 in %3").arg(i).arg(id).arg(wanted.second);
+        }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral("; ")).toStdString();
+
+    // Every item has a menu text and a handler on the route (a handler may still decline at its time). The
+    // field-link and database commands are still being built beside the frame: until then their items stay
+    // greyed and are listed here.
+    const auto pending = [](std::uint32_t id) {
+        return (id >= 33534 && id <= 33555) || (id >= 33600 && id <= 33610);
+    };
+    QStringList unhandled, awaited, untitled;
+    for (const auto& [id, popup] : inMenu) {
+        if (!frametest::app().router().handledBySomeone(id))
+            (pending(id) ? awaited : unhandled) << QString::number(id);
+        if (frame->commandAction(id)->text().isEmpty())
+            untitled << QString::number(id);
+    }
+    if (!awaited.isEmpty())
+        std::cout << "menu items without a handler yet: " << awaited.join(u' ').toStdString() << '\n';
+    EXPECT_TRUE(unhandled.isEmpty()) << "no handler: " << unhandled.join(u' ').toStdString();
+    EXPECT_TRUE(untitled.isEmpty()) << "no text: " << untitled.join(u' ').toStdString();
+}
 
 TEST_F(MainFrameTest, BarsAndPanesWithTheirIds) {
     struct Bar {
@@ -103,18 +192,11 @@ TEST_F(MainFrameTest, BarsAndPanesWithTheirIds) {
 }
 
 TEST_F(MainFrameTest, ViewMenuShowsAndHidesEveryBar) {
-    // Every show and hide command stands in the View menu.
-    QMenu* viewMenu = nullptr;
-    for (QAction* action : frame->menuBar()->actions())
-        if (action->menu())
-            for (QAction* item : action->menu()->actions())
-                if (item->data().toUInt() == 33200)
-                    viewMenu = action->menu();
-    ASSERT_NE(viewMenu, nullptr);
+    // Every show and hide command stands in the View menu (the toolbars in its submenu).
     std::vector<std::uint32_t> inMenu;
-    for (QAction* item : viewMenu->actions())
-        if (item->data().toUInt() >= 33200 && item->data().toUInt() <= 33207)
-            inMenu.push_back(item->data().toUInt());
+    for (const auto& [id, popup] : menuCommands(frame->menuBar()))
+        if (id >= 33200 && id <= 33207 && popup.startsWith(QStringLiteral("&View")))
+            inMenu.push_back(id);
     EXPECT_EQ(inMenu, (std::vector<std::uint32_t>{33200, 33201, 33202, 33203, 33204, 33205, 33206, 33207}));
     struct Row {
         std::uint32_t command;
@@ -256,4 +338,52 @@ TEST_F(MainFrameTest, ADroppedLabelFileIsOpened) {
     refused.setAccepted(false);
     QApplication::sendEvent(frame, &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(MainFrameTest, ToolbarButtonsCarryTheirOwnGlyphs) {
+    // Each bar's buttons, the drop-down commands and the button whose glyph the drop-down shares (0: its
+    // own).
+    struct Row {
+        std::uint32_t bar;
+        std::vector<std::uint32_t> commands;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> dropDowns;
+    };
+    const Row rows[] = {
+        {59392, {57600, 57601, 57603, 33004, 33007, 33008}, {}},
+        {33201, {33102, 33103, 33104, 33100, 33101}, {}},
+        {33203, {33400, 33401, 33402, 33407, 33408, 33409, 33600}, {{33404, 0}, {33405, 0}, {33406, 0}}},
+        {33204, {33802}, {}},
+        {33202,
+         {33900, 33901, 33905, 34000, 34001, 34002, 34003, 34004, 34005},
+         {{33906, 33902}, {33907, 0}, {33908, 0}, {33909, 33903}, {33910, 0}, {33911, 33904}, {33912, 0}}},
+    };
+    const auto image = [this](std::uint32_t command) {
+        return frame->commandAction(command)->icon().pixmap(16, 16).toImage();
+    };
+    std::vector<QImage> seen;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::vector<std::uint32_t> own = rows[i].commands;
+        for (const auto& [command, shares] : rows[i].dropDowns)
+            if (shares == 0)
+                own.push_back(command);
+        for (std::uint32_t command : own) {
+            const QImage glyph = image(command);
+            ASSERT_FALSE(glyph.isNull()) << "row " << i << ", command " << command;
+            // A glyph cut from the wrong place of its strip repeats another command's.
+            EXPECT_EQ(std::find(seen.begin(), seen.end(), glyph), seen.end())
+                << "row " << i << ", " << command;
+            seen.push_back(glyph);
+        }
+    }
+    // A drop-down command that the button's first face stands for shares that button's glyph, and the face
+    // shows it.
+    for (const Row& row : rows)
+        for (const auto& [command, shares] : row.dropDowns)
+            if (shares != 0) {
+                EXPECT_EQ(image(command), image(shares)) << command;
+            }
+    for (QToolButton* button : frame->toolBar(33202)->findChildren<QToolButton*>())
+        if (QAction* face = button->defaultAction()) {
+            EXPECT_FALSE(button->icon().isNull()) << face->data().toUInt();
+        }
 }
