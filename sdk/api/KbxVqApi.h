@@ -190,6 +190,78 @@ int32_t KbxVqApi_Print2Dcode(int32_t handle, uint8_t type, const void* data, uin
  * (.prn, .dat, .bin) file. */
 int32_t KbxVqApi_PrintFileDataW(int32_t handle, const char16_t* path, uint32_t timeoutMs, uint8_t option);
 int32_t KbxVqApi_PrintFileDataA(int32_t handle, const char* path, uint32_t timeoutMs, uint8_t option);
+/* ---- Label files ----
+ * A label file (".kx") designed with the label design application, printed through the label rendering
+ * service: select the file, replace the texts, barcode data and pictures of its objects by object id (at most
+ * 20 replacements; selecting a file again drops them), then print. The A forms take text in the handle's
+ * character set (SetKabrixCharacterSet: 0 the system's, 1 874, 2 932, 3 936, 4 949, 5 950, 6..14 1250..1258)
+ * and paths in the system's code page. PrintKabrixImageData clamps its time-out to 3000..90000 ms; the option
+ * has no effect. */
+int32_t SelectKabrixFileW(int32_t handle, const char16_t* path);
+int32_t SelectKabrixFileA(int32_t handle, const char* path);
+int32_t ReplaceKabrixTextDataW(int32_t handle, int32_t objectId, const char16_t* text);
+int32_t ReplaceKabrixTextDataA(int32_t handle, int32_t objectId, const char* text);
+int32_t ReplaceKabrixBarcodeDataW(int32_t handle, int32_t objectId, const char16_t* data);
+int32_t ReplaceKabrixBarcodeDataA(int32_t handle, int32_t objectId, const char* data);
+int32_t ReplaceKabrixImageDataW(int32_t handle, int32_t objectId, const char16_t* path);
+int32_t ReplaceKabrixImageDataA(int32_t handle, int32_t objectId, const char* path);
+int32_t SetKabrixCharacterSet(int32_t handle, uint8_t index);
+int32_t PrintKabrixImageData(int32_t handle, int32_t timeout, int32_t option);
+
+/* ---- Customer display ----
+ * On a printer whose model has the customer display. A screen is a template selected with DispSelectTemplate,
+ * its objects filled by the DispSetTemplate* calls and shown by DispShowTemplate; registrations and queries go
+ * to the display at once. Wide (W) texts are converted into the display code page (DispSetCodePage); narrow
+ * (A) file names are UTF-8. DispGetMacroContent is also reached as ordinal 139. */
+int32_t DispSelectTemplate(int32_t handle, int32_t i_templateId, int32_t i_slideID);
+int32_t DispShowTemplate(int32_t handle, int32_t i_time);
+int32_t DispShowSlide(int32_t handle, int32_t i_slideID, int32_t i_time);
+int32_t DispEnterStandbyMode(int32_t handle);
+int32_t DispSelectTemplateTextObject(int32_t handle, int32_t i_mapID);
+int32_t DispSetTemplateTextDataW(int32_t handle, const char16_t* i_text);
+int32_t DispSetTemplateTextDataA(int32_t handle, const char* i_text);
+int32_t DispSetTemplateTextBData(int32_t handle, int32_t i_len, const uint8_t* i_text);
+int32_t DispSetTemplateTextAlignment(int32_t handle, int32_t i_halign);
+int32_t DispSetTemplateTextLeftMargin(int32_t handle, int32_t i_margin);
+int32_t DispSetTemplateTextBold(int32_t handle, int32_t b_bold);
+int32_t DispSetTemplateTextUnderline(int32_t handle, int32_t b_underline);
+int32_t DispSetTemplateTextSize(int32_t handle, int32_t i_hscale, int32_t i_vscale);
+int32_t DispSetTemplateTextFont(int32_t handle, int32_t i_font);
+int32_t DispSetTemplateTextRegisteredFont(int32_t handle, int32_t i_font);
+int32_t DispSetTemplateTextRightSpacing(int32_t handle, int32_t i_spacing);
+int32_t DispSetTemplateTextColor(int32_t handle, int32_t i_color);
+int32_t DispSetTemplateTextLineSpacing(int32_t handle, int32_t i_spacing);
+int32_t DispSetCodePage(int32_t handle, int32_t i_codepage);
+int32_t DispSetInternationalCharacter(int32_t handle, int32_t i_intlchar);
+int32_t DispSetTemplateImageData(int32_t handle, int32_t i_mapID, int32_t i_imageID);
+int32_t DispSetTemplateBarcodeData(int32_t handle, int32_t i_mapID, int32_t i_len, const uint8_t* i_data);
+int32_t DispSetTemplateQrCodeData(int32_t handle, int32_t i_mapID, int32_t i_size, int32_t i_errcrct, int32_t i_mode, int32_t i_quiet, int32_t i_len, const uint8_t* i_data);
+int32_t DispControlMacroRegistration(int32_t handle, int32_t i_macroID, int32_t i_mode);
+int32_t DispExecuteMacro(int32_t handle, int32_t i_macroID, int32_t i_cnt);
+int32_t DispRegisterTemplateW(int32_t handle, int32_t i_templateID, const char16_t* i_label, const char16_t* i_fname);
+int32_t DispRegisterTemplateA(int32_t handle, int32_t i_templateID, const char* i_label, const char* i_fname);
+int32_t DispUnregisterTemplate(int32_t handle, int32_t i_templateID);
+int32_t DispRegisterImageDataW(int32_t handle, int32_t i_imageID, const char16_t* i_label, const char16_t* i_fname);
+int32_t DispRegisterImageDataA(int32_t handle, int32_t i_imageID, const char* i_label, const char* i_fname);
+int32_t DispUnregisterImageData(int32_t handle, int32_t i_imageID);
+int32_t DispRegisterSlideDataW(int32_t handle, int32_t i_slideID, const char16_t* i_label, const char16_t* i_fname);
+int32_t DispRegisterSlideDataA(int32_t handle, int32_t i_slideID, const char* i_label, const char* i_fname);
+int32_t DispUnregisterSlideData(int32_t handle, int32_t i_slideID);
+int32_t DispRegisterOptionFontW(int32_t handle, int32_t i_startCode, int32_t i_endCode, int32_t i_width, int32_t i_height, const char16_t* i_fname);
+int32_t DispRegisterOptionFontA(int32_t handle, int32_t i_startCode, int32_t i_endCode, int32_t i_width, int32_t i_height, const char* i_fname);
+int32_t DispUnregisterOptionFont(int32_t handle);
+int32_t DispRegisterUserDefinedCharacterW(int32_t handle, const char16_t* i_fname);
+int32_t DispRegisterUserDefinedCharacterA(int32_t handle, const char* i_fname);
+int32_t DispUnregisterUserDefinedCharacter(int32_t handle);
+int32_t DispDefragment(int32_t handle, int32_t i_area);
+int32_t DispInitializeMemoryArea(int32_t handle, int32_t i_area);
+int32_t DispGetResponseRequest(int32_t handle, int32_t i_ID, int32_t i_timeout);
+int32_t DispGetRegisteredStateList(int32_t handle, int32_t i_type, int32_t* io_len, uint8_t* o_list);
+int32_t DispGetObjectLabelW(int32_t handle, int32_t i_type, int32_t i_objectID, int32_t* i_len, char16_t* o_data);
+int32_t DispGetObjectLabelA(int32_t handle, int32_t i_type, int32_t i_objectID, int32_t* i_len, char* o_data);
+int32_t DispGetMemory(int32_t handle, int32_t i_area, uint32_t* o_size);
+int32_t DispGetMacroContent(int32_t handle, int32_t i_macroID, int32_t* io_len, uint8_t* o_data);
+int32_t DispTurnOnScreen(int32_t handle, int32_t i_turnon);
 
 #ifdef __cplusplus
 }

@@ -32,4 +32,4 @@ KBX_ORDINAL_TABLE(
     {41, KBX_ORDINAL_PROC(KbxVqApi_SetLogModuleType)}, {42, KBX_ORDINAL_PROC(KbxVqApi_SetLogSettings)},
     {43, KBX_ORDINAL_PROC(KbxVqApi_GetLogRootFolder)}, {44, KBX_ORDINAL_PROC(KbxVqApi_OutputLog)},
     {45, KBX_ORDINAL_PROC(KbxVqApi_OutputLogDump)}, {50, KBX_ORDINAL_PROC(KbxVqApi_GetPortNameListEx)},
-    {51, KBX_ORDINAL_PROC(KbxVqApi_FreePortNameList)});
+    {51, KBX_ORDINAL_PROC(KbxVqApi_FreePortNameList)}, {139, KBX_ORDINAL_PROC(DispGetMacroContent)});

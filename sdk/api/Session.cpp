@@ -1,6 +1,8 @@
 #include "Session.h"
 
 #include "ApiLog.h"
+#include "DisplayTransaction.h"
+#include "LabelFileClient.h"
 #include "SdkEntryPoints.h"
 
 #include "platform/codepage/CodePage.h"

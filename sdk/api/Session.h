@@ -8,6 +8,7 @@
 #include "platform/win32/Win32Types.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -15,6 +16,9 @@
 inline constexpr DWORD kFirstHandle = 1;
 inline constexpr DWORD kLastHandle = 8;
 inline constexpr std::size_t kPrinterNameChars = 260;
+
+struct LabelFileState;
+struct DisplayState;
 
 class CSession {
 public:
@@ -41,6 +45,10 @@ public:
     std::int32_t characterSet = 0;
     // Guards the display transaction buffers.
     std::mutex sessionLock;
+    // Label-file printing: made at the first label export.
+    std::unique_ptr<LabelFileState> labelState;
+    // The customer display's transaction state: made at the first display export.
+    std::unique_ptr<DisplayState> display;
 
 private:
     friend class SessionTable;
