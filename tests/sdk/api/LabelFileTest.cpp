@@ -1,0 +1,265 @@
+// The label-file exports: the replacement table of a handle, the character sets of the ANSI forms, and the
+// print through the label-service channel, here against a label service of the test's own in this process
+// that answers a bitmap of the size a case asks for.
+
+#include "ApiTestModels.h"
+#include "KbxVqApi.h"
+#include "LabelFileClient.h"
+#include "TempRoot.h"
+
+#include "CommLib/ByteFields.h"
+#include "CommLib/ProcessCtrl.h"
+#include "CommLib/SharedMem.h"
+
+#include "platform/kernel/KernelObjects.h"
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+using namespace apitest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LabelFileTest : public ApiSessionTest {
+protected:
+    void SetUp() override {
+        ApiSessionTest::SetUp();
+        open(1, 3, &full.definition);
+        fs::create_directories(root.path() / "C" / "labels");
+        kbxtest::writeFileBytes(root.path() / "C" / "labels" / "shop.kx", {'P', 'K'});
+        kbxtest::writeFileBytes(root.path() / "C" / "labels" / "logo.png", {0x89, 'P', 'N', 'G'});
+    }
+    kbxtest::TempRoot root;
+    const char16_t* label = u"C:\\labels\\shop.kx";
+};
+
+TEST_F(LabelFileTest, ReplacementsFillTwentySlotsByKindAndId) {
+    EXPECT_EQ(ReplaceKabrixTextDataW(1, 1, u"x"), -80) << "no label file selected";
+    EXPECT_EQ(SelectKabrixFileW(1, u"C:\\labels\\missing.kx"), -220);
+    EXPECT_EQ(SelectKabrixFileW(1, u"C:\\labels\\logo.png"), -90) << "not a label file";
+    EXPECT_EQ(SelectKabrixFileW(1, nullptr), -220);
+    ASSERT_EQ(SelectKabrixFileW(1, label), 0);
+    for (int id = 1; id <= 19; ++id)
+        ASSERT_EQ(ReplaceKabrixTextDataW(1, id, u"text"), 0) << id;
+    // The same id as text and as barcode data takes two slots.
+    EXPECT_EQ(ReplaceKabrixBarcodeDataW(1, 1, u"4901234567894"), 0);
+    EXPECT_EQ(ReplaceKabrixTextDataW(1, 21, u"one too many"), -190);
+    EXPECT_EQ(ReplaceKabrixTextDataW(1, 5, u"replaced"), 0) << "same kind and id reuses its slot";
+    EXPECT_EQ(ReplaceKabrixTextDataW(1, 0, u"x"), -90) << "object ids start at 1";
+    // Selecting the file again drops every replacement.
+    ASSERT_EQ(SelectKabrixFileW(1, label), 0);
+    EXPECT_EQ(ReplaceKabrixTextDataW(1, 21, u"fits again"), 0);
+}
+
+TEST_F(LabelFileTest, ArgumentLimitsOfTheReplacementExports) {
+    ASSERT_EQ(SelectKabrixFileW(1, label), 0);
+    const std::u16string longest(9999, u'a'), tooLong(10000, u'a');
+    const std::string tooLongA(10000, 'a');
+    struct Row {
+        const char* what;
+        std::function<int32_t()> call;
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {"9999 characters", [&] { return ReplaceKabrixTextDataW(1, 1, longest.c_str()); }, 0},
+        {"10000 characters", [&] { return ReplaceKabrixTextDataW(1, 1, tooLong.c_str()); }, -90},
+        {"null text", [] { return ReplaceKabrixTextDataW(1, 1, nullptr); }, -90},
+        {"empty ANSI text", [] { return ReplaceKabrixTextDataA(1, 1, ""); }, -220},
+        {"ANSI text of 10000 bytes", [&] { return ReplaceKabrixTextDataA(1, 1, tooLongA.c_str()); }, -220},
+        {"empty ANSI barcode data", [] { return ReplaceKabrixBarcodeDataA(1, 1, ""); }, -220},
+        {"null barcode data", [] { return ReplaceKabrixBarcodeDataW(1, 1, nullptr); }, -90},
+        {"picture", [] { return ReplaceKabrixImageDataW(1, 2, u"C:\\labels\\logo.png"); }, 0},
+        {"picture of another kind", [] { return ReplaceKabrixImageDataW(1, 2, u"C:\\labels\\shop.kx"); }, -90},
+        {"null picture path", [] { return ReplaceKabrixImageDataW(1, 2, nullptr); }, -220},
+        {"empty ANSI picture path", [] { return ReplaceKabrixImageDataA(1, 2, ""); }, -220},
+        {"handle not open", [] { return ReplaceKabrixTextDataW(6, 1, u"x"); }, -60},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(rows[i].call(), rows[i].expected) << "row " << i << ": " << rows[i].what;
+}
+
+TEST_F(LabelFileTest, TheLabelFileFeatureIsNeeded) {
+    open(2, 1, nullptr);
+    open(3, 3, &bare.definition);
+    for (DWORD h : {2u, 3u}) {
+        EXPECT_EQ(SelectKabrixFileW(int32_t(h), label), -100) << h;
+        EXPECT_EQ(ReplaceKabrixTextDataW(int32_t(h), 1, u"x"), -100) << h;
+        EXPECT_EQ(PrintKabrixImageData(int32_t(h), 3000, 0), -100) << h;
+        EXPECT_EQ(SetKabrixCharacterSet(int32_t(h), 2), 0) << "the character set needs no feature";
+    }
+}
+
+TEST_F(LabelFileTest, CharacterSetsSelectTheCodePageOfTheAnsiForms) {
+    CSession* s = nullptr;
+    ASSERT_EQ(ObjectFetch(1, &s), 0u);
+    const struct {
+        uint8_t index;
+        int32_t result;
+        std::int32_t codePage;
+    } rows[] = {{2, 0, 932}, {14, 0, 1258}, {0, 0, 0}, {1, 0, 874}, {20, -90, 0}, {8, 0, 1252}, {40, -90, 1252}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(SetKabrixCharacterSet(1, rows[i].index), rows[i].result) << "row " << i;
+        EXPECT_EQ(s->characterSet, rows[i].codePage) << "row " << i;
+    }
+}
+
+// ---- printing through the channel
+
+struct FakeLabelService {
+    std::uint32_t width = 16, height = 2, labelTypeId = 0;
+    DWORD result = 0;
+    Bytes rowByte{0xF0};
+    std::u16string path, printer;
+    std::vector<ReplaceObjEntry> entries;
+    std::atomic<int> requests{0};
+};
+
+DWORD serveLabel(void* context, CSharedMem*, BYTE* area) {
+    auto* f = static_cast<FakeLabelService*>(context);
+    ++f->requests;
+    std::array<BYTE, kLabelRequestHeaderSize> head{};
+    if (!CheckWrittenHeader(area, &head))
+        return 0;
+    f->path.clear();
+    for (std::size_t i = 0; area[544 + 2 * i] || area[545 + 2 * i]; ++i)
+        f->path.push_back(char16_t(area[544 + 2 * i] | area[545 + 2 * i] << 8));
+    f->printer.clear();
+    for (std::size_t i = 0; head[16 + 2 * i] || head[17 + 2 * i]; ++i)
+        f->printer.push_back(char16_t(head[16 + 2 * i] | head[17 + 2 * i] << 8));
+    f->entries.clear();
+    const BYTE* table = area + 544 + 2 * (f->path.size() + 1);
+    for (std::size_t i = 0; i < kReplaceObjEntryCount; ++i)
+        f->entries.push_back(ReplaceObjEntry::read(table + i * ReplaceObjEntry::kStoredSize));
+    const std::uint32_t bytesPerRow = (f->width + 7) / 8;
+    std::span<BYTE> h(head);
+    commlib::putU32(h, 0, 1);
+    commlib::putU32(h, 4, f->result);
+    commlib::putU32(h, 12, f->labelTypeId);
+    std::memcpy(area, head.data(), head.size());
+    std::span<BYTE> info(area + 544, 32);
+    commlib::putU32(info, 4, f->width);
+    commlib::putU32(info, 8, f->height);
+    commlib::putU32(info, 12, bytesPerRow);
+    commlib::putU16(info, 16, 1);
+    commlib::putU16(info, 20, 1);
+    const std::uint64_t size = std::uint64_t(bytesPerRow) * f->height;
+    for (std::uint64_t i = 0; i < size && 576 + i < kShmDataSize; ++i)
+        area[576 + i] = f->rowByte[i % f->rowByte.size()];
+    return 0;
+}
+
+// Started by the library's launcher in place of the program: a server thread that holds the service's
+// single-instance token.
+struct ServiceThread {
+    FakeLabelService* service = nullptr;
+    std::thread thread;
+    std::unique_ptr<CSharedMem> shm;
+    std::atomic<bool> ready{false};
+};
+
+DWORD startService(std::uintptr_t argument) {
+    auto* st = reinterpret_cast<ServiceThread*>(argument);
+    st->thread = std::thread([st] {
+        std::unique_ptr<CProcessCtrl> ctrl;
+        if (CProcessCtrl::CreateInstance(kLabelServiceBaseName, ctrl) != 0 || ctrl->LauncheeBeforeInit() != 0)
+            return;
+        if (CSharedMem::CreateInstance(kLabelServiceBaseName, kShmDataSize, serveLabel, st->service, st->shm) != 0)
+            return;
+        st->ready = true;
+        ctrl->LauncheeAfterInit();
+        st->shm->ThreadProc();
+    });
+    return 0;
+}
+
+TEST_F(LabelFileTest, PrintSendsTheServicesBitmapAsOneRasterCommand) {
+    FakeLabelService service;
+    ServiceThread st;
+    st.service = &service;
+    SetLabelServiceStartForTesting(startService, std::uintptr_t(&st));
+    CSession* s = nullptr;
+    ASSERT_EQ(ObjectFetch(1, &s), 0u);
+
+    ASSERT_EQ(SelectKabrixFileW(1, label), 0);
+    ASSERT_EQ(ReplaceKabrixTextDataW(1, 7, u"Price 120"), 0);
+    ASSERT_EQ(ReplaceKabrixImageDataW(1, 3, u"C:\\labels\\logo.png"), 0);
+    // A label type without a feed adjustment: the stream starts with centring.
+    ASSERT_EQ(PrintKabrixImageData(1, 5000, 0), 0);
+    EXPECT_EQ(service.path, label);
+    EXPECT_EQ(service.printer, u"VQ test printer");
+    ASSERT_EQ(service.entries.size(), kReplaceObjEntryCount);
+    EXPECT_EQ(service.entries[0].byKind, kReplaceText);
+    EXPECT_EQ(service.entries[0].dwObjectId, 7u);
+    EXPECT_EQ(service.entries[0].dwDataSize, 20u);
+    EXPECT_EQ(service.entries[1].byKind, kReplaceImageFile);
+    EXPECT_EQ(service.entries[1].dwDataSize, 2u * (std::u16string_view(u"C:\\labels\\logo.png").size() + 1));
+    // 2 rows of 2 bytes, F0 F0: uncompressed is shorter than the run-length form.
+    const Bytes plain = {0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 0x00, 0x02, 0x00, 0x02,
+                         0x00, 0xF0, 0xF0, 0xF0, 0xF0, 0x1B, 0x61, 0x00};
+    {
+        std::lock_guard held(fake().lock);
+        EXPECT_EQ(hex(fake().wire), hex(plain));
+        fake().wire.clear();
+    }
+
+    struct Row {
+        const char* what;
+        std::uint32_t width, height, labelTypeId;
+        DWORD result;
+        int32_t expected;
+        std::size_t streamBytes; // 0: nothing sent
+    };
+    const Row rows[] = {
+        {"4094 lines print", 8, 4094, 0, 0, 0, 17 + 4094},
+        {"4095 lines are out of range", 8, 4095, 0, 0, -1020, 0},
+        {"an empty image", 8, 0, 0, 0, -250, 0},
+        {"the service's error comes back converted", 8, 2, 0, 2, -220, 0},
+        {"a label type with a feed adjustment gets the prefix", 8, 2, 48005, 0, 0, 6 + 17 + 2},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        service.width = rows[i].width;
+        service.height = rows[i].height;
+        service.labelTypeId = rows[i].labelTypeId;
+        service.result = rows[i].result;
+        service.rowByte = {0x81};
+        EXPECT_EQ(PrintKabrixImageData(1, 5000, 0), rows[i].expected) << "row " << i << ": " << rows[i].what;
+        std::lock_guard held(fake().lock);
+        EXPECT_EQ(fake().wire.size(), rows[i].streamBytes) << "row " << i << ": " << rows[i].what;
+        if (rows[i].labelTypeId && fake().wire.size() > 6) {
+            EXPECT_EQ(hex(Bytes(fake().wire.begin(), fake().wire.begin() + 5)), "1B 6A 44 1B 4A") << "row " << i;
+        }
+        fake().wire.clear();
+    }
+    EXPECT_EQ(service.requests.load(), int(std::size(rows)) + 1);
+
+    // A reply that claims more rows than the area holds is refused, nothing is sent.
+    service.width = 8 * 4096;
+    service.height = 4000;
+    EXPECT_EQ(PrintKabrixImageData(1, 5000, 0), -280);
+    EXPECT_TRUE(fake().wire.empty());
+
+    ObjectDelete(1, s);
+    if (st.shm)
+        st.shm->Cancel();
+    if (st.thread.joinable())
+        st.thread.join();
+    SetLabelServiceStartForTesting(nullptr, 0);
+    CProcessCtrl::DestroyBoss();
+}
+
+TEST(LabelPrintStream, RowsAreCompressedWhenThatIsShorter) {
+    // 8 white rows of 72 dots: each row compresses to a zero group count.
+    const Bytes rows(9 * 8, 0x00);
+    const Bytes stream = BuildLabelPrintStream(rows.data(), 9, 8, false, 0);
+    const Bytes expected = {0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 0x40, 0x09, 0x00, 0x08, 0x00,
+                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1B, 0x61, 0x00};
+    EXPECT_EQ(hex(stream), hex(expected));
+    const Bytes adjusted = BuildLabelPrintStream(rows.data(), 9, 8, true, 0x2A);
+    EXPECT_EQ(hex(Bytes(adjusted.begin(), adjusted.begin() + 9)), "1B 6A 44 1B 4A 2A 1B 61 01");
+}
+
+} // namespace
