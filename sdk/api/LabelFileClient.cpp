@@ -63,21 +63,29 @@ DWORD ProcExec(std::uintptr_t) {
 
 // This library makes the channel's named objects for its own user (the service runs in that user's
 // session); made once per process, kept for its life.
+std::mutex g_channelLock;
+std::unique_ptr<CSharedMem> g_channelCreator;
+
 DWORD makeChannelObjects() {
-    static std::mutex lock;
-    static std::unique_ptr<CSharedMem> creator;
-    std::lock_guard held(lock);
+    std::lock_guard held(g_channelLock);
     if (!CProcessCtrl::Boss())
         if (const DWORD r = CProcessCtrl::CreateInstanceBoss(kLabelServiceBaseName); r != ERROR_SUCCESS)
             return r;
-    if (!creator)
-        if (const DWORD r = CSharedMem::CreateInstanceBoss(kLabelServiceBaseName, kShmDataSize, creator);
+    if (!g_channelCreator)
+        if (const DWORD r =
+                CSharedMem::CreateInstanceBoss(kLabelServiceBaseName, kShmDataSize, g_channelCreator);
             r != ERROR_SUCCESS)
             return r;
     return ERROR_SUCCESS;
 }
 
 } // namespace
+
+void ResetLabelChannelForTesting() {
+    std::lock_guard held(g_channelLock);
+    g_channelCreator.reset();
+    CProcessCtrl::DestroyBoss();
+}
 
 void SetLabelServiceStartForTesting(ProcessStartFunction start, std::uintptr_t argument) {
     g_startArgument.store(argument);

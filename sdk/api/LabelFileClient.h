@@ -84,5 +84,8 @@ std::vector<BYTE> BuildLabelPrintStream(const BYTE* rows, std::uint32_t bytesPer
 // The code page of a character set index (0 the system's), or -1 for an index without one.
 std::int32_t KabrixCharacterSetCodePage(std::uint32_t index);
 
+// Tests: drops the channel objects this library made for its user (before the test's root goes).
+void ResetLabelChannelForTesting();
+
 // Tests: the start routine of the label service (null goes back to starting the program).
 void SetLabelServiceStartForTesting(ProcessStartFunction start, std::uintptr_t argument);

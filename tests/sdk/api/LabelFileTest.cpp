@@ -248,7 +248,7 @@ TEST_F(LabelFileTest, PrintSendsTheServicesBitmapAsOneRasterCommand) {
     if (st.thread.joinable())
         st.thread.join();
     SetLabelServiceStartForTesting(nullptr, 0);
-    CProcessCtrl::DestroyBoss();
+    ResetLabelChannelForTesting();
 }
 
 TEST(LabelPrintStream, RowsAreCompressedWhenThatIsShorter) {
