@@ -20,6 +20,7 @@ namespace {
 constexpr DWORD kMinTimeoutMs = 3000;
 constexpr DWORD kMaxTimeoutMs = 90000;
 constexpr std::size_t kOffLabelTypeId = 12;
+constexpr ApiErrorCode kApiInsufficientBuffer = -260;
 
 ApiErrorCode out(ApiErrorCode result) {
     KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", int(result));
@@ -202,8 +203,13 @@ int32_t PrintKabrixImageData(int32_t handle, int32_t timeout, int32_t option) {
         KBX_APILOG(LOG_ERROR, u"Fail to get print image. size:0");
         return out(kApiEmptyImage);
     }
-    const std::vector<BYTE> stream = BuildLabelPrintStream(state.imageBuffer.data(), image.bytesPerRow,
-                                                           image.height, found >= 1, BYTE(feed & 0xFF));
+    std::vector<BYTE> stream;
+    try {
+        stream = BuildLabelPrintStream(state.imageBuffer.data(), image.bytesPerRow, image.height, found >= 1,
+                                       BYTE(feed & 0xFF));
+    } catch (const std::bad_alloc&) {
+        return out(kApiInsufficientBuffer);
+    }
     const ApiErrorCode result = ConvertErrorCode(session.WriteData(stream.data(), DWORD(stream.size()), left));
     KBX_APILOG(LOG_INFO, u"[OUT] Return %d", int(result));
     return result;

@@ -319,6 +319,11 @@ DWORD ReadLabelReply(CSession& session) {
     image.bytesPerRow = commlib::getU32(info, 12);
     image.planes = commlib::getU16(info, 16);
     image.bitsPerPixel = commlib::getU16(info, 20);
+    // The raster command carries the row size in 16 bits.
+    if (image.bytesPerRow > 0xFFFF) {
+        KBX_APILOG(LOG_ERROR, u"Fail to get image: 0x%x", unsigned(image.bytesPerRow));
+        return ERROR_INVALID_DATA;
+    }
     // The rows follow the description inside the area: the reply may not claim more than the area holds.
     const std::uint64_t size = std::uint64_t(image.bytesPerRow) * image.height;
     if (size >= kShmDataSize || size > state.imageBuffer.size() - kOffRows) {

@@ -240,6 +240,10 @@ TEST_F(LabelFileTest, PrintSendsTheServicesBitmapAsOneRasterCommand) {
     service.width = 8 * 4096;
     service.height = 4000;
     EXPECT_EQ(PrintKabrixImageData(1, 5000, 0), -280);
+    // Nor one whose rows do not fit the raster command's 16-bit row size.
+    service.width = 8 * 65536;
+    service.height = 1;
+    EXPECT_EQ(PrintKabrixImageData(1, 5000, 0), -1020);
     EXPECT_TRUE(fake().wire.empty());
 
     ObjectDelete(1, s);
