@@ -150,7 +150,8 @@ int32_t DispShowTemplate(int32_t handle, int32_t i_time) {
                 return kNothingToShow;
         } else if (time != 0) {
             const std::vector<BYTE> timed = rawCommand(dispfn::kTimedDisplay, 0);
-            if (const DWORD r = SetDispTimeSpecifyModeCmdToBuf(session, timed.data(), std::uint32_t(timed.size()));
+            if (const DWORD r =
+                    SetDispTimeSpecifyModeCmdToBuf(session, timed.data(), std::uint32_t(timed.size()));
                 r != ERROR_SUCCESS)
                 return r;
         }
@@ -164,7 +165,8 @@ int32_t DispShowTemplate(int32_t handle, int32_t i_time) {
 }
 
 int32_t DispShowSlide(int32_t handle, int32_t i_slideID, int32_t i_time) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_slideID:%d, i_time:%d]", int(handle), int(i_slideID), int(i_time));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_slideID:%d, i_time:%d]", int(handle), int(i_slideID),
+               int(i_time));
     if (i_slideID < 0 || i_slideID > kMaxSlideId || i_time < 0)
         return out(kApiInvalidParameter);
     const int time = displayTime(i_time);
@@ -181,7 +183,8 @@ int32_t DispShowSlide(int32_t handle, int32_t i_slideID, int32_t i_time) {
             message.insert(message.end(), command.begin(), command.end());
         };
         if (!state.recording)
-            append(time == 0 ? rawCommand(dispfn::kTemplateSelect, 0xFF) : rawCommand(dispfn::kTimedDisplay, 0));
+            append(time == 0 ? rawCommand(dispfn::kTemplateSelect, 0xFF)
+                             : rawCommand(dispfn::kTimedDisplay, 0));
         append(rawCommand(dispfn::kSlideSelect, BYTE(i_slideID)));
         append(rawCommand(dispfn::kDisplayUpdate, BYTE(time / 100)));
         DWORD r;
@@ -289,12 +292,14 @@ int32_t DispSetTemplateTextLineSpacing(int32_t handle, int32_t i_spacing) {
 
 int32_t DispSetCodePage(int32_t handle, int32_t i_codepage) {
     KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_codepage:%d]", int(handle), int(i_codepage));
-    return out(onDisplay(handle, [&](CSession& s, DisplayState&) { return SetDispProperty(s, 0, i_codepage); }));
+    return out(
+        onDisplay(handle, [&](CSession& s, DisplayState&) { return SetDispProperty(s, 0, i_codepage); }));
 }
 
 int32_t DispSetInternationalCharacter(int32_t handle, int32_t i_intlchar) {
     KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_intlchar:%d]", int(handle), int(i_intlchar));
-    return out(onDisplay(handle, [&](CSession& s, DisplayState&) { return SetDispProperty(s, 1, i_intlchar); }));
+    return out(
+        onDisplay(handle, [&](CSession& s, DisplayState&) { return SetDispProperty(s, 1, i_intlchar); }));
 }
 
 int32_t DispSetTemplateImageData(int32_t handle, int32_t i_mapID, int32_t i_imageID) {
@@ -324,7 +329,8 @@ int32_t DispSetTemplateQrCodeData(int32_t handle, int32_t i_mapID, int32_t i_siz
 }
 
 int32_t DispControlMacroRegistration(int32_t handle, int32_t i_macroID, int32_t i_mode) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_macroID:%d, i_mode:%d]", int(handle), int(i_macroID), int(i_mode));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_macroID:%d, i_mode:%d]", int(handle), int(i_macroID),
+               int(i_mode));
     const bool none = i_macroID == -1, real = i_macroID >= 0 && i_macroID <= kMaxMacroId;
     const bool ok = (i_mode == 0 && none) || (i_mode == 1 && real) || (i_mode == 2 && (none || real));
     if (!ok)
@@ -336,7 +342,8 @@ int32_t DispControlMacroRegistration(int32_t handle, int32_t i_macroID, int32_t 
 }
 
 int32_t DispExecuteMacro(int32_t handle, int32_t i_macroID, int32_t i_cnt) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_macroID:%d, i_cnt:%d]", int(handle), int(i_macroID), int(i_cnt));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_macroID:%d, i_cnt:%d]", int(handle), int(i_macroID),
+               int(i_cnt));
     return out(engineThenClear(handle, dispfn::kRunMacro, {i_macroID, i_cnt}));
 }
 
@@ -347,7 +354,8 @@ int32_t DispRegisterTemplateW(int32_t handle, int32_t i_templateID, const char16
     return out(registerObject(handle, dispfn::kRegisterTemplate, {i_templateID}, i_label, i_fname, true));
 }
 
-int32_t DispRegisterTemplateA(int32_t handle, int32_t i_templateID, const char* i_label, const char* i_fname) {
+int32_t DispRegisterTemplateA(int32_t handle, int32_t i_templateID, const char* i_label,
+                              const char* i_fname) {
     KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_templateID:%d, i_label:0x%08x, i_fname:0x%08x]", int(handle),
                int(i_templateID), unsigned(i_label != nullptr), unsigned(i_fname != nullptr));
     return out(registerObject(handle, dispfn::kRegisterTemplate, {i_templateID}, i_label, i_fname, false));
@@ -394,16 +402,16 @@ int32_t DispRegisterOptionFontW(int32_t handle, int32_t i_startCode, int32_t i_e
                                 int32_t i_height, const char16_t* i_fname) {
     KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_startCode:%d, i_endCode:%d, i_width:%d, i_height:%d]",
                int(handle), int(i_startCode), int(i_endCode), int(i_width), int(i_height));
-    return out(registerObject(handle, dispfn::kRegisterOptionFont, {i_startCode, i_endCode, i_width, i_height},
-                              nullptr, i_fname, true));
+    return out(registerObject(handle, dispfn::kRegisterOptionFont,
+                              {i_startCode, i_endCode, i_width, i_height}, nullptr, i_fname, true));
 }
 
 int32_t DispRegisterOptionFontA(int32_t handle, int32_t i_startCode, int32_t i_endCode, int32_t i_width,
                                 int32_t i_height, const char* i_fname) {
     KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_startCode:%d, i_endCode:%d, i_width:%d, i_height:%d]",
                int(handle), int(i_startCode), int(i_endCode), int(i_width), int(i_height));
-    return out(registerObject(handle, dispfn::kRegisterOptionFont, {i_startCode, i_endCode, i_width, i_height},
-                              nullptr, i_fname, false));
+    return out(registerObject(handle, dispfn::kRegisterOptionFont,
+                              {i_startCode, i_endCode, i_width, i_height}, nullptr, i_fname, false));
 }
 
 int32_t DispUnregisterOptionFont(int32_t handle) {
@@ -475,12 +483,15 @@ int32_t DispGetRegisteredStateList(int32_t handle, int32_t i_type, int32_t* io_l
 
 int32_t DispGetObjectLabelW(int32_t handle, int32_t i_type, int32_t i_objectID, int32_t* i_len,
                             char16_t* o_data) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_type:%d, i_objectID:%d]", int(handle), int(i_type), int(i_objectID));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_type:%d, i_objectID:%d]", int(handle), int(i_type),
+               int(i_objectID));
     return out(objectLabel(handle, i_type, i_objectID, i_len, o_data, true));
 }
 
-int32_t DispGetObjectLabelA(int32_t handle, int32_t i_type, int32_t i_objectID, int32_t* i_len, char* o_data) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_type:%d, i_objectID:%d]", int(handle), int(i_type), int(i_objectID));
+int32_t DispGetObjectLabelA(int32_t handle, int32_t i_type, int32_t i_objectID, int32_t* i_len,
+                            char* o_data) {
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_type:%d, i_objectID:%d]", int(handle), int(i_type),
+               int(i_objectID));
     return out(objectLabel(handle, i_type, i_objectID, i_len, o_data, false));
 }
 

@@ -210,7 +210,8 @@ int32_t PrintKabrixImageData(int32_t handle, int32_t timeout, int32_t option) {
     } catch (const std::bad_alloc&) {
         return out(kApiInsufficientBuffer);
     }
-    const ApiErrorCode result = ConvertErrorCode(session.WriteData(stream.data(), DWORD(stream.size()), left));
+    const ApiErrorCode result =
+        ConvertErrorCode(session.WriteData(stream.data(), DWORD(stream.size()), left));
     KBX_APILOG(LOG_INFO, u"[OUT] Return %d", int(result));
     return result;
 }

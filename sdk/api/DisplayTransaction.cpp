@@ -29,10 +29,9 @@ struct CodePageRow {
     int number;
     int windows;
 };
-constexpr CodePageRow kCodePages[] = {{0, 437},   {1, 932},   {2, 850},   {3, 860},   {4, 863},  {5, 865},
-                                      {13, 857},  {14, 737},  {16, 1252}, {17, 866},  {18, 852}, {19, 858},
-                                      {34, 855},  {37, 864},  {45, 1250}, {46, 1251}, {47, 1253},
-                                      {48, 1254}};
+constexpr CodePageRow kCodePages[] = {{0, 437},  {1, 932},  {2, 850},   {3, 860},   {4, 863},   {5, 865},
+                                      {13, 857}, {14, 737}, {16, 1252}, {17, 866},  {18, 852},  {19, 858},
+                                      {34, 855}, {37, 864}, {45, 1250}, {46, 1251}, {47, 1253}, {48, 1254}};
 constexpr int kCharSets[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 17};
 
 std::uint64_t tickMs() {
@@ -165,8 +164,8 @@ void pictureSize(const std::vector<BYTE>& b, int& width, int& height) {
     static constexpr BYTE kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (b.size() >= 24 && std::memcmp(b.data(), kPng, 8) == 0 && std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
         auto be32 = [&](std::size_t at) {
-            return int(std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
-                       b[at + 3]);
+            return int(std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
+                       std::uint32_t(b[at + 2]) << 8 | b[at + 3]);
         };
         width = be32(16);
         height = be32(20);
@@ -184,7 +183,8 @@ void pictureSize(const std::vector<BYTE>& b, int& width, int& height) {
             continue;
         }
         const std::size_t length = std::size_t(b[at + 2]) << 8 | b[at + 3];
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (at + 9 > b.size())
                 return;
@@ -243,7 +243,9 @@ DWORD ChkParamFile(const DispParam& p, CmdGenInfo& req) {
         return ERROR_INVALID_PARAMETER;
     }
     if (p.judge == 7) {
-        const auto v = [&](std::size_t i) { return i < call.values.size() ? std::int64_t(call.values[i]) : 0; };
+        const auto v = [&](std::size_t i) {
+            return i < call.values.size() ? std::int64_t(call.values[i]) : 0;
+        };
         const std::int64_t expected = (v(1) - v(0) + 1) * ((v(2) + 7) / 8) * v(3);
         if (std::int64_t(size) != expected)
             return ERROR_BAD_LENGTH;
@@ -333,8 +335,9 @@ DWORD ParamChkAndGenCmd(CSession& session, const DispCommandRow& row, CmdGenInfo
                 value = session.displayCharSet;
             if ((r = ChkParamVal(p, value, call, slot)) != ERROR_SUCCESS)
                 return r;
-            BYTE* at = p.offset >= 0 && p.offset < int(req.commandLength) ? &req.command[std::size_t(p.offset)]
-                                                                          : nullptr;
+            BYTE* at = p.offset >= 0 && p.offset < int(req.commandLength)
+                           ? &req.command[std::size_t(p.offset)]
+                           : nullptr;
             auto need = [&](int bytes) { return at && p.offset + bytes <= int(req.commandLength); };
             switch (p.type) {
             case kParamByte:
@@ -358,7 +361,8 @@ DWORD ParamChkAndGenCmd(CSession& session, const DispCommandRow& row, CmdGenInfo
             case kParamColour:
                 if (need(2)) {
                     const unsigned c = 0x8000u | ((unsigned(value) >> 19) & 0x1F) << 10 |
-                                       ((unsigned(value) >> 11) & 0x1F) << 5 | ((unsigned(value) >> 3) & 0x1F);
+                                       ((unsigned(value) >> 11) & 0x1F) << 5 |
+                                       ((unsigned(value) >> 3) & 0x1F);
                     at[0] = BYTE(c);
                     at[1] = BYTE(c >> 8);
                 }
@@ -575,7 +579,8 @@ DWORD CheckResponse(const DispFollowUp& f, int value, CmdGenInfo& req) {
 
 } // namespace
 
-DisplayState::DisplayState() : index(BuildDisplayCommandIndex()), templateBuf(512), macroBuf(kMacroCapacity) {}
+DisplayState::DisplayState()
+    : index(BuildDisplayCommandIndex()), templateBuf(512), macroBuf(kMacroCapacity) {}
 
 DisplayState& DisplayStateOf(CSession& session) {
     // Made under the session lock of the table's frame: the first display export of a handle.
@@ -654,7 +659,8 @@ DWORD AddDataToTransactionBuf(CSession& session, DispBuffer kind, const BYTE* by
 }
 
 DWORD AddDispCmdToBuf(CSession& session, DispBuffer kind, const BYTE* command, std::uint32_t commandLength,
-                      const BYTE* text, std::uint32_t textLength, const BYTE* data, std::uint32_t dataLength) {
+                      const BYTE* text, std::uint32_t textLength, const BYTE* data,
+                      std::uint32_t dataLength) {
     DisplayState& s = DisplayStateOf(session);
     std::lock_guard held(s.lock);
     if (text && textLength == 0)
@@ -699,8 +705,8 @@ DWORD WriteDispBytes(CSession& session, const BYTE* bytes, std::uint32_t length)
     std::uint32_t done = 0;
     while (done < length) {
         DWORD written = 0;
-        const DWORD r = sdk->DevIoCtrl(session.handle, nullptr, bytes + done, length - done, &written, nullptr,
-                                       0, nullptr, kDispWriteTimeoutMs);
+        const DWORD r = sdk->DevIoCtrl(session.handle, nullptr, bytes + done, length - done, &written,
+                                       nullptr, 0, nullptr, kDispWriteTimeoutMs);
         if (r != ERROR_SUCCESS)
             return r;
         if (written == 0)
@@ -820,7 +826,8 @@ DWORD SendRecvDispCmd(CSession& session, CmdGenInfo& req) {
     const std::uint32_t fileLength = req.hasFile ? std::uint32_t(req.file.size()) : 0;
     KBX_APILOG(LOG_DEBUG, u"[cbCmd:%d,cbStringMBCS:%d,cbFile:%d,cbData:%d]", int(req.commandLength),
                int(textLength), int(fileLength), int(req.givenLength));
-    const std::uint64_t payload = std::uint64_t(req.commandLength) + textLength + fileLength + req.givenLength;
+    const std::uint64_t payload =
+        std::uint64_t(req.commandLength) + textLength + fileLength + req.givenLength;
     const std::uint64_t needed = payload + 8;
     if (s.sendBuf.size() < needed) {
         s.sendBuf.clear();
@@ -921,7 +928,8 @@ DWORD SendRecvDispCmd(CSession& session, CmdGenInfo& req) {
     }
 }
 
-DWORD DispGeneralTemplateBufferProcLocked(CSession& session, int functionId, const DispCall& call, int flags) {
+DWORD DispGeneralTemplateBufferProcLocked(CSession& session, int functionId, const DispCall& call,
+                                          int flags) {
     if (const DWORD gate = DisplayGate(session); gate != ERROR_SUCCESS)
         return gate;
     DisplayState& s = DisplayStateOf(session);

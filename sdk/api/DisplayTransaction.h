@@ -47,8 +47,8 @@ DisplayState& DisplayStateOf(CSession& session);
 // One caller data block or answer buffer of a display call.
 struct DispData {
     void* data = nullptr;
-    int length = 0;           // data blocks
-    int* size = nullptr;      // answer buffers: capacity in, count out
+    int length = 0;      // data blocks
+    int* size = nullptr; // answer buffers: capacity in, count out
 };
 
 struct DispCall {

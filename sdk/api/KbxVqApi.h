@@ -210,9 +210,9 @@ int32_t PrintKabrixImageData(int32_t handle, int32_t timeout, int32_t option);
 
 /* ---- Customer display ----
  * On a printer whose model has the customer display. A screen is a template selected with DispSelectTemplate,
- * its objects filled by the DispSetTemplate* calls and shown by DispShowTemplate; registrations and queries go
- * to the display at once. Wide (W) texts are converted into the display code page (DispSetCodePage); narrow
- * (A) file names are UTF-8. DispGetMacroContent is also reached as ordinal 139. */
+ * its objects filled by the DispSetTemplate* calls and shown by DispShowTemplate; registrations and queries
+ * go to the display at once. Wide (W) texts are converted into the display code page (DispSetCodePage);
+ * narrow (A) file names are UTF-8. DispGetMacroContent is also reached as ordinal 139. */
 int32_t DispSelectTemplate(int32_t handle, int32_t i_templateId, int32_t i_slideID);
 int32_t DispShowTemplate(int32_t handle, int32_t i_time);
 int32_t DispShowSlide(int32_t handle, int32_t i_slideID, int32_t i_time);
@@ -235,20 +235,26 @@ int32_t DispSetCodePage(int32_t handle, int32_t i_codepage);
 int32_t DispSetInternationalCharacter(int32_t handle, int32_t i_intlchar);
 int32_t DispSetTemplateImageData(int32_t handle, int32_t i_mapID, int32_t i_imageID);
 int32_t DispSetTemplateBarcodeData(int32_t handle, int32_t i_mapID, int32_t i_len, const uint8_t* i_data);
-int32_t DispSetTemplateQrCodeData(int32_t handle, int32_t i_mapID, int32_t i_size, int32_t i_errcrct, int32_t i_mode, int32_t i_quiet, int32_t i_len, const uint8_t* i_data);
+int32_t DispSetTemplateQrCodeData(int32_t handle, int32_t i_mapID, int32_t i_size, int32_t i_errcrct,
+                                  int32_t i_mode, int32_t i_quiet, int32_t i_len, const uint8_t* i_data);
 int32_t DispControlMacroRegistration(int32_t handle, int32_t i_macroID, int32_t i_mode);
 int32_t DispExecuteMacro(int32_t handle, int32_t i_macroID, int32_t i_cnt);
-int32_t DispRegisterTemplateW(int32_t handle, int32_t i_templateID, const char16_t* i_label, const char16_t* i_fname);
+int32_t DispRegisterTemplateW(int32_t handle, int32_t i_templateID, const char16_t* i_label,
+                              const char16_t* i_fname);
 int32_t DispRegisterTemplateA(int32_t handle, int32_t i_templateID, const char* i_label, const char* i_fname);
 int32_t DispUnregisterTemplate(int32_t handle, int32_t i_templateID);
-int32_t DispRegisterImageDataW(int32_t handle, int32_t i_imageID, const char16_t* i_label, const char16_t* i_fname);
+int32_t DispRegisterImageDataW(int32_t handle, int32_t i_imageID, const char16_t* i_label,
+                               const char16_t* i_fname);
 int32_t DispRegisterImageDataA(int32_t handle, int32_t i_imageID, const char* i_label, const char* i_fname);
 int32_t DispUnregisterImageData(int32_t handle, int32_t i_imageID);
-int32_t DispRegisterSlideDataW(int32_t handle, int32_t i_slideID, const char16_t* i_label, const char16_t* i_fname);
+int32_t DispRegisterSlideDataW(int32_t handle, int32_t i_slideID, const char16_t* i_label,
+                               const char16_t* i_fname);
 int32_t DispRegisterSlideDataA(int32_t handle, int32_t i_slideID, const char* i_label, const char* i_fname);
 int32_t DispUnregisterSlideData(int32_t handle, int32_t i_slideID);
-int32_t DispRegisterOptionFontW(int32_t handle, int32_t i_startCode, int32_t i_endCode, int32_t i_width, int32_t i_height, const char16_t* i_fname);
-int32_t DispRegisterOptionFontA(int32_t handle, int32_t i_startCode, int32_t i_endCode, int32_t i_width, int32_t i_height, const char* i_fname);
+int32_t DispRegisterOptionFontW(int32_t handle, int32_t i_startCode, int32_t i_endCode, int32_t i_width,
+                                int32_t i_height, const char16_t* i_fname);
+int32_t DispRegisterOptionFontA(int32_t handle, int32_t i_startCode, int32_t i_endCode, int32_t i_width,
+                                int32_t i_height, const char* i_fname);
 int32_t DispUnregisterOptionFont(int32_t handle);
 int32_t DispRegisterUserDefinedCharacterW(int32_t handle, const char16_t* i_fname);
 int32_t DispRegisterUserDefinedCharacterA(int32_t handle, const char* i_fname);
@@ -257,7 +263,8 @@ int32_t DispDefragment(int32_t handle, int32_t i_area);
 int32_t DispInitializeMemoryArea(int32_t handle, int32_t i_area);
 int32_t DispGetResponseRequest(int32_t handle, int32_t i_ID, int32_t i_timeout);
 int32_t DispGetRegisteredStateList(int32_t handle, int32_t i_type, int32_t* io_len, uint8_t* o_list);
-int32_t DispGetObjectLabelW(int32_t handle, int32_t i_type, int32_t i_objectID, int32_t* i_len, char16_t* o_data);
+int32_t DispGetObjectLabelW(int32_t handle, int32_t i_type, int32_t i_objectID, int32_t* i_len,
+                            char16_t* o_data);
 int32_t DispGetObjectLabelA(int32_t handle, int32_t i_type, int32_t i_objectID, int32_t* i_len, char* o_data);
 int32_t DispGetMemory(int32_t handle, int32_t i_area, uint32_t* o_size);
 int32_t DispGetMacroContent(int32_t handle, int32_t i_macroID, int32_t* io_len, uint8_t* o_data);

@@ -45,8 +45,8 @@ std::uint64_t tickMs() {
 // tree.
 fs::path labelServiceProgram() {
     const fs::path libraries = platform::suiteLibraryFolder();
-    for (const fs::path& candidate : {libraries / "KbxVqKxm", libraries.parent_path().parent_path() / "bin" /
-                                                                  "KbxVqKxm"}) {
+    for (const fs::path& candidate :
+         {libraries / "KbxVqKxm", libraries.parent_path().parent_path() / "bin" / "KbxVqKxm"}) {
         std::error_code ec;
         if (fs::is_regular_file(candidate, ec))
             return candidate;
@@ -253,7 +253,8 @@ DWORD SetReplaceObjData(CSession& session, BYTE kind, std::int32_t objectId, con
     case kReplaceImageFile: {
         std::u16string full;
         const std::u16string given(static_cast<const char16_t*>(data), size / 2);
-        if (const DWORD r = ConvertFullPathAndExist(given.c_str(), kImageFileExtensions, kLabelPathChars, full);
+        if (const DWORD r =
+                ConvertFullPathAndExist(given.c_str(), kImageFileExtensions, kLabelPathChars, full);
             r != ERROR_SUCCESS) {
             KBX_APILOG(LOG_ERROR, u"ConvertFullPathAndExist failed. Err:%d path:%s", int(r), given.c_str());
             return r;

@@ -8,8 +8,8 @@
 #include "platform/win32/Win32Types.h"
 
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 

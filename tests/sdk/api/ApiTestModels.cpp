@@ -46,7 +46,8 @@ DWORD fakeGetCmdRespEx(DWORD, const CmdRespSelector* selector, const void* cmd, 
     *count = DWORD(n);
     return a.result;
 }
-DWORD fakeGetCmdResp(DWORD h, const CmdRespSelector* s, const void* c, DWORD cl, void* a, DWORD as, DWORD* n) {
+DWORD fakeGetCmdResp(DWORD h, const CmdRespSelector* s, const void* c, DWORD cl, void* a, DWORD as,
+                     DWORD* n) {
     return fakeGetCmdRespEx(h, s, c, cl, a, as, n, 3000);
 }
 DWORD fakeDevIoCtrlEx(DWORD h, const char16_t* name, const void* in, DWORD inLength, DWORD* written, DWORD,

@@ -27,8 +27,8 @@ struct ScriptedAnswer {
 // What the fake SDK library received and will answer (one test at a time).
 struct FakeSdk {
     std::mutex lock;
-    Bytes wire;                 // every byte written, in order
-    std::vector<Bytes> writes;  // each write or exchange as sent
+    Bytes wire;                // every byte written, in order
+    std::vector<Bytes> writes; // each write or exchange as sent
     std::deque<ScriptedAnswer> answers;
     std::vector<CmdRespSelector> selectors;
     DWORD writeResult = 0;

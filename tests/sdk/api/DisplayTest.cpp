@@ -53,16 +53,25 @@ TEST_F(DisplayTest, CollectedCommandsLeaveInTheirFramesWhenTheScreenIsShown) {
         Bytes payload;
     };
     const Row rows[] = {
-        {"text object, map 5 (worked example)", [] { return DispSelectTemplateTextObject(1, 5); },
+        {"text object, map 5 (worked example)",
+         [] { return DispSelectTemplateTextObject(1, 5); },
          {0x54, 0x49, 0x53, 0x05}},
-        {"colour 0xFF8000 as 0xFE00 (worked example)", [] { return DispSetTemplateTextColor(1, 0xFF8000); },
+        {"colour 0xFF8000 as 0xFE00 (worked example)",
+         [] { return DispSetTemplateTextColor(1, 0xFF8000); },
          {0x54, 0x43, 0x4C, 0x00, 0xFE}},
-        {"scales 2 x 3 as 0x12 (worked example)", [] { return DispSetTemplateTextSize(1, 2, 3); },
+        {"scales 2 x 3 as 0x12 (worked example)",
+         [] { return DispSetTemplateTextSize(1, 2, 3); },
          {0x54, 0x53, 0x5A, 0x12}},
-        {"alignment as 16 bits", [] { return DispSetTemplateTextAlignment(1, 2); }, {0x54, 0x41, 0x4C, 0x02, 0x00}},
-        {"left margin 479", [] { return DispSetTemplateTextLeftMargin(1, 479); }, {0x54, 0x4C, 0x4D, 0xDF, 0x01}},
+        {"alignment as 16 bits",
+         [] { return DispSetTemplateTextAlignment(1, 2); },
+         {0x54, 0x41, 0x4C, 0x02, 0x00}},
+        {"left margin 479",
+         [] { return DispSetTemplateTextLeftMargin(1, 479); },
+         {0x54, 0x4C, 0x4D, 0xDF, 0x01}},
         {"bold non-zero is 1", [] { return DispSetTemplateTextBold(1, 7); }, {0x54, 0x42, 0x44, 0x01}},
-        {"image in template", [] { return DispSetTemplateImageData(1, 3, 63); }, {0x49, 0x4D, 0x52, 0x03, 0x3F}},
+        {"image in template",
+         [] { return DispSetTemplateImageData(1, 3, 63); },
+         {0x49, 0x4D, 0x52, 0x03, 0x3F}},
         {"barcode data after its command",
          [&] { return DispSetTemplateBarcodeData(1, 2, 3, qr.data()); },
          {0x42, 0x43, 0x57, 0x02, 0x00, 'A', 'B', 'C'}},
@@ -88,8 +97,9 @@ TEST_F(DisplayTest, TextIsPrecededByTheCodePageAndCharacterSetCommands) {
     ASSERT_EQ(DispSetTemplateTextDataW(1, u"Hi \u00E9"), 0);
     ASSERT_EQ(DispShowTemplate(1, 0), 0);
     // Code page 0 is 437, where e acute is 0x82.
-    EXPECT_EQ(hex(wire()), hex(concat({kSelect1, frame({0x54, 0x43, 0x50, 0x00}), frame({0x54, 0x49, 0x4E, 0x03}),
-                                       frame({0x54, 0x58, 0x57, 'H', 'i', ' ', 0x82}), kUpdate0})));
+    EXPECT_EQ(hex(wire()),
+              hex(concat({kSelect1, frame({0x54, 0x43, 0x50, 0x00}), frame({0x54, 0x49, 0x4E, 0x03}),
+                          frame({0x54, 0x58, 0x57, 'H', 'i', ' ', 0x82}), kUpdate0})));
 }
 
 TEST_F(DisplayTest, ParameterFaultsAnswerBeforeAnythingIsSent) {
@@ -160,8 +170,8 @@ TEST_F(DisplayTest, DisplayTimesAreRoundedIntoTheTimedHead) {
 
 TEST_F(DisplayTest, ASlideIsShownInOneWrite) {
     ASSERT_EQ(DispShowSlide(1, 7, 0), 0);
-    EXPECT_EQ(hex(wire()), hex(concat({frame({0x54, 0x50, 0x52, 0xFF}), frame({0x53, 0x4C, 0x52, 0x07}),
-                                       kUpdate0})));
+    EXPECT_EQ(hex(wire()),
+              hex(concat({frame({0x54, 0x50, 0x52, 0xFF}), frame({0x53, 0x4C, 0x52, 0x07}), kUpdate0})));
     EXPECT_EQ(DispShowSlide(1, 92, 0), -90);
 }
 
@@ -205,7 +215,10 @@ TEST_F(DisplayTest, RegisteringATemplateIsVerifiedByTheDisplaysAnswers) {
     };
     const Row rows[] = {
         {"label comes back", {{0, {'L', 'b', 0}}}, 0, labelQuery},
-        {"empty label, id in the list", {{0, {0}}, {0, {0x00, 0x01, 0x03}}}, 0, concat({labelQuery, listQuery})},
+        {"empty label, id in the list",
+         {{0, {0}}, {0, {0x00, 0x01, 0x03}}},
+         0,
+         concat({labelQuery, listQuery})},
         {"empty label, id not listed, status empty",
          {{0, {0}}, {0, {0x00, 0x01}}, {0, {}}},
          0,
@@ -242,8 +255,8 @@ TEST_F(DisplayTest, OptionFontFileMustHaveTheSizeOfItsCodes) {
     EXPECT_EQ(DispRegisterOptionFontA(1, 32, 127, 12, 24, good.string().c_str()), 0);
     const Bytes w = wire();
     ASSERT_GE(w.size(), 16u + 4608u);
-    EXPECT_EQ(hex(Bytes(w.begin(), w.begin() + 16)),
-              hex({0x1F, 0x4C, 0x44, 0x31, 0x08, 0x12, 0x00, 0x00, 0x4F, 0x46, 0x57, 0x00, 0x20, 0x7F, 0x18, 0x0C}));
+    EXPECT_EQ(hex(Bytes(w.begin(), w.begin() + 16)), hex({0x1F, 0x4C, 0x44, 0x31, 0x08, 0x12, 0x00, 0x00,
+                                                          0x4F, 0x46, 0x57, 0x00, 0x20, 0x7F, 0x18, 0x0C}));
     clearWire();
     EXPECT_EQ(DispRegisterOptionFontA(1, 32, 127, 12, 24, bad.string().c_str()), -1020);
     EXPECT_EQ(DispRegisterOptionFontA(1, 100, 99, 12, 24, good.string().c_str()), -90) << "end below start";

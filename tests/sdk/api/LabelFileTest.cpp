@@ -73,7 +73,8 @@ TEST_F(LabelFileTest, ArgumentLimitsOfTheReplacementExports) {
         {"empty ANSI barcode data", [] { return ReplaceKabrixBarcodeDataA(1, 1, ""); }, -220},
         {"null barcode data", [] { return ReplaceKabrixBarcodeDataW(1, 1, nullptr); }, -90},
         {"picture", [] { return ReplaceKabrixImageDataW(1, 2, u"C:\\labels\\logo.png"); }, 0},
-        {"picture of another kind", [] { return ReplaceKabrixImageDataW(1, 2, u"C:\\labels\\shop.kx"); }, -90},
+        {"picture of another kind", [] { return ReplaceKabrixImageDataW(1, 2, u"C:\\labels\\shop.kx"); },
+         -90},
         {"null picture path", [] { return ReplaceKabrixImageDataW(1, 2, nullptr); }, -220},
         {"empty ANSI picture path", [] { return ReplaceKabrixImageDataA(1, 2, ""); }, -220},
         {"handle not open", [] { return ReplaceKabrixTextDataW(6, 1, u"x"); }, -60},
@@ -100,7 +101,8 @@ TEST_F(LabelFileTest, CharacterSetsSelectTheCodePageOfTheAnsiForms) {
         uint8_t index;
         int32_t result;
         std::int32_t codePage;
-    } rows[] = {{2, 0, 932}, {14, 0, 1258}, {0, 0, 0}, {1, 0, 874}, {20, -90, 0}, {8, 0, 1252}, {40, -90, 1252}};
+    } rows[] = {{2, 0, 932},  {14, 0, 1258}, {0, 0, 0},      {1, 0, 874},
+                {20, -90, 0}, {8, 0, 1252},  {40, -90, 1252}};
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(SetKabrixCharacterSet(1, rows[i].index), rows[i].result) << "row " << i;
         EXPECT_EQ(s->characterSet, rows[i].codePage) << "row " << i;
@@ -167,7 +169,8 @@ DWORD startService(std::uintptr_t argument) {
         std::unique_ptr<CProcessCtrl> ctrl;
         if (CProcessCtrl::CreateInstance(kLabelServiceBaseName, ctrl) != 0 || ctrl->LauncheeBeforeInit() != 0)
             return;
-        if (CSharedMem::CreateInstance(kLabelServiceBaseName, kShmDataSize, serveLabel, st->service, st->shm) != 0)
+        if (CSharedMem::CreateInstance(kLabelServiceBaseName, kShmDataSize, serveLabel, st->service,
+                                       st->shm) != 0)
             return;
         st->ready = true;
         ctrl->LauncheeAfterInit();
@@ -198,8 +201,8 @@ TEST_F(LabelFileTest, PrintSendsTheServicesBitmapAsOneRasterCommand) {
     EXPECT_EQ(service.entries[1].byKind, kReplaceImageFile);
     EXPECT_EQ(service.entries[1].dwDataSize, 2u * (std::u16string_view(u"C:\\labels\\logo.png").size() + 1));
     // 2 rows of 2 bytes, F0 F0: uncompressed is shorter than the run-length form.
-    const Bytes plain = {0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 0x00, 0x02, 0x00, 0x02,
-                         0x00, 0xF0, 0xF0, 0xF0, 0xF0, 0x1B, 0x61, 0x00};
+    const Bytes plain = {0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 0x00, 0x02,
+                         0x00, 0x02, 0x00, 0xF0, 0xF0, 0xF0, 0xF0, 0x1B, 0x61, 0x00};
     {
         std::lock_guard held(fake().lock);
         EXPECT_EQ(hex(fake().wire), hex(plain));
@@ -230,7 +233,8 @@ TEST_F(LabelFileTest, PrintSendsTheServicesBitmapAsOneRasterCommand) {
         std::lock_guard held(fake().lock);
         EXPECT_EQ(fake().wire.size(), rows[i].streamBytes) << "row " << i << ": " << rows[i].what;
         if (rows[i].labelTypeId && fake().wire.size() > 6) {
-            EXPECT_EQ(hex(Bytes(fake().wire.begin(), fake().wire.begin() + 5)), "1B 6A 44 1B 4A") << "row " << i;
+            EXPECT_EQ(hex(Bytes(fake().wire.begin(), fake().wire.begin() + 5)), "1B 6A 44 1B 4A")
+                << "row " << i;
         }
         fake().wire.clear();
     }
@@ -259,8 +263,8 @@ TEST(LabelPrintStream, RowsAreCompressedWhenThatIsShorter) {
     // 8 white rows of 72 dots: each row compresses to a zero group count.
     const Bytes rows(9 * 8, 0x00);
     const Bytes stream = BuildLabelPrintStream(rows.data(), 9, 8, false, 0);
-    const Bytes expected = {0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 0x40, 0x09, 0x00, 0x08, 0x00,
-                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1B, 0x61, 0x00};
+    const Bytes expected = {0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 0x40, 0x09, 0x00, 0x08,
+                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1B, 0x61, 0x00};
     EXPECT_EQ(hex(stream), hex(expected));
     const Bytes adjusted = BuildLabelPrintStream(rows.data(), 9, 8, true, 0x2A);
     EXPECT_EQ(hex(Bytes(adjusted.begin(), adjusted.begin() + 9)), "1B 6A 44 1B 4A 2A 1B 61 01");

@@ -30,8 +30,8 @@ constexpr int kDpi = 203;
 std::mutex g_lock;
 std::vector<std::uint8_t> g_written;
 
-DWORD writeOnly(DWORD, const char16_t* name, const void* in, DWORD length, DWORD* written, void*, DWORD, DWORD*,
-                DWORD) {
+DWORD writeOnly(DWORD, const char16_t* name, const void* in, DWORD length, DWORD* written, void*, DWORD,
+                DWORD*, DWORD) {
     if (name)
         return ERROR_NOT_SUPPORTED;
     std::lock_guard held(g_lock);
