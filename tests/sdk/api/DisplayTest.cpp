@@ -3,11 +3,13 @@
 // verification queries, and the display gate.
 
 #include "ApiTestModels.h"
+#include "DisplayTransaction.h"
 #include "KbxVqApi.h"
 #include "TempRoot.h"
 
 #include "platform/codepage/CodePage.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace apitest;
@@ -312,6 +314,29 @@ TEST_F(DisplayTest, AnswersAreTranslatedIntoTheCallersBuffers) {
     EXPECT_EQ(DispGetResponseRequest(1, 1, 3000), -80);
     answer(0, {0x41});
     EXPECT_EQ(DispGetResponseRequest(1, 1, 3000), 0);
+}
+
+TEST_F(DisplayTest, TextLimitsAndTheUserDefinedRowOfShiftJis) {
+    const std::u16string longest(1020, u'a');
+    ASSERT_EQ(DispSelectTemplate(1, 1, -1), 0);
+    EXPECT_EQ(DispSetTemplateTextDataW(1, longest.c_str()), 0) << "1020 characters of 1020 bytes";
+    // On display code page 1 (932) the characters F040..F09E go out as EC40..EC9E; F07F stays.
+    ASSERT_EQ(DispSetCodePage(1, 1), 0);
+    ASSERT_EQ(DispSelectTemplate(1, 1, -1), 0);
+    ASSERT_EQ(DispSetTemplateTextDataA(1, "\xF0\x40\xF0\x7F\x82\xA0"), 0);
+    ASSERT_EQ(DispShowTemplate(1, 0), 0);
+    const Bytes text = frame({0x54, 0x58, 0x57, 0xEC, 0x40, 0xF0, 0x7F, 0x82, 0xA0});
+    const Bytes w = wire();
+    EXPECT_NE(std::search(w.begin(), w.end(), text.begin(), text.end()), w.end()) << hex(w);
+}
+
+TEST_F(DisplayTest, TheTimedHeadTakesAtMostThreeCommandBytes) {
+    CSession* s = nullptr;
+    ASSERT_EQ(ObjectFetch(1, &s), 0u);
+    const BYTE four[4] = {0x44, 0x50, 0x54, 0x00};
+    EXPECT_EQ(SetDispTimeSpecifyModeCmdToBuf(*s, four, 4), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(DisplayStateOf(*s).timed);
+    EXPECT_EQ(DisplayStateOf(*s).templateBuf[0], 0);
 }
 
 } // namespace
