@@ -6,11 +6,11 @@
 
 #include "CommLib/ModelDefinition.h"
 
+#include "platform/clock/Clock.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/win32/CaseFold.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 
@@ -35,8 +35,7 @@ constexpr CodePageRow kCodePages[] = {{0, 437},  {1, 932},  {2, 850},   {3, 860}
 constexpr int kCharSets[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 17};
 
 std::uint64_t tickMs() {
-    using namespace std::chrono;
-    return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return platform::tickCount64();
 }
 
 void putLength(BYTE* at, std::uint32_t n) {

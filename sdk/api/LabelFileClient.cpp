@@ -8,12 +8,12 @@
 #include "CommLib/ModelDefinition.h"
 #include "CommLib/RasterCompression.h"
 
+#include "platform/clock/Clock.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/InstalledFolders.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -37,8 +37,7 @@ std::atomic<ProcessStartFunction> g_start{nullptr};
 std::atomic<std::uintptr_t> g_startArgument{0};
 
 std::uint64_t tickMs() {
-    using namespace std::chrono;
-    return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return platform::tickCount64();
 }
 
 // The label service program: beside this library in the build tree, in the programs' folder of an installed
