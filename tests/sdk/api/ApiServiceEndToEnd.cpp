@@ -1,9 +1,11 @@
-// The customer display exports end to end: the SDK client library bound from the driver folder as the
-// library binds it, the real SDK service (KbxVqSrv in the foreground in a temporary root) and the printer
-// emulator with its display behind a network port. The bytes the emulator received are the commands' frames;
-// registrations are verified through the display's own answers.
+// The customer display and label-file exports end to end: the SDK client library bound from the driver
+// folder as the library binds it, the real SDK service (KbxVqSrv in the foreground in a temporary root) and
+// the printer emulator with its display behind a network port. The bytes the emulator received are the
+// commands' frames and the label's raster command; registrations are verified through the display's own
+// answers.
 
 #include "ApiTestModels.h"
+#include "FakeLabelService.h"
 #include "KbxVqApi.h"
 #include "TempRoot.h"
 #include "TestSdkServer.h"
@@ -186,6 +188,22 @@ TEST_F(ApiOnService, AMacroIsWrittenAndReadBack) {
     ASSERT_EQ(DispGetMacroContent(h(), 7, &len, body), 0);
     const Bytes expected = {0x04, 0x00, 0x54, 0x50, 0x52, 0x02, 0x04, 0x00, 0x44, 0x50, 0x55, 0x00};
     EXPECT_EQ(hex(Bytes(body, body + len)), hex(expected));
+}
+
+TEST_F(ApiOnService, ALabelReachesThePrinterAsOneRasterCommand) {
+    FakeLabelService service;
+    service.width = 24;
+    service.height = 3;
+    service.rowByte = {0xFF, 0x00, 0x81};
+    fs::create_directories(g_world->root.path() / "C" / "labels");
+    kbxtest::writeFileBytes(g_world->root.path() / "C" / "labels" / "tag.kx", {'P', 'K'});
+    const std::size_t from = receivedSize();
+    ASSERT_EQ(SelectKabrixFileW(h(), u"C:\\labels\\tag.kx"), 0);
+    ASSERT_EQ(PrintKabrixImageData(h(), 10000, 0), 0);
+    EXPECT_EQ(service.printer, g_world->port) << "the session's printer name goes with the request";
+    const Bytes expected = {0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 0x00, 0x03, 0x00, 0x03,
+                            0x00, 0xFF, 0x00, 0x81, 0xFF, 0x00, 0x81, 0xFF, 0x00, 0x81, 0x1B, 0x61, 0x00};
+    EXPECT_EQ(hex(receivedAfter(from, expected.size())), hex(expected));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // that answers a bitmap of the size a case asks for.
 
 #include "ApiTestModels.h"
+#include "FakeLabelService.h"
 #include "KbxVqApi.h"
 #include "LabelFileClient.h"
 #include "TempRoot.h"
@@ -109,81 +110,8 @@ TEST_F(LabelFileTest, CharacterSetsSelectTheCodePageOfTheAnsiForms) {
     }
 }
 
-// ---- printing through the channel
-
-struct FakeLabelService {
-    std::uint32_t width = 16, height = 2, labelTypeId = 0;
-    DWORD result = 0;
-    Bytes rowByte{0xF0};
-    std::u16string path, printer;
-    std::vector<ReplaceObjEntry> entries;
-    std::atomic<int> requests{0};
-};
-
-DWORD serveLabel(void* context, CSharedMem*, BYTE* area) {
-    auto* f = static_cast<FakeLabelService*>(context);
-    ++f->requests;
-    std::array<BYTE, kLabelRequestHeaderSize> head{};
-    if (!CheckWrittenHeader(area, &head))
-        return 0;
-    f->path.clear();
-    for (std::size_t i = 0; area[544 + 2 * i] || area[545 + 2 * i]; ++i)
-        f->path.push_back(char16_t(area[544 + 2 * i] | area[545 + 2 * i] << 8));
-    f->printer.clear();
-    for (std::size_t i = 0; head[16 + 2 * i] || head[17 + 2 * i]; ++i)
-        f->printer.push_back(char16_t(head[16 + 2 * i] | head[17 + 2 * i] << 8));
-    f->entries.clear();
-    const BYTE* table = area + 544 + 2 * (f->path.size() + 1);
-    for (std::size_t i = 0; i < kReplaceObjEntryCount; ++i)
-        f->entries.push_back(ReplaceObjEntry::read(table + i * ReplaceObjEntry::kStoredSize));
-    const std::uint32_t bytesPerRow = (f->width + 7) / 8;
-    std::span<BYTE> h(head);
-    commlib::putU32(h, 0, 1);
-    commlib::putU32(h, 4, f->result);
-    commlib::putU32(h, 12, f->labelTypeId);
-    std::memcpy(area, head.data(), head.size());
-    std::span<BYTE> info(area + 544, 32);
-    commlib::putU32(info, 4, f->width);
-    commlib::putU32(info, 8, f->height);
-    commlib::putU32(info, 12, bytesPerRow);
-    commlib::putU16(info, 16, 1);
-    commlib::putU16(info, 20, 1);
-    const std::uint64_t size = std::uint64_t(bytesPerRow) * f->height;
-    for (std::uint64_t i = 0; i < size && 576 + i < kShmDataSize; ++i)
-        area[576 + i] = f->rowByte[i % f->rowByte.size()];
-    return 0;
-}
-
-// Started by the library's launcher in place of the program: a server thread that holds the service's
-// single-instance token.
-struct ServiceThread {
-    FakeLabelService* service = nullptr;
-    std::thread thread;
-    std::unique_ptr<CSharedMem> shm;
-    std::atomic<bool> ready{false};
-};
-
-DWORD startService(std::uintptr_t argument) {
-    auto* st = reinterpret_cast<ServiceThread*>(argument);
-    st->thread = std::thread([st] {
-        std::unique_ptr<CProcessCtrl> ctrl;
-        if (CProcessCtrl::CreateInstance(kLabelServiceBaseName, ctrl) != 0 || ctrl->LauncheeBeforeInit() != 0)
-            return;
-        if (CSharedMem::CreateInstance(kLabelServiceBaseName, kShmDataSize, serveLabel, st->service,
-                                       st->shm) != 0)
-            return;
-        st->ready = true;
-        ctrl->LauncheeAfterInit();
-        st->shm->ThreadProc();
-    });
-    return 0;
-}
-
 TEST_F(LabelFileTest, PrintSendsTheServicesBitmapAsOneRasterCommand) {
     FakeLabelService service;
-    ServiceThread st;
-    st.service = &service;
-    SetLabelServiceStartForTesting(startService, std::uintptr_t(&st));
     CSession* s = nullptr;
     ASSERT_EQ(ObjectFetch(1, &s), 0u);
 
@@ -251,12 +179,6 @@ TEST_F(LabelFileTest, PrintSendsTheServicesBitmapAsOneRasterCommand) {
     EXPECT_TRUE(fake().wire.empty());
 
     ObjectDelete(1, s);
-    if (st.shm)
-        st.shm->Cancel();
-    if (st.thread.joinable())
-        st.thread.join();
-    SetLabelServiceStartForTesting(nullptr, 0);
-    ResetLabelChannelForTesting();
 }
 
 TEST(LabelPrintStream, RowsAreCompressedWhenThatIsShorter) {
