@@ -110,3 +110,6 @@ DWORD DispGeneralTemplateBufferProcLocked(CSession& session, int functionId, con
 
 // The Windows code page of a display code page number, or -1.
 int DisplayWindowsCodePage(int displayCodePage);
+
+// The macro content query, reached by ordinal only (139).
+extern "C" int32_t DispGetMacroContent(int32_t handle, int32_t i_macroID, int32_t* io_len, uint8_t* o_data);

@@ -212,7 +212,9 @@ int32_t PrintKabrixImageData(int32_t handle, int32_t timeout, int32_t option);
  * On a printer whose model has the customer display. A screen is a template selected with DispSelectTemplate,
  * its objects filled by the DispSetTemplate* calls and shown by DispShowTemplate; registrations and queries
  * go to the display at once. Wide (W) texts are converted into the display code page (DispSetCodePage);
- * narrow (A) file names are UTF-8. DispGetMacroContent is also reached as ordinal 139. */
+ * narrow (A) file names are UTF-8. The macro content query has no name: it is ordinal 139,
+ *   int32_t (*)(int32_t handle, int32_t macroId, int32_t* length, uint8_t* data)
+ * (the macro's stored bytes; a smaller buffer gives KBXVQAPI_INSUFFICIENT_BUFFER with the length needed). */
 int32_t DispSelectTemplate(int32_t handle, int32_t i_templateId, int32_t i_slideID);
 int32_t DispShowTemplate(int32_t handle, int32_t i_time);
 int32_t DispShowSlide(int32_t handle, int32_t i_slideID, int32_t i_time);
@@ -267,7 +269,6 @@ int32_t DispGetObjectLabelW(int32_t handle, int32_t i_type, int32_t i_objectID, 
                             char16_t* o_data);
 int32_t DispGetObjectLabelA(int32_t handle, int32_t i_type, int32_t i_objectID, int32_t* i_len, char* o_data);
 int32_t DispGetMemory(int32_t handle, int32_t i_area, uint32_t* o_size);
-int32_t DispGetMacroContent(int32_t handle, int32_t i_macroID, int32_t* io_len, uint8_t* o_data);
 int32_t DispTurnOnScreen(int32_t handle, int32_t i_turnon);
 
 #ifdef __cplusplus

@@ -1,5 +1,6 @@
 // Loading and unloading of the shared library, and its ordinal table.
 
+#include "DisplayTransaction.h"
 #include "KbxVqApi.h"
 #include "SdkEntryPoints.h"
 #include "StatusBack.h"

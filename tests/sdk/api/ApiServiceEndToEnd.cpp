@@ -5,6 +5,7 @@
 // answers.
 
 #include "ApiTestModels.h"
+#include "DisplayTransaction.h"
 #include "FakeLabelService.h"
 #include "KbxVqApi.h"
 #include "TempRoot.h"

@@ -212,12 +212,14 @@ TEST(KbxVqApiLibrary, CarriesItsOrdinalTable) {
         platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqApi"), &error));
     const platform::Module& m = *loaded;
     ASSERT_TRUE(m) << error;
-    for (std::uint32_t ordinal : {40u, 41u, 42u, 43u, 44u, 45u, 50u, 51u})
+    for (std::uint32_t ordinal : {40u, 41u, 42u, 43u, 44u, 45u, 50u, 51u, 139u})
         EXPECT_NE(m.ordinalSymbol(ordinal), nullptr) << ordinal;
     EXPECT_EQ(m.ordinalSymbol(1), nullptr);
     // Nothing but the entry points leaves the library.
     EXPECT_EQ(m.symbol("ConvertErrorCode"), nullptr);
     EXPECT_NE(m.symbol("KbxVqApi_SetLogSettings"), nullptr);
+    EXPECT_NE(m.symbol("DispSelectTemplate"), nullptr);
+    EXPECT_EQ(m.symbol("DispGetMacroContent"), nullptr) << "reached by its ordinal only";
 }
 
 } // namespace
