@@ -1,6 +1,7 @@
 // The label-file exports: select a label file for a handle, replace the texts, barcode data and pictures of
 // its objects by id, and print it through the label rendering service.
 
+#include "AnsiText.h"
 #include "ApiErrorCode.h"
 #include "ApiLog.h"
 #include "DevmodeProperties.h"
@@ -92,10 +93,10 @@ int32_t SelectKabrixFileA(int32_t handle, const char* path) {
     KBX_APILOG(LOG_INFO, u"[IN] [handle:%d]", int(handle));
     if (!path || !path[0])
         return out(-220);
-    std::u16string wide;
-    if (widen(0, path, wide) != ERROR_SUCCESS)
+    const std::optional<std::u16string> wide = AnsiToWide(path);
+    if (!wide)
         return out(-280);
-    return out(SelectKabrixFileW(handle, wide.c_str()));
+    return out(SelectKabrixFileW(handle, wide->c_str()));
 }
 
 int32_t ReplaceKabrixTextDataW(int32_t handle, int32_t objectId, const char16_t* text) {
@@ -154,10 +155,10 @@ int32_t ReplaceKabrixImageDataA(int32_t handle, int32_t objectId, const char* pa
     KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, id:%d]", int(handle), int(objectId));
     if (!path || !path[0])
         return out(-220);
-    std::u16string wide;
-    if (widen(0, path, wide) != ERROR_SUCCESS)
+    const std::optional<std::u16string> wide = AnsiToWide(path);
+    if (!wide)
         return out(-280);
-    return out(ReplaceKabrixImageDataW(handle, objectId, wide.c_str()));
+    return out(ReplaceKabrixImageDataW(handle, objectId, wide->c_str()));
 }
 
 int32_t SetKabrixCharacterSet(int32_t handle, uint8_t index) {
