@@ -26,17 +26,64 @@ constexpr int kShrinkWarningString = 15900;
 // Every attribute group of a run, the character set included.
 constexpr std::uint32_t kEveryGroup = 0xFFF;
 
+// While the renderer works on a line, its closing return is out of sight: the renderer knows lines without
+// one. The character stays in the buffer; the count and the last run shrink by one and are put back.
+class ReturnHidden {
+public:
+    explicit ReturnHidden(TextParagraph& p) : p_(p) {
+        if (p.count > 0 && p.text[p.count - 1] == kReturn && !p.runs.empty() && p.runs.back()->length > 0) {
+            --p.count;
+            --p.runs.back()->length;
+            hid_ = true;
+        }
+    }
+    ~ReturnHidden() {
+        if (hid_) {
+            ++p_.count;
+            ++p_.runs.back()->length;
+        }
+    }
+    ReturnHidden(const ReturnHidden&) = delete;
+    ReturnHidden& operator=(const ReturnHidden&) = delete;
+    bool hid() const { return hid_; }
+
+private:
+    TextParagraph& p_;
+    bool hid_ = false;
+};
+
 // The layout of the application: the edited object's renderer, measuring on a small screen canvas.
 class RendererLayout : public InPlaceTextLayout {
 public:
     explicit RendererLayout(CTextRenderer* renderer) : renderer_(renderer), dc_(1, 1, CDC::Depth::Color) {}
     void measure(TextParagraph& paragraph, const RECT& box) override {
-        if (renderer_)
-            renderer_->MeasureText(paragraph, &dc_, box, 0);
+        if (!renderer_)
+            return;
+        const ReturnHidden hidden(paragraph);
+        renderer_->MeasureText(paragraph, &dc_, box, 0);
+        if (hidden.hid()) {
+            // The return takes no room: an empty box where the line ends.
+            const std::uint32_t at = paragraph.count;
+            TextCharBox end{0, 0, 0, paragraph.lineHeight()};
+            if (at > 0)
+                end = TextCharBox{paragraph.boxes[at - 1].right, paragraph.boxes[at - 1].top,
+                                  paragraph.boxes[at - 1].right, paragraph.boxes[at - 1].bottom};
+            paragraph.boxes[at] = end;
+        }
     }
     void fit(TextParagraphList& paragraphs, int width, int height) override {
-        if (renderer_)
-            renderer_->FitTextToBox(&dc_, paragraphs, width, height, 0);
+        if (!renderer_)
+            return;
+        std::vector<std::unique_ptr<ReturnHidden>> hidden;
+        for (auto& p : paragraphs)
+            hidden.push_back(std::make_unique<ReturnHidden>(*p));
+        renderer_->FitTextToBox(&dc_, paragraphs, width, height, 0);
+        for (std::size_t k = 0; k < paragraphs.size(); ++k)
+            if (hidden[k]->hid() && paragraphs[k]->count > 0) {
+                const TextCharBox& last = paragraphs[k]->boxes[paragraphs[k]->count - 1];
+                paragraphs[k]->boxes[paragraphs[k]->count] =
+                    TextCharBox{last.right, last.top, last.right, last.bottom};
+            }
     }
     void completeFont(TextRun& run) override { BuildFontInfo(&dc_, &run); }
     int lineHeight(const TextRun& run) override {
@@ -47,8 +94,11 @@ public:
     }
     void draw(TextParagraph& paragraph, CDC& dc, const RECT& box, int selectionStart,
               int selectionLength) override {
-        if (renderer_)
-            renderer_->DrawText(paragraph, &dc, box, selectionStart, selectionLength, 0);
+        if (!renderer_)
+            return;
+        const ReturnHidden hidden(paragraph);
+        renderer_->DrawText(paragraph, &dc, box, selectionStart,
+                            std::min(selectionLength, int(paragraph.count) - selectionStart), 0);
     }
 
 private:
@@ -61,6 +111,31 @@ bool isFieldRun(const TextRun* run) {
 }
 
 } // namespace
+
+void inplace::addReturns(TextParagraphList& paragraphs) {
+    for (std::size_t k = 0; k + 1 < paragraphs.size(); ++k) {
+        TextParagraph& p = *paragraphs[k];
+        if (p.count == 0 || p.text[p.count - 1] != kReturn)
+            p.InsertChar(kReturn, p.count);
+    }
+}
+
+TextParagraphList inplace::withoutReturns(const TextParagraphList& paragraphs) {
+    TextParagraphList out;
+    for (const auto& p : paragraphs) {
+        std::unique_ptr<TextParagraph> copy = CloneParagraph(*p);
+        if (!copy)
+            continue;
+        if (copy->count > 0 && copy->text[copy->count - 1] == kReturn) {
+            std::unique_ptr<TextRun> last = copy->runs.empty() ? nullptr : copy->runs.back()->clone();
+            copy->DeleteText(copy->count - 1, 1);
+            if (copy->runs.empty() && last)
+                copy->SetRunAttribute(*last, 0, 0);
+        }
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
 
 std::unique_ptr<InPlaceTextLayout> makeRendererLayout(CTextRenderer* renderer) {
     return std::make_unique<RendererLayout>(renderer);
@@ -393,6 +468,7 @@ void CEditInputWnd::BeginEdit(LabelObject* object, int otherFieldLinks) {
             return run;
         },
         m_paragraphs);
+    inplace::addReturns(m_paragraphs);
     if (!m_bShrinkToFit)
         for (auto& p : m_paragraphs)
             measure(*p);
@@ -675,15 +751,17 @@ void CEditInputWnd::OnChar(char16_t ch) {
     else if (ch != 0)
         InsertCharAt(ch, at.paragraph, at.local);
     update();
-    if (m_pPendingHistory) {
-        // Typing outside a dispatched event (a caller of its own) still gathers into the pending step.
-        const bool opened = !m_pPendingHistory->IsGroupOpen();
-        if (opened)
-            m_pPendingHistory->BeginGroup();
-        m_pPendingHistory->AddCommand(snapshot.get());
-        if (opened)
-            m_pPendingHistory->EndGroup();
-    }
+    addPending(snapshot.get());
+}
+
+void CEditInputWnd::addPending(CCommand* snapshot) {
+    if (!m_pPendingHistory || !snapshot)
+        return;
+    // Outside the editor's own events (a command, a caller of its own) the step is a group of its own.
+    m_pPendingHistory->BeginGroup();
+    m_pPendingHistory->AddCommand(snapshot);
+    if (inEvent_ == 0)
+        m_pPendingHistory->EndGroup();
 }
 
 void CEditInputWnd::InsertCharAt(char16_t ch, std::size_t paragraph, std::uint32_t local) {
@@ -1013,7 +1091,9 @@ bool CEditInputWnd::event(QEvent* event) {
     CCommandHistory* pending = m_pPendingHistory.get();
     if (pending)
         pending->BeginGroup();
+    ++inEvent_;
     const bool result = QWidget::event(event);
+    --inEvent_;
     if (pending && pending == m_pPendingHistory.get())
         pending->EndGroup();
     return result;
@@ -1092,7 +1172,7 @@ void CEditInputWnd::EndEdit() {
     m_pObject->fitCheckRequests[0] = m_bWarnShrinkMessage;
     m_pObject->fitCheckRequests[1] = m_bWarnShrinkOther;
     CommitEdit();
-    m_pObject->SetParagraphs(m_paragraphs);
+    m_pObject->SetParagraphs(inplace::withoutReturns(m_paragraphs));
     if (m_pPendingHistory)
         m_pPendingHistory->ClearAll();
     m_pObject = nullptr;

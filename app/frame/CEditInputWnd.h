@@ -31,6 +31,11 @@ inline constexpr int kFieldLinkLimit = 22;
 inline constexpr int kWindowId = 3399;
 // The editor's own clipboard data: paragraph blocks of characters and 248-byte run records.
 inline constexpr char kMimeType[] = "application/x-kbx-styled-text";
+
+// The objects keep a paragraph per line without its carriage return; the editor keeps the return as the
+// last character of every line but the last.
+void addReturns(TextParagraphList& paragraphs);
+TextParagraphList withoutReturns(const TextParagraphList& paragraphs);
 } // namespace inplace
 
 class CEditInputWnd : public QWidget, public CommandTarget, public InPlaceFormatTarget {
@@ -170,6 +175,8 @@ private:
     RefPtr<CCommand> GetPendingSnapshot();
     RefPtr<CCommand> makeSnapshot();
     void recordStep(CCommand* snapshot);
+    // Adds a typing or delete step to the pending history's group.
+    void addPending(CCommand* snapshot);
     CCommandHistory* documentHistory() const;
     // Puts paragraphs (the first into the caret's, the rest after it) at the caret.
     void insertParagraphsAtCaret(TextParagraphList& incoming);
@@ -187,5 +194,6 @@ private:
     QPoint caretPoint_;
     bool caretShown_ = false;
     bool capture_ = false;
+    int inEvent_ = 0; // the editor's own events: their edits gather into the group the event opened
     std::uint32_t dragMark_ = 0;
 };

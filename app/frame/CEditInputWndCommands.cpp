@@ -182,6 +182,12 @@ bool readBlocks(const QByteArray& bytes, TextParagraphList& out) {
                 return false;
             at += run->length;
         }
+        // A carriage return only closes a line; every line but the last is closed by one.
+        const std::size_t returns = std::size_t(std::count(text.begin(), text.end(), kReturn));
+        if (returns > 1 || (returns == 1 && text.back() != kReturn))
+            return false;
+        if (i + 1 < n && returns == 0)
+            return false;
         std::vector<const TextRun*> list;
         for (const auto& run : runs)
             list.push_back(run.get());
@@ -218,7 +224,7 @@ private:
         if (editor_ && editor_->editedObject() == object_)
             editor_->restoreState(state);
         else
-            object_->SetParagraphs(state.paragraphs);
+            object_->SetParagraphs(inplace::withoutReturns(state.paragraphs));
         modified();
     }
     void modified() {
@@ -267,7 +273,11 @@ void CEditInputWnd::recordStep(CCommand* snapshot) {
 }
 
 void CEditInputWnd::CommitEdit() {
-    if (!m_pPendingHistory || m_pPendingHistory->GetUndoCount() == 0)
+    if (!m_pPendingHistory)
+        return;
+    // Edits of the event now running count as pending too.
+    m_pPendingHistory->EndGroup();
+    if (m_pPendingHistory->GetUndoCount() == 0)
         return;
     const std::uint32_t point = m_nSelPoint, caret = m_nCaret;
     const int extent = m_nSelExtent;
@@ -379,12 +389,7 @@ void CEditInputWnd::OnEditDelete() {
         m_nSelExtent = -m_nSelExtent;
     }
     DeleteSelection();
-    const bool opened = !m_pPendingHistory->IsGroupOpen();
-    if (opened)
-        m_pPendingHistory->BeginGroup();
-    m_pPendingHistory->AddCommand(snapshot.get());
-    if (opened)
-        m_pPendingHistory->EndGroup();
+    addPending(snapshot.get());
     update();
 }
 
@@ -423,6 +428,15 @@ std::uint32_t CEditInputWnd::CheckFieldLinkLimit(int k) {
 }
 
 void CEditInputWnd::insertParagraphsAtCaret(TextParagraphList& incoming) {
+    // Text that ends with a line break ends with an empty line, so that the target line is split at it
+    // rather than left with a carriage return inside.
+    if (!incoming.empty() && incoming.back()->count > 0 &&
+        incoming.back()->text[incoming.back()->count - 1] == kReturn) {
+        auto empty = std::make_unique<TextParagraph>();
+        if (!incoming.back()->runs.empty())
+            empty->SetRunAttribute(*incoming.back()->runs.back(), 0, 0);
+        incoming.push_back(std::move(empty));
+    }
     std::unique_ptr<TextParagraph> tail;
     for (std::size_t i = 0; i < incoming.size(); ++i) {
         TextParagraph& source = *incoming[i];

@@ -70,7 +70,7 @@ QRect CKBXView::editorRect(LabelObject* object) const {
     const RECT& area = m_pDrawer->printArea();
     const int left = int(x + float(m_ptOrigin.x() - scrollX() + int(area.left)));
     const int top = int(y + float(m_ptOrigin.y() - scrollY() + int(area.top)));
-    return QRect(QPoint(left, top), QPoint(left + int(w), top + int(h))).adjusted(-1, -1, 1, 1);
+    return QRect(left, top, int(w), int(h)).adjusted(-1, -1, 1, 1);
 }
 
 int CKBXView::EditTextObject(LabelObject* object) {
