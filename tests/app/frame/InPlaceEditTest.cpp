@@ -5,6 +5,7 @@
 
 #include "ViewEditSupport.h"
 
+#include "app/commands/EditCommands.h"
 #include "app/frame/CEditInputWnd.h"
 #include "app/frame/CKBXApp.h"
 #include "app/frame/LanguageLibrary.h"
@@ -576,6 +577,93 @@ TEST_F(InPlaceEditTest, FieldLinksGoIntoTextAndBarcodeObjects) {
     ASSERT_TRUE(choose(inplace::kFieldLinkFirst + 2));
     EXPECT_EQ(barcode->kindProperty()->fieldLinks.size(), 3u) << "three per barcode";
     EXPECT_EQ(boxCount(), shown + 1);
+}
+
+TEST_F(InPlaceEditTest, AMouseDragSelectsAndShiftExtendsFromItsAnchor) {
+    CEditInputWnd& e = open(u"abcdef");
+    e.OnLButtonDown(Qt::NoModifier, QPoint(12, 5)); // before b
+    e.OnMouseMove(QPoint(32, 5));                   // before d
+    e.OnLButtonUp(QPoint(32, 5));
+    EXPECT_EQ(e.selectionStart(), 1u);
+    EXPECT_EQ(e.selectionLength(), 2u);
+    e.OnKeyDown(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(e.selectionStart(), 1u);
+    EXPECT_EQ(e.selectionLength(), 3u);
+    e.OnLButtonDown(Qt::ShiftModifier, QPoint(2, 5));
+    EXPECT_EQ(e.selectionStart(), 0u) << "shift+click keeps the anchor";
+    EXPECT_EQ(e.selectionLength(), 1u);
+}
+
+TEST_F(InPlaceEditTest, ADraggedFieldLinkMarkMovesAndStaysSelected) {
+    CEditInputWnd& e = open(u"abcd");
+    select(e, 1, 0);
+    e.OnInsertFieldLink(7); // a, mark, b, c, d
+    const std::uint32_t steps = undoCount();
+    select(e, 1, 1);
+    e.OnLButtonDown(Qt::NoModifier, QPoint(15, 5));
+    EXPECT_EQ(e.m_nFieldDrag, 1);
+    e.OnMouseMove(QPoint(42, 5));
+    EXPECT_EQ(e.m_nFieldDrag, 2);
+    e.OnLButtonUp(QPoint(42, 5)); // before d
+    EXPECT_EQ(e.plainText(), u"abc" + fieldText(7) + u"d");
+    EXPECT_EQ(e.selectionStart(), 3u);
+    EXPECT_EQ(e.selectionLength(), 1u);
+    EXPECT_EQ(undoCount(), steps + 1);
+    ASSERT_TRUE(choose(inplace::kUndo));
+    EXPECT_EQ(e.plainText(), u"a" + fieldText(7) + u"bcd");
+}
+
+TEST_F(InPlaceEditTest, DeleteAfterAFieldLinkIsUndoneOnItsOwn) {
+    CEditInputWnd& e = open(u"abc");
+    select(e, 0, 0);
+    ASSERT_TRUE(choose(inplace::kFieldLinkFirst));
+    ASSERT_TRUE(choose(inplace::kDelete)); // the a after the mark
+    EXPECT_EQ(e.plainText(), fieldText(1) + u"bc");
+    ASSERT_TRUE(choose(inplace::kUndo));
+    EXPECT_EQ(e.plainText(), fieldText(1) + u"abc");
+    ASSERT_TRUE(choose(inplace::kUndo));
+    EXPECT_EQ(e.plainText(), u"abc");
+}
+
+TEST_F(InPlaceEditTest, UndoWithoutATextStepClosesTheEditorAndUndoesTheDocumentStep) {
+    RefPtr<LabelObject> other = makeObject(LabelObjectKind::Illust, 150, 150, 20, 20, 2);
+    ASSERT_EQ(document->InsertObject(other.get(), -1, true), 1);
+    CCommandHistory* history = document->GetCommandHistory();
+    RefPtr<CCommand> move = RefPtr<CCommand>::adopt(new CCmdMove(document, other.get(), 160, 150, 1.0f, 1));
+    history->BeginGroup();
+    history->AddCommand(move.get());
+    history->EndGroup();
+    ASSERT_EQ(positionOf(other.get()).x, 160.0f);
+    CEditInputWnd& e = open(u"ab");
+    select(e, 2, 0);
+    type(e, u"c"); // pending: committed by the Undo as a text step, which Undo then undoes
+    ASSERT_TRUE(choose(inplace::kUndo));
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_EQ(e.plainText(), u"ab");
+    choose(inplace::kUndo);
+    EXPECT_FALSE(e.isVisible()) << "no text step left: the view ends the edit";
+    EXPECT_EQ(modelText(), u"ab");
+    EXPECT_EQ(positionOf(other.get()).x, 150.0f) << "the document's step undone";
+}
+
+TEST_F(InPlaceEditTest, WithTheRenderersLayoutTheTextIsMeasuredDrawnAndGivenBack) {
+    view->editorLayoutForTests_ = nullptr;
+    CEditInputWnd& e = open(u"ab\rcd");
+    ASSERT_EQ(e.paragraphs().size(), 2u);
+    const TextParagraph& first = *e.paragraphs().front();
+    EXPECT_GT(first.boxes[1].right, first.boxes[0].left) << "measured";
+    EXPECT_EQ(first.boxes[2].left, first.boxes[2].right) << "the closing return takes no room";
+    EXPECT_GT(first.height, 0);
+    select(e, 6, 0);
+    type(e, u"e\r");
+    const QImage shot = e.grab().toImage();
+    bool ink = false;
+    for (int y = 0; y < shot.height() && !ink; ++y)
+        for (int x = 0; x < shot.width() && !ink; ++x)
+            ink = qGray(shot.pixel(x, y)) < 128;
+    EXPECT_TRUE(ink);
+    view->EditTextObject(nullptr);
+    EXPECT_EQ(modelText(), u"ab\rcde\r");
 }
 
 } // namespace
