@@ -22,6 +22,7 @@
 class CWinTextLabelObject;
 class FrameDocument;
 class LabelObject;
+class QMenu;
 
 namespace inplace {
 inline constexpr std::uint32_t kUndo = 33100, kRedo = 33101, kCut = 33102, kCopy = 33103, kPaste = 33104,
@@ -94,6 +95,14 @@ public:
     TextFormatInfo currentFormat(std::uint32_t* uniform) const override {
         return GetSelectionFormat(uniform);
     }
+
+    // Menu 153: the editing commands, then the alignments as submenus. Commands the editor has no handler for
+    // (the alignments) go to the application's route.
+    std::unique_ptr<QMenu> BuildContextMenu();
+    void runMenuCommand(std::uint32_t id);
+    // The database grid's field drag: every field may drop here; the caret shows where it would land.
+    int OnQueryFieldDrop() const { return 1; }
+    int OnFieldDropFeedback(bool show, QPoint point);
 
     // Ends the edit: the typed text is committed and goes into the object.
     void EndEdit();

@@ -645,21 +645,50 @@ void CEditInputWnd::OnDropFieldLink(int field, QPoint point) {
     setFocus();
 }
 
-void CEditInputWnd::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    const std::pair<std::uint32_t, const char16_t*> items[] = {{inplace::kCut, u"Cut"},
-                                                               {inplace::kCopy, u"Copy"},
-                                                               {inplace::kPaste, u"Paste"},
-                                                               {inplace::kSelectAll, u"Select All"}};
-    for (const auto& [id, fallback] : items) {
-        QAction* action = menu.addAction(QString::fromStdU16String(fallback));
-        action->setData(id);
-        CommandUI ui(id);
-        OnUpdateCmdMsg(ui);
-        action->setEnabled(ui.enabled());
+std::unique_ptr<QMenu> CEditInputWnd::BuildContextMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    const QStringList popups = resourceString(65536 + 153).split(u';', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < popups.size(); ++i) {
+        const qsizetype colon = popups[i].lastIndexOf(u':');
+        if (colon < 0)
+            continue;
+        QMenu* into = i == 0 ? menu.get() : menu->addMenu(popups[i].left(colon));
+        for (const QString& item : popups[i].mid(colon + 1).split(u',')) {
+            const std::uint32_t id = item.toUInt();
+            if (id == 0) {
+                into->addSeparator();
+                continue;
+            }
+            QAction* action = into->addAction(commandMenuText(id));
+            action->setObjectName(QString::number(id));
+            action->setData(id);
+            CommandUI ui(id);
+            if (OnUpdateCmdMsg(ui))
+                action->setEnabled(ui.enabled());
+            else if (CKBXApp* app = CKBXApp::instance())
+                action->setEnabled(app->router().update(id).enabled());
+        }
     }
-    if (QAction* chosen = menu.exec(event->globalPos()))
-        OnCmdMsg(chosen->data().toUInt());
+    return menu;
+}
+
+void CEditInputWnd::runMenuCommand(std::uint32_t id) {
+    if (HasCmdHandler(id))
+        OnCmdMsg(id);
+    else if (CKBXApp* app = CKBXApp::instance())
+        app->router().execute(id);
+}
+
+void CEditInputWnd::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu = BuildContextMenu();
+    if (QAction* chosen = menu->exec(event->globalPos()))
+        runMenuCommand(chosen->data().toUInt());
+}
+
+int CEditInputWnd::OnFieldDropFeedback(bool show, QPoint point) {
+    caretPoint_ = CharIndexToPoint(show ? PointToCaretIndex(point, nullptr) : m_nCaret, false);
+    update();
+    return 0;
 }
 
 void CEditInputWnd::registerCommands() {

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -577,6 +578,22 @@ TEST_F(InPlaceEditTest, FieldLinksGoIntoTextAndBarcodeObjects) {
     ASSERT_TRUE(choose(inplace::kFieldLinkFirst + 2));
     EXPECT_EQ(barcode->kindProperty()->fieldLinks.size(), 3u) << "three per barcode";
     EXPECT_EQ(boxCount(), shown + 1);
+}
+
+TEST_F(InPlaceEditTest, TheContextMenuOffersTheEditingCommandsAndTheAlignments) {
+    CEditInputWnd& e = open(u"ab");
+    select(e, 0, 1);
+    std::unique_ptr<QMenu> menu = e.BuildContextMenu();
+    const std::uint32_t ids[] = {inplace::kCut, inplace::kCopy, inplace::kPaste, inplace::kSelectAll,
+                                 34000,         34002,          34003,           34005};
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        auto* action = menu->findChild<QAction*>(QString::number(ids[i]));
+        ASSERT_NE(action, nullptr) << "row " << i;
+        EXPECT_FALSE(action->text().isEmpty()) << "row " << i;
+    }
+    EXPECT_TRUE(menu->findChild<QAction*>(QString::number(inplace::kCut))->isEnabled()) << "a selection";
+    e.runMenuCommand(inplace::kSelectAll);
+    EXPECT_EQ(e.selectionLength(), 2u);
 }
 
 TEST_F(InPlaceEditTest, AMouseDragSelectsAndShiftExtendsFromItsAnchor) {
