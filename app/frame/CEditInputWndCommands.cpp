@@ -27,6 +27,7 @@ namespace {
 constexpr char16_t kReturn = 13;
 constexpr std::uint32_t kFieldLinkRefused = 0x10000;
 constexpr std::uint32_t kNoParagraph = 0x1000001;
+constexpr std::uint32_t kErrorUnreadable = 3;
 constexpr std::size_t kRunRecordSize = 248;
 
 std::u16string fieldName(int field) {
@@ -495,8 +496,10 @@ void CEditInputWnd::OnEditPaste() {
     }
     TextParagraphList incoming;
     if (!readBlocks(data->data(inplace::kMimeType), incoming)) {
-        kbxlog::info(u"Text clipboard block refused");
-        return; // a damaged block changes nothing
+        // A damaged block changes nothing; the user hears of it as the object clipboard reports one.
+        ShowErrorCodeMessage(kErrorUnreadable, this, mb::ICONWARNING);
+        setFocus();
+        return;
     }
     CommitEdit();
     RefPtr<CCommand> snapshot = makeSnapshot();

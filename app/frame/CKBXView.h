@@ -187,6 +187,8 @@ public:
     void InsertFieldLink(int field);
     // Copied text of the capture tool replaces the default text object's text; 1 without a label.
     int OnCopyTextNotify();
+    // A database record shown in every object (-1 none).
+    int OnApplyRecord(int recordIndex);
     bool OnQueryFieldLinkDrop(QPoint screen);
     int OnFieldLinkDrop(int field, QPoint screen);
     // The editor while a text is open in it (the format commands and toolbar act on it then), else null.

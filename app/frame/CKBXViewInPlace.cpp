@@ -196,6 +196,17 @@ int CKBXView::OnCopyTextNotify() {
     return 0;
 }
 
+int CKBXView::OnApplyRecord(int recordIndex) {
+    m_nRecordIndex = recordIndex;
+    const std::vector<LabelObject*> objects = viewsupport::allObjects();
+    for (LabelObject* object : objects)
+        if (CWinLabelObject* drawing = CWinLabelObject::from(object))
+            drawing->ApplyRecord(recordIndex);
+    if (!objects.empty())
+        m_bCheckTextFit = 1;
+    return 0;
+}
+
 void CKBXView::registerInPlaceCommands() {
     // Undo and Redo that the editor declined end the edit and go on to the document.
     for (std::uint32_t id : {inplace::kUndo, inplace::kRedo})

@@ -431,11 +431,15 @@ TEST_F(InPlaceEditTest, StyledBlocksAreCheckedBeforeAnythingIsPasted) {
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         CEditInputWnd& e = open(u"ab");
+        const std::size_t shown = boxCount();
         auto* data = new QMimeData;
         data->setData(inplace::kMimeType, rows[i].bytes);
         QGuiApplication::clipboard()->setMimeData(data);
         select(e, 1, 0);
         choose(inplace::kPaste);
+        if (i > 1) {
+            EXPECT_EQ(boxCount(), shown + 1) << "row " << i << ": the refusal is told";
+        }
         if (rows[i].expected)
             EXPECT_EQ(e.plainText(), rows[i].expected) << "row " << i;
         else
@@ -578,6 +582,11 @@ TEST_F(InPlaceEditTest, FieldLinksGoIntoTextAndBarcodeObjects) {
     ASSERT_TRUE(choose(inplace::kFieldLinkFirst + 2));
     EXPECT_EQ(barcode->kindProperty()->fieldLinks.size(), 3u) << "three per barcode";
     EXPECT_EQ(boxCount(), shown + 1);
+
+    view->m_bCheckTextFit = 0;
+    EXPECT_EQ(view->OnApplyRecord(2), 0);
+    EXPECT_EQ(view->m_nRecordIndex, 2);
+    EXPECT_EQ(view->m_bCheckTextFit, 1) << "the fit of the shown values is checked after painting";
 }
 
 TEST_F(InPlaceEditTest, TheContextMenuOffersTheEditingCommandsAndTheAlignments) {
