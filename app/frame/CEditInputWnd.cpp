@@ -5,6 +5,7 @@
 #include "app/frame/CEditInputWnd.h"
 
 #include "Models/Common/KbxModelLog.h"
+#include "Models/core/KbxAppSettingManager.h"
 #include "app/frame/FrameDocument.h"
 #include "app/frame/MessageBoxes.h"
 #include "app/render/CWinTextLabelObject.h"
@@ -522,7 +523,10 @@ void CEditInputWnd::UpdateLayout() {
                              !m_paragraphs.empty() && m_paragraphs.front()->count == 1;
         if (m_bShrinkWarnArmed == 1 && (changed || reduced)) {
             kbxlog::debug(u"Get Value of Setting Dialog:Call");
-            const bool option = shrinkWarningOption ? shrinkWarningOption() : true;
+            const AppSettingManager* settings = AppSettingManager::GetInstance();
+            const bool option = shrinkWarningOption
+                                    ? shrinkWarningOption()
+                                    : settings && settings->userSettings.shrinkWarningMessage != 0;
             if (option && m_bWarnShrinkMessage == 1) {
                 // Cleared first: the box's own events may lay the text out again.
                 m_bWarnShrinkMessage = 0;

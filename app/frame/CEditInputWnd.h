@@ -134,7 +134,7 @@ public:
     int m_nOtherFieldLinks = 0;
     int m_bShrinkToFit = 0;
     int m_bShrinkWarnArmed = 0;
-    // Whether the option to warn when a text is shrunk to fit is on (the settings'); unset: on.
+    // Whether the option to warn when a text is shrunk to fit is on; unset: the user settings say.
     std::function<bool()> shrinkWarningOption;
 
     // The snapshot step's access to the editor's state.

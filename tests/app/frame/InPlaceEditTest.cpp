@@ -509,22 +509,28 @@ TEST_F(InPlaceEditTest, AlignmentAndFontChangesReachOnlyWhatTheyShould) {
     EXPECT_EQ(uniform & textattr::kFace, 0u);
 }
 
-TEST_F(InPlaceEditTest, ShrinkToFitWarnsOnceWhenTheTextStopsFitting) {
-    RefPtr<LabelObject> object = makeObject(LabelObjectKind::Text, 10, 10, 40, 40);
-    auto* t = dynamic_cast<CWinTextLabelObject*>(object.get());
-    t->kindProperty()->textControl = 0;
-    t->text.initialize(u"a");
-    ASSERT_EQ(document->InsertObject(object.get(), -1, true), 1);
-    edited = t;
-    ASSERT_EQ(view->EditTextObject(object.get()), 1);
-    CEditInputWnd& e = *view->inPlaceEditorWindow();
-    const std::size_t shown = boxCount();
-    select(e, 1, 0);
-    type(e, u"bcdefg");
-    EXPECT_EQ(boxCount(), shown + 1);
-    type(e, u"hij");
-    EXPECT_EQ(boxCount(), shown + 1) << "once per object";
-    EXPECT_LT(e.paragraphs().front()->runs.front()->runScale, 1.0f);
+TEST_F(InPlaceEditTest, ShrinkToFitWarnsOnceWhenTheTextStopsFittingAndTheOptionIsOn) {
+    for (int option = 0; option <= 1; ++option) {
+        settings()->userSettings.shrinkWarningMessage = std::uint8_t(option);
+        RefPtr<LabelObject> object = makeObject(LabelObjectKind::Text, 10, 10, 40, 40);
+        auto* t = dynamic_cast<CWinTextLabelObject*>(object.get());
+        t->kindProperty()->textControl = 0;
+        t->text.initialize(u"a");
+        ASSERT_EQ(document->InsertObject(object.get(), -1, true), 1);
+        edited = t;
+        ASSERT_EQ(view->EditTextObject(object.get()), 1);
+        CEditInputWnd& e = *view->inPlaceEditorWindow();
+        const std::size_t shown = boxCount();
+        select(e, 1, 0);
+        type(e, u"bcdefg");
+        EXPECT_EQ(boxCount(), shown + std::size_t(option)) << "option " << option;
+        type(e, u"hij");
+        EXPECT_EQ(boxCount(), shown + std::size_t(option)) << "once per object";
+        EXPECT_LT(e.paragraphs().front()->runs.front()->runScale, 1.0f);
+        view->EditTextObject(nullptr);
+        EXPECT_EQ(t->fitCheckRequests[0], option ? 0 : 1) << "the object keeps that it warned";
+    }
+    settings()->userSettings.shrinkWarningMessage = 0;
 }
 
 TEST_F(InPlaceEditTest, TheEditorSitsOverTheObjectUprightAndGivesTheTextBack) {
