@@ -611,6 +611,35 @@ TEST_F(InPlaceEditTest, TheContextMenuOffersTheEditingCommandsAndTheAlignments) 
     EXPECT_EQ(e.selectionLength(), 2u);
 }
 
+TEST_F(InPlaceEditTest, AFieldNameDropsOnlyInsideTheOneSelectedTextOrBarcode) {
+    RefPtr<LabelObject> text = makeObject(LabelObjectKind::Text, 20, 20, 100, 40);
+    RefPtr<LabelObject> picture = makeObject(LabelObjectKind::Illust, 150, 20, 40, 40, 2);
+    ASSERT_EQ(document->InsertObject(text.get(), -1, true), 1);
+    ASSERT_EQ(document->InsertObject(picture.get(), -1, true), 1);
+    QPoint labelOrigin(0, 0);
+    view->ClientToLabel(labelOrigin);
+    auto screen = [&](int x, int y) { return view->viewport()->mapToGlobal(QPoint(x, y) - labelOrigin); };
+    struct Row {
+        bool textSelected, pictureSelected;
+        QPoint at;
+        bool drops;
+    };
+    const Row rows[] = {
+        {true, false, screen(60, 40), true},   {true, false, screen(20, 40), false}, // on the edge: outside
+        {true, false, screen(200, 40), false}, {true, true, screen(60, 40), false},  // two selected
+        {false, true, screen(170, 40), false},                                       // not a text or barcode
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        CWinLabelObject::from(text.get())->SetSelected(rows[i].textSelected);
+        CWinLabelObject::from(picture.get())->SetSelected(rows[i].pictureSelected);
+        EXPECT_EQ(view->OnQueryFieldLinkDrop(rows[i].at), rows[i].drops) << "row " << i;
+    }
+    CWinLabelObject::from(text.get())->SetSelected(1);
+    CWinLabelObject::from(picture.get())->SetSelected(0);
+    EXPECT_EQ(view->OnFieldLinkDrop(9, screen(60, 40)), 0);
+    EXPECT_EQ(std::u16string(dynamic_cast<CWinTextLabelObject*>(text.get())->text.getText()), fieldText(9));
+}
+
 TEST_F(InPlaceEditTest, AMouseDragSelectsAndShiftExtendsFromItsAnchor) {
     CEditInputWnd& e = open(u"abcdef");
     e.OnLButtonDown(Qt::NoModifier, QPoint(12, 5)); // before b
