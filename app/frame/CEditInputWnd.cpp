@@ -449,6 +449,7 @@ void CEditInputWnd::BeginEdit(LabelObject* object, int otherFieldLinks) {
     if (!m_pPendingHistory)
         m_pPendingHistory = std::make_unique<CCommandHistory>(1);
     m_pObject = dynamic_cast<CWinTextLabelObject*>(object);
+    keepObject_ = RefPtr<LabelObject>::share(m_pObject ? object : nullptr);
     layout_.reset();
     m_paragraphs.clear();
     if (!m_pObject)
@@ -1177,10 +1178,12 @@ void CEditInputWnd::EndEdit() {
     m_pObject->fitCheckRequests[1] = m_bWarnShrinkOther;
     CommitEdit();
     m_pObject->SetParagraphs(inplace::withoutReturns(m_paragraphs));
+    m_pObject->UpdateContents();
     if (m_pPendingHistory)
         m_pPendingHistory->ClearAll();
     m_pObject = nullptr;
     layout_.reset();
+    keepObject_.reset();
     hide();
     notifyFormat();
 }

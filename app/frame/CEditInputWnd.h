@@ -5,6 +5,7 @@
 // boundary, every paragraph but the last ending with a carriage return. Typing since the last command gathers
 // in a pending history of one step, which the next command commits to the document's history as one step.
 
+#include "Models/core/Label/LabelObject/KbxLabelObject.h"
 #include "app/commands/CCommandHistory.h"
 #include "app/frame/CommandRouter.h"
 #include "app/frame/InPlaceFormatTarget.h"
@@ -195,6 +196,7 @@ private:
 
     FrameDocument* document_ = nullptr;
     CWinTextLabelObject* m_pObject = nullptr;
+    RefPtr<LabelObject> keepObject_; // the edited object lives while the edit is open
     std::unique_ptr<CCommandHistory> m_pPendingHistory;
     std::unique_ptr<TextRun> m_pTypingRun;
     TextParagraphList m_paragraphs;

@@ -77,10 +77,7 @@ int CKBXView::EditTextObject(LabelObject* object) {
     if (!object) {
         if (!m_pEditor || !m_pEditor->isVisible())
             return 0;
-        CWinTextLabelObject* edited = m_pEditor->editedObject();
         m_pEditor->EndEdit();
-        if (edited)
-            edited->UpdateContents();
         UpdateFormatToolBar();
         viewport()->update();
         return 1;
