@@ -589,6 +589,14 @@ TEST_F(InPlaceEditTest, FieldLinksGoIntoTextAndBarcodeObjects) {
     EXPECT_EQ(barcode->kindProperty()->fieldLinks.size(), 3u) << "three per barcode";
     EXPECT_EQ(boxCount(), shown + 1);
 
+    // Long data keeps every character: the link goes after all of it.
+    const std::u16string longData(6000, u'7');
+    barcode->kindProperty()->data.assign(longData.c_str());
+    barcode->kindProperty()->fieldLinks.clear();
+    ASSERT_TRUE(choose(inplace::kFieldLinkFirst + 21));
+    EXPECT_EQ(barcode->kindProperty()->data.str(), longData + fieldText(22));
+    EXPECT_EQ(barcode->kindProperty()->fieldLinks, (std::vector<std::int32_t>{6000}));
+
     view->m_bCheckTextFit = 0;
     EXPECT_EQ(view->OnApplyRecord(2), 0);
     EXPECT_EQ(view->m_nRecordIndex, 2);
