@@ -648,6 +648,21 @@ TEST_F(InPlaceEditTest, AFieldNameDropsOnlyInsideTheOneSelectedTextOrBarcode) {
     EXPECT_EQ(std::u16string(dynamic_cast<CWinTextLabelObject*>(text.get())->text.getText()), fieldText(9));
 }
 
+TEST_F(InPlaceEditTest, TheFormatCommandsActOnTheEditedSelectionAsOneStep) {
+    CEditInputWnd& e = open(u"abcd");
+    select(e, 1, 2);
+    const std::uint32_t steps = undoCount();
+    ASSERT_TRUE(choose(CKBXView::kFormatFirst)); // bold
+    const auto& runs = e.paragraphs().front()->runs;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1]->format & textformat::kBold, textformat::kBold);
+    EXPECT_EQ(runs[0]->format & textformat::kBold, 0u);
+    EXPECT_EQ(undoCount(), steps + 1);
+    EXPECT_TRUE(checked(CKBXView::kFormatFirst)) << "the toolbar shows the edited selection";
+    ASSERT_TRUE(choose(inplace::kUndo));
+    EXPECT_EQ(e.paragraphs().front()->runs.size(), 1u);
+}
+
 TEST_F(InPlaceEditTest, AMouseDragSelectsAndShiftExtendsFromItsAnchor) {
     CEditInputWnd& e = open(u"abcdef");
     e.OnLButtonDown(Qt::NoModifier, QPoint(12, 5)); // before b
