@@ -45,6 +45,10 @@ public:
     std::uint32_t GetRedoCount() const { return static_cast<std::uint32_t>(redo_.size()); }
     std::uint32_t GetMaximumSteps() const { return maximum_; }
     bool IsGroupOpen() const { return open_ != nullptr; }
+    // The newest undo step, the step Redo would bring back and the open group; null when there is none.
+    const CommandGroup* GetNewestUndoGroup() const { return undo_.empty() ? nullptr : undo_.front().get(); }
+    const CommandGroup* GetNewestRedoGroup() const { return redo_.empty() ? nullptr : redo_.front().get(); }
+    const CommandGroup* GetOpenGroup() const { return open_.get(); }
     std::size_t GetOpenGroupSize() const { return open_ ? open_->size() : 0; }
 
     // Process-wide, on the user-interface thread: set by the application around its outermost dispatch.

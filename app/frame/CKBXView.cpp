@@ -104,6 +104,7 @@ CKBXView::CKBXView(CKBXDoc* document, QWidget* parent)
     registerSelectionCommands();
     registerPrintCommands();
     registerFormatCommands();
+    registerInPlaceCommands();
 }
 
 CKBXView::~CKBXView() {
@@ -158,6 +159,7 @@ void CKBXView::SetZoomLevel(float zoom) {
     setScrollSizes(p.scrollWidth, p.scrollHeight);
     m_ptOrigin = p.origin;
     LayoutRulers();
+    PlaceEditor();
     viewport()->update();
 }
 
@@ -182,11 +184,13 @@ void CKBXView::resizeEvent(QResizeEvent* event) {
         }
     }
     UpdateScrollSizes();
+    PlaceEditor();
     viewport()->update();
 }
 
 void CKBXView::scrollContentsBy(int, int) {
     LayoutRulers();
+    PlaceEditor();
     viewport()->update();
 }
 

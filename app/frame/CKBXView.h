@@ -26,8 +26,10 @@
 
 class CFormatToolBar;
 class CKBXDoc;
+class CEditInputWnd;
 class CMainFrame;
 class InPlaceFormatTarget;
+class InPlaceTextLayout;
 class GroupLabelObject;
 class Label;
 class LabelObject;
@@ -178,6 +180,27 @@ public:
     using RecordSelectionDialog = bool (*)(const std::u16string& path, std::vector<std::u16string>& marked);
     static void setRecordSelectionDialog(RecordSelectionDialog dialog);
 
+    // In-place editing (CKBXViewInPlace.cpp). With an object: opens it in the editor; null: ends a visible
+    // edit and gives the typed text to the object. Nonzero on success.
+    int EditTextObject(LabelObject* object);
+    void PlaceEditor();
+    void InsertFieldLink(int field);
+    // Copied text of the capture tool replaces the default text object's text; 1 without a label.
+    int OnCopyTextNotify();
+    // A database record shown in every object (-1 none).
+    int OnApplyRecord(int recordIndex);
+    bool OnQueryFieldLinkDrop(QPoint screen);
+    int OnFieldLinkDrop(int field, QPoint screen);
+    // The editor while a text is open in it (the format commands and toolbar act on it then), else null.
+    InPlaceFormatTarget* inPlaceTarget();
+    CEditInputWnd* inPlaceEditorWindow();
+    // The editor's commands, offered before the view's while it is shown.
+    CommandTarget* editorCommandTarget();
+    // The label gets a text object over the whole label for copied text, which becomes its default text
+    // object when it has none (the object commands' reset); unset: copied text needs a default text object.
+    std::function<LabelObject*()> resetViewStep_;
+    std::function<std::unique_ptr<InPlaceTextLayout>()> editorLayoutForTests_;
+
     // EditView.
     void DeselectAll() override;
     void SetZoomLevel(float zoom) override;
@@ -257,6 +280,8 @@ private:
     void sendSelectionSync();
     void registerPrintCommands();
     void registerFormatCommands();
+    void registerInPlaceCommands();
+    QRect editorRect(LabelObject* object) const;
     int rulerBand() const;
     QComboBox* zoomCombo() const;
     void rebuildCanvas();
@@ -272,4 +297,5 @@ private:
     bool capture_ = false;
     // The line whose begin corner the press swapped, until the release records the swap.
     LabelObject* swappedLine_ = nullptr;
+    CEditInputWnd* m_pEditor = nullptr; // a child of the viewport, made on the first edit
 };

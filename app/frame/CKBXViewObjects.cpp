@@ -195,6 +195,8 @@ void CKBXView::CreateObjectFromDrag() {
                                              std::max(0.0f, position.y), z, 1));
     if (m_nAddMode == 0 && !hasDefaultText(*label))
         addViewCommand(history, new CCmdDefaultText(document_, object->id));
+    if (m_nAddMode == 0)
+        EditTextObject(object.get());
 }
 
 void CKBXView::OnDeleteObjects() {

@@ -234,6 +234,8 @@ void CKBXView::OnLButtonDblClk(QPoint client) {
         sendSelectionSync();
     }
     const std::int32_t kind = found->getObjectKind();
+    if (kind == LabelObjectKind::Text)
+        EditTextObject(found);
     if (kind == LabelObjectKind::Picture || kind == LabelObjectKind::Frame ||
         kind == LabelObjectKind::DateTime || kind == LabelObjectKind::Address)
         return;

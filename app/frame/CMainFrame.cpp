@@ -347,6 +347,10 @@ int CMainFrame::zoomComboIndex() const {
     return zoomCombo_ && zoomCombo_->currentIndex() >= 0 ? zoomCombo_->currentIndex() : 0;
 }
 
+CommandTarget* CMainFrame::GetActiveEditorTarget() {
+    return view_ ? view_->editorCommandTarget() : nullptr;
+}
+
 CommandTarget* CMainFrame::GetActiveViewTarget() {
     return view_;
 }

@@ -121,6 +121,7 @@ public:
     bool RestoreWorkspace();
 
     CommandTarget* GetActiveViewTarget() override;
+    CommandTarget* GetActiveEditorTarget() override;
     FrameDocument* GetActiveDocument() override;
 
 protected:
