@@ -3,6 +3,6 @@
 
 #include "app/lang/LanguageLibrary.h"
 
-// Makes the library the resource module and gives the drawing code (barcode error, hour word) its strings; none
-// restores the drawing code's own.
+// Makes the library the resource module and gives the drawing code (barcode error, hour word) its strings;
+// none restores the drawing code's own.
 void useResourceLibrary(const LanguageLibrary* library);
