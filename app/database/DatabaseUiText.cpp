@@ -1,5 +1,7 @@
 #include "DatabaseUiText.h"
 
+#include "app/lang/LanguageLibrary.h"
+
 #include <QFont>
 #include <QPainter>
 
@@ -12,9 +14,9 @@ struct TextRow {
     const char16_t* text;
 };
 
-// Texts the language libraries do not carry yet.
+// The texts when no language library is loaded.
 constexpr TextRow kTexts[] = {
-    {kDeleteRecordsQuestion, u"Delete the marked records?"},
+    {kDeleteRecordsQuestion, u"Delete the selected records?"},
     {kSearchEnded, u"The search has reached the last record."},
 };
 
@@ -53,6 +55,8 @@ QString text(int id) {
         if (!found.isEmpty())
             return found;
     }
+    if (resourceLibrary())
+        return resourceString(static_cast<std::uint32_t>(id));
     for (const TextRow& row : kTexts) {
         if (row.id == id)
             return QString::fromUtf16(row.text);
@@ -65,6 +69,11 @@ QPixmap image(int id) {
         QPixmap found = imageHook()(id);
         if (!found.isNull())
             return found;
+    }
+    if (resourceLibrary()) {
+        QPixmap fromLibrary;
+        if (fromLibrary.loadFromData(resourceImage(static_cast<std::uint32_t>(id)), "PNG"))
+            return fromLibrary;
     }
     if (id >= kFieldImageFirst && id < kFieldImageFirst + 22)
         return fieldBadge(id - kFieldImageFirst + 1);

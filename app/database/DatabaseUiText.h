@@ -1,7 +1,7 @@
 #pragma once
-// The database windows' texts and images by their string and image ids. The application installs hooks to
-// its language library; without them (and for ids the library lacks) a small built-in table and drawn field
-// badges stand in.
+// The database windows' texts and images by their string and image ids: a hook's (tests), else the loaded
+// language library's; without a library a small built-in table stands in, and drawn field badges stand in for
+// badge images no library gives.
 
 #include <QPixmap>
 #include <QString>

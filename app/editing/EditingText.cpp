@@ -2,6 +2,8 @@
 
 #include "EditingMessage.h"
 
+#include "app/lang/LanguageLibrary.h"
+
 namespace editing {
 
 namespace {
@@ -74,18 +76,22 @@ constexpr TextRow kTexts[] = {
     {kCannotProcessImage, u"处理图像时出错。"},
     {kNoCaptureDevice, u"处理图像时出错。\n未找到捕获设备。"},
     {kCannotOpenFile, u"无法打开指定的文件。"},
-    {kStringMissing, u"无法加载字符串资源。"},
+    {kStringMissing, u"无法打开文件。"},
     {kProductName, u"Kabrix Didovav"},
 };
 
-} // namespace
-
-QString text(int id) {
+QString builtInText(int id) {
     for (const TextRow& row : kTexts) {
         if (row.id == id)
             return QString::fromUtf16(row.text);
     }
     return {};
+}
+
+} // namespace
+
+QString text(int id) {
+    return resourceTextOr(static_cast<std::uint32_t>(id), &builtInText);
 }
 
 QString loadText(int id, QWidget* owner) {

@@ -1,6 +1,6 @@
 #pragma once
-// The texts of the object editing dialogs by their string and control ids, until they come from the language
-// library.
+// The texts of the object editing dialogs by their string and control ids, from the language library; a
+// built-in table stands in when no library is loaded.
 
 #include <QString>
 

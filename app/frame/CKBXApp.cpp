@@ -209,10 +209,10 @@ bool CKBXApp::pickLanguage() {
     const std::filesystem::path folder =
         setup_.languageFolder.empty() ? platform::suiteLibraryFolder() : setup_.languageFolder;
     if (Language.load(folder / languageLibraryFileName(row)) == ERROR_SUCCESS) {
-        setResourceLibrary(&Language);
+        useResourceLibrary(&Language);
         return true;
     }
-    setResourceLibrary(nullptr);
+    useResourceLibrary(nullptr);
     // The program's own sentence in the chosen language, in a box of its own (there is no window yet).
     const std::u16string text = missingLibraryText(row.languageId);
     messageBoxProvider().show(nullptr, QString::fromStdU16String(text), QStringLiteral("Kabrix Didovav"),
@@ -393,7 +393,7 @@ int CKBXApp::ExitInstance() {
     SetMainWnd(nullptr);
     setDocumentManager(nullptr);
     writeProfile();
-    setResourceLibrary(nullptr);
+    useResourceLibrary(nullptr);
     Language.unload();
     if (Settings) {
         logDebug(u"Destroy App Setting Manager Instance:Start");

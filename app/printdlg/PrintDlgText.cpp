@@ -1,5 +1,7 @@
 #include "PrintDlgText.h"
 
+#include "app/lang/LanguageLibrary.h"
+
 namespace printdlg {
 
 namespace {
@@ -31,14 +33,18 @@ constexpr TextRow kTexts[] = {
     {kPrinterNotConnected, u"无法连接打印机。"},
 };
 
-} // namespace
-
-QString text(int id) {
+QString builtInText(int id) {
     for (const TextRow& row : kTexts) {
         if (row.id == id)
             return QString::fromUtf16(row.text);
     }
     return {};
+}
+
+} // namespace
+
+QString text(int id) {
+    return resourceTextOr(static_cast<std::uint32_t>(id), &builtInText);
 }
 
 } // namespace printdlg

@@ -1,5 +1,7 @@
 #include "app/editing/property/PropertyText.h"
 
+#include "app/lang/LanguageLibrary.h"
+
 #include <QMessageBox>
 
 #include <unordered_map>
@@ -32,7 +34,7 @@ const std::unordered_map<int, const char16_t*>& table() {
         {11006, u"There is not enough memory."},
         {15311, u"The properties of the chosen objects are reset to their state after installation."},
         {15404, u"No more field links can be added."},
-        {15405, u"A text of the application could not be loaded."},
+        {15405, u"The file cannot be opened."},
         {15523, u"Kabrix Didovav"},
         {15536, u"The maximum number of characters is exceeded."},
         // Units.
@@ -234,14 +236,22 @@ MessageBoxHook& hook() {
     return installed;
 }
 
-} // namespace
-
-QString text(int id) {
+QString builtInText(int id) {
     const auto found = table().find(id);
     return found == table().end() ? QString() : QString::fromUtf16(found->second);
 }
 
+} // namespace
+
+QString text(int id) {
+    return resourceTextOr(static_cast<std::uint32_t>(id), &builtInText);
+}
+
 bool hasText(int id) {
+    if (resourceLibrary()) {
+        std::u16string found;
+        return loadResourceString(static_cast<std::uint32_t>(id), found);
+    }
     return table().count(id) != 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The property dialogs' texts by their string ids, until they come from the language library, and their
+// The property dialogs' texts by their string ids, from the language library (a built-in table stands in when
+// no library is loaded), and their
 // message boxes, shown by string id with Win32 box types and results behind a hook that tests replace.
 
 #include <QString>

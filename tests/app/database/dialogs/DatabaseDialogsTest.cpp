@@ -414,7 +414,7 @@ TEST_F(DatabaseDialogs, EditRecordButtonsAndTyping) {
     click(&dialog, 44775);
     EXPECT_EQ(database.records.size(), 3u);
     EXPECT_EQ(field1->text(), QStringLiteral("b"));
-    EXPECT_EQ(shown.at(0).text, QStringLiteral("Delete this record?"));
+    EXPECT_EQ(shown.at(0).text, QStringLiteral("Delete the selected records?"));
     click(&dialog, 44776);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.currentRecord(), 0);
