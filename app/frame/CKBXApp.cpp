@@ -15,6 +15,7 @@
 #include "app/frame/CLabelPropertyDlg.h"
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CNewLabelDlg.h"
+#include "app/frame/ContentsEditing.h"
 #include "app/frame/DrawableObjectCreators.h"
 #include "app/frame/FileDialogs.h"
 #include "app/frame/FrameWindow.h"
@@ -375,10 +376,12 @@ bool CKBXApp::InitInstance() {
         return false;
     SetMainWnd(frame);
     CKBXDoc::setLabelSettingsDialog(&RunLabelSettingsDialog);
-    installPropertyEditing([]() -> CKBXDoc* {
+    const auto activeDocument = []() -> CKBXDoc* {
         CMainFrame* main = CKBXDoc::mainFrame();
         return main ? main->labelDocument() : nullptr;
-    });
+    };
+    installPropertyEditing(activeDocument);
+    installContentsEditing(activeDocument);
     frame->show();
     frame->setAcceptDrops(true);
     // From now on another start finds this one by its socket and brings this window forward.
@@ -401,6 +404,7 @@ int CKBXApp::ExitInstance() {
         setPrintUi(nullptr);
     // The frame, its view and the document go first: they use the managers below.
     installPropertyEditing(nullptr);
+    installContentsEditing(nullptr);
     CKBXDoc::setLabelSettingsDialog(nullptr);
     SetMainWnd(nullptr);
     setDocumentManager(nullptr);
