@@ -513,14 +513,9 @@ void CKBXApp::OnLabelNew() {
         // A label saved by the question counts as not modified.
         const bool modified = document->IsModified();
         document->SetModifiedFlag(false);
-        int answer = 0;
         CNewLabelDlg dialog;
         dialog.m_bCurrentSeries = currentSeries ? 1 : 0;
-        if (newLabelDialog_)
-            answer = newLabelDialog_(dialog);
-        else
-            answer = dialog.DoModal();
-        if (answer != QDialog::Accepted) {
+        if (dialog.DoModal() != QDialog::Accepted) {
             document->SetModifiedFlag(modified);
             return;
         }

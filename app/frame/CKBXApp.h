@@ -24,7 +24,6 @@
 #include <vector>
 
 class AppSettingManager;
-class CNewLabelDlg;
 
 class CKBXApp : public FrameApplication {
 public:
@@ -73,10 +72,6 @@ public:
 
     void OnLabelNew();
     void OnLabelOpen();
-    // How Label > New runs its dialog (tests script it); empty: the dialog's own modal run. Returns
-    // QDialog::Accepted or Rejected.
-    using NewLabelDialogRun = std::function<int(CNewLabelDlg& dialog)>;
-    void setNewLabelDialogRun(NewLabelDialogRun run) { newLabelDialog_ = std::move(run); }
     // The question about unsaved changes before New and Open: false when the command must end (Cancel, or
     // Yes and the save failed).
     bool QuerySaveModified(FrameDocument& document, bool* discarded = nullptr);
@@ -141,7 +136,6 @@ private:
     void stopWatchingTerminationSignals();
 
     Setup setup_;
-    NewLabelDialogRun newLabelDialog_;
     AppPrintUi printUi_;
     AppMessageServer messages_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;

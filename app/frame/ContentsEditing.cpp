@@ -5,6 +5,7 @@
 #include "app/editing/ObjectContents.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
+#include "app/render/CWinLabelObject.h"
 #include "app/render/UImage.h"
 
 namespace {
@@ -75,7 +76,12 @@ void installContentsEditing(CKBXDoc* (*activeDocument)()) {
         const ObjectContentsEntry* entry = FindObjectContents(kind);
         if (!entry || !entry->create || objects.empty())
             return 1;
-        return entry->create(objects.front()) ? 1 : 0;
+        if (!entry->create(objects.front()))
+            return 0;
+        // The contents were written straight into the record: the drawing follows them.
+        if (CWinLabelObject* drawing = CWinLabelObject::from(objects.front()))
+            drawing->UpdateContents();
+        return 1;
     });
     CKBXView::setEditContentsStep([](std::int32_t kind, const std::vector<LabelObject*>& objects) {
         const ObjectContentsEntry* entry = FindObjectContents(kind);
