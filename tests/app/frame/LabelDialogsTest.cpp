@@ -11,6 +11,7 @@
 #include "app/frame/CNewLabelDlg.h"
 #include "app/frame/CSerializationStart.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -188,6 +189,45 @@ TEST(SerializationStart, TheEditKeepsAWholeNumberFrom1) {
     QTest::keyClicks(cancelled.m_editStart, QStringLiteral("5"));
     cancelled.OnClickedCancel();
     EXPECT_EQ(barcode.serialStart, 9u) << "Cancel changes nothing";
+}
+
+} // namespace
+
+namespace {
+
+// What a print run asks through the application: the barcode error question with its box, the serial start.
+TEST_F(LabelDialogsTest, PrintRunQuestionsComeFromTheirDialogs) {
+    whenModal([](QWidget* dialog) {
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("170"));
+        dialog->findChild<QCheckBox*>(QStringLiteral("40462"))->setChecked(true);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("40463")), Qt::LeftButton); // Yes
+    });
+    bool dontShowAgain = false;
+    EXPECT_TRUE(app().printUi().askBarcodeError(dontShowAgain));
+    EXPECT_TRUE(dontShowAgain);
+
+    whenModal([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("40464")), Qt::LeftButton); // No
+    });
+    EXPECT_FALSE(app().printUi().askBarcodeError(dontShowAgain));
+    EXPECT_FALSE(dontShowAgain);
+
+    BarcodeProperty barcode;
+    barcode.serialStart = 4;
+    whenModal([](QWidget* dialog) {
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("169"));
+        auto* edit = dialog->findChild<CMyEdit*>(QStringLiteral("40460"));
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("77"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    EXPECT_TRUE(app().printUi().askSerialStart(barcode));
+    EXPECT_EQ(barcode.serialStart, 77u);
+    whenModal([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+    });
+    EXPECT_FALSE(app().printUi().askSerialStart(barcode)) << "Cancel stops the run";
+    EXPECT_EQ(barcode.serialStart, 77u);
 }
 
 } // namespace
