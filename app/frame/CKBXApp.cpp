@@ -528,8 +528,11 @@ void CKBXApp::OnLabelNew() {
             documentManager()->OpenDocumentFile(nullptr);
         CKBXDoc::UpdateRecentLabelType();
     }
+    if (GetMainWnd() && setup_.resetFormatButtons)
+        setup_.resetFormatButtons();
     if (auto* main = dynamic_cast<CMainFrame*>(GetMainWnd()))
         if (CKBXView* view = main->activeView()) {
+            view->ResetView();
             view->UpdateScrollSizes();
             view->viewport()->update();
         }

@@ -56,16 +56,16 @@ TEST_F(LabelFileCommandsTest, NewAsksAboutChangesAndCancelRestoresTheFlag) {
         std::deque<int> answers; // the save question's
         bool ok;                 // the new-label dialog's button
         bool modifiedAfter;
-        std::size_t objectsAfter;
+        std::size_t objectsAfter; // a new label holds its default text
         std::size_t boxes;
         const char* why;
     };
     const Row rows[] = {
-        {false, {}, false, false, 1, 0, "no changes: no question; Cancel leaves the label"},
-        {true, {mb::IDNO}, false, true, 1, 1, "No, then Cancel: unchanged and still modified"},
-        {true, {mb::IDYES}, false, false, 1, 1, "Yes saves; then Cancel: saved, not modified"},
-        {true, {mb::IDCANCEL}, false, true, 1, 1, "Cancel at the question: nothing else happens"},
-        {true, {mb::IDNO}, true, false, 0, 1, "No, then OK: a new empty label"},
+        {false, {}, false, false, 2, 0, "no changes: no question; Cancel leaves the label"},
+        {true, {mb::IDNO}, false, true, 2, 1, "No, then Cancel: unchanged and still modified"},
+        {true, {mb::IDYES}, false, false, 2, 1, "Yes saves; then Cancel: saved, not modified"},
+        {true, {mb::IDCANCEL}, false, true, 2, 1, "Cancel at the question: nothing else happens"},
+        {true, {mb::IDNO}, true, false, 1, 1, "No, then OK: a new label with only its default text"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];
@@ -90,12 +90,16 @@ TEST_F(LabelFileCommandsTest, NewAsksAboutChangesAndCancelRestoresTheFlag) {
     }
 }
 
-TEST_F(LabelFileCommandsTest, NewMakesTheChosenTypeWithAnEmptyHistory) {
+TEST_F(LabelFileCommandsTest, NewMakesTheChosenTypeWithItsDefaultTextAndAnEmptyHistory) {
     addBox();
     document->SetModifiedFlag(false);
     answerNewLabel(true, 10202);
     ASSERT_TRUE(choose(57600));
     EXPECT_EQ(currentLabel()->labelTypeId, 10202u);
+    ASSERT_EQ(currentLabel()->root->objects().size(), 1u);
+    const LabelObject* text = currentLabel()->root->objects().front().get();
+    EXPECT_EQ(text->getObjectKind(), LabelObjectKind::Text);
+    EXPECT_EQ(currentLabel()->defaultTextObject, text->id) << "the whole-label text is the default text";
     EXPECT_EQ(undoCount(), 0u);
     EXPECT_FALSE(document->IsModified());
 }

@@ -109,7 +109,7 @@ TEST_F(LabelSessionTest, NewDrawSaveCloseOpenAndPrintShowsEachObjectWhereItWasDr
     addPrinter(u"Emulator", emulator.printPort());
 
     newLabel();
-    ASSERT_TRUE(currentLabel()->root->objects().empty());
+    ASSERT_EQ(currentLabel()->root->objects().size(), 1u) << "a new label holds its default text";
     const QSize size = view->labelPixels();
     const int W = size.width(), H = size.height();
     ASSERT_GT(W, 200);
@@ -120,7 +120,7 @@ TEST_F(LabelSessionTest, NewDrawSaveCloseOpenAndPrintShowsEachObjectWhereItWasDr
 
     ASSERT_TRUE(choose(33400));
     drag(textBox.topLeft(), textBox.bottomRight());
-    ASSERT_EQ(currentLabel()->root->objects().size(), 1u);
+    ASSERT_EQ(currentLabel()->root->objects().size(), 2u);
     // The words as the in-place editor would leave them.
     auto* text = dynamic_cast<TextLabelObject*>(currentLabel()->root->objects().back().get());
     ASSERT_NE(text, nullptr);
@@ -144,15 +144,15 @@ TEST_F(LabelSessionTest, NewDrawSaveCloseOpenAndPrintShowsEachObjectWhereItWasDr
     ASSERT_TRUE(choose(33402));
     drag(barcodeBox.topLeft(), barcodeBox.bottomRight());
     propertyui::setModalRunner({});
-    ASSERT_EQ(currentLabel()->root->objects().size(), 2u) << "the barcode dialog's OK keeps the object";
+    ASSERT_EQ(currentLabel()->root->objects().size(), 3u) << "the barcode dialog's OK keeps the object";
 
     ASSERT_TRUE(choose(33404));
     drag(rectangleBox.topLeft(), rectangleBox.bottomRight());
-    ASSERT_EQ(currentLabel()->root->objects().size(), 3u);
+    ASSERT_EQ(currentLabel()->root->objects().size(), 4u);
     // Where the objects stand once placed (a barcode takes the height its bars need).
     std::vector<QRect> placed;
-    for (const auto& object : currentLabel()->root->objects())
-        placed.push_back(boxOf(object.get()));
+    for (std::size_t i = 1; i < 4; ++i)
+        placed.push_back(boxOf(currentLabel()->root->objects()[i].get()));
     // A drag spans its end points; the object takes the distance between them.
     const QRect dragged[] = {textBox, barcodeBox, rectangleBox};
     for (std::size_t i = 0; i < placed.size(); ++i)
@@ -165,7 +165,7 @@ TEST_F(LabelSessionTest, NewDrawSaveCloseOpenAndPrintShowsEachObjectWhereItWasDr
     EXPECT_FALSE(document->IsModified());
 
     newLabel();
-    ASSERT_TRUE(currentLabel()->root->objects().empty()) << "the new label replaced the saved one";
+    ASSERT_EQ(currentLabel()->root->objects().size(), 1u) << "the new label replaced the saved one";
 
     setOpenFilesPromptProvider(
         [&](QWidget*, const OpenFilesRequest&, std::vector<std::u16string>& files, bool& print) {
@@ -175,9 +175,9 @@ TEST_F(LabelSessionTest, NewDrawSaveCloseOpenAndPrintShowsEachObjectWhereItWasDr
         });
     ASSERT_TRUE(choose(57601));
     setOpenFilesPromptProvider({});
-    ASSERT_EQ(currentLabel()->root->objects().size(), 3u);
+    ASSERT_EQ(currentLabel()->root->objects().size(), 4u);
     for (std::size_t i = 0; i < placed.size(); ++i)
-        EXPECT_EQ(boxOf(currentLabel()->root->objects()[i].get()), placed[i])
+        EXPECT_EQ(boxOf(currentLabel()->root->objects()[i + 1].get()), placed[i])
             << "object " << i << " reopened";
 
     answerPrintDialog(1, true);
