@@ -528,8 +528,8 @@ void CKBXApp::OnLabelNew() {
             documentManager()->OpenDocumentFile(nullptr);
         CKBXDoc::UpdateRecentLabelType();
     }
-    if (GetMainWnd() && setup_.resetFormatButtons)
-        setup_.resetFormatButtons();
+    if (auto* main = dynamic_cast<CMainFrame*>(GetMainWnd()); main && main->formatToolBar())
+        main->formatToolBar()->ResetMenuFaces();
     if (auto* main = dynamic_cast<CMainFrame*>(GetMainWnd()))
         if (CKBXView* view = main->activeView()) {
             view->ResetView();
@@ -541,8 +541,6 @@ void CKBXApp::OnLabelNew() {
         if (CCommandHistory* history = active->GetCommandHistory())
             history->ClearAll();
     }
-    if (auto* main = dynamic_cast<CMainFrame*>(GetMainWnd()); main && main->formatToolBar())
-        main->formatToolBar()->ResetMenuFaces();
 }
 
 void CKBXApp::OnLabelOpen() {

@@ -55,9 +55,6 @@ public:
         std::function<std::int32_t()> loadSavedPrinter;
         // Ends a visible in-place text edit before a command that replaces the label (the view's).
         std::function<void()> endTextEdit;
-        // After Label > New: the format toolbar's effect, underline and strikethrough buttons back to their
-        // first command (the format toolbar's).
-        std::function<void()> resetFormatButtons;
     };
 
     CKBXApp(int& argc, char** argv, Setup setup);
