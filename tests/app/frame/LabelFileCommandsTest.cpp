@@ -124,7 +124,7 @@ TEST_F(LabelFileCommandsTest, OpenOfSeveralFilesOpensTheFirstAndPrintLeavesTheLa
     EXPECT_EQ(currentLabel()->root->objects().size(), 1u) << "only the first file is opened";
     EXPECT_EQ(QString::fromStdU16String(asked.folder),
               QString::fromStdString((documentsFolder() / "Labels").string()));
-    EXPECT_EQ(asked.filter, QStringLiteral("Label File (*.kx)"));
+    EXPECT_EQ(asked.filter, QStringLiteral("Label File (*.kx)|*.kx|"));
     EXPECT_FALSE(asked.checkText.isEmpty());
     EXPECT_FALSE(document->IsModified());
 
