@@ -76,6 +76,7 @@ constexpr TextRow kTexts[] = {
     {kCannotProcessImage, u"处理图像时出错。"},
     {kNoCaptureDevice, u"处理图像时出错。\n未找到捕获设备。"},
     {kCannotOpenFile, u"无法打开指定的文件。"},
+    {kNoReturnAddress, u"尚未登记寄件人地址。"},
     {kStringMissing, u"无法打开文件。"},
     {kProductName, u"Kabrix Didovav"},
 };

@@ -13,6 +13,7 @@ inline constexpr int kImportImageTitle = 15100; // title of the image file-open 
 inline constexpr int kFilterAllImages = 15101;  // 15101 to 15106: the file-type filter pairs
 inline constexpr int kFilterGif = 15106;
 inline constexpr int kCannotProcessImage = 15400; // warning: an error occurred while processing the image
+inline constexpr int kNoReturnAddress = 15403;    // warning: no return address has been registered yet
 inline constexpr int kNoCaptureDevice = 15401;    // error: no capture device was found
 inline constexpr int kCannotOpenFile = 15402;     // warning: the specified file cannot be opened
 inline constexpr int kStringMissing = 15405;      // error: a text could not be loaded

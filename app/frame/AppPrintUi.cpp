@@ -1,16 +1,17 @@
 #include "app/frame/AppPrintUi.h"
 
+#include "Models/core/Label/KbxProperty.h"
+#include "app/editing/property/CMsgBarcodeError.h"
 #include "app/frame/CKBXApp.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
 #include "app/frame/CMainFrame.h"
+#include "app/frame/CSerializationStart.h"
 #include "app/frame/LanguageLibrary.h"
 #include "app/frame/MessageBoxes.h"
 #include "app/printdlg/CPrintDlg.h"
 
 namespace {
-
-constexpr std::uint32_t kStringBarcodeError = 15800;
 
 CKBXView* activeView() {
     CMainFrame* frame = CKBXDoc::mainFrame();
@@ -36,14 +37,22 @@ PrintUi::DialogResult AppPrintUi::showPrintDialog(const DialogRequest& request) 
 }
 
 bool AppPrintUi::askBarcodeError(bool& dontShowAgain) {
-    // The question's own window with its check box is not built yet: a Yes/No box, never ticked.
-    dontShowAgain = false;
-    return ShowMessageById(kStringBarcodeError, nullptr, mb::YESNO | mb::ICONWARNING) == mb::IDYES;
+    CKBXApp* app = CKBXApp::instance();
+    CMsgBarcodeError dialog(app ? app->GetMainWnd() : nullptr);
+    const int answer = dialog.DoModal();
+    dontShowAgain = dialog.doNotAsk != 0;
+    return answer == CMsgBarcodeError::kIdYes;
 }
 
-bool AppPrintUi::askSerialStart(CommonProperty&) {
-    // The start-number dialog is not built yet: the stored start number prints.
-    return true;
+bool AppPrintUi::askSerialStart(CommonProperty& property) {
+    CKBXApp* app = CKBXApp::instance();
+    CSerializationStart dialog(app ? app->GetMainWnd() : nullptr);
+    dialog.m_pProperty = &property;
+    if (dynamic_cast<TextProperty*>(&property))
+        dialog.m_nKind = CSerializationStart::kText;
+    else if (dynamic_cast<BarcodeProperty*>(&property))
+        dialog.m_nKind = CSerializationStart::kBarcode;
+    return dialog.DoModal() == QDialog::Accepted;
 }
 
 void AppPrintUi::showMessage(int messageId, Icon icon) {

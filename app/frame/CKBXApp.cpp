@@ -10,11 +10,19 @@
 #include "app/frame/CAboutDlg.h"
 #include "app/frame/CFormatToolBar.h"
 #include "app/frame/CKBXDoc.h"
+#include "app/frame/CKBXView.h"
+#include "app/frame/CKbxDocManager.h"
+#include "app/frame/CLabelPropertyDlg.h"
 #include "app/frame/CMainFrame.h"
+#include "app/frame/CNewLabelDlg.h"
+#include "app/frame/ContentsEditing.h"
 #include "app/frame/DrawableObjectCreators.h"
+#include "app/frame/FileDialogs.h"
 #include "app/frame/FrameWindow.h"
 #include "app/frame/MessageBoxes.h"
+#include "app/frame/ModelPath.h"
 #include "app/frame/PropertyEditing.h"
+#include "app/print/KbxPrintEngine.h"
 #include "app/render/MyFont.h"
 #include "applog/Kbx6log.h"
 #include "platform/module/Module.h"
@@ -38,6 +46,9 @@
 namespace {
 
 constexpr std::uint32_t kStringSaveChanges = 15538;
+constexpr std::uint32_t kStringOpenFilter = 15121;
+constexpr std::uint32_t kStringOpenPrompt = 57601;
+constexpr std::uint32_t kStringPrintSelected = 10700;
 
 void logInfo(const char16_t* text) {
     KbxOutputLog_APP_INFO(text, OutputLogSwitch, 0);
@@ -353,7 +364,7 @@ bool CKBXApp::InitInstance() {
         if (const QString untitled = resourceString(61443); !untitled.isEmpty())
             documentTemplate.untitledTitle = untitled.toStdU16String();
     }
-    auto* manager = new DocumentManager(std::move(documentTemplate));
+    auto* manager = new CKbxDocManager(std::move(documentTemplate));
     setDocumentManager(std::unique_ptr<DocumentManager>(manager));
     const std::u16string path = commandLinePath();
     // A label named on the command line that cannot be opened (the document reported it) leaves a new one.
@@ -364,10 +375,13 @@ bool CKBXApp::InitInstance() {
     if (!frame)
         return false;
     SetMainWnd(frame);
-    installPropertyEditing([]() -> CKBXDoc* {
+    CKBXDoc::setLabelSettingsDialog(&RunLabelSettingsDialog);
+    const auto activeDocument = []() -> CKBXDoc* {
         CMainFrame* main = CKBXDoc::mainFrame();
         return main ? main->labelDocument() : nullptr;
-    });
+    };
+    installPropertyEditing(activeDocument);
+    installContentsEditing(activeDocument);
     frame->show();
     frame->setAcceptDrops(true);
     // From now on another start finds this one by its socket and brings this window forward.
@@ -390,6 +404,8 @@ int CKBXApp::ExitInstance() {
         setPrintUi(nullptr);
     // The frame, its view and the document go first: they use the managers below.
     installPropertyEditing(nullptr);
+    installContentsEditing(nullptr);
+    CKBXDoc::setLabelSettingsDialog(nullptr);
     SetMainWnd(nullptr);
     setDocumentManager(nullptr);
     writeProfile();
@@ -475,20 +491,56 @@ bool CKBXApp::QuerySaveModified(FrameDocument& document, bool* discarded) {
 
 void CKBXApp::OnLabelNew() {
     logInfo(u"MenuBar:Label:New:Click");
-    if (setup_.endTextEdit)
-        setup_.endTextEdit();
-    FrameDocument* document = GetActiveDocument();
-    if (document && !QuerySaveModified(*document))
-        return;
-    if (documentManager())
-        documentManager()->OpenDocumentFile(nullptr);
+    FrameDocument* document = GetMainWnd() ? GetActiveDocument() : nullptr;
+    const bool currentSeries = SavedPrinterModel >= 0x1001;
+    if (!document) {
+        logDebug(u"Get User Default of Label Property:Call");
+        const LabelProperty* defaults = Settings ? Settings->userDefaults.label.get() : nullptr;
+        if (defaults) {
+            NewLabelParams.category = std::uint32_t(defaults->labelTypeAttributes);
+            NewLabelParams.labelTypeId = defaults->labelTypeId;
+            NewLabelParams.orientation = defaults->orientation;
+            NewLabelParams.form = defaults->labelForm;
+        }
+        NewLabelParams.CurrentSeriesPrinter = currentSeries ? 1 : 0;
+        if (documentManager())
+            documentManager()->OpenDocumentFile(nullptr);
+    } else {
+        if (setup_.endTextEdit)
+            setup_.endTextEdit();
+        if (!QuerySaveModified(*document))
+            return;
+        // A label saved by the question counts as not modified.
+        const bool modified = document->IsModified();
+        document->SetModifiedFlag(false);
+        CNewLabelDlg dialog;
+        dialog.m_bCurrentSeries = currentSeries ? 1 : 0;
+        if (dialog.DoModal() != QDialog::Accepted) {
+            document->SetModifiedFlag(modified);
+            return;
+        }
+        NewLabelParams.category = dialog.m_nCategory;
+        NewLabelParams.labelTypeId = std::uint32_t(std::uint16_t(dialog.m_nLabelTypeId));
+        NewLabelParams.orientation = dialog.m_nOrientationChoice;
+        NewLabelParams.form = dialog.m_nFormChoice;
+        NewLabelParams.CurrentSeriesPrinter = currentSeries ? 1 : 0;
+        if (documentManager())
+            documentManager()->OpenDocumentFile(nullptr);
+        CKBXDoc::UpdateRecentLabelType();
+    }
+    if (auto* main = dynamic_cast<CMainFrame*>(GetMainWnd()); main && main->formatToolBar())
+        main->formatToolBar()->ResetMenuFaces();
+    if (auto* main = dynamic_cast<CMainFrame*>(GetMainWnd()))
+        if (CKBXView* view = main->activeView()) {
+            view->ResetView();
+            view->UpdateScrollSizes();
+            view->viewport()->update();
+        }
     if (FrameDocument* active = GetActiveDocument()) {
         active->SetModifiedFlag(false);
         if (CCommandHistory* history = active->GetCommandHistory())
             history->ClearAll();
     }
-    if (auto* main = dynamic_cast<CMainFrame*>(GetMainWnd()); main && main->formatToolBar())
-        main->formatToolBar()->ResetMenuFaces();
 }
 
 void CKBXApp::OnLabelOpen() {
@@ -501,14 +553,47 @@ void CKBXApp::OnLabelOpen() {
     bool discarded = false;
     if (!QuerySaveModified(*document, &discarded))
         return;
-    std::u16string path;
-    DocumentManager* manager = documentManager();
-    if (!manager || !manager->DoPromptFileName(path, false)) {
+    const auto text = [this](std::uint32_t id) {
+        std::u16string loaded;
+        if (!loadResourceString(id, loaded)) {
+            ShowMessageText(1, GetMainWnd(), mb::ICONERROR,
+                            resourceString(kStringFileCannotOpen).toStdU16String().c_str());
+            loaded.clear();
+        }
+        return QString::fromStdU16String(loaded);
+    };
+    OpenFilesRequest request;
+    request.filter = text(kStringOpenFilter);
+    request.title = text(kStringOpenPrompt).section(u'\n', 1, 1);
+    request.checkText = text(kStringPrintSelected);
+    request.folder = labelFolder();
+    std::vector<std::u16string> files;
+    bool print = false;
+    if (!PromptForFiles(nullptr, request, files, print) || files.empty()) {
         logInfo(u"Open Label:Cancel:Click");
         return;
     }
     logInfo(u"Open Label:Open:Click");
-    openInDocument(*document, path, discarded);
+    std::vector<std::u16string> chosen;
+    for (const std::u16string& file : files) {
+        const std::u16string path = modelPathOf(file);
+        chosen.push_back(path);
+        std::u16string line = u"File Path = ";
+        line += path;
+        // The line is built in a buffer of 512 characters.
+        if (line.size() > 511)
+            line.resize(511);
+        KbxOutputLog_APP_DBG_CONV(line.c_str(), OutputLogSwitch, 0);
+        KbxOutputLog_APP_DBG(u"Output LabelFile_LogOut.kx", OutputLogSwitch, 1);
+        KbxOutputLog_Copy_File_Rename(path.c_str(), 1, OutputLogSwitch);
+    }
+    if (print) {
+        PrintLabelFiles(chosen);
+        return;
+    }
+    if (openInDocument(*document, chosen.front(), discarded))
+        if (auto* label = dynamic_cast<CKBXDoc*>(document))
+            label->UpdateAllViews();
 }
 
 bool CKBXApp::OpenLabelFile(const std::u16string& path) {

@@ -110,6 +110,8 @@ public:
     // Object commands (CKBXViewObjects.cpp).
     void OnAddObject(std::uint32_t id);
     void CreateObjectFromDrag();
+    // A new label's set-up: one text object over the whole label, its default text.
+    void ResetView();
     void OnDeleteObjects();
     // The editing side's per-kind steps: create (before a new object is added) and property (the dialog
     // for the selection). A step returns 0 when the user cancelled or nothing changed; unset: no step.

@@ -147,6 +147,23 @@ void CKBXView::OnAddObject(std::uint32_t id) {
     }
 }
 
+void CKBXView::ResetView() {
+    viewport()->update();
+    const QSize size = labelPixels();
+    m_ptDragStart = QPoint(0, 0);
+    m_ptDragCurrent = QPoint(size.width(), size.height());
+    m_nAddMode = 0;
+    FitAddRect();
+    CreateObjectFromDrag();
+    ++m_nSelectionSyncs;
+    m_nHitCode = 0;
+    m_nAddMode = -1;
+    m_ptDragStart = m_ptDragCurrent = QPoint();
+    m_rcRubberBand = QRect();
+    viewport()->update();
+    UpdateFormatToolBar();
+}
+
 void CKBXView::CreateObjectFromDrag() {
     if (m_nAddMode < 0 || m_nAddMode >= int(std::size(kAddModes)))
         return;

@@ -2,12 +2,18 @@
 
 #include "app/frame/ModelPath.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QRegularExpression>
 
 namespace {
 FilePromptProvider& provider() {
     static FilePromptProvider installed;
+    return installed;
+}
+OpenFilesPromptProvider& filesProvider() {
+    static OpenFilesPromptProvider installed;
     return installed;
 }
 } // namespace
@@ -61,4 +67,31 @@ bool PromptForFile(QWidget* owner, std::u16string& path, bool save, const QStrin
         return false;
     path = chosen.toStdU16String();
     return true;
+}
+
+void setOpenFilesPromptProvider(OpenFilesPromptProvider installed) {
+    filesProvider() = std::move(installed);
+}
+
+bool PromptForFiles(QWidget* owner, const OpenFilesRequest& request, std::vector<std::u16string>& files,
+                    bool& checked) {
+    files.clear();
+    checked = false;
+    if (filesProvider())
+        return filesProvider()(owner, request, files, checked);
+    // Qt's own dialog, since the platform's cannot carry the check box.
+    QFileDialog dialog(owner, request.title, dialogStartOf(request.folder), dialogFilterOf(request.filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* box = new QCheckBox(request.checkText, &dialog);
+    box->setObjectName(QStringLiteral("500"));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    for (const QString& file : dialog.selectedFiles())
+        files.push_back(file.toStdU16String());
+    checked = box->isChecked();
+    return !files.empty();
 }

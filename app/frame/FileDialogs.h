@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -23,3 +24,18 @@ QString dialogFilterOf(const QString& filter);
 // Model path text (a drive or backslashes) becomes its Linux path (empty when it maps nowhere); a Linux
 // path or a bare name stays as it is.
 QString dialogStartOf(const std::u16string& path);
+
+// The Open dialog of several files with a check box under the list (its text checkText, unticked at start).
+// folder: where the dialog starts. files: the chosen full paths in the dialog's order; checked: the box.
+// False when the user cancelled.
+struct OpenFilesRequest {
+    QString title;
+    QString filter;
+    std::u16string folder;
+    QString checkText;
+};
+using OpenFilesPromptProvider = std::function<bool(QWidget* owner, const OpenFilesRequest& request,
+                                                   std::vector<std::u16string>& files, bool& checked)>;
+void setOpenFilesPromptProvider(OpenFilesPromptProvider provider);
+bool PromptForFiles(QWidget* owner, const OpenFilesRequest& request, std::vector<std::u16string>& files,
+                    bool& checked);

@@ -70,9 +70,14 @@ protected:
             out << page->captionAt(i);
         return out;
     }
+    // A new label without objects: the framework's new document, without Label > New's dialog and default
+    // text.
+    static void newEmptyLabel() {
+        ASSERT_NE(frametest::app().documentManager()->OpenDocumentFile(nullptr), nullptr);
+    }
     // A label file with one object at x, saved in the documents folder.
     std::filesystem::path labelFile(const char* name, float x) {
-        frametest::app().OnLabelNew();
+        newEmptyLabel();
         currentLabel()->root->addObject(makeObject(LabelObjectKind::Illust, x, 10, 30, 30, 2).get(), true);
         const std::filesystem::path file = documentsFolder() / name;
         EXPECT_EQ(LabelManager::GetInstance()->saveLabel(modelPathOf(file.u16string()).c_str(), true,
@@ -227,7 +232,7 @@ TEST_F(NavigationBarTest, ClickOpensTheLabelAfterTheSaveQuestion) {
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const Case& c = cases[row];
-        frametest::app().OnLabelNew();
+        newEmptyLabel();
         Label* before = currentLabel();
         before->root->addObject(makeObject(LabelObjectKind::Illust, 5, 5, 10, 10, 2).get(), true);
         const std::filesystem::path own =

@@ -5,6 +5,7 @@
 
 #include "LabelTestSupport.h"
 #include "LoopbackListener.h"
+#include "ModalSupport.h"
 #include "PrintStreamDecoder.h"
 
 #include "app/print/KbxPrintEngine.h"
@@ -25,45 +26,6 @@
 using namespace frametest;
 
 namespace {
-
-// Once the next modal dialog runs its own loop, act on it.
-void whenModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    auto seen = std::make_shared<QPointer<QWidget>>();
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, seen, tries] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal == seen->data() && modal->isVisible() &&
-            QThread::currentThread()->loopLevel() > 0) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-            return;
-        }
-        *seen = modal;
-        if (++*tries > 400) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
-
-// The print dialog: copies typed into its edit, then OK or Cancel.
-void answerPrintDialog(int copies, bool ok, QString* dialogName = nullptr) {
-    whenModal([copies, ok, dialogName](QWidget* dialog) {
-        if (dialogName)
-            *dialogName = dialog->objectName();
-        if (auto* edit = dialog->findChild<QLineEdit*>(QString::number(CPrintDlg::IDC_COPIES_EDIT)))
-            edit->setText(QString::number(copies));
-        const int button = ok ? CPrintDlg::IDC_OK : CPrintDlg::IDC_CANCEL;
-        if (auto* b = dialog->findChild<QPushButton*>(QString::number(button)))
-            b->click();
-        else
-            dialog->close();
-    });
-}
 
 std::vector<std::u16string> g_records;
 int g_selections = 0;

@@ -1,0 +1,159 @@
+// Label > New, Label > Open and Save As in the started application: the question about unsaved changes and
+// the modified flag it leaves, the new-label dialog's choice, Open of several files with and without the
+// Print box, and Save As starting in Labels/My Labels.
+
+#include "ModalSupport.h"
+#include "ViewEditSupport.h"
+
+#include "app/frame/CNewLabelDlg.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+using namespace frametest;
+
+namespace {
+
+class LabelFileCommandsTest : public ViewEditTest {
+protected:
+    void TearDown() override {
+        setOpenFilesPromptProvider({});
+        ViewEditTest::TearDown();
+    }
+    // The new-label dialog answered with OK or Cancel (a type chosen first when given).
+    void answerNewLabel(bool ok, int typeId = 0) {
+        whenModal([ok, typeId](QWidget* dialog) {
+            if (auto* categories = dialog->findChild<QComboBox*>(QStringLiteral("41001"));
+                typeId && categories) {
+                categories->setCurrentIndex(categories->findData(0)); // all
+                emit categories->activated(categories->currentIndex());
+            }
+            if (typeId)
+                if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("41003"))) {
+                    types->setCurrentIndex(types->findData(typeId));
+                    emit types->activated(types->currentIndex());
+                }
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QString::number(ok ? 41011 : 41012)),
+                              Qt::LeftButton);
+        });
+    }
+    void addBox() {
+        RefPtr<LabelObject> box = makeObject(LabelObjectKind::Illust, 10, 10, 20, 20, 2);
+        ASSERT_EQ(document->InsertObject(box.get(), -1, true), 1);
+    }
+    std::u16string saveAs(const std::string& name) {
+        const std::filesystem::path path = documentsFolder() / "Labels" / "My Labels" / name;
+        prompts.push_back(QString::fromStdString(path.string()).toStdU16String());
+        EXPECT_TRUE(choose(CKBXDoc::kCommandSaveAs));
+        return QString::fromStdString(path.string()).toStdU16String();
+    }
+};
+
+TEST_F(LabelFileCommandsTest, NewAsksAboutChangesAndCancelRestoresTheFlag) {
+    struct Row {
+        bool modified;
+        std::deque<int> answers; // the save question's
+        bool ok;                 // the new-label dialog's button
+        bool modifiedAfter;
+        std::size_t objectsAfter; // a new label holds its default text
+        std::size_t boxes;
+        const char* why;
+    };
+    const Row rows[] = {
+        {false, {}, false, false, 2, 0, "no changes: no question; Cancel leaves the label"},
+        {true, {mb::IDNO}, false, true, 2, 1, "No, then Cancel: unchanged and still modified"},
+        {true, {mb::IDYES}, false, false, 2, 1, "Yes saves; then Cancel: saved, not modified"},
+        {true, {mb::IDCANCEL}, false, true, 2, 1, "Cancel at the question: nothing else happens"},
+        {true, {mb::IDNO}, true, false, 1, 1, "No, then OK: a new label with only its default text"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        const std::string where = "row " + std::to_string(i) + ": " + r.why;
+        answerNewLabel(true);
+        ASSERT_TRUE(choose(57600)) << where;
+        addBox();
+        if (!r.answers.empty() && r.answers.front() == mb::IDYES)
+            prompts.push_back(
+                QString::fromStdString((root.path() / ("saved" + std::to_string(i) + ".kx")).string())
+                    .toStdU16String());
+        document->SetModifiedFlag(r.modified);
+        boxes.shown.clear();
+        boxes.answers = r.answers;
+        if (r.answers.empty() || r.answers.front() != mb::IDCANCEL)
+            answerNewLabel(r.ok);
+        ASSERT_TRUE(choose(57600)) << where;
+        EXPECT_EQ(boxes.shown.size(), r.boxes) << where;
+        EXPECT_EQ(document->IsModified(), r.modifiedAfter) << where;
+        EXPECT_EQ(currentLabel()->root->objects().size(), r.objectsAfter) << where;
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(LabelFileCommandsTest, NewMakesTheChosenTypeWithItsDefaultTextAndAnEmptyHistory) {
+    addBox();
+    document->SetModifiedFlag(false);
+    answerNewLabel(true, 10202);
+    ASSERT_TRUE(choose(57600));
+    EXPECT_EQ(currentLabel()->labelTypeId, 10202u);
+    ASSERT_EQ(currentLabel()->root->objects().size(), 1u);
+    const LabelObject* text = currentLabel()->root->objects().front().get();
+    EXPECT_EQ(text->getObjectKind(), LabelObjectKind::Text);
+    EXPECT_EQ(currentLabel()->defaultTextObject, text->id) << "the whole-label text is the default text";
+    EXPECT_EQ(undoCount(), 0u);
+    EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(LabelFileCommandsTest, OpenOfSeveralFilesOpensTheFirstAndPrintLeavesTheLabel) {
+    addBox();
+    const std::u16string first = saveAs("first.kx");
+    addBox();
+    const std::u16string second = saveAs("second.kx");
+    ASSERT_EQ(currentLabel()->root->objects().size(), 2u);
+
+    OpenFilesRequest asked;
+    bool print = false;
+    setOpenFilesPromptProvider(
+        [&](QWidget*, const OpenFilesRequest& request, std::vector<std::u16string>& files, bool& checked) {
+            asked = request;
+            files = {first, second};
+            checked = print;
+            return true;
+        });
+    ASSERT_TRUE(choose(57601));
+    EXPECT_EQ(currentLabel()->root->objects().size(), 1u) << "only the first file is opened";
+    EXPECT_EQ(QString::fromStdU16String(asked.folder),
+              QString::fromStdString((documentsFolder() / "Labels").string()));
+    EXPECT_EQ(asked.filter, QStringLiteral("Label File (*.kx)|*.kx|"));
+    EXPECT_FALSE(asked.checkText.isEmpty());
+    EXPECT_FALSE(document->IsModified());
+
+    print = true;
+    QString dialogName;
+    answerPrintDialog(1, false, &dialogName);
+    ASSERT_TRUE(choose(57601));
+    EXPECT_EQ(dialogName, QStringLiteral("1012")) << "the chosen files go to the print run";
+    EXPECT_EQ(currentLabel()->root->objects().size(), 1u) << "the open label is untouched";
+}
+
+TEST_F(LabelFileCommandsTest, SaveAsStartsInMyLabelsWithTheOldNameAndAsksNoDatabaseQuestion) {
+    addBox();
+    const std::filesystem::path elsewhere = root.path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    prompts.push_back(QString::fromStdString((elsewhere / "old.kx").string()).toStdU16String());
+    ASSERT_TRUE(choose(CKBXDoc::kCommandSaveAs));
+    std::u16string start;
+    setFilePromptProvider([&](QWidget*, std::u16string& path, bool save, const QString&) {
+        EXPECT_TRUE(save);
+        start = path;
+        return false;
+    });
+    boxes.shown.clear();
+    ASSERT_TRUE(choose(CKBXDoc::kCommandSaveAs));
+    EXPECT_EQ(QString::fromStdU16String(start),
+              QString::fromStdString((documentsFolder() / "Labels" / "My Labels" / "old.kx").string()));
+    EXPECT_TRUE(boxes.shown.empty()) << "a label without fields asks no database question";
+    EXPECT_EQ(app().DatabaseQuestionAsked, 0);
+}
+
+} // namespace
