@@ -62,7 +62,8 @@ KbxOrdinalProc Module::ordinalSymbol(std::uint32_t ordinal) const {
         return nullptr;
     }
     dlerror();
-    const auto* table = static_cast<const KbxOrdinalEntry*>(dlsym(handle_, kOrdinalTableSymbol));
+    const auto tableOf = reinterpret_cast<KbxOrdinalTableProc>(dlsym(handle_, kOrdinalTableSymbol));
+    const KbxOrdinalEntry* table = tableOf ? tableOf() : nullptr;
     if (table && ordinal != 0) {
         // The table is the module's own constant data; a row limit guards against a table left unterminated.
         constexpr int kMaxRows = 4096;

@@ -1,9 +1,10 @@
 #pragma once
 // Loading a module (shared library) by absolute path and binding its exports by name or by ordinal.
 //
-// Ordinals: ELF has no export ordinals, so a module that is bound by ordinal carries its own table, an
-// exported C array named by kOrdinalTableSymbol ("kbxOrdinalTable") of KbxOrdinalEntry rows ended by a row
-// with ordinal 0. A module declares it with KBX_ORDINAL_TABLE (platform/module/OrdinalTable.h).
+// Ordinals: ELF has no export ordinals, so a module that is bound by ordinal carries its own table of
+// KbxOrdinalEntry rows ended by a row with ordinal 0, returned by an exported C function named by
+// kOrdinalTableSymbol ("kbxOrdinalTable"). A module declares it with KBX_ORDINAL_TABLE
+// (platform/module/OrdinalTable.h).
 
 #include "platform/win32/Win32Error.h"
 
@@ -20,6 +21,7 @@ struct KbxOrdinalEntry {
     std::uint32_t ordinal;
     KbxOrdinalProc address;
 };
+using KbxOrdinalTableProc = const KbxOrdinalEntry* (*)();
 }
 
 #pragma GCC visibility push(default)
