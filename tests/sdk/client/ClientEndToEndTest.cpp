@@ -93,6 +93,13 @@ TEST_F(SdkClient, OpenWriteDirectIoLockStatusAndClose) {
     ASSERT_GE(returned, 82u);
     EXPECT_EQ(reply[0], 0x0E);
     EXPECT_EQ(reply[81], 0x00);
+    EXPECT_EQ(printer_->received(), query)
+        << "a network port's first read brings the status, so the open switches no automatic status on";
+    // Switched on as an application does on a printer whose settings leave it off.
+    const Bytes enable = {0x1D, 0x61, 0xFF};
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"DIRECT_IO", enable.data(), uint32_t(enable.size()), &written,
+                                 reply.data(), 8, &returned, 3000),
+              0u);
 
     // A plain write goes to the printer as it stands.
     const Bytes job = {0x1B, 0x40, 'H', 'i', 0x0A};

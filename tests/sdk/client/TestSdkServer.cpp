@@ -86,22 +86,39 @@ bool staleFirst(TestSdkServer& owner, CPipe2& pipe, const SdkRequest& request) {
     return pipe.WriteDataToClt(bytes.data(), 96) && pipe.WriteDataToClt(garbage, sizeof garbage);
 }
 
+// One read of what the printer sent; false when nothing came.
+bool readPass(TestSdkServer::Session& s, std::vector<BYTE>& buffer) {
+    DWORD n = 0;
+    if (pfnReadPort(s.handle, buffer.data(), DWORD(buffer.size()), &n) != ERROR_SUCCESS || n == 0)
+        return false;
+    s.rings.SaveToPollingBuf(buffer.data(), n);
+    if (s.rings.AnalyzeRecData(buffer.data(), n, nullptr)) {
+        const std::uint64_t v = s.rings.CurrentValue(0);
+        if (v != s.lastAsb) {
+            s.lastAsb = v;
+            s.signal(true);
+        }
+    }
+    return true;
+}
+
+// As the service's monitor starts: read first, and switch automatic status on only when no status block
+// has come yet (a network port's first read brings the printer's status) and the session wants status.
+void firstPass(TestSdkServer::Session& s) {
+    std::vector<BYTE> buffer(65535);
+    readPass(s, buffer);
+    if (s.lastAsb == CAnalyze::kNoBlock && !(s.options & sdk::OPEN_OPT_NO_ASB)) {
+        static const BYTE enable[] = {0x1D, 0x61, 0xFF};
+        DWORD w = 0;
+        pfnWritePort(s.handle, enable, sizeof enable, &w, 2000);
+    }
+}
+
 void monitor(TestSdkServer::Session& s) {
     std::vector<BYTE> buffer(65535);
     while (!s.stop) {
-        DWORD n = 0;
-        if (pfnReadPort(s.handle, buffer.data(), DWORD(buffer.size()), &n) != ERROR_SUCCESS || n == 0) {
+        if (!readPass(s, buffer))
             std::this_thread::sleep_for(3ms);
-            continue;
-        }
-        s.rings.SaveToPollingBuf(buffer.data(), n);
-        if (s.rings.AnalyzeRecData(buffer.data(), n, nullptr)) {
-            const std::uint64_t v = s.rings.CurrentValue(0);
-            if (v != s.lastAsb) {
-                s.lastAsb = v;
-                s.signal(true);
-            }
-        }
     }
 }
 
@@ -375,11 +392,7 @@ void TestSdkServer::openPort(SdkRequest& r) {
         s->rings.CreateSepBuf(&info, 1);
         Session* raw = s.get();
         s->rings.onEvent = [raw](DWORD kind) { raw->signal(kind == CSepBuf::kEventAsb); };
-        if (!(s->options & sdk::OPEN_OPT_NO_ASB)) {
-            static const BYTE enable[] = {0x1D, 0x61, 0xFF};
-            DWORD w = 0;
-            pfnWritePort(s->handle, enable, sizeof enable, &w, 2000);
-        }
+        firstPass(*s);
         auto print = std::make_shared<CPipe2>(s->cancel);
         if (!print->CreatePipe(port, sdk::kPrintPipe)) {
             pfnClosePort(s->handle);
