@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -32,10 +33,30 @@ DWORD classify(DWORD flags, DWORD mask) {
 
 } // namespace
 
+namespace {
+
+std::atomic<CInterface*> g_programLog{nullptr};
+std::mutex g_programLogLock;
+
+} // namespace
+
 CInterface& GetProgramLog() {
-    // Never destroyed: functions may log from other objects' destructors at exit.
-    static CInterface* log = new CInterface;
+    // Never destroyed at exit (functions may log from other objects' destructors then); only a module that
+    // is unloaded gives it back, through ReleaseProgramLog.
+    if (CInterface* log = g_programLog.load(std::memory_order_acquire))
+        return *log;
+    std::lock_guard guard(g_programLogLock);
+    CInterface* log = g_programLog.load(std::memory_order_relaxed);
+    if (!log) {
+        log = new CInterface;
+        g_programLog.store(log, std::memory_order_release);
+    }
     return *log;
+}
+
+void ReleaseProgramLog() {
+    std::lock_guard guard(g_programLogLock);
+    delete g_programLog.exchange(nullptr);
 }
 
 CInterface& GetApiLog() {

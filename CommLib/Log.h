@@ -95,6 +95,10 @@ class CInterface;
 CInterface& GetProgramLog();
 CInterface& GetApiLog();
 
+// Frees the program's log: for a loadable module's last teardown step, when no other thread of the module
+// logs any more. A later log call builds a new one.
+void ReleaseProgramLog();
+
 // One line: written, kept in the trace ring or dropped as LogLevelPos says. format is a wide printf format
 // (see WideFormat.h). The caller's last error is kept.
 void OutputLogEx(DWORD flags, LogModule module, const char* function, const char* sourceFile, int line,

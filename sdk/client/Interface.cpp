@@ -50,7 +50,11 @@ struct Library {
         platform::createEvent(u"", false, false, event);
         initialised = true;
     }
-    ~Library() { TermClientSdkLib(); }
+    ~Library() {
+        TermClientSdkLib();
+        // The library's last words are logged: its log goes with it when it is unloaded.
+        ReleaseProgramLog();
+    }
     void TermClientSdkLib();
     void signalFinished() { callFinished.notify_all(); }
 };
