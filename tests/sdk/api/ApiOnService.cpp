@@ -18,9 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Never deleted (volatile, so that the store is kept and a leak checker sees the module reachable).
-platform::Module* volatile g_keptSdk = nullptr;
 using namespace std::chrono_literals;
 
 std::string freshLoopbackAddress() {
@@ -91,17 +88,10 @@ ApiOnService::ApiOnService() {
     fs::copy_file(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqSdk"),
                   driver / platform::moduleFileName("KbxVqSdk"), fs::copy_options::overwrite_existing, ec);
     ResetDriverFolderCache();
-    // Bound once for the process and kept: the SDK library's sessions live until the process ends, and
-    // unloading it would leave them unreachable.
-    if (!Sdk()) {
-        if (BindSdkLibrary() != 0) {
-            failure_ = "the SDK library cannot be bound";
-            return;
-        }
-        // A reference of our own that is never given back keeps it loaded through the process's exit too.
-        DWORD error = 0;
-        g_keptSdk = new platform::Module(
-            platform::Module::load(driver / platform::moduleFileName("KbxVqSdk"), &error));
+    UnbindSdkLibrary();
+    if (BindSdkLibrary() != 0) {
+        failure_ = "the SDK library cannot be bound";
+        return;
     }
 
     if (!runService({"-Service"})) {
@@ -125,6 +115,7 @@ ApiOnService::ApiOnService() {
 }
 
 ApiOnService::~ApiOnService() {
+    UnbindSdkLibrary();
     ResetDriverFolderCache();
     if (service_.valid() && service_.running()) {
         ::kill(service_.pid(), SIGTERM);

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -60,11 +59,6 @@ TEST(ExampleProgram, PrintsAReceiptWithLogoAndQrCode) {
     std::ofstream(logo, std::ios::binary)
         .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
 
-    // Under the sanitizers: the program holds two modules with an ordinal table each (the same exported
-    // name, by design), and the SDK library it unloads at exit keeps its sessions.
-    std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    sanitizer += ":detect_odr_violation=0:detect_leaks=0";
-    ::setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
     platform::ProcessStart how;
     how.program = kbxtest::builtBinFolder() / "kbxreceipt";
     how.arguments = {"--port", platform::utf16ToUtf8(env.port()), "--logo", logo.string(), "--qr", "R-1042"};
