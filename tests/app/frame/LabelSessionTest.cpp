@@ -11,6 +11,7 @@
 #include "app/editing/property/CMyComboBox.h"
 #include "app/editing/property/CMyRichEditCtrl.h"
 #include "app/editing/property/ModalRun.h"
+#include "app/frame/CEditInputWnd.h"
 #include "app/frame/CNewLabelDlg.h"
 #include "emulator/PrinterEmulator.h"
 #include "platform/spooler/Spooler.h"
@@ -121,10 +122,16 @@ TEST_F(LabelSessionTest, NewDrawSaveCloseOpenAndPrintShowsEachObjectWhereItWasDr
     ASSERT_TRUE(choose(33400));
     drag(textBox.topLeft(), textBox.bottomRight());
     ASSERT_EQ(currentLabel()->root->objects().size(), 2u);
-    // The words as the in-place editor would leave them.
+    // A new text opens in the in-place editor: the words are typed there and kept when the edit ends.
     auto* text = dynamic_cast<TextLabelObject*>(currentLabel()->root->objects().back().get());
     ASSERT_NE(text, nullptr);
-    text->text.initialize(u"KBX");
+    CEditInputWnd* editor = view->inPlaceEditorWindow();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    QTest::keyClicks(editor, QStringLiteral("KBX"));
+    EXPECT_EQ(view->EditTextObject(nullptr), 1);
+    ASSERT_NE(text->text.getText(), nullptr);
+    EXPECT_EQ(std::u16string(text->text.getText()), u"KBX");
     if (TextProperty* p = text->kindProperty())
         p->pointSize = 24;
     CWinLabelObject::from(text)->UpdateContents();
