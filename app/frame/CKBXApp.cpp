@@ -480,10 +480,10 @@ bool CKBXApp::QuerySaveModified(FrameDocument& document, bool* discarded) {
                         resourceString(kStringFileCannotOpen).toStdU16String().c_str());
     const int answer =
         messageBoxProvider().show(GetMainWnd(), text, messageBoxCaption(), mb::YESNOCANCEL | mb::ICONWARNING);
-    if (answer == mb::IDCANCEL)
-        return false;
     if (answer == mb::IDYES)
         return document.DoFileSave();
+    if (answer != mb::IDNO)
+        return false; // Cancel, or a box that could not be shown: nothing may be thrown away unasked.
     if (discarded)
         *discarded = true;
     return true;

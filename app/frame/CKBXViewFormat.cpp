@@ -6,6 +6,7 @@
 #include "app/commands/CCommandHistory.h"
 #include "app/commands/EditCommands.h"
 #include "app/editing/property/ObjectControllerTable.h"
+#include "app/frame/AddViewCommand.h"
 #include "app/frame/CFormatToolBar.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
@@ -230,7 +231,7 @@ void CKBXView::ApplyFormatToSelection(std::uint32_t id) {
             continue;
         if (id == kFontSizeBox && old.size == record.size)
             continue;
-        history->AddCommand(new CCmdFormatTollbar(object, this, document_, record, mask, old));
+        addViewCommand(history, new CCmdFormatTollbar(object, this, document_, record, mask, old));
     }
     viewport()->update();
 }

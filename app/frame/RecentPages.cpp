@@ -67,37 +67,15 @@ QImage thumbnailOf(const KBXRecentInfo& record) {
     return image;
 }
 
-// Asks the save question of a modified label; false when the open must not go on. A box that could not be
-// shown counts as Cancel, never as "don't save".
-bool askSaveBeforeOpen(QWidget* owner, CKBXDoc& document, bool& discarded) {
-    discarded = false;
-    if (!document.IsModified())
-        return true;
-    QString text = QStringLiteral("(%1)\n").arg(QString::fromStdU16String(document.GetTitle()));
-    std::u16string question;
-    if (loadResourceString(kStringSaveChanges, question))
-        text += QString::fromStdU16String(question);
-    else
-        ShowMessageById(kStringFileCannotOpen, owner, mb::ICONERROR);
-    const int answer =
-        messageBoxProvider().show(owner, text, messageBoxCaption(), mb::YESNOCANCEL | mb::ICONWARNING);
-    if (answer == mb::IDYES)
-        return document.DoFileSave();
-    if (answer == mb::IDNO) {
-        discarded = true;
-        return true;
-    }
-    return false;
-}
-
 // Opens a label or template file in place of the current label; kind 1 label, 2 template (the log copy).
-void openRecentFile(QWidget* owner, const std::u16string& path, std::int32_t kind) {
+void openRecentFile(const std::u16string& path, std::int32_t kind) {
     CMainFrame* main = frame();
     CKBXDoc* document = main ? main->labelDocument() : nullptr;
     if (!document)
         return;
+    CKBXApp* app = CKBXApp::instance();
     bool discarded = false;
-    if (!askSaveBeforeOpen(owner, *document, discarded))
+    if (!app || !app->QuerySaveModified(*document, &discarded))
         return;
     document->SetModifiedFlag(false);
     if (!document->OnOpenDocument(path)) {
@@ -278,7 +256,7 @@ void CRecentLabels::OpenEntry(int index) {
     GetDisplayList(records);
     if (index < 0 || std::size_t(index) >= records.size())
         return;
-    openRecentFile(this, textOf(records[std::size_t(index)], 3).toStdU16String(), 1);
+    openRecentFile(textOf(records[std::size_t(index)], 3).toStdU16String(), 1);
 }
 
 void CRecentLabels::ToggleFavorite(int index) {
@@ -391,7 +369,7 @@ void CRecentFormats::OpenEntry(int index) {
     getAppDataFolder(path);
     path += u"\\Template\\";
     path += textOf(list[list.size() - 1 - std::size_t(index)], 4).toStdU16String();
-    openRecentFile(this, path, 2);
+    openRecentFile(path, 2);
 }
 
 // ---- recent label types

@@ -21,6 +21,8 @@ class ArrangeTest : public ViewEditTest {
 protected:
     void SetUp() override {
         ViewEditTest::SetUp();
+        if (HasFatalFailure())
+            return; // the application did not start: nothing below may run
         W = float(view->labelPixels().width());
         H = float(view->labelPixels().height());
     }

@@ -18,6 +18,8 @@ class ContextMenuTest : public ViewEditTest {
 protected:
     void SetUp() override {
         ViewEditTest::SetUp();
+        if (HasFatalFailure())
+            return; // the application did not start: nothing below may run
         CKBXView::setMenuShower([this](QMenu& menu, QPoint) -> QAction* {
             ++menusShown;
             lastMenu.clear();

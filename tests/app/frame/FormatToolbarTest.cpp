@@ -31,6 +31,8 @@ class FormatToolbarTest : public ViewEditTest {
 protected:
     void SetUp() override {
         ViewEditTest::SetUp();
+        if (HasFatalFailure())
+            return; // the application did not start: nothing below may run
         bar = frame->formatToolBar();
         ASSERT_NE(bar, nullptr);
         bar->setNotify([this](std::uint32_t id, int code) {

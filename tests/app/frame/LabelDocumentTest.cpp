@@ -215,15 +215,17 @@ TEST_F(LabelDocumentTest, SaveQuestionAnswers) {
     struct Row {
         bool modified;
         bool hasPath;
-        int answer;          // scripted box answer (0: no box expected)
+        int answer;          // scripted box answer (-1: no box expected; 0: the box could not be shown)
         bool promptAnswered; // Save As of a label without a file
         bool goesOn;
         bool discarded;
         bool savedAfter; // not modified afterwards
     };
     static const Row rows[] = {
-        {false, true, 0, false, true, false, true},             // nothing to ask
+        {false, true, -1, false, true, false, true},            // nothing to ask
         {true, true, mb::IDCANCEL, false, false, false, false}, // Cancel ends the command
+        {true, true, 0, false, false, false, false},            // a box not shown is Cancel, not No
+        {true, true, mb::IDOK, false, false, false, false},     // ... and so is an answer it cannot give
         {true, true, mb::IDNO, false, true, true, false},       // No goes on, the changes stay marked
         {true, true, mb::IDYES, false, true, false, true},      // Yes saves to the label's file
         {true, false, mb::IDYES, true, true, false, true},      // Yes asks for a file first
@@ -240,7 +242,7 @@ TEST_F(LabelDocumentTest, SaveQuestionAnswers) {
         if (r.hasPath)
             document->SetPathName(file.u16string());
         document->SetModifiedFlag(r.modified);
-        if (r.answer)
+        if (r.answer >= 0)
             boxes.answers.push_back(r.answer);
         if (r.promptAnswered)
             prompts.push_back(file.u16string());
@@ -249,8 +251,8 @@ TEST_F(LabelDocumentTest, SaveQuestionAnswers) {
         EXPECT_EQ(frametest::app().QuerySaveModified(*document, &discarded), r.goesOn) << "row " << i;
         EXPECT_EQ(discarded, r.discarded) << "row " << i;
         EXPECT_EQ(!document->IsModified(), r.savedAfter) << "row " << i;
-        ASSERT_EQ(boxes.shown.size(), r.answer ? 1u : 0u) << "row " << i;
-        if (r.answer) {
+        ASSERT_EQ(boxes.shown.size(), r.answer >= 0 ? 1u : 0u) << "row " << i;
+        if (r.answer >= 0) {
             const QString expected = QStringLiteral("(%1)\n").arg(title) + resourceString(15538);
             EXPECT_EQ(boxes.shown[0].text, expected) << "row " << i;
             EXPECT_EQ(boxes.shown[0].style, mb::YESNOCANCEL | mb::ICONWARNING) << "row " << i;
@@ -286,7 +288,7 @@ TEST_F(LabelDocumentTest, DatabaseQuestionAnswers) {
         std::filesystem::remove(databaseFile);
         boxes.shown.clear();
         boxes.answers.clear();
-        if (r.answer)
+        if (r.answer >= 0)
             boxes.answers.push_back(r.answer);
         manager->setSaveNeeded(r.saveNeeded);
         frametest::app().SuppressDatabaseQuestion = r.suppress;

@@ -70,6 +70,8 @@ TEST_F(LabelFileCommandsTest, NewAsksAboutChangesAndCancelRestoresTheFlag) {
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];
         const std::string where = "row " + std::to_string(i) + ": " + r.why;
+        // A fresh label to start from: the last row's changes are not saved.
+        boxes.answers = {mb::IDNO};
         answerNewLabel(true);
         ASSERT_TRUE(choose(57600)) << where;
         addBox();

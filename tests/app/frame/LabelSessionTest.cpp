@@ -48,7 +48,9 @@ protected:
             shown = dialog->objectName();
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("41011")), Qt::LeftButton);
         });
+        boxes.answers = {mb::IDNO}; // the changes so far are not saved
         ASSERT_TRUE(choose(57600));
+        boxes.answers.clear();
         EXPECT_EQ(shown, QStringLiteral("1001"));
     }
     void addPrinter(const std::u16string& name, int port) {

@@ -20,6 +20,8 @@ class LabelViewTest : public LabelAppTest {
 protected:
     void SetUp() override {
         LabelAppTest::SetUp();
+        if (HasFatalFailure())
+            return; // the application did not start: nothing below may run
         frame->show();
         QApplication::processEvents();
     }

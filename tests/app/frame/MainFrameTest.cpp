@@ -36,6 +36,8 @@ class MainFrameTest : public LabelAppTest {
 protected:
     void SetUp() override {
         LabelAppTest::SetUp();
+        if (HasFatalFailure())
+            return; // the application did not start: nothing below may run
         frame->show();
         QApplication::processEvents();
     }

@@ -23,6 +23,8 @@ class MouseEditTest : public ViewEditTest {
 protected:
     void SetUp() override {
         ViewEditTest::SetUp();
+        if (HasFatalFailure())
+            return; // the application did not start: nothing below may run
         // The drags are the subject here: every new object keeps the contents it was made with.
         CKBXView::setCreateStep([](std::int32_t, const std::vector<LabelObject*>&) { return 1; });
         const QSize size = view->labelPixels();

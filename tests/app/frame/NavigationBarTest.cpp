@@ -42,6 +42,8 @@ class NavigationBarTest : public LabelAppTest {
 protected:
     void SetUp() override {
         LabelAppTest::SetUp();
+        if (HasFatalFailure())
+            return; // the application did not start: nothing below may run
         settings()->recentLabels.clear();
         settings()->recentTemplates.clear();
         settings()->recentLabelTypes.clear();

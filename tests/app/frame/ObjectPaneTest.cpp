@@ -23,6 +23,8 @@ class ObjectPaneTest : public LabelAppTest {
 protected:
     void SetUp() override {
         LabelAppTest::SetUp();
+        if (HasFatalFailure())
+            return; // the application did not start: nothing below may run
         pane = frame->objectPane();
         ASSERT_NE(pane, nullptr);
         list = pane->list();
@@ -84,15 +86,16 @@ TEST_F(ObjectPaneTest, RowsShowTheFrontmostObjectFirstAndMarkTheDefaultText) {
     EXPECT_EQ(pane->IsDefaultTextObject(1), 1);
 
     // The menu of the default text object greys its own item.
-    QAction* setDefault = nullptr;
+    // The menu is gone once shown: its item is read while it stands.
+    int setDefaultEnabled = -1;
     CKBXView::setMenuShower([&](QMenu& menu, QPoint) -> QAction* {
         const QList<QAction*> actions = menu.actions();
-        setDefault = actions.size() == 3 ? actions[2] : nullptr;
+        if (actions.size() == 3)
+            setDefaultEnabled = actions[2]->isEnabled() ? 1 : 0;
         return nullptr;
     });
     pane->ShowObjectMenu(1, 0, 0);
-    ASSERT_NE(setDefault, nullptr);
-    EXPECT_FALSE(setDefault->isEnabled());
+    EXPECT_EQ(setDefaultEnabled, 0);
     CKBXView::setMenuShower({});
 }
 

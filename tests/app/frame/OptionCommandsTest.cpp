@@ -29,6 +29,8 @@ class OptionCommandsTest : public ViewEditTest {
 protected:
     void SetUp() override {
         ViewEditTest::SetUp();
+        if (HasFatalFailure())
+            return; // the application did not start: nothing below may run
         CMainFrame::OptionHooks hooks;
         hooks.openAddress = [this](const QString& address) {
             opened.push_back(address);

@@ -39,6 +39,8 @@ class PrintCommandsTest : public LabelAppTest {
 protected:
     void SetUp() override {
         LabelAppTest::SetUp();
+        if (HasFatalFailure())
+            return; // the application did not start: nothing below may run
         platform::setSpoolerBackend(nullptr);
         settings()->userSettings.printPages = 1;
         settings()->userSettings.printDensity = 0;

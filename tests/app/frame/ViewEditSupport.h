@@ -14,6 +14,8 @@ class ViewEditTest : public LabelAppTest {
 protected:
     void SetUp() override {
         LabelAppTest::SetUp();
+        if (HasFatalFailure())
+            return; // the application did not start: nothing below may run
         frame->show();
         QApplication::processEvents();
         ASSERT_TRUE(app().router().execute(CKBXView::kZoomFirstCommand + 3)); // 100 %
