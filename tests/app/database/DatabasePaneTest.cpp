@@ -253,6 +253,41 @@ TEST_F(DatabasePaneTest, MarksDoNotNeedASaveButEditsDo) {
     EXPECT_EQ(manager().saveNeeded, 1);
 }
 
+TEST_F(DatabasePaneTest, ReloadSelectsTheFoundCell) {
+    // The file: three records, fields 2 and 5 hidden; field 6 is shown in column 4.
+    makeDatabase(3);
+    hideFieldsTwoAndFive();
+    const std::filesystem::path file =
+        platform::knownFolderPath(platform::KnownFolder::Documents) / "found.kxdb";
+    std::filesystem::create_directories(file.parent_path());
+    const std::u16string path = platform::toWindowsPath(file);
+    ASSERT_EQ(manager().saveDatabase(path.c_str(), u"1.2.2", DatabaseManager::kKindDatabase), 0u);
+    struct Row {
+        int row, field;
+        int focusRow, focusColumn, selected;
+    };
+    const Row rows[] = {
+        {1, 6, 1, 4, 1},
+        {2, 3, 2, 2, 2},
+        {2, 5, -1, -1, 2}, // a hidden field: the row only
+        {-1, -1, -1, -1, -1},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        makeDatabase(1);
+        showPane();
+        pane_->m_nFoundRow = rows[i].row;
+        pane_->m_nFoundField = rows[i].field;
+        ASSERT_TRUE(pane_->ReloadDatabase(path)) << "row " << i;
+        EXPECT_EQ(pane_->m_strFilePath, path) << "row " << i;
+        EXPECT_EQ(grid_->model()->rowCount(), 3) << "row " << i;
+        EXPECT_EQ(grid_->selectedRow(), rows[i].selected) << "row " << i;
+        if (rows[i].focusColumn >= 0) {
+            EXPECT_EQ(grid_->focusRow(), rows[i].focusRow) << "row " << i;
+            EXPECT_EQ(grid_->focusColumn(), rows[i].focusColumn) << "row " << i;
+        }
+    }
+}
+
 TEST_F(DatabasePaneTest, AFailedLoadKeepsTheGridOnTheDataItShowsAndItsFile) {
     makeDatabase(4);
     showPane();
