@@ -110,6 +110,10 @@ public:
     // The close road: false when the window is to stay open.
     bool OnClose();
     std::int64_t OnAppMessage(const AppMessage& message) override;
+    // The copied-text notice goes on to the view's paste of the clipboard text, which the view side installs;
+    // without one (or before the view exists) the notice is answered 0.
+    using CopyTextHandler = std::function<std::int64_t(std::int64_t wParam, std::int64_t lParam)>;
+    void setCopyTextHandler(CopyTextHandler handler) { copyTextHandler_ = std::move(handler); }
     void FillRecentLists();
     // The object pane rewrites its rows from the label's objects.
     void UpdateObjectList();
@@ -199,6 +203,7 @@ private:
     CFormatToolBar* formatBar_ = nullptr;
     CSplashWnd splash_;
     int closingGuard_ = 0;
+    CopyTextHandler copyTextHandler_;
 };
 
 // The start of the program with the label document, this frame and its view.

@@ -149,9 +149,8 @@ bool CMainFrame::chooseDatabaseFile(std::u16string& path) {
         chosen += u".kxdb";
     path = modelPathOf(chosen);
     if (DatabaseManager* manager = databaseManager(); manager && manager->hasCurrentSet()) {
-        DatabaseSet* set = manager->getDatabase();
-        set->name.assign(info.completeBaseName().toStdU16String().c_str());
-        set->filePath.assign(path.c_str());
+        // The name goes into the file; the set's path follows only a write that succeeded.
+        manager->getDatabase()->name.assign(info.completeBaseName().toStdU16String().c_str());
     }
     return true;
 }
@@ -356,6 +355,8 @@ int CMainFrame::QuerySaveLabel() {
 std::int64_t CMainFrame::OnAppMessage(const AppMessage& message) {
     if (message.name == CDBCooperationDlg::kAddinMessage)
         return OnAddinImport(message.wParam);
+    if (message.name == kCopyTextNotifyMessage)
+        return view_ && copyTextHandler_ ? copyTextHandler_(message.wParam, message.lParam) : 0;
     if (message.name == kOutputLogSwitchMessage) {
         OnOutputLogSwitch(message.wParam);
         return 0;

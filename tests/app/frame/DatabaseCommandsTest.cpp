@@ -408,7 +408,7 @@ TEST_F(DatabaseCommandsTest, TextFitWarningOncePerObject) {
     EXPECT_EQ(texts[0]->fitWarning, 0);
 }
 
-TEST_F(DatabaseCommandsTest, LogSwitchMessage) {
+TEST_F(DatabaseCommandsTest, LogSwitchAndCopiedTextMessages) {
     const std::int32_t before = OutputLogSwitch;
     for (std::int64_t on : {1, 0, 1}) {
         DWORD error = 1;
@@ -416,6 +416,11 @@ TEST_F(DatabaseCommandsTest, LogSwitchMessage) {
         EXPECT_EQ(OutputLogSwitch, on);
     }
     OutputLogSwitch = before;
+    // The copied-text notice reaches the view's handler with its parameters.
+    DWORD error = 1;
+    EXPECT_EQ(sendFromClient({kCopyTextNotifyMessage, 1, 2}, error), 0) << "no handler yet";
+    frame->setCopyTextHandler([](std::int64_t w, std::int64_t l) { return w * 10 + l; });
+    EXPECT_EQ(sendFromClient({kCopyTextNotifyMessage, 1, 2}, error), 12);
 }
 
 } // namespace
