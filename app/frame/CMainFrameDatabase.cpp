@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -107,6 +108,12 @@ void CMainFrame::makeDatabasePane(QDockWidget* dock) {
         return messageBoxProvider().show(owner, text, messageBoxCaption(), style);
     });
     dbui::setTextHook(&installedText);
+    dbui::setImageHook([](int id) {
+        QPixmap image;
+        if (const LanguageLibrary* library = resourceLibrary())
+            image.loadFromData(library->image(static_cast<std::uint32_t>(id)));
+        return image;
+    });
     auto* paneWidget = new CDatabasePane(dock);
     CDatabasePane::Hooks hooks;
     hooks.previewRecord = [this](int record) {
@@ -128,6 +135,11 @@ void CMainFrame::makeDatabasePane(QDockWidget* dock) {
 }
 
 void CMainFrame::registerDatabaseCommands() {
+    // The end of the session takes the close road too; a refused close asks the session to wait.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
+        if (!OnClose())
+            session.cancel();
+    });
     for (std::uint32_t id = kDatabaseCommandFirst; id <= kDatabaseCommandLast; ++id)
         onCommand(id, [this, id] { OnDatabaseCommand(id); });
     for (std::uint32_t id : {33602u, 33603u, 33604u, 33607u, 33608u, 33609u})
