@@ -14,6 +14,7 @@
 #include "app/frame/LanguageLibrary.h"
 #include "app/render/CWinTextLabelObject.h"
 #include "platform/paths/KnownFolders.h"
+#include "platform/pipe/PipeConnection.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -25,6 +26,9 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using frametest::LabelAppTest;
@@ -376,6 +380,45 @@ TEST_F(DatabaseCommandsTest, AddinHandOffFromAClient) {
         modal.hide();
     }
     fs::permissions(temp, privateFolder);
+}
+
+// Another user's process that reaches the socket (its folders opened up for the test) is refused by its user
+// id: nothing is imported. Needs root, to run the sender as another user.
+TEST_F(DatabaseCommandsTest, AnotherUsersHandOffIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to send as another user";
+    const fs::path folder = appMessageFolder();
+    for (fs::path p = folder; p != root.path().parent_path() && !p.empty(); p = p.parent_path())
+        fs::permissions(p, fs::perms::all);
+    for (const auto& entry : fs::directory_iterator(folder))
+        fs::permissions(entry.path(), fs::perms::all);
+    const int refusedBefore = frametest::app().messageServer().refusedPeers();
+    const std::vector<std::uint8_t> message = encodeAppMessage({CDBCooperationDlg::kAddinMessage, 0, 0});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(4);
+        platform::PipeClientOptions options;
+        options.folder = folder;
+        platform::PipeConnection connection;
+        if (platform::PipeConnection::connect(u"\\\\.\\pipe\\KbxApp", options, 1000, connection) !=
+            ERROR_SUCCESS)
+            ::_exit(2);
+        std::vector<std::uint8_t> reply;
+        const bool answered = connection.writeMessage(message, 1000) == ERROR_SUCCESS &&
+                              connection.readMessage(reply, 1000) == ERROR_SUCCESS;
+        ::_exit(answered ? 3 : 0);
+    }
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QApplication::processEvents();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no connection, 3: answered, 4: no other user";
+    EXPECT_EQ(frametest::app().messageServer().refusedPeers(), refusedBefore + 1);
+    EXPECT_TRUE(importedKinds.empty());
 }
 
 TEST_F(DatabaseCommandsTest, TextFitWarningOncePerObject) {
