@@ -60,6 +60,7 @@ Database* currentDatabase() {
 CDatabasePane::CDatabasePane(QWidget* parent)
     : QWidget(parent), grid_(new CDatabaseGrid(DatabaseGridData(), this)), updateTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("DatabasePane"));
+    setContextMenuPolicy(Qt::PreventContextMenu);
     kbxlog::debug(u"Database Pane:Construct");
     grid_->CreateRowHeader();
     edit_ = makeButton(IdEdit, kToolButtons[0].tooltip);

@@ -8,7 +8,9 @@
 #include "Models/core/Database/KbxDatabase.h"
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "app/database/CDBCooperationDlg.h"
+#include "app/database/CDatabaseGrid.h"
 #include "app/database/CDatabasePane.h"
+#include "app/database/CMiniGridRowHeader.h"
 #include "app/database/ImportDialogHooks.h"
 #include "app/frame/AppMessageChannel.h"
 #include "app/frame/LanguageLibrary.h"
@@ -18,6 +20,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <sys/wait.h>
@@ -257,6 +262,54 @@ TEST_F(DatabaseCommandsTest, SaveWritesThePaneFileAndKeepsTheFlagWhenItCannot) {
     EXPECT_EQ(promptsShown, 1);
     EXPECT_TRUE(fs::is_regular_file(chosen));
     EXPECT_EQ(pane->m_strFilePath, winPath(chosen));
+}
+
+TEST_F(DatabaseCommandsTest, DatabaseMenuAndItsEnablingRules) {
+    QMenu* databaseMenu = nullptr;
+    for (QAction* action : frame->menuBar()->actions())
+        if (action->menu())
+            for (QAction* item : action->menu()->actions())
+                if (item->data().toUInt() == 33606)
+                    databaseMenu = action->menu();
+    ASSERT_NE(databaseMenu, nullptr);
+    std::set<std::uint32_t> inMenu;
+    for (QAction* item : databaseMenu->actions())
+        inMenu.insert(item->data().toUInt());
+    for (std::uint32_t id = 33600; id <= 33610; ++id)
+        EXPECT_TRUE(inMenu.count(id)) << id;
+
+    // With no database in the set, only the commands that make or find one stay enabled.
+    const std::set<std::uint32_t> needADatabase = {33602, 33603, 33604, 33607, 33608, 33609};
+    for (bool withDatabase : {true, false}) {
+        if (!withDatabase)
+            manager().getDatabase()->databases.clear();
+        for (std::uint32_t id = 33600; id <= 33610; ++id)
+            EXPECT_EQ(frametest::app().router().update(id).enabled(),
+                      withDatabase || !needADatabase.count(id))
+                << id << (withDatabase ? " with" : " without") << " a database";
+    }
+}
+
+TEST_F(DatabaseCommandsTest, FieldNamesAndRecordEditingReachThePane) {
+    CMainFrame::DatabaseDialogHooks h = hooks();
+    int recordDialogs = 0;
+    h.editFieldNames = [](QWidget*) { return true; };
+    h.recordDialog = [&](QWidget*, Database& copy, std::int32_t& index) {
+        ++recordDialogs;
+        copy.records.pop_back();
+        index = 0;
+        return true;
+    };
+    CMainFrame::setDatabaseDialogHooks(h);
+    manager().setSaveNeeded(0);
+    frame->OnDatabaseCommand(33609);
+    EXPECT_EQ(manager().saveNeeded, 1) << "the field-name editor's rebuild marks the database";
+    manager().setSaveNeeded(0);
+    frame->OnDatabaseCommand(33608);
+    EXPECT_EQ(recordDialogs, 1);
+    EXPECT_EQ(manager().getDatabase()->firstDatabase()->records.size(), 2u);
+    EXPECT_EQ(pane->grid()->model()->rowCount(), 2);
+    EXPECT_EQ(manager().saveNeeded, 1);
 }
 
 TEST_F(DatabaseCommandsTest, CloseRoad) {
