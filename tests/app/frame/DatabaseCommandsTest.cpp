@@ -46,6 +46,8 @@ class DatabaseCommandsTest : public LabelAppTest {
 protected:
     void SetUp() override {
         LabelAppTest::SetUp();
+        if (HasFatalFailure())
+            return;
         CMainFrame::setDatabaseDialogHooks(hooks());
         pane = frame->databasePane();
         ASSERT_NE(pane, nullptr);
