@@ -275,8 +275,12 @@ TEST_F(DatabaseCommandsTest, DatabaseMenuAndItsEnablingRules) {
                     databaseMenu = action->menu();
     ASSERT_NE(databaseMenu, nullptr);
     std::set<std::uint32_t> inMenu;
-    for (QAction* item : databaseMenu->actions())
+    for (QAction* item : databaseMenu->actions()) {
         inMenu.insert(item->data().toUInt());
+        if (item->menu())
+            for (QAction* sub : item->menu()->actions())
+                inMenu.insert(sub->data().toUInt());
+    }
     for (std::uint32_t id = 33600; id <= 33610; ++id)
         EXPECT_TRUE(inMenu.count(id)) << id;
 
