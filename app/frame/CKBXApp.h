@@ -64,6 +64,8 @@ public:
 
     bool InitInstance() override;
     int ExitInstance() override;
+    // The per-user socket of the messages from other programs.
+    const AppMessageServer& messageServer() const { return messages_; }
 
     // Registers the context menus by name (the Edit popup, menu 151, under the name of string 10400).
     void PreLoadState();

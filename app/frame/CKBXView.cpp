@@ -9,10 +9,13 @@
 #include "app/frame/CRulerView.h"
 #include "app/render/CWinLabelObject.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -458,4 +461,10 @@ void CKBXView::paintEvent(QPaintEvent*) {
     renderBuffer();
     QPainter painter(viewport());
     painter.drawImage(QPoint(0, 0), buffer_, QRect(QPoint(scrollX(), scrollY()), viewport()->size()));
+    // The texts that did not fit are told about once the paint is over.
+    if (m_pFrame && m_bCheckTextFit == 1)
+        QTimer::singleShot(0, m_pFrame,
+                           [frame = m_pFrame, focus = QPointer<QWidget>(QApplication::focusWidget())] {
+                               frame->OnCheckTextFit(focus.data());
+                           });
 }

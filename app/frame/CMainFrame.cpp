@@ -6,6 +6,7 @@
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/KbxLabelManager.h"
+#include "app/database/CDatabasePane.h"
 #include "app/frame/CFormatToolBar.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
@@ -41,7 +42,6 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
@@ -56,8 +56,6 @@ constexpr std::uint32_t kStringFirstFieldName = 10225;
 constexpr std::uint32_t kStringZoomFirst = 10070;
 constexpr std::uint32_t kStringSaveDatabase = 10220;
 constexpr std::uint32_t kStringLinkDatabase = 10269;
-constexpr std::uint32_t kStringDatabaseVersion = 10209;
-constexpr std::uint32_t kStringDatabaseFilter = 10221;
 constexpr std::uint32_t kStatusIndicators[] = {59137, 59138, 59139};
 constexpr std::uint32_t kDrawingCommands[] = {33404, 33405, 33406};
 constexpr int kFieldCount = 22;
@@ -161,6 +159,7 @@ CMainFrame::CMainFrame(CKBXDoc* document) : document_(document) {
         onCommand(kRecentTemplateFirst + std::uint32_t(i), [this, i] { openRecent(1, i); });
         onCommand(kRecentLabelTypeFirst + std::uint32_t(i), [this, i] { openRecent(2, i); });
     }
+    registerDatabaseCommands();
     view_->m_pFrame = this;
     view_->OnInitialUpdate();
     splash_.ShowSplash();
@@ -304,12 +303,8 @@ void CMainFrame::makePanes() {
     auto* database = new QDockWidget(resourceString(kStringDatabasePane), this);
     database->setObjectName(idName(kDatabasePane));
     database->setFeatures(QDockWidget::DockWidgetMovable);
-    auto* grid = new QTableWidget(database);
-    grid->setObjectName(QStringLiteral("DatabaseGrid"));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    database->setWidget(grid);
-    databaseWidget_ = grid;
     addDockWidget(Qt::BottomDockWidgetArea, database);
+    makeDatabasePane(database);
 }
 
 void CMainFrame::loadDefaultDatabase() {
@@ -385,33 +380,26 @@ int CMainFrame::QuerySaveDatabase(int variant, int force) {
     }
     const int answer = ShowMessageById(variant == 0 ? kStringSaveDatabase : kStringLinkDatabase, this,
                                        mb::YESNOCANCEL | mb::ICONWARNING);
-    if (answer == mb::IDCANCEL)
-        return -1;
     if (answer == mb::IDNO)
         return 0;
-    if (answer == mb::IDYES && set) {
-        std::u16string path = set->filePath.str();
+    // A box that could not be shown answers nothing: nothing is given up on its behalf.
+    if (answer != mb::IDYES)
+        return -1;
+    if (set) {
+        std::u16string path = databasePane() ? databasePane()->m_strFilePath : std::u16string();
         if (path.empty()) {
-            std::u16string chosen;
-            std::u16string documents;
-            if (getDocumentsFolder(documents))
-                chosen = nativePathOf(documents + u"\\Database").u16string();
-            if (!PromptForFile(this, chosen, true, resourceString(kStringDatabaseFilter))) {
+            if (!chooseDatabaseFile(path)) {
                 kbxlog::info(u"Save Database:Cancel:Click");
                 return -1;
             }
             kbxlog::info(u"Save Database:Save:Click");
-            path = modelPathOf(chosen);
-            const QString title = QFileInfo(QString::fromStdU16String(chosen)).completeBaseName();
-            set->name.assign(title.toStdU16String().c_str());
-            set->filePath.assign(path.c_str());
         }
-        // The database file is replaced only by a complete new one; a folder of that name is never removed.
-        const std::u16string version = resourceString(kStringDatabaseVersion).toStdU16String();
-        if (!kbxpaths::isFolder(path) &&
-            manager->saveDatabase(path.c_str(), version.c_str(), DatabaseManager::kKindDatabase) == 0 &&
-            document_)
-            document_->SetModifiedFlag(false);
+        // The label's own modified flag is the label's business: saving the database leaves it alone.
+        if (!writeDatabaseFile(path))
+            return -1;
+        set->filePath.assign(path.c_str());
+        if (databasePane())
+            databasePane()->m_strFilePath = path;
     }
     kbxlog::debug(u"Set Judgment of Necessity about Save of Database: Call");
     manager->setSaveNeeded(0);
@@ -551,6 +539,10 @@ bool CMainFrame::RestoreWorkspace() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!OnClose()) {
+        event->ignore();
+        return;
+    }
     splash_.OnTimer(1);
     SaveWorkspace();
     FrameWindow::closeEvent(event);

@@ -15,7 +15,9 @@
 #include <string>
 
 class CFormatToolBar;
+class CDatabasePane;
 class CKBXDoc;
+class Database;
 class CKBXView;
 class CNavigationBar;
 class CObjManagementPane;
@@ -53,6 +55,23 @@ public:
         std::function<int()> firstSelectedRow; // -1 when no row is selected
     };
 
+    // The database dialogs above this library (the program installs them; tests script them). A dialog
+    // without a hook is not shown and counts as cancelled; import and the add-in hand-off default to the
+    // import dialog.
+    struct DatabaseDialogHooks {
+        std::function<bool(QWidget* owner)> chooseTemplate;
+        // On OK: the chosen file (Windows path text) and the hit's row and field (-1 for none).
+        std::function<bool(QWidget* owner, std::u16string& path, int& row, int& field)> search;
+        std::function<void(QWidget* owner)> registerFieldList;
+        std::function<void(QWidget* owner)> deleteFieldList;
+        std::function<void(QWidget* owner)> exportDatabase;
+        std::function<bool(QWidget* owner)> editFieldNames;
+        std::function<bool(QWidget* owner)> importDatabase;
+        std::function<bool(std::int64_t kind, QWidget* owner)> importAddinData;
+        std::function<bool(QWidget* owner, Database& workingCopy, std::int32_t& index)> recordDialog;
+    };
+    static void setDatabaseDialogHooks(DatabaseDialogHooks hooks);
+
     explicit CMainFrame(CKBXDoc* document);
     ~CMainFrame() override;
 
@@ -77,6 +96,24 @@ public:
     virtual void ShowDatabasePaneOnce(const std::u16string& text);
     // Asks whether to save the database's unsaved changes: 1 go on, 0 not saved, -1 cancelled.
     int QuerySaveDatabase(int variant, int force);
+    // Asks whether to save the changed label: 0 the caller must stop, 1 go on.
+    int QuerySaveLabel();
+    CDatabasePane* databasePane() const;
+    // The Database menu (33600 to 33610).
+    void OnDatabaseCommand(std::uint32_t id);
+    // The add-in hand-off: -1 while a modal dialog is open, else 0 (the import runs from the event loop).
+    std::int64_t OnAddinImport(std::int64_t kind);
+    void OnOutputLogSwitch(std::int64_t on);
+    // After the view painted: warns once per shrinking text object whose text did not fit; the focus goes
+    // back to focus after a warning.
+    void OnCheckTextFit(QWidget* focus);
+    // The close road: false when the window is to stay open.
+    bool OnClose();
+    std::int64_t OnAppMessage(const AppMessage& message) override;
+    // The copied-text notice goes on to the view's paste of the clipboard text, which the view side installs;
+    // without one (or before the view exists) the notice is answered 0.
+    using CopyTextHandler = std::function<std::int64_t(std::int64_t wParam, std::int64_t lParam)>;
+    void setCopyTextHandler(CopyTextHandler handler) { copyTextHandler_ = std::move(handler); }
     void FillRecentLists();
     // The object pane rewrites its rows from the label's objects.
     void UpdateObjectList();
@@ -140,6 +177,17 @@ private:
     void registerOptionCommands();
     void loadDefaultDatabase();
     void openRecent(int list, int index);
+    void registerDatabaseCommands();
+    void makeDatabasePane(QDockWidget* dock);
+    // Writes the current database to path; false (save-needed kept, the failure shown) when it was not.
+    bool writeDatabaseFile(const std::u16string& path);
+    // The file dialog of the database saves; false when cancelled. path: the chosen Windows path.
+    bool chooseDatabaseFile(std::u16string& path);
+    // Saving before a command replaces the database; false when the command is to end.
+    bool saveBeforeReplace();
+    // The question before a command replaces the database: false when the command is to end.
+    bool askBeforeReplace(bool& answeredNo);
+    void runAddinImport(std::int64_t kind);
 
     CKBXDoc* document_;
     CKBXView* view_ = nullptr;
@@ -155,6 +203,7 @@ private:
     CFormatToolBar* formatBar_ = nullptr;
     CSplashWnd splash_;
     int closingGuard_ = 0;
+    CopyTextHandler copyTextHandler_;
 };
 
 // The start of the program with the label document, this frame and its view.

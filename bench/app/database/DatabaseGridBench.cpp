@@ -2,7 +2,9 @@
 // its last row. The grid reads only the rows it draws, so neither depends on the number of records.
 
 #include "CDatabaseGrid.h"
+#include "CDatabasePane.h"
 #include "CMiniGridRowHeader.h"
+#include "ImportDialogHooks.h"
 
 #include "Models/core/Database/KbxDatabase.h"
 #include "Models/core/Database/KbxDatabaseManager.h"
@@ -83,12 +85,32 @@ void ScrollOnePage100k(benchmark::State& state) {
 }
 BENCHMARK(ScrollOnePage100k)->Unit(benchmark::kMillisecond);
 
+// The whole pane (tool row, grid, row header) from a rebuild over the held records to its painted last page.
+void OpenPane100kAndScrollToEnd(benchmark::State& state) {
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(1000, 600);
+        auto* pane = new CDatabasePane(&window);
+        pane->setGeometry(0, 0, 1000, 600);
+        pane->RebuildGrid();
+        window.show();
+        pane->grid()->scrollToBottom();
+        pane->grid()->viewport()->repaint();
+        pane->grid()->rowHeader()->viewport()->repaint();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(pane);
+    }
+}
+BENCHMARK(OpenPane100kAndScrollToEnd)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     fillDatabase();
+    // No language library here: a missing text's box answers at once.
+    dbimport::setMessageHook([](QWidget*, const QString&, std::uint32_t) { return 1; });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

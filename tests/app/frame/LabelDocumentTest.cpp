@@ -5,12 +5,15 @@
 #include "FrameTestSupport.h"
 #include "LabelTestSupport.h"
 
+#include "app/database/CDatabasePane.h"
+
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/KbxLabelManager.h"
 #include "TempRoot.h"
 #include "app/commands/CCommandHistory.h"
 #include "app/commands/EditCommands.h"
+#include "app/database/CDatabasePane.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CMainFrame.h"
 #include "app/frame/FileDialogs.h"
@@ -267,7 +270,9 @@ TEST_F(LabelDocumentTest, DatabaseQuestionAnswers) {
     DatabaseSet* set = manager->getDatabase();
     ASSERT_NE(set, nullptr);
     const std::filesystem::path databaseFile = documentsFolder() / "Customers.kxdb";
-    set->filePath.assign(modelPathOf(databaseFile.u16string()).c_str());
+    // The pane's file is the one target of the database saves.
+    ASSERT_NE(frame->databasePane(), nullptr);
+    frame->databasePane()->m_strFilePath = modelPathOf(databaseFile.u16string());
     struct Row {
         std::uint8_t saveNeeded;
         int suppress;
@@ -300,7 +305,8 @@ TEST_F(LabelDocumentTest, DatabaseQuestionAnswers) {
             EXPECT_EQ(boxes.shown[0].text, resourceString(10220)) << "row " << i;
         }
         EXPECT_EQ(std::filesystem::is_regular_file(databaseFile), r.written) << "row " << i;
-        EXPECT_EQ(document->IsModified(), !r.written) << "row " << i;
+        EXPECT_TRUE(document->IsModified())
+            << "row " << i << ": a database save leaves the label's flag alone";
     }
     frametest::app().SuppressDatabaseQuestion = 0;
     // Asked without force, a label that uses no field asks nothing.
@@ -313,8 +319,9 @@ TEST_F(LabelDocumentTest, DatabaseQuestionAnswers) {
     std::filesystem::create_directories(databaseFile);
     std::filesystem::create_directories(databaseFile / "inside");
     boxes.answers.push_back(mb::IDYES);
-    EXPECT_EQ(frame->QuerySaveDatabase(0, 1), 1);
+    EXPECT_EQ(frame->QuerySaveDatabase(0, 1), -1) << "nothing was saved: the caller must not go on";
     EXPECT_TRUE(std::filesystem::is_directory(databaseFile / "inside"));
+    EXPECT_EQ(manager->saveNeeded, 1);
 }
 
 TEST_F(LabelDocumentTest, RecentLabelsKeepEightWithFavourites) {
