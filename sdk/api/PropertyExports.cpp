@@ -11,34 +11,30 @@
 
 #include "CommLib/ByteFields.h"
 
+#include "platform/spooler/PrinterRecords.h"
+
 #include <cstring>
 
 namespace {
 
 constexpr DWORD kInfoTimeoutMs = 1000;
-constexpr std::size_t kPrinterInfoSize = 136;
-constexpr std::size_t kPrinterNameChars = 64; // the record's name field: UTF-16, zero-terminated
-constexpr std::size_t kFormEntrySize = 130;
-constexpr std::size_t kFormNameChars = 64;
-constexpr std::size_t kMostForms = 4096; // an end the list must reach
+constexpr std::size_t kMostNameChars = 260; // a printer name's limit
+constexpr std::size_t kMostForms = 4096;    // an end the list must reach
 
 DWORD printerNameOf(DWORD handle, std::u16string& name) {
     const SdkEntryPoints* sdk = Sdk();
     if (!sdk)
         return ERROR_MOD_NOT_FOUND;
-    std::uint8_t info[kPrinterInfoSize] = {};
+    platform::PRINTER_INFO_2W info{};
     DWORD written = 0, returned = 0;
-    if (const DWORD e = sdk->DevIoCtrl(handle, u"SDK_GET_PRINTER_INFO2", nullptr, 0, &written, info,
+    if (const DWORD e = sdk->DevIoCtrl(handle, u"SDK_GET_PRINTER_INFO2", nullptr, 0, &written, &info,
                                        sizeof info, &returned, kInfoTimeoutMs);
         e != 0)
         return e;
     name.clear();
-    for (std::size_t i = 0; i < kPrinterNameChars; ++i) {
-        const char16_t c = commlib::getU16(info, 2 * i);
-        if (!c)
-            break;
-        name += c;
-    }
+    // The name is the library's own copy, valid while the handle is open.
+    for (std::size_t i = 0; info.pPrinterName && i < kMostNameChars && info.pPrinterName[i]; ++i)
+        name += info.pPrinterName[i];
     return name.empty() ? DWORD(ERROR_INVALID_PRINTER_NAME) : DWORD(0);
 }
 
@@ -55,21 +51,12 @@ DWORD formsOf(DWORD handle, std::vector<FormEntry>& out) {
     out.clear();
     if (!entries)
         return ERROR_INVALID_DATA;
-    for (std::size_t k = 0; k < kMostForms; ++k) {
-        const std::span<const std::uint8_t> entry(entries + k * kFormEntrySize, kFormEntrySize);
-        FormEntry f;
-        for (std::size_t i = 0; i < kFormNameChars; ++i) {
-            const char16_t c = commlib::getU16(entry, 2 * i);
-            if (!c)
-                break;
-            f.name += c;
-        }
-        f.id = commlib::getU16(entry, 2 * kFormNameChars);
-        if (f.id == 0)
-            return 0;
-        out.push_back(std::move(f));
-    }
-    return ERROR_INVALID_DATA;
+    std::vector<platform::FormRecord> forms;
+    if (!platform::decodeFormList(entries, kMostForms, forms))
+        return ERROR_INVALID_DATA;
+    for (platform::FormRecord& f : forms)
+        out.push_back({std::move(f.name), f.id});
+    return 0;
 }
 
 // The model and forms of the handle's printer.

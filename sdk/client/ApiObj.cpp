@@ -6,6 +6,7 @@
 #define KBX_LOG_SOURCE ".\\ApiObj.cpp"
 #include "CltLog.h"
 
+#include "CommLib/ModelDefinition.h"
 #include "CommLib/tcpPort.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
@@ -154,6 +155,7 @@ DWORD CApiObj::Init(const char16_t* name, DWORD options) {
             return sdk::kErrSessionOpen;
         }
         portName_ = NormalizePortName(info.portName);
+        printerInfo_ = std::make_unique<platform::PrinterInfo2Copy>(info);
     }
     openOptions_ = options;
     KBX_KLOG(LOG_TRACE, u"[%s]", name);
@@ -533,13 +535,31 @@ DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWO
         written = inLen;
         break;
     }
-    case SDK_CODE_GET_FORM_INFO:
-        returned = 8;
-        r = outLen < 8 ? DWORD(ERROR_INSUFFICIENT_BUFFER) : DWORD(ERROR_NO_DATA);
+    case SDK_CODE_GET_FORM_INFO: {
+        const std::uint8_t* list = nullptr;
+        returned = sizeof list;
+        if (!out || outLen < sizeof list) {
+            KBX_KLOG(LOG_ERROR, u"The data area is too small.");
+            r = ERROR_INSUFFICIENT_BUFFER;
+        } else if (formList_.empty() && (r = LoadFormList()) != 0) {
+            KBX_KLOG(LOG_ERROR, u"No form info data.");
+        } else {
+            list = formList_.data();
+            std::memcpy(out, &list, sizeof list);
+        }
         break;
+    }
     case SDK_CODE_GET_PRINTER_INFO2:
-        returned = 136;
-        r = outLen < 136 ? DWORD(ERROR_INSUFFICIENT_BUFFER) : DWORD(50);
+        returned = sizeof(platform::PRINTER_INFO_2W);
+        if (!out || outLen < returned) {
+            KBX_KLOG(LOG_ERROR, u"The data area is too small.");
+            r = ERROR_INSUFFICIENT_BUFFER;
+        } else if (!printerInfo_) {
+            KBX_KLOG(LOG_ERROR, u"No printer info data.");
+            r = 50;
+        } else {
+            std::memcpy(out, &printerInfo_->record(), returned);
+        }
         break;
     default:
         KBX_KLOG(LOG_TRACE, u"[%04d] AccessToSrv(ControlCode:0x%08x)", int(callNo), code);
@@ -563,6 +583,28 @@ DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWO
             r = e;
     }
     return r;
+}
+
+// The driver's papers of the session's printer, as the device capabilities of the printer name them.
+DWORD CApiObj::LoadFormList() {
+    if (!printerInfo_)
+        return ERROR_NO_DATA;
+    platform::PrinterHandle printer;
+    if (const DWORD e = platform::openPrinter(printerInfo_->info().printerName, printer)) {
+        KBX_KLOG(LOG_ERROR, u"OpenPrinter [pszName:%s, err:%d]", printerInfo_->info().printerName.c_str(),
+                 int(e));
+        return ERROR_NO_DATA;
+    }
+    const ModelDefinition* model = GetDevData(&printer);
+    std::vector<platform::FormRecord> forms;
+    if (model && model->paper)
+        for (const PaperEntry& p : model->paper->papers)
+            if (p.paperId > 0 && p.name)
+                forms.push_back({p.name, std::uint16_t(p.paperId)});
+    if (forms.empty())
+        return ERROR_NO_DATA;
+    formList_ = platform::encodeFormList(forms);
+    return 0;
 }
 
 DWORD CApiObj::ControlDirect(WORD callNo, const BYTE* cmd, DWORD length, BYTE* out, DWORD size, DWORD* needed,

@@ -9,6 +9,8 @@
 
 #include "sdk/common/SdkIpc.h"
 
+#include "platform/spooler/PrinterRecords.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +56,7 @@ private:
                           DWORD timeoutMs, DWORD sendTimeoutMs);
     DWORD controlRawData(WORD callNo, DWORD code, BYTE* out, DWORD outLen, DWORD& returned);
     DWORD controlAsb(WORD callNo, int method, BYTE* out, DWORD outLen, DWORD& returned);
+    DWORD LoadFormList();
 
     CCallBackF cbStatus_{0};
     CCallBackF cbScanner_{1};
@@ -62,6 +65,10 @@ private:
     std::u16string portName_;
     DWORD openOptions_ = 0;
     std::unique_ptr<CCmdDatabase> cmdDatabase_;
+    // The session's printer (none for a session opened on a port) and its paper list, built when first
+    // asked; both are handed out by address and live as long as the session.
+    std::unique_ptr<platform::PrinterInfo2Copy> printerInfo_;
+    std::vector<std::uint8_t> formList_;
     std::atomic<int> cancel_{0};
     DWORD defaultWriteTimeout_ = 0;
     std::timed_mutex ctrlTurn_;

@@ -1,5 +1,6 @@
 #include "platform/spooler/Spooler.h"
 #include "platform/spooler/BuiltinSpooler.h"
+#include "platform/spooler/PrinterRecords.h"
 
 #include "TempRoot.h"
 
@@ -180,4 +181,44 @@ TEST(BuiltinSpooler, PrinterNamesFoldBeyondAscii) {
     EXPECT_EQ(spoolerBackend().deletePrinter(upper.printerName), ERROR_SUCCESS);
     EXPECT_EQ(spoolerBackend().enumPrinters(all), ERROR_SUCCESS);
     EXPECT_TRUE(all.empty());
+}
+
+TEST(PrinterRecords, FormListEndsWithItsClosingEntryAndKeepsWhatFits) {
+    const std::u16string longName(70, u'x');
+    const std::vector<FormRecord> forms = {
+        {u"A4", 566}, {u"no id", 0}, {longName, 40}, {u"\u00e9t\u00e9", 1332}};
+    const std::vector<std::uint8_t> list = encodeFormList(forms);
+    ASSERT_EQ(list.size(), 4 * kFormEntrySize) << "three forms and the closing entry";
+    std::vector<FormRecord> back;
+    ASSERT_TRUE(decodeFormList(list.data(), 4, back));
+    const std::vector<std::pair<std::u16string, std::uint16_t>> expected = {
+        {u"A4", 566}, {longName.substr(0, kFormNameChars), 40}, {u"\u00e9t\u00e9", 1332}};
+    ASSERT_EQ(back.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(back[i].name, expected[i].first) << "row " << i;
+        EXPECT_EQ(back[i].id, expected[i].second) << "row " << i;
+    }
+    EXPECT_FALSE(decodeFormList(list.data(), 3, back)) << "a list that does not end within its bound";
+}
+
+TEST(PrinterRecords, PrinterInformationPointsIntoItsOwnCopy) {
+    PrinterInfo info;
+    info.printerName = u"Receipt";
+    info.portName = u"USB001";
+    info.driverName = u"driver";
+    info.devMode = {1, 2, 3};
+    info.status = PRINTER_STATUS_PAUSED;
+    const PrinterInfo2Copy copy(info);
+    info.printerName = u"changed";
+    info.devMode.clear();
+    const PRINTER_INFO_2W& r = copy.record();
+    EXPECT_EQ(std::u16string(r.pPrinterName), u"Receipt");
+    EXPECT_EQ(std::u16string(r.pPortName), u"USB001");
+    EXPECT_EQ(std::u16string(r.pDriverName), u"driver");
+    EXPECT_EQ(std::u16string(r.pDatatype), u"RAW");
+    ASSERT_NE(r.pDevMode, nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(r.pDevMode, r.pDevMode + 3), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(r.Status, PRINTER_STATUS_PAUSED);
+    EXPECT_EQ(r.pServerName, nullptr);
+    EXPECT_EQ(PrinterInfo2Copy(PrinterInfo{}).record().pDevMode, nullptr) << "no device mode, no pointer";
 }

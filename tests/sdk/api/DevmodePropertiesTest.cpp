@@ -11,7 +11,7 @@
 #include "CommLib/ByteFields.h"
 #include "CommLib/OEMDevmode.h"
 
-#include "platform/spooler/Spooler.h"
+#include "platform/spooler/PrinterRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -375,8 +375,10 @@ DWORD fakeDevIoCtrl(DWORD handle, const char16_t* name, const void*, DWORD, DWOR
         return ERROR_INVALID_HANDLE;
     const std::u16string value = name ? name : u"";
     if (value == u"SDK_GET_PRINTER_INFO2" && outLength == 136) {
-        const std::u16string printer = u"Receipt";
-        std::memcpy(out, printer.data(), printer.size() * 2);
+        static std::u16string printer = u"Receipt";
+        platform::PRINTER_INFO_2W info{};
+        info.pPrinterName = printer.data();
+        std::memcpy(out, &info, sizeof info);
         *returned = 136;
         return 0;
     }

@@ -4,12 +4,16 @@
 #include "ApiOnService.h"
 
 #include "KbxVqApi.h"
+#include "SdkEntryPoints.h"
 #include "Session.h"
 
 #include "CommLib/BarcodeData.h"
+#include "CommLib/ByteFields.h"
+#include "CommLib/ModelDefinition.h"
+#include "CommLib/OEMDevmode.h"
 
 #include "platform/codepage/CodePage.h"
-#include "platform/spooler/Spooler.h"
+#include "platform/spooler/PrinterRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +81,15 @@ protected:
         EXPECT_EQ(kbxtest::firstDifference(expected, Bytes(got.begin() + std::ptrdiff_t(before), got.end())),
                   "")
             << what;
+    }
+
+    // A printer of the series in the spooler, on the emulator's port.
+    platform::PrinterInfo seriesPrinter(const std::u16string& name) const {
+        platform::PrinterInfo printer;
+        printer.printerName = name;
+        printer.driverName = u"DNL KBX576VQ";
+        printer.portName = env_.port();
+        return printer;
     }
 
     ApiOnService env_;
@@ -223,10 +236,7 @@ TEST_F(ExportsOnService, StatusChangesReachTheFunction) {
 } // namespace
 
 TEST_F(ExportsOnService, APrinterOfTheSeriesByItsName) {
-    platform::PrinterInfo printer;
-    printer.printerName = u"Receipt VQ";
-    printer.driverName = u"DNL KBX576VQ";
-    printer.portName = env_.port();
+    const platform::PrinterInfo printer = seriesPrinter(u"Receipt VQ");
     ASSERT_EQ(platform::spoolerBackend().setPrinter(printer), 0u);
     const int h = OpenMonPrinterW(2, u"Receipt VQ");
     ASSERT_GE(h, 1);
@@ -235,5 +245,103 @@ TEST_F(ExportsOnService, APrinterOfTheSeriesByItsName) {
     EXPECT_EQ(OpenMonPrinterW(3, u"Receipt VQ"), -100) << "nor a customer display";
     expectSent([&] { return OpenDrawer(h, 1, 2); }, {0x10, 0x14, 0x01, 0x00, 0x02},
                "drawer 1 by the printer");
+    EXPECT_EQ(CloseMonPrinter(h), 0);
+}
+
+namespace {
+
+constexpr std::size_t kPublicSize = 220, kPaperSize = 78;
+
+// A wide device mode with the served model's default private part closing its driver-extra area.
+Bytes defaultDevmode() {
+    Bytes dm(kPublicSize + kOEMDevmodeSize, 0);
+    commlib::putU16(dm, 68, kPublicSize);
+    commlib::putU16(dm, 70, kOEMDevmodeSize);
+    commlib::putI16(dm, 76, 1);
+    commlib::putU16(dm, kPaperSize, 9);
+    commlib::putI16(dm, 92, 1);
+    OEMDevmode part;
+    SetDefaultOEMDevmode(part, *FindModelDefinition(u"DNL KBX576VQ"));
+    part.write(std::span<std::uint8_t, kOEMDevmodeSize>(dm.data() + kPublicSize, kOEMDevmodeSize));
+    return dm;
+}
+
+} // namespace
+
+TEST_F(ExportsOnService, PrinterPropertiesThroughTheClient) {
+    platform::PrinterInfo printer = seriesPrinter(u"Label VQ");
+    printer.devMode = defaultDevmode();
+    ASSERT_EQ(platform::spoolerBackend().setPrinter(printer), 0u);
+    const int h = OpenMonPrinterW(2, u"Label VQ");
+    ASSERT_GE(h, 1);
+
+    // The client's own records: the printer's information with its device mode, and the driver's papers.
+    const SdkEntryPoints* sdk = Sdk();
+    ASSERT_NE(sdk, nullptr);
+    platform::PRINTER_INFO_2W info{};
+    DWORD written = 0, returned = 0;
+    EXPECT_EQ(
+        sdk->DevIoCtrl(DWORD(h), u"SDK_GET_PRINTER_INFO2", nullptr, 0, &written, &info, 100, &returned, 1000),
+        122u);
+    EXPECT_EQ(returned, 136u);
+    ASSERT_EQ(sdk->DevIoCtrl(DWORD(h), u"SDK_GET_PRINTER_INFO2", nullptr, 0, &written, &info, sizeof info,
+                             &returned, 1000),
+              0u);
+    ASSERT_TRUE(info.pPrinterName && info.pPortName && info.pDriverName && info.pDevMode);
+    EXPECT_EQ(std::u16string(info.pPrinterName), printer.printerName);
+    EXPECT_EQ(std::u16string(info.pPortName), printer.portName);
+    EXPECT_EQ(std::u16string(info.pDriverName), printer.driverName);
+    EXPECT_EQ(Bytes(info.pDevMode, info.pDevMode + printer.devMode.size()), printer.devMode);
+    EXPECT_EQ(sdk->DevIoCtrl(DWORD(handle_), u"SDK_GET_PRINTER_INFO2", nullptr, 0, &written, &info,
+                             sizeof info, &returned, 1000),
+              50u)
+        << "a session on a port has no printer";
+    const std::uint8_t* list = nullptr;
+    ASSERT_EQ(sdk->DevIoCtrl(DWORD(h), u"SDK_GET_FORM_INFO", nullptr, 0, &written, &list, sizeof list,
+                             &returned, 1000),
+              0u);
+    std::vector<platform::FormRecord> forms;
+    ASSERT_TRUE(list && platform::decodeFormList(list, 64, forms));
+    ASSERT_FALSE(forms.empty());
+    EXPECT_EQ(forms[0].name, u"58 mm(54x3276mm)");
+    EXPECT_EQ(forms[0].id, 54);
+
+    struct Row {
+        const char* source;
+        int handle; // 0: the printer's session, else that handle
+        int32_t id;
+        std::uint8_t value;
+        int32_t result;
+        int paperSize; // the public paper field afterwards; -1 not checked
+    };
+    const Row rows[] = {
+        {"form 58 mm from the driver's papers", 0, 50, 3, 0, 54},
+        {"form 40 mm", 0, 50, 8, 0, 40},
+        {"form A4", 0, 50, 1, 0, 566},
+        {"Letter is not a paper of the driver", 0, 50, 0, -220, 9},
+        {"density", 0, 4, 130, 0, -1},
+        {"density out of range", 0, 4, 69, -90, -1},
+        {"the served model has no buzzer", 0, 18, 1, -90, -1},
+        {"a session on a port has no printer", -1, 4, 130, -100, -1},
+        {"a handle not open", 5, 4, 130, -60, -1},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        const int handle = r.handle == 0 ? h : r.handle < 0 ? handle_ : r.handle;
+        Bytes dm = defaultDevmode();
+        std::uint8_t v = r.value;
+        std::uint32_t n = 1;
+        EXPECT_EQ(SetProperty(handle, dm.data(), r.id, &v, &n), r.result)
+            << "row " << i << " (" << r.source << ")";
+        if (r.paperSize >= 0) {
+            EXPECT_EQ(commlib::getU16(dm, kPaperSize), r.paperSize) << "row " << i;
+        }
+        if (r.result != 0)
+            continue;
+        std::uint8_t back = 0xEE;
+        n = 1;
+        EXPECT_EQ(GetProperty(handle, dm.data(), r.id, &back, &n), 0) << "row " << i;
+        EXPECT_EQ(back, r.value) << "row " << i << " read back";
+    }
     EXPECT_EQ(CloseMonPrinter(h), 0);
 }
