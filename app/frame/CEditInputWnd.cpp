@@ -148,6 +148,7 @@ CEditInputWnd::CEditInputWnd(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::IBeamCursor);
     setAutoFillBackground(false);
+    setAcceptDrops(true);
     hide();
     registerCommands();
 }

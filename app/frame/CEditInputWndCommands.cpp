@@ -5,6 +5,7 @@
 #include "app/frame/CEditInputWnd.h"
 
 #include "Models/Common/KbxModelLog.h"
+#include "app/database/FieldDragPayload.h"
 #include "app/frame/CKBXApp.h"
 #include "app/frame/FrameDocument.h"
 #include "app/frame/LanguageLibrary.h"
@@ -14,6 +15,8 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -692,6 +695,34 @@ int CEditInputWnd::OnFieldDropFeedback(bool show, QPoint point) {
     caretPoint_ = CharIndexToPoint(show ? PointToCaretIndex(point, nullptr) : m_nCaret, false);
     update();
     return 0;
+}
+
+void CEditInputWnd::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void CEditInputWnd::dragMoveEvent(QDragMoveEvent* event) {
+    if (dbui::fieldOfPayload(event->mimeData()) <= 0) {
+        event->ignore();
+        return;
+    }
+    OnFieldDropFeedback(true, event->position().toPoint());
+    event->acceptProposedAction();
+}
+
+void CEditInputWnd::dragLeaveEvent(QDragLeaveEvent*) {
+    OnFieldDropFeedback(false, QPoint());
+}
+
+void CEditInputWnd::dropEvent(QDropEvent* event) {
+    const int field = dbui::fieldOfPayload(event->mimeData());
+    OnFieldDropFeedback(false, QPoint());
+    if (field <= 0) {
+        event->ignore();
+        return;
+    }
+    OnDropFieldLink(field, event->position().toPoint());
+    event->acceptProposedAction();
 }
 
 void CEditInputWnd::registerCommands() {

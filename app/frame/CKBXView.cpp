@@ -78,6 +78,7 @@ CKBXView::CKBXView(CKBXDoc* document, QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
     viewport()->setMouseTracking(true);
+    viewport()->setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     if (const CKBXApp* app = application())
         CKbxLabelDrawer::showOutline = app->OutlineShown;

@@ -198,9 +198,6 @@ public:
     CEditInputWnd* inPlaceEditorWindow();
     // The editor's commands, offered before the view's while it is shown.
     CommandTarget* editorCommandTarget();
-    // The label gets a text object over the whole label for copied text, which becomes its default text
-    // object when it has none (the object commands' reset); unset: copied text needs a default text object.
-    std::function<LabelObject*()> resetViewStep_;
     std::function<std::unique_ptr<InPlaceTextLayout>()> editorLayoutForTests_;
 
     // EditView.
@@ -270,6 +267,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    // A field dragged from the database grid links into the one selected text or barcode under it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void registerObjectCommands();

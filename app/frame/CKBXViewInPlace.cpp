@@ -6,6 +6,7 @@
 #include "Models/core/KbxLabelManager.h"
 #include "app/commands/CCommandHistory.h"
 #include "app/commands/EditCommands.h"
+#include "app/database/FieldDragPayload.h"
 #include "app/frame/CEditInputWnd.h"
 #include "app/frame/CKBXApp.h"
 #include "app/frame/CKBXDoc.h"
@@ -17,6 +18,8 @@
 #include "app/render/StyledTextParagraphs.h"
 
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -182,8 +185,11 @@ int CKBXView::OnCopyTextNotify() {
         if (isDefault && !target)
             target = object;
     }
-    if ((!m_pEditor || !target) && resetViewStep_)
-        target = resetViewStep_();
+    // Without an editor yet or a default text, a text over the whole label is added and opened in the editor.
+    if (!m_pEditor || !target) {
+        ResetView();
+        target = nullptr;
+    }
     if (target && (!m_pEditor || !m_pEditor->isVisible()))
         EditTextObject(target);
     viewport()->update();
@@ -250,4 +256,30 @@ int CKBXView::OnFieldLinkDrop(int field, QPoint screen) {
     if (OnQueryFieldLinkDrop(screen))
         InsertFieldLink(field);
     return 0;
+}
+
+void CKBXView::dragEnterEvent(QDragEnterEvent* event) {
+    // Entering takes any field so that the moves over the label follow; each move says whether it drops.
+    if (dbui::fieldOfPayload(event->mimeData()) > 0)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CKBXView::dragMoveEvent(QDragMoveEvent* event) {
+    const QPoint screen = viewport()->mapToGlobal(event->position().toPoint());
+    if (dbui::fieldOfPayload(event->mimeData()) > 0 && OnQueryFieldLinkDrop(screen))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CKBXView::dropEvent(QDropEvent* event) {
+    const int field = dbui::fieldOfPayload(event->mimeData());
+    if (field <= 0) {
+        event->ignore();
+        return;
+    }
+    OnFieldLinkDrop(field, viewport()->mapToGlobal(event->position().toPoint()));
+    event->acceptProposedAction();
 }

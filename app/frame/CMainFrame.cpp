@@ -129,6 +129,9 @@ CMainFrame::CMainFrame(CKBXDoc* document) : document_(document) {
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new CKBXView(document, client);
     layout->addWidget(view_, 0, 0);
+    // The capture tool's copied-text notice goes to the view, which pastes it into the default text.
+    setCopyTextHandler(
+        [this](std::int64_t, std::int64_t) -> std::int64_t { return view_ ? view_->OnCopyTextNotify() : 0; });
     setCentralWidget(client);
 
     makePanes();

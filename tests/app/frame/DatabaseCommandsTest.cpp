@@ -13,13 +13,16 @@
 #include "app/database/CMiniGridRowHeader.h"
 #include "app/database/ImportDialogHooks.h"
 #include "app/frame/AppMessageChannel.h"
+#include "app/frame/CEditInputWnd.h"
 #include "app/frame/LanguageLibrary.h"
 #include "app/render/CWinTextLabelObject.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/pipe/PipeConnection.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -518,9 +521,20 @@ TEST_F(DatabaseCommandsTest, LogSwitchAndCopiedTextMessages) {
         EXPECT_EQ(OutputLogSwitch, on);
     }
     OutputLogSwitch = before;
-    // The copied-text notice reaches the view's handler with its parameters.
+    // The copied-text notice reaches the view: a label without a default text gets one over the whole
+    // label, open in the editor with the copied text.
+    ASSERT_NE(currentLabel(), nullptr);
+    currentLabel()->defaultTextObject = GUID{};
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied"));
     DWORD error = 1;
-    EXPECT_EQ(sendFromClient({kCopyTextNotifyMessage, 1, 2}, error), 0) << "no handler yet";
+    EXPECT_EQ(sendFromClient({kCopyTextNotifyMessage, 1, 2}, error), 0);
+    CEditInputWnd* editor = view->inPlaceEditorWindow();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->plainText(), u"copied");
+    EXPECT_NE(currentLabel()->defaultTextObject, GUID{});
+    view->EditTextObject(nullptr);
+    // Its parameters reach a handler set in its place.
     frame->setCopyTextHandler([](std::int64_t w, std::int64_t l) { return w * 10 + l; });
     EXPECT_EQ(sendFromClient({kCopyTextNotifyMessage, 1, 2}, error), 12);
 }

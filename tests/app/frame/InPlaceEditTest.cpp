@@ -6,6 +6,7 @@
 #include "ViewEditSupport.h"
 
 #include "app/commands/EditCommands.h"
+#include "app/database/FieldDragPayload.h"
 #include "app/frame/CEditInputWnd.h"
 #include "app/frame/CKBXApp.h"
 #include "app/frame/LanguageLibrary.h"
@@ -16,6 +17,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -57,6 +60,25 @@ public:
 
 std::u16string fieldText(int field) {
     return std::u16string(1, glyphOfFieldNumber(field));
+}
+
+// A drag of the payload entering, moving over and dropped at a point of the widget; whether the move and
+// the drop were both taken.
+bool dragOnto(QWidget* into, QPoint at, QMimeData* payload) {
+    std::unique_ptr<QMimeData> data(payload);
+    QDragEnterEvent enter(at, Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(into, &enter);
+    QDragMoveEvent move(at, Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(into, &move);
+    QDropEvent drop(QPointF(at), Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(into, &drop);
+    return move.isAccepted() && drop.isAccepted();
+}
+
+QMimeData* plainTextPayload() {
+    auto* data = new QMimeData;
+    data->setText(QStringLiteral("9"));
+    return data;
 }
 
 class InPlaceEditTest : public ViewEditTest {
@@ -646,6 +668,35 @@ TEST_F(InPlaceEditTest, AFieldNameDropsOnlyInsideTheOneSelectedTextOrBarcode) {
     CWinLabelObject::from(picture.get())->SetSelected(0);
     EXPECT_EQ(view->OnFieldLinkDrop(9, screen(60, 40)), 0);
     EXPECT_EQ(std::u16string(dynamic_cast<CWinTextLabelObject*>(text.get())->text.getText()), fieldText(9));
+}
+
+TEST_F(InPlaceEditTest, AFieldDraggedFromTheGridLinksIntoTheViewAndTheEditor) {
+    RefPtr<LabelObject> text = makeObject(LabelObjectKind::Text, 20, 20, 100, 40);
+    ASSERT_EQ(document->InsertObject(text.get(), -1, true), 1);
+    CWinLabelObject::from(text.get())->SetSelected(1);
+    QPoint labelOrigin(0, 0);
+    view->ClientToLabel(labelOrigin);
+    auto* object = dynamic_cast<CWinTextLabelObject*>(text.get());
+    struct Row {
+        QPoint at; // label pixels
+        bool field;
+        bool drops;
+    };
+    const Row rows[] = {{{200, 40}, true, false}, {{60, 40}, false, false}, {{60, 40}, true, true}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        QMimeData* payload = rows[i].field ? dbui::makeFieldPayload(9) : plainTextPayload();
+        EXPECT_EQ(dragOnto(view->viewport(), rows[i].at - labelOrigin, payload), rows[i].drops)
+            << "row " << i;
+        const std::u16string now = object->text.getText() ? object->text.getText() : u"";
+        EXPECT_EQ(now, rows[i].drops ? fieldText(9) : u"") << "row " << i;
+    }
+
+    // Into the open editor the field goes where it is dropped; a foreign payload is refused.
+    CEditInputWnd& e = open(u"abcd");
+    EXPECT_FALSE(dragOnto(&e, QPoint(21, 5), plainTextPayload()));
+    EXPECT_EQ(e.plainText(), u"abcd");
+    EXPECT_TRUE(dragOnto(&e, QPoint(21, 5), dbui::makeFieldPayload(4)));
+    EXPECT_EQ(e.plainText(), u"ab" + fieldText(4) + u"cd");
 }
 
 TEST_F(InPlaceEditTest, TheFormatCommandsActOnTheEditedSelectionAsOneStep) {
