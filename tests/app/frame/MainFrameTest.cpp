@@ -120,21 +120,14 @@ TEST_F(MainFrameTest, EveryMenuCommandIsInTheMenuAndHandled) {
         }
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral("; ")).toStdString();
 
-    // Every item has a menu text and a handler on the route (a handler may still decline at its time). The
-    // field-link and database commands are still being built beside the frame: until then their items stay
-    // greyed and are listed here.
-    const auto pending = [](std::uint32_t id) {
-        return (id >= 33534 && id <= 33555) || (id >= 33600 && id <= 33610);
-    };
-    QStringList unhandled, awaited, untitled;
+    // Every item has a menu text and a handler on the route (a handler may still decline at its time).
+    QStringList unhandled, untitled;
     for (const auto& [id, popup] : inMenu) {
         if (!frametest::app().router().handledBySomeone(id))
-            (pending(id) ? awaited : unhandled) << QString::number(id);
+            unhandled << QString::number(id);
         if (frame->commandAction(id)->text().isEmpty())
             untitled << QString::number(id);
     }
-    if (!awaited.isEmpty())
-        std::cout << "menu items without a handler yet: " << awaited.join(u' ').toStdString() << '\n';
     EXPECT_TRUE(unhandled.isEmpty()) << "no handler: " << unhandled.join(u' ').toStdString();
     EXPECT_TRUE(untitled.isEmpty()) << "no text: " << untitled.join(u' ').toStdString();
 }
