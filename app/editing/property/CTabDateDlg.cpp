@@ -29,6 +29,7 @@ const char* const kDateStyles[] = {"YYYY/MM/DD", "MM/DD/YYYY", "DD/MM/YYYY",
 // The controls that only a single object's page may use.
 constexpr int kContentIds[] = {43351, 43352, 43353, 43355, 43357, 43359, 43361, 43362, 43365,
                                43366, 43367, 43369, 43370, 43373, 43374, 43377, 40461};
+constexpr int kExpiryText = 43379;
 
 Moment now() {
     const platform::LocalTime t = platform::localTime();
@@ -61,8 +62,8 @@ CTabDateDlg::CTabDateDlg(DateTimeProperty* property, CommonFieldMask* mask, QWid
         typeGrid->addWidget(radio, i == 2 ? 2 : i, 0);
     }
     expiryBox_ = named(new QCheckBox(typeBox), 40461);
-    // The table's text of this id belongs to the barcode error message.
-    expiryBox_->setText(QStringLiteral("Add Expiry"));
+    // The control id's string is the barcode error message; the box's text has an id of its own.
+    expiryBox_->setText(propertyui::text(kExpiryText));
     daysLabel_ = named(new QLabel(typeBox), 43375);
     hoursLabel_ = named(new QLabel(typeBox), 43376);
     days_ = named(new CMyEdit(typeBox), 43373);

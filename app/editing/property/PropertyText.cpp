@@ -183,6 +183,7 @@ const std::unordered_map<int, const char16_t*>& table() {
         {43375, u"Days"},
         {43376, u"Hours"},
         {43378, u"Time Style:"},
+        {43379, u"Add Expiry"},
         // Template texts of the drawing page.
         {43250, u"Line Type:"},
         {43252, u"Line Width:"},

@@ -170,6 +170,9 @@ TEST_F(DateTimePageTest, AnExpiryPropertySwitchedToCurrentTimeLosesItsOffset) {
     page.initializeOnce();
     EXPECT_TRUE(control<QRadioButton>(page, 43352)->isChecked());
     EXPECT_TRUE(control<QCheckBox>(page, 40461)->isChecked());
+    // The box's text is its own string, not the barcode message that shares its control id.
+    EXPECT_EQ(control<QCheckBox>(page, 40461)->text(), QStringLiteral("Add Expiry"));
+    EXPECT_EQ(propertyui::text(43379), QStringLiteral("Add Expiry"));
     EXPECT_FALSE(control<CMyEdit>(page, 43373)->isHidden());
     EXPECT_EQ(control<CMyEdit>(page, 43373)->text(), QStringLiteral("3"));
     control<QRadioButton>(page, 43351)->click();
