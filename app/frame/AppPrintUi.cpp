@@ -96,6 +96,6 @@ void AppPrintUi::redrawView() {
 }
 
 int AppPrintUi::firstSelectedDatabaseRow() {
-    // The database pane's grid keeps no row selection the engine could read yet.
-    return -1;
+    const CMainFrame* frame = CKBXDoc::mainFrame();
+    return frame ? frame->firstSelectedDatabaseRow() : -1;
 }

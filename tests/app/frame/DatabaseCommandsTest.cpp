@@ -13,6 +13,7 @@
 #include "app/database/CMiniGridRowHeader.h"
 #include "app/database/ImportDialogHooks.h"
 #include "app/frame/AppMessageChannel.h"
+#include "app/frame/AppPrintUi.h"
 #include "app/frame/CEditInputWnd.h"
 #include "app/frame/LanguageLibrary.h"
 #include "app/render/CWinTextLabelObject.h"
@@ -296,6 +297,17 @@ TEST_F(DatabaseCommandsTest, DatabaseMenuAndItsEnablingRules) {
             EXPECT_EQ(frametest::app().router().update(id).enabled(),
                       withDatabase || !needADatabase.count(id))
                 << id << (withDatabase ? " with" : " without") << " a database";
+    }
+}
+
+TEST_F(DatabaseCommandsTest, PrintRunsReadThePanesSelectedRow) {
+    AppPrintUi ui;
+    ASSERT_GE(pane->grid()->model()->rowCount(), 2);
+    pane->grid()->selectRow(-1);
+    EXPECT_EQ(ui.firstSelectedDatabaseRow(), -1);
+    for (int row : {1, 0}) {
+        pane->grid()->selectRow(row);
+        EXPECT_EQ(ui.firstSelectedDatabaseRow(), row);
     }
 }
 
