@@ -342,11 +342,16 @@ BOOL CLan::PwrMng(BOOL sleep) {
 }
 
 BOOL CLan::ClearInput() {
-    // The object's first read discards the recorded data itself and then delivers the printer's status,
-    // which a clearing read at the open would throw away.
-    if (!bFirstReadDone)
-        return TRUE;
-    return CCommon::ClearInput();
+    firstStatus_.clear();
+    if (bFirstReadDone)
+        return CCommon::ClearInput();
+    // The first access throws away what the printer recorded before; it runs here, at the open, so that it
+    // cannot take the answer of a command sent after the open. Its status is the caller's first read.
+    BYTE status[8];
+    DWORD n = 0;
+    if (Read(status, sizeof status, &n) && n == sizeof status)
+        firstStatus_.assign(status, status + n);
+    return TRUE;
 }
 
 BOOL CLan::Cancel() {
@@ -574,6 +579,12 @@ int CLan::GetOptPortData(int mode, BYTE* buffer, DWORD size) {
 BOOL CLan::Read(BYTE* buffer, DWORD size, DWORD* read) {
     size = std::min<DWORD>(size, lanstatus::kMaxRecordRead);
     *read = 0;
+    if (!firstStatus_.empty() && size >= firstStatus_.size()) {
+        std::copy(firstStatus_.begin(), firstStatus_.end(), buffer);
+        *read = DWORD(firstStatus_.size());
+        firstStatus_.clear();
+        return TRUE;
+    }
     int r = 0;
     bool normal = true;
     if (!bFirstReadDone) {

@@ -89,6 +89,7 @@ private:
     std::uint16_t wPrintPort = kDefaultPrintPort;
     std::uint16_t wRecBufCounter = 0;
     DWORD bFirstReadDone = 0;
+    std::vector<BYTE> firstStatus_; // the status the clearing read at the first open took, for the next read
     std::chrono::steady_clock::time_point dwIntervalTick_{};
     std::chrono::steady_clock::time_point dwPingTick_;
     lanstatus::PowerOnFilter filter_;

@@ -47,16 +47,6 @@ protected:
             CloseMonPrinter(handle_);
         SetModelListForTesting({});
     }
-    // The first answered exchange on a new port comes back without its answer (a read fault after the 3 s
-    // the SDK library waits at least); the later ones get theirs. One status query goes first.
-    void firstExchange() {
-        const Bytes status = frame({0x49, 0x44, 0x54, 0x01});
-        const CmdRespSelector hexAnswer{0, 0xFF, 0x1E, {}};
-        BYTE answer[8];
-        DWORD count = 0;
-        Sdk()->GetCmdRespEx(DWORD(handle_), &hexAnswer, status.data(), DWORD(status.size()), answer,
-                            sizeof answer, &count, 3000);
-    }
     // The bytes the printer received after from, once at least count of them arrived.
     Bytes receivedAfter(std::size_t from, std::size_t count) {
         env_.waitForBytes(from + count);
@@ -85,7 +75,6 @@ TEST_F(DisplayOnService, ScreensRegistrationsAndMacrosThroughTheDisplay) {
                                  frame({0x44, 0x50, 0x55, 0x00}), frame({0x44, 0x50, 0x2B})});
     EXPECT_EQ(hex(receivedAfter(from, screen.size())), hex(screen));
 
-    firstExchange();
     const fs::path file = env_.root() / "screen.xml";
     kbxtest::writeFileBytes(file, {'<', 't', '/', '>'});
     const std::u16string path = platform::utf8ToUtf16(file.string());

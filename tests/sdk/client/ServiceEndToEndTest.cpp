@@ -16,8 +16,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,10 +61,26 @@ protected:
         how.error = platform::StandardStream::toFile(root_.path() / "service.err");
         ASSERT_EQ(platform::Process::start(how, service_), ERROR_SUCCESS);
         const fs::path socket = platform::machineSocketFolder(sdk::kSdkSocketFolderName) / "dnl2s_sdk_root";
+        // The file alone is not enough: one a killed service left behind, or a new one bound but not yet
+        // listening, refuses the client. The pipe is up once a connection is taken.
         const auto end = std::chrono::steady_clock::now() + 5s;
-        while (!fs::exists(socket) && std::chrono::steady_clock::now() < end && service_.running())
+        while (!accepts(socket) && std::chrono::steady_clock::now() < end && service_.running())
             std::this_thread::sleep_for(5ms);
-        ASSERT_TRUE(fs::exists(socket)) << "the root pipe came up";
+        ASSERT_TRUE(accepts(socket)) << "the root pipe came up";
+    }
+    static bool accepts(const fs::path& socket) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = socket.string();
+        if (path.size() >= sizeof address.sun_path)
+            return false;
+        std::copy(path.begin(), path.end(), address.sun_path);
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return ok;
     }
     void stop() {
         if (service_.valid() && service_.running()) {

@@ -2,6 +2,7 @@
 
 #include "Models/Common/KbxSerializer.h"
 #include "Models/Common/win/KbxFileManager.h"
+#include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/KbxLabelManager.h"
 #include "app/render/CKbxLabelDrawer.h"
 #include "platform/paths/KnownFolders.h"
@@ -197,6 +198,15 @@ DWORD exchange(CSharedMem& shm, const Request& request, Reply& reply, DWORD time
 }
 
 LabelBitmap drawerImage(Label& label, int dpi, bool turn) {
+    // The drawer builds the design application's settings on first use; they go with it, so that a later
+    // test builds the service's own.
+    struct DropNewSettings {
+        bool had = AppSettingManager::existingInstance() != nullptr;
+        ~DropNewSettings() {
+            if (!had)
+                AppSettingManager::DestroyInstance();
+        }
+    } dropNewSettings;
     CKbxLabelDrawer drawer;
     CDC screen(1, 1, CDC::Depth::Color);
     OutputRenderingFlag = 1;

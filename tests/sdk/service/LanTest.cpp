@@ -143,6 +143,26 @@ TEST_F(NetworkPort, WriteReadBackAndStatusChangesReachTheAnalysis) {
     EXPECT_EQ(printer->received(), expected);
 }
 
+TEST_F(NetworkPort, TheAnswerToACommandSentRightAfterTheFirstOpenIsRead) {
+    RunningEmulator printer(root_.path());
+    ASSERT_TRUE(printer.listening());
+    const std::u16string name = u"IP_" + platform::utf8ToUtf16(printer.address());
+    addTcpPort(name, printer.address(), 9100);
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0, name.c_str(), &h), ERROR_SUCCESS);
+    const Bytes query = {0x12, 0x6C, 0x00}; // the memory switches, answered as 0E, 40 x (Ex Fx), 00
+    DWORD written = 0;
+    ASSERT_EQ(pfnWritePort(h, query.data(), DWORD(query.size()), &written, 2000), ERROR_SUCCESS);
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (printer->received().size() < query.size() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    const Bytes got = readFor(h, 8 + 82);
+    ASSERT_EQ(got.size(), 8u + 82u) << "the status of the first read, then the whole answer";
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 8), kOnline);
+    EXPECT_EQ(got[8], 0x0E);
+    EXPECT_EQ(got.back(), 0x00);
+}
+
 TEST_F(NetworkPort, PrintPortFromThePortsConfiguration) {
     struct Row {
         DWORD configured;
