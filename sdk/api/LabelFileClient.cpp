@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 
 namespace fs = std::filesystem;
@@ -378,11 +379,16 @@ std::vector<BYTE> BuildLabelPrintStream(const BYTE* rows, std::uint32_t bytesPer
     }
     std::vector<BYTE> out;
     out.reserve(image.size() + 23);
+    // Byte by byte: g++ 12 at -O3 misreads an initializer-list insert after the reserve as an overflow.
+    const auto put = [&out](std::initializer_list<BYTE> bytes) {
+        for (BYTE b : bytes)
+            out.push_back(b);
+    };
     if (adjust)
-        out.insert(out.end(), {0x1B, 0x6A, 0x44, 0x1B, 0x4A, feed});
-    out.insert(out.end(), {0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, mode, BYTE(bytesPerRow),
-                           BYTE(bytesPerRow >> 8), BYTE(height), BYTE(height >> 8)});
+        put({0x1B, 0x6A, 0x44, 0x1B, 0x4A, feed});
+    put({0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, mode, BYTE(bytesPerRow), BYTE(bytesPerRow >> 8),
+         BYTE(height), BYTE(height >> 8)});
     out.insert(out.end(), image.begin(), image.end());
-    out.insert(out.end(), {0x1B, 0x61, 0x00});
+    put({0x1B, 0x61, 0x00});
     return out;
 }
