@@ -386,8 +386,8 @@ std::vector<BYTE> BuildLabelPrintStream(const BYTE* rows, std::uint32_t bytesPer
     };
     if (adjust)
         put({0x1B, 0x6A, 0x44, 0x1B, 0x4A, feed});
-    put({0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, mode, BYTE(bytesPerRow), BYTE(bytesPerRow >> 8),
-         BYTE(height), BYTE(height >> 8)});
+    put({0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, mode, BYTE(bytesPerRow),
+         BYTE(bytesPerRow >> 8), BYTE(height), BYTE(height >> 8)});
     out.insert(out.end(), image.begin(), image.end());
     put({0x1B, 0x61, 0x00});
     return out;
