@@ -90,6 +90,21 @@ void restoreAfterFailure(StatusBackRecord& r, const StatusBackRecord& saved) {
     }
 }
 
+// Hands the entry to the SDK library and reports the export's result; when the library refuses, `undo` puts
+// the record back under the lock.
+template <class Undo>
+std::int32_t registerAndReport(DWORD handle, ReportKind kind, const void* entry, DWORD sdkKind, Undo undo) {
+    const DWORD e = registerWithSdk(handle, entry, sdkKind);
+    if (e) {
+        Records& all = records();
+        std::lock_guard held(all.lock);
+        undo(all.of(handle, kind));
+    }
+    const std::int32_t result = ConvertErrorCode(e);
+    KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", int(result));
+    return result;
+}
+
 template <std::size_t... I>
 constexpr std::array<StatusTrampoline, sizeof...(I)> statusTable(std::index_sequence<I...>) {
     return {[](std::uint32_t value) {
@@ -346,14 +361,8 @@ int32_t SetStatusBackFunction(int32_t handle, KbxVqStatusBackFunc function) {
             r.clear();
         }
     }
-    const DWORD e = registerWithSdk(h, entry, kKindStatus);
-    if (e) {
-        std::lock_guard held(all.lock);
-        restoreAfterFailure(all.of(h, ReportKind::status), saved);
-    }
-    const std::int32_t result = ConvertErrorCode(e);
-    KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", int(result));
-    return result;
+    return registerAndReport(h, ReportKind::status, entry, kKindStatus,
+                             [&saved](StatusBackRecord& r) { restoreAfterFailure(r, saved); });
 }
 
 int32_t SetStatusBackWnd(int32_t handle, KbxVqStatusWindow* window, uint32_t* status) {
@@ -392,14 +401,8 @@ int32_t SetStatusBackWnd(int32_t handle, KbxVqStatusWindow* window, uint32_t* st
             r.clear();
         }
     }
-    const DWORD e = registerWithSdk(h, entry, kKindStatus);
-    if (e) {
-        std::lock_guard held(all.lock);
-        restoreAfterFailure(all.of(h, ReportKind::status), saved);
-    }
-    result = ConvertErrorCode(e);
-    KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", int(result));
-    return result;
+    return registerAndReport(h, ReportKind::status, entry, kKindStatus,
+                             [&saved](StatusBackRecord& r) { restoreAfterFailure(r, saved); });
 }
 
 int32_t CancelStatusBack(int32_t handle) {
@@ -417,20 +420,14 @@ int32_t CancelStatusBack(int32_t handle) {
         saved = r;
         r.clear();
     }
-    const DWORD e = registerWithSdk(h, nullptr, kKindStatus);
-    if (e) {
-        std::lock_guard held(all.lock);
-        StatusBackRecord& r = all.of(h, ReportKind::status);
+    return registerAndReport(h, ReportKind::status, nullptr, kKindStatus, [&saved](StatusBackRecord& r) {
         r.marker = saved.marker;
         r.window = saved.window;
         r.statusPointer = saved.statusPointer;
         r.lastCallbackStatus = saved.lastCallbackStatus;
         r.lastWindowStatus = saved.lastWindowStatus;
         r.callback = saved.callback;
-    }
-    const std::int32_t result = ConvertErrorCode(e);
-    KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", int(result));
-    return result;
+    });
 }
 
 int32_t SetBarcodeDataBackFunction(int32_t handle, KbxVqScanBackFunc function) {
@@ -457,14 +454,8 @@ int32_t SetBarcodeDataBackFunction(int32_t handle, KbxVqScanBackFunc function) {
             r.clear();
         }
     }
-    const DWORD e = registerWithSdk(h, entry, kKindScanner);
-    if (e) {
-        std::lock_guard held(all.lock);
-        restoreAfterFailure(all.of(h, ReportKind::scanner), saved);
-    }
-    const std::int32_t result = ConvertErrorCode(e);
-    KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", int(result));
-    return result;
+    return registerAndReport(h, ReportKind::scanner, entry, kKindScanner,
+                             [&saved](StatusBackRecord& r) { restoreAfterFailure(r, saved); });
 }
 
 int32_t CancelBarcodeDataBack(int32_t handle) {
@@ -482,17 +473,11 @@ int32_t CancelBarcodeDataBack(int32_t handle) {
         saved = r;
         r.clear();
     }
-    const DWORD e = registerWithSdk(h, nullptr, kKindScanner);
-    if (e) {
-        std::lock_guard held(all.lock);
-        StatusBackRecord& r = all.of(h, ReportKind::scanner);
+    return registerAndReport(h, ReportKind::scanner, nullptr, kKindScanner, [&saved](StatusBackRecord& r) {
         r.marker = saved.marker;
         r.lastCallbackStatus = saved.lastCallbackStatus;
         r.callback = saved.callback;
-    }
-    const std::int32_t result = ConvertErrorCode(e);
-    KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", int(result));
-    return result;
+    });
 }
 
 } // extern "C"
