@@ -22,8 +22,8 @@ struct Strip {
 const Strip kStrips[] = {
     {200, 550, {}, {}},
     {201, 551, {}, {}},
-    // The object toolbar shares the object pane's kind icons: its buttons, then ellipse and line (cells 8 and 9);
-    // the rectangle is the drawing button's own glyph.
+    // The object toolbar shares the object pane's kind icons: its buttons, then ellipse and line (cells 8 and
+    // 9); the rectangle is the drawing button's own glyph.
     {202, 552, {33405, 33406}, {{33404, 33403}}},
     {203, 554, {33910, 33907, 33908, 33912}, {{33906, 33902}, {33909, 33903}, {33911, 33904}}},
     {204, 553, {}, {}},
