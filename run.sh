@@ -4,7 +4,8 @@
 #   ./run.sh --list              the programs a user runs, which of them are built, and an example
 #   ./run.sh PROGRAM [ARGS...]   one of them, for example: ./run.sh kbxreg query 'HKCU\Software'
 # KBX_BUILD_DIR picks the build folder (default build/); KBX_NO_BUILD=1 uses it as it stands (no install,
-# no build); KBX_ROOT keeps everything the programs write under one folder.
+# no build); KBX_ROOT keeps everything the programs write under one folder (by default a folder of the user's
+# own, ~/.local/share/kabrix/run-root). Programs that print get the emulator printer and a private SDK service.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath -m "${KBX_BUILD_DIR:-$top/build}")
@@ -22,7 +23,17 @@ programs=(
   "KbxVqSrv    the SDK service (a daemon; in the foreground under KBX_ROOT)"
   "SetupStep2  the driver setup program"
   "kbxreg      the registry tool, shaped like the Windows reg tool"
+  "kbxsdk      the SDK tool: a printer's status, print data and direct I/O through the SDK service"
+  "kbxlabel    example program: prints a label file (.kx) through the printer API"
+  "kbxreceipt  example program: prints a receipt through the printer API"
 )
+# Programs that print: run.sh readies the emulator printer and the SDK service for them.
+printing_programs="KbxApp KbxVqUtl kbxsdk kbxlabel kbxreceipt"
+
+is_printing() {
+  case " $printing_programs " in *" $1 "*) return 0 ;; esac
+  return 1
+}
 
 list() {
   echo "Programs (built ones are in $bin):"
@@ -34,6 +45,12 @@ list() {
       echo "  $p  (not built yet)"
     fi
   done
+  echo
+  echo "Printing: the programs that print get the printer \"Kabrix Emulator\" (the printer emulator) and the SDK"
+  echo "service; each label arrives as a PNG file under \$KBX_ROOT/Emulator/Labels. A label file from the command line:"
+  echo "  $0 kbxlabel --printer 'Kabrix Emulator' my-label.kx [--text ID TEXT] [--barcode ID DATA]"
+  echo "  $0 kbxreceipt --printer 'Kabrix Emulator' --qr 'https://example.invalid/r/1'"
+  echo "Everything they write is kept under KBX_ROOT (default: ${XDG_DATA_HOME:-$HOME/.local/share}/kabrix/run-root)."
   echo
   echo "Example: a registry value in a private root, written and read back:"
   echo "  KBX_ROOT=/tmp/kbx-try $0 kbxreg add 'HKCU\\Software\\Demo' /v Greeting /t REG_SZ /d Hello /f"
@@ -49,7 +66,7 @@ is_program() {
 }
 
 if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
-  sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
 if [ $# -gt 0 ] && [ "$1" != "--list" ] && ! is_program "$1"; then
@@ -64,14 +81,21 @@ if [ "${KBX_NO_BUILD:-0}" != 1 ]; then
   cmake --build "$build"
 fi
 
+# Programs run from here keep everything they write under one root: KBX_ROOT when it is set, else a folder of
+# the user's own, so that a new user needs no administrator to print.
+if [ -z "${KBX_ROOT:-}" ]; then
+  KBX_ROOT=${XDG_DATA_HOME:-$HOME/.local/share}/kabrix/run-root
+fi
+export KBX_ROOT
+
 # With no printer configured, a built-in printer "Kabrix Emulator" is set up under the root, pointing at the
 # printer emulator (started here when it is not running), so that a new user can print and look at the
-# labels as PNG files.
+# labels as PNG files. The emulator stays running between runs, as a printer would.
+emulator_address="" emulator_print="" emulator_status=""
 setup_emulator_printer() {
-  local emulator=$build/bin/kbxemulator
+  local emulator=$bin/kbxemulator
   [ -x "$emulator" ] || return 0
-  local root=${KBX_ROOT:-/var/lib/kabrix}
-  local spool=$root/Spooler emu=$root/Emulator name="Kabrix Emulator"
+  local spool=$KBX_ROOT/Spooler emu=$KBX_ROOT/Emulator name="Kabrix Emulator"
   local printers=$spool/Printers.ini ports=$spool/Ports.ini
   if [ -f "$printers" ] && grep -q '^\[' "$printers" && ! grep -qx "\[$name\]" "$printers"; then
     return 0 # the user has printers of their own
@@ -80,16 +104,23 @@ setup_emulator_printer() {
     echo "No printer is configured and $spool cannot be written: set KBX_ROOT to a folder of yours to get the emulator printer."
     return 0
   fi
-  local pid="" port=""
+  local pid=""
   [ -f "$emu/emulator.pid" ] && pid=$(cat "$emu/emulator.pid")
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q kbxemulator; then
-    port=$(sed -n 's/^print=//p' "$emu/ready" 2>/dev/null)
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q kbxemulator &&
+    [ -s "$emu/address" ]; then
+    emulator_address=$(cat "$emu/address")
+    emulator_print=$(sed -n 's/^print=//p' "$emu/ready" 2>/dev/null || true)
+    emulator_status=$(sed -n 's/^status=//p' "$emu/ready" 2>/dev/null || true)
   else
+    [ -n "$pid" ] && { kill "$pid" 2>/dev/null || true; }
+    # A printer of the series takes print data on 9100 to 9103 and answers status on 26100. When another
+    # program holds those, another loopback address, then another print port and any free status port.
     local try
-    for try in "9100 26100" "0 0"; do
+    for try in "127.0.0.1 9100 26100" "127.0.0.2 9100 26100" "127.0.0.3 9100 26100" \
+      "127.0.0.1 9101 0" "127.0.0.1 9102 0" "127.0.0.1 9103 0" "127.0.0.2 9101 0" "127.0.0.3 9102 0"; do
       rm -f "$emu/ready"
       set -- $try
-      setsid "$emulator" --out "$emu/Labels" --state "$emu/State" --port "$1" --status-port "$2" \
+      setsid "$emulator" --out "$emu/Labels" --state "$emu/State" --bind "$1" --port "$2" --status-port "$3" \
         --ready-file "$emu/ready" >"$emu/emulator.log" 2>&1 </dev/null &
       pid=$!
       local i
@@ -98,36 +129,109 @@ setup_emulator_printer() {
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
       done
-      port=$(sed -n 's/^print=//p' "$emu/ready" 2>/dev/null)
-      [ -n "$port" ] && break
+      emulator_print=$(sed -n 's/^print=//p' "$emu/ready" 2>/dev/null || true)
+      emulator_status=$(sed -n 's/^status=//p' "$emu/ready" 2>/dev/null || true)
+      if [ -n "$emulator_print" ]; then
+        emulator_address=$1
+        break
+      fi
     done
-    if [ -z "$port" ]; then
+    if [ -z "$emulator_print" ]; then
       echo "The printer emulator did not start; see $emu/emulator.log"
       return 0
     fi
     echo "$pid" >"$emu/emulator.pid"
+    echo "$emulator_address" >"$emu/address"
   fi
-  # Both files are replaced whole under the lock files the spooler itself takes.
-  local port_name="IP_127.0.0.1_$port"
+  # Both files are replaced whole under the lock files the spooler itself takes; other records stay.
+  local port_name="IP_${emulator_address}_$emulator_print"
+  local status_line=""
+  [ "$emulator_status" != 26100 ] && status_line="StatusPortNumber=$emulator_status"
   (
     flock 9
     {
       [ -f "$ports" ] && awk -v skip="[$port_name]" '/^\[/ { drop = ($0 == skip) } !drop' "$ports"
-      printf '[%s]\nMonitor=Standard TCP/IP Port\nDescription=Printer emulator\nProtocol=1\nHost=127.0.0.1\nPortNumber=%s\n\n' \
-        "$port_name" "$port"
+      printf '[%s]\nMonitor=Standard TCP/IP Port\nDescription=Printer emulator\nProtocol=1\nHost=%s\nPortNumber=%s\n%s\n\n' \
+        "$port_name" "$emulator_address" "$emulator_print" "$status_line"
     } >"$ports.new" && mv "$ports.new" "$ports"
   ) 9>"$ports.lock"
   (
     flock 9
-    printf '[%s]\nDriver=DNL KBX576VQ\nPort=%s\nComment=Labels go to %s\nAttributes=64\nStatus=0\nResolution=203\n\n' \
-      "$name" "$port_name" "$emu/Labels" >"$printers.new" && mv "$printers.new" "$printers"
+    {
+      [ -f "$printers" ] && awk -v skip="[$name]" '/^\[/ { drop = ($0 == skip) } !drop' "$printers"
+      printf '[%s]\nDriver=DNL KBX576VQ\nPort=%s\nComment=Labels go to %s\nAttributes=64\nStatus=0\nResolution=203\n\n' \
+        "$name" "$port_name" "$emu/Labels"
+    } >"$printers.new" && mv "$printers.new" "$printers"
   ) 9>"$printers.lock"
-  echo "Printer \"$name\" prints to the emulator on 127.0.0.1:$port; labels appear as PNG files in $emu/Labels"
+  echo "Printer \"$name\" prints to the emulator on $emulator_address:$emulator_print (status on port $emulator_status); labels appear as PNG files in $emu/Labels"
 }
-if [ $# -eq 0 ]; then
+
+# The SDK service the printer API reaches the printer through: a private one under the root, started here when
+# none runs there and stopped when the program ends.
+service_pid=""
+start_service() {
+  local service=$bin/KbxVqSrv
+  [ -x "$service" ] || return 0
+  local run=$KBX_ROOT/Run pidfile=$KBX_ROOT/Run/KbxVqSrv.pid pid
+  if [ -f "$pidfile" ]; then
+    pid=$(tr -dc '0-9' <"$pidfile")
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q KbxVqSrv; then
+      return 0 # one runs already, for another program of this root
+    fi
+  fi
+  mkdir -p "$run"
+  if ! "$service" -Service >"$KBX_ROOT/KbxVqSrv.log" 2>&1; then
+    echo "The SDK service could not be set up; see $KBX_ROOT/KbxVqSrv.log"
+    return 0
+  fi
+  setsid "$service" >>"$KBX_ROOT/KbxVqSrv.log" 2>&1 </dev/null &
+  service_pid=$!
+  local i
+  for i in $(seq 100); do
+    if [ -n "$(find "$run/kbxvq" -maxdepth 1 -type s 2>/dev/null | head -1)" ]; then
+      return 0
+    fi
+    kill -0 "$service_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "The SDK service did not start; see $KBX_ROOT/KbxVqSrv.log"
+}
+
+# What the emulator prints while the program runs, one line per label with its PNG file.
+watch_pid=""
+watch_labels() {
+  local log=$KBX_ROOT/Emulator/emulator.log
+  [ -f "$log" ] || return 0
+  tail -n 0 -F "$log" 2>/dev/null | grep --line-buffered -E '^(label|receipt|job) ' &
+  watch_pid=$!
+}
+
+stop_started() {
+  if [ -n "$watch_pid" ]; then
+    kill "$watch_pid" 2>/dev/null || true
+  fi
+  pkill -P $$ tail 2>/dev/null || true
+  if [ -n "$service_pid" ]; then
+    kill -TERM "$service_pid" 2>/dev/null
+    wait "$service_pid" 2>/dev/null || true
+  fi
+}
+
+# Runs a program of the build with the printer and the service ready, and stops the service it started.
+run_printing() {
   setup_emulator_printer
+  start_service
+  watch_labels
+  trap stop_started EXIT
+  trap 'exit 130' INT TERM
+  local rc=0
+  "$@" || rc=$?
+  exit $rc
+}
+
+if [ $# -eq 0 ]; then
   if [ -x "$bin/KbxApp" ]; then
-    exec "$bin/KbxApp"
+    run_printing "$bin/KbxApp"
   fi
   echo "The label design application (KbxApp) is not built yet."
   echo
@@ -140,6 +244,9 @@ else
   if [ ! -x "$bin/$name" ]; then
     echo "run.sh: $name is not built yet" >&2
     exit 2
+  fi
+  if is_printing "$name"; then
+    run_printing "$bin/$name" "$@"
   fi
   exec "$bin/$name" "$@"
 fi

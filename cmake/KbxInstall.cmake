@@ -12,7 +12,7 @@
 # Programs and libraries reach each other through RPATHs relative to their own folder, so an installed tree can
 # be moved. The rules run once the whole tree is read, over every program and shared library outside tests/
 # and bench/: a folder needs no install rule of its own, and what is not built yet is simply not installed.
-# The build tree keeps its own layout (everything in bin/, the data in bin/data).
+# The build tree keeps its own layout (everything in bin/, the data in bin/data, the driver folder in bin/driver).
 
 include(GNUInstallDirs)
 
@@ -109,6 +109,7 @@ endfunction()
 
 function(kbx_install_rules)
   set(public_libdir_used OFF)
+  set(driver_folder_copies "")
   foreach(lib IN LISTS KBX_PUBLIC_LIBRARIES)
     if(TARGET ${lib})
       set(public_libdir_used ON)
@@ -164,6 +165,18 @@ function(kbx_install_rules)
     list(REMOVE_DUPLICATES rpath)
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
 
+    # The build tree's driver folder (bin/driver/3) holds the same modules, so that programs run from the build
+    # tree load them as installed ones do.
+    if(target IN_LIST KBX_DRIVER_MODULES OR target IN_LIST KBX_DRIVER_FOLDER_COPIES)
+      set_property(TARGET ${target} APPEND PROPERTY BUILD_RPATH "$ORIGIN/../..")
+      set(copy ${CMAKE_BINARY_DIR}/bin/driver/3/${CMAKE_SHARED_LIBRARY_PREFIX}${target}${CMAKE_SHARED_LIBRARY_SUFFIX})
+      add_custom_command(OUTPUT ${copy} DEPENDS ${target}
+                         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bin/driver/3
+                         COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${copy}
+                         VERBATIM)
+      list(APPEND driver_folder_copies ${copy})
+    endif()
+
     if(target IN_LIST KBX_PUBLIC_LIBRARIES)
       if(EXISTS ${source_dir}/${target}.h)
         install(FILES ${source_dir}/${target}.h DESTINATION ${KBX_INSTALL_INCLUDEDIR})
@@ -173,6 +186,9 @@ function(kbx_install_rules)
     endif()
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kbx-installed.txt CONTENT "${manifest}")
+  if(driver_folder_copies)
+    add_custom_target(kbx_driver_folder ALL DEPENDS ${driver_folder_copies})
+  endif()
 
   if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/resources/data)
     install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/data/ DESTINATION ${KBX_INSTALL_DATADIR})

@@ -4,6 +4,7 @@
 #include "CommLib/LogCall.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/paths/InstalledFolders.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
@@ -68,6 +69,15 @@ platform::Module LoadDriverModule(const char16_t* moduleFileName) {
         const fs::path path = platform::toNativePath(folder + u"\\3\\" + fileName);
         if (!path.empty())
             module = platform::Module::load(path);
+        // A driver folder of a private root (or of another spooler) where no driver was installed still
+        // reaches the modules the suite itself delivers; an installed copy goes first.
+        const fs::path suite = platform::suiteDriverFolder();
+        if (!module.isLoaded() && !suite.empty()) {
+            std::error_code ec;
+            const fs::path delivered = suite / "3" / fs::path(platform::utf16ToUtf8(fileName));
+            if (delivered != path && fs::is_regular_file(delivered, ec))
+                module = platform::Module::load(delivered);
+        }
     } else if (!plainName) {
         SetLastError(ERROR_INVALID_PARAMETER);
     }

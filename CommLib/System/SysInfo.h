@@ -9,7 +9,8 @@
 
 // Loads a sibling module from the subfolder "3" of the printer-driver folder, by absolute path. A Windows
 // module name ("KbxVqUtlPrn.dll") is the library file of that name ("libKbxVqUtlPrn.so"); other names are
-// used as they are. Names with a path separator are refused. An empty module when it cannot be loaded.
+// used as they are. Names with a path separator are refused. A module missing there is taken from the suite's
+// own driver folder (platform::suiteDriverFolder). An empty module when it cannot be loaded.
 platform::Module LoadDriverModule(const char16_t* moduleFileName);
 // The driver folder is asked of the spooler once per process; this forgets it (tests, driver updates).
 void ResetDriverFolderCache();

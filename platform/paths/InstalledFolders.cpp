@@ -42,4 +42,9 @@ fs::path suiteLibraryFolder() {
     return ec ? fs::path() : library.parent_path();
 }
 
+fs::path suiteDriverFolder() {
+    const fs::path libraries = suiteLibraryFolder();
+    return libraries.empty() ? fs::path() : libraries / "driver";
+}
+
 } // namespace platform

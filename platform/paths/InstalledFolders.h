@@ -21,5 +21,10 @@ std::filesystem::path installedDataFolder(const std::filesystem::path& programFo
 // in the build tree, <libdir>/kabrix in an installed tree (the folder of this library itself).
 std::filesystem::path suiteLibraryFolder();
 
+// The suite's own printer-driver folder, whose subfolder 3 holds the modules the driver and the printer API
+// load by name: driver/ beside the suite's libraries (<libdir>/kabrix/driver installed, bin/driver built).
+// Without KBX_ROOT it is the machine's driver folder.
+std::filesystem::path suiteDriverFolder();
+
 } // namespace platform
 #pragma GCC visibility pop

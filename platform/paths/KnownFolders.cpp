@@ -1,5 +1,7 @@
 #include "KnownFolders.h"
 
+#include "InstalledFolders.h"
+
 #include "platform/codepage/CodePage.h"
 
 #include <array>
@@ -200,7 +202,7 @@ fs::path knownFolderPath(KnownFolder folder) {
     case KnownFolder::System:
         return data / "C" / "Windows" / "System32";
     case KnownFolder::PrinterDrivers:
-        return fs::path(KBX_INSTALL_PREFIX) / "lib" / "kabrix" / "driver";
+        return suiteDriverFolder();
     case KnownFolder::Registry:
         return fs::path(envOr("XDG_CONFIG_HOME", home + "/.config")) / "kabrix" / "Registry";
     case KnownFolder::MachineRegistry:

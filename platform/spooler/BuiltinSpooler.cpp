@@ -75,6 +75,7 @@ PortInfo portFrom(const FileSection& s) {
     p.protocol = toNumber(s.value(u"Protocol"), PROTOCOL_RAWTCP_TYPE);
     p.hostAddress = s.value(u"Host");
     p.portNumber = toNumber(s.value(u"PortNumber"), 9100);
+    p.statusPortNumber = toNumber(s.value(u"StatusPortNumber"), kDefaultStatusPortNumber);
     p.queue = s.value(u"Queue");
     p.configuration = s.value(u"Configuration");
     p.device = s.value(u"Device");
@@ -181,6 +182,8 @@ DWORD BuiltinSpooler::setPort(const PortInfo& p) {
         s->set(u"Protocol", number(p.protocol));
         s->set(u"Host", p.hostAddress);
         s->set(u"PortNumber", number(p.portNumber));
+        if (p.statusPortNumber != kDefaultStatusPortNumber)
+            s->set(u"StatusPortNumber", number(p.statusPortNumber));
         s->set(u"Queue", p.queue);
         s->set(u"Configuration", p.configuration);
         s->set(u"Device", p.device);

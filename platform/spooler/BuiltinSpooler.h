@@ -6,7 +6,7 @@
 //   Printers.ini   [<printer name>]  Driver=  Port=  Share=  Comment=  Location=  Attributes=  Status=
 //                                    DevMode=<hex bytes>  Resolution=<dots per inch>
 //   Ports.ini      [<port name>]     Monitor=  Description=  Protocol=1|2  Host=  PortNumber=  Queue=
-//                                    Configuration=  Device=
+//                                    Configuration=  Device=  StatusPortNumber= (only when not 26100)
 //
 // A RAW job goes straight to the printer's port while it is written, so every write's result is the port's:
 // a standard TCP/IP port of protocol RAW is a TCP connection to Host:PortNumber; a local port is a serial

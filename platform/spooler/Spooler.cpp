@@ -262,7 +262,16 @@ DWORD xcvData(const PrinterHandle& port, std::u16string_view dataName, std::span
     PortInfo info;
     if (const DWORD e = spoolerBackend().findPort(port.name(), info); e != ERROR_SUCCESS)
         return e;
-    if (info.monitorName != kStandardTcpIpMonitor || dataName != u"GetConfigInfo")
+    if (info.monitorName != kStandardTcpIpMonitor)
+        return ERROR_INVALID_FUNCTION;
+    if (dataName == u"StatusPortNumber") {
+        if (outputCapacity < 4)
+            return ERROR_INSUFFICIENT_BUFFER;
+        output.assign(4, 0);
+        putU32(output, 0, info.statusPortNumber);
+        return ERROR_SUCCESS;
+    }
+    if (dataName != u"GetConfigInfo")
         return ERROR_INVALID_FUNCTION;
     if (input.size() < kConfigInfoData1Size)
         return ERROR_INVALID_PARAMETER;

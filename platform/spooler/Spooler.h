@@ -39,6 +39,7 @@ inline constexpr std::u16string_view kLocalPortMonitor = u"Local Port";
 // The standard TCP/IP port monitor's protocols.
 inline constexpr DWORD PROTOCOL_RAWTCP_TYPE = 1;
 inline constexpr DWORD PROTOCOL_LPR_TYPE = 2;
+inline constexpr DWORD kDefaultStatusPortNumber = 26100;
 
 // The level-2 printer information the system reads.
 struct PrinterInfo {
@@ -65,6 +66,9 @@ struct PortInfo {
     DWORD protocol = PROTOCOL_RAWTCP_TYPE;
     std::u16string hostAddress;
     DWORD portNumber = 9100;
+    // Where the printer answers the network status protocol; printers of the series always use 26100, a
+    // printer emulator sharing a machine with another may not.
+    DWORD statusPortNumber = kDefaultStatusPortNumber;
     std::u16string queue;
     // Local ports: the configuration text (for serial ports "9600,n,8,1,x").
     std::u16string configuration;
@@ -198,8 +202,9 @@ inline constexpr std::size_t kPortData1ProtocolOffset = 132;
 std::vector<std::uint8_t> encodePortData1(const PortInfo& port);
 
 // A port monitor's data call on a port object. "GetConfigInfo" on a standard TCP/IP port takes the 132-byte
-// request (version 1 at byte 128) and gives the 964-byte record; a port of another monitor does not answer
-// (ERROR_INVALID_FUNCTION). ERROR_INSUFFICIENT_BUFFER when outputCapacity is below the record's size.
+// request (version 1 at byte 128) and gives the 964-byte record; "StatusPortNumber" takes nothing and gives
+// the port of the network status protocol as 4 bytes. A port of another monitor does not answer
+// (ERROR_INVALID_FUNCTION). ERROR_INSUFFICIENT_BUFFER when outputCapacity is below the answer's size.
 DWORD xcvData(const PrinterHandle& port, std::u16string_view dataName, std::span<const std::uint8_t> input,
               std::size_t outputCapacity, std::vector<std::uint8_t>& output);
 

@@ -382,6 +382,7 @@ void CSSdk::GetAsb(SdkRequest& r, bool withCommand) {
     }
     BYTE block[kMaxBlock] = {};
     DWORD length = 0;
+    bool unreachable = false;
     if (!withCommand) {
         // Bounded by the request's time: a port that never answers must not hold the client's pipe for ever.
         hFirstData_.wait(std::max<DWORD>(h.dwTimeout, 100));
@@ -412,8 +413,8 @@ void CSSdk::GetAsb(SdkRequest& r, bool withCommand) {
         } else if (e == ERROR_DEVICE_NOT_CONNECTED) {
             SetOfflineAsb(id, 1u << type);
             length = GetCurAsb(id, block, &h.BufInfo, type);
-            if (length)
-                h.dwError = ERROR_SUCCESS;
+            unreachable = true;
+            h.dwError = ERROR_DEVICE_NOT_CONNECTED;
         } else {
             h.dwError = e;
             return;
@@ -436,5 +437,6 @@ void CSSdk::GetAsb(SdkRequest& r, bool withCommand) {
     }
     std::copy_n(block, length, out.begin());
     h.cbReturned = length;
-    h.dwError = ERROR_SUCCESS;
+    // The offline block is the service's own, never the printer's answer: a caller must not read it as one.
+    h.dwError = unreachable || hasStatus(SSDK_OFFLINE) ? ERROR_DEVICE_NOT_CONNECTED : ERROR_SUCCESS;
 }

@@ -4,6 +4,7 @@
 #include "CommLib/System/SysInfo.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/paths/InstalledFolders.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/BuiltinSpooler.h"
@@ -88,8 +89,13 @@ TEST(DriverModules, SiblingModuleIsLoadedFromSubfolderThreeAndBoundByOrdinal) {
     EXPECT_EQ(m.function<Fn>(3u)(4), 12);
     EXPECT_EQ(m.function<Fn>(2u), nullptr);
 
-    EXPECT_FALSE(LoadDriverModule(u"KbxVqSdk.dll").isLoaded()) << "missing from the subfolder";
+    EXPECT_FALSE(LoadDriverModule(u"KbxVqNoSuchModule.dll").isLoaded()) << "missing from both folders";
     EXPECT_EQ(asked, 1) << "the second call does not ask the spooler again";
+
+    // The root's driver folder has no SDK library: the suite's own driver folder delivers it.
+    const platform::Module sdk = LoadDriverModule(u"KbxVqSdk.dll");
+    ASSERT_TRUE(sdk.isLoaded());
+    EXPECT_EQ(sdk.path(), platform::suiteDriverFolder() / "3" / "libKbxVqSdk.so");
 
     SetLastError(0);
     EXPECT_FALSE(LoadDriverModule(u"..\\KbxVqUtlPrn.dll").isLoaded());

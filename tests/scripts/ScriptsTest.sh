@@ -56,6 +56,50 @@ RunExampleWorks)
   done
   grep -q "Greeting *REG_SZ *Hello" <<<"$last" || fail "the example printed: $last"
   ;;
+RunGivesAWorkingPrinter)
+  # A fresh root whose printer ports are held by other programs on three loopback addresses: run.sh moves
+  # the emulator to another print port and a free status port, and the printer, its port record and the
+  # service agree on them, so that a status read and a label sent through the SDK service both arrive.
+  command -v python3 >/dev/null || fail "python3 is needed to hold the ports"
+  python3 - "$tmp/held" <<'PY' &
+import socket, sys, time
+held = []
+for host in ("127.0.0.1", "127.0.0.2", "127.0.0.3"):
+    for port in (9100, 26100):
+        s = socket.socket()
+        s.bind((host, port))
+        s.listen()
+        held.append(s)
+open(sys.argv[1], "w").write("ok")
+time.sleep(120)
+PY
+  holder=$!
+  for i in $(seq 100); do [ -s "$tmp/held" ] && break; sleep 0.1; done
+  [ -s "$tmp/held" ] || { kill $holder; fail "the ports could not be held"; }
+  export KBX_ROOT=$tmp/root KBX_NO_BUILD=1 KBX_BUILD_DIR="$built"
+  stop_emulator() {
+    [ -f "$KBX_ROOT/Emulator/emulator.pid" ] && kill "$(cat "$KBX_ROOT/Emulator/emulator.pid")" 2>/dev/null
+    kill $holder 2>/dev/null
+  }
+  trap 'stop_emulator; rm -rf "$tmp"' EXIT
+  out=$("$src/run.sh" kbxsdk --printer "Kabrix Emulator" status 2>&1) || fail "the status read failed: $out"
+  grep -q "^status 0x" <<<"$out" || fail "no status: $out"
+  grep -q "on 127.0.0.1:9101 " <<<"$out" || fail "the emulator is not on the next print port: $out"
+  status_port=$(sed -n 's/^status=//p' "$KBX_ROOT/Emulator/ready")
+  [ "$status_port" != 26100 ] || fail "the status port was taken"
+  grep -qx "StatusPortNumber=$status_port" "$KBX_ROOT/Spooler/Ports.ini" || fail "the port record names no status port"
+  # A label of the current series: a 16 x 16 dot raster, then the form feed to the next label.
+  printf '\x1d\x76\x30\x00\x02\x00\x10\x00' >"$tmp/label.prn"
+  head -c 32 /dev/zero | tr '\0' '\377' >>"$tmp/label.prn"
+  printf '\x1d\x0c' >>"$tmp/label.prn"
+  out=$("$src/run.sh" kbxsdk --printer "Kabrix Emulator" send "$tmp/label.prn" 2>&1) || fail "the send failed: $out"
+  for i in $(seq 50); do ls "$KBX_ROOT/Emulator/Labels/"*.png >/dev/null 2>&1 && break; sleep 0.1; done
+  ls "$KBX_ROOT/Emulator/Labels/"*.png >/dev/null 2>&1 || fail "no label picture: $(ls "$KBX_ROOT/Emulator/Labels")"
+  # The private service ended with the program; the emulator, the printer, runs on.
+  pid=$(tr -dc '0-9' 2>/dev/null <"$KBX_ROOT/Run/KbxVqSrv.pid")
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && fail "the service still runs"
+  kill -0 "$(cat "$KBX_ROOT/Emulator/emulator.pid")" 2>/dev/null || fail "the emulator stopped"
+  ;;
 TestFailsWithoutTests)
   mkdir -p "$tmp/build"
   echo 'add_test(only_test "/bin/true")' >"$tmp/build/CTestTestfile.cmake"

@@ -107,6 +107,14 @@ BOOL CLan::SetSockAddr() {
         return fail(e);
     std::array<BYTE, platform::kPortData1Size> data{};
     const DWORD e = GetTcpPortData(&port, &data);
+    std::uint16_t statusPort = kStatusPort;
+    std::vector<std::uint8_t> answer;
+    if (e == ERROR_SUCCESS && platform::xcvData(port, u"StatusPortNumber", {}, 4, answer) == ERROR_SUCCESS &&
+        answer.size() == 4) {
+        const DWORD number = platform::getU32(answer, 0);
+        if (number > 0 && number <= 65535)
+            statusPort = static_cast<std::uint16_t>(number);
+    }
     port.close();
     if (e != ERROR_SUCCESS)
         return fail(e);
@@ -121,7 +129,7 @@ BOOL CLan::SetSockAddr() {
         KBX_PLOG(LOG_WARNING, u"[%s] SetSockAddr() Invalid HostAddress name.", szPortName.c_str());
         return fail(ERROR_INVALID_PARAMETER);
     }
-    if (addrValid_ && host == portDataHost_)
+    if (addrValid_ && host == portDataHost_ && statusPort == ntohs(addr_[kStatus].sin_port))
         return TRUE;
     in_addr address{};
     if (::inet_pton(AF_INET, platform::utf16ToUtf8(host).c_str(), &address) != 1) {
@@ -135,7 +143,7 @@ BOOL CLan::SetSockAddr() {
         addr_[c] = sockaddr_in{};
         addr_[c].sin_family = AF_INET;
         addr_[c].sin_addr = address;
-        addr_[c].sin_port = htons(c == kPrint ? wPrintPort : kStatusPort);
+        addr_[c].sin_port = htons(c == kPrint ? wPrintPort : statusPort);
     }
     KBX_PLOG(LOG_DEBUG, u"[%s] SetSockAddr changed [%d:%s] -> [%d:%s]", szPortName.c_str(), int(oldPort),
              portDataHost_.c_str(), int(wPrintPort), host.c_str());

@@ -1,8 +1,8 @@
 #pragma once
 // CLan, the port class of a network printer (a RAW or LPR standard TCP/IP port): print data on a TCP
 // connection to the port's number (9100 to 9103, else 9100), everything the printer says through the
-// network status protocol on port 26100 of the same address, reachability by ICMP echo. Only numeric IPv4
-// addresses serve.
+// network status protocol on port 26100 of the same address (another when the port record names one),
+// reachability by ICMP echo. Only numeric IPv4 addresses serve.
 
 #include "Common.h"
 #include "IcmpEcho.h"

@@ -1,6 +1,7 @@
 #include "TempRoot.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/paths/InstalledFolders.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,8 @@ TEST(KnownFolders, WithoutRootMachineFoldersAreSharedAndUserFoldersStayPerUser) 
     } rows[] = {
         {KnownFolder::ProgramData, "/var/lib/kabrix/ProgramData"},
         {KnownFolder::MachineRegistry, "/var/lib/kabrix/Registry"},
-        {KnownFolder::PrinterDrivers, fs::path(KBX_TEST_INSTALL_PREFIX) / "lib/kabrix/driver"},
+        // Beside the suite's own libraries, so that a moved tree and the build tree find their modules.
+        {KnownFolder::PrinterDrivers, suiteLibraryFolder() / "driver"},
         {KnownFolder::Registry, home + "/.config/kabrix/Registry"},
         {KnownFolder::Pictures, "/home/u/Bilder"},
         {KnownFolder::Desktop, home + "/Schreibtisch"}, // from user-dirs.dirs

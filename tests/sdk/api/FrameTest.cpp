@@ -234,9 +234,13 @@ TEST(SdkBinding, TheSdkLibraryIsBoundByOrdinalFromTheDriverFolder) {
     kbxtest::TempRoot root;
     ResetDriverFolderCache();
     UnbindSdkLibrary();
-    EXPECT_NE(BindSdkLibrary(), 0u) << "nothing in the driver folder";
+    // Nothing installed in the root's driver folder: the suite's own driver folder has the library.
+    EXPECT_EQ(BindSdkLibrary(), 0u);
+    EXPECT_NE(Sdk(), nullptr);
+    UnbindSdkLibrary();
     EXPECT_EQ(Sdk(), nullptr);
-    // A library without the six ordinals is refused and not kept.
+    // A library without the six ordinals installed there is refused and not kept; the suite's copy does not
+    // stand in for an installed one.
     std::filesystem::create_directories(driverSubfolder());
     // (a language library: a shared library without them, and without start-up work of its own)
     std::filesystem::copy_file(kbxtest::builtBinFolder() / platform::moduleFileName("KbxAppENU"),

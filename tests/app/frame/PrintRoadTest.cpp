@@ -1,0 +1,204 @@
+// Label > Print as a user runs it, with nothing faked on the road: the print dialog, the printer API library
+// (which asks a current-series printer for its status through the SDK client library and the SDK service
+// program) and the spooler's job, to a printer emulator of each family. The emulator's picture of the label
+// must read back as the label's barcode and carry the text.
+
+#include "ModalSupport.h"
+#include "SdkServiceRun.h"
+#include "ViewEditSupport.h"
+
+#include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
+#include "app/printdlg/CPrintDlg.h"
+#include "app/printdlg/PrintDlgMessage.h"
+#include "app/printdlg/PrintDlgText.h"
+#include "app/render/CWinTextLabelObject.h"
+#include "emulator/PrinterEmulator.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/spooler/Spooler.h"
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
+#include <QComboBox>
+#include <QImage>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+using namespace frametest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A printer emulator on an address of its own in 127/8, on the ports a printer of the series uses.
+class RunningEmulator {
+public:
+    explicit RunningEmulator(const fs::path& labels) {
+        static std::mt19937 random(std::random_device{}() ^ unsigned(::getpid()));
+        std::uniform_int_distribution<int> part(1, 254);
+        for (int attempt = 0; attempt < 5 && !emulator_; ++attempt) {
+            kbxfixture::PrinterEmulator::Options o;
+            o.device.labelFolder = labels;
+            o.bindAddress = "127." + std::to_string(part(random)) + "." + std::to_string(part(random)) + "." +
+                            std::to_string(part(random));
+            o.verbose = false;
+            o.idleTimeoutMs = 5000;
+            auto e = std::make_unique<kbxfixture::PrinterEmulator>(o);
+            std::string error;
+            if (e->listen(error)) {
+                emulator_ = std::move(e);
+                address_ = o.bindAddress;
+            }
+        }
+        if (emulator_)
+            thread_ = std::thread([this] { emulator_->run(stop_); });
+    }
+    ~RunningEmulator() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool listening() const { return emulator_ != nullptr; }
+    const std::string& address() const { return address_; }
+    int printed() const { return emulator_->finishedJobs(); }
+    void setStatus(const std::array<std::uint8_t, 8>& asb) { emulator_->setAutomaticStatus(asb); }
+
+private:
+    std::unique_ptr<kbxfixture::PrinterEmulator> emulator_;
+    std::string address_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+struct Decoded {
+    std::string text;
+    ZXing::BarcodeFormat format = ZXing::BarcodeFormat::None;
+};
+
+Decoded decode(const QImage& picture) {
+    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    const ZXing::Result r =
+        ZXing::ReadBarcode(ZXing::ImageView(gray.constBits(), gray.width(), gray.height(),
+                                            ZXing::ImageFormat::Lum, int(gray.bytesPerLine())),
+                           hints);
+    return r.isValid() ? Decoded{r.text(), r.format()} : Decoded{};
+}
+
+int inkIn(const QImage& image, QRect box) {
+    box = box.intersected(image.rect());
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return n;
+}
+
+class PrintRoadTest : public ViewEditTest {
+protected:
+    void addPrinter(const std::u16string& name, const std::u16string& driver, const std::string& address) {
+        platform::PortInfo port;
+        port.portName = u"IP_" + platform::utf8ToUtf16(address);
+        port.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
+        port.hostAddress = platform::utf8ToUtf16(address);
+        port.portNumber = 9100;
+        ASSERT_EQ(platform::spoolerBackend().setPort(port), ERROR_SUCCESS);
+        platform::PrinterInfo printer;
+        printer.printerName = name;
+        printer.driverName = driver;
+        printer.portName = port.portName;
+        printer.resolution = 203;
+        ASSERT_EQ(platform::spoolerBackend().setPrinter(printer), ERROR_SUCCESS);
+    }
+    // Label > Print, the printer chosen in the dialog, OK.
+    void printTo(const QString& printer) {
+        whenModal([printer](QWidget* dialog) {
+            auto* list = dialog->findChild<QComboBox*>(QString::number(CPrintDlg::IDC_PRINTER_LIST));
+            ASSERT_NE(list, nullptr);
+            const int index = list->findText(printer);
+            ASSERT_GE(index, 0) << printer.toStdString() << " is offered";
+            list->setCurrentIndex(index);
+            emit list->activated(index);
+            dialog->findChild<QPushButton*>(QString::number(CPrintDlg::IDC_OK))->click();
+        });
+        ASSERT_TRUE(choose(CKBXView::kPrintLabel));
+    }
+};
+
+QImage lastPicture(const fs::path& folder) {
+    QImage picture;
+    std::error_code ec;
+    std::vector<fs::path> pngs;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".png")
+            pngs.push_back(entry.path());
+    std::sort(pngs.begin(), pngs.end());
+    if (!pngs.empty())
+        picture.load(QString::fromStdString(pngs.back().string()));
+    return picture;
+}
+
+TEST_F(PrintRoadTest, ALabelPrintedFromTheViewArrivesAtEitherFamilysPrinterAsItsBarcodeAndText) {
+    platform::setSpoolerBackend(nullptr);
+    RunningEmulator current(root.path() / "current"), older(root.path() / "older");
+    ASSERT_TRUE(current.listening() && older.listening());
+    addPrinter(u"Kabrix VQ", u"DNL KBX576VQ", current.address());
+    addPrinter(u"Kabrix 376", u"Kabrix Printer 376", older.address());
+    current.setStatus({0xC0, 0xD2, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0}); // online and idle
+    kbxtest::SdkServiceRun service;
+    ASSERT_EQ(service.failure(), "");
+
+    RefPtr<LabelObject> text = makeObject(LabelObjectKind::Text, 10, 10, 120, 40);
+    dynamic_cast<CWinTextLabelObject*>(text.get())->text.initialize(u"SHIP TO");
+    if (TextProperty* p = dynamic_cast<CWinTextLabelObject*>(text.get())->kindProperty())
+        p->pointSize = 20;
+    CWinLabelObject::from(text.get())->UpdateContents();
+    ASSERT_EQ(document->InsertObject(text.get(), -1, true), 1);
+    RefPtr<LabelObject> code = makeObject(LabelObjectKind::Barcode, 10, 70, 200, 60);
+    dynamic_cast<BarcodeLabelObject*>(code.get())->kindProperty()->data.assign(u"KBX39");
+    CWinLabelObject::from(code.get())->UpdateContents();
+    ASSERT_EQ(document->InsertObject(code.get(), -1, true), 1);
+
+    const struct {
+        QString printer;
+        fs::path labels;
+        const RunningEmulator& emulator;
+    } rows[] = {{QStringLiteral("Kabrix VQ"), root.path() / "current", current},
+                {QStringLiteral("Kabrix 376"), root.path() / "older", older}};
+    for (std::size_t row = 0; row < std::size(rows); ++row) {
+        const auto& r = rows[row];
+        boxes.answers = {mb::IDYES, mb::IDYES}; // printing on a printer of the other family
+        boxes.shown.clear();
+        std::string message;
+        // The print dialog's own questions (a printer of the other family) are answered yes; a message
+        // such as "the printer does not answer" ends the print and is named in the failure.
+        printdlg::setMessageBoxHook([&message](QWidget*, int id, unsigned) {
+            message += "print dialog message " + std::to_string(id) + "; ";
+            return printdlg::kIdYes;
+        });
+        printTo(r.printer);
+        printdlg::setMessageBoxHook({});
+        for (const auto& box : boxes.shown)
+            message += box.text.toStdString() + "; ";
+        for (int i = 0; i < 500 && r.emulator.printed() < 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(r.emulator.printed(), 1) << "row " << row << ": " << message;
+        const QImage picture = lastPicture(r.labels);
+        ASSERT_FALSE(picture.isNull()) << "row " << row << ": the emulator read the job as a label";
+        const Decoded d = decode(picture);
+        EXPECT_EQ(d.text, "KBX39") << "row " << row;
+        EXPECT_EQ(d.format, ZXing::BarcodeFormat::Code39) << "row " << row;
+        // The text stands above the barcode on the label; whichever way the label runs on the paper, its
+        // part of the picture holds ink outside the barcode's bars.
+        EXPECT_GT(inkIn(picture, picture.rect()), 2000) << "row " << row;
+    }
+    EXPECT_TRUE(service.running()) << "the service served both prints";
+}
+
+} // namespace
