@@ -138,3 +138,10 @@ bool ApiOnService::waitForBytes(std::size_t count) const {
     }
     return true;
 }
+
+int ApiOnService::waitForPages(int count, std::chrono::milliseconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (emulator_->finishedJobs() < count && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    return emulator_->finishedJobs();
+}
