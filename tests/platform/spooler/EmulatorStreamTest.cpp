@@ -78,6 +78,7 @@ struct StreamCase {
     std::vector<Bytes> pieces;
     std::vector<const char*> families; // of the pages in order
     std::vector<int> withNotes;        // indexes of the pages that carry a note
+    int rows = -1;                     // of the first page, when only those came
 };
 
 } // namespace
@@ -123,7 +124,11 @@ TEST(EmulatorStream, EveryLabelOfAConnectionComesOutInOrder) {
          {Bytes(a.begin(), a.end() - 2)},
          {"current"},
          {0}},
-        {"a raster cut short prints nothing", {Bytes(a.begin(), a.begin() + 11)}, {}, {}},
+        {"a raster cut short prints the rows that came whole",
+         {Bytes(a.begin(), a.begin() + 11)},
+         {"current"},
+         {0},
+         1},
         {"commands only", {kServiceOpen, bytesFromHex("1B 40 12 77 01 02 00 06 18")}, {}, {}},
     };
     for (const StreamCase& c : cases) {
@@ -142,8 +147,10 @@ TEST(EmulatorStream, EveryLabelOfAConnectionComesOutInOrder) {
             EXPECT_EQ(labels[i].notes.empty(), !noted) << c.what << ", page " << i << ": " << labels[i].notes;
             const bool older = labels[i].family == std::string("older");
             const Bytes& source = older ? kOlderLabel : (current++ == 0 ? a : b);
-            EXPECT_EQ(firstDifference(expectedImage(source, older), labels[i].image), "")
-                << c.what << ", page " << i;
+            Bitmap expected = expectedImage(source, older);
+            if (i == 0 && c.rows >= 0)
+                expected = expected.cropped(expected.width, c.rows);
+            EXPECT_EQ(firstDifference(expected, labels[i].image), "") << c.what << ", page " << i;
         }
     }
 }
@@ -155,7 +162,7 @@ TEST(EmulatorStream, PagesAreNumberedFilesInOrderAcrossConnections) {
     EmulatorDevice device(options);
     printPieces(device, {cat({currentLabel(1), currentLabel(2)})});
     printPieces(device, {kOlderLabel, bytesFromHex("1B 40 1B 21 00 41 0A")}); // a receipt line without a cut
-    printPieces(device, {bytesFromHex("1D 76 30 00 01 00 05 00 FF")});        // cut short: nothing
+    printPieces(device, {bytesFromHex("1D 76 30 00 01 00 05 00")});           // no row came: nothing
     for (int n = 1; n <= 4; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "label-%04d", n);
