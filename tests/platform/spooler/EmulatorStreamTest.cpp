@@ -205,6 +205,9 @@ TEST(EmulatorStream, AnswersCommandsAnywhereInTheStream) {
         {"16 1B 43 4D 44 53 02 00 00 00 01 00", "", "switching it is taken"},
         {"12 77 07 05 00", "", "one switch written"},
         {"42 8F 5A 32 05 05 48 57 55 75 94 11", "", "the auxiliary function is taken"},
+        {"12 2A 32", "0E E0 F0 E0 F0 E0 F1 E0 F0 00", "free user memory: all of 1 MiB, nothing is kept"},
+        {"12 2A 31 01", "90", "a defragmentation is done at once"},
+        {"1B 79 00 FF 06", "02 00", "no registered characters"},
     };
     for (const Row& r : rows) {
         auto input = device.openInput();
