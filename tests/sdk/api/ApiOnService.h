@@ -40,6 +40,9 @@ public:
     int printedPages() const { return emulator_->finishedJobs(); }
     // Waits (up to the time given) until at least count pages came out; their number.
     int waitForPages(int count, std::chrono::milliseconds limit) const;
+    // Runs a built program to its end (20 s at most): "" when it exits with 0, else what it wrote on its
+    // standard error (or why it did not run).
+    std::string runProgram(const std::string& name, const std::vector<std::string>& arguments) const;
 
 private:
     kbxtest::TempRoot root_;

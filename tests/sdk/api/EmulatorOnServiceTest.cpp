@@ -10,7 +10,6 @@
 #include "emulator/PngWriter.h"
 
 #include "platform/codepage/CodePage.h"
-#include "platform/process/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -74,16 +73,10 @@ TEST(EmulatorOnService, EachSendOfTheSdkToolIsOneLabel) {
         labels.push_back(numberedLabel(n));
         const auto file = env.root() / ("label" + std::to_string(n) + ".prn");
         kbxtest::writeFileBytes(file, labels.back());
-        platform::ProcessStart how;
-        how.program = kbxtest::builtBinFolder() / "kbxsdk";
-        how.arguments = {"--port", platform::utf16ToUtf8(env.port()), "send", file.string()};
-        how.output = platform::StandardStream::toFile(env.root() / "kbxsdk.out");
-        how.error = platform::StandardStream::toFile(env.root() / "kbxsdk.err");
-        platform::Process p;
-        ASSERT_EQ(platform::Process::start(how, p), ERROR_SUCCESS);
-        ASSERT_EQ(p.wait(20000), WAIT_OBJECT_0);
-        const auto err = kbxtest::readFileBytes(env.root() / "kbxsdk.err");
-        ASSERT_EQ(p.exitCode(), 0u) << "send " << n << ": " << std::string(err.begin(), err.end());
+        ASSERT_EQ(
+            env.runProgram("kbxsdk", {"--port", platform::utf16ToUtf8(env.port()), "send", file.string()}),
+            "")
+            << "send " << n;
     }
     EXPECT_EQ(env.waitForPages(5, 5s), 5);
     expectLabelsInOrder(env, labels);

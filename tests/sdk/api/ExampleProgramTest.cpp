@@ -60,16 +60,9 @@ TEST(ExampleProgram, PrintsAReceiptWithLogoAndQrCode) {
     std::ofstream(logo, std::ios::binary)
         .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
 
-    platform::ProcessStart how;
-    how.program = kbxtest::builtBinFolder() / "kbxreceipt";
-    how.arguments = {"--port", platform::utf16ToUtf8(env.port()), "--logo", logo.string(), "--qr", "R-1042"};
-    how.output = platform::StandardStream::toFile(env.root() / "receipt.out");
-    how.error = platform::StandardStream::toFile(env.root() / "receipt.err");
-    platform::Process p;
-    ASSERT_EQ(platform::Process::start(how, p), ERROR_SUCCESS);
-    ASSERT_EQ(p.wait(20000), WAIT_OBJECT_0);
-    const auto err = kbxtest::readFileBytes(env.root() / "receipt.err");
-    EXPECT_EQ(p.exitCode(), 0u) << std::string(err.begin(), err.end());
+    EXPECT_EQ(env.runProgram("kbxreceipt", {"--port", platform::utf16ToUtf8(env.port()), "--logo",
+                                            logo.string(), "--qr", "R-1042"}),
+              "");
 
     const Bytes qr = qrCommand("R-1042");
     ASSERT_FALSE(qr.empty());
