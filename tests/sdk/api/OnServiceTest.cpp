@@ -349,3 +349,14 @@ TEST_F(ExportsOnService, PrinterPropertiesThroughTheClient) {
     }
     EXPECT_EQ(CloseMonPrinter(h), 0);
 }
+
+TEST_F(ExportsOnService, TheFirstStatusAfterOpeningAPrinterOfTheSeriesReadsOnline) {
+    // As the print dialog checks a printer: open by name, then one status read at once.
+    ASSERT_EQ(platform::spoolerBackend().setPrinter(seriesPrinter(u"Dialog VQ")), 0u);
+    const int h = OpenMonPrinterW(2, u"Dialog VQ");
+    ASSERT_GE(h, 1);
+    std::uint32_t status = 0;
+    EXPECT_EQ(GetStatus(h, &status), 0);
+    EXPECT_EQ(status, 0x00000020u) << "idle: neither 0 nor \"no printer\"";
+    EXPECT_EQ(CloseMonPrinter(h), 0);
+}
