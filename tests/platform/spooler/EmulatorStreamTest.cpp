@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -285,4 +286,35 @@ TEST(EmulatorStream, AReceiptIsDrawnAsThePrinterPutsItOnThePaper) {
     auto sorted = expected;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(found, sorted);
+}
+
+TEST(EmulatorStream, AnyBytesEndInBoundedPages) {
+    // Sizes past the printer's ranges, a paper longer than any receipt, and noise.
+    Bytes longFeed;
+    for (int i = 0; i < 2000; ++i)
+        longFeed.insert(longFeed.end(), {0x1B, 0x4A, 0xFF});
+    longFeed.insert(longFeed.end(), {'x', 0x0A});
+    const std::vector<Bytes> hostile = {
+        cat({bytesFromHex("1D 28 4C 0B 02 30 70 30 FF FF 31 F8 07 01 00"), Bytes(255, 0xFF),
+             bytesFromHex("1D 28 4C 02 00 30 32")}),
+        cat({bytesFromHex("12 3B FF 1D 70 01 02 48 00 4D 00 01"), Bytes(256, 'A')}),
+        cat({bytesFromHex("1D 77 FF 1D 68 FF 1D 6B 49 04 68 21 22 67")}),
+        longFeed,
+    };
+    std::mt19937 random(7);
+    std::vector<Bytes> streams = hostile;
+    for (int i = 0; i < 20; ++i) {
+        Bytes noise(2048);
+        for (auto& b : noise)
+            b = static_cast<std::uint8_t>(random());
+        streams.push_back(noise);
+    }
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        EmulatorDevice device({});
+        for (const auto& page : device.print(streams[i])) {
+            EXPECT_LE(page.image.height, 1 << 16) << "stream " << i;
+            EXPECT_LE(std::size_t(page.image.width) * std::size_t(page.image.height), std::size_t(64) << 20)
+                << "stream " << i;
+        }
+    }
 }
