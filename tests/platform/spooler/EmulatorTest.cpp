@@ -66,37 +66,33 @@ TEST(PrinterEmulator, CommandTableAnswersAndKeepsMemorySwitches) {
 
     struct Row {
         const char* bytes;
-        std::size_t consumed;
-        bool needMore, jobStarts;
         std::size_t answerSize;
         const char* source;
     };
     static const Row rows[] = {
-        {"12 6C 00", 3, false, false, 82, "memory switches: 0E, 40 pairs, 00"},
-        {"12 6C", 0, true, false, 0, "a read cut short waits for the rest"},
-        {"1D 61 FF", 3, false, false, 8, "enabling the automatic status sends the block"},
-        {"1D 61 00", 3, false, false, 0, "disabling sends nothing"},
-        {"1D 61 FF 1D 76 30 00", 3, false, true, 8, "a job after a command"},
-        {"1B 40", 0, false, true, 0, "anything else starts the job"},
-        {"12 77 01 04 00 12 77 07 01 00", 10, false, false, 0, "two switch writes"},
-        {"1D 61 FF 12 53 01 12 6C 00", 9, false, false, 90, "both status types on, then a command answered"},
+        {"12 6C 00", 82, "memory switches: 0E, 40 pairs, 00"},
+        {"12 6C", 0, "a read cut short waits for the rest"},
+        {"00", 82, "which comes with the next data"},
+        {"1D 61 FF", 8, "enabling the automatic status sends the block"},
+        {"1D 61 00", 0, "disabling sends nothing"},
+        {"1D 61 FF 1B 40", 8, "a command before print data"},
+        {"12 77 01 04 00 12 77 07 01 00", 0, "two switch writes"},
+        {"1D 61 FF 12 53 01 12 6C 00", 90, "both status types on, then a command answered"},
     };
+    auto input = device.openInput();
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         std::vector<std::uint8_t> answers;
-        const auto scan = device.takeCommands(bytesFromHex(rows[i].bytes), answers);
-        EXPECT_EQ(scan.consumed, rows[i].consumed) << "row " << i << ": " << rows[i].source;
-        EXPECT_EQ(scan.needMore, rows[i].needMore) << "row " << i;
-        EXPECT_EQ(scan.jobStarts, rows[i].jobStarts) << "row " << i;
-        EXPECT_EQ(answers.size(), rows[i].answerSize) << "row " << i;
+        EXPECT_TRUE(device.take(input, bytesFromHex(rows[i].bytes), answers).empty()) << "row " << i;
+        EXPECT_EQ(answers.size(), rows[i].answerSize) << "row " << i << ": " << rows[i].source;
     }
     std::vector<std::uint8_t> answer;
-    device.takeCommands(bytesFromHex("12 6C 00"), answer);
+    device.take(input, bytesFromHex("12 6C 00"), answer);
     const auto switches = switchesFromAnswer(answer);
     ASSERT_EQ(switches.size(), 40u);
     for (std::size_t i = 1; i + 1 < 81; i += 2)
         ASSERT_TRUE((answer[i] & 0xF0) == 0xE0 && (answer[i + 1] & 0xF0) == 0xF0)
             << "HEX pairs are E<low> F<high>, at byte " << i;
-    EXPECT_EQ(switches[0], 0x04) << "written by row 6";
+    EXPECT_EQ(switches[0], 0x04) << "written by row 7";
     EXPECT_EQ(switches[6], 0x01);
 
     EmulatorDevice again(options);
@@ -107,7 +103,8 @@ TEST(PrinterEmulator, NetworkStatusProtocol) {
     EmulatorDevice device({});
     const auto asb = device.statusReply(statusRequest(0x00, 0, 8));
     ASSERT_EQ(asb.size(), 13u + 8u);
-    EXPECT_EQ(hexText(asb), "44 4E 4C 00 00 C0 00 00 00 00 00 08 00 C0 D0 D0 D0 D0 D0 D0 D0");
+    EXPECT_EQ(hexText(asb), "44 4E 4C 00 00 C0 00 00 00 00 00 08 00 C0 D2 D0 D0 D0 D0 D0 D0")
+        << "idle and online";
     EXPECT_EQ(hexText(device.statusReply(statusRequest(0x40, 0, 8))),
               "44 4E 4C 00 00 C0 40 00 00 00 00 00 00");
     auto bad = statusRequest(0x00, 0, 8);
@@ -117,12 +114,13 @@ TEST(PrinterEmulator, NetworkStatusProtocol) {
 
     // Answers of the print connection wait in the record buffer until the host fetches them.
     std::vector<std::uint8_t> inlineAnswers;
-    device.takeCommands(bytesFromHex("1D 61 FF 12 6C 00"), inlineAnswers);
+    auto input = device.openInput();
+    device.take(input, bytesFromHex("1D 61 FF 12 6C 00"), inlineAnswers);
     EXPECT_TRUE(inlineAnswers.empty()) << "a network printer answers on the status connection only";
     const auto first = device.statusReply(statusRequest(0x80, 0, 50));
     ASSERT_EQ(first.size(), 13u + 50u);
     EXPECT_EQ(hexText(first, 9, 4), "32 00 32 00") << "counter 50, 50 bytes";
-    EXPECT_EQ(hexText(first, 13, 9), "C0 D0 D0 D0 D0 D0 D0 D0 0E");
+    EXPECT_EQ(hexText(first, 13, 9), "C0 D2 D0 D0 D0 D0 D0 D0 0E");
     const auto rest = device.statusReply(statusRequest(0x80, 50, 4096));
     EXPECT_EQ(rest.size(), 13u + 8u + 82u - 50u);
     EXPECT_EQ(rest.back(), 0x00) << "the end of the memory-switch answer";
@@ -215,5 +213,5 @@ TEST(PrinterEmulator, ProgramPrintsASpooledJobAsPngAndAnswersStatus) {
         reply.insert(reply.end(), chunk, chunk + n);
     }
     ::close(s);
-    EXPECT_EQ(hexText(reply, 13), "C0 D0 D0 D0 D0 D0 D0 D0");
+    EXPECT_EQ(hexText(reply, 13), "C0 D2 D0 D0 D0 D0 D0 D0");
 }

@@ -138,3 +138,28 @@ bool ApiOnService::waitForBytes(std::size_t count) const {
     }
     return true;
 }
+
+int ApiOnService::waitForPages(int count, std::chrono::milliseconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (emulator_->finishedJobs() < count && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    return emulator_->finishedJobs();
+}
+
+std::string ApiOnService::runProgram(const std::string& name,
+                                     const std::vector<std::string>& arguments) const {
+    platform::ProcessStart how;
+    how.program = kbxtest::builtBinFolder() / name;
+    how.arguments = arguments;
+    how.output = platform::StandardStream::toFile(root() / (name + ".out"));
+    how.error = platform::StandardStream::toFile(root() / (name + ".err"));
+    platform::Process p;
+    if (platform::Process::start(how, p) != ERROR_SUCCESS)
+        return name + " does not start";
+    if (p.wait(20000) != WAIT_OBJECT_0)
+        return name + " does not end";
+    const auto err = kbxtest::readFileBytes(root() / (name + ".err"));
+    return p.exitCode() == 0
+               ? ""
+               : "exit " + std::to_string(p.exitCode()) + ": " + std::string(err.begin(), err.end());
+}

@@ -35,6 +35,14 @@ public:
     void setAutomaticStatus(const std::array<std::uint8_t, 8>& asb) { emulator_->setAutomaticStatus(asb); }
     // Waits (up to two seconds) until the printer received at least count bytes.
     bool waitForBytes(std::size_t count) const;
+    // Where the printer puts its labels (label-NNNN.png), and how many came out so far.
+    std::filesystem::path labelFolder() const { return root() / "labels"; }
+    int printedPages() const { return emulator_->finishedJobs(); }
+    // Waits (up to the time given) until at least count pages came out; their number.
+    int waitForPages(int count, std::chrono::milliseconds limit) const;
+    // Runs a built program to its end (20 s at most): "" when it exits with 0, else what it wrote on its
+    // standard error (or why it did not run).
+    std::string runProgram(const std::string& name, const std::vector<std::string>& arguments) const;
 
 private:
     kbxtest::TempRoot root_;

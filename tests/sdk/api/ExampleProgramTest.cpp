@@ -2,6 +2,7 @@
 // the logo as a raster block, the lines, and a QR code.
 
 #include "ApiOnService.h"
+#include "PageBarcodes.h"
 
 #include "KbxVqApi.h"
 #include "SdkEntryPoints.h"
@@ -59,16 +60,9 @@ TEST(ExampleProgram, PrintsAReceiptWithLogoAndQrCode) {
     std::ofstream(logo, std::ios::binary)
         .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
 
-    platform::ProcessStart how;
-    how.program = kbxtest::builtBinFolder() / "kbxreceipt";
-    how.arguments = {"--port", platform::utf16ToUtf8(env.port()), "--logo", logo.string(), "--qr", "R-1042"};
-    how.output = platform::StandardStream::toFile(env.root() / "receipt.out");
-    how.error = platform::StandardStream::toFile(env.root() / "receipt.err");
-    platform::Process p;
-    ASSERT_EQ(platform::Process::start(how, p), ERROR_SUCCESS);
-    ASSERT_EQ(p.wait(20000), WAIT_OBJECT_0);
-    const auto err = kbxtest::readFileBytes(env.root() / "receipt.err");
-    EXPECT_EQ(p.exitCode(), 0u) << std::string(err.begin(), err.end());
+    EXPECT_EQ(env.runProgram("kbxreceipt", {"--port", platform::utf16ToUtf8(env.port()), "--logo",
+                                            logo.string(), "--qr", "R-1042"}),
+              "");
 
     const Bytes qr = qrCommand("R-1042");
     ASSERT_FALSE(qr.empty());
@@ -81,6 +75,20 @@ TEST(ExampleProgram, PrintsAReceiptWithLogoAndQrCode) {
     EXPECT_TRUE(contains(got, raster)) << "the logo's raster block";
     EXPECT_TRUE(contains(got, Bytes(total.begin(), total.end())));
     EXPECT_TRUE(contains(got, qr)) << "the QR code";
+
+    // The receipt as the printer puts it on the paper, once the service lets the connection go.
+    ASSERT_EQ(env.waitForPages(1, std::chrono::seconds(5)), 1);
+    const auto prn = kbxtest::readFileBytes(env.labelFolder() / "label-0001.prn");
+    kbxfixture::EmulatorDevice printer({});
+    const auto pages = printer.print(prn);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto codes = kbxtest::barcodesOn(pages[0].image);
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0].first, ZXing::BarcodeFormat::QRCode);
+    EXPECT_EQ(codes[0].second, "R-1042");
+    const kbxfixture::Bitmap printedLogo = pages[0].image.cropped(16, 2);
+    EXPECT_EQ(printedLogo.rows(), (std::vector<std::string>{"########........", "########........"}))
+        << "the logo at the paper's top left";
 }
 
 } // namespace

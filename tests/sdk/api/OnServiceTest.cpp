@@ -215,9 +215,13 @@ TEST_F(ExportsOnService, StatusChangesReachTheFunction) {
         std::lock_guard g(g_statusLock);
         g_statuses.clear();
     }
+    // The first status after the open, as the print dialog asks for it: an idle printer, online.
+    std::uint32_t first = 0;
+    ASSERT_TRUE(waitFor([&] { return GetStatus(handle_, &first) == 0 && first == 0x00000020u; }))
+        << "status " << first;
     ASSERT_EQ(SetStatusBackFunction(handle_, onStatus), 0);
     ASSERT_TRUE(waitFor([] { return !seenStatuses().empty(); })) << "the current status comes at once";
-    EXPECT_EQ(seenStatuses().front(), 0x80000000u) << "a printer that reports nothing";
+    EXPECT_EQ(seenStatuses().front(), 0x00000020u) << "idle";
     // Automatic status, as an application enables it on a printer whose settings leave it off.
     const std::uint8_t enable[] = {0x1D, 0x61, 0xFF};
     ASSERT_EQ(DirectIOEx(handle_, sizeof enable, enable, nullptr, nullptr, 3000, 1, 0), 0);
@@ -343,5 +347,16 @@ TEST_F(ExportsOnService, PrinterPropertiesThroughTheClient) {
         EXPECT_EQ(GetProperty(handle, dm.data(), r.id, &back, &n), 0) << "row " << i;
         EXPECT_EQ(back, r.value) << "row " << i << " read back";
     }
+    EXPECT_EQ(CloseMonPrinter(h), 0);
+}
+
+TEST_F(ExportsOnService, TheFirstStatusAfterOpeningAPrinterOfTheSeriesReadsOnline) {
+    // As the print dialog checks a printer: open by name, then one status read at once.
+    ASSERT_EQ(platform::spoolerBackend().setPrinter(seriesPrinter(u"Dialog VQ")), 0u);
+    const int h = OpenMonPrinterW(2, u"Dialog VQ");
+    ASSERT_GE(h, 1);
+    std::uint32_t status = 0;
+    EXPECT_EQ(GetStatus(h, &status), 0);
+    EXPECT_EQ(status, 0x00000020u) << "idle: neither 0 nor \"no printer\"";
     EXPECT_EQ(CloseMonPrinter(h), 0);
 }

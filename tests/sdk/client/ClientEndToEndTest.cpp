@@ -120,13 +120,13 @@ TEST_F(SdkClient, OpenWriteDirectIoLockStatusAndClose) {
     EXPECT_EQ(server_.count(sdk::DNL_CLR_LOCK), 1);
     EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_CLR_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 0), 158u);
 
-    // Status: the printer is ready (value 0); a cover opened reaches the status callback.
+    // Status: the printer is idle and online (value 0x20); a cover opened reaches the status callback.
     uint32_t status = 99;
     ASSERT_EQ(
         KbxVqSdk_DevIoCtrl(id, u"SDK_GET_ASB_NO_CLR_CBS", nullptr, 0, nullptr, &status, 4, &returned, 3000),
         0u);
     EXPECT_EQ(returned, 4u);
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(status, 0x20u);
     {
         std::lock_guard g(statusLock);
         statuses.clear();
@@ -141,7 +141,7 @@ TEST_F(SdkClient, OpenWriteDirectIoLockStatusAndClose) {
         return !s.empty() && s.back() == 0x00000080u;
     })) << "cover open: byte 1 low nibble 8";
     const auto seen = seenStatuses();
-    EXPECT_EQ(seen.front(), 0u);
+    EXPECT_EQ(seen.front(), 0x20u);
 
     EXPECT_EQ(KbxVqSdk_Close(id), 0u);
     EXPECT_EQ(KbxVqSdk_Close(id), 6u) << "a closed handle";

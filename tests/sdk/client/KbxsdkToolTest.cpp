@@ -60,7 +60,7 @@ TEST(KbxsdkTool, SendsAFileAndReadsTheStatus) {
 
     r = runTool("--port " + port + " status");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("status 0x00000000"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("status 0x00000020"), std::string::npos) << "idle and online: " << r.out;
 
     r = runTool("--port LPT1: status");
     EXPECT_EQ(r.status, 1);

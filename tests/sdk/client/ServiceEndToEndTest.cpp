@@ -124,7 +124,7 @@ TEST_F(ClientOnService, OpenWriteLockStatusRestartAndClose) {
     EXPECT_EQ(
         KbxVqSdk_DevIoCtrl(id, u"SDK_GET_ASB_NO_CLR_CBS", nullptr, 0, nullptr, &status, 4, &returned, 3000),
         0u);
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(status, 0x20u) << "idle and online";
 
     stop();
     start();

@@ -77,6 +77,9 @@ protected:
 };
 
 const Bytes kOnline = {0xC0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0};
+// What the emulated printer reports while idle and online.
+const Bytes kIdle(kbxfixture::EmulatorDevice::kIdleStatus.begin(),
+                  kbxfixture::EmulatorDevice::kIdleStatus.end());
 const Bytes kCoverOpen = {0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0};
 const Bytes kPaperEnd = {0xC0, 0xD1, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0};
 
@@ -99,7 +102,7 @@ TEST_F(NetworkPort, WriteReadBackAndStatusChangesReachTheAnalysis) {
     ASSERT_EQ(pfnGetPortInfo(h, &info), ERROR_SUCCESS);
     EXPECT_EQ(info.dwMonitorInterval, 500u);
 
-    EXPECT_EQ(readFor(h, 8), kOnline) << "the first read delivers the printer's status";
+    EXPECT_EQ(readFor(h, 8), kIdle) << "the first read delivers the printer's status";
 
     // Enable automatic status: the printer answers with its block, which the next reads bring.
     const Bytes enable = {0x1D, 0x61, 0xFF};
@@ -109,7 +112,7 @@ TEST_F(NetworkPort, WriteReadBackAndStatusChangesReachTheAnalysis) {
     CAnalyze analysis(u"IP");
     DWORD status = 99;
     Bytes got = readFor(h, 8);
-    ASSERT_EQ(got, kOnline);
+    ASSERT_EQ(got, kIdle);
     EXPECT_TRUE(analysis.AnalyzeRecData(got.data(), DWORD(got.size()), &status));
     EXPECT_EQ(status, 0u);
 
@@ -158,7 +161,7 @@ TEST_F(NetworkPort, TheAnswerToACommandSentRightAfterTheFirstOpenIsRead) {
         std::this_thread::sleep_for(5ms);
     const Bytes got = readFor(h, 8 + 82);
     ASSERT_EQ(got.size(), 8u + 82u) << "the status of the first read, then the whole answer";
-    EXPECT_EQ(Bytes(got.begin(), got.begin() + 8), kOnline);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 8), kIdle);
     EXPECT_EQ(got[8], 0x0E);
     EXPECT_EQ(got.back(), 0x00);
 }

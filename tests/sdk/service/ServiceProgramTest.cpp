@@ -25,7 +25,9 @@ using namespace std::chrono_literals;
 using namespace sdk;
 using Bytes = std::vector<BYTE>;
 
-const Bytes kOnline = {0xC0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0};
+// What the emulated printer reports while idle and online.
+const Bytes kOnline(kbxfixture::EmulatorDevice::kIdleStatus.begin(),
+                    kbxfixture::EmulatorDevice::kIdleStatus.end());
 
 DWORD run(const std::vector<std::string>& arguments) {
     platform::ProcessStart how;
