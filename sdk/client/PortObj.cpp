@@ -443,9 +443,11 @@ DWORD CPortObj::GetCurAsbData(WORD callNo, BYTE* out, DWORD* length, int method,
         return 0;
     }
     if (result == ERROR_DEVICE_NOT_CONNECTED) {
+        // The offline block for whoever shows it, and the failure for whoever asked the printer: the printer
+        // did not answer.
         std::memcpy(out, format.defaultBlock.data(), format.blockLength);
         *length = format.blockLength;
-        return 0;
+        return ERROR_DEVICE_NOT_CONNECTED;
     }
     std::memset(out, 0, 8);
     *length = 0;
@@ -559,7 +561,7 @@ DWORD CPortObj::GetRawAsbFromCltBuf(WORD callNo, BYTE* out, DWORD size, CltRingP
         const DWORD r = GetCurAsbData(callNo, place, &length, 0, &srvPos_[kind], kind);
         if (r == sdk::kErrNoSecondAsb)
             length = 0;
-        else if (r != 0)
+        else if (r != 0 && r != ERROR_DEVICE_NOT_CONNECTED) // an unreachable printer is shown offline
             return 0;
         if (reader->CreateId != rings_[kind].CreateId)
             return UpdatesASB(reader, kind, out, size);

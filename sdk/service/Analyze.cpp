@@ -113,6 +113,7 @@ BOOL CAnalyze::AnalyzeRecData(const BYTE* data, DWORD length, DWORD* portStatus)
                     t.block.fill(0);
                     std::copy_n(t.collect.begin(), t.length, t.block.begin());
                     found[k] = true;
+                    t.heard = true;
                     if (k == 0)
                         foundValue0 = v;
                 }
@@ -134,6 +135,7 @@ void CAnalyze::SetOfflineAsb(DWORD requestId, DWORD selection) {
         if (!(selection & (1u << k)))
             continue;
         TypeState& t = types_[std::size_t(k)];
+        t.heard = false;
         const std::uint64_t offline = StatusCommands()[std::size_t(k)].offline;
         if (t.current == offline)
             continue;
@@ -160,6 +162,13 @@ void CAnalyze::SetOnlineAsb(DWORD requestId) {
                      k);
         }
     }
+}
+
+bool CAnalyze::HeardFromPrinter(int type) {
+    if (type < 0 || type >= kTypes)
+        return false;
+    std::lock_guard lock(csBuf_);
+    return types_[std::size_t(type)].heard;
 }
 
 DWORD CAnalyze::GetCurAsb(DWORD requestId, BYTE* block, sdk::SepBufInfo* position, int type) {

@@ -40,6 +40,8 @@ public:
     // selection: bit 0 first type, bit 1 second type.
     void SetOfflineAsb(DWORD requestId, DWORD selection);
     void SetOnlineAsb(DWORD requestId);
+    // True when the printer itself sent a block of that type since it was last offline.
+    bool HeardFromPrinter(int type);
     // The block length copied into block (which holds 8 bytes), or 0 when there is none.
     DWORD GetCurAsb(DWORD requestId, BYTE* block, sdk::SepBufInfo* position, int type);
     void RemoveAsbDataFromBuf(DWORD requestId, BYTE* data, DWORD* length);
@@ -56,6 +58,7 @@ private:
         std::array<BYTE, kMaxBlock> block{};   // the last complete (or offline) block, what requests get
         std::uint64_t current = kNoBlock;
         std::uint64_t lastReal = 0;
+        bool heard = false; // a block came from the printer since it was last offline
     };
 
     static bool passes(BYTE b, BYTE mask, BYTE value) { return (b & mask) == value; }

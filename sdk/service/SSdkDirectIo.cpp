@@ -437,6 +437,8 @@ void CSSdk::GetAsb(SdkRequest& r, bool withCommand) {
     }
     std::copy_n(block, length, out.begin());
     h.cbReturned = length;
-    // The offline block is the service's own, never the printer's answer: a caller must not read it as one.
-    h.dwError = unreachable || hasStatus(SSDK_OFFLINE) ? ERROR_DEVICE_NOT_CONNECTED : ERROR_SUCCESS;
+    // The offline block, and the block kept while the printer has not answered since it was last offline,
+    // are the service's own, never the printer's answer: a caller must not read them as one.
+    h.dwError = unreachable || hasStatus(SSDK_OFFLINE) || !HeardFromPrinter(type) ? ERROR_DEVICE_NOT_CONNECTED
+                                                                                  : ERROR_SUCCESS;
 }

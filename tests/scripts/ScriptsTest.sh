@@ -99,6 +99,15 @@ PY
   pid=$(tr -dc '0-9' 2>/dev/null <"$KBX_ROOT/Run/KbxVqSrv.pid")
   [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && fail "the service still runs"
   kill -0 "$(cat "$KBX_ROOT/Emulator/emulator.pid")" 2>/dev/null || fail "the emulator stopped"
+  # With the printer switched off, a status read through the service fails instead of reporting a status.
+  kill "$(cat "$KBX_ROOT/Emulator/emulator.pid")"
+  "$built/bin/KbxVqSrv" >/dev/null 2>&1 &
+  service=$!
+  for i in $(seq 100); do [ -S "$KBX_ROOT/Run/kbxvq/dnl2s_sdk_root" ] && break; sleep 0.05; done
+  out=$("$built/bin/kbxsdk" --printer "Kabrix Emulator" --timeout 3000 status 2>&1) &&
+    { kill $service; fail "a status was reported without a printer: $out"; }
+  kill $service
+  grep -q "error 1167" <<<"$out" || fail "not reported as an unreachable printer: $out"
   ;;
 TestFailsWithoutTests)
   mkdir -p "$tmp/build"

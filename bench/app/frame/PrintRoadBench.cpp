@@ -56,7 +56,6 @@ void PrintOkToPicture(benchmark::State& state) {
         state.SkipWithError(("the emulator does not listen: " + error).c_str());
         return;
     }
-    emulator.setAutomaticStatus({0xC0, 0xD2, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0}); // online and idle
     std::atomic<bool> stop{false};
     std::thread serving([&] { emulator.run(stop); });
     struct Join {

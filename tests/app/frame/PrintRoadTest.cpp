@@ -65,7 +65,6 @@ public:
     bool listening() const { return emulator_ != nullptr; }
     const std::string& address() const { return address_; }
     int printed() const { return emulator_->finishedJobs(); }
-    void setStatus(const std::array<std::uint8_t, 8>& asb) { emulator_->setAutomaticStatus(asb); }
 
 private:
     std::unique_ptr<kbxfixture::PrinterEmulator> emulator_;
@@ -150,7 +149,6 @@ TEST_F(PrintRoadTest, ALabelPrintedFromTheViewArrivesAtEitherFamilysPrinterAsIts
     ASSERT_TRUE(current.listening() && older.listening());
     addPrinter(u"Kabrix VQ", u"DNL KBX576VQ", current.address());
     addPrinter(u"Kabrix 376", u"Kabrix Printer 376", older.address());
-    current.setStatus({0xC0, 0xD2, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0}); // online and idle
     kbxtest::SdkServiceRun service;
     ASSERT_EQ(service.failure(), "");
 

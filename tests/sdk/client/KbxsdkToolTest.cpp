@@ -5,7 +5,6 @@
 
 #include "TempRoot.h"
 #include "platform/codepage/CodePage.h"
-#include "platform/spooler/Spooler.h"
 
 #include <gtest/gtest.h>
 
@@ -66,13 +65,4 @@ TEST(KbxsdkTool, SendsAFileAndReadsTheStatus) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("error 3012"), std::string::npos) << r.out;
 
-    // A network port where no printer answers: no status is reported as read.
-    platform::PortInfo nobody;
-    nobody.portName = u"IP_127.255.255.253";
-    nobody.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
-    nobody.hostAddress = u"127.255.255.253";
-    ASSERT_EQ(platform::spoolerBackend().setPort(nobody), ERROR_SUCCESS);
-    r = runTool("--port IP_127.255.255.253 --timeout 3000 status");
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("error 1167"), std::string::npos) << r.out;
 }
