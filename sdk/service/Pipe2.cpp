@@ -253,6 +253,12 @@ void CPipe2::DisconnectPipe() {
     conn_.close();
 }
 
+void CPipe2::AdoptConnection(CPipe2& listener) {
+    conn_ = std::move(listener.conn_);
+    pipeName_ = listener.pipeName_;
+    logName_ = listener.logName_;
+}
+
 void CPipe2::Close() {
     conn_.close();
     server_.close();

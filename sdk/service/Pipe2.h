@@ -34,6 +34,8 @@ struct SdkRequest {
     std::vector<BYTE> room;
     // The client broke the protocol (or its data could not be read): answer if possible, then disconnect.
     bool dropClient = false;
+    // The session's number of the connection it came on (0: not from a session's pipe).
+    std::uint64_t connection = 0;
 
     std::span<BYTE> data();
     // The reply data room: at most the client's reply buffer, within the cap.
@@ -64,6 +66,9 @@ public:
     BOOL WriteReply(SdkRequest& request, bool keepConnected);
     void DisconnectPipe();
     void Close();
+    // Takes over the client that listener has just accepted, so that listener may accept the next one while
+    // this pipe serves it.
+    void AdoptConnection(CPipe2& listener);
 
     bool connected() const { return conn_.valid(); }
     const platform::PeerCredentials& peer() const { return conn_.peer(); }
