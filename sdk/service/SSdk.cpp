@@ -159,7 +159,32 @@ bool CSSdk::mayControl(uid_t peer) {
     std::lock_guard lock(csStatus_);
     if (sdkStatus_ & SSDK_LOCKED)
         return peer == lockUid_;
-    return peer == opener_ || std::find(clientUid_.begin() + kFirstDynamicPipe, clientUid_.end(), peer) != clientUid_.end();
+    return peer == opener_ ||
+           std::find(clientUid_.begin() + kFirstDynamicPipe, clientUid_.end(), peer) != clientUid_.end();
+}
+
+bool CSSdk::lockedBy(std::uint64_t connection) {
+    std::lock_guard lock(csStatus_);
+    return (sdkStatus_ & SSDK_LOCKED) && connection != 0 && lockConnection_ == connection;
+}
+
+bool CSSdk::keepPrintClient(std::uint64_t connection, uid_t peer) {
+    std::lock_guard lock(csStatus_);
+    return (sdkStatus_ & SSDK_LOCKED) &&
+           ((connection != 0 && lockConnection_ == connection) || peer == lockUid_);
+}
+
+void CSSdk::releaseLockOf(std::uint64_t connection) {
+    {
+        std::lock_guard lock(csStatus_);
+        if (!(sdkStatus_ & SSDK_LOCKED) || connection == 0 || lockConnection_ != connection)
+            return;
+        sdkStatus_ &= ~SSDK_LOCKED;
+        lockUid_ = uid_t(-1);
+        lockConnection_ = 0;
+    }
+    if (const PortHandle p = hSdk_.load(); p != 0)
+        pfnUnlockPort(p);
 }
 
 void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
@@ -223,6 +248,7 @@ void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
             sdkStatus_ |= SSDK_LOCKED;
             dwLockId_ = now32();
             lockUid_ = peer;
+            lockConnection_ = request.connection;
             platform::putU32(reply, 0, dwLockId_);
         }
         if (const PortHandle p = hSdk_.load(); p != 0)
@@ -246,6 +272,7 @@ void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
         }
         sdkStatus_ &= ~SSDK_LOCKED;
         lockUid_ = uid_t(-1);
+        lockConnection_ = 0;
         lock.unlock();
         if (const PortHandle p = hSdk_.load(); p != 0)
             pfnUnlockPort(p);

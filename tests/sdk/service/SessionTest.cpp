@@ -4,6 +4,7 @@
 
 #include "sdk/service/Root.h"
 
+#include "OtherUser.h"
 #include "TempRoot.h"
 #include "WireClient.h"
 #include "platform/spooler/Spooler.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -117,6 +119,31 @@ protected:
     }
     kbxtest::TempRoot root_;
 };
+
+DWORD connectRoot(platform::PipeConnection& c) {
+    return wire::connect(std::u16string(kRootPipePort), kRootPipe, c);
+}
+
+// Connections to the root pipe that never send a request, every other one with half a header.
+int holdIdleConnections(std::vector<platform::PipeConnection>& held, std::size_t count) {
+    const Bytes half(10, 0x55);
+    for (std::size_t i = 0; i < count; ++i) {
+        platform::PipeConnection c;
+        if (connectRoot(c) != 0)
+            return 1;
+        if (i % 2 == 1)
+            c.write(half, 1000); // fails on a connection already dropped over the cap
+        held.push_back(std::move(c));
+    }
+    return 0;
+}
+
+// Whether the service has closed the connection (reads end) within the time.
+bool droppedWithin(platform::PipeConnection& c, DWORD ms) {
+    std::uint8_t byte = 0;
+    std::size_t got = 0;
+    return c.read(std::span<std::uint8_t>(&byte, 1), got, ms) == ERROR_BROKEN_PIPE;
+}
 
 wire::Reply directIo(const Bytes& data, CmdRespSelector sel, DWORD respBufSize, DWORD timeoutMs = 600,
                      SepBufInfo position = {}, DWORD flags = 0) {
@@ -240,4 +267,132 @@ TEST_F(Session, TwoOpensShareASessionAndTheNumbersRunOn) {
     EXPECT_EQ(n, 4u) << "2 and 3 are taken";
     EXPECT_EQ(wire::openPort(u"USB002", n), kErrSessionOpen) << "a port the spooler does not list";
     EXPECT_EQ(GetRoot()->SessionCount(), 1u) << "and no session of it stays";
+}
+
+TEST_F(Session, TheRootPipeServesConnectionsAtOnceAndCapsEachUser) {
+    // Idle and half-sent requests of this user, one below its cap: an open still goes through at once.
+    std::vector<platform::PipeConnection> idle;
+    ASSERT_EQ(holdIdleConnections(idle, CRoot::kMaxConnectionsPerUid - 1), 0);
+    const auto start = std::chrono::steady_clock::now();
+    DWORD n = 0;
+    ASSERT_EQ(wire::openPort(kPort, n), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CRoot::kHeaderTimeout))
+        << "served beside the idle connections, not after them";
+
+    // At the cap, the next connection is dropped unread.
+    ASSERT_EQ(holdIdleConnections(idle, 1), 0);
+    platform::PipeConnection over;
+    ASSERT_EQ(connectRoot(over), 0u);
+    EXPECT_TRUE(droppedWithin(over, 1000)) << "one connection over the cap";
+
+    // A request's header has a short deadline: the idle ones go, and their user is served again.
+    EXPECT_TRUE(droppedWithin(idle.front(), CRoot::kHeaderTimeout + 2000));
+    EXPECT_TRUE(droppedWithin(idle.back(), 1000));
+    idle.clear();
+    EXPECT_EQ(wire::openPort(kPort, n), 0u);
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (GetRoot()->ServingCount() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(GetRoot()->ServingCount(), 0u) << "no connection is left being served";
+}
+
+TEST_F(Session, AnotherUsersIdleConnectionsNeverHoldTheRootPipe) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+    std::vector<platform::PipeConnection> held;
+    // More than the cap: the rest are dropped, the held ones never answered.
+    kbxtest::OtherUserHold other(
+        [&] { return holdIdleConnections(held, CRoot::kMaxConnectionsPerUid + 4) == 0 ? 0 : 1; });
+    ASSERT_EQ(other.result(), 0) << "the other user reached the root pipe";
+    const auto start = std::chrono::steady_clock::now();
+    DWORD n = 0;
+    EXPECT_EQ(wire::openPort(kPort, n), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CRoot::kHeaderTimeout))
+        << "root is served while the other user's connections wait";
+}
+
+// Print-pipe traffic that once let a lock go: a refused unlock, a bad frame, an idle client, one that left.
+int printPipeTraffic(DWORD lockId) {
+    int failures = 0;
+    {
+        platform::PipeConnection print;
+        SdkIpcHeader u = wire::request(DNL_CLR_LOCK);
+        u.dwLockId = lockId + 1;
+        if (wire::connect(kPort, kPrintPipe, print) != 0 ||
+            wire::exchange(print, u).header.dwError != kErrLockedOther)
+            failures |= 1;
+    }
+    {
+        platform::PipeConnection print;
+        SdkIpcHeader bad = wire::request(CTL_GET_SRV_STATUS, 4);
+        bad.dwSignature = 0x12345678;
+        if (wire::connect(kPort, kPrintPipe, print) != 0 ||
+            wire::exchange(print, bad).header.dwError != kErrBadSignature)
+            failures |= 2;
+    }
+    {
+        platform::PipeConnection print;
+        if (wire::connect(kPort, kPrintPipe, print) != 0 || !droppedWithin(print, 3000))
+            failures |= 4; // idle: the service lets it go after its read time
+    }
+    {
+        platform::PipeConnection print;
+        if (wire::connect(kPort, kPrintPipe, print) != 0)
+            failures |= 8;
+    }
+    return failures;
+}
+
+TEST_F(Session, ALockOnADynamicPipeIsLetGoOnlyByItsOwnConnection) {
+    SessionTimings t = GetSessionTimings();
+    t.printRead = 200;
+    SetSessionTimings(t);
+    platform::PipeConnection dyn;
+    open(dyn);
+    const wire::Reply locked = wire::exchange(dyn, wire::request(DNL_SET_LOCK, 4));
+    ASSERT_EQ(locked.header.dwError, 0u);
+    const DWORD lockId = wire::u32(locked.data);
+
+    EXPECT_EQ(printPipeTraffic(lockId), 0) << "another connection of the same user";
+    EXPECT_TRUE(GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED);
+    if (const std::string why = kbxtest::otherUserUnavailable(); why.empty()) {
+        ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+        EXPECT_EQ(kbxtest::runAsOtherUser([&] { return printPipeTraffic(lockId); }), 0) << "another user";
+        EXPECT_TRUE(GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED) << "the lock is still the owner's";
+    } else {
+        std::printf("another user's part skipped: %s\n", why.c_str());
+    }
+    SdkIpcHeader c = wire::request(CTL_DEV_IO_CANCEL_EX);
+    c.dwLockId = lockId;
+    EXPECT_EQ(wire::exchange(dyn, c).header.dwError, 0u) << "the owner's cancel";
+    SdkIpcHeader u = wire::request(DNL_CLR_LOCK);
+    u.dwLockId = lockId;
+    EXPECT_EQ(wire::exchange(dyn, u).header.dwError, 0u) << "and unlock";
+
+    // A lock whose connection ends goes with it.
+    platform::PipeConnection other;
+    open(other);
+    ASSERT_EQ(wire::exchange(other, wire::request(DNL_SET_LOCK, 4)).header.dwError, 0u);
+    other.close();
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while ((GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED);
+}
+
+TEST_F(Session, OneUserHoldsAtMostItsShareOfTheDynamicPipes) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+    const int refused = kbxtest::runAsOtherUser([] {
+        DWORD n = 0;
+        for (std::ptrdiff_t i = 0; i < CSSdk::kMaxPipesPerUid; ++i)
+            if (wire::openPort(kPort, n) != 0)
+                return 1;
+        return wire::openPort(kPort, n) == kErrNoFreePipe ? 0 : 2;
+    });
+    EXPECT_EQ(refused, 0) << "the user's share, then error 4";
+    DWORD n = 0;
+    EXPECT_EQ(wire::openPort(kPort, n), 0u) << "others still get a pipe";
 }
