@@ -53,8 +53,9 @@ public:
     CPipe2(const CPipe2&) = delete;
     CPipe2& operator=(const CPipe2&) = delete;
 
-    // portName "sdk_root" with number -1 for the root pipe; 0 the print pipe; 1 to 127 a dynamic pipe.
-    BOOL CreatePipe(std::u16string_view portName, int number);
+    // portName "sdk_root" with number -1 for the root pipe; 0 the print pipe; 1 to 127 a dynamic pipe, whose
+    // status events are the client's (that uid's and the service's alone) when the service runs as root.
+    BOOL CreatePipe(std::u16string_view portName, int number, uid_t client = uid_t(-1));
     // TRUE: a client is connected, or the wait timed out (last error 1460, no client). FALSE: cancelled or
     // failed.
     BOOL ConnectPipe(DWORD waitMs);

@@ -343,7 +343,7 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
     const SessionTimings t = GetSessionTimings();
     bool counted = false;
     auto pipe = std::make_unique<CPipe2>(hStop_);
-    if (pipe->CreatePipe(portName_, number)) {
+    if (pipe->CreatePipe(portName_, number, expected)) {
         {
             std::lock_guard lock(csPipes_);
             pipes_[std::size_t(number)] = pipe.get();

@@ -12,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -395,4 +398,63 @@ TEST_F(Session, OneUserHoldsAtMostItsShareOfTheDynamicPipes) {
     EXPECT_EQ(refused, 0) << "the user's share, then error 4";
     DWORD n = 0;
     EXPECT_EQ(wire::openPort(kPort, n), 0u) << "others still get a pipe";
+}
+
+TEST_F(Session, ADynamicPipesEventsAreItsClientsAloneAndCannotBePlanted) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+    // The other user fills every slot of the shared folder under the next pipe's event names, opens the
+    // port, and reports where its pipe's events are.
+    constexpr std::size_t kRoom = 2048;
+    platform::KernelHandle report;
+    ASSERT_EQ(
+        platform::createFileMapping(u"Global\\kt_session_report", kRoom, report, platform::kObjectEveryone),
+        ERROR_SUCCESS);
+    const int planted = kbxtest::runAsOtherUser([&] {
+        for (const char16_t* kind : {u"ASB", u"SCN"}) {
+            std::string flat;
+            {
+                platform::KernelHandle probe;
+                if (platform::createEvent(sdkEventName(kPort, 2, kind), false, false, probe,
+                                          platform::kObjectEveryone) != ERROR_SUCCESS)
+                    return 1;
+                flat = platform::objectFilePath(probe);
+            }
+            for (int slot = 0; slot < 64; ++slot) {
+                const std::string path = slot == 0 ? flat : flat + "." + std::to_string(slot);
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                if (fd < 0 || ::write(fd, "junk", 4) != 4)
+                    return 2;
+                ::close(fd);
+            }
+        }
+        DWORD n = 0;
+        if (wire::openPort(kPort, n) != 0 || n != 2)
+            return 3;
+        platform::KernelHandle r, asb, scn;
+        platform::MappedView v;
+        if (platform::openFileMapping(u"Global\\kt_session_report", r) != ERROR_SUCCESS ||
+            platform::mapViewOfFile(r, kRoom, v) != ERROR_SUCCESS ||
+            platform::openEvent(sdkEventName(kPort, int(n), u"ASB"), asb) != ERROR_SUCCESS ||
+            platform::openEvent(sdkEventName(kPort, int(n), u"SCN"), scn) != ERROR_SUCCESS)
+            return 4;
+        const std::string paths = platform::objectFilePath(asb) + "\n" + platform::objectFilePath(scn);
+        std::memcpy(v.data(), paths.data(), std::min(paths.size(), kRoom - 1));
+        return 0;
+    });
+    ASSERT_EQ(planted, 0) << "the other user's port opened, its events there";
+    platform::MappedView v;
+    ASSERT_EQ(platform::mapViewOfFile(report, kRoom, v), ERROR_SUCCESS);
+    const std::string paths(reinterpret_cast<const char*>(v.data()));
+    for (const std::string& path : {paths.substr(0, paths.find('\n')), paths.substr(paths.find('\n') + 1)}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_uid, kbxtest::kOtherUid) << path << ": the client's";
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path << ": and nobody else's";
+        struct stat folder {};
+        ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &folder), 0);
+        EXPECT_EQ(folder.st_uid, 0u) << path << ": in a folder only root writes";
+        EXPECT_EQ(folder.st_mode & 022, 0u) << path;
+    }
 }
