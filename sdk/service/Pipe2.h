@@ -36,6 +36,8 @@ struct SdkRequest {
     bool dropClient = false;
     // The session's number of the connection it came on (0: not from a session's pipe).
     std::uint64_t connection = 0;
+    // The client's uid (-1: not known).
+    uid_t peer = uid_t(-1);
 
     std::span<BYTE> data();
     // The reply data room: at most the client's reply buffer, within the cap.

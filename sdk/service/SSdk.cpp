@@ -153,6 +153,10 @@ bool CSSdk::isPrivileged(uid_t peer) const {
     return peer == 0 || peer == ::geteuid();
 }
 
+std::uint32_t CSSdk::readerOf(uid_t peer) const {
+    return isPrivileged(peer) ? kEveryReader : std::uint32_t(peer);
+}
+
 bool CSSdk::mayControl(uid_t peer) {
     if (isPrivileged(peer))
         return true;
@@ -188,6 +192,7 @@ void CSSdk::releaseLockOf(std::uint64_t connection) {
 }
 
 void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
+    request.peer = peer;
     SdkIpcHeader& h = request.header;
     const DWORD id = h.dwSessionId;
     const char16_t* port = portName_.c_str();
@@ -226,7 +231,7 @@ void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
             GateHold gate(hIoGate_);
             WaitReadEvent(300);
         }
-        h.cbReturned = ReadFromBuf(h, reply);
+        h.cbReturned = ReadFromBuf(h, reply, readerOf(peer));
         break;
     case CTL_NOT_USED_SDK:
         KBX_SLOG(LOG_DEBUG, u"[%s:%04d] CTL_NOT_USED_SDK", port, int(id));

@@ -100,6 +100,9 @@ private:
     bool keepPrintClient(std::uint64_t connection, uid_t peer);
     void releaseLockOf(std::uint64_t connection);
     bool isPrivileged(uid_t peer) const;
+    // Whose ring bytes a client may read: everyone's for root and the service's user, else its own and
+    // nobody's.
+    std::uint32_t readerOf(uid_t peer) const;
 
     // Request handlers.
     void DirectIo(SdkRequest& r);

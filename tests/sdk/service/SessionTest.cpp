@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -457,4 +458,52 @@ TEST_F(Session, ADynamicPipesEventsAreItsClientsAloneAndCannotBePlanted) {
         EXPECT_EQ(folder.st_uid, 0u) << path << ": in a folder only root writes";
         EXPECT_EQ(folder.st_mode & 022, 0u) << path;
     }
+}
+
+// What the printer answers to one user's data is that user's: another user reading the ring from before it
+// passes over it, and reads its own answers; root reads everything.
+TEST_F(Session, AnswersToOneUserAreNotReadByAnother) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+    platform::PipeConnection dyn;
+    open(dyn);
+    const wire::Reply info = wire::exchange(dyn, wire::request(CTL_GET_SRV_BUF_INFO, kSepBufInfoSize));
+    ASSERT_EQ(info.header.dwError, 0u);
+    ASSERT_EQ(info.data.size(), kSepBufInfoSize);
+    const SepBufInfo before = decodeSepBufInfo(info.data);
+    answer({0x1B, 0x76, 0x01}, {'S', 'E', 'C', 'R', 'E', 'T'});
+    answer({0x1B, 0x76, 0x02}, {'M', 'I', 'N', 'E'});
+    const wire::Reply secret = directIo({0x1B, 0x76, 0x01}, {0, 0, 0}, 16);
+    ASSERT_EQ(secret.header.dwError, 0u);
+    ASSERT_EQ(secret.data, (Bytes{'S', 'E', 'C', 'R', 'E', 'T'}));
+
+    const auto rawFrom = [](const SepBufInfo& position) {
+        platform::PipeConnection print;
+        Bytes all;
+        if (wire::connect(kPort, kPrintPipe, print) != 0)
+            return all;
+        SdkIpcHeader h = wire::request(CTL_GET_RAW_DATA, 4096);
+        h.BufInfo = position;
+        return wire::exchange(print, h).data;
+    };
+    const auto has = [](const Bytes& data, const Bytes& part) {
+        return std::search(data.begin(), data.end(), part.begin(), part.end()) != data.end();
+    };
+    const int other = kbxtest::runAsOtherUser([&] {
+        DWORD n = 0;
+        if (wire::openPort(kPort, n) != 0)
+            return 1;
+        if (has(rawFrom(before), {'S', 'E', 'C', 'R', 'E', 'T'}))
+            return 2;
+        const wire::Reply mine = directIo({0x1B, 0x76, 0x02}, {0, 0, 0}, 16);
+        if (mine.header.dwError != 0 || !has(mine.data, {'M', 'I', 'N', 'E'}))
+            return 3;
+        const Bytes again = rawFrom(before);
+        return has(again, {'M', 'I', 'N', 'E'}) && !has(again, {'S', 'E', 'C', 'R', 'E', 'T'}) ? 0 : 4;
+    });
+    EXPECT_EQ(other, 0) << "1: no port, 2: read root's answer, 3: no answer of its own, 4: the ring again";
+    const Bytes all = rawFrom(before);
+    EXPECT_TRUE(has(all, {'S', 'E', 'C', 'R', 'E', 'T'}));
+    EXPECT_TRUE(has(all, {'M', 'I', 'N', 'E'})) << "root reads every user's";
 }
