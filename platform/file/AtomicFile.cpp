@@ -54,9 +54,10 @@ void AtomicFile::sweepStale(const std::filesystem::path& target) {
     }
 }
 
-bool AtomicFile::create(const std::filesystem::path& target) {
+bool AtomicFile::create(const std::filesystem::path& target, bool sweepStaleFirst) {
     discard();
-    sweepStale(target);
+    if (sweepStaleFirst)
+        sweepStale(target);
     std::string name = siblingTemplate(target, "kbxtmp");
     const int fd = ::mkostemp(name.data(), O_CLOEXEC); // mode 0600 until committed
     if (fd < 0)

@@ -24,8 +24,9 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the empty temporary file in the target's folder, after sweeping stale ones of the target.
-    bool create(const std::filesystem::path& target);
+    // Creates the empty temporary file in the target's folder, after sweeping stale ones of the target
+    // (left out by writers of many new files into one fresh folder, where there are none).
+    bool create(const std::filesystem::path& target, bool sweepStaleFirst = true);
 
     // Temporary files of target that earlier saves, killed, left behind (sweepStale's rule above).
     static constexpr long kStaleAfterSeconds = 60;
