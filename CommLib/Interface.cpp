@@ -83,7 +83,6 @@ void CInterface::OutputLogMessage(DWORD flags, LogModule module, const char* fun
         }
         if (CreateLogFolder(module)) {
             const std::filesystem::path daily = DailyLogPath(when);
-            std::uint64_t size;
             {
                 LogFile file(*this);
                 file.open(daily);
@@ -93,9 +92,8 @@ void CInterface::OutputLogMessage(DWORD flags, LogModule module, const char* fun
                     file.append(*text);
                     DebugTrace(u"%hs", text->c_str());
                 }
-                size = file.close();
+                RollOverIfLarge(file.size(), daily, when);
             }
-            RollOverIfLarge(size, daily, when);
         } else {
             OutputAssertLog(0, ".\\Interface", "CInterface::OutputLogMessage", __LINE__,
                             int(ERROR_PATH_NOT_FOUND));
@@ -124,14 +122,12 @@ void CInterface::OutputDumpLog(DWORD dumpFlag, LogModule module, const char* fun
         return;
     }
     const std::filesystem::path daily = DailyLogPath(when);
-    std::uint64_t size;
     {
         LogFile file(*this);
         file.open(daily);
         file.append(text);
-        size = file.close();
+        RollOverIfLarge(file.size(), daily, when);
     }
-    RollOverIfLarge(size, daily, when);
 }
 
 void CInterface::OutputDumpData(LogModule module, const BYTE* data, LONG length) {
@@ -147,14 +143,13 @@ void CInterface::OutputDumpData(LogModule module, const BYTE* data, LONG length)
         return;
     }
     const std::filesystem::path file = BinaryDumpPath(when);
-    bool held = false;
-    if (m_hBinMutex.valid()) {
-        const DWORD w = platform::waitForSingleObject(m_hBinMutex, INFINITE);
-        held = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
-    }
-    // Two dumps in the same second and millisecond share a name: the later one replaces the earlier whole.
-    const int fd = OpenLogFile(file, true);
-    if (fd >= 0) {
+    // Two dumps in the same second and millisecond share a name: the later one replaces the earlier whole,
+    // cleared only once its writer holds the file.
+    const int fd = OpenLogFile(file, false);
+    if (fd >= 0 && (!LockLogFile(fd, kLogLockWaitMs) || ::ftruncate(fd, 0) != 0)) {
+        ++m_lostLines;
+        ::close(fd);
+    } else if (fd >= 0) {
         const BYTE* p = data;
         std::size_t left = std::size_t(length);
         while (left > 0) {
@@ -166,8 +161,6 @@ void CInterface::OutputDumpData(LogModule module, const BYTE* data, LONG length)
         }
         ::close(fd);
     }
-    if (held)
-        platform::releaseMutex(m_hBinMutex);
 }
 
 void CInterface::DumpIfEnabled(DWORD dumpFlag, LogModule module, const char* function, const char* sourceFile,

@@ -5,9 +5,14 @@
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/Win32Error.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +70,24 @@ std::uint64_t fileTimeFromUnix(std::int64_t seconds, long nanos) {
     return std::uint64_t(seconds + 11644473600LL) * 10000000ULL + std::uint64_t(nanos / 100);
 }
 
+// Moves whatever another user put at a log file's name out of the way, under a name of its own, so that
+// nothing of theirs is overwritten or removed.
+bool moveAside(const fs::path& file) {
+    for (int n = 0; n < 16; ++n) {
+        std::string aside = file.string() + ".planted";
+        if (n > 0)
+            aside += "." + std::to_string(n);
+        struct stat st {};
+        if (::lstat(aside.c_str(), &st) == 0)
+            continue;
+        if (::rename(file.c_str(), aside.c_str()) == 0)
+            return true;
+        if (errno != EEXIST && errno != ENOTEMPTY && errno != EISDIR && errno != ENOTDIR)
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 int OpenLogFile(const fs::path& file, bool replace) {
@@ -75,6 +98,16 @@ int OpenLogFile(const fs::path& file, bool replace) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = ::open(file.c_str(), flags, kFileMode);
         if (fd < 0) {
+            const int err = errno;
+            // A link, a pipe, a socket or a folder that another user put at the name (which the open refuses
+            // in its own ways): root puts it aside as it does their files.
+            struct stat in {};
+            if (root && attempt == 0 && err != ENOENT && ::lstat(file.c_str(), &in) == 0 &&
+                in.st_uid != ::geteuid() && moveAside(file)) {
+                flags |= O_EXCL;
+                continue;
+            }
+            errno = err;
             platform::setLastErrorFromErrno();
             return -1;
         }
@@ -95,14 +128,28 @@ int OpenLogFile(const fs::path& file, bool replace) {
             return fd;
         }
         ::close(fd);
-        // Only root moves a file aside; anyone else leaves another user's file alone and writes nothing.
-        if (!root || attempt > 0 || !S_ISREG(st.st_mode) ||
-            ::rename(file.c_str(), (file.string() + ".planted").c_str()) != 0)
+        // Only root moves an entry aside; anyone else leaves another user's file alone and writes nothing.
+        const bool planted = S_ISREG(st.st_mode) || st.st_uid != ::geteuid();
+        if (!root || attempt > 0 || !planted || !moveAside(file))
             break;
         flags |= O_EXCL;
     }
     SetLastError(ERROR_ACCESS_DENIED);
     return -1;
+}
+
+bool LockLogFile(int fd, std::uint64_t waitMs) {
+    // Bounded all the same, so that a stopped process of the user costs lines, not the writer.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (unsigned pause = 1;; pause = std::min(pause * 2, 16u)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        ::usleep(pause * 1000);
+    }
 }
 
 CLogfile::CLogfile() {

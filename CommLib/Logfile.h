@@ -10,9 +10,16 @@
 // Opens a log or dump file for writing: appending, or with replace its content cleared. Log lines and dumps
 // can hold print data, so a new file is 0600 and an old one of ours loses any access of other users. Only
 // a regular file with one link is written, never through a symbolic link; a root process writes only files
-// that root owns, and moves a file that another user planted aside (to "<name>.planted") to make its own.
+// that root owns, and moves what another user put at the name (a file, a link, a pipe, a folder) and any
+// file of more than one link aside (to "<name>.planted", or "<name>.planted.N" when that is taken) to make
+// its own.
 // The descriptor, or -1 with the last error.
 int OpenLogFile(const std::filesystem::path& file, bool replace);
+
+// The writers of one log file take turns on the kernel's lock of the file (flock), waited for at most this
+// long. Only the file's owner can open it, so only that user's own processes ever hold the lock.
+inline constexpr std::uint64_t kLogLockWaitMs = 1000;
+bool LockLogFile(int fd, std::uint64_t waitMs);
 
 class CLogfile : public virtual LogSettings {
 public:

@@ -6,16 +6,16 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/registry/Registry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr char kTextMutexName[] = "Global\\DNL_SDK_LOGS2";
-constexpr char kBinMutexName[] = "Global\\DNL_SDK_BIN2";
 constexpr std::uint64_t kSlowAccessMs = 10000;
 
 char levelLetter(DWORD flags) {
@@ -40,10 +40,6 @@ std::string moduleColumn(const LogModule& module, const char* storedTag) {
     if (storedTag[0])
         return storedTag;
     return "UNDEF  ";
-}
-
-std::u16string ascii16(const char* s) {
-    return std::u16string(s, s + std::strlen(s));
 }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -97,14 +93,6 @@ std::string systemInformationBlock() {
 } // namespace
 
 CMessage::CMessage() {
-    using platform::kObjectEveryone;
-    // Every user's processes and the services append to the same files, so every user may take these.
-    platform::createMutex(ascii16(kTextMutexName), false, m_hTextMutex, kObjectEveryone);
-    if (!m_hTextMutex.valid())
-        OutputAssertLog(0, ".\\Message", "CMessage::CMessage", __LINE__, int(GetLastError()));
-    platform::createMutex(ascii16(kBinMutexName), false, m_hBinMutex, kObjectEveryone);
-    if (!m_hBinMutex.valid())
-        OutputAssertLog(0, ".\\Message", "CMessage::CMessage", __LINE__, int(GetLastError()));
     platform::createEvent(u"", false, true, m_hGate);
 }
 
@@ -236,20 +224,30 @@ void CMessage::SetGate() {
 
 bool CMessage::LogFile::open(const std::filesystem::path& file) {
     close();
-    if (owner_.m_hTextMutex.valid()) {
-        const DWORD w = platform::waitForSingleObject(owner_.m_hTextMutex, INFINITE);
-        mutexHeld_ = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
-        if (!mutexHeld_)
-            OutputAssertLog(0, ".\\Message", "CMessage::LogFile::open", __LINE__, int(GetLastError()));
-    }
     const std::uint64_t start = platform::tickCount64();
-    fd_ = OpenLogFile(file, false);
-    if (fd_ < 0) {
-        if (mutexHeld_)
-            platform::releaseMutex(owner_.m_hTextMutex);
-        mutexHeld_ = false;
-        return false;
+    for (int attempt = 0; attempt < 3 && fd_ < 0; ++attempt) {
+        const int fd = OpenLogFile(file, false);
+        if (fd < 0)
+            return false;
+        // Once a wait was in vain the next lines do not wait, until the lock is had again; their text goes
+        // to the pending buffer.
+        if (!LockLogFile(fd, owner_.m_lockTimedOut ? 0 : kLogLockWaitMs)) {
+            ::close(fd);
+            owner_.m_lockTimedOut = true;
+            return false;
+        }
+        owner_.m_lockTimedOut = false;
+        // A writer that held the lock may have rolled the file over meanwhile: write to the current one.
+        struct stat held {
+        }, now{};
+        if (::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+            held.st_ino == now.st_ino)
+            fd_ = fd;
+        else
+            ::close(fd);
     }
+    if (fd_ < 0)
+        return false;
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && st.st_size == 0) {
         const std::string header = FileHeader();
@@ -260,8 +258,10 @@ bool CMessage::LogFile::open(const std::filesystem::path& file) {
     {
         std::lock_guard lock(owner_.m_csPending);
         if (owner_.m_dwPendingLength) {
-            if (!writeAll(fd_, owner_.m_pending, owner_.m_dwPendingLength))
+            if (!writeAll(fd_, owner_.m_pending, owner_.m_dwPendingLength)) {
                 owner_.m_bFailed = 1;
+                ++owner_.m_lostLines;
+            }
             owner_.m_dwPendingLength = 0;
         }
         if (owner_.m_bFailed) {
@@ -284,27 +284,26 @@ void CMessage::LogFile::append(std::string_view text) {
             owner_.m_dwPendingLength += DWORD(text.size());
         } else {
             owner_.m_bFailed = 1;
+            ++owner_.m_lostLines;
         }
         return;
     }
     if (!writeAll(fd_, text.data(), text.size())) {
         std::lock_guard lock(owner_.m_csPending);
         owner_.m_bFailed = 1;
+        ++owner_.m_lostLines;
     }
 }
 
+std::uint64_t CMessage::LogFile::size() const {
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? std::uint64_t(st.st_size) : 0;
+}
+
 std::uint64_t CMessage::LogFile::close() {
-    std::uint64_t size = 0;
-    if (fd_ >= 0) {
-        struct stat st {};
-        if (::fstat(fd_, &st) == 0)
-            size = std::uint64_t(st.st_size);
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (mutexHeld_) {
-        platform::releaseMutex(owner_.m_hTextMutex);
-        mutexHeld_ = false;
-    }
-    return size;
+    const std::uint64_t bytes = size();
+    if (fd_ >= 0)
+        ::close(fd_); // and with it the lock
+    fd_ = -1;
+    return bytes;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The line half of a log object: the text of a line, the writer that appends under the machine-wide log
-// mutex (with a pending buffer when the file cannot be opened), the hex dump text and the trace ring of
+// The line half of a log object: the text of a line, the writer that appends under the log file's own
+// lock (with a pending buffer when the file cannot be opened), the hex dump text and the trace ring of
 // suppressed calls.
 
 #include "Log.h"
@@ -8,6 +8,7 @@
 #include "platform/kernel/KernelObjects.h"
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -47,14 +48,18 @@ public:
         // buffer.
         bool open(const std::filesystem::path& file);
         void append(std::string_view text);
+        // The file's size now (0 when nothing is open).
+        std::uint64_t size() const;
         // The file's size after the write (0 when nothing was open).
         std::uint64_t close();
 
     private:
         CMessage& owner_;
         int fd_ = -1;
-        bool mutexHeld_ = false;
     };
+
+    // Lines dropped: their file could not be written (or stayed locked) and the pending buffer was full.
+    std::uint64_t LostLines() const { return m_lostLines.load(); }
 
     // Header block of a new daily file.
     static std::string FileHeader();
@@ -75,8 +80,6 @@ protected:
         CMessage& owner_;
     };
 
-    platform::KernelHandle m_hTextMutex;
-    platform::KernelHandle m_hBinMutex;
     platform::KernelHandle m_hGate;
     std::mutex m_csFormat;
 
@@ -84,6 +87,8 @@ protected:
     char m_pending[kPendingSize] = {};
     DWORD m_dwPendingLength = 0;
     DWORD m_bFailed = 0;
+    std::atomic<std::uint64_t> m_lostLines{0};
+    std::atomic<bool> m_lockTimedOut{false};
 
     std::mutex m_csRing;
     std::array<std::array<char, kTraceEntrySize>, kTraceEntries> m_ring{};

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,12 +30,40 @@ unsigned currentUmask() {
     return old & 0777;
 }
 
-bool AtomicFile::create(const std::filesystem::path& target) {
+void AtomicFile::sweepStale(const std::filesystem::path& target) {
+    const std::filesystem::path pattern = siblingTemplate(target, "kbxtmp");
+    const std::string prefix = pattern.filename().string().substr(0, pattern.filename().string().size() - 6);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(pattern.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {
+        }, now{};
+        // A save in progress holds the lock on its file; a file of another user or with other names is not
+        // ours to remove.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+            std::time(nullptr) - st.st_mtime >= kStaleAfterSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(it->path().c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev)
+            ::unlink(it->path().c_str());
+        ::close(fd);
+    }
+}
+
+bool AtomicFile::create(const std::filesystem::path& target, bool sweepStaleFirst) {
     discard();
+    if (sweepStaleFirst)
+        sweepStale(target);
     std::string name = siblingTemplate(target, "kbxtmp");
     const int fd = ::mkostemp(name.data(), O_CLOEXEC); // mode 0600 until committed
     if (fd < 0)
         return fail();
+    // Held while the file is written: the mark of a save in progress for the sweep of a later one.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     fd_ = fd;
     path_ = name;
     target_ = target;

@@ -5,7 +5,9 @@
 //
 // The saved file keeps the mode of the file it replaces; a new file gets the mode the umask gives (as a
 // plain open would), unless the caller names a mode. While it is written the temporary file is private.
-// Failures leave errno and the thread's last error set, and the target untouched.
+// Failures leave errno and the thread's last error set, and the target untouched. A save killed before it
+// finished leaves its temporary file: the next save of the same target removes those of its user that no
+// writer holds and nobody wrote for a minute.
 
 #include <filesystem>
 #include <optional>
@@ -22,8 +24,13 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the empty temporary file in the target's folder.
-    bool create(const std::filesystem::path& target);
+    // Creates the empty temporary file in the target's folder, after sweeping stale ones of the target
+    // (left out by writers of many new files into one fresh folder, where there are none).
+    bool create(const std::filesystem::path& target, bool sweepStaleFirst = true);
+
+    // Temporary files of target that earlier saves, killed, left behind (sweepStale's rule above).
+    static constexpr long kStaleAfterSeconds = 60;
+    static void sweepStale(const std::filesystem::path& target);
 
     int fd() const { return fd_; }
     // Hands the descriptor over (to a FILE* for example); the file itself stays owned.

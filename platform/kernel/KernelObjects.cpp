@@ -418,7 +418,9 @@ bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
 
 struct ResolvedName {
     std::u16string folded; // "G\NAME" or "L\NAME"
-    std::string file;      // the file of the first slot
+    std::string file;      // the file of the first slot in the shared folder
+    std::string base;      // its name without the folder
+    std::string space;     // the root's hash, or "m" for the machine
     bool local = false;
 };
 
@@ -449,11 +451,113 @@ DWORD resolveName(std::u16string_view name, ResolvedName& out) {
     char who[24] = "g";
     if (!global)
         std::snprintf(who, sizeof who, "u%u", unsigned(::geteuid()));
-    char file[160];
-    std::snprintf(file, sizeof file, "%s/kbx-%s-%s-%016llx", kObjectFolder, space, who,
+    char base[120];
+    std::snprintf(base, sizeof base, "kbx-%s-%s-%016llx", space, who,
                   static_cast<unsigned long long>(fnv1a(utf16ToUtf8(out.folded))));
-    out.file = file;
+    out.base = base;
+    out.space = space;
+    out.file = std::string(kObjectFolder) + "/" + base;
     return ERROR_SUCCESS;
+}
+
+// ---- folders ----
+
+// A folder of the calling user's that gives others othersMode: made when missing, its mode set, refused
+// when it is a link, no folder, or another user's.
+bool checkedFolder(const std::string& folder, unsigned othersMode) {
+    const unsigned mode = 0700 | othersMode;
+    if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    return (st.st_mode & 07777) == mode || ::chmod(folder.c_str(), mode) == 0;
+}
+
+// The calling user's own folder of objects (Local\ names and private objects): nobody else can put a file
+// there, so nothing of another user's lies in its names. In the shared memory folder when that name is the
+// user's; else (another user took it first) below the user's cache folder; empty when neither can be had.
+// Under a test root the folders of objects live below it, and go with it.
+std::string foldersBase() {
+    const std::filesystem::path root = kbxRoot();
+    if (root.empty())
+        return kObjectFolder;
+    // Open to every user with the sticky bit, as /dev/shm is.
+    const std::string base = (root / "Objects").string();
+    if (::mkdir(base.c_str(), 01777) == 0)
+        ::chmod(base.c_str(), 01777);
+    return base;
+}
+
+std::string privateFolder(const std::string& space) {
+    const uid_t me = ::geteuid();
+    std::string folder = foldersBase() + "/kbx-" + space + "-u" + std::to_string(me) + ".d";
+    if (checkedFolder(folder, 0))
+        return folder;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base = cache && cache[0] == '/' ? cache
+                       : home && home[0] == '/' ? std::string(home) + "/.cache"
+                                                : "";
+    if (base.empty())
+        return {};
+    ::mkdir(base.c_str(), 0700);
+    const std::string kabrix = base + "/kabrix";
+    folder = kabrix + "/Objects-" + space;
+    if (checkedFolder(kabrix, 0) && checkedFolder(folder, 0))
+        return folder;
+    return {};
+}
+
+// Root's folder of "Global\" objects: only root writes it, so none of its names can be planted; every user
+// may look into it and open what its objects' modes allow. Empty when it cannot be had.
+std::string serviceFolder(const std::string& space, bool create) {
+    const std::string folder = foldersBase() + "/kbx-" + space + "-root.d";
+    if (create) {
+        if (checkedFolder(folder, 055))
+            return folder;
+        // Another user took the name first: root moves it aside, untouched, and makes its own.
+        static std::atomic<unsigned> moved{0};
+        const std::string aside =
+            folder + ".planted-" + std::to_string(selfPid()) + "-" + std::to_string(moved.fetch_add(1));
+        return ::rename(folder.c_str(), aside.c_str()) == 0 && checkedFolder(folder, 055) ? folder
+                                                                                          : std::string();
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 ||
+        (st.st_mode & 022) != 0)
+        return {};
+    return folder;
+}
+
+struct Place {
+    std::string file;    // the file of the first slot
+    bool create = false; // a new object goes here
+};
+
+// Where a name's object may be, in the order looked at, and where a new one goes. Root's "Global\" objects
+// live in root's folder; other users look there first. A user's private and "Local\" objects live in the
+// user's own folder; only shared "Global\" objects of other users live in the shared folder.
+std::vector<Place> placesOf(const ResolvedName& n, bool create, bool wantPrivate) {
+    std::vector<Place> places;
+    const bool root = ::geteuid() == 0;
+    if (!n.local) {
+        if (const std::string svc = serviceFolder(n.space, root); !svc.empty()) {
+            places.push_back({svc + "/" + n.base, root});
+            if (root)
+                return places;
+        }
+    }
+    const std::string own = privateFolder(n.space);
+    if (!own.empty()) {
+        places.push_back({own + "/" + n.base, n.local || wantPrivate});
+        // Nothing of the user's own lies in the shared folder, and a private object is never another user's.
+        if (n.local || (create && wantPrivate))
+            return places;
+    }
+    // The shared folder: other users' shared objects, and the fallback when no folder of one's own is had.
+    places.push_back({n.file, own.empty() || !(n.local || wantPrivate)});
+    return places;
 }
 
 std::string slotPath(const std::string& file, int slot) {
@@ -600,17 +704,18 @@ std::atomic<bool> g_noUnnamedFiles{false};
 
 // A file for a new object, not yet under any name: an unnamed file where the system offers them, else a
 // temporary name of this process (removed by the sweep should it end before).
-UniqueFd newObjectFile(unsigned mode, std::string& tempPath) {
+UniqueFd newObjectFile(const std::string& folder, unsigned mode, std::string& tempPath) {
     tempPath.clear();
     if (!g_noUnnamedFiles.load()) {
-        UniqueFd fd(::open(kObjectFolder, O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+        UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
         if (fd)
             return fd;
-        g_noUnnamedFiles.store(true);
+        if (errno == EOPNOTSUPP || errno == EISDIR)
+            g_noUnnamedFiles.store(true);
     }
     static std::atomic<unsigned> counter{0};
-    char tmp[200];
-    std::snprintf(tmp, sizeof tmp, "%s/kbx-tmp-%d-%u-%lx", kObjectFolder, int(selfPid()),
+    char tmp[PATH_MAX];
+    std::snprintf(tmp, sizeof tmp, "%s/kbx-tmp-%d-%u-%lx", folder.c_str(), int(selfPid()),
                   counter.fetch_add(1), static_cast<unsigned long>(monotonicNow().tv_nsec));
     tempPath = tmp;
     return UniqueFd(::open(tmp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -638,7 +743,7 @@ Made createAt(const std::string& path, const CreateParams& p, std::u16string_vie
               std::shared_ptr<ObjectMap>& out, DWORD& error) {
     const unsigned mode = p.mode & 0777;
     std::string tempPath;
-    UniqueFd fd = newObjectFile(mode, tempPath);
+    UniqueFd fd = newObjectFile(path.substr(0, path.rfind('/')), mode, tempPath);
     if (!fd) {
         error = win32FromErrno(errno);
         return Made::Failed;
@@ -731,8 +836,8 @@ DWORD createUnnamed(const CreateParams& p, std::shared_ptr<ObjectMap>& out) {
 
 // Objects whose every holder ended without closing (killed processes) are gone; this user's files of them
 // are removed once per process, at its first creation of a named object.
-void sweepStaleObjects() {
-    DIR* dir = ::opendir(kObjectFolder);
+void sweepFolder(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     const uid_t me = ::geteuid();
@@ -740,7 +845,7 @@ void sweepStaleObjects() {
         const std::string name = e->d_name;
         if (name.rfind("kbx-", 0) != 0)
             continue;
-        std::string path = kObjectFolder;
+        std::string path = folder;
         path += '/';
         path += name;
         struct stat st {};
@@ -776,61 +881,76 @@ DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
         return r;
     if (create) {
         static std::once_flag swept;
-        std::call_once(swept, sweepStaleObjects);
+        std::call_once(swept, [&] {
+            sweepFolder(kObjectFolder);
+            for (const Place& place : placesOf(n, false, false))
+                if (const auto slash = place.file.rfind('/');
+                    place.file != n.file && slash != std::string::npos)
+                    sweepFolder(place.file.substr(0, slash));
+        });
     }
     const bool wantPrivate = (p.mode & 077) == 0;
     const uid_t me = ::geteuid();
+    const std::vector<Place> places = placesOf(n, create, wantPrivate);
     for (int round = 0; round < 8; ++round) {
-        // Every slot is looked at: one may have emptied after the object went into a later one.
-        std::optional<Found> own, shared;
-        int ownSlot = -1, sharedSlot = -1, firstFree = -1;
         bool denied = false;
-        for (int s = 0; s < kSlots; ++s) {
-            Found f;
-            switch (probeSlot(slotPath(n.file, s), n.folded, n.local, me, f)) {
-            case SlotState::Free:
-                if (firstFree < 0)
-                    firstFree = s;
-                break;
-            case SlotState::Foreign:
-                denied = true;
-                break;
-            case SlotState::Unusable:
-                break;
-            case SlotState::Live:
-                if (f.trusted && !own) {
-                    own = std::move(f);
-                    ownSlot = s;
-                } else if (!f.trusted && !shared) {
-                    shared = std::move(f);
-                    sharedSlot = s;
+        int firstFree = -1;
+        const Place* home = nullptr;
+        for (const Place& place : places) {
+            // Every slot is looked at: one may have emptied after the object went into a later one.
+            std::optional<Found> own, shared;
+            int ownSlot = -1, sharedSlot = -1, placeFree = -1;
+            for (int s = 0; s < kSlots; ++s) {
+                Found f;
+                switch (probeSlot(slotPath(place.file, s), n.folded, n.local, me, f)) {
+                case SlotState::Free:
+                    if (placeFree < 0)
+                        placeFree = s;
+                    break;
+                case SlotState::Foreign:
+                    denied = true;
+                    break;
+                case SlotState::Unusable:
+                    break;
+                case SlotState::Live:
+                    if (f.trusted && !own) {
+                        own = std::move(f);
+                        ownSlot = s;
+                    } else if (!f.trusted && !shared) {
+                        shared = std::move(f);
+                        sharedSlot = s;
+                    }
+                    break;
                 }
-                break;
             }
-        }
-        // The user's own private object first; a private object is never another user's.
-        int slot = -1;
-        Found* chosen = nullptr;
-        if (own && (!create || wantPrivate || !shared)) {
-            chosen = &*own;
-            slot = ownSlot;
-        } else if (shared && (!create || !wantPrivate)) {
-            chosen = &*shared;
-            slot = sharedSlot;
-        }
-        if (chosen) {
-            if (chosen->header.kind != static_cast<std::uint32_t>(p.kind))
-                return ERROR_INVALID_HANDLE;
-            if (DWORD r = attachFound(*chosen, slotPath(n.file, slot), out); r != ERROR_SUCCESS)
-                return r;
-            return create ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
+            if (place.create) {
+                home = &place;
+                firstFree = placeFree;
+            }
+            // The user's own private object first; a private object is never another user's.
+            int slot = -1;
+            Found* chosen = nullptr;
+            if (own && (!create || wantPrivate || !shared)) {
+                chosen = &*own;
+                slot = ownSlot;
+            } else if (shared && (!create || !wantPrivate)) {
+                chosen = &*shared;
+                slot = sharedSlot;
+            }
+            if (chosen) {
+                if (chosen->header.kind != static_cast<std::uint32_t>(p.kind))
+                    return ERROR_INVALID_HANDLE;
+                if (DWORD r = attachFound(*chosen, slotPath(place.file, slot), out); r != ERROR_SUCCESS)
+                    return r;
+                return create ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
+            }
         }
         if (!create)
             return denied ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
-        if (firstFree < 0)
+        if (!home || firstFree < 0)
             return denied ? ERROR_ACCESS_DENIED : ERROR_BUSY;
         DWORD error = ERROR_SUCCESS;
-        switch (createAt(slotPath(n.file, firstFree), p, n.folded, out, error)) {
+        switch (createAt(slotPath(home->file, firstFree), p, n.folded, out, error)) {
         case Made::Done:
             return ERROR_SUCCESS;
         case Made::Failed:
@@ -967,6 +1087,17 @@ DWORD mapViewOfFile(const KernelHandle& mapping, std::size_t size, MappedView& o
 bool isPrivateObject(const KernelHandle& handle) {
     const auto& m = KernelAccess::of(handle);
     return m && m->trusted;
+}
+
+DWORD giveObjectTo(const KernelHandle& handle, unsigned uid) {
+    const auto& m = KernelAccess::of(handle);
+    if (!m || m->path.empty())
+        return finish(ERROR_INVALID_HANDLE);
+    if (::fchown(m->fd.get(), uid_t(uid), gid_t(-1)) != 0 || ::fchmod(m->fd.get(), 0600) != 0)
+        return finish(win32FromErrno(errno));
+    if (uid != ::geteuid())
+        m->trusted = false;
+    return finish(ERROR_SUCCESS);
 }
 
 std::uint64_t mappingSize(const KernelHandle& mapping) {

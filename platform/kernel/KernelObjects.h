@@ -17,6 +17,11 @@
 // link, a file left by an object nobody may remove) are passed over, and the object lives beside them.
 // A private object (owner only) is always the caller's own: creating one never hands back another user's.
 //
+// Without a name to share there is nothing to plant: a user's "Local\" and private objects live in a folder
+// of that user's own (in /dev/shm, else below the user's cache folder), and root's "Global\" objects in a
+// folder only root writes, looked at first by every user. Only other users' shared "Global\" objects live
+// in /dev/shm itself.
+//
 // An empty name makes an unnamed object of this process.
 #include "platform/win32/Win32Error.h"
 
@@ -101,6 +106,9 @@ DWORD openFileMapping(std::u16string_view name, KernelHandle& out);
 DWORD mapViewOfFile(const KernelHandle& mapping, std::size_t size, MappedView& out);
 // True when the object belongs to the calling (effective) user and no other user may open it.
 bool isPrivateObject(const KernelHandle& handle);
+// Hands a named object to one other user (root only): its file becomes that user's, open to nobody else, and
+// the caller treats it from then on as an object another user may write.
+DWORD giveObjectTo(const KernelHandle& handle, unsigned uid);
 
 // The file of a named object (empty for an unnamed one), for diagnostics.
 std::string objectFilePath(const KernelHandle& handle);

@@ -132,6 +132,32 @@ fs::path appendParts(fs::path base, std::u16string_view rest) {
     return base;
 }
 
+// A folder of the user's own that nobody else may enter: made 0700 when missing, narrowed to 0700 when it is
+// the user's, refused when it is a link, no folder, or another user's.
+bool privateFolder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    return (st.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
+}
+
+// The user's temp folder: a predictable name in the shared temp folder, used only once it is checked as the
+// user's private folder; when another user took the name first, one below the user's cache folder.
+fs::path userTempFolder() {
+    const fs::path shared = fs::path(envOr("TMPDIR", "/tmp")) / ("kabrix-" + std::to_string(::geteuid()));
+    if (privateFolder(shared))
+        return shared;
+    const fs::path cache = fs::path(envOr("XDG_CACHE_HOME", homeFolder() + "/.cache")) / "kabrix";
+    std::error_code ec;
+    fs::create_directories(cache.parent_path(), ec);
+    const fs::path own = cache / "Temp";
+    if (privateFolder(cache) && privateFolder(own))
+        return own;
+    return shared; // the callers' own checks refuse it
+}
+
 // Known folders that have a Windows text, longest text first so that Temp wins over LocalAppData.
 constexpr std::array kMapped = {
     KnownFolder::Temp,         KnownFolder::RoamingAppData, KnownFolder::LocalAppData,
@@ -182,7 +208,7 @@ fs::path knownFolderPath(KnownFolder folder) {
     const fs::path data = driveBase();
     switch (folder) {
     case KnownFolder::Temp:
-        return fs::path(envOr("TMPDIR", "/tmp")) / ("kabrix-" + std::to_string(getuid()));
+        return userTempFolder();
     case KnownFolder::RoamingAppData:
         return fs::path(envOr("XDG_CONFIG_HOME", home + "/.config"));
     case KnownFolder::LocalAppData:

@@ -16,7 +16,8 @@
 // Without it, what Windows keeps for the whole machine is shared by every user, as there: ProgramData and the
 // HKLM hive under /var/lib/kabrix (readable by all, written by root), the printer drivers under the install
 // prefix's lib/kabrix/driver. What Windows keeps per user stays per user, in the user's XDG folders (see
-// README).
+// README); the temp folder is $TMPDIR/kabrix-<uid> once checked to be the user's private folder, else
+// $XDG_CACHE_HOME/kabrix/Temp.
 //
 // Each known folder also has a Windows text (for example "C:\ProgramData"), so that paths the system builds
 // from known folders and stores as text convert back to the same Linux folder.
@@ -29,7 +30,7 @@
 namespace platform {
 
 enum class KnownFolder {
-    Temp,            // the user's temporary folder
+    Temp,            // the user's temporary folder (private: 0700, the user's, no link)
     RoamingAppData,  // CSIDL_APPDATA
     LocalAppData,    // CSIDL_LOCAL_APPDATA
     Documents,       // CSIDL_PERSONAL

@@ -93,7 +93,7 @@ std::filesystem::path userSocketFolder(std::string_view name) {
         return root / "Run" / std::string(name);
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
         return std::filesystem::path(runtime) / std::string(name);
-    return std::filesystem::path("/tmp") / ("kabrix-" + std::to_string(::getuid())) / std::string(name);
+    return knownFolderPath(KnownFolder::Temp) / std::string(name);
 }
 
 } // namespace platform

@@ -30,7 +30,7 @@ DWORD pipeSocketName(std::u16string_view pipeName, std::string& fileName);
 std::filesystem::path machineSocketFolder(std::string_view name);
 
 // The folder of one user's sockets: $KBX_ROOT/Run/<name> under a test root, else $XDG_RUNTIME_DIR/<name>, or
-// /tmp/kabrix-<uid>/<name> without a runtime folder.
+// <name> in the user's private temp folder without a runtime folder.
 std::filesystem::path userSocketFolder(std::string_view name);
 
 } // namespace platform

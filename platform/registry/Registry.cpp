@@ -209,6 +209,8 @@ std::string formatHive(const KeyMap& keys, const Stamp& stamp) {
 }
 
 DWORD ioFailure(int err) {
+    if (err == ENOSPC || err == EDQUOT)
+        return ERROR_DISK_FULL;
     return (err == EACCES || err == EPERM || err == EROFS) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
 }
 
@@ -307,7 +309,9 @@ private:
         ++next.count;
         if (!saveWholeFile(file(), formatHive(keys_, next), mode_)) {
             cacheValid_ = false;
-            return ioFailure(errno);
+            const DWORD e = ioFailure(errno);
+            SetLastError(e);
+            return e;
         }
         // keys_ is now what the file holds.
         stamp_ = next;

@@ -77,6 +77,10 @@ std::string serviceUnitText(const ServiceDefinition& s) {
     t += "\n[Service]\nType=simple\nExecStart=\"";
     t += s.program.string();
     t += "\"\nKillSignal=SIGTERM\n";
+    for (const auto& line : s.sandbox) {
+        t += line;
+        t += "\n";
+    }
     if (!s.runtimeDirectory.empty()) {
         t += "RuntimeDirectory=";
         t += s.runtimeDirectory;

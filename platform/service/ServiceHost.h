@@ -29,6 +29,8 @@ struct ServiceDefinition {
     std::filesystem::path program;
     std::vector<std::string> after; // After=
     std::string runtimeDirectory;   // RuntimeDirectory= (empty: none)
+    // Lines of systemd's sandboxing for the [Service] section, as "Key=value".
+    std::vector<std::string> sandbox;
 };
 
 std::filesystem::path serviceUnitFolder();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unistd.h>
 
 using sdk::kSdkIpcHeaderSize;
 
@@ -59,15 +60,24 @@ const char16_t* CPipe2::logName() const {
     return logName_.empty() ? u"NO_PIPE" : logName_.c_str();
 }
 
-BOOL CPipe2::CreatePipe(std::u16string_view portName, int number) {
+BOOL CPipe2::CreatePipe(std::u16string_view portName, int number, uid_t client) {
     Close();
     pipeName_ = sdk::sdkPipeName(portName, number);
     logName_ = pipeName_.substr(pipeName_.find(u"\\pipe\\"));
     if (number > 0) {
         const std::u16string asb = sdk::sdkEventName(portName, number, u"ASB");
         const std::u16string scn = sdk::sdkEventName(portName, number, u"SCN");
-        const DWORD ea = platform::createEvent(asb, false, false, hAsb_, security_.eventMode);
-        const DWORD es = platform::createEvent(scn, false, false, hScn_, security_.eventMode);
+        // A root service gives a pipe's events to its one client: no other user can scribble on them.
+        const bool give = ::geteuid() == 0 && client != uid_t(-1) && client != 0;
+        const unsigned mode = give ? platform::kObjectOwnerOnly : security_.eventMode;
+        const DWORD ea = platform::createEvent(asb, false, false, hAsb_, mode);
+        const DWORD es = platform::createEvent(scn, false, false, hScn_, mode);
+        if (give && hAsb_ && hScn_ &&
+            (platform::giveObjectTo(hAsb_, client) != ERROR_SUCCESS ||
+             platform::giveObjectTo(hScn_, client) != ERROR_SUCCESS)) {
+            hAsb_.close();
+            hScn_.close();
+        }
         KBX_SLOG(LOG_DEBUG, u"CreateNamedEventSrv P:[0x%x] S:[0x%x][%s]", unsigned(ea), unsigned(es),
                  asb.c_str());
         if (!hAsb_ || !hScn_) {
@@ -251,6 +261,12 @@ BOOL CPipe2::WriteReply(SdkRequest& request, bool keepConnected) {
 
 void CPipe2::DisconnectPipe() {
     conn_.close();
+}
+
+void CPipe2::AdoptConnection(CPipe2& listener) {
+    conn_ = std::move(listener.conn_);
+    pipeName_ = listener.pipeName_;
+    logName_ = listener.logName_;
 }
 
 void CPipe2::Close() {

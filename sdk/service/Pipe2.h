@@ -34,6 +34,10 @@ struct SdkRequest {
     std::vector<BYTE> room;
     // The client broke the protocol (or its data could not be read): answer if possible, then disconnect.
     bool dropClient = false;
+    // The session's number of the connection it came on (0: not from a session's pipe).
+    std::uint64_t connection = 0;
+    // The client's uid (-1: not known).
+    uid_t peer = uid_t(-1);
 
     std::span<BYTE> data();
     // The reply data room: at most the client's reply buffer, within the cap.
@@ -51,8 +55,9 @@ public:
     CPipe2(const CPipe2&) = delete;
     CPipe2& operator=(const CPipe2&) = delete;
 
-    // portName "sdk_root" with number -1 for the root pipe; 0 the print pipe; 1 to 127 a dynamic pipe.
-    BOOL CreatePipe(std::u16string_view portName, int number);
+    // portName "sdk_root" with number -1 for the root pipe; 0 the print pipe; 1 to 127 a dynamic pipe, whose
+    // status events are the client's (that uid's and the service's alone) when the service runs as root.
+    BOOL CreatePipe(std::u16string_view portName, int number, uid_t client = uid_t(-1));
     // TRUE: a client is connected, or the wait timed out (last error 1460, no client). FALSE: cancelled or
     // failed.
     BOOL ConnectPipe(DWORD waitMs);
@@ -64,6 +69,9 @@ public:
     BOOL WriteReply(SdkRequest& request, bool keepConnected);
     void DisconnectPipe();
     void Close();
+    // Takes over the client that listener has just accepted, so that listener may accept the next one while
+    // this pipe serves it.
+    void AdoptConnection(CPipe2& listener);
 
     bool connected() const { return conn_.valid(); }
     const platform::PeerCredentials& peer() const { return conn_.peer(); }

@@ -6,6 +6,7 @@
 #include "platform/win32/CaseFold.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 using namespace sdk;
@@ -58,20 +59,77 @@ void CRoot::ListenClientReq() {
     }
     hStarted_.set();
     while (pipe.ConnectPipe(INFINITE)) {
-        if (!pipe.connected())
-            continue;
-        SdkRequest req;
-        if (pipe.ReadHeader(req, kReadTimeout)) {
-            if (req.header.dwError == ERROR_SUCCESS && requestCode(req.header.dwCtrlCode) == CTL_OPEN_SDK_OBJ)
-                OpenPortSession(req, pipe.peer().uid);
-            if (!pipe.WriteReply(req, false))
-                KBX_SLOG(LOG_ERROR, u"[%s] ListenClientReq call WriteDataToClt [Code:0x%08x-0x%08x]",
-                         pipe.logName(), req.header.dwCtrlCode, req.header.dwError);
-        }
-        pipe.DisconnectPipe();
+        ReapWorkers(false);
+        if (pipe.connected())
+            StartWorker(pipe);
     }
+    ReapWorkers(true);
     std::lock_guard lock(csRoot_);
     pipe.Close();
+}
+
+void CRoot::ServeClient(CPipe2& pipe) {
+    pipe.setTimeouts(kHeaderTimeout, CPipe2::kWriteTimeout);
+    SdkRequest req;
+    if (pipe.ReadHeader(req, kHeaderTimeout)) {
+        if (req.header.dwError == ERROR_SUCCESS && requestCode(req.header.dwCtrlCode) == CTL_OPEN_SDK_OBJ)
+            OpenPortSession(req, pipe.peer().uid);
+        if (!pipe.WriteReply(req, false))
+            KBX_SLOG(LOG_ERROR, u"[%s] ListenClientReq call WriteDataToClt [Code:0x%08x-0x%08x]",
+                     pipe.logName(), req.header.dwCtrlCode, req.header.dwError);
+    }
+    pipe.DisconnectPipe();
+}
+
+void CRoot::StartWorker(CPipe2& listener) {
+    const uid_t uid = listener.peer().uid;
+    auto pipe = std::make_shared<CPipe2>(hStop_);
+    pipe->AdoptConnection(listener);
+    std::lock_guard lock(csWorkers_);
+    std::size_t& count = perUid_[uid];
+    if (count >= kMaxConnectionsPerUid) {
+        KBX_SLOG(LOG_WARNING, u"[%s] Too many connections of one user. [uid:%d]", pipe->logName(), int(uid));
+        pipe->DisconnectPipe();
+        return;
+    }
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    try {
+        workers_.push_back(Worker{std::thread([this, pipe, ended, uid] {
+                                      ServeClient(*pipe);
+                                      std::lock_guard l(csWorkers_);
+                                      if (--perUid_[uid] == 0)
+                                          perUid_.erase(uid);
+                                      ended->store(true);
+                                  }),
+                                  ended});
+        ++count;
+    } catch (const std::exception&) {
+        KBX_SLOG(LOG_ERROR, u"[%s] CreateThread failed.", pipe->logName());
+        pipe->DisconnectPipe();
+        if (count == 0)
+            perUid_.erase(uid);
+    }
+}
+
+void CRoot::ReapWorkers(bool all) {
+    std::vector<Worker> done;
+    {
+        std::lock_guard lock(csWorkers_);
+        auto keep = std::partition(workers_.begin(), workers_.end(),
+                                   [&](const Worker& w) { return !all && !w.ended->load(); });
+        std::move(keep, workers_.end(), std::back_inserter(done));
+        workers_.erase(keep, workers_.end());
+    }
+    for (Worker& w : done)
+        w.thread.join();
+}
+
+std::size_t CRoot::ServingCount() {
+    std::lock_guard lock(csWorkers_);
+    std::size_t n = 0;
+    for (const auto& [uid, count] : perUid_)
+        n += count;
+    return n;
 }
 
 void CRoot::OpenPortSession(SdkRequest& request, uid_t client) {

@@ -4,6 +4,8 @@
 
 #include "SSdk.h"
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -12,7 +14,11 @@
 class CRoot {
 public:
     static constexpr DWORD kStartWait = 5000;
-    static constexpr DWORD kReadTimeout = 20000;
+    // A client sends its whole request right after it connected: one that is slower only costs itself.
+    static constexpr DWORD kHeaderTimeout = 2000;
+    // Connections of one user served at once; more are dropped unread, so that no user's idle connections
+    // keep others, or the threads, waiting.
+    static constexpr std::size_t kMaxConnectionsPerUid = 8;
 
     // Starts the root thread and waits at most kStartWait for its pipe.
     CRoot();
@@ -30,10 +36,25 @@ public:
     std::size_t SessionCount();
     CSSdk* FindSession(std::u16string_view portName);
 
+    // For tests: connections being served now.
+    std::size_t ServingCount();
+
 private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+
     void ListenClientReq();
+    void ServeClient(CPipe2& pipe);
+    // Starts a thread for the client that listener holds, or drops it when its user is at the cap.
+    void StartWorker(CPipe2& listener);
+    void ReapWorkers(bool all);
 
     std::mutex csRoot_;
+    std::mutex csWorkers_;
+    std::vector<Worker> workers_;
+    std::map<uid_t, std::size_t> perUid_;
     std::shared_ptr<platform::PipeCancel> hStop_;
     SrvEvent hStarted_{true, false};
     std::thread thread_;

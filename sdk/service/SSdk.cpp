@@ -153,16 +153,46 @@ bool CSSdk::isPrivileged(uid_t peer) const {
     return peer == 0 || peer == ::geteuid();
 }
 
+std::uint32_t CSSdk::readerOf(uid_t peer) const {
+    return isPrivileged(peer) ? kEveryReader : std::uint32_t(peer);
+}
+
 bool CSSdk::mayControl(uid_t peer) {
     if (isPrivileged(peer))
         return true;
     std::lock_guard lock(csStatus_);
     if (sdkStatus_ & SSDK_LOCKED)
         return peer == lockUid_;
-    return peer == opener_ || std::find(clientUid_.begin() + kFirstDynamicPipe, clientUid_.end(), peer) != clientUid_.end();
+    return peer == opener_ ||
+           std::find(clientUid_.begin() + kFirstDynamicPipe, clientUid_.end(), peer) != clientUid_.end();
+}
+
+bool CSSdk::lockedBy(std::uint64_t connection) {
+    std::lock_guard lock(csStatus_);
+    return (sdkStatus_ & SSDK_LOCKED) && connection != 0 && lockConnection_ == connection;
+}
+
+bool CSSdk::keepPrintClient(std::uint64_t connection, uid_t peer) {
+    std::lock_guard lock(csStatus_);
+    return (sdkStatus_ & SSDK_LOCKED) &&
+           ((connection != 0 && lockConnection_ == connection) || peer == lockUid_);
+}
+
+void CSSdk::releaseLockOf(std::uint64_t connection) {
+    {
+        std::lock_guard lock(csStatus_);
+        if (!(sdkStatus_ & SSDK_LOCKED) || connection == 0 || lockConnection_ != connection)
+            return;
+        sdkStatus_ &= ~SSDK_LOCKED;
+        lockUid_ = uid_t(-1);
+        lockConnection_ = 0;
+    }
+    if (const PortHandle p = hSdk_.load(); p != 0)
+        pfnUnlockPort(p);
 }
 
 void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
+    request.peer = peer;
     SdkIpcHeader& h = request.header;
     const DWORD id = h.dwSessionId;
     const char16_t* port = portName_.c_str();
@@ -201,7 +231,7 @@ void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
             GateHold gate(hIoGate_);
             WaitReadEvent(300);
         }
-        h.cbReturned = ReadFromBuf(h, reply);
+        h.cbReturned = ReadFromBuf(h, reply, readerOf(peer));
         break;
     case CTL_NOT_USED_SDK:
         KBX_SLOG(LOG_DEBUG, u"[%s:%04d] CTL_NOT_USED_SDK", port, int(id));
@@ -223,6 +253,7 @@ void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
             sdkStatus_ |= SSDK_LOCKED;
             dwLockId_ = now32();
             lockUid_ = peer;
+            lockConnection_ = request.connection;
             platform::putU32(reply, 0, dwLockId_);
         }
         if (const PortHandle p = hSdk_.load(); p != 0)
@@ -246,6 +277,7 @@ void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
         }
         sdkStatus_ &= ~SSDK_LOCKED;
         lockUid_ = uid_t(-1);
+        lockConnection_ = 0;
         lock.unlock();
         if (const PortHandle p = hSdk_.load(); p != 0)
             pfnUnlockPort(p);

@@ -52,6 +52,9 @@ class CSSdk : public CAnalyze {
 public:
     static constexpr int kSlots = 128;
     static constexpr DWORD kMonitorId = 6000;
+    // Dynamic pipes one user (but root and the service's own) may hold in one session, so that no user
+    // takes every pipe of a port.
+    static constexpr std::ptrdiff_t kMaxPipesPerUid = 32;
     enum PipeKind { kPrintKind = 1, kDynamicKind = 2 };
 
     CSSdk(std::u16string portName, DWORD openOptions, uid_t opener);
@@ -91,7 +94,15 @@ private:
     bool hasStatus(DWORD bits);
 
     bool mayControl(uid_t peer);
+    // A lock belongs to the connection it was taken on: only that one's failure or end lets it go, and the
+    // print pipe stays with a client while its lock, or its user's, holds.
+    bool lockedBy(std::uint64_t connection);
+    bool keepPrintClient(std::uint64_t connection, uid_t peer);
+    void releaseLockOf(std::uint64_t connection);
     bool isPrivileged(uid_t peer) const;
+    // Whose ring bytes a client may read: everyone's for root and the service's user, else its own and
+    // nobody's.
+    std::uint32_t readerOf(uid_t peer) const;
 
     // Request handlers.
     void DirectIo(SdkRequest& r);
@@ -128,6 +139,8 @@ private:
     DWORD sdkStatus_ = sdk::SSDK_OFFLINE;
     DWORD dwLockId_ = 0;
     uid_t lockUid_ = uid_t(-1);
+    std::uint64_t lockConnection_ = 0;
+    std::atomic<std::uint64_t> connections_{0};
     std::atomic<DWORD> bDataRead_{0};
     std::uint64_t cancelTick_ = 0;
     PortInfo portInfo_;

@@ -171,6 +171,8 @@ BOOL CSSdk::OutputClientDataToPrinter(SdkRequest& r) {
         return TRUE;
     const std::span<BYTE> data = r.data();
     DWORD written = 0;
+    // What the printer answers to it is the writer's.
+    NoteWriter(std::uint32_t(r.peer));
     const DWORD e = WritePort(id, data.data(), DWORD(data.size()), &written, writeTime);
     h.dwWritten = written;
     if (e != ERROR_SUCCESS && !(e == ERROR_TIMEOUT && written > 0 && written < h.dwDataLen)) {
@@ -238,7 +240,8 @@ void CSSdk::InputDataFromPollingBuf(SdkRequest& r) {
     for (;;) {
         DWORD n = 0;
         if (h.dwDataLen == 0)
-            n = ReadFromPollingBuf(work.data(), DWORD(work.size()), &h.BufInfo, kPrinterRing);
+            n = ReadFromPollingBuf(work.data(), DWORD(work.size()), &h.BufInfo, kPrinterRing, nullptr,
+                                   readerOf(r.peer));
         if (n == 0) {
             setStatus(SSDK_WAIT_RESP);
             hNotifyMonThr_.set();
@@ -266,7 +269,8 @@ void CSSdk::InputDataFromPollingBuf(SdkRequest& r) {
                 break;
             }
             clearStatus(SSDK_WAIT_RESP);
-            n = ReadFromPollingBuf(work.data(), DWORD(work.size()), &h.BufInfo, kPrinterRing);
+            n = ReadFromPollingBuf(work.data(), DWORD(work.size()), &h.BufInfo, kPrinterRing, nullptr,
+                                   readerOf(r.peer));
         }
         if (h.dwCtrlCode & kCtrlRemoveAsb)
             RemoveAsbDataFromBuf(id, work.data(), &n);

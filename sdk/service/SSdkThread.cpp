@@ -10,6 +10,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/win32/ByteOrder.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace sdk;
@@ -58,6 +59,16 @@ BOOL CSSdk::CreateThreads() {
 BOOL CSSdk::CreateThreadsEx(SdkRequest& request, uid_t client) {
     SdkIpcHeader& h = request.header;
     h.cbReturned = 0;
+    if (!isPrivileged(client)) {
+        std::lock_guard lock(csStatus_);
+        const auto held = std::count(clientUid_.begin() + kFirstDynamicPipe, clientUid_.end(), client);
+        if (held >= kMaxPipesPerUid) {
+            KBX_SLOG(LOG_ERROR, u"[%s] Dynamic pipes of one user are exceeded. [uid:%d, %d]",
+                     portName_.c_str(), int(client), int(held));
+            h.dwError = kErrNoFreePipe;
+            return FALSE;
+        }
+    }
     int n = 0;
     for (int i = kFirstDynamicPipe; i <= kLastDynamicPipe && n == 0; ++i) {
         Slot& s = threads_[std::size_t(i)];
@@ -332,7 +343,7 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
     const SessionTimings t = GetSessionTimings();
     bool counted = false;
     auto pipe = std::make_unique<CPipe2>(hStop_);
-    if (pipe->CreatePipe(portName_, number)) {
+    if (pipe->CreatePipe(portName_, number, expected)) {
         {
             std::lock_guard lock(csPipes_);
             pipes_[std::size_t(number)] = pipe.get();
@@ -341,6 +352,7 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
         DWORD readTimeout = dynamic ? INFINITE : t.printRead;
         bool lastLeft = false;
         bool connected = pipe->ConnectPipe(dynamic ? t.dynamicConnect : INFINITE) && pipe->connected();
+        std::uint64_t connection = ++connections_;
         if (connected && dynamic && pipe->peer().uid != expected && !isPrivileged(pipe->peer().uid)) {
             // The pipe was made for the user who asked for it.
             KBX_SLOG(LOG_ERROR, u"[%s] Client of another user. [uid:%d<>%d]", pipe->logName(),
@@ -363,17 +375,14 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
                     }
                     break;
                 }
-                if (const PortHandle p = hSdk_.load(); p != 0 && hasStatus(SSDK_LOCKED))
-                    pfnUnlockPort(p);
-                clearStatus(SSDK_LOCKED);
+                releaseLockOf(connection);
             } else {
                 handled = true;
                 SdkIpcHeader& h = req.header;
                 const uid_t peer = pipe->peer().uid;
+                req.connection = connection;
                 if (h.dwError != ERROR_SUCCESS) {
-                    if (const PortHandle p = hSdk_.load(); p != 0 && hasStatus(SSDK_LOCKED))
-                        pfnUnlockPort(p);
-                    clearStatus(SSDK_LOCKED);
+                    releaseLockOf(connection);
                     KBX_SLOG(LOG_ERROR,
                              u"[%s] Invalid header data [code:%d, CtrlCode:0x%08x, ChkCode:0x%08x]",
                              pipe->logName(), int(h.dwError), h.dwCtrlCode, h.dwChkCode);
@@ -400,18 +409,18 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
                     }
                     AnalyzeClientReq(req, peer);
                 }
-                if (!pipe->WriteReply(req, dynamic || hasStatus(SSDK_LOCKED)))
+                if (!pipe->WriteReply(req, dynamic || keepPrintClient(connection, peer)))
                     KBX_SLOG(LOG_ERROR, u"[%s] WriteDataToClt [Code:0x%08x]", pipe->logName(), h.dwCtrlCode);
                 if (req.dropClient) {
                     if (dynamic)
                         break;
-                    clearStatus(SSDK_LOCKED);
+                    releaseLockOf(connection);
                 }
                 if (dynamic)
                     continue;
             }
             // The print pipe stays with its client while the port is locked.
-            if (handled && !req.dropClient && hasStatus(SSDK_LOCKED)) {
+            if (handled && !req.dropClient && keepPrintClient(connection, pipe->peer().uid)) {
                 KBX_SLOG(LOG_VERBOSE, u"[%s] keep ipc connection [%d]", pipe->logName(), number);
                 readTimeout = INFINITE;
                 continue;
@@ -419,8 +428,11 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
             pipe->DisconnectPipe();
             KBX_SLOG(LOG_DEBUG, u"[%s] DisconnectPipe [num:%d]", pipe->logName(), number);
             readTimeout = t.printRead;
+            releaseLockOf(connection);
             connected = pipe->ConnectPipe(INFINITE) && pipe->connected();
+            connection = ++connections_;
         }
+        releaseLockOf(connection);
         pipe->DisconnectPipe();
         std::lock_guard lock(csPipes_);
         pipes_[std::size_t(number)] = nullptr;

@@ -50,10 +50,17 @@ BOOL CSepBuf::CreateSepBuf(SepBufInfo* out, int ring) {
     return TRUE;
 }
 
-void CSepBuf::store(int ring, BYTE b) {
+void CSepBuf::NoteWriter(std::uint32_t uid) {
+    std::lock_guard lock(csBuf_);
+    writer_ = uid;
+    writerTick_ = platform::tickCount64();
+}
+
+void CSepBuf::store(int ring, BYTE b, std::uint32_t owner) {
     Ring* r = rings_[ring].get();
     if (!r)
         return;
+    r->owner[r->info.offset()] = owner;
     r->storage[r->info.offset()] = b;
     r->info.counter += 1;
     r->written += 1;
@@ -62,6 +69,8 @@ void CSepBuf::store(int ring, BYTE b) {
 bool CSepBuf::AnalyzeAndSaveToBuf(const BYTE* data, DWORD length) {
     bool blockEnded = false;
     std::lock_guard lock(csBuf_);
+    const std::uint32_t owner =
+        writer_ != kNoOwner && platform::tickCount64() - writerTick_ <= kAnswerWindowMs ? writer_ : kNoOwner;
     for (DWORD i = 0; i < length; ++i) {
         const BYTE b = data[i];
         if (b == 0x02 || b == 0x0E || b == 0x10) {
@@ -75,7 +84,7 @@ bool CSepBuf::AnalyzeAndSaveToBuf(const BYTE* data, DWORD length) {
         }
         const bool external =
             split_ == 1 && (b >= 0xE0 || b == 0x00 || b == 0x12 || (b >= 0x20 && b <= 0x2F) || b == 0x3E);
-        store(external ? kExternalRing : kPrinterRing, b);
+        store(external ? kExternalRing : kPrinterRing, b, owner);
         if (split_ == 1 && b == 0x00) {
             split_ = 0;
             KBX_SLOG(LOG_VERBOSE, u"Change to printer buffer from next.[dat:0x%02d]", int(b));
@@ -105,8 +114,8 @@ void CSepBuf::GetCurBufInfo(SepBufInfo* out, int ring) {
              ring == kExternalRing ? u"(ExtBuf)" : u"", int(out->counter));
 }
 
-DWORD CSepBuf::ReadFromPollingBuf(BYTE* out, DWORD size, SepBufInfo* position, int ring,
-                                  const Filter* filter) {
+DWORD CSepBuf::ReadFromPollingBuf(BYTE* out, DWORD size, SepBufInfo* position, int ring, const Filter* filter,
+                                  std::uint32_t reader) {
     if (!position || (ring != kPrinterRing && ring != kExternalRing))
         return 0;
     std::lock_guard lock(csBuf_);
@@ -131,8 +140,11 @@ DWORD CSepBuf::ReadFromPollingBuf(BYTE* out, DWORD size, SepBufInfo* position, i
     const bool filtered = filter && filter->mask != 0;
     while (behind > 0 && copied < size && out) {
         const BYTE b = r->storage[position->offset()];
+        const std::uint32_t owner = r->owner[position->offset()];
         position->counter += 1;
         --behind;
+        if (reader != kEveryReader && owner != kNoOwner && owner != reader)
+            continue;
         if (!filtered || (b & filter->mask) == filter->value)
             out[copied++] = b;
     }
@@ -140,7 +152,7 @@ DWORD CSepBuf::ReadFromPollingBuf(BYTE* out, DWORD size, SepBufInfo* position, i
     return copied;
 }
 
-DWORD CSepBuf::ReadFromBuf(sdk::SdkIpcHeader& header, std::span<BYTE> reply) {
+DWORD CSepBuf::ReadFromBuf(sdk::SdkIpcHeader& header, std::span<BYTE> reply, std::uint32_t reader) {
     const int ring = sdk::usesExternalRing(header.dwCtrlCode) ? kExternalRing : kPrinterRing;
     const DWORD size = static_cast<DWORD>(std::min<std::uint64_t>(header.dwRespBufSize, reply.size()));
     if (size == 0) {
@@ -152,7 +164,7 @@ DWORD CSepBuf::ReadFromBuf(sdk::SdkIpcHeader& header, std::span<BYTE> reply) {
     Ring* r = rings_[ring].get();
     if (r && header.BufInfo.CreateId == r->info.CreateId) {
         const Filter filter{static_cast<BYTE>(header.qwParam >> 32), static_cast<BYTE>(header.qwParam >> 40)};
-        return ReadFromPollingBuf(reply.data(), size, &header.BufInfo, ring, &filter);
+        return ReadFromPollingBuf(reply.data(), size, &header.BufInfo, ring, &filter, reader);
     }
     KBX_SLOG(LOG_VERBOSE, u"[%s] Unmatch CreateId. [0x%08x<->0x%08x]", portName_.c_str(),
              header.BufInfo.CreateId, r ? r->info.CreateId : 0u);

@@ -38,13 +38,20 @@ public:
     BOOL CreateSepBuf(sdk::SepBufInfo* out, int ring);
     void SaveToPollingBuf(const BYTE* data, DWORD length);
     void GetCurBufInfo(sdk::SepBufInfo* out, int ring);
+    // Bytes that come while a user's data to the printer is recent are that user's answers: readers of other
+    // users pass over them. kEveryReader reads everything (root and the service's own user).
+    static constexpr std::uint32_t kNoOwner = 0xFFFFFFFF;
+    static constexpr std::uint32_t kEveryReader = 0xFFFFFFFF;
+    static constexpr std::uint64_t kAnswerWindowMs = 10000;
+    void NoteWriter(std::uint32_t uid);
+
     // Copies what lies behind the reader's position (only the bytes passing the filter when one with a
-    // non-zero mask is given) and moves the position on. A position of another ring gets the ring's current
-    // position and nothing.
+    // non-zero mask is given, and only those of no other user) and moves the position on. A position of
+    // another ring gets the ring's current position and nothing.
     DWORD ReadFromPollingBuf(BYTE* out, DWORD size, sdk::SepBufInfo* position, int ring,
-                             const Filter* filter = nullptr);
+                             const Filter* filter = nullptr, std::uint32_t reader = kEveryReader);
     // Request 4: the ring, filter and reader position from the header, into reply (at most dwRespBufSize).
-    DWORD ReadFromBuf(sdk::SdkIpcHeader& header, std::span<BYTE> reply);
+    DWORD ReadFromBuf(sdk::SdkIpcHeader& header, std::span<BYTE> reply, std::uint32_t reader = kEveryReader);
 
     const platform::KernelHandle& hGotDataEvent() const { return hGotDataEvent_; }
     const platform::KernelHandle& hReadEvent() const { return hReadEvent_; }
@@ -63,14 +70,17 @@ private:
         sdk::SepBufInfo info;
         std::uint64_t written = 0; // the counter without its wrap, to tell a young ring from a lapped one
         std::array<BYTE, kRingSize> storage{};
+        std::array<std::uint32_t, kRingSize> owner{};
     };
 
     // Returns true when an external block ended.
     bool AnalyzeAndSaveToBuf(const BYTE* data, DWORD length);
-    void store(int ring, BYTE b);
+    void store(int ring, BYTE b, std::uint32_t owner);
 
     std::unique_ptr<Ring> rings_[2];
     BYTE split_ = 0;
+    std::uint32_t writer_ = kNoOwner;
+    std::uint64_t writerTick_ = 0;
     platform::KernelHandle hGotDataEvent_;
     platform::KernelHandle hReadEvent_;
 };

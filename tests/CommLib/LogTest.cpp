@@ -1,11 +1,14 @@
 #include "LogTestSupport.h"
+#include "OtherUser.h"
 
 #include "CommLib/WideFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -322,6 +325,62 @@ TEST(SharedLogFile, OnlyRegularFilesOfOneLinkAreWritten) {
     EXPECT_NE(lines[2].find("after"), std::string::npos);
 }
 
+TEST(SharedLogFile, AHeldLockCostsLinesNotTheWriter) {
+    TempRoot root;
+    FakeClock fake;
+    CInterface log;
+    fixLevel(log, LOG_INFO);
+    const fs::path daily = root.path() / "ProgramData/DNL/Logs/SDK/20240506.log";
+    log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"first");
+    const int held = ::open(daily.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0) << "a writer of the same user that stopped with the lock";
+    // One wait in vain, then none until the lock is had again: the lines wait in the pending buffer, and
+    // what does not fit there is lost and counted.
+    const auto start = std::chrono::steady_clock::now();
+    const std::u16string text(400, u'p');
+    for (int i = 0; i < 4; ++i)
+        log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"%s", text.c_str());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLogLockWaitMs + 1000));
+    EXPECT_EQ(log.LostLines(), 2u);
+    ::close(held);
+    log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"after");
+    const auto lines = linesOf(bodyOf(fileText(daily)));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[0].find("first"), std::string::npos);
+    EXPECT_EQ(lines[1].substr(0, 2), "*[") << "pending while the lock was held";
+    EXPECT_EQ(lines[3], "<=== Log output here failed");
+    EXPECT_NE(lines[4].find("after"), std::string::npos);
+}
+
+TEST(SharedLogFile, AnotherUserCannotHoldTheLogOfRoot) {
+    if (const std::string why = otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempRoot root;
+    FakeClock fake;
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    CInterface log;
+    fixLevel(log, LOG_INFO | LOG_DUMP_BINARY);
+    const fs::path daily = root.path() / "ProgramData/DNL/Logs/SDK/20240506.log";
+    log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"first");
+    // The other user takes the names the writers once took turns on, and tries for the file itself.
+    platform::KernelHandle text, bin;
+    OtherUserHold other([&] {
+        platform::createMutex(u"Global\\DNL_SDK_LOGS2", true, text, platform::kObjectEveryone);
+        platform::createMutex(u"Global\\DNL_SDK_BIN2", true, bin, platform::kObjectEveryone);
+        const int fd = ::open(daily.c_str(), O_RDONLY | O_CLOEXEC);
+        return fd < 0 && errno == EACCES ? 0 : 1;
+    });
+    ASSERT_EQ(other.result(), 0) << "root's log file is closed to the other user";
+    const auto start = std::chrono::steady_clock::now();
+    log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"second");
+    const BYTE data[] = {0x1B, 0x40};
+    log.OutputDumpData(LOG_MODULE_SDK_SRV, data, 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLogLockWaitMs));
+    EXPECT_EQ(log.LostLines(), 0u);
+    EXPECT_NE(fileText(daily).find("second"), std::string::npos);
+}
+
 TEST(SharedLogFile, RootMovesAFilePlantedByAnotherUserAside) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root: the files are given to another user";
@@ -376,6 +435,49 @@ TEST(SharedLogFile, RootMovesAFilePlantedByAnotherUserAside) {
         EXPECT_GT(st.st_size, 0) << "row " << i;
     }
     EXPECT_EQ(fileText(other), "mine") << "the other name of the hard link is not written";
+}
+
+TEST(SharedLogFile, RootMovesALinkPipeOrFolderOfAnotherUserAside) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the entries are given to another user";
+    TempRoot root;
+    FakeClock fake;
+    CInterface log;
+    fixLevel(log, LOG_INFO);
+    const fs::path folder = root.path() / "ProgramData/DNL/Logs/SDK";
+    const fs::path daily = folder / "20240506.log";
+    const fs::path elsewhere = root.path() / "elsewhere.txt";
+    fs::create_directories(folder);
+    struct Row {
+        const char* what;
+        std::function<void()> plant;
+        fs::file_type kind;
+    };
+    const Row rows[] = {
+        {"a symbolic link", [&] { fs::create_symlink(elsewhere, daily); }, fs::file_type::symlink},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(daily.c_str(), 0666), 0); }, fs::file_type::fifo},
+        {"a folder", [&] { fs::create_directory(daily); }, fs::file_type::directory},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        kbxtest::writeFileBytes(elsewhere, {'k', 'e', 'p', 't'});
+        rows[i].plant();
+        ASSERT_EQ(::lchown(daily.c_str(), 65534, 65534), 0);
+        // Twice over: a second planting finds the first one's aside name taken.
+        for (int round = 0; round < 2; ++round) {
+            const fs::path aside = folder / (round == 0 ? "20240506.log.planted" : "20240506.log.planted.1");
+            if (round == 1) {
+                fs::remove(daily);
+                rows[i].plant();
+                ASSERT_EQ(::lchown(daily.c_str(), 65534, 65534), 0);
+            }
+            log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"line %d", int(i));
+            EXPECT_EQ(fs::symlink_status(aside).type(), rows[i].kind) << "row " << i << ": " << rows[i].what;
+            EXPECT_NE(fileText(daily).find("line " + std::to_string(i)), std::string::npos) << "row " << i;
+        }
+        EXPECT_EQ(fileText(elsewhere), "kept") << "row " << i;
+        for (const char* name : {"20240506.log", "20240506.log.planted", "20240506.log.planted.1"})
+            fs::remove_all(folder / name);
+    }
 }
 
 TEST(SharedLogFile, NewFileHeader) {

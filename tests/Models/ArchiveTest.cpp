@@ -444,6 +444,40 @@ TEST_F(ZipArchive, ZipBombsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(treeFiles(work / "fine").size(), 4u);
 }
 
+// More members or deeper folders than any archive of ours has: refused before anything is written, at no
+// more cost than reading the directory.
+TEST_F(ZipArchive, ArchivesOfTooManyOrTooDeepMembersAreRefusedUnwritten) {
+    if (!kbxfiletest::haveTool("python3"))
+        GTEST_SKIP() << "python3 writes the archives";
+    struct Row {
+        const char* name;
+        const char* members; // a Python expression of the member names
+        bool result;
+    };
+    const Row rows[] = {
+        {"many.kx", "['Contents/%d.bin' % i for i in range(10001)]", false},
+        {"deep.kx", "['/'.join(['d'] * 32) + '/x.bin']", false},
+        {"enough.kx", "['Contents/%d.bin' % i for i in range(10000)]", true},
+        {"deep-enough.kx", "['/'.join(['d'] * 31) + '/x.bin']", true},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const fs::path archive = work / rows[i].name;
+        const fs::path script = work / "make.py";
+        writeText(script,
+                  std::string("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\nfor n in ") +
+                      rows[i].members + ":\n    z.writestr(n, 'x')\nz.close()\n");
+        ASSERT_EQ(kbxfiletest::run("python3 '" + script.string() + "' '" + archive.string() + "'"), 0);
+        const fs::path dest = work / ("dest" + std::to_string(i));
+        fs::create_directories(dest);
+        EXPECT_EQ(extractArchive(win(archive), win(dest)), rows[i].result)
+            << "row " << i << " " << rows[i].name;
+        if (!rows[i].result) {
+            EXPECT_EQ(treeEntries(dest), std::vector<std::string>{}) << "row " << i << " " << rows[i].name;
+        }
+        fs::remove_all(dest);
+    }
+}
+
 TEST_F(ZipArchive, ExtractingChosenEntriesSeesEveryNameAndWritesOnlyThose) {
     writeText(work / "Contents" / "Label.bin", labelBytes());
     writeText(work / "Contents" / "LabelName.txt", "names");

@@ -1,5 +1,7 @@
 #include "TempRoot.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +16,9 @@ TempRoot::TempRoot() {
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
+    // Other users (the tests' second user) may pass through to what the layers open to them below the root,
+    // such as the folder of root's shared objects; they cannot list it.
+    ::chmod(path_.c_str(), 0711);
     if (const char* v = std::getenv("KBX_ROOT")) {
         hadPrevious_ = true;
         previous_ = v;

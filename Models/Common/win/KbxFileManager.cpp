@@ -45,6 +45,9 @@ constexpr std::uint64_t kMaxUnpackedTotal = std::uint64_t{1} << 30;
 // Small entries are not held to it.
 constexpr std::uint64_t kMaxEntryRatio = 1100;
 constexpr std::uint64_t kRatioFreeSize = 64 * 1024;
+// Far beyond what a label, label type, backup or decoration package of ours holds.
+constexpr std::uint64_t kMaxArchiveMembers = 10000;
+constexpr std::size_t kMaxArchiveDepth = 32;
 
 fs::path native(std::u16string_view windowsPath) {
     return platform::toNativePath(windowsPath);
@@ -367,6 +370,19 @@ std::u16string escapedForLog(std::u16string_view name) {
 // entries unpack one block many times), no entry may announce more than deflate can make of its data, and
 // all together no more than kMaxUnpackedTotal. minizip delivers at most the announced size of an entry, so
 // the announced sizes bound what is written.
+// Parts of an entry's name (its folders and itself).
+std::size_t entryDepth(std::string_view name) {
+    std::size_t depth = 0;
+    bool inPart = false;
+    for (char c : name) {
+        const bool separator = c == '/' || c == '\\';
+        if (!separator && !inPart)
+            ++depth;
+        inPart = !separator;
+    }
+    return depth;
+}
+
 bool archiveSizesAreSound(ZipReader& reader, std::u16string_view archive) {
     struct Range {
         std::uint64_t begin, end;
@@ -379,10 +395,15 @@ bool archiveSizesAreSound(ZipReader& reader, std::u16string_view archive) {
         SetLastError(ERROR_INVALID_DATA);
         return false;
     };
+    std::uint64_t members = 0;
     for (int walk = reader.goToFirstEntry(); walk != UNZ_END_OF_LIST_OF_FILE; walk = reader.goToNextEntry()) {
         ZipReader::EntryInfo info;
         if (walk != UNZ_OK || !reader.currentEntryInfo(info))
             return true; // damage the walk itself reports
+        if (++members > kMaxArchiveMembers)
+            return refuse(u"more entries than any archive of ours holds");
+        if (entryDepth(info.name) > kMaxArchiveDepth)
+            return refuse(u"entry nested deeper than any archive of ours");
         if (info.uncompressedSize > kMaxEntryRatio * std::max<std::uint64_t>(info.compressedSize, 1) &&
             info.uncompressedSize > kRatioFreeSize)
             return refuse(u"entry larger than its data can hold");
@@ -406,7 +427,7 @@ bool archiveSizesAreSound(ZipReader& reader, std::u16string_view archive) {
 // length other than the central directory's or a write failure (target then keeps what it had).
 bool extractEntryData(ZipReader& reader, const fs::path& target, std::uint64_t expectedSize) {
     TempFile out;
-    if (!out.create(target)) {
+    if (!out.create(target, false)) {
         reader.closeCurrentEntry();
         return false;
     }
@@ -738,6 +759,7 @@ bool extractArchiveEntries(std::u16string_view archive, std::u16string_view dest
         fs::path target = to;
         for (const std::u16string& part : *parts)
             target /= platform::utf16ToUtf8(part);
+
         const fs::path folder = folderEntry ? target : target.parent_path();
         if (!platform::createFolders(folder)) {
             platform::setLastErrorFromErrno();

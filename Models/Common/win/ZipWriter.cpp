@@ -19,34 +19,6 @@
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-// A temporary archive nobody holds and nobody wrote for this long is what a killed save left behind.
-constexpr std::time_t kStaleAfterSeconds = 60;
-
-// Removes the temporary archives of earlier saves of target that were killed before they finished: ours (the
-// same decorated name, this user's, a plain file) and no longer held by a writer, which locks its file for
-// as long as it writes.
-void sweepStaleTemporaries(const std::filesystem::path& target) {
-    const std::filesystem::path pattern = TempFile::siblingTemplate(target, "kbxtmp");
-    const std::string prefix = pattern.filename().string().substr(0, pattern.filename().string().size() - 6);
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(pattern.parent_path(), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        UniqueFd fd(::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat st {
-        }, now{};
-        if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            st.st_nlink != 1 || std::time(nullptr) - st.st_mtime < kStaleAfterSeconds)
-            continue;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-            continue; // a save still writes it
-        if (::lstat(it->path().c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev)
-            ::unlink(it->path().c_str());
-    }
-}
-
 // minizip opens the archive by name; ours is already open (the temporary file), handed over as the opaque.
 voidpf ZCALLBACK openHandedOver(voidpf opaque, const void*, int) {
     return opaque;
@@ -98,11 +70,8 @@ ZipWriter::~ZipWriter() {
 
 bool ZipWriter::create(const std::filesystem::path& target) {
     discard();
-    sweepStaleTemporaries(target);
     if (!temp_.create(target))
         return false;
-    // Held until the archive is closed: the mark of a save in progress for the sweep of a later save.
-    ::flock(temp_.fd(), LOCK_EX | LOCK_NB);
     FILE* stream = ::fdopen(temp_.fd(), "w+b");
     if (!stream) {
         platform::setLastErrorFromErrno();

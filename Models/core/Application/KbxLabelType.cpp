@@ -91,8 +91,13 @@ std::uint32_t KBXLabelType::loadKXDFile(const char16_t* packageFileName) {
     getAppDataFolder(settings);
     const std::u16string package = kbxpaths::join(kbxpaths::join(settings, u"PaperType"), packageName);
     if (packageName.empty() || !extractArchive(package, workFolder)) {
+        const DWORD error = GetLastError();
         KBX_LOG_ERR(kReadInfoFailed, filePathText(package), 0x20003506);
-        KBX_LOG_SYSERR(kReadInfoFailed, GetLastError());
+        KBX_LOG_SYSERR(kReadInfoFailed, error);
+        // Nothing of a package that did not unpack whole stays behind.
+        if (kbxpaths::removePath(workFolder))
+            workFolder.clear();
+        SetLastError(error);
         return kbx::kResultFailure;
     }
     fileName.assign(packageFileName);

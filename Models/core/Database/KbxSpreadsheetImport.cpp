@@ -411,6 +411,20 @@ std::u16string dateText(const QString& stored, bool date1904) {
     return QString::fromLatin1(text).toStdU16String();
 }
 
+// A cell keeps at most kMaxCellUnits units: only those are ever copied, so that many cells of one long
+// string cost their own size, not the string's.
+void appendCapped(std::u16string& text, QStringView more) {
+    const std::size_t room = TabularData::kMaxCellUnits - std::min(text.size(), TabularData::kMaxCellUnits);
+    const QStringView part = more.left(static_cast<qsizetype>(std::min<std::size_t>(room, more.size())));
+    text.append(reinterpret_cast<const char16_t*>(part.utf16()), static_cast<std::size_t>(part.size()));
+}
+
+std::u16string cappedText(QStringView text) {
+    std::u16string out;
+    appendCapped(out, text);
+    return out;
+}
+
 std::vector<std::u16string> readSharedStrings(Workbook& book) {
     std::vector<std::u16string> strings;
     QByteArray bytes;
@@ -426,7 +440,7 @@ std::vector<std::u16string> readSharedStrings(Workbook& book) {
             else if (isElement(xml, "rPh"))
                 ++phonetic;
             else if (isElement(xml, "t") && !phonetic && !strings.empty())
-                strings.back() += xml.readElementText().toStdU16String();
+                appendCapped(strings.back(), xml.readElementText());
         } else if (xml.isEndElement() && isElement(xml, "rPh")) {
             --phonetic;
         }
@@ -518,7 +532,9 @@ public:
                     column = at >= 0 ? at : static_cast<int>(rows.back().size());
                     value.clear();
                 } else if (inCell && (isElement(xml, "v") || isElement(xml, "t"))) {
-                    value += xml.readElementText();
+                    const QString more = xml.readElementText();
+                    if (value.size() < static_cast<qsizetype>(TabularData::kMaxCellUnits))
+                        value += more.left(static_cast<qsizetype>(TabularData::kMaxCellUnits) - value.size());
                 }
             } else if (xml.isEndElement() && isElement(xml, "c") && inCell) {
                 inCell = false;
@@ -529,7 +545,7 @@ public:
                     bool ok = false;
                     const unsigned index = value.toUInt(&ok);
                     if (ok && index < shared.size())
-                        text = shared[index];
+                        text = shared[index]; // kept within kMaxCellUnits when it was read
                 } else if (type == QLatin1String("b")) {
                     text = value.trimmed() == QLatin1String("1") ? u"1" : u"0";
                 } else if (type.isEmpty() || type == QLatin1String("n")) {
@@ -537,10 +553,10 @@ public:
                            : dateCell      ? dateText(value, date1904)
                                            : numberText(value);
                 } else {
-                    text = value.toStdU16String();
+                    text = cappedText(value);
                 }
                 if (text.size() > TabularData::kMaxCellUnits)
-                    text.resize(TabularData::kMaxCellUnits);
+                    text = text.substr(0, TabularData::kMaxCellUnits);
                 auto& row = rows.back();
                 if (row.size() <= static_cast<std::size_t>(column))
                     row.resize(static_cast<std::size_t>(column) + 1);

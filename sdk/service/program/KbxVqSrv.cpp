@@ -114,6 +114,21 @@ DWORD install() {
     s.program = ownProgram();
     s.after = {"network.target"};
     s.runtimeDirectory = std::string(sdk::kSdkSocketFolderName);
+    // Root, for the machine-wide places that only root writes (the machine hive, the spooler's files), the
+    // shared log folder where root alone may put other users' planted files aside, and every port kind's
+    // devices; but fenced: system folders read-only, no homes, a private /tmp, no new privileges, only the
+    // socket families the ports and the clients use, and no capability beyond reaching files.
+    s.sandbox = {"ProtectSystem=full",
+                 "ProtectHome=yes",
+                 "PrivateTmp=yes",
+                 "NoNewPrivileges=yes",
+                 "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK AF_BLUETOOTH",
+                 "CapabilityBoundingSet=CAP_DAC_OVERRIDE CAP_FOWNER",
+                 "ProtectKernelTunables=yes",
+                 "ProtectKernelModules=yes",
+                 "ProtectControlGroups=yes",
+                 "RestrictSUIDSGID=yes",
+                 "LockPersonality=yes"};
     if (s.program.empty() || s.program.string().size() >= 260)
         return ERROR_GEN_FAILURE;
     return platform::installService(s);

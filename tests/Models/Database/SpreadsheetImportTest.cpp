@@ -195,6 +195,38 @@ TEST(SpreadsheetImportTest, WorkbookReadNatively) {
     EXPECT_EQ(source->readTable(u"Missing", data, message), TabularResult::Failed);
 }
 
+TEST(SpreadsheetImportTest, CellsOfOneLongSharedStringKeepOnlyTheirOwnPart) {
+    kbxtest::TempRoot root;
+    const fs::path file = root.path() / "Long.xlsx";
+    // One shared string of 100,000 units behind 500 cells: each cell copies and keeps only its own part.
+    const std::string script =
+        "import zipfile,sys\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+        "z.writestr('xl/workbook.xml','<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" "
+        "r:id=\"rId1\"/></sheets></workbook>')\n"
+        "z.writestr('xl/_rels/workbook.xml.rels','<Relationships><Relationship Id=\"rId1\" "
+        "Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
+        "z.writestr('xl/sharedStrings.xml','<sst><si><t>Head</t></si><si><t>'+'ab'*50000+'</t></si></sst>')\n"
+        "rows=''.join('<row><c t=\"s\"><v>1</v></c></row>' for i in range(500))\n"
+        "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row>'"
+        "+rows+'</sheetData></worksheet>')\n"
+        "z.close()\n";
+    const fs::path py = root.path() / "make_long.py";
+    kbxfiletest::writeText(py, script);
+    ASSERT_EQ(kbxfiletest::run("python3 '" + py.string() + "' '" + file.string() + "'"), 0);
+    std::unique_ptr<TabularSource> source = makeTabularSource(ImportSourceXlsx, kNativeWorkbookDriver, file);
+    ASSERT_TRUE(source);
+    TabularData data;
+    std::u16string message;
+    ASSERT_EQ(source->readTable(u"S", data, message), TabularResult::Ok) << u8(message);
+    ASSERT_EQ(data.rows.size(), 500u);
+    for (std::size_t r = 0; r < data.rows.size(); ++r) {
+        ASSERT_EQ(data.rows[r][0].size(), TabularData::kMaxCellUnits) << "row " << r;
+        ASSERT_LE(data.rows[r][0].capacity(), 2 * TabularData::kMaxCellUnits) << "row " << r;
+    }
+    EXPECT_EQ(u8(data.rows[0][0].substr(0, 4)), "abab");
+}
+
 TEST(SpreadsheetImportTest, DamagedWorkbooksAndBinaryWorkbooks) {
     kbxtest::TempRoot root;
     const fs::path notZip = root.path() / "broken.xlsx";

@@ -13,6 +13,7 @@
 #include "platform/paths/KnownFolders.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -42,14 +43,21 @@ std::uint64_t announcedSize(ZipReader& reader) {
     return total;
 }
 
-// Reads every entry's data through the reader (bounded), as the extraction does.
-void walkEntries(ZipReader& reader) {
+// Reads every entry's data through the reader (bounded), as the extraction does, and notes the last part
+// of every entry's name.
+void walkEntries(ZipReader& reader, std::set<std::string>& memberNames) {
     std::uint8_t buffer[4096];
     int walk = reader.goToFirstEntry();
-    for (int n = 0; walk == 0 && n < 256; ++n) {
+    for (int n = 0; walk == 0 && n < 100000; ++n) {
         ZipReader::EntryInfo info;
         if (!reader.currentEntryInfo(info))
             break;
+        const auto slash = info.name.find_last_of("/\\");
+        memberNames.insert(slash == std::string::npos ? info.name : info.name.substr(slash + 1));
+        if (n >= 256) {
+            walk = reader.goToNextEntry();
+            continue;
+        }
         if (reader.openCurrentEntry()) {
             for (int chunk = 0; chunk < 64 && reader.readCurrentEntry(buffer, sizeof buffer) > 0; ++chunk) {
             }
@@ -69,13 +77,22 @@ void checkComment() {
     }
 }
 
-void checkTree(const fs::path& top, const fs::path& input, const fs::path& output) {
+// A name as the writers make their temporary files: ".<target>.kbxtmp-" and six characters.
+bool temporaryName(const std::string& name) {
+    const auto at = name.rfind(".kbxtmp-");
+    return !name.empty() && name[0] == '.' && at != std::string::npos && at + 8 + 6 == name.size();
+}
+
+void checkTree(const fs::path& top, const fs::path& input, const fs::path& output,
+               const std::set<std::string>& memberNames) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         const fs::path& p = it->path();
         require(!it->is_symlink(), "extraction made a link");
-        require(p.filename().string().find(".kbxtmp") == std::string::npos, "a temporary file was left");
+        // A member may carry such a name itself.
+        const std::string name = p.filename().string();
+        require(!temporaryName(name) || memberNames.count(name) != 0, "a temporary file was left");
         if (p == input || p == output)
             continue;
         const auto rel = p.lexically_relative(output);
@@ -88,6 +105,8 @@ void writeSeeds(const fs::path& folder) {
     kbxfuzz::writeFile(source / "Label.bin", Bytes{'K', 'X', 'C', '0', 1, 1, 0, 0});
     kbxfuzz::writeFile(source / "LabelName.txt", Bytes{'N', 'a', 'm', 'e', '\r', '\n'});
     kbxfuzz::writeFile(source / "Inner" / "Deep.bin", Bytes(300, 0x41));
+    // A member named as a writer names its temporary files is no file left behind.
+    kbxfuzz::writeFile(source / "Inner" / ".Deep.bin.kbxtmp-a1B2c3", Bytes(3, 0x42));
     const auto pack = [&](const char* name, const char16_t* from, const char* comment) {
         const std::u16string archive = u"C:\\seed\\archive.zip";
         require(packFolder(from, archive, comment), "a seed archive cannot be packed");
@@ -109,17 +128,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kbxfuzz::emptyFolder(top);
     kbxfuzz::writeFile(input, data, size);
     fs::create_directories(output);
+    std::set<std::string> memberNames;
     {
         ZipReader reader;
         if (reader.open(input)) {
             if (announcedSize(reader) > kLargestUnpacked)
                 return 0;
-            walkEntries(reader);
+            walkEntries(reader, memberNames);
             reader.commentLength();
         }
     }
     checkComment();
     extractArchive(kInput, kOutput);
-    checkTree(top, input, output);
+    checkTree(top, input, output, memberNames);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -93,6 +94,45 @@ TEST(AtomicFile, AnUnfinishedSaveLeavesTheTargetAndNoTemporaryFile) {
     errno = 0;
     EXPECT_FALSE(saveWholeFile(root.path() / "none" / "x", "data"));
     EXPECT_EQ(errno, ENOENT);
+}
+
+// A registry or settings save killed between creating and renaming its temporary file leaves that file;
+// the next save of the same target removes it, and only what is surely such a file.
+TEST(AtomicFile, ASaveSweepsWhatKilledSavesOfItsTargetLeft) {
+    kbxtest::TempRoot root;
+    const fs::path target = root.path() / "user.hive";
+    auto planted = [&](const std::string& name, int ageSeconds) {
+        const fs::path file = root.path() / name;
+        ASSERT_TRUE(saveWholeFile(file, std::string(100, 'x')));
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::seconds(ageSeconds));
+    };
+    struct Row {
+        const char* name;
+        int age;
+        bool swept;
+        const char* why;
+    };
+    const Row rows[] = {
+        {".user.hive.kbxtmp-Ab12Cd", 3600, true, "left by a killed save"},
+        {".user.hive.kbxtmp-Ef34Gh", 3600, false, "a save still writing it"},
+        {".user.hive.kbxtmp-Ij56Kl", 5, false, "too new to be sure"},
+        {".other.hive.kbxtmp-Mn78Op", 3600, false, "another target's"},
+        {".user.hive.kbxtmp-Qr90", 3600, false, "not a name we make"},
+    };
+    for (const Row& r : rows)
+        planted(r.name, r.age);
+    // A save still running holds its file locked (on a description of its own, as another process would).
+    const int held = ::open((root.path() / rows[1].name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    fs::create_symlink(rows[0].name, root.path() / ".user.hive.kbxtmp-Link00");
+
+    ASSERT_TRUE(saveWholeFile(target, "hive"));
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(fs::exists(root.path() / rows[i].name), !rows[i].swept)
+            << "row " << i << ": " << rows[i].why;
+    EXPECT_TRUE(fs::is_symlink(root.path() / ".user.hive.kbxtmp-Link00")) << "a link is not ours";
+    ::close(held);
 }
 
 TEST(FileIo, ReadFileReadsAllOrSaysWhy) {

@@ -373,12 +373,11 @@ TEST(KernelAccess, OwnerOnlyObjectIsNeverAnotherUsersObject) {
         EXPECT_TRUE(isPrivateObject(again)) << squatMode << ": the user's own object is found first";
         setEvent(mine);
         EXPECT_EQ(waitForSingleObject(again, 0), WAIT_OBJECT_0) << squatMode << ": one object";
+        // Root's "Global\" names are root's alone: a shared create finds root's own object, never the
+        // squatter's.
         KernelHandle shared;
-        const DWORD r = createEvent(name, true, false, shared, kObjectEveryone);
-        if (squatMode[0] == 's') {
-            EXPECT_EQ(r, ERROR_ALREADY_EXISTS);
-            EXPECT_FALSE(isPrivateObject(shared));
-        }
+        EXPECT_EQ(createEvent(name, true, false, shared, kObjectEveryone), ERROR_ALREADY_EXISTS) << squatMode;
+        EXPECT_TRUE(isPrivateObject(shared)) << squatMode;
     }
     KernelHandle own;
     ASSERT_EQ(createEvent(uniqueName(u"own"), true, false, own, kObjectOwnerOnly), ERROR_SUCCESS);
@@ -470,9 +469,10 @@ TEST(KernelHostileUser, PlantedFilesDoNotBlockTheOwner) {
             ::chmod(copySource.c_str(), 0644);
         }
         ASSERT_NE(::access(path.c_str(), F_OK), 0) << "row " << i << ": gone with its handle";
+        // The name lies in a folder only its owner writes: nothing can be put there.
         auto planter =
             ChildProcess::startAsOtherUser("kernel_test_helper", {"plant", c.plant, path, copySource});
-        ASSERT_EQ(planter.wait(), 0) << "row " << i << " (" << c.plant << ")";
+        EXPECT_NE(planter.wait(), 0) << "row " << i << " (" << c.plant << ")";
 
         KernelHandle mine;
         DWORD r = 0;
@@ -489,6 +489,40 @@ TEST(KernelHostileUser, PlantedFilesDoNotBlockTheOwner) {
         again.close();
         ::unlink(path.c_str());
         ::unlink((path + ".t").c_str());
+    }
+    ::unlink(copySource.c_str());
+}
+
+// The shared folder's file names of a user's objects are predictable; files planted under all of them
+// (every slot) neither block nor slow the user, whose objects live in a folder of its own.
+TEST(KernelHostileUser, EverySlotPlantedInTheSharedFolderDoesNotBlockTheOwner) {
+    SKIP_WITHOUT_OTHER_USER();
+    TempRoot root;
+    const std::string copySource = "/tmp/kt_plant_all_" + std::to_string(::getpid());
+    kbxtest::writeFileBytes(copySource, {'x'});
+    ::chmod(copySource.c_str(), 0644);
+    for (const char16_t* prefix : {u"Local\\kt_all", u"Global\\kt_allg"}) {
+        const std::string pid = std::to_string(::getpid());
+        const std::u16string name = prefix + std::u16string(pid.begin(), pid.end());
+        std::string flat;
+        {
+            KernelHandle probe;
+            ASSERT_EQ(createMutex(name, false, probe), ERROR_SUCCESS);
+            flat = "/dev/shm/" + std::filesystem::path(objectFilePath(probe)).filename().string();
+        }
+        for (int slot = 0; slot < 64; ++slot) {
+            const std::string path = slot == 0 ? flat : flat + "." + std::to_string(slot);
+            auto planter =
+                ChildProcess::startAsOtherUser("kernel_test_helper", {"plant", "garbage", path, copySource});
+            ASSERT_EQ(planter.wait(), 0) << "slot " << slot;
+        }
+        KernelHandle mutex;
+        DWORD r = 0;
+        EXPECT_LT(msTaken([&] { r = createMutex(name, true, mutex); }), 1000);
+        EXPECT_EQ(r, ERROR_SUCCESS) << utf8(name);
+        EXPECT_EQ(releaseMutex(mutex), ERROR_SUCCESS);
+        for (int slot = 0; slot < 64; ++slot)
+            ::unlink((slot == 0 ? flat : flat + "." + std::to_string(slot)).c_str());
     }
     ::unlink(copySource.c_str());
 }
@@ -546,7 +580,8 @@ TEST(KernelAccess, GlobalNamesAreMachineWideWithoutRoot) {
         KernelHandle g, l;
         ASSERT_EQ(createEvent(global, true, false, g, kObjectEveryone), ERROR_SUCCESS);
         ASSERT_EQ(createEvent(local, true, false, l, kObjectEveryone), ERROR_SUCCESS);
-        EXPECT_EQ(objectFilePath(g).rfind("/dev/shm/kbx-m-g-", 0), 0u) << objectFilePath(g);
+        EXPECT_EQ(objectFilePath(g).rfind("/dev/shm/kbx-m-root.d/kbx-m-g-", 0), 0u)
+            << "root's, in the folder only root writes: " << objectFilePath(g);
         auto other = ChildProcess::startAsOtherUser("kernel_test_helper", {"open", "event", utf8(global)});
         EXPECT_EQ(other.wait(), int(ERROR_SUCCESS));
         auto otherLocal =

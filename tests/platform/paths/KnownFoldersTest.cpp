@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -83,6 +86,67 @@ TEST(KnownFolders, WithoutRootTheUsersFoldersAreUsed) {
     EXPECT_EQ(toNativePath(u"C:\\DNL"), fs::path("/home/u/.local/share/kabrix/C/DNL"));
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
+    if (saved)
+        setenv("KBX_ROOT", keep.c_str(), 1);
+}
+
+// Without a root the temp folder has a predictable name in the shared temp folder: it is used only as the
+// user's private folder, and another user's entry at that name sends the user to a folder of its own.
+TEST(KnownFolders, WithoutRootTheTempFolderIsTheUsersPrivateFolder) {
+    const char* saved = std::getenv("KBX_ROOT");
+    const std::string keep = saved ? saved : "";
+    unsetenv("KBX_ROOT");
+    const bool root = ::geteuid() == 0;
+    std::string shared = (fs::temp_directory_path() / "kbxtmp-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(shared.data()), nullptr);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path name = fs::path(shared) / ("kabrix-" + std::to_string(::geteuid()));
+    const fs::path cache = fs::path(shared) / "cache";
+    setenv("TMPDIR", shared.c_str(), 1);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    struct Row {
+        const char* what;
+        std::function<void()> plant;
+        bool needsRoot;
+        fs::path expected;
+    };
+    const Row rows[] = {
+        {"nothing there: made", [] {}, false, name},
+        {"the user's own folder, open to others: narrowed",
+         [&] {
+             fs::create_directory(name);
+             ::chmod(name.c_str(), 0777);
+         },
+         false, name},
+        {"a link to a folder of the user's", [&] { fs::create_directory_symlink(cache, name); }, false,
+         cache / "kabrix/Temp"},
+        {"a file", [&] { kbxtest::writeFileBytes(name, {'x'}); }, false, cache / "kabrix/Temp"},
+        {"another user's folder",
+         [&] {
+             fs::create_directory(name);
+             ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+         },
+         true, cache / "kabrix/Temp"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        if (rows[i].needsRoot && !root) {
+            std::printf("row %zu skipped: giving a folder to another user needs root\n", i);
+            continue;
+        }
+        rows[i].plant();
+        const fs::path got = knownFolderPath(KnownFolder::Temp);
+        EXPECT_EQ(got, rows[i].expected) << "row " << i << ": " << rows[i].what;
+        struct stat st {};
+        ASSERT_EQ(::lstat(got.c_str(), &st), 0) << "row " << i;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << "row " << i;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << "row " << i;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << "row " << i;
+        fs::remove_all(name);
+        fs::remove_all(cache);
+    }
+    fs::remove_all(shared);
+    unsetenv("TMPDIR");
+    unsetenv("XDG_CACHE_HOME");
     if (saved)
         setenv("KBX_ROOT", keep.c_str(), 1);
 }

@@ -9,7 +9,9 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -160,6 +162,34 @@ TEST(Registry, FailedWriteLeavesTheHiveAsItWas) {
     EXPECT_EQ(k.queryDword(u"V", v), ERROR_SUCCESS);
     EXPECT_EQ(v, 1u);
     EXPECT_EQ(k.queryDword(u"W", v), ERROR_FILE_NOT_FOUND);
+}
+
+// A full disk: the write fails as out of space (its result and the last error), the hive keeps its old
+// values, and the next write after room is made goes through.
+TEST(Registry, AFullDiskIsReportedAsSuch) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system for the hive";
+    kbxtest::TempRoot root;
+    const std::filesystem::path folder = knownFolderPath(KnownFolder::Registry);
+    std::filesystem::create_directories(folder);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no small file system could be mounted here (" << std::strerror(errno) << ")";
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::create(HKCU, u"Software\\DNL", k), ERROR_SUCCESS);
+    ASSERT_EQ(k.setDword(u"V", 1), ERROR_SUCCESS);
+    const std::vector<std::uint8_t> big(48 * 1024, 0x55);
+    SetLastError(0);
+    const DWORD r = k.setValue(u"Big", REG_BINARY, big.data(), big.size());
+    const DWORD last = GetLastError();
+    DWORD v = 0;
+    const DWORD kept = k.queryDword(u"V", v);
+    const DWORD afterRoom = k.setDword(u"V", 2);
+    ::umount2(folder.c_str(), MNT_DETACH);
+    EXPECT_EQ(r, ERROR_DISK_FULL);
+    EXPECT_EQ(last, ERROR_DISK_FULL);
+    EXPECT_EQ(kept, ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u) << "the hive is whole";
+    EXPECT_EQ(afterRoom, ERROR_SUCCESS) << "the failed write left no temporary file filling the disk";
 }
 
 // Another process may replace the hive within one tick of the file system's clock, with a file of the same

@@ -109,6 +109,13 @@ TEST_F(ServiceProgram, SwitchesWriteAndRemoveTheUnitBelowTheRoot) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("KillSignal=SIGTERM"), std::string::npos);
+    // Root, fenced in by systemd's sandboxing.
+    EXPECT_EQ(text.find("User="), std::string::npos);
+    for (const char* line :
+         {"ProtectSystem=full\n", "ProtectHome=yes\n", "PrivateTmp=yes\n", "NoNewPrivileges=yes\n",
+          "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK AF_BLUETOOTH\n",
+          "CapabilityBoundingSet=CAP_DAC_OVERRIDE CAP_FOWNER\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
     EXPECT_EQ(run({"-RegServer"}), 0u);
     EXPECT_FALSE(fs::exists(unit)) << "-RegServer removes an installed service";
     EXPECT_EQ(run({"-Service"}), 0u);

@@ -4,16 +4,22 @@
 
 #include "sdk/service/Root.h"
 
+#include "OtherUser.h"
 #include "TempRoot.h"
 #include "WireClient.h"
 #include "platform/spooler/Spooler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +123,31 @@ protected:
     }
     kbxtest::TempRoot root_;
 };
+
+DWORD connectRoot(platform::PipeConnection& c) {
+    return wire::connect(std::u16string(kRootPipePort), kRootPipe, c);
+}
+
+// Connections to the root pipe that never send a request, every other one with half a header.
+int holdIdleConnections(std::vector<platform::PipeConnection>& held, std::size_t count) {
+    const Bytes half(10, 0x55);
+    for (std::size_t i = 0; i < count; ++i) {
+        platform::PipeConnection c;
+        if (connectRoot(c) != 0)
+            return 1;
+        if (i % 2 == 1)
+            c.write(half, 1000); // fails on a connection already dropped over the cap
+        held.push_back(std::move(c));
+    }
+    return 0;
+}
+
+// Whether the service has closed the connection (reads end) within the time.
+bool droppedWithin(platform::PipeConnection& c, DWORD ms) {
+    std::uint8_t byte = 0;
+    std::size_t got = 0;
+    return c.read(std::span<std::uint8_t>(&byte, 1), got, ms) == ERROR_BROKEN_PIPE;
+}
 
 wire::Reply directIo(const Bytes& data, CmdRespSelector sel, DWORD respBufSize, DWORD timeoutMs = 600,
                      SepBufInfo position = {}, DWORD flags = 0) {
@@ -240,4 +271,239 @@ TEST_F(Session, TwoOpensShareASessionAndTheNumbersRunOn) {
     EXPECT_EQ(n, 4u) << "2 and 3 are taken";
     EXPECT_EQ(wire::openPort(u"USB002", n), kErrSessionOpen) << "a port the spooler does not list";
     EXPECT_EQ(GetRoot()->SessionCount(), 1u) << "and no session of it stays";
+}
+
+TEST_F(Session, TheRootPipeServesConnectionsAtOnceAndCapsEachUser) {
+    // Idle and half-sent requests of this user, one below its cap: an open still goes through at once.
+    std::vector<platform::PipeConnection> idle;
+    ASSERT_EQ(holdIdleConnections(idle, CRoot::kMaxConnectionsPerUid - 1), 0);
+    const auto start = std::chrono::steady_clock::now();
+    DWORD n = 0;
+    ASSERT_EQ(wire::openPort(kPort, n), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CRoot::kHeaderTimeout))
+        << "served beside the idle connections, not after them";
+
+    // At the cap, the next connection is dropped unread.
+    ASSERT_EQ(holdIdleConnections(idle, 1), 0);
+    platform::PipeConnection over;
+    ASSERT_EQ(connectRoot(over), 0u);
+    EXPECT_TRUE(droppedWithin(over, 1000)) << "one connection over the cap";
+
+    // A request's header has a short deadline: the idle ones go, and their user is served again.
+    EXPECT_TRUE(droppedWithin(idle.front(), CRoot::kHeaderTimeout + 2000));
+    EXPECT_TRUE(droppedWithin(idle.back(), 1000));
+    idle.clear();
+    EXPECT_EQ(wire::openPort(kPort, n), 0u);
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (GetRoot()->ServingCount() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(GetRoot()->ServingCount(), 0u) << "no connection is left being served";
+}
+
+TEST_F(Session, AnotherUsersIdleConnectionsNeverHoldTheRootPipe) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+    std::vector<platform::PipeConnection> held;
+    // More than the cap: the rest are dropped, the held ones never answered.
+    kbxtest::OtherUserHold other(
+        [&] { return holdIdleConnections(held, CRoot::kMaxConnectionsPerUid + 4) == 0 ? 0 : 1; });
+    ASSERT_EQ(other.result(), 0) << "the other user reached the root pipe";
+    const auto start = std::chrono::steady_clock::now();
+    DWORD n = 0;
+    EXPECT_EQ(wire::openPort(kPort, n), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CRoot::kHeaderTimeout))
+        << "root is served while the other user's connections wait";
+}
+
+// Print-pipe traffic that once let a lock go: a refused unlock, a bad frame, an idle client, one that left.
+int printPipeTraffic(DWORD lockId) {
+    int failures = 0;
+    {
+        platform::PipeConnection print;
+        SdkIpcHeader u = wire::request(DNL_CLR_LOCK);
+        u.dwLockId = lockId + 1;
+        if (wire::connect(kPort, kPrintPipe, print) != 0 ||
+            wire::exchange(print, u).header.dwError != kErrLockedOther)
+            failures |= 1;
+    }
+    {
+        platform::PipeConnection print;
+        SdkIpcHeader bad = wire::request(CTL_GET_SRV_STATUS, 4);
+        bad.dwSignature = 0x12345678;
+        if (wire::connect(kPort, kPrintPipe, print) != 0 ||
+            wire::exchange(print, bad).header.dwError != kErrBadSignature)
+            failures |= 2;
+    }
+    {
+        platform::PipeConnection print;
+        if (wire::connect(kPort, kPrintPipe, print) != 0 || !droppedWithin(print, 3000))
+            failures |= 4; // idle: the service lets it go after its read time
+    }
+    {
+        platform::PipeConnection print;
+        if (wire::connect(kPort, kPrintPipe, print) != 0)
+            failures |= 8;
+    }
+    return failures;
+}
+
+TEST_F(Session, ALockOnADynamicPipeIsLetGoOnlyByItsOwnConnection) {
+    SessionTimings t = GetSessionTimings();
+    t.printRead = 200;
+    SetSessionTimings(t);
+    platform::PipeConnection dyn;
+    open(dyn);
+    const wire::Reply locked = wire::exchange(dyn, wire::request(DNL_SET_LOCK, 4));
+    ASSERT_EQ(locked.header.dwError, 0u);
+    const DWORD lockId = wire::u32(locked.data);
+
+    EXPECT_EQ(printPipeTraffic(lockId), 0) << "another connection of the same user";
+    EXPECT_TRUE(GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED);
+    if (const std::string why = kbxtest::otherUserUnavailable(); why.empty()) {
+        ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+        EXPECT_EQ(kbxtest::runAsOtherUser([&] { return printPipeTraffic(lockId); }), 0) << "another user";
+        EXPECT_TRUE(GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED) << "the lock is still the owner's";
+    } else {
+        std::printf("another user's part skipped: %s\n", why.c_str());
+    }
+    SdkIpcHeader c = wire::request(CTL_DEV_IO_CANCEL_EX);
+    c.dwLockId = lockId;
+    EXPECT_EQ(wire::exchange(dyn, c).header.dwError, 0u) << "the owner's cancel";
+    SdkIpcHeader u = wire::request(DNL_CLR_LOCK);
+    u.dwLockId = lockId;
+    EXPECT_EQ(wire::exchange(dyn, u).header.dwError, 0u) << "and unlock";
+
+    // A lock whose connection ends goes with it.
+    platform::PipeConnection other;
+    open(other);
+    ASSERT_EQ(wire::exchange(other, wire::request(DNL_SET_LOCK, 4)).header.dwError, 0u);
+    other.close();
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while ((GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED);
+}
+
+TEST_F(Session, OneUserHoldsAtMostItsShareOfTheDynamicPipes) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+    const int refused = kbxtest::runAsOtherUser([] {
+        DWORD n = 0;
+        for (std::ptrdiff_t i = 0; i < CSSdk::kMaxPipesPerUid; ++i)
+            if (wire::openPort(kPort, n) != 0)
+                return 1;
+        return wire::openPort(kPort, n) == kErrNoFreePipe ? 0 : 2;
+    });
+    EXPECT_EQ(refused, 0) << "the user's share, then error 4";
+    DWORD n = 0;
+    EXPECT_EQ(wire::openPort(kPort, n), 0u) << "others still get a pipe";
+}
+
+TEST_F(Session, ADynamicPipesEventsAreItsClientsAloneAndCannotBePlanted) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+    // The other user fills every slot of the shared folder under the next pipe's event names, opens the
+    // port, and reports where its pipe's events are.
+    constexpr std::size_t kRoom = 2048;
+    platform::KernelHandle report;
+    ASSERT_EQ(
+        platform::createFileMapping(u"Global\\kt_session_report", kRoom, report, platform::kObjectEveryone),
+        ERROR_SUCCESS);
+    const int planted = kbxtest::runAsOtherUser([&] {
+        for (const char16_t* kind : {u"ASB", u"SCN"}) {
+            std::string flat;
+            {
+                platform::KernelHandle probe;
+                if (platform::createEvent(sdkEventName(kPort, 2, kind), false, false, probe,
+                                          platform::kObjectEveryone) != ERROR_SUCCESS)
+                    return 1;
+                flat = platform::objectFilePath(probe);
+            }
+            for (int slot = 0; slot < 64; ++slot) {
+                const std::string path = slot == 0 ? flat : flat + "." + std::to_string(slot);
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                if (fd < 0 || ::write(fd, "junk", 4) != 4)
+                    return 2;
+                ::close(fd);
+            }
+        }
+        DWORD n = 0;
+        if (wire::openPort(kPort, n) != 0 || n != 2)
+            return 3;
+        platform::KernelHandle r, asb, scn;
+        platform::MappedView v;
+        if (platform::openFileMapping(u"Global\\kt_session_report", r) != ERROR_SUCCESS ||
+            platform::mapViewOfFile(r, kRoom, v) != ERROR_SUCCESS ||
+            platform::openEvent(sdkEventName(kPort, int(n), u"ASB"), asb) != ERROR_SUCCESS ||
+            platform::openEvent(sdkEventName(kPort, int(n), u"SCN"), scn) != ERROR_SUCCESS)
+            return 4;
+        const std::string paths = platform::objectFilePath(asb) + "\n" + platform::objectFilePath(scn);
+        std::memcpy(v.data(), paths.data(), std::min(paths.size(), kRoom - 1));
+        return 0;
+    });
+    ASSERT_EQ(planted, 0) << "the other user's port opened, its events there";
+    platform::MappedView v;
+    ASSERT_EQ(platform::mapViewOfFile(report, kRoom, v), ERROR_SUCCESS);
+    const std::string paths(reinterpret_cast<const char*>(v.data()));
+    for (const std::string& path : {paths.substr(0, paths.find('\n')), paths.substr(paths.find('\n') + 1)}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_uid, kbxtest::kOtherUid) << path << ": the client's";
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path << ": and nobody else's";
+        struct stat folder {};
+        ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &folder), 0);
+        EXPECT_EQ(folder.st_uid, 0u) << path << ": in a folder only root writes";
+        EXPECT_EQ(folder.st_mode & 022, 0u) << path;
+    }
+}
+
+// What the printer answers to one user's data is that user's: another user reading the ring from before it
+// passes over it, and reads its own answers; root reads everything.
+TEST_F(Session, AnswersToOneUserAreNotReadByAnother) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+    platform::PipeConnection dyn;
+    open(dyn);
+    const wire::Reply info = wire::exchange(dyn, wire::request(CTL_GET_SRV_BUF_INFO, kSepBufInfoSize));
+    ASSERT_EQ(info.header.dwError, 0u);
+    ASSERT_EQ(info.data.size(), kSepBufInfoSize);
+    const SepBufInfo before = decodeSepBufInfo(info.data);
+    answer({0x1B, 0x76, 0x01}, {'S', 'E', 'C', 'R', 'E', 'T'});
+    answer({0x1B, 0x76, 0x02}, {'M', 'I', 'N', 'E'});
+    const wire::Reply secret = directIo({0x1B, 0x76, 0x01}, {0, 0, 0}, 16);
+    ASSERT_EQ(secret.header.dwError, 0u);
+    ASSERT_EQ(secret.data, (Bytes{'S', 'E', 'C', 'R', 'E', 'T'}));
+
+    const auto rawFrom = [](const SepBufInfo& position) {
+        platform::PipeConnection print;
+        Bytes all;
+        if (wire::connect(kPort, kPrintPipe, print) != 0)
+            return all;
+        SdkIpcHeader h = wire::request(CTL_GET_RAW_DATA, 4096);
+        h.BufInfo = position;
+        return wire::exchange(print, h).data;
+    };
+    const auto has = [](const Bytes& data, const Bytes& part) {
+        return std::search(data.begin(), data.end(), part.begin(), part.end()) != data.end();
+    };
+    const int other = kbxtest::runAsOtherUser([&] {
+        DWORD n = 0;
+        if (wire::openPort(kPort, n) != 0)
+            return 1;
+        if (has(rawFrom(before), {'S', 'E', 'C', 'R', 'E', 'T'}))
+            return 2;
+        const wire::Reply mine = directIo({0x1B, 0x76, 0x02}, {0, 0, 0}, 16);
+        if (mine.header.dwError != 0 || !has(mine.data, {'M', 'I', 'N', 'E'}))
+            return 3;
+        const Bytes again = rawFrom(before);
+        return has(again, {'M', 'I', 'N', 'E'}) && !has(again, {'S', 'E', 'C', 'R', 'E', 'T'}) ? 0 : 4;
+    });
+    EXPECT_EQ(other, 0) << "1: no port, 2: read root's answer, 3: no answer of its own, 4: the ring again";
+    const Bytes all = rawFrom(before);
+    EXPECT_TRUE(has(all, {'S', 'E', 'C', 'R', 'E', 'T'}));
+    EXPECT_TRUE(has(all, {'M', 'I', 'N', 'E'})) << "root reads every user's";
 }
