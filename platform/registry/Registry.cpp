@@ -358,9 +358,11 @@ private:
 Hive& hiveOf(RegistryHive h) {
     // The machine hive is readable by every user (as HKLM is) and kept where the whole machine shares it; the
     // user's own hive only by that user.
-    static Hive machine("HKLM.hive", KnownFolder::MachineRegistry, 0644);
-    static Hive user("HKCU.hive", KnownFolder::Registry, 0600);
-    return h == RegistryHive::LocalMachine ? machine : user;
+    // Never destroyed: a library's teardown at the process's exit (its log reads its settings here) runs
+    // after the exit has destroyed the static objects.
+    static Hive* machine = new Hive("HKLM.hive", KnownFolder::MachineRegistry, 0644);
+    static Hive* user = new Hive("HKCU.hive", KnownFolder::Registry, 0600);
+    return h == RegistryHive::LocalMachine ? *machine : *user;
 }
 
 const RegistryValue* findValue(const Key& k, std::u16string_view name) {

@@ -11,9 +11,17 @@ namespace {
 
 constexpr char16_t kSdkModule[] = u"KbxVqSdk.dll";
 
-std::mutex g_bindLock;
-platform::Module g_module;
-SdkEntryPoints g_bound;
+// The binding outlives the static objects of the process: a program that exits with this library still
+// loaded destroys them before the library's own teardown unbinds, which must find the binding intact.
+struct Binding {
+    std::mutex lock;
+    platform::Module module;
+    SdkEntryPoints table;
+};
+Binding& binding() {
+    static Binding* b = new Binding;
+    return *b;
+}
 std::atomic<const SdkEntryPoints*> g_current{nullptr};
 std::atomic<const SdkEntryPoints*> g_testing{nullptr};
 
@@ -30,7 +38,8 @@ const SdkEntryPoints* Sdk() {
 }
 
 DWORD BindSdkLibrary() {
-    std::lock_guard lock(g_bindLock);
+    Binding& b = binding();
+    std::lock_guard lock(b.lock);
     if (g_current.load())
         return ERROR_SUCCESS;
     platform::Module module = LoadDriverModule(kSdkModule);
@@ -59,19 +68,20 @@ DWORD BindSdkLibrary() {
     }
     const std::string path = module.path().string();
     KBX_APILOG(LOG_INFO, u"Load sdk library [%hs]", path.c_str());
-    g_module = std::move(module);
-    g_bound = t;
-    g_current.store(&g_bound);
+    b.module = std::move(module);
+    b.table = t;
+    g_current.store(&b.table);
     return ERROR_SUCCESS;
 }
 
 void UnbindSdkLibrary() {
-    std::lock_guard lock(g_bindLock);
+    Binding& b = binding();
+    std::lock_guard lock(b.lock);
     if (!g_current.load())
         return;
     g_current.store(nullptr);
-    g_bound = SdkEntryPoints{};
-    g_module.unload();
+    b.table = SdkEntryPoints{};
+    b.module.unload();
     KBX_APILOG(LOG_INFO, u"Unload core sdk library");
 }
 
