@@ -245,7 +245,11 @@ TEST_F(OptionCommandsTest, HelpPagesOpenTheirAddressesAndSayWhenTheyCannot) {
     CMainFrame::setOptionHooks(failing);
     ASSERT_TRUE(choose(CMainFrame::kHelp));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Failed to connect"));
+    // The Part's words, then in words what happened and where the page is.
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Failed to connect\n\n")))
+        << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("No web browser could open the page")));
+    EXPECT_TRUE(boxes.shown[0].text.contains(resourceString(10082)));
 }
 
 TEST_F(OptionCommandsTest, OnlyTemplateOpenAsksTheLabelQuestion) {
