@@ -62,6 +62,26 @@ constexpr int kFieldCount = 22;
 constexpr unsigned kDefaultTextSize = 12;
 const std::u16string kWorkspaceKey = u"Software\\DNL\\KabrixDidovav\\KbxApp\\Workspace\\DockingManager-150";
 constexpr char16_t kWorkspaceValue[] = u"State";
+// The window's size and place, beside the bars' state.
+const std::u16string kPlacementKey = u"Software\\DNL\\KabrixDidovav\\KbxApp\\Workspace\\WindowPlacement";
+constexpr char16_t kPlacementValue[] = u"Geometry";
+
+QByteArray readBinary(const std::u16string& keyName, const char16_t* valueName) {
+    platform::RegistryKey key;
+    if (platform::RegistryKey::open(platform::RegistryHive::CurrentUser, keyName, key) != ERROR_SUCCESS)
+        return {};
+    DWORD type = 0;
+    std::vector<std::uint8_t> data;
+    if (key.queryValue(valueName, &type, &data) != ERROR_SUCCESS || type != platform::REG_BINARY)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+}
+
+void writeBinary(const std::u16string& keyName, const char16_t* valueName, const QByteArray& bytes) {
+    platform::RegistryKey key;
+    if (platform::RegistryKey::create(platform::RegistryHive::CurrentUser, keyName, key) == ERROR_SUCCESS)
+        key.setValue(valueName, platform::REG_BINARY, bytes.constData(), std::size_t(bytes.size()));
+}
 
 struct BarCommand {
     std::uint32_t command;
@@ -523,22 +543,16 @@ void CMainFrame::OnShowBar(std::uint32_t id) {
 }
 
 void CMainFrame::SaveWorkspace() {
-    const QByteArray state = saveState();
-    platform::RegistryKey key;
-    if (platform::RegistryKey::create(platform::RegistryHive::CurrentUser, kWorkspaceKey, key) ==
-        ERROR_SUCCESS)
-        key.setValue(kWorkspaceValue, platform::REG_BINARY, state.constData(), std::size_t(state.size()));
+    writeBinary(kWorkspaceKey, kWorkspaceValue, saveState());
+    writeBinary(kPlacementKey, kPlacementValue, saveGeometry());
 }
 
 bool CMainFrame::RestoreWorkspace() {
-    platform::RegistryKey key;
-    if (platform::RegistryKey::open(platform::RegistryHive::CurrentUser, kWorkspaceKey, key) != ERROR_SUCCESS)
-        return false;
-    DWORD type = 0;
-    std::vector<std::uint8_t> data;
-    if (key.queryValue(kWorkspaceValue, &type, &data) != ERROR_SUCCESS || type != platform::REG_BINARY)
-        return false;
-    return restoreState(QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
+    const QByteArray geometry = readBinary(kPlacementKey, kPlacementValue);
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QByteArray state = readBinary(kWorkspaceKey, kWorkspaceValue);
+    return !state.isEmpty() && restoreState(state);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

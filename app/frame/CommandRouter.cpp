@@ -60,6 +60,10 @@ void CommandRouter::updateActions(const std::vector<QAction*>& actions) const {
             continue;
         const CommandUI ui = update(action->data().toUInt());
         action->setEnabled(ui.enabled());
+        if (!ui.text().empty())
+            action->setText(QString::fromStdU16String(ui.text()));
+        if (ui.checkable() && !action->isCheckable())
+            action->setCheckable(true);
         if (action->isCheckable())
             action->setChecked(ui.checked());
     }
