@@ -159,6 +159,45 @@ TEST(BarcodeLibrary, EverySymbologyDecodesToItsData) {
     }
 }
 
+std::string toUtf8(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// The readable line under the bars says what the bars say: every character of the data, none lost at the end
+// (EAN and UPC split their digits between the guards; the pieces joined are the data).
+TEST(BarcodeLibrary, ReadableTextOfEverySymbologyIsItsData) {
+    for (std::size_t i = 0; i < std::size(decodeCases); ++i) {
+        const DecodeCase& c = decodeCases[i];
+        if (isMatrix(c.type) || c.type == BC_TYPE_PDF417)
+            continue; // 2D symbols print no readable line
+        std::unique_ptr<BarcodePicture> picture;
+        ASSERT_EQ(BC_OK, buildBarcode(c.type, c.data, c.configure, 900, 240, picture, true))
+            << "row " << i << ": " << c.source;
+        std::u16string shown;
+        for (const platform::BarcodeText& t : picture->texts)
+            shown += t.text;
+        // Start and stop characters and the brackets of application identifiers are the symbology's own.
+        std::string text;
+        for (char ch : toUtf8(shown))
+            if (ch != '*' && ch != '(' && ch != ')')
+                text.push_back(ch);
+        EXPECT_EQ(c.expected, text) << "row " << i << ": " << c.source;
+    }
+}
+
 // Symbologies the decoder does not read: the picture must show exactly the modules zint encodes for the data
 // the type number stands for (the mapping is the thing under test).
 struct ModuleCase {
