@@ -381,9 +381,20 @@ void CMainFrame::ShowDatabasePaneOnce(const std::u16string& text) {
     CKBXApp* app = application();
     if (!app || app->DatabasePaneShown != 0 || text.empty())
         return;
-    if (QDockWidget* database = pane(kDatabasePane))
+    if (QDockWidget* database = pane(kDatabasePane)) {
         database->show();
+        fitDatabasePane(database);
+    }
     app->DatabasePaneShown = 1;
+}
+
+void CMainFrame::fitDatabasePane(QDockWidget* database) {
+    // A pane first shown after start-up (or restored from a state saved while hidden) gets no height of
+    // its own: a third of the window, and never less than a few grid rows.
+    const int rows = database->fontMetrics().height() * 6;
+    database->setMinimumHeight(rows);
+    if (database->height() < rows)
+        resizeDocks({database}, {std::max(rows, height() / 3)}, Qt::Vertical);
 }
 
 int CMainFrame::QuerySaveDatabase(int variant, int force) {
@@ -533,6 +544,8 @@ void CMainFrame::OnShowBar(std::uint32_t id) {
             return;
         app->DatabasePaneShown = app->DatabasePaneShown == 0 ? 1 : 0;
         database->setVisible(app->DatabasePaneShown == 1);
+        if (app->DatabasePaneShown == 1)
+            fitDatabasePane(database);
         return;
     }
     QWidget* bar = row->bar == kNavigationBar || row->bar == kObjectPane
