@@ -53,6 +53,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,8 @@ QStringList uncaptioned(QWidget* top) {
         if (!w->isVisibleTo(top) || w->objectName().startsWith(QLatin1String("qt_")) ||
             insideCompound(w, top))
             continue;
+        if (auto* arrow = qobject_cast<QToolButton*>(w); arrow && arrow->arrowType() != Qt::NoArrow)
+            continue; // a spin control's arrows belong to its edit
         if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             if (button->text().remove(QLatin1Char('&')).trimmed().isEmpty() && button->toolTip().isEmpty())
                 faults << describe(w) + QStringLiteral(": a button without text or tooltip");

@@ -288,3 +288,28 @@ TEST_F(OptionCommandsTest, CancelInTheLabelQuestionOpensNoFileDialog) {
 }
 
 } // namespace
+
+namespace {
+
+// Restore, Backup, Add Label Type and File Print start in the user's desktop, made when the system has none
+// yet (Windows always has one; a Linux desktop may not).
+TEST_F(OptionCommandsTest, FileDialogsStartInAnExistingDesktop) {
+    const std::filesystem::path desktop = platform::knownFolderPath(platform::KnownFolder::Desktop);
+    const std::uint32_t commands[] = {CMainFrame::kRestore, CMainFrame::kBackup, CMainFrame::kAddLabelType,
+                                      CKBXView::kPrintDataFile};
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+        std::filesystem::remove_all(desktop);
+        std::vector<std::filesystem::path> starts;
+        setFilePromptProvider([&](QWidget*, std::u16string& path, bool, const QString&) {
+            starts.push_back(nativePathOf(path).empty() ? std::filesystem::path(path) : nativePathOf(path));
+            return false;
+        });
+        ASSERT_TRUE(choose(commands[i])) << "row " << i;
+        ASSERT_EQ(starts.size(), 1u) << "row " << i;
+        EXPECT_EQ(starts[0].lexically_normal(), desktop.lexically_normal()) << "row " << i;
+        EXPECT_TRUE(std::filesystem::is_directory(desktop)) << "row " << i;
+    }
+    setFilePromptProvider({});
+}
+
+} // namespace
