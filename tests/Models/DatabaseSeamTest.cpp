@@ -135,10 +135,6 @@ TEST_F(DatabaseSeamTest, ObjectsReadTheRecordsOfAnInstalledManager) {
     EXPECT_EQ(barcode->barcodeValues(database, 0).text.view(), u"<first>");
     EXPECT_EQ(barcode->barcodeValues(database, 1).text.view(), u"<second>");
     EXPECT_EQ(barcode->barcodeValues(database, 2).text.view(), u"<>") << "past the last record";
-    // Before the label is saved with its database no marker positions are recorded: the markers still
-    // take the record's values (a marker left in the data is refused as a barcode data error).
-    barcode->kindProperty()->fieldLinks.clear();
-    EXPECT_EQ(barcode->barcodeValues(database, 1).text.view(), u"<second>");
 }
 
 } // namespace

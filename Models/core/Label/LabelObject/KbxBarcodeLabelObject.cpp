@@ -119,9 +119,8 @@ BarcodeBuildValues BarcodeLabelObject::barcodeValues(const Database* source, std
         if (data.isNull())
             data = record.data;
         if (source) {
-            // The markers in the data are the links, whether or not their positions were recorded yet (a
-            // label not yet saved with its database has none): a marker left in would be refused as data.
-            data = substituteFieldLinks(data.get(), source, recordIndex, record);
+            if (!record.fieldLinks.empty())
+                data = substituteFieldLinks(data.get(), source, recordIndex, record);
         } else {
             std::u16string stripped;
             for (char16_t c : data.view()) {
