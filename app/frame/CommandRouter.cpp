@@ -62,7 +62,9 @@ void CommandRouter::updateActions(const std::vector<QAction*>& actions) const {
         action->setEnabled(ui.enabled());
         if (!ui.text().empty())
             action->setText(QString::fromStdU16String(ui.text()));
-        if (ui.checkable() && !action->isCheckable())
+        // A command whose handler sets a check state shows a check mark, unless its owner (a toolbar) has
+        // decided whether the action checks.
+        if (ui.checkable() && !action->isCheckable() && !action->property(kFixedCheckProperty).toBool())
             action->setCheckable(true);
         if (action->isCheckable())
             action->setChecked(ui.checked());

@@ -14,6 +14,9 @@
 class QAction;
 
 // What an update handler sets for one command.
+// Set (true) on an action whose owner decided whether it checks: the router then leaves that alone.
+inline constexpr char kFixedCheckProperty[] = "kbxFixedCheck";
+
 class CommandUI {
 public:
     explicit CommandUI(std::uint32_t id) : id_(id) {}

@@ -238,6 +238,7 @@ TEST_F(ObjectPaneTest, DeleteKeyRemovesThePickedObject) {
     ASSERT_TRUE(selected(objects[2]));
     QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(order().size(), 3u) << "Shift+Delete is not the pane's";
+    boxes.answers.push_back(mb::IDYES); // the view's question before it deletes
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(order(), (std::vector<LabelObject*>{objects[0], objects[1]}));
 }

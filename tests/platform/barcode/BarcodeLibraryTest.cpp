@@ -189,12 +189,20 @@ TEST(BarcodeLibrary, ReadableTextOfEverySymbologyIsItsData) {
         std::u16string shown;
         for (const platform::BarcodeText& t : picture->texts)
             shown += t.text;
-        // Start and stop characters and the brackets of application identifiers are the symbology's own.
-        std::string text;
-        for (char ch : toUtf8(shown))
-            if (ch != '*' && ch != '(' && ch != ')')
-                text.push_back(ch);
-        EXPECT_EQ(c.expected, text) << "row " << i << ": " << c.source;
+        // Start and stop characters and the brackets of application identifiers are the symbology's own;
+        // GS1 DataBar shows the GTIN under its identifier (01), which the decoder leaves out.
+        const auto plain = [](const std::string& t) {
+            std::string out;
+            for (char ch : t)
+                if (ch != '*' && ch != '(' && ch != ')')
+                    out.push_back(ch);
+            return out;
+        };
+        const bool gtinOnly = c.type == BC_TYPE_DATABAR || c.type == BC_TYPE_DATABAR_TRUNCATED ||
+                              c.type == BC_TYPE_DATABAR_LIMITED || c.type == BC_TYPE_DATABAR_STACKED ||
+                              c.type == BC_TYPE_DATABAR_STACKED_OMNI;
+        EXPECT_EQ((gtinOnly ? "01" : "") + plain(c.expected), plain(toUtf8(shown)))
+            << "row " << i << ": " << c.source;
     }
 }
 
