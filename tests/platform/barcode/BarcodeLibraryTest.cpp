@@ -201,6 +201,16 @@ TEST(BarcodeLibrary, ReadableTextOfEverySymbologyIsItsData) {
         const bool gtinOnly = c.type == BC_TYPE_DATABAR || c.type == BC_TYPE_DATABAR_TRUNCATED ||
                               c.type == BC_TYPE_DATABAR_LIMITED || c.type == BC_TYPE_DATABAR_STACKED ||
                               c.type == BC_TYPE_DATABAR_STACKED_OMNI;
+        if (c.type == BC_TYPE_DPD) {
+            // DPD prints its digits in groups, without the leading "%" and with its check character last.
+            std::string digits;
+            for (char ch : toUtf8(shown))
+                if (ch != ' ')
+                    digits.push_back(ch);
+            EXPECT_EQ(digits.substr(0, digits.size() - 1), c.expected.substr(1))
+                << "row " << i << ": " << c.source;
+            continue;
+        }
         EXPECT_EQ((gtinOnly ? "01" : "") + plain(c.expected), plain(toUtf8(shown)))
             << "row " << i << ": " << c.source;
     }
