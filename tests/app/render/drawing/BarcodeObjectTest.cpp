@@ -5,6 +5,7 @@
 #include "DrawingSupport.h"
 
 #include "Models/Common/KbxModelCodes.h"
+#include "app/render/BarcodePainter.h"
 #include "app/render/CWinBarcodeLabelObject.h"
 #include "app/render/TextFormatInfo.h"
 
@@ -118,6 +119,45 @@ TEST(BarcodeObject, ReadableTextOfEverySymbologyIsItsData) {
                   QString::fromStdU16String(rows[i].shown).toStdString())
             << "row " << i;
     }
+}
+
+// A readable line wider than its symbol is drawn whole and inside its box, in a smaller face: never cut at
+// the box's edge (which lost the last characters), never spilling over it.
+TEST(BarcodeObject, AReadableLineWiderThanItsBoxIsDrawnWhole) {
+    platform::BarcodePicture picture;
+    picture.width = picture.symbolWidth = 200;
+    picture.height = picture.symbolHeight = 80;
+    picture.fontName = u"DejaVu Sans";
+    platform::BarcodeText line;
+    line.text = u"ABC-12345";
+    line.x = 0;
+    line.y = 30;
+    line.width = 120;
+    line.height = 50; // a 40-pixel face: some 250 pixels of text for a box of 120
+    line.align = platform::BarcodeTextAlign::Left;
+    picture.texts.push_back(line);
+    CDC dc(300, 100, CDC::Depth::Mono);
+    dc.FillSolidRect(RECT{0, 0, 300, 100}, RGB(255, 255, 255));
+    playBarcodePicture(&dc, picture, QRectF(0, 0, 200, 80), false);
+    const QImage image = dc.image();
+    drawtest::saveRender(image, "barcode-wide-line");
+    int left = -1, right = -1, glyphs = 0;
+    bool inGlyph = false;
+    for (int x = 0; x < image.width(); ++x) {
+        bool ink = false;
+        for (int y = 30; y < 80 && !ink; ++y)
+            ink = qGray(image.pixel(x, y)) < 128;
+        if (ink) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+        glyphs += ink && !inGlyph ? 1 : 0;
+        inGlyph = ink;
+    }
+    ASSERT_GE(left, 0) << "the line is drawn";
+    EXPECT_LE(right, 121) << "inside its box";
+    EXPECT_GE(right - left, 80) << "in a face that fills the box";
+    EXPECT_EQ(glyphs, 9) << "every character of ABC-12345";
 }
 
 // At 90 degrees the picture's top lies along the box's left edge.
