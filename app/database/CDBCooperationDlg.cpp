@@ -195,6 +195,7 @@ bool CDBCooperationDlg::OpenImportFile() {
         pattern.replace(u';', u' ');
         filters << QString::fromStdU16String(name) + QStringLiteral(" (") + pattern.simplified() + u')';
     }
+    platform::createFolders(platform::knownFolderPath(platform::KnownFolder::Desktop)); // may be missing
     const QString desktop =
         QString::fromStdString(platform::knownFolderPath(platform::KnownFolder::Desktop).string());
     const std::optional<dbimport::ChosenFile> chosen = dbimport::chooseOpenFile(nullptr, filters, desktop);

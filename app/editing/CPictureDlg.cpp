@@ -10,6 +10,8 @@
 #include "Models/Common/KbxModelLog.h"
 #include "platform/paths/KnownFolders.h"
 
+#include <filesystem>
+
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QPushButton>
@@ -73,7 +75,14 @@ QString CPictureDlg::initialImageFolder() {
     const std::u16string roaming = platform::knownFolderWindowsPath(platform::KnownFolder::RoamingAppData);
     std::u16string folder = roaming.substr(0, 2);
     folder += u"\\Users\\Public\\Pictures\\";
-    return QString::fromStdU16String(platform::toNativePath(folder).u16string());
+    std::filesystem::path start = platform::toNativePath(folder);
+    // Linux has no shared pictures folder: the user's own pictures folder stands in for it.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(start, ec)) {
+        start = platform::knownFolderPath(platform::KnownFolder::Pictures);
+        platform::createFolders(start);
+    }
+    return QString::fromStdString(start.string());
 }
 
 int CPictureDlg::askImageFile(QWidget* owner, QString& path, QImage& image) {

@@ -5,12 +5,13 @@ constexpr Accelerator kMain[] = {
     {57600, Qt::CTRL | Qt::Key_N}, // Label > New
     {57601, Qt::CTRL | Qt::Key_O}, // Label > Open
     {57603, Qt::CTRL | Qt::Key_S}, // Label > Save
-    {57607, Qt::CTRL | Qt::Key_P}, // Label > Print
+    {33008, Qt::CTRL | Qt::Key_P}, // Label > Print
     {33100, Qt::CTRL | Qt::Key_Z}, // Edit > Undo
     {33101, Qt::CTRL | Qt::Key_Y}, // Edit > Redo
     {33102, Qt::CTRL | Qt::Key_X}, // Edit > Cut
     {33103, Qt::CTRL | Qt::Key_C}, // Edit > Copy
     {33104, Qt::CTRL | Qt::Key_V}, // Edit > Paste
+    {33105, Qt::CTRL | Qt::Key_A}, // Edit > Select All (objects, or the text in the editor)
     // The format commands.
     {33900, Qt::CTRL | Qt::Key_B},
     {33901, Qt::CTRL | Qt::Key_I},

@@ -1,5 +1,6 @@
 #include "app/frame/CAboutDlg.h"
 
+#include "Models/Common/win/KbxFileManager.h"
 #include "app/frame/LanguageLibrary.h"
 
 #include <QDialogButtonBox>
@@ -12,7 +13,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(resourceString(kCaption));
     auto* layout = new QVBoxLayout(this);
     for (std::uint32_t id : {kProduct, kVersion, kWebAddress, kNotice}) {
-        auto* label = new QLabel(resourceString(id), this);
+        QString text = resourceString(id);
+        // The version line names the program's one version, the one --version prints.
+        if (id == kVersion)
+            text.replace(QLatin1String("%s"), QString::fromStdU16String(getProductVersion()));
+        auto* label = new QLabel(text, this);
         label->setObjectName(QString::number(id));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(label);

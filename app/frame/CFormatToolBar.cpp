@@ -1,5 +1,6 @@
 #include "app/frame/CFormatToolBar.h"
 
+#include "app/frame/CommandRouter.h"
 #include "app/frame/LanguageLibrary.h"
 #include "app/render/CTextRenderer.h"
 
@@ -193,6 +194,7 @@ void CFormatToolBar::OnReset(const Parts& parts) {
                     makeMenuButton(command, row.menu, parts);
         } else if (QAction* action = parts.action ? parts.action(command) : nullptr) {
             action->setCheckable(commandBit(command) != nullptr);
+            action->setProperty(kFixedCheckProperty, true);
             addAction(action);
             actions_[command] = action;
             if (command == 33905 || command == 34002)

@@ -3,6 +3,8 @@
 // first, field links put into text and barcode objects, and copied text for the default text object.
 
 #include "Models/Common/KbxModelLog.h"
+#include "Models/core/Database/KbxDatabase.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
 #include "Models/core/KbxLabelManager.h"
 #include "app/commands/CCommandHistory.h"
 #include "app/commands/EditCommands.h"
@@ -210,6 +212,30 @@ int CKBXView::OnApplyRecord(int recordIndex) {
     return 0;
 }
 
+namespace {
+
+// The field's name beside its id, so that the menu says which column a link takes ("FLD03" alone when the
+// field has no name).
+std::u16string fieldLinkMenuText(std::size_t number) {
+    std::u16string text = databaseFieldId(number);
+    DatabaseManager* manager = DatabaseManager::GetInstance();
+    const DatabaseSet* set = manager ? manager->getDatabase() : nullptr;
+    if (!set || set->databases.empty() || number < 1 || number > kDatabaseFieldCount)
+        return text;
+    const OwnedWideString& name = set->databases.front().table.fieldNames[number - 1];
+    if (name.isNull() || name.view().empty() || name.view() == text)
+        return text;
+    std::u16string shown;
+    for (char16_t c : name.view()) {
+        if (c == u'&')
+            shown += u'&'; // a menu shows "&&" as one ampersand
+        shown += c;
+    }
+    return shown + u" (" + text + u")";
+}
+
+} // namespace
+
 void CKBXView::registerInPlaceCommands() {
     // Undo and Redo that the editor declined end the edit and go on to the document.
     for (std::uint32_t id : {inplace::kUndo, inplace::kRedo})
@@ -219,9 +245,10 @@ void CKBXView::registerInPlaceCommands() {
         });
     for (std::uint32_t id = inplace::kFieldLinkFirst; id <= inplace::kFieldLinkLast; ++id) {
         onCommand(id, [this, id] { InsertFieldLink(int(id - inplace::kFieldLinkFirst) + 1); });
-        onUpdate(id, [](CommandUI& ui) {
+        onUpdate(id, [id](CommandUI& ui) {
             const std::vector<LabelObject*> selected = CKBXDoc::GetSelectedObjects();
             ui.Enable(selected.size() == 1 && linkableKind(selected.front()));
+            ui.SetText(fieldLinkMenuText(std::size_t(id - inplace::kFieldLinkFirst) + 1));
         });
     }
     if (CKBXApp* app = CKBXApp::instance()) {

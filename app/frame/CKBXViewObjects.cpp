@@ -13,8 +13,12 @@
 #include "app/frame/CKBXView.h"
 #include "app/frame/MessageBoxes.h"
 #include "app/frame/ViewSupport.h"
+#include "app/lang/LanguageLibrary.h"
 #include "app/print/KbxPrintEngine.h"
 #include "app/render/CWinLabelObject.h"
+
+#include <QMainWindow>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +124,10 @@ void CKBXView::OnObjectProperty() {
     }
 }
 
+namespace {
+constexpr std::uint32_t kStringAddModeHint = 10086;
+} // namespace
+
 void CKBXView::OnAddObject(std::uint32_t id) {
     if (id < kAddFirstCommand || id > kAddLastCommand)
         return;
@@ -133,6 +141,14 @@ void CKBXView::OnAddObject(std::uint32_t id) {
     if (m_nAddMode != 6)
         OnSetCursor(viewport()->mapFromGlobal(QCursor::pos()));
     kbxlog::info(kAddModes[m_nAddMode].log);
+    if (m_nAddMode != 6)
+        if (auto* window = qobject_cast<QMainWindow*>(this->window()))
+            if (QStatusBar* status = window->statusBar()) {
+                // What the armed tool does: the command's own tip, then how to place the object.
+                QString tip = resourceString(id).section(u'\n', 1);
+                const QString how = resourceString(kStringAddModeHint);
+                status->showMessage(tip.isEmpty() ? how : tip + QStringLiteral(": ") + how);
+            }
     if (m_nAddMode == 6) {
         const QSize size = labelPixels();
         m_ptDragStart = QPoint(0, 0);

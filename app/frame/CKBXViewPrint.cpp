@@ -167,6 +167,7 @@ void CKBXView::OnPrintDataFile() {
     QString filter = resourceString(kStringTextFile);
     filter += QStringLiteral(" (*.txt)|*.txt||");
     std::u16string path = platform::knownFolderWindowsPath(platform::KnownFolder::Desktop);
+    platform::createFolders(platform::toNativePath(path)); // a Linux desktop may lack it
     if (!PromptForFile(this, path, false, filter)) {
         kbxlog::info(u"File Print:Cancel:Click");
         return;

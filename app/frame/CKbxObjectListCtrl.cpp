@@ -1,10 +1,13 @@
 #include "app/frame/CKbxObjectListCtrl.h"
 
 #include "Models/Common/KbxModelLog.h"
+#include "app/frame/CKBXView.h"
 #include "app/frame/CObjManagementPane.h"
+#include "app/frame/FrameApplication.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -176,4 +179,15 @@ void CKbxObjectListCtrl::contextMenuEvent(QContextMenuEvent* event) {
     kbxlog::info(u"Object Pane:Object Icon:Right Click");
     if (QListWidgetItem* it = itemAt(viewport()->mapFromGlobal(event->globalPos())); it && it->isSelected())
         pane_->ShowObjectMenu(row(it), event->globalPos().x(), event->globalPos().y());
+}
+
+void CKbxObjectListCtrl::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && !event->modifiers().testFlag(Qt::ShiftModifier) &&
+        !selectedItems().isEmpty()) {
+        if (FrameApplication* app = FrameApplication::instance())
+            app->router().execute(CKBXView::kDeleteCommand);
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }

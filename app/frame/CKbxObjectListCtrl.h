@@ -31,6 +31,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Delete removes the selected objects, as in the view (Shift+Delete stays the Cut accelerator).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void invalidateRow(int row);

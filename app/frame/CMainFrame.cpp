@@ -62,6 +62,26 @@ constexpr int kFieldCount = 22;
 constexpr unsigned kDefaultTextSize = 12;
 const std::u16string kWorkspaceKey = u"Software\\DNL\\KabrixDidovav\\KbxApp\\Workspace\\DockingManager-150";
 constexpr char16_t kWorkspaceValue[] = u"State";
+// The window's size and place, beside the bars' state.
+const std::u16string kPlacementKey = u"Software\\DNL\\KabrixDidovav\\KbxApp\\Workspace\\WindowPlacement";
+constexpr char16_t kPlacementValue[] = u"Geometry";
+
+QByteArray readBinary(const std::u16string& keyName, const char16_t* valueName) {
+    platform::RegistryKey key;
+    if (platform::RegistryKey::open(platform::RegistryHive::CurrentUser, keyName, key) != ERROR_SUCCESS)
+        return {};
+    DWORD type = 0;
+    std::vector<std::uint8_t> data;
+    if (key.queryValue(valueName, &type, &data) != ERROR_SUCCESS || type != platform::REG_BINARY)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+}
+
+void writeBinary(const std::u16string& keyName, const char16_t* valueName, const QByteArray& bytes) {
+    platform::RegistryKey key;
+    if (platform::RegistryKey::create(platform::RegistryHive::CurrentUser, keyName, key) == ERROR_SUCCESS)
+        key.setValue(valueName, platform::REG_BINARY, bytes.constData(), std::size_t(bytes.size()));
+}
 
 struct BarCommand {
     std::uint32_t command;
@@ -361,9 +381,20 @@ void CMainFrame::ShowDatabasePaneOnce(const std::u16string& text) {
     CKBXApp* app = application();
     if (!app || app->DatabasePaneShown != 0 || text.empty())
         return;
-    if (QDockWidget* database = pane(kDatabasePane))
+    if (QDockWidget* database = pane(kDatabasePane)) {
         database->show();
+        fitDatabasePane(database);
+    }
     app->DatabasePaneShown = 1;
+}
+
+void CMainFrame::fitDatabasePane(QDockWidget* database) {
+    // A pane first shown after start-up (or restored from a state saved while hidden) gets no height of
+    // its own: a third of the window, and never less than a few grid rows.
+    const int rows = database->fontMetrics().height() * 6;
+    database->setMinimumHeight(rows);
+    if (database->height() < rows)
+        resizeDocks({database}, {std::max(rows, height() / 3)}, Qt::Vertical);
 }
 
 int CMainFrame::QuerySaveDatabase(int variant, int force) {
@@ -513,6 +544,8 @@ void CMainFrame::OnShowBar(std::uint32_t id) {
             return;
         app->DatabasePaneShown = app->DatabasePaneShown == 0 ? 1 : 0;
         database->setVisible(app->DatabasePaneShown == 1);
+        if (app->DatabasePaneShown == 1)
+            fitDatabasePane(database);
         return;
     }
     QWidget* bar = row->bar == kNavigationBar || row->bar == kObjectPane
@@ -523,22 +556,16 @@ void CMainFrame::OnShowBar(std::uint32_t id) {
 }
 
 void CMainFrame::SaveWorkspace() {
-    const QByteArray state = saveState();
-    platform::RegistryKey key;
-    if (platform::RegistryKey::create(platform::RegistryHive::CurrentUser, kWorkspaceKey, key) ==
-        ERROR_SUCCESS)
-        key.setValue(kWorkspaceValue, platform::REG_BINARY, state.constData(), std::size_t(state.size()));
+    writeBinary(kWorkspaceKey, kWorkspaceValue, saveState());
+    writeBinary(kPlacementKey, kPlacementValue, saveGeometry());
 }
 
 bool CMainFrame::RestoreWorkspace() {
-    platform::RegistryKey key;
-    if (platform::RegistryKey::open(platform::RegistryHive::CurrentUser, kWorkspaceKey, key) != ERROR_SUCCESS)
-        return false;
-    DWORD type = 0;
-    std::vector<std::uint8_t> data;
-    if (key.queryValue(kWorkspaceValue, &type, &data) != ERROR_SUCCESS || type != platform::REG_BINARY)
-        return false;
-    return restoreState(QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
+    const QByteArray geometry = readBinary(kPlacementKey, kPlacementValue);
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QByteArray state = readBinary(kWorkspaceKey, kWorkspaceValue);
+    return !state.isEmpty() && restoreState(state);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

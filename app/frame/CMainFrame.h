@@ -150,6 +150,8 @@ public:
     void OnRestore();
     void OnBackup();
     void OnAddLabelType();
+    void fitDatabasePane(QDockWidget* database);
+    void showConnectFailure(const QString& address);
     void OnHelpPage(std::uint32_t id);
     void OnWebsite();
 

@@ -30,6 +30,7 @@ constexpr std::uint32_t kStringBackupFailed = 15703;
 constexpr std::uint32_t kStringLabelTypeFilter = 15120;
 constexpr std::uint32_t kStringHelpFirst = 10082; // help, order labels
 constexpr std::uint32_t kStringProductPage = 10084;
+constexpr std::uint32_t kStringNoBrowser = 10085; // which address no web browser could open
 constexpr std::size_t kMaxLabelTypePath = 1040;
 constexpr std::uint32_t kRestoreReadCode = 0x20001031;
 
@@ -80,6 +81,8 @@ bool promptFromDesktop(QWidget* owner, std::u16string& path, bool save, const QS
     const std::u16string desktop = platform::knownFolderWindowsPath(platform::KnownFolder::Desktop);
     if (desktop.empty())
         return false;
+    // The desktop the user has on Windows from the first log-on; a Linux desktop may lack it.
+    platform::createFolders(platform::toNativePath(desktop));
     path = QString::fromStdString(platform::toNativePath(desktop).string()).toStdU16String();
     if (!PromptForFile(owner, path, save, filter))
         return false;
@@ -244,9 +247,19 @@ void CMainFrame::OnAddLabelType() {
     }
 }
 
+void CMainFrame::showConnectFailure(const QString& address) {
+    // A desktop without a web browser fails alike; the second line says what to do then.
+    QString text = QStringLiteral("Failed to connect");
+    const QString detail = resourceString(kStringNoBrowser);
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n\n") + QString(detail).replace(QLatin1String("%s"), address);
+    messageBoxProvider().show(this, text, messageBoxCaption(), mb::OK);
+}
+
 void CMainFrame::OnHelpPage(std::uint32_t id) {
-    if (!openAddress(resourceString(kStringHelpFirst + (id - kHelp))))
-        messageBoxProvider().show(this, QStringLiteral("Failed to connect"), messageBoxCaption(), mb::OK);
+    const QString address = resourceString(kStringHelpFirst + (id - kHelp));
+    if (!openAddress(address))
+        showConnectFailure(address);
 }
 
 void CMainFrame::OnWebsite() {
@@ -265,6 +278,7 @@ void CMainFrame::OnWebsite() {
         if (answer != mb::IDOK)
             return;
     }
-    if (!openAddress(resourceString(kStringProductPage)))
-        messageBoxProvider().show(this, QStringLiteral("Failed to connect"), messageBoxCaption(), mb::OK);
+    const QString address = resourceString(kStringProductPage);
+    if (!openAddress(address))
+        showConnectFailure(address);
 }

@@ -47,3 +47,7 @@ void CSplashWnd::paintEvent(QPaintEvent*) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawPixmap(0, 0, image_);
 }
+
+void CSplashWnd::mousePressEvent(QMouseEvent*) {
+    OnTimer(1);
+}

@@ -23,6 +23,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A click takes the picture away at once: the window behind it is ready long before the two seconds end.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QPixmap image_;

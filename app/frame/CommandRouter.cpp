@@ -60,6 +60,12 @@ void CommandRouter::updateActions(const std::vector<QAction*>& actions) const {
             continue;
         const CommandUI ui = update(action->data().toUInt());
         action->setEnabled(ui.enabled());
+        if (!ui.text().empty())
+            action->setText(QString::fromStdU16String(ui.text()));
+        // A command whose handler sets a check state shows a check mark, unless its owner (a toolbar) has
+        // decided whether the action checks.
+        if (ui.checkable() && !action->isCheckable() && !action->property(kFixedCheckProperty).toBool())
+            action->setCheckable(true);
         if (action->isCheckable())
             action->setChecked(ui.checked());
     }

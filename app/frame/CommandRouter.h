@@ -8,24 +8,38 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 class QAction;
 
 // What an update handler sets for one command.
+// Set (true) on an action whose owner decided whether it checks: the router then leaves that alone.
+inline constexpr char kFixedCheckProperty[] = "kbxFixedCheck";
+
 class CommandUI {
 public:
     explicit CommandUI(std::uint32_t id) : id_(id) {}
     std::uint32_t id() const { return id_; }
     void Enable(bool on = true) { enabled_ = on; }
-    void SetCheck(int check = 1) { checked_ = check != 0; }
+    void SetCheck(int check = 1) {
+        checked_ = check != 0;
+        checkable_ = true;
+    }
     bool enabled() const { return enabled_; }
     bool checked() const { return checked_; }
+    // Whether the handler set a check state: the command's menu item then shows a check mark.
+    bool checkable() const { return checkable_; }
+    // A text for the command's menu item in place of its resource text (empty: keep it).
+    void SetText(std::u16string text) { text_ = std::move(text); }
+    const std::u16string& text() const { return text_; }
 
 private:
     std::uint32_t id_;
     bool enabled_ = true;
     bool checked_ = false;
+    bool checkable_ = false;
+    std::u16string text_;
 };
 
 // A target's command map: handlers and update handlers by id.

@@ -1,5 +1,6 @@
 // KbxApp: the label design application.
 
+#include "Models/Common/win/KbxFileManager.h"
 #include "app/database/dialogs/DBSearchDlg.h"
 #include "app/database/dialogs/DBTemplateChooseDlg.h"
 #include "app/database/dialogs/DBTemplateDeleteDlg.h"
@@ -12,6 +13,7 @@
 #include "app/frame/CKBXView.h"
 #include "app/frame/CMainFrame.h"
 #include "app/printdlg/CPrintDlg.h"
+#include "platform/codepage/CodePage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -80,7 +82,7 @@ CMainFrame::DatabaseDialogHooks databaseDialogs() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("KbxApp %s\n", KBX_PROJECT_VERSION);
+        std::printf("KbxApp %s\n", platform::utf16ToUtf8(getProductVersion()).c_str());
         return 0;
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

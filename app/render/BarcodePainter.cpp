@@ -1,6 +1,7 @@
 #include "app/render/BarcodePainter.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainterPath>
 
 #include <cmath>
@@ -76,11 +77,18 @@ void playBarcodePicture(CDC* dc, const platform::BarcodePicture& picture, const 
         font.setPixelSize(std::max(1, int(text.height * 0.8)));
         if (dc->depth() == CDC::Depth::Mono)
             font.setStyleStrategy(QFont::NoAntialias);
+        const QString s = QString::fromStdU16String(text.text);
+        // The line is never cut to its box (that lost its last characters): a face wider than the symbol
+        // is made smaller until the whole line fits.
+        if (text.width > 0) {
+            const double advance = QFontMetricsF(font, painter.device()).horizontalAdvance(s);
+            if (advance > text.width)
+                font.setPixelSize(std::max(1, int(double(font.pixelSize()) * text.width / advance)));
+        }
         painter.setFont(font);
         painter.setPen(black);
-        const QString s = QString::fromStdU16String(text.text);
         QRectF box(text.x, text.y, text.width, text.height);
-        int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+        int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
         if (text.align == platform::BarcodeTextAlign::Left) {
             flags |= Qt::AlignLeft;
         } else if (text.align == platform::BarcodeTextAlign::Right) {

@@ -61,6 +61,7 @@ void COutputFormDlg::OnBnClickedOk() {
     m_bFirstLineFieldName = m_firstLine->isChecked();
     logDebug(m_bFirstLineFieldName ? u"Export Database Dialog:Use first line as field name:ON"
                                    : u"Export Database Dialog:Use first line as field name:OFF");
+    platform::createFolders(platform::knownFolderPath(platform::KnownFolder::Desktop)); // may be missing
     const QString desktop =
         QString::fromStdString(platform::knownFolderPath(platform::KnownFolder::Desktop).string());
     std::optional<QString> chosen =

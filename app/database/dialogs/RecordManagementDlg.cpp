@@ -68,6 +68,9 @@ CRecordManagementDlg::CRecordManagementDlg(QWidget* parent) : QDialog(parent) {
     m_last = imageButton(44773, 506, ">|");
     m_insert = imageButton(44774, 501, "+");
     m_delete = imageButton(44775, 502, "-");
+    auto* numberCaption = withId(new QLabel(captionText(44765)), 44765);
+    numberCaption->setBuddy(m_number);
+    navigation->addWidget(numberCaption);
     navigation->addWidget(m_top);
     navigation->addWidget(m_previous);
     navigation->addWidget(m_number);

@@ -1,5 +1,7 @@
 #include "app/editing/property/CTabPage.h"
 
+#include "app/editing/property/PropertyText.h"
+
 #include <QDialog>
 
 #include <algorithm>
@@ -19,6 +21,7 @@ void CTabPage::initializeOnce() {
         return;
     initialized_ = true;
     OnInitDialog();
+    propertyui::applyTemplateTexts(this);
 }
 
 std::vector<QWidget*> CTabPage::CollectTabItems() const {

@@ -2,6 +2,9 @@
 
 #include "app/lang/LanguageLibrary.h"
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <unordered_map>
@@ -258,6 +261,29 @@ bool hasText(int id) {
 
 QString idName(int id) {
     return QString::number(id);
+}
+
+void applyTemplateTexts(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        bool numeric = false;
+        const int id = w->objectName().toInt(&numeric);
+        if (!numeric || id <= 0 || !hasText(id))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().isEmpty() && label->pixmap().isNull())
+                label->setText(text(id));
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (!button->icon().isNull() && button->text().isEmpty()) {
+                if (button->toolTip().isEmpty())
+                    button->setToolTip(text(id));
+            } else if (button->text().isEmpty()) {
+                button->setText(text(id));
+            }
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            if (group->title().isEmpty())
+                group->setTitle(text(id));
+        }
+    }
 }
 
 void setMessageBoxHook(MessageBoxHook replacement) {

@@ -35,6 +35,9 @@ QString text(int id);
 bool hasText(int id);
 // The object name of a control: its id.
 QString idName(int id);
+// Gives every static text, button and group box below root that has no text yet the string of its control
+// id, as a dialog template carries them; a picture button gets it as its tooltip.
+void applyTemplateTexts(QWidget* root);
 
 using MessageBoxHook = std::function<int(QWidget* owner, int stringId, unsigned type)>;
 

@@ -227,21 +227,35 @@ TEST_F(PictureFixture, SourceChoices) {
 }
 
 TEST_F(PictureFixture, FileDialogStartsInThePublicPicturesOfTheAppDataDrive) {
-    fileAnswer.reset();
-    PictureSourceData data;
-    CPictureDlg dialog(&data);
-    dialog.show();
-    control<QPushButton>(dialog, CPictureDlg::IDC_OK)->click();
-    ASSERT_EQ(requests.size(), 1u);
     const std::u16string roaming = platform::knownFolderWindowsPath(platform::KnownFolder::RoamingAppData);
-    std::u16string expected = roaming.substr(0, 2);
-    expected += u"\\Users\\Public\\Pictures\\";
-    EXPECT_EQ(requests[0].initialFolder.toStdU16String(), platform::toNativePath(expected).u16string());
-    EXPECT_EQ(requests[0].flags, 0x1004u);
-    EXPECT_EQ(requests[0].title, editing::text(editing::kImportImageTitle));
-    EXPECT_EQ(editing::qtFileFilter(requests[0].filter).split(QStringLiteral(";;")).size(), 6);
-    EXPECT_TRUE(editing::qtFileFilter(requests[0].filter)
-                    .contains(QStringLiteral("(*.bmp *.jpg *.gif *.tiff *.png)")));
+    std::u16string shared = roaming.substr(0, 2);
+    shared += u"\\Users\\Public\\Pictures\\";
+    const std::filesystem::path publicPictures = platform::toNativePath(shared);
+    const std::filesystem::path ownPictures = platform::knownFolderPath(platform::KnownFolder::Pictures);
+    // Without the shared folder (as on Linux) the user's pictures folder, made when missing; with it, it.
+    std::filesystem::remove_all(publicPictures);
+    std::filesystem::remove_all(ownPictures);
+    const std::filesystem::path expected[] = {ownPictures, publicPictures};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        if (i == 1)
+            std::filesystem::create_directories(publicPictures);
+        requests.clear();
+        fileAnswer.reset();
+        PictureSourceData data;
+        CPictureDlg dialog(&data);
+        dialog.show();
+        control<QPushButton>(dialog, CPictureDlg::IDC_OK)->click();
+        ASSERT_EQ(requests.size(), 1u) << "case " << i;
+        EXPECT_EQ(std::filesystem::path(requests[0].initialFolder.toStdString()).lexically_normal(),
+                  expected[i].lexically_normal())
+            << "case " << i;
+        EXPECT_TRUE(std::filesystem::is_directory(expected[i])) << "case " << i;
+        EXPECT_EQ(requests[0].flags, 0x1004u);
+        EXPECT_EQ(requests[0].title, editing::text(editing::kImportImageTitle));
+        EXPECT_EQ(editing::qtFileFilter(requests[0].filter).split(QStringLiteral(";;")).size(), 6);
+        EXPECT_TRUE(editing::qtFileFilter(requests[0].filter)
+                        .contains(QStringLiteral("(*.bmp *.jpg *.gif *.tiff *.png)")));
+    }
 }
 
 TEST_F(PictureFixture, ClipArtBrowsing) {

@@ -552,3 +552,20 @@ TEST_F(DatabaseCommandsTest, LogSwitchAndCopiedTextMessages) {
 }
 
 } // namespace
+
+namespace {
+
+// Insert Field-link names each field by its name when the database gives one.
+TEST_F(DatabaseCommandsTest, InsertFieldLinkItemsNameTheFields) {
+    Database& db = manager().getDatabase()->databases.front();
+    db.table.fieldNames[0] = OwnedWideString(u"Name");
+    db.table.fieldNames[2] = OwnedWideString(u"Q&A");
+    const struct {
+        std::uint32_t command;
+        std::u16string text;
+    } rows[] = {{33534, u"Name (FLD01)"}, {33535, u"FLD02"}, {33536, u"Q&&A (FLD03)"}};
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(frametest::app().router().update(rows[i].command).text(), rows[i].text) << "row " << i;
+}
+
+} // namespace

@@ -234,9 +234,12 @@ TEST_F(MainFrameTest, TheDatabasePaneIsShownOnce) {
     ASSERT_TRUE(database->isHidden());
     frame->ShowDatabasePaneOnce(u"");
     EXPECT_TRUE(database->isHidden()) << "an empty text does nothing";
+    frame->show();
     frame->ShowDatabasePaneOnce(u"0");
     EXPECT_FALSE(database->isHidden());
     EXPECT_EQ(app.DatabasePaneShown, 1);
+    QApplication::processEvents();
+    EXPECT_GE(database->height(), database->fontMetrics().height() * 6) << "shown with room for its rows";
     database->hide();
     frame->ShowDatabasePaneOnce(u"0");
     EXPECT_TRUE(database->isHidden()) << "later calls do nothing";
@@ -265,6 +268,48 @@ TEST_F(MainFrameTest, WorkspaceStateInTheProfileDroppedOnALanguageChange) {
     frame = dynamic_cast<CMainFrame*>(frametest::app().GetMainWnd());
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(frame->toolBar(CMainFrame::kWebsiteToolbar)->isHidden());
+}
+
+// View toggles, zoom and unit carry check marks; Print and Select All have their keys.
+TEST_F(MainFrameTest, MenusShowTheirStateAndKeys) {
+    frame->show();
+    QApplication::processEvents();
+    const struct {
+        std::uint32_t command;
+        bool checked;
+    } rows[] = {
+        {33208, frametest::app().RulerShown != 0}, // ruler
+        {33217, true},                             // millimetres (unit 0 in this root)
+        {33218, false},                            // inches
+    };
+    ASSERT_TRUE(frametest::app().router().execute(33217));
+    frame->updateCommandStates();
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        QAction* action = frame->commandAction(rows[i].command);
+        EXPECT_TRUE(action->isCheckable()) << "row " << i;
+        EXPECT_EQ(action->isChecked(), rows[i].checked) << "row " << i;
+    }
+    int zoomChecked = 0;
+    for (std::uint32_t id = 33210; id <= 33216; ++id)
+        zoomChecked += frame->commandAction(id)->isChecked() ? 1 : 0;
+    EXPECT_EQ(zoomChecked, 1) << "one zoom is checked";
+    EXPECT_EQ(frame->commandAction(33008)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_EQ(frame->commandAction(33105)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+}
+
+// The window comes back where and as large as the user left it.
+TEST_F(MainFrameTest, WindowSizeAndPlaceAreKept) {
+    frame->show();
+    frame->setGeometry(40, 50, 900, 700);
+    QApplication::processEvents();
+    const QRect before = frame->geometry();
+    frame->close();
+    frametest::app().ExitInstance();
+    ASSERT_TRUE(frametest::app().InitInstance());
+    frame = dynamic_cast<CMainFrame*>(frametest::app().GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->geometry().size(), before.size());
+    EXPECT_EQ(frame->geometry().topLeft(), before.topLeft());
 }
 
 TEST_F(MainFrameTest, TooltipContents) {

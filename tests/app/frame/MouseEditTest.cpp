@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -232,6 +233,9 @@ TEST_F(MouseEditTest, EveryAddModeCreatesItsKindAsOneStep) {
         const std::uint32_t before = undoCount();
         ASSERT_TRUE(frametest::app().router().execute(r.command)) << where;
         EXPECT_NE(view->m_nAddMode, -1) << where;
+        // The status bar says what the armed tool does and that a click will do.
+        EXPECT_TRUE(frame->statusBar()->currentMessage().contains(QStringLiteral("click on the label")))
+            << where << ": " << frame->statusBar()->currentMessage().toStdString();
         drag({100, 50}, {100, 50}); // a click: 28 x 28 at the point
         EXPECT_EQ(view->m_nAddMode, -1) << where << ": the mode is one-shot";
         ASSERT_EQ(currentLabel()->root->objects().size(), count + 1) << where;

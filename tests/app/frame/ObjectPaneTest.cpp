@@ -228,3 +228,19 @@ TEST_F(ObjectPaneTest, SelectAllWaitsWhileTheKeyboardIsInThePane) {
         GTEST_SKIP() << "the platform gives no keyboard focus";
     EXPECT_FALSE(selectAllEnabled());
 }
+
+namespace {
+
+// Delete in the pane removes the picked object as the view's Delete does; Shift+Delete stays Cut's.
+TEST_F(ObjectPaneTest, DeleteKeyRemovesThePickedObject) {
+    addThree();
+    list->setCurrentRow(0); // the frontmost object
+    ASSERT_TRUE(selected(objects[2]));
+    QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(order().size(), 3u) << "Shift+Delete is not the pane's";
+    boxes.answers.push_back(mb::IDYES); // the view's question before it deletes
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(order(), (std::vector<LabelObject*>{objects[0], objects[1]}));
+}
+
+} // namespace

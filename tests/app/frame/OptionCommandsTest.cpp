@@ -245,7 +245,11 @@ TEST_F(OptionCommandsTest, HelpPagesOpenTheirAddressesAndSayWhenTheyCannot) {
     CMainFrame::setOptionHooks(failing);
     ASSERT_TRUE(choose(CMainFrame::kHelp));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Failed to connect"));
+    // The Part's words, then in words what happened and where the page is.
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Failed to connect\n\n")))
+        << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("No web browser could open the page")));
+    EXPECT_TRUE(boxes.shown[0].text.contains(resourceString(10082)));
 }
 
 TEST_F(OptionCommandsTest, OnlyTemplateOpenAsksTheLabelQuestion) {
@@ -281,6 +285,31 @@ TEST_F(OptionCommandsTest, CancelInTheLabelQuestionOpensNoFileDialog) {
         ASSERT_TRUE(choose(command));
         EXPECT_EQ(promptsShown, before) << command;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Restore, Backup, Add Label Type and File Print start in the user's desktop, made when the system has none
+// yet (Windows always has one; a Linux desktop may not).
+TEST_F(OptionCommandsTest, FileDialogsStartInAnExistingDesktop) {
+    const std::filesystem::path desktop = platform::knownFolderPath(platform::KnownFolder::Desktop);
+    const std::uint32_t commands[] = {CMainFrame::kRestore, CMainFrame::kBackup, CMainFrame::kAddLabelType,
+                                      CKBXView::kPrintDataFile};
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+        std::filesystem::remove_all(desktop);
+        std::vector<std::filesystem::path> starts;
+        setFilePromptProvider([&](QWidget*, std::u16string& path, bool, const QString&) {
+            starts.push_back(nativePathOf(path).empty() ? std::filesystem::path(path) : nativePathOf(path));
+            return false;
+        });
+        ASSERT_TRUE(choose(commands[i])) << "row " << i;
+        ASSERT_EQ(starts.size(), 1u) << "row " << i;
+        EXPECT_EQ(starts[0].lexically_normal(), desktop.lexically_normal()) << "row " << i;
+        EXPECT_TRUE(std::filesystem::is_directory(desktop)) << "row " << i;
+    }
+    setFilePromptProvider({});
 }
 
 } // namespace

@@ -159,6 +159,63 @@ TEST(BarcodeLibrary, EverySymbologyDecodesToItsData) {
     }
 }
 
+std::string toUtf8(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// The readable line under the bars says what the bars say: every character of the data, none lost at the end
+// (EAN and UPC split their digits between the guards; the pieces joined are the data).
+TEST(BarcodeLibrary, ReadableTextOfEverySymbologyIsItsData) {
+    for (std::size_t i = 0; i < std::size(decodeCases); ++i) {
+        const DecodeCase& c = decodeCases[i];
+        if (isMatrix(c.type) || c.type == BC_TYPE_PDF417)
+            continue; // 2D symbols print no readable line
+        std::unique_ptr<BarcodePicture> picture;
+        ASSERT_EQ(BC_OK, buildBarcode(c.type, c.data, c.configure, 900, 240, picture, true))
+            << "row " << i << ": " << c.source;
+        std::u16string shown;
+        for (const platform::BarcodeText& t : picture->texts)
+            shown += t.text;
+        // Start and stop characters and the brackets of application identifiers are the symbology's own;
+        // GS1 DataBar shows the GTIN under its identifier (01), which the decoder leaves out.
+        const auto plain = [](const std::string& t) {
+            std::string out;
+            for (char ch : t)
+                if (ch != '*' && ch != '(' && ch != ')')
+                    out.push_back(ch);
+            return out;
+        };
+        const bool gtinOnly = c.type == BC_TYPE_DATABAR || c.type == BC_TYPE_DATABAR_TRUNCATED ||
+                              c.type == BC_TYPE_DATABAR_LIMITED || c.type == BC_TYPE_DATABAR_STACKED ||
+                              c.type == BC_TYPE_DATABAR_STACKED_OMNI;
+        if (c.type == BC_TYPE_DPD) {
+            // DPD prints its digits in groups, without the leading "%" and with its check character last.
+            std::string digits;
+            for (char ch : toUtf8(shown))
+                if (ch != ' ')
+                    digits.push_back(ch);
+            EXPECT_EQ(digits.substr(0, digits.size() - 1), c.expected.substr(1))
+                << "row " << i << ": " << c.source;
+            continue;
+        }
+        EXPECT_EQ((gtinOnly ? "01" : "") + plain(c.expected), plain(toUtf8(shown)))
+            << "row " << i << ": " << c.source;
+    }
+}
+
 // Symbologies the decoder does not read: the picture must show exactly the modules zint encodes for the data
 // the type number stands for (the mapping is the thing under test).
 struct ModuleCase {

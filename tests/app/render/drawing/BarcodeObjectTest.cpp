@@ -4,12 +4,15 @@
 #include "BarcodeReading.h"
 #include "DrawingSupport.h"
 
+#include "Models/Common/KbxModelCodes.h"
+#include "app/render/BarcodePainter.h"
 #include "app/render/CWinBarcodeLabelObject.h"
 #include "app/render/TextFormatInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QString>
 
 #include <string>
 
@@ -81,6 +84,81 @@ INSTANTIATE_TEST_SUITE_P(Turns, BarcodeObjectReads,
                                      ch = '_';
                              return n;
                          });
+
+// The readable line of each linear symbology of the property page's list says the whole data: none of its
+// characters is lost at the end (the line as the barcode library lays it out; start and stop characters and
+// application identifier brackets are the symbology's own).
+TEST(BarcodeObject, ReadableTextOfEverySymbologyIsItsData) {
+    const struct {
+        int kind;
+        const char16_t* data;
+        const char16_t* shown;
+    } rows[] = {
+        {2, u"ABC-12345", u"*ABC-12345*"},      {3, u"12345678", u"12345678"},
+        {4, u"ABC-12345", u"ABC-12345"},        {4, u"SKU-1001", u"SKU-1001"},
+        {8, u"400638133393", u"4006381333931"}, {1, u"A40156B", u"A40156B"},
+        {7, u"1234567", u"12345670"},           {9, u"(01)09501101530003", u"(01)09501101530003"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        auto o = barcodeObject(rows[i].kind, rows[i].data, 300, 90);
+        auto* property = static_cast<BarcodeProperty*>(o->property.get());
+        property->showText = 1;
+        property->horizontalAlign = kbx::kAlignCentre;
+        property->pointSize = 12;
+        o->UpdateContents();
+        ASSERT_EQ(o->status, 0) << "row " << i;
+        ASSERT_NE(o->metafile, nullptr) << "row " << i;
+        CDC dc(1000, 400, CDC::Depth::Mono);
+        dc.FillSolidRect(RECT{0, 0, 1000, 400}, RGB(255, 255, 255));
+        o->Draw(&dc, kPrintScale);
+        drawtest::saveRender(dc.image(), "barcode-readable-" + std::to_string(i));
+        std::u16string shown;
+        for (const platform::BarcodeText& t : o->metafile->texts)
+            shown += t.text;
+        EXPECT_EQ(QString::fromStdU16String(shown).toStdString(),
+                  QString::fromStdU16String(rows[i].shown).toStdString())
+            << "row " << i;
+    }
+}
+
+// A readable line wider than its symbol is drawn whole and inside its box, in a smaller face: never cut at
+// the box's edge (which lost the last characters), never spilling over it.
+TEST(BarcodeObject, AReadableLineWiderThanItsBoxIsDrawnWhole) {
+    platform::BarcodePicture picture;
+    picture.width = picture.symbolWidth = 200;
+    picture.height = picture.symbolHeight = 80;
+    picture.fontName = u"DejaVu Sans";
+    platform::BarcodeText line;
+    line.text = u"ABC-12345";
+    line.x = 0;
+    line.y = 30;
+    line.width = 120;
+    line.height = 50; // a 40-pixel face: some 250 pixels of text for a box of 120
+    line.align = platform::BarcodeTextAlign::Left;
+    picture.texts.push_back(line);
+    CDC dc(300, 100, CDC::Depth::Mono);
+    dc.FillSolidRect(RECT{0, 0, 300, 100}, RGB(255, 255, 255));
+    playBarcodePicture(&dc, picture, QRectF(0, 0, 200, 80), false);
+    const QImage image = dc.image();
+    drawtest::saveRender(image, "barcode-wide-line");
+    int left = -1, right = -1, glyphs = 0;
+    bool inGlyph = false;
+    for (int x = 0; x < image.width(); ++x) {
+        bool ink = false;
+        for (int y = 30; y < 80 && !ink; ++y)
+            ink = qGray(image.pixel(x, y)) < 128;
+        if (ink) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+        glyphs += ink && !inGlyph ? 1 : 0;
+        inGlyph = ink;
+    }
+    ASSERT_GE(left, 0) << "the line is drawn";
+    EXPECT_LE(right, 121) << "inside its box";
+    EXPECT_GE(right - left, 80) << "in a face that fills the box";
+    EXPECT_EQ(glyphs, 9) << "every character of ABC-12345";
+}
 
 // At 90 degrees the picture's top lies along the box's left edge.
 TEST(BarcodeObject, LinearAtNinetyLiesAlongTheLeftEdge) {
