@@ -168,6 +168,7 @@ void ImportSession::clearPreview() {
     firstLineHidden = false;
     columnUsed.fill(false);
     menus.clear();
+    rowsPastLimit = blankRowsLeftOut = 0;
 }
 
 bool ImportSession::loadTextFile(DatabaseManager& manager, std::uint32_t& encoding) {
@@ -229,6 +230,8 @@ void ImportSession::takeTabular(const TabularData& data) {
         }
     }
     rows.push_back(std::move(names));
+    rowsPastLimit = data.rowsPastLimit;
+    blankRowsLeftOut = data.blankRowsLeftOut;
     for (const auto& source : data.rows) {
         Row row;
         for (std::size_t f = 0; f < source.size() && f < static_cast<std::size_t>(columnCount); ++f)

@@ -68,6 +68,8 @@ protected:
                 return QStringLiteral("Too many records");
             case 11004:
                 return QStringLiteral("Texts cut");
+            case 11020:
+                return QStringLiteral("Left out: %d past the limit, %d blank");
             case 15405:
                 return QStringLiteral("The file cannot be opened.");
             default:
@@ -259,6 +261,41 @@ TEST_F(ImportDialogTest, WorkbookWrittenByPython) {
     ASSERT_EQ(current().records.size(), 1u);
     EXPECT_EQ(u8(current().table.fieldNames[1].get()), "Qty");
     EXPECT_EQ(u8(current().records[0].values[1].get()), "3");
+}
+
+TEST_F(ImportDialogTest, BlankSheetRowsLeftOutAreReported) {
+    const fs::path file = documents() / "gaps.xlsx";
+    fs::create_directories(file.parent_path());
+    const std::string script =
+        "import zipfile,sys\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+        "z.writestr('xl/workbook.xml','<workbook><sheets><sheet name=\"S\" r:id=\"rId1\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"/></sheets></"
+        "workbook>')\n"
+        "z.writestr('xl/_rels/workbook.xml.rels','<Relationships><Relationship Id=\"rId1\" "
+        "Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
+        "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData><row r=\"1\"><c r=\"A1\" "
+        "t=\"inlineStr\"><is><t>Phone</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>4915112345678</v></c>"
+        "</row><row r=\"5\"><c r=\"A5\"><v>1234567</v></c></row></sheetData></worksheet>')\n"
+        "z.close()\n";
+    writeFile(root.path() / "gaps.py", script);
+    ASSERT_EQ(
+        std::system(("python3 '" + (root.path() / "gaps.py").string() + "' '" + file.string() + "'").c_str()),
+        0);
+    chooseFile(file, QString::fromUtf16(kNativeWorkbookDriver));
+    CDBCooperationDlg dialog;
+    ASSERT_TRUE(dialog.OpenImportFile());
+    ASSERT_TRUE(dialog.OnInitDialog());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Left out: 0 past the limit, 2 blank"));
+    EXPECT_EQ(messages[0].style, dbimport::kIconInformation);
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 3) << "the column name, then the two rows with values";
+    control<QCheckBox>(dialog, CDBCooperationDlg::IdFirstLine)->click();
+    control<QPushButton>(dialog, CDBCooperationDlg::IdSelectAll)->click();
+    control<QPushButton>(dialog, CDBCooperationDlg::IdOk)->click();
+    ASSERT_EQ(current().records.size(), 2u);
+    EXPECT_EQ(u8(current().records[0].values[0].get()), "4915112345678");
+    EXPECT_EQ(u8(current().records[1].values[0].get()), "1234567");
 }
 
 TEST_F(ImportDialogTest, BinaryWorkbooksAreRefused) {
