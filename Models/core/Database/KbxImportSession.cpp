@@ -457,8 +457,8 @@ ImportSession::ImportResult ImportSession::importRows(DatabaseManager& manager,
     }
     for (std::size_t r : selected) {
         DatabaseRecord record;
-        for (auto& value : record.values)
-            value = OwnedWideString(u"");
+        for (std::size_t f = 0; f < record.values.size(); ++f)
+            record.values.set(f, u"");
         record.index = ++number;
         for (int c = 0; c < columnCount && c < 22; ++c) {
             const int field =

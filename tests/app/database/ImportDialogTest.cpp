@@ -227,8 +227,8 @@ TEST_F(ImportDialogTest, MergeShowsTheFieldNameRowNeverSelected) {
     EXPECT_EQ(u8(current().records[0].values[1].get()), "v");
 }
 
-TEST_F(ImportDialogTest, WorkbookWrittenByPython) {
-    const fs::path file = documents() / "book.xlsx";
+// A one-sheet workbook written by Python's zipfile; sheetData is the sheet's rows as XML.
+void writeWorkbook(const fs::path& file, const fs::path& work, const std::string& sheetData) {
     fs::create_directories(file.parent_path());
     const std::string script =
         "import zipfile,sys\n"
@@ -238,16 +238,22 @@ TEST_F(ImportDialogTest, WorkbookWrittenByPython) {
         "workbook>')\n"
         "z.writestr('xl/_rels/workbook.xml.rels','<Relationships><Relationship Id=\"rId1\" "
         "Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
-        "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData><row><c r=\"A1\" "
-        "t=\"inlineStr\"><is><t>Name"
-        "</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Qty</t></is></c></row><row><c r=\"A2\" "
-        "t=\"inlineStr\">"
-        "<is><t>Tee</t></is></c><c r=\"B2\"><v>3</v></c></row></sheetData></worksheet>')\n"
+        "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData>" +
+        sheetData +
+        "</sheetData></worksheet>')\n"
         "z.close()\n";
-    writeFile(root.path() / "book.py", script);
-    ASSERT_EQ(
-        std::system(("python3 '" + (root.path() / "book.py").string() + "' '" + file.string() + "'").c_str()),
-        0);
+    writeFile(work / "book.py", script);
+    ASSERT_EQ(std::system(("python3 '" + (work / "book.py").string() + "' '" + file.string() + "'").c_str()),
+              0);
+}
+
+TEST_F(ImportDialogTest, WorkbookWrittenByPython) {
+    const fs::path file = documents() / "book.xlsx";
+    writeWorkbook(
+        file, root.path(),
+        "<row><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c><c r=\"B1\" "
+        "t=\"inlineStr\"><is><t>Qty</t></is></c></row><row><c r=\"A2\" t=\"inlineStr\"><is><t>Tee</t>"
+        "</is></c><c r=\"B2\"><v>3</v></c></row>");
     chooseFile(file, QString::fromUtf16(kNativeWorkbookDriver));
     CDBCooperationDlg dialog;
     ASSERT_TRUE(dialog.OpenImportFile());
@@ -265,23 +271,9 @@ TEST_F(ImportDialogTest, WorkbookWrittenByPython) {
 
 TEST_F(ImportDialogTest, BlankSheetRowsLeftOutAreReported) {
     const fs::path file = documents() / "gaps.xlsx";
-    fs::create_directories(file.parent_path());
-    const std::string script =
-        "import zipfile,sys\n"
-        "z=zipfile.ZipFile(sys.argv[1],'w')\n"
-        "z.writestr('xl/workbook.xml','<workbook><sheets><sheet name=\"S\" r:id=\"rId1\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"/></sheets></"
-        "workbook>')\n"
-        "z.writestr('xl/_rels/workbook.xml.rels','<Relationships><Relationship Id=\"rId1\" "
-        "Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
-        "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData><row r=\"1\"><c r=\"A1\" "
-        "t=\"inlineStr\"><is><t>Phone</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>4915112345678</v></c>"
-        "</row><row r=\"5\"><c r=\"A5\"><v>1234567</v></c></row></sheetData></worksheet>')\n"
-        "z.close()\n";
-    writeFile(root.path() / "gaps.py", script);
-    ASSERT_EQ(
-        std::system(("python3 '" + (root.path() / "gaps.py").string() + "' '" + file.string() + "'").c_str()),
-        0);
+    writeWorkbook(file, root.path(),
+                  "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Phone</t></is></c></row><row r=\"2\"><c "
+                  "r=\"A2\"><v>4915112345678</v></c></row><row r=\"5\"><c r=\"A5\"><v>1234567</v></c></row>");
     chooseFile(file, QString::fromUtf16(kNativeWorkbookDriver));
     CDBCooperationDlg dialog;
     ASSERT_TRUE(dialog.OpenImportFile());
