@@ -103,6 +103,13 @@ TEST(SpreadsheetImportTest, NamesAreQuotedNeverPasted) {
         << "a path that could add a keyword is refused";
 }
 
+// Runs the script with the file's path as its argument, from a file beside it.
+void makeWithPython(const std::string& script, const fs::path& file) {
+    const fs::path py = file.parent_path() / (file.stem().string() + ".py");
+    kbxfiletest::writeText(py, script);
+    ASSERT_EQ(kbxfiletest::run("python3 '" + py.string() + "' '" + file.string() + "'"), 0);
+}
+
 // A workbook of two sheets written by Python's zipfile: shared and inline strings, a Boolean, numbers, an
 // empty header cell, and a second sheet of 30 columns.
 void writeWorkbook(const fs::path& file) {
@@ -152,9 +159,7 @@ void writeWorkbook(const fs::path& file) {
         cols30 +
         "</row></sheetData></worksheet>')\n"
         "z.close()\n";
-    const fs::path py = file.parent_path() / "make_workbook.py";
-    kbxfiletest::writeText(py, script);
-    ASSERT_EQ(kbxfiletest::run("python3 '" + py.string() + "' '" + file.string() + "'"), 0);
+    makeWithPython(script, file);
 }
 
 TEST(SpreadsheetImportTest, WorkbookReadNatively) {
@@ -232,9 +237,7 @@ void writeSheet(const fs::path& file, const std::string& rowsExpression) {
         "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData><row r=\"1\"><c r=\"A1\" "
         "t=\"inlineStr\"><is><t>Id</t></is></c></row>'+rows+'</sheetData></worksheet>')\n"
         "z.close()\n";
-    const fs::path py = file.parent_path() / "make_sheet.py";
-    kbxfiletest::writeText(py, script);
-    ASSERT_EQ(kbxfiletest::run("python3 '" + py.string() + "' '" + file.string() + "'"), 0);
+    makeWithPython(script, file);
 }
 
 TEST(SpreadsheetImportTest, WorkbookRowsLeftOutAreCounted) {
