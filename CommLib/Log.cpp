@@ -35,33 +35,50 @@ DWORD classify(DWORD flags, DWORD mask) {
 
 namespace {
 
-std::atomic<CInterface*> g_programLog{nullptr};
-std::mutex g_programLogLock;
+// A log object built at first use. Never destroyed at exit (functions may log from other objects'
+// destructors then); only a module that is unloaded gives it back.
+class LazyLog {
+public:
+    CInterface& get() {
+        if (CInterface* log = log_.load(std::memory_order_acquire))
+            return *log;
+        std::lock_guard guard(lock_);
+        CInterface* log = log_.load(std::memory_order_relaxed);
+        if (!log) {
+            log = new CInterface;
+            log_.store(log, std::memory_order_release);
+        }
+        return *log;
+    }
+    void release() {
+        std::lock_guard guard(lock_);
+        delete log_.exchange(nullptr);
+    }
+
+private:
+    std::atomic<CInterface*> log_{nullptr};
+    std::mutex lock_;
+};
+
+LazyLog g_programLog;
+LazyLog g_apiLog;
 
 } // namespace
 
 CInterface& GetProgramLog() {
-    // Never destroyed at exit (functions may log from other objects' destructors then); only a module that
-    // is unloaded gives it back, through ReleaseProgramLog.
-    if (CInterface* log = g_programLog.load(std::memory_order_acquire))
-        return *log;
-    std::lock_guard guard(g_programLogLock);
-    CInterface* log = g_programLog.load(std::memory_order_relaxed);
-    if (!log) {
-        log = new CInterface;
-        g_programLog.store(log, std::memory_order_release);
-    }
-    return *log;
+    return g_programLog.get();
 }
 
 void ReleaseProgramLog() {
-    std::lock_guard guard(g_programLogLock);
-    delete g_programLog.exchange(nullptr);
+    g_programLog.release();
 }
 
 CInterface& GetApiLog() {
-    static CInterface* log = new CInterface;
-    return *log;
+    return g_apiLog.get();
+}
+
+void ReleaseApiLog() {
+    g_apiLog.release();
 }
 
 namespace {

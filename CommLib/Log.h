@@ -91,13 +91,16 @@ struct LogSettings {
 class CInterface;
 
 // The program's log, used by every OutputLogEx call, and the second log object that only the printer API
-// library's exported logging functions use. Built at first use and kept until the process ends.
+// library's exported logging functions use. Built at first use and kept until the process ends or the
+// module that holds them is unloaded.
 CInterface& GetProgramLog();
 CInterface& GetApiLog();
 
 // Frees the program's log: for a loadable module's last teardown step, when no other thread of the module
 // logs any more. A later log call builds a new one.
 void ReleaseProgramLog();
+// The same for the second log object.
+void ReleaseApiLog();
 
 // One line: written, kept in the trace ring or dropped as LogLevelPos says. format is a wide printf format
 // (see WideFormat.h). The caller's last error is kept.

@@ -65,8 +65,9 @@ DWORD LabelObjReplaceData(BYTE* destination, DWORD room, const ReplaceObjTable* 
         }
         used += (*table)[i].dwDataSize;
     }
-    // Nothing is written unless all of it fits.
-    if (used > room) {
+    // Nothing is written unless all of it fits, with a byte to spare behind the data: the area was zeroed,
+    // and that zero ends the last entry's text for a reader that stops at a terminator.
+    if (used > room || (used == room && used > kReplaceObjTableSize)) {
         lackOfRoom(room);
         return 0;
     }

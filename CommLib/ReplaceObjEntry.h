@@ -43,7 +43,8 @@ using ReplaceObjBuffers = std::array<std::vector<BYTE>, kReplaceObjEntryCount>;
 
 // Client: writes the table and then the data of every entry whose size is not 0, in entry order, into
 // destination. The bytes written (480 plus the data), or 0 when a pointer is null, an entry with a size has
-// no data, or the table or an entry's data does not fit into room ("Lack mem area. using size:%d").
+// no data, or the table and the data do not fit into room with at least one byte left behind the data
+// ("Lack mem area. using size:%d").
 DWORD LabelObjReplaceData(BYTE* destination, DWORD room, const ReplaceObjTable* table,
                           const ReplaceObjData* data);
 

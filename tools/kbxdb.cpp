@@ -158,11 +158,12 @@ int read(DatabaseManager& manager, const std::string& file, std::uint32_t& encod
     return result ? fail(file, result, reason(result)) : 0;
 }
 
-std::string escaped(const OwnedWideString& text) {
-    if (text.isNull())
+std::string escaped(const char16_t* value) {
+    if (!value)
         return "\\-";
+    const std::u16string_view text(value);
     std::string out;
-    for (char c : platform::utf16ToUtf8(text.view())) {
+    for (char c : platform::utf16ToUtf8(text)) {
         switch (c) {
         case '\t':
             out += "\\t";
@@ -190,21 +191,21 @@ int print(const Args& a) {
         return status;
     const DatabaseSet& set = *manager.getDatabase();
     const Database* database = set.firstDatabase();
-    std::cout << "name\t" << escaped(set.name) << "\nversion\t" << escaped(set.version) << "\nnumber\t"
-              << set.number << '\n';
+    std::cout << "name\t" << escaped(set.name.get()) << "\nversion\t" << escaped(set.version.get())
+              << "\nnumber\t" << set.number << '\n';
     if (typeOf(a.files[0]) != FileType::Kxdb)
         std::cout << "encoding\t" << (encoding == 1 ? "UTF-8" : "ANSI") << '\n';
     if (!database)
         return 0;
     for (std::size_t f = 0; f < kDatabaseFieldCount; ++f)
-        std::cout << "field\t" << escaped(database->table.fieldIds.at(f)) << '\t'
+        std::cout << "field\t" << escaped(database->table.fieldIds.at(f).get()) << '\t'
                   << (database->table.showFlags[f] ? "shown" : "hidden") << '\t'
-                  << escaped(database->table.fieldNames[f]) << '\n';
+                  << escaped(database->table.fieldNames[f].get()) << '\n';
     std::cout << "records\t" << database->records.size() << '\n';
     for (const DatabaseRecord& record : database->records) {
         std::cout << record.index;
-        for (const OwnedWideString& value : record.values)
-            std::cout << '\t' << escaped(value);
+        for (std::size_t f = 0; f < record.values.size(); ++f)
+            std::cout << '\t' << escaped(record.values.get(f));
         std::cout << '\n';
     }
     return 0;

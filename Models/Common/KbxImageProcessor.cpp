@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -34,6 +36,75 @@ constexpr std::uint32_t kLogNot8Bit = 0x20003709;
 std::uint32_t refuse() {
     KBX_LOG_ERR(kTranslateFailed, u"", kLogTranslate);
     return kbx::kResultBadArgument;
+}
+
+std::uint32_t leU32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+std::uint32_t leU16(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
+
+// Walks a run-length stream to its end-of-bitmap mark; false when the stream stops short of it.
+bool runLengthStreamEnds(std::ifstream& in, std::uint32_t bitsPerPixel) {
+    std::vector<unsigned char> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t at = 0;
+    while (at + 2 <= stream.size()) {
+        const unsigned count = stream[at], code = stream[at + 1];
+        at += 2;
+        if (count != 0 || code == 0)
+            continue; // an encoded run, or the end of a line
+        if (code == 1)
+            return true;
+        if (code == 2) {
+            at += 2;
+            continue;
+        }
+        const std::size_t bytes = bitsPerPixel == 4 ? (code + 1) / 2 : code;
+        at += (bytes + 1) / 2 * 2; // absolute runs are padded to whole words
+    }
+    return false;
+}
+
+// A bitmap file whose pixel rows end before the header says they do. The decoder would fill the missing
+// rows and report success, so a cut-off download would pass as a whole picture. Files of another kind pass.
+bool bitmapFileCutShort(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char head[30] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || head[0] != 'B' || head[1] != 'M')
+        return false;
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(file, ec);
+    if (ec)
+        return true;
+    const std::uint32_t bitsAt = leU32(head + 10), infoSize = leU32(head + 14);
+    std::uint64_t width = 0, height = 0;
+    std::uint32_t bitsPerPixel = 0, compression = 0;
+    if (infoSize == 12) {
+        width = leU16(head + 18);
+        height = leU16(head + 20);
+        bitsPerPixel = leU16(head + 24);
+    } else {
+        unsigned char more[4] = {};
+        if (!in.read(reinterpret_cast<char*>(more), sizeof more))
+            return true;
+        width = leU32(head + 18);
+        const auto signedHeight = std::int32_t(leU32(head + 22));
+        height = signedHeight < 0 ? std::uint64_t(-std::int64_t(signedHeight)) : std::uint64_t(signedHeight);
+        bitsPerPixel = leU16(head + 28);
+        compression = leU32(more);
+    }
+    if (bitsAt >= size)
+        return true;
+    constexpr std::uint32_t kRle8 = 1, kRle4 = 2;
+    if (compression == kRle8 || compression == kRle4) {
+        in.seekg(bitsAt);
+        return !runLengthStreamEnds(in, compression == kRle4 ? 4 : 8);
+    }
+    const std::uint64_t stride = (width * bitsPerPixel + 31) / 32 * 4;
+    return stride * height > size - bitsAt;
 }
 
 std::size_t area(const ImageRegion& r) {
@@ -612,7 +683,7 @@ std::uint32_t KbxImageProcessor::getImageBMP(const char16_t* const* path, KBXGra
         return kbx::kResultBadFile;
     }
     QImage image;
-    if (!reader.read(&image)) {
+    if (bitmapFileCutShort(file) || !reader.read(&image)) {
         KBX_LOG_ERR(kTranslateFailed, extra, kLogDecodeFailed);
         KBX_LOG_SYSERR(kTranslateFailed, GetLastError());
         return kbx::kResultBadFile;

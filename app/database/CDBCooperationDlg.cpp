@@ -34,6 +34,7 @@ constexpr int kStringGeneral = 10203;
 constexpr int kStringGeneralFieldBase = 10224;
 constexpr int kStringTooManyRecords = 11003;
 constexpr int kStringTextCut = 11004;
+constexpr int kStringRowsLeftOut = 11020;
 constexpr std::uint32_t kLogCatalogError = 0x20001110;
 constexpr std::uint32_t kLogSheetError = 0x20001120;
 constexpr std::uint32_t kLogTableError = 0x20001130;
@@ -351,6 +352,8 @@ bool CDBCooperationDlg::LoadImportFile() {
             loaded = result == TabularResult::Ok;
             if (!loaded)
                 reportDatabaseError(message.empty() ? u"No sheet or table was found" : message, this);
+            else if (session_.rowsPastLimit > 0 || session_.blankRowsLeftOut > 0)
+                reportRowsLeftOut();
         }
     }
     if (!loaded) {
@@ -373,6 +376,19 @@ void CDBCooperationDlg::reportDatabaseError(const std::u16string& message, QWidg
                                : session_.tableName.empty()     ? kLogCatalogError
                                                                 : kLogTableError;
     KBX_LOG_ERR(u"[1003] Failed to Read the Office File", text.toStdU16String(), code);
+}
+
+void CDBCooperationDlg::reportRowsLeftOut() {
+    // The text carries the two counts in this order: rows past the limit, blank rows.
+    QString text = dialogText(kStringRowsLeftOut, this);
+    for (const std::size_t count : {session_.rowsPastLimit, session_.blankRowsLeftOut}) {
+        const qsizetype at = text.indexOf(QLatin1String("%d"));
+        if (at >= 0)
+            text.replace(at, 2, QString::number(count));
+    }
+    if (!text.isEmpty())
+        dbimport::showMessage(this, text, dbimport::kIconInformation);
+    kbxlog::info(u"Import Database Dialog:Rows Left Out");
 }
 
 void CDBCooperationDlg::refreshGrid() {

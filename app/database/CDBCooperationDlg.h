@@ -72,6 +72,8 @@ private:
     void refreshGrid();
     void showFieldRow(bool fieldRow);
     void reportDatabaseError(const std::u16string& message, QWidget* owner);
+    // Tells how many rows of the sheet or table the preview does not hold, and why.
+    void reportRowsLeftOut();
 
     ImportSession session_;
     std::u16string sourceFileName_;

@@ -14,7 +14,7 @@ class QWidget;
 
 namespace dbimport {
 
-inline constexpr std::uint32_t kIconError = 0x10, kIconWarning = 0x30;
+inline constexpr std::uint32_t kIconError = 0x10, kIconWarning = 0x30, kIconInformation = 0x40;
 
 // Shows text with the style (Win32 MB_* bits); returns the Win32 result (IDOK 1).
 using MessageHook = std::function<int(QWidget* owner, const QString& text, std::uint32_t style)>;

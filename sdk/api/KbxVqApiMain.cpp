@@ -18,9 +18,12 @@ __attribute__((constructor)) void attach() {
     BindSdkLibrary();
 }
 
+// An application may load and unload the library many times: its log objects go with it.
 __attribute__((destructor)) void detach() {
     CloseAllStatusRecords();
     UnbindSdkLibrary();
+    ReleaseApiLog();
+    ReleaseProgramLog();
 }
 
 } // namespace

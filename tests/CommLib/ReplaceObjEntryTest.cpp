@@ -81,7 +81,8 @@ TEST(ReplaceObjEntry, ClientRefusesWhatDoesNotFitAndWritesNothing) {
         DWORD expected;
     };
     const Row rows[] = {
-        {"the data fits exactly", Request::kPacked, Request::kPacked},
+        {"one byte to spare behind the data", Request::kPacked + 1, Request::kPacked},
+        {"the data fills the room, leaving none for a terminator", Request::kPacked, 0},
         {"one byte short of the last entry's data", Request::kPacked - 1, 0},
         {"no room for the table", 479, 0},
     };

@@ -2,6 +2,8 @@
 
 #include "Models/core/Database/KbxDatabase.h"
 
+#include "Models/core/Database/KbxCsvParserWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -97,6 +99,40 @@ TEST(DatabaseModelTest, CopiesAreDeep) {
     set.version.assign(u"1");
     set.destroy();
     EXPECT_TRUE(set.version.isNull());
+}
+
+// Records read from a file view the file's one text; a change gives the record texts of its own, and a
+// record keeps the text alive wherever it goes.
+TEST(DatabaseModelTest, FileRecordsShareTheTextAndChangesStayTheirOwn) {
+    std::vector<DatabaseRecord> kept;
+    {
+        auto file = std::make_shared<const CsvRecords>(SplitCsvFields(u"a,\"b\"\"c\",\r\n,x\r\nlast"));
+        Database database;
+        database.records.resize(file->size());
+        for (std::size_t r = 0; r < file->size(); ++r)
+            database.records[r].values.share(file, r);
+        const RecordValues& first = database.records[0].values;
+        EXPECT_EQ(first[0].view(), u"a");
+        EXPECT_EQ(first[1].view(), u"b\"c") << "quotes unescaped in place";
+        EXPECT_TRUE(first[2].isNull()) << "an empty field before the line end is no field";
+        EXPECT_FALSE(database.records[1].values[0].isNull()) << "an empty field before a comma is one";
+        EXPECT_EQ(database.records[1].values[0].view(), u"");
+        EXPECT_EQ(database.records[1].values[1].view(), u"x");
+        EXPECT_EQ(database.records[2].values[0].view(), u"last") << "the last field, at the end of the text";
+
+        DatabaseRecord copy = database.records[0];
+        copy.values[0] = OwnedWideString(u"changed");
+        copy.values[2] = copy.values[1];
+        EXPECT_EQ(first[0].view(), u"a") << "the shared text is never written";
+        EXPECT_EQ(copy.values[1].view(), u"b\"c");
+        EXPECT_EQ(copy.values[2].view(), u"b\"c");
+        database.records[1].values[21].assign(u"far");
+        EXPECT_EQ(database.records[1].values[1].view(), u"x") << "the other values stay";
+        EXPECT_EQ(database.records[1].values[21].view(), u"far");
+        kept = std::move(database.records);
+    }
+    EXPECT_EQ(kept[0].values[1].view(), u"b\"c") << "the text outlives the database and the file records";
+    EXPECT_EQ(kept[2].valueAt(0), std::u16string_view(u"last"));
 }
 
 TEST(DatabaseModelTest, EmptyTextsArePresentAndShareOneBlock) {

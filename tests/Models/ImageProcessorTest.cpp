@@ -395,12 +395,46 @@ TEST(ImageProcessor, EightBitBitmapsLoadTheirIndicesTopRowFirst) {
         << "indices as gray levels, palette not consulted, the file's top row first";
 }
 
+namespace {
+
+// The same picture run-length coded (8 bits): one encoded run per row, ended by an end-of-bitmap mark.
+Bytes runLengthBitmapFile(std::uint32_t width, std::uint8_t index, std::uint32_t height) {
+    Bytes b = bitmapFile(width, std::vector<Bytes>(height, Bytes(width, index)), 8);
+    const std::uint32_t offset = 14 + 40 + 256 * 4;
+    b.resize(offset);
+    b[30] = 1; // compression: 8-bit runs
+    for (std::uint32_t y = 0; y < height; ++y)
+        b.insert(b.end(), {static_cast<std::uint8_t>(width), index, 0, 0});
+    b.insert(b.end(), {0, 1});
+    return b;
+}
+
+} // namespace
+
+TEST(ImageProcessor, RunLengthCodedBitmapsLoadWhole) {
+    kbxtest::TempRoot root;
+    const auto file = root.path() / "runs.bmp";
+    kbxtest::writeFileBytes(file, runLengthBitmapFile(3, 7, 2));
+    const std::u16string path = file.u16string();
+    const char16_t* text = path.c_str();
+    auto record = std::make_shared<tagKBXGrayImageData>();
+    ASSERT_EQ(kbx::kResultOk, KbxImageProcessor::getImageBMP(&text, &record));
+    EXPECT_EQ((Bytes(6, 7)), Bytes(record->pixels, record->pixels + 6));
+}
+
 TEST(ImageProcessor, BitmapFilesThatCannotBeUsedAreRefused) {
     kbxtest::TempRoot root;
     const auto colour = root.path() / "colour.bmp";
     kbxtest::writeFileBytes(colour, bitmapFile(2, {{1, 2, 3, 4, 5, 6}}, 24));
     const auto broken = root.path() / "broken.bmp";
     kbxtest::writeFileBytes(broken, {'B', 'M', 1, 2, 3});
+    // Cut-off copies of whole 8-bit files: the decoder alone would fill in the missing rows.
+    Bytes whole = bitmapFile(3, {{0, 128, 255}, {10, 20, 30}, {40, 50, 60}}, 8);
+    kbxtest::writeFileBytes(root.path() / "lastbyte.bmp", Bytes(whole.begin(), whole.end() - 1));
+    kbxtest::writeFileBytes(root.path() / "onerow.bmp", Bytes(whole.begin(), whole.end() - 4));
+    kbxtest::writeFileBytes(root.path() / "norows.bmp", Bytes(whole.begin(), whole.end() - 12));
+    const Bytes runs = runLengthBitmapFile(3, 7, 3);
+    kbxtest::writeFileBytes(root.path() / "runscut.bmp", Bytes(runs.begin(), runs.end() - 6));
     std::filesystem::create_directories(root.path() / "folder.bmp");
     static const struct {
         const char* source;
@@ -409,6 +443,10 @@ TEST(ImageProcessor, BitmapFilesThatCannotBeUsedAreRefused) {
     } cases[] = {
         {"24 bits per pixel", "colour.bmp", kbx::kResultBadFile},
         {"not decodable", "broken.bmp", kbx::kResultBadFile},
+        {"8 bits, the last byte cut off", "lastbyte.bmp", kbx::kResultBadFile},
+        {"8 bits, the last row cut off", "onerow.bmp", kbx::kResultBadFile},
+        {"8 bits, palette only", "norows.bmp", kbx::kResultBadFile},
+        {"8-bit runs without their end", "runscut.bmp", kbx::kResultBadFile},
         {"a folder", "folder.bmp", kbx::kResultFileMissing},
         {"no such file", "missing.bmp", kbx::kResultFileMissing},
     };

@@ -93,8 +93,10 @@ bool readExactly(int fd, void* buffer, std::size_t size) {
     return true;
 }
 
-// A whole file into bytes, logging a failure with the reader's message; 0 or a result code.
-std::uint32_t readFileBytes(const char16_t* path, const char16_t* message, std::string& bytes) {
+// A whole file into the bytes that place(size) gives room for, logging a failure with the reader's message;
+// 0 or a result code.
+template <class Place>
+std::uint32_t readFileInto(const char16_t* path, const char16_t* message, Place&& place) {
     UniqueFd fd;
     std::uint64_t size = 0;
     std::uint32_t error = 0;
@@ -112,15 +114,15 @@ std::uint32_t readFileBytes(const char16_t* path, const char16_t* message, std::
     case ReadStatus::Ok:
         break;
     }
+    char* room = nullptr;
     try {
-        bytes.resize(size);
+        room = place(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         KBX_LOG_ERR(kAllocFailed, u"", kLogAlloc);
         return CsvParserWriter::ResultNoMemory;
     }
-    if (!readExactly(fd.get(), bytes.data(), bytes.size())) {
+    if (!readExactly(fd.get(), room, static_cast<std::size_t>(size))) {
         error = lastError();
-        bytes.clear();
         KBX_LOG_ERR(message, pathExtra(path), kLogOpen);
         KBX_LOG_SYSERR(message, error);
         return CsvParserWriter::ResultOpenFailed;
@@ -149,21 +151,23 @@ template <class Write> std::uint32_t saveFile(const char16_t* path, const char16
 }
 
 // UTF-8 to UTF-16, ASCII eight bytes at a time; other runs through the code page layer (invalid bytes become
-// U+FFFD). Multi-byte sequences never hold ASCII bytes, so cutting at ASCII is safe.
-void decodeUtf8(std::string_view bytes, std::u16string& out) {
-    out.resize(bytes.size());
-    char16_t* o = out.data();
+// U+FFFD). Multi-byte sequences never hold ASCII bytes, so cutting at ASCII is safe. Returns the units
+// written. A sequence never gives more units than it has bytes, and each run is read before its units are
+// written, so the output may lie in the same buffer as long as it starts at least half the input's length
+// before the input, counted in bytes (see decodeInPlace).
+std::size_t decodeUtf8Units(const unsigned char* s, std::size_t n, char16_t* o) {
     std::size_t w = 0;
     std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::string_view bytes(reinterpret_cast<const char*>(s), n);
     while (i < n) {
         if (i + 8 <= n) {
             std::uint64_t word;
             std::memcpy(&word, s + i, 8);
             if ((word & 0x8080808080808080ull) == 0) {
+                unsigned char block[8];
+                std::memcpy(block, s + i, 8);
                 for (int k = 0; k < 8; ++k)
-                    o[w + k] = s[i + k];
+                    o[w + k] = block[k];
                 w += 8;
                 i += 8;
                 continue;
@@ -181,7 +185,13 @@ void decodeUtf8(std::string_view bytes, std::u16string& out) {
         w += part.size();
         i = j;
     }
-    out.resize(w);
+    return w;
+}
+
+void decodeUtf8(std::string_view bytes, std::u16string& out) {
+    out.resize(bytes.size());
+    out.resize(
+        decodeUtf8Units(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data()));
 }
 
 // The UTF-16 unit of every byte of a single-byte page, made once per page from the code page layer; null for
@@ -304,14 +314,48 @@ std::size_t emptyRun(const std::vector<TxtLine>& lines, std::size_t from) {
 
 enum class TxtReader { Csv, Import, FilePrint };
 
+// Decodes the file's bytes, which fill the second half of text's buffer (text holds as many units as the
+// file has bytes), into text. UTF-8 and the single-byte pages are decoded within the buffer, the units
+// written never reaching the bytes still to be read, so a large file is never held twice; the other pages
+// go through the code page layer.
+TextDecoding decodeInPlace(std::u16string& text, std::uint32_t& encoding) {
+    const std::size_t n = text.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + n;
+    const std::string_view view(reinterpret_cast<const char*>(bytes), n);
+    const bool mark = view.substr(0, 3) == "\xEF\xBB\xBF";
+    if (encoding == 0)
+        encoding = mark && n >= 4 ? std::uint32_t(StringEncode::EncodingUtf8)
+                                  : AnsiEncodingKind(getSystemLanguageIndex());
+    if (encoding == StringEncode::EncodingUtf8) {
+        const std::size_t skip = mark ? 3 : 0;
+        text.resize(decodeUtf8Units(bytes + skip, n - skip, text.data()));
+        return TextDecoding::Ok;
+    }
+    const std::uint32_t page = StringEncode::codePageOf(AnsiEncodingKind(getSystemLanguageIndex()));
+    if (!platform::isCodePageSupported(page))
+        return TextDecoding::NoDecoder;
+    if (const std::array<char16_t, 256>* table = singleByteTable(page)) {
+        char16_t* o = text.data();
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = (*table)[bytes[i]];
+        return TextDecoding::Ok;
+    }
+    const std::string copy(view);
+    return decodeTextFile(copy, encoding, text);
+}
+
 // Reads and decodes a CSV or TXT file, logging as the reader does; 0 or a result code.
 std::uint32_t readTextFile(const char16_t* path, std::uint32_t& encoding, TxtReader reader,
                            const char16_t* message, std::u16string& text) {
-    std::string bytes;
-    if (const std::uint32_t result = readFileBytes(path, message, bytes))
+    if (const std::uint32_t result = readFileInto(path, message, [&](std::size_t size) {
+            text.assign(size, u'\0');
+            return reinterpret_cast<char*>(text.data()) + size;
+        })) {
+        text.clear();
         return result;
+    }
     const std::uint32_t asked = encoding;
-    switch (decodeTextFile(bytes, encoding, text)) {
+    switch (decodeInPlace(text, encoding)) {
     case TextDecoding::NoDecoder:
         // File Print has always reported a missing converter as memory.
         KBX_LOG_ERR(reader == TxtReader::FilePrint ? kAllocFailed : message, u"", kLogAlloc);
@@ -362,21 +406,24 @@ DatabaseFileHeader DatabaseFileHeader::decode(const std::uint8_t (&in)[kSize]) {
 }
 
 std::u16string_view CsvRecords::field(std::size_t record, std::size_t n) const {
-    const std::size_t index = (record ? recordEnds_[record - 1] : 0) + n;
-    const std::size_t start = index ? fieldEnds_[index - 1] : 0;
-    return std::u16string_view(text_).substr(start, fieldEnds_[index] - start);
+    const std::size_t index = firstField(record) + n;
+    const std::size_t start = fieldStart(index);
+    return std::u16string_view(text_.data() + start, fieldEnds_[index] - start);
 }
 
 void CsvRecords::addField(std::u16string_view text) {
     text_.append(text);
     fieldEnds_.push_back(static_cast<std::uint32_t>(text_.size()));
+    text_.push_back(u'\0');
 }
 
 CsvRecords SplitCsvFields(std::u16string_view text) {
     return splitCsvInPlace(std::u16string(text), 0);
 }
 
-// Fields are unescaped into the front of the text itself: the write position never passes the read one.
+// Fields are unescaped into the front of the text itself, each followed by a zero: the write position never
+// passes the read one, as every field but the last is followed by a separator or a quote that is not kept,
+// and the last one's zero may take the place of the string's own terminator.
 CsvRecords splitCsvInPlace(std::u16string&& source, std::size_t from) {
     CsvRecords out;
     out.text_ = std::move(source);
@@ -384,9 +431,21 @@ CsvRecords splitCsvInPlace(std::u16string&& source, std::size_t from) {
     const std::size_t n = out.text_.size();
     std::size_t i = std::min(from, n);
     std::size_t w = 0;
-    auto addField = [&] { out.fieldEnds_.push_back(static_cast<std::uint32_t>(w)); };
+    // At most one field after each comma or line end: room for all of them at once, never a doubling.
+    std::size_t separators = 0, lineEnds = 0;
+    for (std::size_t k = i; k < n; ++k) {
+        separators += t[k] == u',';
+        lineEnds += t[k] == u'\n' || (t[k] == u'\r' && (k + 1 == n || t[k + 1] != u'\n'));
+    }
+    out.fieldEnds_.reserve(separators + lineEnds + 1);
+    out.recordEnds_.reserve(lineEnds + 1);
+    auto addField = [&] {
+        out.fieldEnds_.push_back(static_cast<std::uint32_t>(w));
+        t[w++] = u'\0';
+    };
+    auto lineEndLength = [&] { return (t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n') ? 2 : 1; };
     auto passLineEnd = [&] {
-        i += (t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n') ? 2 : 1;
+        i += lineEndLength();
         out.endRecord();
     };
     while (i < n) {
@@ -436,18 +495,22 @@ CsvRecords splitCsvInPlace(std::u16string&& source, std::size_t from) {
                 addField();
             break;
         }
+        // The field's zero may take the place of the separator: it is read first.
         if (t[i] == u',') {
             addField();
             ++i;
         } else {
+            const std::size_t step = lineEndLength();
             if (w > start)
                 addField();
-            passLineEnd();
+            i += step;
+            out.endRecord();
         }
     }
     if (out.openFieldCount() > 0)
         out.endRecord();
-    out.text_.resize(w);
+    // A last zero at n is the string's own terminator; the capacity is kept, so nothing is copied.
+    out.text_.resize(std::min(w, n));
     return out;
 }
 
@@ -498,8 +561,7 @@ namespace {
 // the writing); false when the sink failed. One pass over the values, so that large files cost little.
 template <class Sink>
 bool streamDatabaseFile(const DatabaseFileHeader& header, const char16_t* version, const char16_t* name,
-                        std::int32_t number, std::span<const std::span<const OwnedWideString>> records,
-                        Sink&& sink) {
+                        std::int32_t number, const DatabaseFileRows& rows, Sink&& sink) {
     constexpr std::size_t kBuffer = std::size_t{1} << 16;
     std::unique_ptr<char[]> buffer(new char[kBuffer]);
     char* const begin = buffer.get();
@@ -528,16 +590,12 @@ bool streamDatabaseFile(const DatabaseFileHeader& header, const char16_t* versio
     head += u"\r\n";
     for (char16_t c : head)
         unit(c);
-    for (std::size_t r = 0; r < records.size() && ok; ++r) {
-        if (r) {
-            unit(u'\r');
-            unit(u'\n');
-        }
-        for (std::size_t f = 0; f < records[r].size(); ++f) {
+    auto row = [&](std::size_t count, auto&& value) {
+        for (std::size_t f = 0; f < count; ++f) {
             if (f)
                 unit(u',');
             unit(u'"');
-            if (const char16_t* p = records[r][f].get()) {
+            if (const char16_t* p = value(f)) {
                 for (; *p; ++p) {
                     unit(*p);
                     if (*p == u'"')
@@ -545,6 +603,20 @@ bool streamDatabaseFile(const DatabaseFileHeader& header, const char16_t* versio
                 }
             }
             unit(u'"');
+        }
+    };
+    const std::size_t total = rows.head.size() + rows.records.size();
+    for (std::size_t r = 0; r < total && ok; ++r) {
+        if (r) {
+            unit(u'\r');
+            unit(u'\n');
+        }
+        if (r < rows.head.size()) {
+            const std::span<const OwnedWideString> texts = rows.head[r];
+            row(texts.size(), [&](std::size_t f) { return texts[f].get(); });
+        } else {
+            const RecordValues& values = rows.records[r - rows.head.size()].values;
+            row(values.size(), [&](std::size_t f) { return values.get(f); });
         }
     }
     flush();
@@ -557,10 +629,11 @@ std::string encodeDatabaseFile(const DatabaseFileHeader& header, const char16_t*
                                const char16_t* name, std::int32_t number,
                                std::span<const std::span<const OwnedWideString>> records) {
     std::string out;
-    streamDatabaseFile(header, version, name, number, records, [&out](const char* bytes, std::size_t n) {
-        out.append(bytes, n);
-        return true;
-    });
+    streamDatabaseFile(header, version, name, number, DatabaseFileRows{records, {}},
+                       [&out](const char* bytes, std::size_t n) {
+                           out.append(bytes, n);
+                           return true;
+                       });
     return out;
 }
 
@@ -570,7 +643,7 @@ std::string encodeCsvUtf8(const DatabaseSet& set, bool withFieldNames) {
     if (!database)
         return out;
     auto append = [&](std::u16string_view text) { appendUtf8(text, out); };
-    auto line = [&](const DatabaseTexts& texts) {
+    auto line = [&](const auto& texts) {
         if (out.empty())
             out.assign("\xEF\xBB\xBF");
         for (std::size_t f = 0; f < texts.size(); ++f) {
@@ -802,10 +875,16 @@ std::uint32_t CsvParserWriter::WriteDatabaseFile(const char16_t* path,
                                                  std::span<const std::span<const OwnedWideString>> records,
                                                  const DatabaseFileHeader& header, const char16_t* version,
                                                  const char16_t* name, std::int32_t number) {
+    return WriteDatabaseFile(path, DatabaseFileRows{records, {}}, header, version, name, number);
+}
+
+std::uint32_t CsvParserWriter::WriteDatabaseFile(const char16_t* path, const DatabaseFileRows& rows,
+                                                 const DatabaseFileHeader& header, const char16_t* version,
+                                                 const char16_t* name, std::int32_t number) {
     try {
         return saveFile(path, kWriteDatabaseFailed, [&](int fd) {
             return streamDatabaseFile(
-                header, version, name, number, records,
+                header, version, name, number, rows,
                 [fd](const char* bytes, std::size_t n) { return platform::writeAll(fd, bytes, n); });
         });
     } catch (const std::bad_alloc&) {

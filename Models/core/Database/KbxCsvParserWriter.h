@@ -32,17 +32,20 @@ struct DatabaseFileHeader {
     bool hasMagic() const { return magic == std::array<char, 4>{{'K', 'B', 'X', '0'}}; }
 };
 
-// Records of field texts as read from a file: every field's text back to back in one buffer, so that a large
-// file costs one allocation rather than one per field.
+// Records of field texts as read from a file: every field's text, each ended by a zero, back to back in one
+// buffer, so that a large file costs one allocation rather than one per field. Database records read from a
+// file keep the buffer and point into it (RecordValues).
 class CsvRecords {
 public:
     std::size_t size() const { return recordEnds_.size(); }
     bool empty() const { return recordEnds_.empty(); }
-    std::size_t fieldCount(std::size_t record) const {
-        return recordEnds_[record] - (record ? recordEnds_[record - 1] : 0);
-    }
+    std::size_t fieldCount(std::size_t record) const { return recordEnds_[record] - firstField(record); }
+    // The index of the record's first field among all fields.
+    std::size_t firstField(std::size_t record) const { return record ? recordEnds_[record - 1] : 0; }
     // Field n (0-based) of the record; both must be in range.
     std::u16string_view field(std::size_t record, std::size_t n) const;
+    // The zero-terminated text of the field at that index among all fields; it must be in range.
+    const char16_t* fieldText(std::size_t index) const { return text_.data() + fieldStart(index); }
 
     void addField(std::u16string_view text);
     void endRecord() { recordEnds_.push_back(static_cast<std::uint32_t>(fieldEnds_.size())); }
@@ -51,8 +54,9 @@ public:
 
 private:
     friend CsvRecords splitCsvInPlace(std::u16string&& text, std::size_t from);
+    std::size_t fieldStart(std::size_t index) const { return index ? fieldEnds_[index - 1] + 1 : 0; }
     std::u16string text_;
-    std::vector<std::uint32_t> fieldEnds_;  // end of each field in text_
+    std::vector<std::uint32_t> fieldEnds_;  // end of each field in text_: where its zero is
     std::vector<std::uint32_t> recordEnds_; // end of each record in fieldEnds_
 };
 
@@ -81,6 +85,12 @@ struct DatabaseFileContents {
 bool parseDatabaseFile(std::string_view bytes, DatabaseFileContents& out);
 // The text part (after the header) of a database file; how parseDatabaseFile reads its text.
 void parseDatabaseText(std::u16string&& text, DatabaseFileContents& out);
+
+// The rows of a database file: rows of texts (the table's three), then the records' values.
+struct DatabaseFileRows {
+    std::span<const std::span<const OwnedWideString>> head;
+    std::span<const DatabaseRecord> records;
+};
 
 // The bytes of a database file. Each record's fields are quoted with inner quotes doubled, commas between,
 // CR LF between records. Line ends inside the version and the name are written as blanks, so that they
@@ -118,6 +128,9 @@ public:
     std::uint32_t ReadDatabaseFile(const char16_t* path, DatabaseFileContents& out);
     std::uint32_t WriteDatabaseFile(const char16_t* path,
                                     std::span<const std::span<const OwnedWideString>> records,
+                                    const DatabaseFileHeader& header, const char16_t* version,
+                                    const char16_t* name, std::int32_t number);
+    std::uint32_t WriteDatabaseFile(const char16_t* path, const DatabaseFileRows& rows,
                                     const DatabaseFileHeader& header, const char16_t* version,
                                     const char16_t* name, std::int32_t number);
     std::uint32_t ReadCsvFile(const char16_t* path, std::uint32_t& encoding, CsvRecords& out);

@@ -1,6 +1,9 @@
 #include "Models/core/Database/KbxDatabase.h"
 
+#include "Models/core/Database/KbxCsvParserWriter.h"
+
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,16 +17,91 @@ std::u16string databaseFieldId(std::size_t number) {
     return id;
 }
 
+RecordValues::RecordValues(const RecordValues& other)
+    : shared_(other.shared_), first_(other.first_), count_(other.count_) {
+    if (other.own_)
+        own_ = std::make_unique<DatabaseTexts>(*other.own_);
+}
+
+RecordValues& RecordValues::operator=(const RecordValues& other) {
+    if (this != &other) {
+        RecordValues copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+RecordValues::~RecordValues() = default;
+
+RecordValues& RecordValues::operator=(const DatabaseTexts& texts) {
+    auto own = std::make_unique<DatabaseTexts>(texts);
+    shared_.reset();
+    count_ = 0;
+    own_ = std::move(own);
+    return *this;
+}
+
+const char16_t* RecordValues::get(std::size_t position) const {
+    if (own_)
+        return position < own_->size() ? (*own_)[position].get() : nullptr;
+    return position < count_ ? shared_->fieldText(first_ + position) : nullptr;
+}
+
+RecordValues::Text RecordValues::at(std::size_t position) const {
+    if (position >= size())
+        throw std::out_of_range("RecordValues::at");
+    return (*this)[position];
+}
+
+RecordValues::Ref RecordValues::at(std::size_t position) {
+    if (position >= size())
+        throw std::out_of_range("RecordValues::at");
+    return (*this)[position];
+}
+
+DatabaseTexts& RecordValues::owned() {
+    if (!own_) {
+        auto own = std::make_unique<DatabaseTexts>();
+        for (std::size_t p = 0; p < count_; ++p)
+            (*own)[p].assign(shared_->fieldText(first_ + p));
+        own_ = std::move(own);
+        shared_.reset();
+        count_ = 0;
+    }
+    return *own_;
+}
+
+void RecordValues::set(std::size_t position, const char16_t* text) {
+    if (position >= size())
+        return;
+    // The text may be one of this record's own (or shared) values: copy it before anything is freed.
+    OwnedWideString copy(text);
+    owned()[position] = std::move(copy);
+}
+
+void RecordValues::share(std::shared_ptr<const CsvRecords> records, std::size_t record) {
+    own_.reset();
+    first_ = static_cast<std::uint32_t>(records->firstField(record));
+    count_ = static_cast<std::uint8_t>(std::min(records->fieldCount(record), kDatabaseFieldCount));
+    shared_ = std::move(records);
+}
+
+RecordValues::Ref& RecordValues::Ref::set(const char16_t* text) {
+    values_.set(position_, text);
+    static_cast<Text&>(*this) = Text(values_.get(position_));
+    return *this;
+}
+
 void DatabaseRecord::setValues(std::span<const OwnedWideString> texts) {
     const std::size_t n = std::min(texts.size(), values.size());
     for (std::size_t p = 0; p < n; ++p)
-        values[p] = texts[p];
+        values.set(p, texts[p].get());
 }
 
 void DatabaseRecord::setValues(std::span<const char16_t* const> texts) {
     const std::size_t n = std::min(texts.size(), values.size());
     for (std::size_t p = 0; p < n; ++p)
-        values[p].assign(texts[p]);
+        values.set(p, texts[p]);
 }
 
 DatabaseTable::DatabaseTable() {

@@ -8,7 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr std::size_t kDatabaseFieldCount = 22;
@@ -16,17 +19,81 @@ inline constexpr std::size_t kDatabaseFieldCount = 22;
 // The 22 texts of a record, a table's names and ids; no operation changes their number.
 using DatabaseTexts = std::array<OwnedWideString, kDatabaseFieldCount>;
 
+class CsvRecords;
+
+// The 22 values of a record. Records read from a file are views into the file's text, which all records of
+// that file share (an import holds little more than the text itself); the first change of a value gives the
+// record texts of its own. Either way a copy reads as a deep copy: shared text is never written.
+class RecordValues {
+public:
+    // A value as read: the zero-terminated text, or null.
+    class Text {
+    public:
+        explicit Text(const char16_t* text) : text_(text) {}
+        const char16_t* get() const { return text_; }
+        bool isNull() const { return text_ == nullptr; }
+        std::size_t length() const { return wideLength(text_); }
+        std::u16string_view view() const {
+            return text_ ? std::u16string_view(text_) : std::u16string_view();
+        }
+        std::u16string str() const { return std::u16string(view()); }
+
+    private:
+        const char16_t* text_;
+    };
+    // A value that can be set; setting copies the text.
+    class Ref : public Text {
+    public:
+        Ref(RecordValues& values, std::size_t position)
+            : Text(values.get(position)), values_(values), position_(position) {}
+        Ref& operator=(const OwnedWideString& text) { return set(text.get()); }
+        Ref& operator=(const Ref& other) { return set(other.get()); }
+        void assign(const char16_t* text) { set(text); }
+        void reset() { set(nullptr); }
+
+    private:
+        Ref& set(const char16_t* text);
+        RecordValues& values_;
+        std::size_t position_;
+    };
+
+    RecordValues() = default;
+    RecordValues(const RecordValues& other);
+    RecordValues& operator=(const RecordValues& other);
+    RecordValues(RecordValues&&) noexcept = default;
+    RecordValues& operator=(RecordValues&&) noexcept = default;
+    ~RecordValues();
+    RecordValues& operator=(const DatabaseTexts& texts);
+
+    static constexpr std::size_t size() { return kDatabaseFieldCount; }
+    // The value at position (0-based), or null.
+    const char16_t* get(std::size_t position) const;
+    Text operator[](std::size_t position) const { return Text(get(position)); }
+    Ref operator[](std::size_t position) { return Ref(*this, position); }
+    Text at(std::size_t position) const;
+    Ref at(std::size_t position);
+    // Sets the value at position to a copy of text (null: absent).
+    void set(std::size_t position, const char16_t* text);
+    // Views of the first 22 fields of one record of shared file records; the values past them are absent.
+    void share(std::shared_ptr<const CsvRecords> records, std::size_t record);
+
+private:
+    DatabaseTexts& owned();
+    std::shared_ptr<const CsvRecords> shared_;
+    std::unique_ptr<DatabaseTexts> own_;
+    std::uint32_t first_ = 0; // the record's first field among the shared fields
+    std::uint8_t count_ = 0;  // its shared fields, at most 22
+};
+
 class DatabaseRecord {
 public:
     // Field n is value n - 1; a missing value is null.
-    DatabaseTexts values;
+    RecordValues values;
     std::uint8_t printMark = 0; // set: a print run prints the record; exactly 1: the export takes it
     std::int32_t index = 0;     // 1-based position in its database, set by the loaders; 0 when new
 
     // The value of field position (0-based), or null when the record has no such value.
-    const char16_t* valueAt(std::size_t position) const {
-        return position < values.size() ? values[position].get() : nullptr;
-    }
+    const char16_t* valueAt(std::size_t position) const { return values.get(position); }
 
     // Copies the first 22 texts into values 0 to 21 (a null text makes the value absent); values past the
     // given ones keep their texts.

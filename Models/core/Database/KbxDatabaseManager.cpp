@@ -52,17 +52,22 @@ std::uint8_t flagValue(std::u16string_view text) {
     return value;
 }
 
-// The first 22 fields of one record of the file as values.
-void takeValues(const CsvRecords& records, std::size_t r, DatabaseRecord& into) {
-    const std::size_t n = std::min(records.fieldCount(r), kDatabaseFieldCount);
-    for (std::size_t f = 0; f < n; ++f)
-        into.values[f] = OwnedWideString(records.field(r, f));
+// Records from row `from` of the file on, each viewing the first 22 fields of its row: the file's text is
+// kept once for all of them.
+void takeRecords(CsvRecords&& file, std::size_t from, std::vector<DatabaseRecord>& into) {
+    const std::size_t rows = file.size();
+    if (rows <= from)
+        return;
+    const auto shared = std::make_shared<const CsvRecords>(std::move(file));
+    into.resize(rows - from);
+    for (std::size_t r = from; r < rows; ++r)
+        into[r - from].values.share(shared, r);
 }
 
 // The database of a read file: record 1 the show flags, 2 the ids (skipped), 3 the names, then one record a
 // row, numbered from 1.
-Database databaseOf(const DatabaseFileContents& contents) {
-    const CsvRecords& records = contents.records;
+Database databaseOf(DatabaseFileContents& contents) {
+    CsvRecords& records = contents.records;
     std::vector<std::uint8_t> flags;
     std::vector<OwnedWideString> names;
     if (records.size() > 0) {
@@ -76,16 +81,10 @@ Database databaseOf(const DatabaseFileContents& contents) {
     }
     Database database;
     database.name = contents.name;
-    if (records.size() > 3) {
-        database.records.resize(records.size() - 3);
-        for (std::size_t r = 3; r < records.size(); ++r) {
-            DatabaseRecord& record = database.records[r - 3];
-            takeValues(records, r, record);
-            record.index = static_cast<std::int32_t>(r - 2);
-        }
-    }
-    kbxlog::debug(u"Load Database: Record Create: OK");
     database.table = DatabaseTable(names, flags);
+    takeRecords(std::move(records), 3, database.records);
+    database.numberRecords();
+    kbxlog::debug(u"Load Database: Record Create: OK");
     kbxlog::debug(u"Load Database: Field Create: OK");
     return database;
 }
@@ -93,7 +92,8 @@ Database databaseOf(const DatabaseFileContents& contents) {
 // The file's records of a database: flags, ids, names and, when asked, the rows.
 struct FileRecords {
     DatabaseTexts flagTexts;
-    std::vector<std::span<const OwnedWideString>> rows;
+    std::vector<std::span<const OwnedWideString>> head;
+    DatabaseFileRows rows;
 };
 
 void buildFileRecords(const Database& database, bool withRows, const DatabaseRecord* onlyRow,
@@ -104,18 +104,16 @@ void buildFileRecords(const Database& database, bool withRows, const DatabaseRec
         out.flagTexts[f] = OwnedWideString(std::u16string(digits.begin(), digits.end()));
     }
     kbxlog::debug(u"Save Database: Set Flag of Show: OK");
-    out.rows.reserve(3 + (withRows ? database.records.size() : 1));
-    out.rows.emplace_back(out.flagTexts);
-    out.rows.emplace_back(table.fieldIds);
+    out.head.emplace_back(out.flagTexts);
+    out.head.emplace_back(table.fieldIds);
     kbxlog::debug(u"Save Database: Set Field ID: OK");
-    out.rows.emplace_back(table.fieldNames);
+    out.head.emplace_back(table.fieldNames);
     kbxlog::debug(u"Save Database: Set Field Name: OK");
-    if (withRows) {
-        for (const DatabaseRecord& record : database.records)
-            out.rows.emplace_back(record.values);
-    } else if (onlyRow) {
-        out.rows.emplace_back(onlyRow->values);
-    }
+    out.rows.head = out.head;
+    if (withRows)
+        out.rows.records = database.records;
+    else if (onlyRow)
+        out.rows.records = std::span<const DatabaseRecord>(onlyRow, 1);
     kbxlog::debug(u"Save Database: Set Record: OK");
 }
 
@@ -355,9 +353,7 @@ std::uint32_t DatabaseManager::importCsvOrTxt(const char16_t* path, std::uint32_
     kbxlog::debug(fileType == kImportCsv ? u"Import CSV File or TXT File: Analyze CSV Data: OK"
                                          : u"Import CSV File or TXT File: Analyze TXT Data: OK");
     Database database;
-    database.records.resize(records.size());
-    for (std::size_t r = 0; r < records.size(); ++r)
-        takeValues(records, r, database.records[r]);
+    takeRecords(std::move(records), 0, database.records);
     kbxlog::debug(u"Import CSV File or TXT File: Record Create: OK");
     kbxlog::debug(u"Import CSV File or TXT File: Field Create: OK");
     target->setDatabase(std::move(database), 0);

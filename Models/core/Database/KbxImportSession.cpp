@@ -168,6 +168,7 @@ void ImportSession::clearPreview() {
     firstLineHidden = false;
     columnUsed.fill(false);
     menus.clear();
+    rowsPastLimit = blankRowsLeftOut = 0;
 }
 
 bool ImportSession::loadTextFile(DatabaseManager& manager, std::uint32_t& encoding) {
@@ -229,6 +230,8 @@ void ImportSession::takeTabular(const TabularData& data) {
         }
     }
     rows.push_back(std::move(names));
+    rowsPastLimit = data.rowsPastLimit;
+    blankRowsLeftOut = data.blankRowsLeftOut;
     for (const auto& source : data.rows) {
         Row row;
         for (std::size_t f = 0; f < source.size() && f < static_cast<std::size_t>(columnCount); ++f)
@@ -454,8 +457,8 @@ ImportSession::ImportResult ImportSession::importRows(DatabaseManager& manager,
     }
     for (std::size_t r : selected) {
         DatabaseRecord record;
-        for (auto& value : record.values)
-            value = OwnedWideString(u"");
+        for (std::size_t f = 0; f < record.values.size(); ++f)
+            record.values.set(f, u"");
         record.index = ++number;
         for (int c = 0; c < columnCount && c < 22; ++c) {
             const int field =

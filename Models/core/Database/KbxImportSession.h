@@ -85,6 +85,8 @@ public:
     std::vector<ColumnMenuEntry> menus;
     bool menusOpen = true;
     bool valueCut = false, nameCut = false;
+    // Rows of the last sheet or table read that the preview does not hold (TabularData).
+    std::size_t rowsPastLimit = 0, blankRowsLeftOut = 0;
     std::u16string noneText; // string 10213, item 0 of every open menu
 
     // Reads a text source (CSV or TXT) through the manager; encoding 0 is the first reading (detect).

@@ -183,6 +183,47 @@ bool Statement::textData(int column, std::u16string& out, std::size_t maxUnits) 
     return true;
 }
 
+namespace {
+
+template <class T> Statement::Value binaryData(void* handle, int column, SQLSMALLINT kind, T& out) {
+    SQLLEN indicator = 0;
+    const SQLRETURN rc =
+        SQLGetData(handle, static_cast<SQLUSMALLINT>(column), kind, &out, sizeof out, &indicator);
+    if (!succeeded(rc))
+        return Statement::Value::Failed;
+    return indicator == SQL_NULL_DATA ? Statement::Value::Null : Statement::Value::Present;
+}
+
+} // namespace
+
+Statement::Value Statement::doubleData(int column, double& out) {
+    out = 0;
+    return handle_ ? binaryData(handle_, column, SQL_C_DOUBLE, out) : Value::Failed;
+}
+
+Statement::Value Statement::integerData(int column, std::int64_t& out) {
+    out = 0;
+    return handle_ ? binaryData(handle_, column, SQL_C_SBIGINT, out) : Value::Failed;
+}
+
+Statement::Value Statement::floatData(int column, float& out) {
+    out = 0;
+    return handle_ ? binaryData(handle_, column, SQL_C_FLOAT, out) : Value::Failed;
+}
+
+bool Statement::isDoubleType(std::int16_t sqlType) {
+    return sqlType == SQL_DOUBLE || sqlType == SQL_FLOAT;
+}
+
+bool Statement::isSingleType(std::int16_t sqlType) {
+    return sqlType == SQL_REAL;
+}
+
+bool Statement::isIntegerType(std::int16_t sqlType) {
+    return sqlType == SQL_INTEGER || sqlType == SQL_SMALLINT || sqlType == SQL_TINYINT ||
+           sqlType == SQL_BIGINT;
+}
+
 std::vector<std::u16string> installedDriverNames() {
     std::vector<std::u16string> names;
     std::u16string buffer(3072, u'\0');

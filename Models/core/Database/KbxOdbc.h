@@ -73,6 +73,17 @@ public:
     int fetch(Failure& failure);
     // SQLGetData(SQL_C_WCHAR) of column 1..n: false for null; at most maxUnits units are kept.
     bool textData(int column, std::u16string& out, std::size_t maxUnits);
+    // SQLGetData(SQL_C_DOUBLE) and SQLGetData(SQL_C_SBIGINT): the value as a number, not as the driver's
+    // text of it. Null when the value is null; Failed when the driver cannot convert it.
+    enum class Value { Present, Null, Failed };
+    Value doubleData(int column, double& out);
+    Value integerData(int column, std::int64_t& out);
+    // SQLGetData(SQL_C_FLOAT), for single-precision columns.
+    Value floatData(int column, float& out);
+    // The kinds of SQL column whose values the driver holds as binary floating point or integers.
+    static bool isDoubleType(std::int16_t sqlType);
+    static bool isSingleType(std::int16_t sqlType);
+    static bool isIntegerType(std::int16_t sqlType);
     void* handle() const { return handle_; }
 
 private:

@@ -17,8 +17,8 @@ bool RecordEditSession::begin(const DatabaseSet& set, std::int32_t selectedNumbe
     if (append) {
         if (copy_.records.size() < RecordEditor::kMaxRecords) {
             DatabaseRecord record;
-            for (OwnedWideString& value : record.values)
-                value.assign(u"");
+            for (std::size_t f = 0; f < record.values.size(); ++f)
+                record.values.set(f, u"");
             record.index = static_cast<std::int32_t>(copy_.records.size() + 1);
             copy_.records.push_back(std::move(record));
         }

@@ -76,8 +76,8 @@ bool RecordEditor::insertEmptyAt(std::size_t index) {
         return false;
     try {
         DatabaseRecord record;
-        for (OwnedWideString& value : record.values)
-            value.assign(u"");
+        for (std::size_t f = 0; f < record.values.size(); ++f)
+            record.values.set(f, u"");
         database_.records.insert(database_.records.begin() + static_cast<std::ptrdiff_t>(index),
                                  std::move(record));
     } catch (const std::bad_alloc&) {

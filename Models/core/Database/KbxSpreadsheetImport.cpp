@@ -11,6 +11,7 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -177,6 +178,7 @@ public:
         const int columns = std::min<int>(statement.columnCount(), TabularData::kMaxColumns);
         if (columns == 0)
             return TabularResult::NoTable;
+        std::vector<std::int16_t> types;
         for (int c = 1; c <= columns; ++c) {
             odbc::Statement::Column column;
             if (!statement.describe(c, column)) {
@@ -184,6 +186,7 @@ public:
                 return TabularResult::Failed;
             }
             out.columnNames.push_back(std::move(column.name));
+            types.push_back(column.sqlType);
         }
         for (;;) {
             const int row = statement.fetch(failure);
@@ -191,18 +194,46 @@ public:
                 message = failure.message;
                 return TabularResult::Failed;
             }
-            if (row == 0 || out.rows.size() >= TabularData::kMaxRows)
+            if (row == 0)
                 break;
+            // The rest is only counted, so that the user hears how much was left out.
+            if (out.rows.size() >= TabularData::kMaxRows) {
+                ++out.rowsPastLimit;
+                continue;
+            }
             std::vector<std::u16string> texts(static_cast<std::size_t>(columns));
             // Columns are read in order: some drivers give data only forward.
             for (int c = 1; c <= columns; ++c)
-                statement.textData(c, texts[c - 1], TabularData::kMaxCellUnits);
+                readCell(statement, c, types[static_cast<std::size_t>(c - 1)], texts[c - 1]);
             out.rows.push_back(std::move(texts));
         }
         return TabularResult::Ok;
     }
 
 private:
+    // Numbers are read as numbers and written with every digit: a driver's own text of a floating-point
+    // value may round it (a 15-digit "%g"), which would change IDs and phone numbers.
+    static void readCell(odbc::Statement& statement, int column, std::int16_t type, std::u16string& out) {
+        using Value = odbc::Statement::Value;
+        out.clear();
+        Value read = Value::Failed;
+        if (odbc::Statement::isIntegerType(type)) {
+            std::int64_t value = 0;
+            if ((read = statement.integerData(column, value)) == Value::Present)
+                out = QString::number(value).toStdU16String();
+        } else if (odbc::Statement::isDoubleType(type)) {
+            double value = 0;
+            if ((read = statement.doubleData(column, value)) == Value::Present)
+                out = exactNumberText(value);
+        } else if (odbc::Statement::isSingleType(type)) {
+            float value = 0;
+            if ((read = statement.floatData(column, value)) == Value::Present)
+                out = exactNumberText(value);
+        }
+        if (read == Value::Failed)
+            statement.textData(column, out, TabularData::kMaxCellUnits);
+    }
+
     bool connect(odbc::Connection& connection, odbc::Failure& failure) {
         const std::u16string text = odbcConnectionString(driver_, rule_.pathKey, path_);
         if (text.empty()) {
@@ -332,9 +363,7 @@ std::u16string numberText(const QString& stored) {
     const double value = stored.toDouble(&ok);
     if (!ok)
         return stored.toStdU16String();
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return QString::fromLatin1(text).toStdU16String();
+    return exactNumberText(value);
 }
 
 // Whether a number format shows a date or a time: the built-in date formats, or a format code with date or
@@ -509,18 +538,41 @@ public:
         }
         bool dateCell = false;
         std::vector<std::vector<std::u16string>> rows;
+        // Rows past the limit go through one scratch row: they are only counted.
+        std::vector<std::u16string> scratch;
+        bool pastLimit = false, rowHasValue = false;
+        long long lastRowNumber = 0;
         std::size_t width = 0;
         QXmlStreamReader xml(bytes);
         QString type, value;
         int column = -1;
         bool inCell = false;
+        auto currentRow = [&]() -> std::vector<std::u16string>& { return pastLimit ? scratch : rows.back(); };
         while (!xml.atEnd()) {
             xml.readNext();
+            if (xml.isEndElement() && isElement(xml, "row") && !rows.empty()) {
+                // A row without any value, after the column names, is left out and counted.
+                if (pastLimit) {
+                    ++(rowHasValue ? out.rowsPastLimit : out.blankRowsLeftOut);
+                    scratch.clear();
+                } else if (!rowHasValue && rows.size() > 1) {
+                    rows.pop_back();
+                    ++out.blankRowsLeftOut;
+                }
+                continue;
+            }
             if (xml.isStartElement()) {
                 if (isElement(xml, "row")) {
-                    if (rows.size() > TabularData::kMaxRows)
-                        break;
-                    rows.emplace_back();
+                    // Rows missing from the sheet's numbering are blank rows of the sheet.
+                    bool numbered = false;
+                    const long long number = xml.attributes().value("r").toLongLong(&numbered);
+                    if (numbered && !rows.empty() && number > lastRowNumber + 1)
+                        out.blankRowsLeftOut += static_cast<std::size_t>(number - lastRowNumber - 1);
+                    lastRowNumber = numbered ? number : lastRowNumber + 1;
+                    rowHasValue = false;
+                    pastLimit = rows.size() > TabularData::kMaxRows;
+                    if (!pastLimit)
+                        rows.emplace_back();
                 } else if (isElement(xml, "c") && !rows.empty()) {
                     inCell = true;
                     type = xml.attributes().value("t").toString();
@@ -557,11 +609,15 @@ public:
                 }
                 if (text.size() > TabularData::kMaxCellUnits)
                     text = text.substr(0, TabularData::kMaxCellUnits);
-                auto& row = rows.back();
+                if (text.empty())
+                    continue;
+                rowHasValue = true;
+                auto& row = currentRow();
                 if (row.size() <= static_cast<std::size_t>(column))
                     row.resize(static_cast<std::size_t>(column) + 1);
                 row[static_cast<std::size_t>(column)] = std::move(text);
-                width = std::max(width, row.size());
+                if (!pastLimit)
+                    width = std::max(width, row.size());
             }
         }
         if (xml.hasError()) {
@@ -590,6 +646,32 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+template <class T> std::u16string shortestText(T value) {
+    char text[64];
+    // Whole numbers as plain digits (no exponent); anything else in the fewest digits that read back as
+    // the same value.
+    const bool whole = std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < T(1e21);
+    const std::to_chars_result r =
+        whole ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+              : std::to_chars(text, text + sizeof text, value);
+    std::u16string out(text, r.ptr);
+    if (out == u"-0")
+        out = u"0";
+    return out;
+}
+
+} // namespace
+
+std::u16string exactNumberText(double value) {
+    return shortestText(value);
+}
+
+std::u16string exactNumberText(float value) {
+    return shortestText(value);
+}
 
 const OdbcDriverRule* driverRuleFor(const std::u16string& driverName) {
     for (const OdbcDriverRule& rule : kRules) {

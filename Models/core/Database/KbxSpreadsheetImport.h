@@ -90,7 +90,15 @@ struct TabularData {
     static constexpr std::size_t kMaxRows = 100000;
     std::vector<std::u16string> columnNames;
     std::vector<std::vector<std::u16string>> rows;
+    // What the read left out: rows after the first kMaxRows, and sheet rows without any value.
+    std::size_t rowsPastLimit = 0;
+    std::size_t blankRowsLeftOut = 0;
 };
+
+// A number as a cell text that keeps every digit: whole numbers as plain digits ("1234567", never
+// "1.23457e+06"), other values in the fewest digits that read back as the same number.
+std::u16string exactNumberText(double value);
+std::u16string exactNumberText(float value);
 
 class TabularSource {
 public:

@@ -1,6 +1,7 @@
 // A 100,000-record, 10-field CSV file (about 12 MB) imported into the database model, saved as a .kxdb file
 // and loaded again. Counters: the file sizes, and the heap the import and the load hold at their peak and
-// when done (counted by replacing operator new and delete), as multiples of the CSV file's size.
+// when done (counted by replacing operator new and delete), as multiples of the CSV file's size; the import
+// is to stay within 3 times the file at its peak.
 
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "TempRoot.h"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -414,9 +415,20 @@ DWORD CCommon::CancelPort() {
 }
 
 void CCommon::PwrMngPort(BOOL sleep) {
+    {
+        // A port asleep holds its open lock: a second sleep would wait for it forever, and a wake without a
+        // sleep would free a lock somebody else holds.
+        std::lock_guard lock(mxSync_);
+        if (asleep_ == (sleep != FALSE) || term_)
+            return;
+    }
     if (sleep)
         KBX_PLOG(LOG_DEBUG, u"[%s] Prepare to sleep.", szPortName.c_str());
     PwrMng(sleep);
+    {
+        std::lock_guard lock(mxSync_);
+        asleep_ = sleep != FALSE;
+    }
     if (!sleep)
         KBX_PLOG(LOG_DEBUG, u"[%s] Wake up.", szPortName.c_str());
 }
@@ -521,6 +533,15 @@ void CCommon::RequestAllCancel() {
 }
 
 void CCommon::StopThreads() {
+    // A port destroyed while asleep never wakes to give back its open lock, which the close and the
+    // threads ending here wait for.
+    bool asleep = false;
+    {
+        std::lock_guard lock(mxSync_);
+        asleep = std::exchange(asleep_, false);
+    }
+    if (asleep)
+        GiveGate(kOpenLock);
     RequestAllCancel();
     std::lock_guard delayLock(hCloseDelayLock_);
     if (closeDelayThread_.joinable())

@@ -140,6 +140,7 @@ private:
     bool gates_[kGates] = {};
     bool term_ = false;
     bool cancel_ = false;
+    bool asleep_ = false; // put to sleep by a power event: the port class holds kOpenLock
     bool activity_ = false;
     bool cancelCloseDelay_ = false;
     bool writeRunning_ = false;

@@ -97,5 +97,4 @@ private:
     std::mutex hPrintGate_;
     std::chrono::steady_clock::time_point dwLastSendTick_{};
     std::u16string portDataHost_;
-    bool sleepingHoldsOpenLock_ = false;
 };

@@ -103,6 +103,13 @@ TEST(SpreadsheetImportTest, NamesAreQuotedNeverPasted) {
         << "a path that could add a keyword is refused";
 }
 
+// Runs the script with the file's path as its argument, from a file beside it.
+void makeWithPython(const std::string& script, const fs::path& file) {
+    const fs::path py = file.parent_path() / (file.stem().string() + ".py");
+    kbxfiletest::writeText(py, script);
+    ASSERT_EQ(kbxfiletest::run("python3 '" + py.string() + "' '" + file.string() + "'"), 0);
+}
+
 // A workbook of two sheets written by Python's zipfile: shared and inline strings, a Boolean, numbers, an
 // empty header cell, and a second sheet of 30 columns.
 void writeWorkbook(const fs::path& file) {
@@ -152,9 +159,7 @@ void writeWorkbook(const fs::path& file) {
         cols30 +
         "</row></sheetData></worksheet>')\n"
         "z.close()\n";
-    const fs::path py = file.parent_path() / "make_workbook.py";
-    kbxfiletest::writeText(py, script);
-    ASSERT_EQ(kbxfiletest::run("python3 '" + py.string() + "' '" + file.string() + "'"), 0);
+    makeWithPython(script, file);
 }
 
 TEST(SpreadsheetImportTest, WorkbookReadNatively) {
@@ -225,6 +230,84 @@ TEST(SpreadsheetImportTest, CellsOfOneLongSharedStringKeepOnlyTheirOwnPart) {
         ASSERT_LE(data.rows[r][0].capacity(), 2 * TabularData::kMaxCellUnits) << "row " << r;
     }
     EXPECT_EQ(u8(data.rows[0][0].substr(0, 4)), "abab");
+}
+
+TEST(SpreadsheetImportTest, NumbersKeepEveryDigit) {
+    const struct {
+        double value;
+        const char* expected;
+    } rows[] = {
+        {1234567, "1234567"}, // "%g" gave 1.23457e+06
+        {4915112345678, "4915112345678"},
+        {-42, "-42"},
+        {-0.0, "0"},
+        {2.5, "2.5"},
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {123456789.125, "123456789.125"},
+        {1e-7, "1e-07"},
+        {1.5e300, "1.5e+300"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(u8(exactNumberText(r.value)), r.expected) << r.expected;
+    EXPECT_EQ(u8(exactNumberText(0.1f)), "0.1") << "a single-precision value in its own shortest digits";
+    EXPECT_EQ(u8(exactNumberText(16777216.0f)), "16777216");
+}
+
+// A sheet of a header and the given rows, each "<row ...>...</row>" text as it stands.
+void writeSheet(const fs::path& file, const std::string& rowsExpression) {
+    const std::string script =
+        "import zipfile,sys\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+        "z.writestr('xl/workbook.xml','<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/"
+        "2006/relationships\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>')\n"
+        "z.writestr('xl/_rels/workbook.xml.rels','<Relationships><Relationship Id=\"rId1\" "
+        "Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
+        "rows=" +
+        rowsExpression +
+        "\n"
+        "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData><row r=\"1\"><c r=\"A1\" "
+        "t=\"inlineStr\"><is><t>Id</t></is></c></row>'+rows+'</sheetData></worksheet>')\n"
+        "z.close()\n";
+    makeWithPython(script, file);
+}
+
+TEST(SpreadsheetImportTest, WorkbookRowsLeftOutAreCounted) {
+    kbxtest::TempRoot root;
+    const struct {
+        const char* what;
+        const char* rows; // a Python expression
+        std::size_t kept, pastLimit, blank;
+        const char* firstValue;
+    } cases[] = {
+        {"numbers as the sheet stores them",
+         "'<row r=\"2\"><c r=\"A2\"><v>1234567</v></c></row><row r=\"3\"><c "
+         "r=\"A3\"><v>4.915112345678E+12</v></c></row>'",
+         2, 0, 0, "1234567"},
+        {"a gap in the numbering and a row without values",
+         "'<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"5\"><c r=\"A5\"><v>2</v></c></row>"
+         "<row r=\"6\"><c r=\"A6\" s=\"0\"/></row><row r=\"7\"><c r=\"A7\"><v>3</v></c></row>'",
+         3, 0, 3, "1"},
+        {"three rows past the first 100,000, one of them blank",
+         "''.join('<row><c><v>%d</v></c></row>' % i for i in range(100003))+'<row/>'", 100000, 3, 1, "0"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const fs::path file = root.path() / ("sheet" + std::to_string(i) + ".xlsx");
+        writeSheet(file, cases[i].rows);
+        TabularData data;
+        std::u16string message;
+        ASSERT_EQ(
+            makeTabularSource(ImportSourceXlsx, kNativeWorkbookDriver, file)->readTable(u"S", data, message),
+            TabularResult::Ok)
+            << cases[i].what << ": " << u8(message);
+        ASSERT_EQ(data.rows.size(), cases[i].kept) << cases[i].what;
+        EXPECT_EQ(data.rowsPastLimit, cases[i].pastLimit) << cases[i].what;
+        EXPECT_EQ(data.blankRowsLeftOut, cases[i].blank) << cases[i].what;
+        EXPECT_EQ(u8(data.rows[0][0]), cases[i].firstValue) << cases[i].what;
+        if (i == 0) {
+            EXPECT_EQ(u8(data.rows[1][0]), "4915112345678") << "a phone number stored with an exponent";
+        }
+    }
 }
 
 TEST(SpreadsheetImportTest, DamagedWorkbooksAndBinaryWorkbooks) {
@@ -327,6 +410,70 @@ TEST_F(OdbcImportTest, SqliteTablesThroughTheDriverWithAHostileName) {
     EXPECT_EQ(session.loadTabular(file, message), TabularResult::Failed);
     EXPECT_FALSE(message.empty()) << "the driver's message is kept";
     EXPECT_TRUE(session.rows.empty()) << "a failed read empties the preview";
+}
+
+TEST_F(OdbcImportTest, NumbersAreReadAsNumbersAndRowsPastTheLimitCounted) {
+    const fs::path file = root.path() / "numbers.db";
+    execute(file,
+            {u"CREATE TABLE t (id INTEGER, amount REAL, phone DOUBLE, note TEXT)",
+             u"INSERT INTO t VALUES (4915112345678, 1234567.0, 4915112345678.0, '1.23457e+06'), "
+             u"(-3, 123456.789, 2.5, NULL)",
+             u"CREATE TABLE many (n INTEGER)",
+             u"INSERT INTO many WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
+             u"100002) SELECT x FROM c"});
+    std::unique_ptr<TabularSource> source = makeTabularSource(ImportSourceSqlite, u"SQLite3", file);
+    TabularData data;
+    std::u16string message;
+    ASSERT_EQ(source->readTable(u"t", data, message), TabularResult::Ok) << u8(message);
+    ASSERT_EQ(data.rows.size(), 2u);
+    EXPECT_EQ(u8(data.rows[0][0]), "4915112345678");
+    EXPECT_EQ(u8(data.rows[0][1]), "1234567") << "a whole REAL without a fraction or exponent";
+    EXPECT_EQ(u8(data.rows[0][2]), "4915112345678");
+    EXPECT_EQ(u8(data.rows[0][3]), "1.23457e+06") << "a text stays the text it is";
+    EXPECT_EQ(u8(data.rows[1][0]), "-3");
+    EXPECT_EQ(u8(data.rows[1][1]), "123456.789") << "\"%g\" gave 123457";
+    EXPECT_EQ(u8(data.rows[1][2]), "2.5");
+    EXPECT_EQ(u8(data.rows[1][3]), "") << "a null value";
+    EXPECT_EQ(data.rowsPastLimit, 0u);
+
+    ASSERT_EQ(source->readTable(u"many", data, message), TabularResult::Ok) << u8(message);
+    EXPECT_EQ(data.rows.size(), 100000u);
+    EXPECT_EQ(data.rowsPastLimit, 2u);
+    EXPECT_EQ(u8(data.rows.back()[0]), "100000");
+}
+
+// Access files through the MDBTools driver (odbc-mdbtools). No program here writes an Access file, so the
+// driver is met with a file that only bears the extension: it is offered, the file gets its kind, and the
+// driver's refusal comes back as a message.
+TEST(MdbToolsImportTest, AccessFilesAreOfferedAndTheDriversRefusalReported) {
+    const std::string driver = "/usr/lib/x86_64-linux-gnu/odbc/libmdbodbc.so";
+    if (!fs::exists(driver))
+        GTEST_SKIP() << "the MDBTools ODBC driver is not installed";
+    kbxtest::TempRoot root;
+    kbxfiletest::writeText(root.path() / "odbcinst.ini",
+                           "[MDBTools]\nDescription=MDBTools Driver\nDriver=" + driver + "\nFileUsage=1\n");
+    kbxfiletest::writeText(root.path() / "odbc.ini", "");
+    kbxfiletest::ScopedEnv sysIni("ODBCSYSINI", root.path().c_str());
+    kbxfiletest::ScopedEnv userIni("ODBCINI", (root.path() / "odbc.ini").c_str());
+
+    const std::vector<std::u16string> offered = importDriverNames(odbc::installedDriverNames());
+    ASSERT_NE(std::find(offered.begin(), offered.end(), u"MDBTools"), offered.end());
+    EXPECT_EQ(u8(driverFilePattern(u"MDBTools")), "*.mdb; *.accdb");
+    EXPECT_EQ(importKindFor(u"MDBTools", u"MDB"), ImportSourceMdb);
+    EXPECT_EQ(importKindFor(u"MDBTools", u"accdb"), ImportSourceAccdb);
+    EXPECT_EQ(importKindFor(u"MDBTools", u"xlsx"), ImportSourceNone);
+
+    const fs::path file = root.path() / "orders.mdb";
+    kbxfiletest::writeText(file, "not a Jet database, only its extension");
+    std::unique_ptr<TabularSource> source = makeTabularSource(ImportSourceMdb, u"MDBTools", file);
+    ASSERT_TRUE(source);
+    std::vector<std::u16string> names;
+    std::u16string message;
+    EXPECT_NE(source->readCatalog(names, message), TabularResult::Ok);
+    EXPECT_TRUE(names.empty());
+    TabularData data;
+    EXPECT_EQ(source->readTable(u"Orders", data, message), TabularResult::Failed);
+    EXPECT_FALSE(message.empty());
 }
 
 TEST_F(OdbcImportTest, AnEmptyDatabaseFileHasNoTable) {

@@ -68,6 +68,8 @@ protected:
                 return QStringLiteral("Too many records");
             case 11004:
                 return QStringLiteral("Texts cut");
+            case 11020:
+                return QStringLiteral("Left out: %d past the limit, %d blank");
             case 15405:
                 return QStringLiteral("The file cannot be opened.");
             default:
@@ -225,8 +227,8 @@ TEST_F(ImportDialogTest, MergeShowsTheFieldNameRowNeverSelected) {
     EXPECT_EQ(u8(current().records[0].values[1].get()), "v");
 }
 
-TEST_F(ImportDialogTest, WorkbookWrittenByPython) {
-    const fs::path file = documents() / "book.xlsx";
+// A one-sheet workbook written by Python's zipfile; sheetData is the sheet's rows as XML.
+void writeWorkbook(const fs::path& file, const fs::path& work, const std::string& sheetData) {
     fs::create_directories(file.parent_path());
     const std::string script =
         "import zipfile,sys\n"
@@ -236,16 +238,22 @@ TEST_F(ImportDialogTest, WorkbookWrittenByPython) {
         "workbook>')\n"
         "z.writestr('xl/_rels/workbook.xml.rels','<Relationships><Relationship Id=\"rId1\" "
         "Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
-        "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData><row><c r=\"A1\" "
-        "t=\"inlineStr\"><is><t>Name"
-        "</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Qty</t></is></c></row><row><c r=\"A2\" "
-        "t=\"inlineStr\">"
-        "<is><t>Tee</t></is></c><c r=\"B2\"><v>3</v></c></row></sheetData></worksheet>')\n"
+        "z.writestr('xl/worksheets/sheet1.xml','<worksheet><sheetData>" +
+        sheetData +
+        "</sheetData></worksheet>')\n"
         "z.close()\n";
-    writeFile(root.path() / "book.py", script);
-    ASSERT_EQ(
-        std::system(("python3 '" + (root.path() / "book.py").string() + "' '" + file.string() + "'").c_str()),
-        0);
+    writeFile(work / "book.py", script);
+    ASSERT_EQ(std::system(("python3 '" + (work / "book.py").string() + "' '" + file.string() + "'").c_str()),
+              0);
+}
+
+TEST_F(ImportDialogTest, WorkbookWrittenByPython) {
+    const fs::path file = documents() / "book.xlsx";
+    writeWorkbook(
+        file, root.path(),
+        "<row><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c><c r=\"B1\" "
+        "t=\"inlineStr\"><is><t>Qty</t></is></c></row><row><c r=\"A2\" t=\"inlineStr\"><is><t>Tee</t>"
+        "</is></c><c r=\"B2\"><v>3</v></c></row>");
     chooseFile(file, QString::fromUtf16(kNativeWorkbookDriver));
     CDBCooperationDlg dialog;
     ASSERT_TRUE(dialog.OpenImportFile());
@@ -259,6 +267,27 @@ TEST_F(ImportDialogTest, WorkbookWrittenByPython) {
     ASSERT_EQ(current().records.size(), 1u);
     EXPECT_EQ(u8(current().table.fieldNames[1].get()), "Qty");
     EXPECT_EQ(u8(current().records[0].values[1].get()), "3");
+}
+
+TEST_F(ImportDialogTest, BlankSheetRowsLeftOutAreReported) {
+    const fs::path file = documents() / "gaps.xlsx";
+    writeWorkbook(file, root.path(),
+                  "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Phone</t></is></c></row><row r=\"2\"><c "
+                  "r=\"A2\"><v>4915112345678</v></c></row><row r=\"5\"><c r=\"A5\"><v>1234567</v></c></row>");
+    chooseFile(file, QString::fromUtf16(kNativeWorkbookDriver));
+    CDBCooperationDlg dialog;
+    ASSERT_TRUE(dialog.OpenImportFile());
+    ASSERT_TRUE(dialog.OnInitDialog());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Left out: 0 past the limit, 2 blank"));
+    EXPECT_EQ(messages[0].style, dbimport::kIconInformation);
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 3) << "the column name, then the two rows with values";
+    control<QCheckBox>(dialog, CDBCooperationDlg::IdFirstLine)->click();
+    control<QPushButton>(dialog, CDBCooperationDlg::IdSelectAll)->click();
+    control<QPushButton>(dialog, CDBCooperationDlg::IdOk)->click();
+    ASSERT_EQ(current().records.size(), 2u);
+    EXPECT_EQ(u8(current().records[0].values[0].get()), "4915112345678");
+    EXPECT_EQ(u8(current().records[1].values[0].get()), "1234567");
 }
 
 TEST_F(ImportDialogTest, BinaryWorkbooksAreRefused) {

@@ -63,8 +63,8 @@ void checkRoundTrip(const CsvRecords& split) {
 std::vector<std::u16string> valuesOf(const DatabaseSet& set) {
     std::vector<std::u16string> out;
     for (const DatabaseRecord& record : set.databases.at(0).records)
-        for (const OwnedWideString& value : record.values)
-            out.push_back(value.str());
+        for (std::size_t f = 0; f < record.values.size(); ++f)
+            out.push_back(record.values[f].str());
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "sdk/service/port/PortClasses.h"
 
 #include "FakeSerialPrinter.h"
+#include "FinishesWithin.h"
 #include "TempRoot.h"
 #include "platform/registry/Registry.h"
 #include "platform/serial/SerialLine.h"
@@ -156,6 +157,16 @@ TEST_F(ComPortTest, WritesReadsAndFollowsTheSettingsOfAnOpenPort) {
 
     EXPECT_EQ(pfnResetPort(h), ERROR_SUCCESS) << "a break on the line";
     EXPECT_EQ(pfnClosePort(h), ERROR_SUCCESS);
+}
+
+TEST_F(ComPortTest, APortAsleepIsTornDownWithoutWaitingForItsWake) {
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0, u"COM7", &h), ERROR_SUCCESS);
+    kbxtest::finishWithin(5000ms, "sleeping twice", [] {
+        pfnPowerManagement(1);
+        pfnPowerManagement(1);
+    });
+    kbxtest::finishWithin(5000ms, "the teardown of a sleeping port", [] { pfnTerminatePorts(); });
 }
 
 TEST_F(ComPortTest, APortWithoutItsDeviceIsOfflineAndWritesFail) {

@@ -6,6 +6,7 @@
 #include "sdk/service/port/Globals.h"
 #include "sdk/service/port/PortClasses.h"
 
+#include "FinishesWithin.h"
 #include "TempRoot.h"
 #include "platform/registry/Registry.h"
 #include "platform/usb/UsbPrinter.h"
@@ -160,6 +161,21 @@ TEST_F(UsbPort, PrintersGetPortNumbersAndWritesGoOutInChunks) {
     std::this_thread::sleep_for(700ms);
     EXPECT_GT(second_->closes.load(), closes);
     EXPECT_EQ(second_->opens.load(), second_->closes.load());
+}
+
+TEST_F(UsbPort, APortAsleepWakesOnceAndIsTornDownWithoutWaitingForItsWake) {
+    platform::usbPortNumber(first_->identity);
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0, u"USB001", &h), ERROR_SUCCESS);
+    kbxtest::finishWithin(5000ms, "a sleep, a wake and two sleeps", [] {
+        pfnPowerManagement(1);
+        pfnPowerManagement(0);
+        pfnPowerManagement(0);
+        pfnPowerManagement(1);
+        pfnPowerManagement(1);
+    });
+    EXPECT_EQ(first_->opens.load(), first_->closes.load()) << "asleep, the device is closed";
+    kbxtest::finishWithin(5000ms, "the teardown of a sleeping port", [] { pfnTerminatePorts(); });
 }
 
 TEST_F(UsbPort, ReadsComeInMultiplesOf64Bytes) {
