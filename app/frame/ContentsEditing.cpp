@@ -1,5 +1,6 @@
 #include "app/frame/ContentsEditing.h"
 
+#include "Models/core/Label/LabelObject/KbxFrameLabelObject.h"
 #include "app/commands/CCommandHistory.h"
 #include "app/commands/EditCommands.h"
 #include "app/editing/ObjectContents.h"
@@ -30,8 +31,12 @@ public:
     }
     void changeFrame(LabelObject* object, const std::u16string& oldName,
                      const std::u16string& newName) override {
-        // The first keeps the old name for undo, the second carries the change.
+        // The first keeps the old name for undo, the second carries the change: each takes the name the
+        // object holds when it is added, so the new name goes in between.
         add(new CCmdChangeFrameContents(document_, object, oldName.c_str()));
+        if (auto* frame = dynamic_cast<FrameLabelObject*>(object))
+            if (DecoProperty* property = frame->kindProperty())
+                property->frameName.assign(newName.c_str());
         add(new CCmdChangeFrameContents(document_, object, newName.c_str()));
     }
     void updateFormatToolBar() override {
