@@ -4,6 +4,7 @@
 #include "app/commands/CCommandHistory.h"
 #include "app/commands/EditCommands.h"
 #include "app/editing/ObjectContents.h"
+#include "app/editing/property/ObjectControllerTable.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
 #include "app/render/CWinLabelObject.h"
@@ -77,8 +78,9 @@ void installContentsEditing(CKBXDoc* (*activeDocument)()) {
         return;
     }
     setContentsRecorderSource(&activeRecorder);
+    InstallObjectContentsOperations();
     CKBXView::setCreateStep([](std::int32_t kind, const std::vector<LabelObject*>& objects) {
-        const ObjectContentsEntry* entry = FindObjectContents(kind);
+        const ObjectControllerEntry* entry = FindObjectController(kind);
         if (!entry || !entry->create || objects.empty())
             return 1;
         if (!entry->create(objects.front()))
@@ -89,7 +91,7 @@ void installContentsEditing(CKBXDoc* (*activeDocument)()) {
         return 1;
     });
     CKBXView::setEditContentsStep([](std::int32_t kind, const std::vector<LabelObject*>& objects) {
-        const ObjectContentsEntry* entry = FindObjectContents(kind);
+        const ObjectControllerEntry* entry = FindObjectController(kind);
         if (!entry || !entry->editContents || objects.empty())
             return 0;
         return entry->editContents(objects.front()) ? 1 : 0;

@@ -13,10 +13,12 @@
 #include "app/editing/CFrameDlg.h"
 #include "app/editing/CPictureDlg.h"
 #include "app/editing/EditingMessage.h"
+#include "app/editing/ObjectContents.h"
 #include "app/editing/property/CBarcodeEditDlg.h"
 #include "app/editing/property/CMyComboBox.h"
 #include "app/editing/property/CMyRichEditCtrl.h"
 #include "app/editing/property/ModalRun.h"
+#include "app/editing/property/ObjectControllerTable.h"
 #include "platform/paths/KnownFolders.h"
 #include "tests/app/editing/EditingTestSupport.h"
 
@@ -87,6 +89,29 @@ protected:
 
     std::vector<QString> editingBoxes;
 };
+
+// The started application's controller table carries every kind's create and edit-contents operation.
+TEST_F(ObjectContentsTest, TheControllerTableHoldsTheContentsOperations) {
+    using Op = bool (*)(LabelObject*);
+    const struct {
+        std::int32_t kind;
+        Op create, editContents;
+    } rows[] = {
+        {LabelObjectKind::Text, nullptr, nullptr},
+        {LabelObjectKind::DateTime, nullptr, &EditDateTimeObjectContents},
+        {LabelObjectKind::Picture, &CreatePictureObject, &ChangePictureObjectContents},
+        {LabelObjectKind::Barcode, &CreateBarcodeObject, &EditBarcodeObjectContents},
+        {LabelObjectKind::Illust, nullptr, &EditDrawingObjectContents},
+        {LabelObjectKind::Frame, &CreateFrameObject, &ChangeFrameObjectContents},
+        {LabelObjectKind::Address, &CreateAddressObject, &EditAddressObjectContents},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const ObjectControllerEntry* entry = FindObjectController(rows[i].kind);
+        ASSERT_NE(entry, nullptr) << "row " << i;
+        EXPECT_EQ(entry->create, rows[i].create) << "row " << i;
+        EXPECT_EQ(entry->editContents, rows[i].editContents) << "row " << i;
+    }
+}
 
 TEST_F(ObjectContentsTest, APictureFromTheClipboardStoresGrayPixelsAndNoPath) {
     QImage image(40, 20, QImage::Format_RGB32);
