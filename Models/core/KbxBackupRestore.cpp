@@ -205,6 +205,8 @@ std::uint32_t createBackupFile(const char16_t* target, std::uint32_t parts, cons
     if (!getTempWorkFolder(work)) {
         result = kbx::kResultFailure;
         KBX_LOG_ERR(kBackupFailed, u"", 0x20001036);
+        // The backup goes on, staged in the temporary folder itself.
+        work = platform::knownFolderWindowsPath(platform::KnownFolder::Temp);
     }
     const bool staged =
         !work.empty() && kbxpaths::createUniqueFolder(work, root) && makeFolder(join(root, u"Contents"));

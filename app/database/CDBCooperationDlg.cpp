@@ -7,6 +7,7 @@
 #include "Models/Common/win/KbxFileManager.h"
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "Models/core/Database/KbxOdbc.h"
+#include "Models/core/KbxAppSettingManager.h"
 #include "applog/Kbx6log.h"
 #include "platform/paths/KnownFolders.h"
 
@@ -32,6 +33,8 @@ constexpr int kStringAnsi = 10222;
 constexpr int kStringUtf8 = 10223;
 constexpr int kStringGeneral = 10203;
 constexpr int kStringGeneralFieldBase = 10224;
+constexpr int kStringAddress = 10204;
+constexpr int kStringAddressFieldBase = 10246;
 constexpr int kStringTooManyRecords = 11003;
 constexpr int kStringTextCut = 11004;
 constexpr int kStringRowsLeftOut = 11020;
@@ -93,13 +96,22 @@ DestinationSources defaultSources(QWidget* owner) {
     for (int f = 0; f < 22; ++f)
         sources.generalFieldNames[static_cast<std::size_t>(f)] =
             dbui::text(kStringGeneralFieldBase + f + 1).toStdU16String();
-    // The delivered general database counts as held when it reads.
-    DatabaseManager* manager = DatabaseManager::GetInstance();
-    DatabaseSet general;
-    const std::u16string path = sources.settingsDatabaseFolder + u"\\KXCDefaultGeneral.kxdb";
-    if (manager && manager->loadDatabaseFile(path.c_str(), &general) == 0 && general.firstDatabase()) {
-        sources.generalHeld = true;
-        sources.generalRecords = static_cast<std::int32_t>(general.firstDatabase()->records.size());
+    sources.addressName = dialogText(kStringAddress, owner).toStdU16String();
+    for (int f = 0; f < 22; ++f)
+        sources.addressFieldNames[static_cast<std::size_t>(f)] =
+            dbui::text(kStringAddressFieldBase + f + 1).toStdU16String();
+    // The two templates are offered while the settings hold their default databases.
+    if (AppSettingManager* settings = AppSettingManager::existingInstance()) {
+        if (const Database* general =
+                settings->generalDatabase ? settings->generalDatabase->firstDatabase() : nullptr) {
+            sources.generalHeld = true;
+            sources.generalRecords = static_cast<std::int32_t>(general->records.size());
+        }
+        if (const Database* address =
+                settings->addressDatabase ? settings->addressDatabase->firstDatabase() : nullptr) {
+            sources.addressHeld = true;
+            sources.addressRecords = static_cast<std::int32_t>(address->records.size());
+        }
     }
     return sources;
 }
@@ -239,7 +251,7 @@ bool CDBCooperationDlg::OpenImportFile() {
     const TabularResult catalog = session_.readCatalog(native, message);
     if (catalog == TabularResult::NotSupported) {
         // Binary workbooks have no reader here: said plainly, the dialog is not opened.
-        dbimport::showMessage(nullptr, QString::fromStdU16String(message), dbimport::kIconWarning);
+        dbimport::showMessage(nullptr, dbui::text(dbui::kBinaryWorkbookRefused), dbimport::kIconWarning);
         return false;
     }
     if (catalog != TabularResult::Ok) {
@@ -350,7 +362,9 @@ bool CDBCooperationDlg::LoadImportFile() {
                                : native,
                 message);
             loaded = result == TabularResult::Ok;
-            if (!loaded)
+            if (result == TabularResult::NotSupported)
+                dbimport::showMessage(this, dbui::text(dbui::kBinaryWorkbookRefused), dbimport::kIconWarning);
+            else if (!loaded)
                 reportDatabaseError(message.empty() ? u"No sheet or table was found" : message, this);
             else if (session_.rowsPastLimit > 0 || session_.blankRowsLeftOut > 0)
                 reportRowsLeftOut();

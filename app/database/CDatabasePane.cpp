@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int kStringSearchCaption = 10208;
-constexpr int kStringDatabaseFilter = 10221;
+constexpr int kStringDatabaseFilter = 10212;
 constexpr std::uint32_t kIconNone = 0x00, kOkCancel = 0x01;
 constexpr int kIdOk = 1;
 constexpr int kFieldCount = 22;

@@ -18,6 +18,8 @@ struct TextRow {
 constexpr TextRow kTexts[] = {
     {kDeleteRecordsQuestion, u"Delete the selected records?"},
     {kSearchEnded, u"The search has reached the last record."},
+    {kBinaryWorkbookRefused, u"Binary workbooks (.xls, .xlsb) are not supported. Save the workbook as .xlsx "
+                             u"or CSV and import that file."},
 };
 
 TextHook& textHook() {

@@ -12,6 +12,7 @@ namespace dbui {
 
 inline constexpr int kDeleteRecordsQuestion = 10210;
 inline constexpr int kSearchEnded = 10211;
+inline constexpr int kBinaryWorkbookRefused = 11030;
 inline constexpr int kStringMissing = 15405; // from the language library only
 inline constexpr int kProductName = 15523;   // from the language library only
 // Field n's drag badge is image kFieldImageFirst + n - 1 (42 x 32).

@@ -1,11 +1,11 @@
 #include "ImportDialogHooks.h"
 
 #include "DatabaseUiText.h"
+#include "app/widgets/Win32MessageBox.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QMenu>
-#include <QMessageBox>
 
 namespace dbimport {
 namespace {
@@ -42,11 +42,8 @@ void setMenuHook(MenuHook hook) {
 int showMessage(QWidget* owner, const QString& text, std::uint32_t style) {
     if (messageHook())
         return messageHook()(owner, text, style);
-    const QMessageBox::Icon icon = (style & 0xF0) == kIconError     ? QMessageBox::Critical
-                                   : (style & 0xF0) == kIconWarning ? QMessageBox::Warning
-                                                                    : QMessageBox::Information;
-    QMessageBox box(icon, dbui::text(dbui::kProductName), text, QMessageBox::Ok, owner);
-    box.exec();
+    // The import's boxes are plain OK boxes; only their icon varies.
+    showWin32MessageBox(owner, text, dbui::text(dbui::kProductName), style & 0xF0);
     return 1;
 }
 

@@ -1,8 +1,7 @@
 #include "EditingMessage.h"
 
 #include "EditingText.h"
-
-#include <QMessageBox>
+#include "app/widgets/Win32MessageBox.h"
 
 #include <utility>
 
@@ -29,24 +28,7 @@ int showMessageText(unsigned flags, QWidget* owner, unsigned type, const QString
     QString caption = text(kProductName);
     if (caption.isEmpty())
         caption = QStringLiteral("Kabrix Didovav");
-    QMessageBox box(owner);
-    box.setWindowTitle(caption);
-    box.setText(message);
-    switch (type & 0xF0) {
-    case kMbIconError:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case kMbIconWarning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case kMbIconInformation:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        break;
-    }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    showWin32MessageBox(owner, message, caption, type & 0xF0u);
     return kIdOk;
 }
 

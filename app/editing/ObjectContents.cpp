@@ -329,18 +329,11 @@ bool EditAddressObjectContents(LabelObject* object) {
     return true;
 }
 
-const ObjectContentsEntry* FindObjectContents(std::int32_t kind) {
-    static const ObjectContentsEntry kTable[] = {
-        {LabelObjectKind::Text, nullptr, nullptr},
-        {LabelObjectKind::DateTime, nullptr, &EditDateTimeObjectContents},
-        {LabelObjectKind::Picture, &CreatePictureObject, &ChangePictureObjectContents},
-        {LabelObjectKind::Barcode, &CreateBarcodeObject, &EditBarcodeObjectContents},
-        {LabelObjectKind::Illust, nullptr, &EditDrawingObjectContents},
-        {LabelObjectKind::Frame, &CreateFrameObject, &ChangeFrameObjectContents},
-        {LabelObjectKind::Address, &CreateAddressObject, &EditAddressObjectContents},
-    };
-    for (const ObjectContentsEntry& entry : kTable)
-        if (entry.kind == kind)
-            return &entry;
-    return nullptr;
+void InstallObjectContentsOperations() {
+    SetObjectContentsOperations(LabelObjectKind::DateTime, nullptr, &EditDateTimeObjectContents);
+    SetObjectContentsOperations(LabelObjectKind::Picture, &CreatePictureObject, &ChangePictureObjectContents);
+    SetObjectContentsOperations(LabelObjectKind::Barcode, &CreateBarcodeObject, &EditBarcodeObjectContents);
+    SetObjectContentsOperations(LabelObjectKind::Illust, nullptr, &EditDrawingObjectContents);
+    SetObjectContentsOperations(LabelObjectKind::Frame, &CreateFrameObject, &ChangeFrameObjectContents);
+    SetObjectContentsOperations(LabelObjectKind::Address, &CreateAddressObject, &EditAddressObjectContents);
 }

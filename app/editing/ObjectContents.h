@@ -54,10 +54,6 @@ bool GetPictureImage(PictureSourceData& data);
 // The select-frame dialog on a file name: true when the user chose a frame.
 bool GetFrameFilePath(std::u16string& fileName);
 
-// Per object kind: the create operation (null: the kind needs no contents) and the edit-contents one.
-struct ObjectContentsEntry {
-    std::int32_t kind;
-    bool (*create)(LabelObject* object);
-    bool (*editContents)(LabelObject* object);
-};
-const ObjectContentsEntry* FindObjectContents(std::int32_t kind);
+// Puts the create and edit-contents operations of each kind into the object controller table (a kind that
+// needs no contents keeps a null create operation).
+void InstallObjectContentsOperations();

@@ -462,10 +462,11 @@ void CKBXView::paintEvent(QPaintEvent*) {
     renderBuffer();
     QPainter painter(viewport());
     painter.drawImage(QPoint(0, 0), buffer_, QRect(QPoint(scrollX(), scrollY()), viewport()->size()));
-    // The texts that did not fit are told about once the paint is over.
-    if (m_pFrame && m_bCheckTextFit == 1)
-        QTimer::singleShot(0, m_pFrame,
-                           [frame = m_pFrame, focus = QPointer<QWidget>(QApplication::focusWidget())] {
-                               frame->OnCheckTextFit(focus.data());
-                           });
+    // The texts that did not fit are told about once the paint is over; while the view has the focus the
+    // check also runs without a request, and then drops the overflow marks.
+    QWidget* focus = QApplication::focusWidget();
+    if (m_pFrame && (m_bCheckTextFit == 1 || (focus && (focus == this || focus == viewport()))))
+        QTimer::singleShot(0, m_pFrame, [frame = m_pFrame, focus = QPointer<QWidget>(focus)] {
+            frame->OnCheckTextFit(focus.data());
+        });
 }

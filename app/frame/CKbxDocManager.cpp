@@ -69,7 +69,6 @@ bool CKbxDocManager::DoPromptFileName(std::u16string& path, std::uint32_t titleI
         const std::u16string missing = resourceString(kStringFileCannotOpen).toStdU16String();
         ShowMessageText(1, nullptr, mb::ICONERROR, missing.c_str());
     }
-    (void)title; // the file dialog seam carries no title
     const std::size_t cut = path.find_last_of(u"\\/");
     const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
     std::u16string start = myLabelsFolder();
@@ -81,7 +80,7 @@ bool CKbxDocManager::DoPromptFileName(std::u16string& path, std::uint32_t titleI
     start += name;
     std::u16string chosen = start;
     const QString filter = QStringLiteral("Label File (*.kx)");
-    if (!PromptForFile(frame(), chosen, true, filter)) {
+    if (!PromptForFile(frame(), chosen, true, filter, QString::fromStdU16String(title))) {
         kbxlog::info(u"Save Label:Cancel:Click");
         return false;
     }

@@ -11,6 +11,7 @@
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
 #include "app/frame/CKbxObjectListCtrl.h"
+#include "app/frame/CMFCToolBarsCustomizeDialog.h"
 #include "app/frame/CMyToolTipCtrl.h"
 #include "app/frame/CNavigationBar.h"
 #include "app/frame/CObjManagementPane.h"
@@ -173,6 +174,7 @@ CMainFrame::CMainFrame(CKBXDoc* document) : document_(document) {
         onUpdate(row.command, [this, id = row.command](CommandUI& ui) { ui.SetCheck(barShown(id) ? 1 : 0); });
     }
     registerOptionCommands();
+    onCommand(kCustomizeCommand, [this] { (new CMFCToolBarsCustomizeDialog(this, true))->show(); });
     // The view's update decides whether the font boxes are enabled; their choices come as the toolbar's
     // notifications.
     onCommand(kFontNameBox, [] {});

@@ -46,6 +46,7 @@ public:
                                    kObjectPane = 34101, kDatabasePane = 34103, kStatusBar = 59393;
     static constexpr std::uint32_t kZoomCombo = 40502, kFontNameBox = 40500, kFontSizeBox = 40501;
     static constexpr std::uint32_t kDrawingButton = 33403;
+    static constexpr std::uint32_t kCustomizeCommand = 34104;
     static constexpr std::uint32_t kRecentLabelFirst = 48000, kRecentTemplateFirst = 48050,
                                    kRecentLabelTypeFirst = 48100;
 

@@ -38,7 +38,7 @@ namespace {
 
 constexpr std::uint32_t kStringSaveDatabase = 10220;
 constexpr std::uint32_t kStringDatabaseVersion = 10209;
-constexpr std::uint32_t kStringDatabaseFilter = 10221;
+constexpr std::uint32_t kStringDatabaseFilter = 10212;
 constexpr std::uint32_t kStringSaveLabel = 15538;
 constexpr std::uint32_t kStringCannotSave = 11009;
 constexpr std::uint32_t kStringTextDoesNotFit = 15900;

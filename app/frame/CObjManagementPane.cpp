@@ -67,7 +67,7 @@ CObjManagementPane::CObjManagementPane(const QString& title, QWidget* parent) : 
     const QImage strip = maskedResourceImage(kKindIcons);
     for (int i = 0; i < 11; ++i)
         icons_[i] = strip.isNull() ? QImage() : strip.copy(i * kIconSize, 0, kIconSize, kIconSize);
-    marker_ = maskedResourceImage(kDefaultMarker);
+    marker_ = iconCellImage(maskedResourceImage(kDefaultMarker), 0);
     list_ = new CKbxObjectListCtrl(this, this);
     setWidget(list_);
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {

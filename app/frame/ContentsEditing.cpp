@@ -1,8 +1,10 @@
 #include "app/frame/ContentsEditing.h"
 
+#include "Models/core/Label/LabelObject/KbxFrameLabelObject.h"
 #include "app/commands/CCommandHistory.h"
 #include "app/commands/EditCommands.h"
 #include "app/editing/ObjectContents.h"
+#include "app/editing/property/ObjectControllerTable.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
 #include "app/render/CWinLabelObject.h"
@@ -30,8 +32,12 @@ public:
     }
     void changeFrame(LabelObject* object, const std::u16string& oldName,
                      const std::u16string& newName) override {
-        // The first keeps the old name for undo, the second carries the change.
+        // The first keeps the old name for undo, the second carries the change: each takes the name the
+        // object holds when it is added, so the new name goes in between.
         add(new CCmdChangeFrameContents(document_, object, oldName.c_str()));
+        if (auto* frame = dynamic_cast<FrameLabelObject*>(object))
+            if (DecoProperty* property = frame->kindProperty())
+                property->frameName.assign(newName.c_str());
         add(new CCmdChangeFrameContents(document_, object, newName.c_str()));
     }
     void updateFormatToolBar() override {
@@ -72,8 +78,9 @@ void installContentsEditing(CKBXDoc* (*activeDocument)()) {
         return;
     }
     setContentsRecorderSource(&activeRecorder);
+    InstallObjectContentsOperations();
     CKBXView::setCreateStep([](std::int32_t kind, const std::vector<LabelObject*>& objects) {
-        const ObjectContentsEntry* entry = FindObjectContents(kind);
+        const ObjectControllerEntry* entry = FindObjectController(kind);
         if (!entry || !entry->create || objects.empty())
             return 1;
         if (!entry->create(objects.front()))
@@ -84,7 +91,7 @@ void installContentsEditing(CKBXDoc* (*activeDocument)()) {
         return 1;
     });
     CKBXView::setEditContentsStep([](std::int32_t kind, const std::vector<LabelObject*>& objects) {
-        const ObjectContentsEntry* entry = FindObjectContents(kind);
+        const ObjectControllerEntry* entry = FindObjectController(kind);
         if (!entry || !entry->editContents || objects.empty())
             return 0;
         return entry->editContents(objects.front()) ? 1 : 0;

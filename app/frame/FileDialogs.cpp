@@ -8,8 +8,8 @@
 #include <QRegularExpression>
 
 namespace {
-FilePromptProvider& provider() {
-    static FilePromptProvider installed;
+TitledFilePromptProvider& provider() {
+    static TitledFilePromptProvider installed;
     return installed;
 }
 OpenFilesPromptProvider& filesProvider() {
@@ -53,16 +53,28 @@ QString dialogStartOf(const std::u16string& path) {
 }
 
 void setFilePromptProvider(FilePromptProvider installed) {
+    if (!installed) {
+        provider() = {};
+        return;
+    }
+    provider() = [installed = std::move(installed)](QWidget* owner, std::u16string& path, bool save,
+                                                    const QString& filter, const QString&) {
+        return installed(owner, path, save, filter);
+    };
+}
+
+void setTitledFilePromptProvider(TitledFilePromptProvider installed) {
     provider() = std::move(installed);
 }
 
-bool PromptForFile(QWidget* owner, std::u16string& path, bool save, const QString& filter) {
+bool PromptForFile(QWidget* owner, std::u16string& path, bool save, const QString& filter,
+                   const QString& title) {
     if (provider())
-        return provider()(owner, path, save, filter);
+        return provider()(owner, path, save, filter, title);
     const QString start = dialogStartOf(path);
     const QString filters = dialogFilterOf(filter);
-    const QString chosen = save ? QFileDialog::getSaveFileName(owner, QString(), start, filters)
-                                : QFileDialog::getOpenFileName(owner, QString(), start, filters);
+    const QString chosen = save ? QFileDialog::getSaveFileName(owner, title, start, filters)
+                                : QFileDialog::getOpenFileName(owner, title, start, filters);
     if (chosen.isEmpty())
         return false;
     path = chosen.toStdU16String();

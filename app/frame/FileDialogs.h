@@ -13,9 +13,14 @@ class QWidget;
 // path: in, the name or folder to start from; out, the chosen file. False when the user cancelled.
 using FilePromptProvider =
     std::function<bool(QWidget* owner, std::u16string& path, bool save, const QString& filter)>;
+// The same with the dialog's title.
+using TitledFilePromptProvider = std::function<bool(QWidget* owner, std::u16string& path, bool save,
+                                                    const QString& filter, const QString& title)>;
 // Installs a provider (empty: the default dialog again).
 void setFilePromptProvider(FilePromptProvider provider);
-bool PromptForFile(QWidget* owner, std::u16string& path, bool save, const QString& filter = QString());
+void setTitledFilePromptProvider(TitledFilePromptProvider provider);
+bool PromptForFile(QWidget* owner, std::u16string& path, bool save, const QString& filter = QString(),
+                   const QString& title = QString());
 
 // What the default dialog is given. Filters come as "Name|*.a;*.b|Name|*.c||"; the dialog takes
 // "Name (*.a *.b);;Name (*.c)" ("*.*" becomes "*", as a Linux name need not have a dot). Text without a bar

@@ -5,25 +5,14 @@
 //
 // A null owner means the main window (a box of the application never stands alone behind it).
 
+#include "app/widgets/Win32MessageBox.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 
 class QWidget;
-
-namespace mb {
-// Buttons.
-inline constexpr std::uint32_t OK = 0x0, OKCANCEL = 0x1, ABORTRETRYIGNORE = 0x2, YESNOCANCEL = 0x3,
-                               YESNO = 0x4, RETRYCANCEL = 0x5, TypeMask = 0xF;
-// Icons.
-inline constexpr std::uint32_t ICONERROR = 0x10, ICONQUESTION = 0x20, ICONWARNING = 0x30,
-                               ICONINFORMATION = 0x40, IconMask = 0xF0;
-// Default button.
-inline constexpr std::uint32_t DEFBUTTON1 = 0x0, DEFBUTTON2 = 0x100, DEFBUTTON3 = 0x200, DefMask = 0xF00;
-// Results.
-inline constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
-} // namespace mb
 
 // String ids of the boxes.
 inline constexpr std::uint32_t kStringProductName = 15523;

@@ -12,13 +12,16 @@
 #include "app/editing/property/PropertyEditCommand.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
+#include "app/render/CWinLabelObject.h"
 #include "app/render/UImage.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <cstdlib>
 
 #include <memory>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -65,9 +68,90 @@ private:
     std::unique_ptr<PropertyEditCommand> command_;
 };
 
+// The kind's apply command for an object's new property record; null for a kind that has none here (the
+// text's runs and the group's members need the whole-state step below).
+CCommand* applyCommandFor(CKBXDoc& document, LabelObject* object, const CommonProperty& property) {
+    const auto make = [&](auto* typed, auto tag) -> CCommand* {
+        using Command = typename decltype(tag)::type;
+        return typed ? new Command(&document, object, *typed) : nullptr;
+    };
+    switch (object->getObjectKind()) {
+    case LabelObjectKind::DateTime:
+        return make(dynamic_cast<const DateTimeProperty*>(&property),
+                    std::type_identity<CCmdApplyDateTimeProperty>{});
+    case LabelObjectKind::Picture:
+        return make(dynamic_cast<const PictureProperty*>(&property),
+                    std::type_identity<CCmdApplyPictureProperty>{});
+    case LabelObjectKind::Barcode:
+        return make(dynamic_cast<const BarcodeProperty*>(&property),
+                    std::type_identity<CCmdApplyBarcodeProperty>{});
+    case LabelObjectKind::Illust:
+        return make(dynamic_cast<const IllustProperty*>(&property),
+                    std::type_identity<CCmdApplyIllustProperty>{});
+    case LabelObjectKind::Frame:
+        return make(dynamic_cast<const DecoProperty*>(&property),
+                    std::type_identity<CCmdApplyFrameProperty>{});
+    case LabelObjectKind::Address:
+        return make(dynamic_cast<const AddressProperty*>(&property),
+                    std::type_identity<CCmdApplyAddressProperty>{});
+    default:
+        return nullptr;
+    }
+}
+
+// The dialog's steps as the kind's apply commands, turns and moves in one undo group; false (nothing done)
+// when a step's kind has no apply command.
+bool recordAsApplyCommands(CKBXDoc& document, CCommandHistory& history, const PropertyEditCommand& command) {
+    std::vector<RefPtr<CCommand>> applies;
+    for (const PropertyEditCommand::Step& step : command.steps()) {
+        if (!step.property) {
+            applies.emplace_back();
+            continue;
+        }
+        CCommand* apply = applyCommandFor(document, step.object.get(), *step.property);
+        if (!apply)
+            return false;
+        applies.push_back(RefPtr<CCommand>::adopt(apply));
+    }
+    // Inside the group of the event that ran the dialog, when there is one (the picture's new contents are
+    // already in it).
+    const bool ownGroup = !history.IsGroupOpen();
+    if (ownGroup)
+        history.BeginGroup();
+    for (std::size_t i = 0; i < command.steps().size(); ++i) {
+        const PropertyEditCommand::Step& step = command.steps()[i];
+        LabelObject* object = step.object.get();
+        if (applies[i]) {
+            history.AddCommand(applies[i].get());
+            // The address and date-time commands leave the first drawing to the dialog.
+            const std::int32_t kind = object->getObjectKind();
+            if (kind == LabelObjectKind::Address || kind == LabelObjectKind::DateTime)
+                if (CWinLabelObject* drawing = CWinLabelObject::from(object))
+                    drawing->UpdateContents();
+        }
+        const auto add = [&history](CCommand* made) {
+            history.AddCommand(made);
+            made->release();
+        };
+        if (step.rotate)
+            add(new CCmdRotation(&document, object, step.rotation));
+        if (step.move)
+            add(new CCmdMove(&document, object, step.x, step.y, 1.0f, 1));
+    }
+    if (ownGroup)
+        history.EndGroup();
+    return true;
+}
+
 void DocumentPropertyEditor::Record(std::unique_ptr<PropertyEditCommand> command) {
     if (!command || command->empty())
         return;
+    if (CCommandHistory* history = document_.GetCommandHistory();
+        history && recordAsApplyCommands(document_, *history, *command)) {
+        document_.UpdateAllViews();
+        document_.SetModifiedFlag(true);
+        return;
+    }
     auto* step = new CCmdPropertyDialog(document_, std::move(command));
     if (CCommandHistory* history = document_.GetCommandHistory()) {
         history->AddCommand(step); // executes it and takes its own reference

@@ -16,6 +16,7 @@
 #include "app/frame/LanguageLibrary.h"
 #include "app/frame/MessageBoxes.h"
 #include "app/render/CWinLabelObject.h"
+#include "app/render/UImage.h"
 #include "applog/Kbx6log.h"
 
 #include <QContextMenuEvent>
@@ -112,6 +113,20 @@ QImage maskedResourceImage(std::uint32_t id) {
     return image;
 }
 
+QImage iconCellImage(const QImage& strip, int cell) {
+    QImage icon;
+    if (cell >= 0 && !strip.isNull() && strip.width() >= (cell + 1) * CRecentPage::kButtonWidth)
+        icon = strip.copy(cell * CRecentPage::kButtonWidth, 0, CRecentPage::kButtonWidth,
+                          CRecentPage::kButtonHeight);
+    QByteArray png;
+    QImage image;
+    if (!IconToPngImage(&png, &icon) || !image.loadFromData(png, "PNG")) {
+        image = QImage(CRecentPage::kButtonWidth, CRecentPage::kButtonHeight, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+    }
+    return image;
+}
+
 // ---- the page
 
 CRecentPage::CRecentPage(std::uint32_t base, std::uint32_t promptPrefix, QWidget* parent)
@@ -190,7 +205,7 @@ void CRecentPage::mouseMoveEvent(QMouseEvent* event) {
 
 CRecentLabels::CRecentLabels(QWidget* parent)
     : CRecentPage(CMainFrame::kRecentLabelFirst, 15312, parent),
-      marker_(maskedResourceImage(kFavoriteMarker)) {
+      marker_(iconCellImage(maskedResourceImage(kFavoriteMarker), 0)) {
     setObjectName(QStringLiteral("RecentList0"));
 }
 
@@ -335,11 +350,7 @@ void CRecentFormats::UpdateList() {
     for (auto it = s->recentTemplates.rbegin(); it != s->recentTemplates.rend() && count() < kMaxButtons;
          ++it) {
         const int cell = iconIndexOfKey(it->getKey());
-        QImage image(kButtonWidth, kButtonHeight, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        if (cell >= 0 && cell < kTemplateIconCount && icons_.width() >= (cell + 1) * kButtonWidth)
-            image = icons_.copy(cell * kButtonWidth, 0, kButtonWidth, kButtonHeight);
-        addButton(image, textOf(*it, 5));
+        addButton(iconCellImage(icons_, cell < kTemplateIconCount ? cell : -1), textOf(*it, 5));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Models/Common/KbxModelResult.h"
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/KbxTemplateList.h"
+#include "app/editing/property/CMyListCtrl.h"
 #include "app/frame/CKBXApp.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CMainFrame.h"
@@ -57,7 +58,7 @@ void buildTemplateListDialog(QDialog& dialog, std::uint32_t title, std::uint32_t
     auto* layout = new QGridLayout(&dialog);
     auto* label = new QLabel(resourceString(firstId), &dialog);
     label->setObjectName(QString::number(firstId));
-    list = new QListWidget(&dialog);
+    list = new CMyListCtrl(&dialog);
     list->setObjectName(QString::number(firstId + 1));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setIconSize(QSize(kCellWidth, kCellHeight));

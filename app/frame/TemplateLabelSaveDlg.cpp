@@ -9,6 +9,7 @@
 #include "Models/core/KbxTemplateList.h"
 #include "Models/core/Label/KbxLabel.h"
 #include "Models/core/Label/LabelObject/KbxRootLabelObject.h"
+#include "app/editing/property/CMyListBox.h"
 #include "app/frame/CKBXApp.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CMainFrame.h"
@@ -57,7 +58,7 @@ CTemplateLabelSaveDlg::CTemplateLabelSaveDlg(QWidget* parent) : QDialog(parent) 
     m_cmbName->lineEdit()->setMaxLength(kNameLimit);
     auto* iconLabel = new QLabel(resourceString(kIconLabel), this);
     iconLabel->setObjectName(QString::number(kIconLabel));
-    m_lstIcons = new QListWidget(this);
+    m_lstIcons = new CMyListBox(this);
     m_lstIcons->setObjectName(QString::number(kIcons));
     m_lstIcons->setViewMode(QListView::IconMode);
     m_lstIcons->setFlow(QListView::TopToBottom);

@@ -2,8 +2,8 @@
 
 #include "PrintDlgMessage.h"
 #include "PrintDlgText.h"
-#include "UpDownControl.h"
 #include "app/printdlg/binding/CKbxVqPrintCmdBuilder.h"
+#include "app/widgets/UpDownControl.h"
 
 #include "Models/Common/KbxModelLog.h"
 #include "Models/core/KbxAppSettingManager.h"

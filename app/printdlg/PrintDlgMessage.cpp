@@ -1,8 +1,7 @@
 #include "PrintDlgMessage.h"
 
 #include "PrintDlgText.h"
-
-#include <QMessageBox>
+#include "app/widgets/Win32MessageBox.h"
 
 #include <utility>
 
@@ -27,26 +26,12 @@ int showMessageById(int stringId, QWidget* owner, unsigned type) {
     QString caption = text(kProductName);
     if (caption.isEmpty())
         caption = QStringLiteral("Kabrix Didovav");
-    QMessageBox box(owner);
-    box.setWindowTitle(caption);
-    box.setText(text(stringId));
-    switch (type & 0xF0) {
-    case kMbIconError:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case kMbIconWarning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    default:
-        break;
-    }
-    if ((type & 0x0F) == kMbYesNo) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton((type & kMbDefButton2) ? QMessageBox::No : QMessageBox::Yes);
-        return box.exec() == QMessageBox::Yes ? kIdYes : kIdNo;
-    }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    // Only the yes-no question and the plain box are asked here.
+    const unsigned buttons = (type & 0x0F) == kMbYesNo ? kMbYesNo : 0u;
+    const int result =
+        showWin32MessageBox(owner, text(stringId), caption, buttons | (type & 0xF0) | (type & 0xF00));
+    if (buttons == kMbYesNo)
+        return result == kIdYes ? kIdYes : kIdNo;
     return kIdOk;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -166,6 +167,69 @@ HFONT CreateFontIndirectW(const LOGFONTW& logFont) {
     HFONT font = std::make_shared<const GdiFont>(key.lf);
     cache.emplace(key, font);
     return font;
+}
+
+QImage halftoneStretch(const QImage& source, int width, int height) {
+    if (source.isNull() || width <= 0 || height <= 0)
+        return {};
+    const QImage in = source.convertToFormat(QImage::Format_RGB32);
+    const int sw = in.width(), sh = in.height();
+    // One axis at a time: the weights of the source cells [i * s / d, (i + 1) * s / d) for each target cell.
+    struct Span {
+        int first;
+        std::vector<double> weights;
+    };
+    const auto spans = [](int s, int d) {
+        std::vector<Span> out(static_cast<std::size_t>(d));
+        const double step = double(s) / double(d);
+        for (int i = 0; i < d; ++i) {
+            const double lo = i * step, hi = (i + 1) * step;
+            Span& span = out[std::size_t(i)];
+            span.first = int(lo);
+            for (int k = span.first; k < s && k < hi; ++k)
+                span.weights.push_back((std::min(hi, double(k + 1)) - std::max(lo, double(k))) / step);
+        }
+        return out;
+    };
+    const std::vector<Span> across = spans(sw, width), down = spans(sh, height);
+    std::vector<double> rows(std::size_t(sh) * std::size_t(width) * 3);
+    for (int y = 0; y < sh; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            double r = 0, g = 0, b = 0;
+            const Span& span = across[std::size_t(x)];
+            for (std::size_t k = 0; k < span.weights.size(); ++k) {
+                const QRgb p = line[span.first + int(k)];
+                r += span.weights[k] * qRed(p);
+                g += span.weights[k] * qGreen(p);
+                b += span.weights[k] * qBlue(p);
+            }
+            double* cell = &rows[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+            cell[0] = r;
+            cell[1] = g;
+            cell[2] = b;
+        }
+    }
+    QImage out(width, height, QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    const auto level = [](double v) { return std::clamp(int(v + 0.5), 0, 255); };
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const Span& span = down[std::size_t(y)];
+        for (int x = 0; x < width; ++x) {
+            double r = 0, g = 0, b = 0;
+            for (std::size_t k = 0; k < span.weights.size(); ++k) {
+                const double* cell =
+                    &rows[(std::size_t(span.first + int(k)) * std::size_t(width) + std::size_t(x)) * 3];
+                r += span.weights[k] * cell[0];
+                g += span.weights[k] * cell[1];
+                b += span.weights[k] * cell[2];
+            }
+            line[x] = qRgb(level(r), level(g), level(b));
+        }
+    }
+    return out;
 }
 
 CDC::CDC(int width, int height, Depth depth) : depth_(depth) {
@@ -857,8 +921,27 @@ bool CDC::BitBlt(int x, int y, int w, int h, CDC* source, int sx, int sy, DWORD 
     return blit(QRect(x, y, w, h), source, QRect(sx, sy, w, h), rop, std::nullopt);
 }
 
+int CDC::SetStretchBltMode(int mode) {
+    const int old = state_.stretchMode;
+    state_.stretchMode = mode;
+    return old;
+}
+
 bool CDC::StretchBlt(int x, int y, int w, int h, CDC* source, int sx, int sy, int sw, int sh, DWORD rop) {
-    return blit(QRect(x, y, w, h), source, QRect(sx, sy, sw, sh), rop, std::nullopt);
+    const QRect target(x, y, w, h), from(sx, sy, sw, sh);
+    if (state_.stretchMode == gdi::HALFTONE && source && source->isValid() && !from.isEmpty() &&
+        !target.isEmpty() && target.size() != from.size() && painter_.isActive()) {
+        // The averaged pixels go in unscaled, so that the painter adds no filtering of its own.
+        const QImage averaged = halftoneStretch(source->image_.copy(from), w, h);
+        if (averaged.isNull())
+            return false;
+        const QPainter::CompositionMode old = painter_.compositionMode();
+        painter_.setCompositionMode(compositionFor(rop));
+        painter_.drawImage(QPointF(x, y), averaged);
+        painter_.setCompositionMode(old);
+        return true;
+    }
+    return blit(target, source, from, rop, std::nullopt);
 }
 
 bool CDC::TransparentBlt(int x, int y, int w, int h, CDC* source, int sx, int sy, int sw, int sh,

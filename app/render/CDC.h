@@ -56,6 +56,10 @@ HFONT CreateFontIndirectW(const LOGFONTW& logFont);
 // dot in the top bit, rows of stride bytes (at least (width + 7) / 8). Nothing for another format.
 void packMonoRows(const QImage& gray, std::uint8_t* out, std::size_t stride);
 
+// The halftone stretch: each target pixel the coverage-weighted mean of the source pixels under it
+// (RGB32 out).
+QImage halftoneStretch(const QImage& source, int width, int height);
+
 class CDC {
 public:
     enum class Depth { Mono = 1, Gray = 8, Color = 32 };
@@ -141,6 +145,11 @@ public:
     void StrokePath();
     void FillPath();
 
+    // How a stretching blit maps source pixels: HALFTONE averages the source pixels each target pixel
+    // covers; the other modes take the nearest pixel. Returns the previous mode.
+    int SetStretchBltMode(int mode);
+    int GetStretchBltMode() const { return state_.stretchMode; }
+
     // Blits in logical units of this canvas. Raster operations: SRCCOPY, SRCAND, SRCPAINT, SRCINVERT,
     // NOTSRCCOPY, WHITENESS, BLACKNESS.
     bool BitBlt(int x, int y, int w, int h, CDC* source, int sx, int sy, DWORD rop);
@@ -163,6 +172,7 @@ private:
         XFORM world;
         POINT viewportOrg;
         int graphicsMode = gdi::GM_COMPATIBLE;
+        int stretchMode = gdi::BLACKONWHITE;
         bool clipped = false;
         QRegion clip;
     };

@@ -4,6 +4,7 @@
 #include "Models/core/Application/KbxLabelType.h"
 #include "Models/core/KbxAppSettingManager.h"
 #include "app/render/CWinLabelObject.h"
+#include "app/render/MyFont.h"
 #include "applog/Kbx6log.h"
 
 #include <QPainter>
@@ -158,10 +159,6 @@ void CKbxLabelDrawer::DrawBackground(CDC* dc, const POINT* origin) {
         const int d = std::max(1, int(scale_ * 3.0f));
         target->DrawImage(QRectF(x + d, y + d, canvasWidth_, canvasHeight_), shadowImage_);
         target->DrawImage(QRectF(x, y, canvasWidth_, canvasHeight_), typeImage_);
-    } else if (dc) {
-        // A label type without a readable picture still shows its paper, so the label stands out from the
-        // view's background.
-        target->FillSolidRect(RECT{x, y, x + canvasWidth_, y + canvasHeight_}, kWhite);
     }
     if (outline_) {
         // Every other pixel in dark grey, one pixel outside the print area.
@@ -173,11 +170,16 @@ void CKbxLabelDrawer::DrawBackground(CDC* dc, const POINT* origin) {
         target->SelectBrush(oldBrush);
     }
     if (labelType_ && dc) {
+        // The interface's general font, half as large again and bold.
         LOGFONTW logFont{};
-        logFont.lfHeight = LONG(-11 * 1.5); // the default interface font, half as large again
+        if (GetMessageLOGFONT(&logFont) != 0) {
+            logFont = LOGFONTW{};
+            logFont.lfHeight = -11;
+            const std::u16string face = u"DejaVu Sans";
+            std::copy(face.begin(), face.end(), logFont.lfFaceName);
+        }
+        logFont.lfHeight = LONG(double(logFont.lfHeight) * 1.5);
         logFont.lfWeight = gdi::FW_BOLD;
-        const std::u16string face = u"DejaVu Sans";
-        std::copy(face.begin(), face.end(), logFont.lfFaceName);
         const AppSettingManager* settings = AppSettingManager::GetInstance();
         const bool mm = settings && settings->effectiveDisplayUnit() == 1;
         const char16_t* text = mm ? labelType_->sizeTextMm.get() : labelType_->sizeTextInch.get();

@@ -86,29 +86,10 @@ int CWinBarcodeLabelObject::SetFontToolbarInfo(const TextFormatInfo* format, std
     copyFontName(record.secondFace, 64, format->secondFace.c_str());
     record.logFont.lfCharSet = format->charSet;
     record.fontSize = format->size;
-    if (changes & textattr::kFace) {
-        if (format->faceName.empty())
-            return 0;
-        // A new face brings its own second face and character set, found again below.
-        copyFontName(current.logFont.lfFaceName, 32, record.logFont.lfFaceName);
-        current.secondFace[0] = 0;
-        record.secondFace[0] = 0;
-        changes |= textattr::kSecondFace | textattr::kCharSet;
-    }
-    if ((changes & textattr::kSize) && format->size == 0)
-        return 0;
     if (changes & textattr::kStyle)
         changes |= textattr::kSecondFace; // the second face follows the style
-    record.format = toolbarStyleOrAlignment(current.format, format->format, changes);
-    if (!changes)
+    if (!mergeToolbarFont(current, *format, changes, record))
         return 0;
-    if (changes & (textattr::kFace | textattr::kSecondFace | textattr::kStyle | textattr::kCharSet)) {
-        record.logFont = current.logFont;
-        const std::uint32_t style = record.format & textformat::kStyleMask;
-        const int bold = style == textformat::kBold || style == textformat::kBoldItalic ? 1 : 0;
-        const int italic = style == textformat::kItalic || style == textformat::kBoldItalic ? 1 : 0;
-        GetLOGFONTFullData_From_LOGFONT(nullptr, bold, italic, &record.logFont, record.secondFace);
-    }
     TextFormat f;
     f.style = 0;
     ParseTextFormatCode(record.format, &f);

@@ -2,6 +2,7 @@
 
 #include "app/render/CWinTextLabelObject.h"
 #include "app/render/MyFont.h"
+#include "app/render/TextFormatInfo.h"
 #include "app/render/UImage.h"
 #include "platform/clock/Clock.h"
 
@@ -185,21 +186,22 @@ int CWinDateTimeLabelObject::SetFontToolbarInfo(const TextFormatInfo* format, st
     DateTimeProperty* p = kindProperty();
     if (!p || !format)
         return 0;
-    if ((changes & textattr::kFace) && format->faceName.empty())
+    TextRun current;
+    GetFontInfo(p, nullptr, &current);
+    TextRun record;
+    record.logFont.lfCharSet = format->charSet;
+    record.fontSize = format->size;
+    if (!mergeToolbarFont(current, *format, changes, record))
         return 0;
-    if ((changes & textattr::kSize) && format->size == 0)
-        return 0;
-    if (changes & textattr::kFace)
-        changes |= textattr::kSecondFace | textattr::kCharSet;
     TextFormat f;
     f.style = 0;
-    ParseTextFormatCode(format->format, &f);
+    ParseTextFormatCode(record.format, &f);
     if (changes & textattr::kFace)
-        p->faceName.assign(format->faceName.c_str());
+        setFontName(p->faceName, record.logFont.lfFaceName, 32);
     if (changes & textattr::kCharSet)
-        p->charSet = format->charSet;
+        p->charSet = record.logFont.lfCharSet;
     if (changes & textattr::kSize)
-        p->pointSize = std::uint16_t(std::min<std::uint32_t>(format->size, 0xFFFF));
+        p->pointSize = std::uint16_t(std::min<std::uint32_t>(record.fontSize, 0xFFFF));
     if (changes & textattr::kStyle)
         p->fontStyle = f.style;
     if (changes & textattr::kHorizontal)

@@ -3,6 +3,8 @@
 #include "Models/Common/KbxImageProcessor.h"
 #include "Models/Common/KbxModelLog.h"
 #include "Models/Common/win/KbxFileManager.h"
+#include "app/render/CDC.h"
+#include "app/render/UImage.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -123,11 +126,21 @@ int CWinPictureLabelObject::UpdateContents() {
     if (w <= 0 || h <= 0)
         return 1;
     if (w != gray.width || h != gray.height) {
-        // Smooth stretching stands in for the halftone stretch of the screen drawing code.
-        const QImage source(gray.pixels.data(), gray.width, gray.height, gray.width,
-                            QImage::Format_Grayscale8);
-        const QImage scaled = source.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                  .convertToFormat(QImage::Format_Grayscale8);
+        // An 8-bit gray bitmap stretched onto a canvas of the drawn size with the halftone mode, then read
+        // back as gray.
+        const std::unique_ptr<CBitmap> bitmap(
+            UImage::CreateBitmap(gray.width, gray.height, gray.pixels.data()));
+        if (!bitmap)
+            return 1;
+        CDC source(gray.width, gray.height, CDC::Depth::Gray);
+        CDC target(w, h, CDC::Depth::Gray);
+        if (!source.isValid() || !target.isValid())
+            return 1;
+        source.DrawImage(QRectF(0, 0, gray.width, gray.height), bitmap->image());
+        target.SetStretchBltMode(gdi::HALFTONE);
+        if (!target.StretchBlt(0, 0, w, h, &source, 0, 0, gray.width, gray.height, gdi::SRCCOPY))
+            return 1;
+        const QImage scaled = target.image().convertToFormat(QImage::Format_Grayscale8);
         if (scaled.isNull())
             return 1;
         gray.pixels.resize(std::size_t(w) * h);

@@ -79,6 +79,8 @@ inline constexpr int GM_COMPATIBLE = 1, GM_ADVANCED = 2;
 inline constexpr DWORD MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3;
 // Device capabilities.
 inline constexpr int HORZRES = 8, VERTRES = 10, BITSPIXEL = 12, LOGPIXELSX = 88, LOGPIXELSY = 90;
+// Stretch modes of the blits.
+inline constexpr int BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4;
 // Raster operations of the blits.
 inline constexpr DWORD SRCCOPY = 0x00CC0020, SRCAND = 0x008800C6, SRCPAINT = 0x00EE0086,
                        SRCINVERT = 0x00660046, NOTSRCCOPY = 0x00330008, WHITENESS = 0x00FF0062,

@@ -1,6 +1,7 @@
 #include "app/render/TextFormatInfo.h"
 
 #include "app/render/CTextRenderer.h"
+#include "app/render/MyFont.h"
 
 using namespace textformat;
 
@@ -22,4 +23,31 @@ std::uint32_t toolbarStyleOrAlignment(std::uint32_t current, std::uint32_t reque
             return current & requested;
     }
     return current;
+}
+
+bool mergeToolbarFont(TextRun& current, const TextFormatInfo& format, std::uint64_t& changes,
+                      TextRun& record) {
+    if (changes & textattr::kFace) {
+        if (format.faceName.empty())
+            return false;
+        // A new face brings its own second face and character set, found again below.
+        copyFontName(current.logFont.lfFaceName, 32, format.faceName.c_str());
+        current.secondFace[0] = 0;
+        record.secondFace[0] = 0;
+        changes |= textattr::kSecondFace | textattr::kCharSet;
+    }
+    if ((changes & textattr::kSize) && format.size == 0)
+        return false;
+    // A style switch acts on the object's own style: the other switch stays as it was.
+    record.format = toolbarStyleOrAlignment(current.format, format.format, changes);
+    if (!changes)
+        return false;
+    if (changes & (textattr::kFace | textattr::kSecondFace | textattr::kStyle | textattr::kCharSet)) {
+        record.logFont = current.logFont;
+        const std::uint32_t style = record.format & kStyleMask;
+        const int bold = style == kBold || style == kBoldItalic ? 1 : 0;
+        const int italic = style == kItalic || style == kBoldItalic ? 1 : 0;
+        GetLOGFONTFullData_From_LOGFONT(nullptr, bold, italic, &record.logFont, record.secondFace);
+    }
+    return true;
 }

@@ -29,3 +29,11 @@ struct TextFormatInfo {
 // (regular again when no switch is left); an alignment value replaces the alignment group, its complement
 // clears that bit. Anything else keeps current.
 std::uint32_t toolbarStyleOrAlignment(std::uint32_t current, std::uint32_t requested, std::uint64_t changes);
+
+struct TextRun;
+// The toolbar's record applied to an object's current font (font-group objects): record receives the
+// resulting format code and, when a face, style or character set changes, the current font completed from the
+// installed fonts. A face change adds the second face and the character set to changes. False when the change
+// is cancelled (an empty face or a zero size) or nothing is left to change.
+bool mergeToolbarFont(TextRun& current, const TextFormatInfo& format, std::uint64_t& changes,
+                      TextRun& record);

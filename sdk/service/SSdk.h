@@ -130,7 +130,7 @@ private:
     std::mutex csPipes_;
     BOOL bOpenObj_ = FALSE;
     std::shared_ptr<platform::PipeCancel> hStop_;
-    SrvEvent hNotifyMonThr_{false, false};
+    SrvEvent hNotifyMonThr{false, false};
     SrvEvent hThreadStarted_{true, false};
     SrvEvent hReadDone_{true, false};
     SrvEvent hPortOpenGate_{false, true};

@@ -75,7 +75,7 @@ bool CSSdk::waitGotData(DWORD timeoutMs) {
 
 void CSSdk::WaitReadEvent(DWORD timeoutMs) {
     platform::resetEvent(hReadEvent());
-    hNotifyMonThr_.set();
+    hNotifyMonThr.set();
     const DWORD w = platform::waitForSingleObject(hReadEvent(), timeoutMs);
     KBX_SLOG(LOG_VERBOSE, u"[%s] WaitReadEvent [%s]", portName_.c_str(),
              w == WAIT_OBJECT_0 ? u"signalled" : u"timeout");
@@ -139,7 +139,7 @@ void CSSdk::DirectIo(SdkRequest& r) {
     if (h.dwRespBufSize != 0 && h.BufInfo.CreateId == 0) {
         if (bDataRead_ == 0) {
             hReadDone_.reset();
-            hNotifyMonThr_.set();
+            hNotifyMonThr.set();
             hReadDone_.wait(h.dwSendTimeout ? h.dwSendTimeout : h.dwTimeout);
         }
         GateHold gate(hIoGate_);
@@ -244,7 +244,7 @@ void CSSdk::InputDataFromPollingBuf(SdkRequest& r) {
                                    readerOf(r.peer));
         if (n == 0) {
             setStatus(SSDK_WAIT_RESP);
-            hNotifyMonThr_.set();
+            hNotifyMonThr.set();
             KBX_SLOG(LOG_DEBUG, u"[%s:%04d] Waiting for rec event. [timeout:%dms]", portName_.c_str(),
                      int(id), int(wait));
             if (!waitGotData(wait)) {
@@ -401,7 +401,7 @@ void CSSdk::GetAsb(SdkRequest& r, bool withCommand) {
         }
         if (e == ERROR_SUCCESS) {
             setStatus(SSDK_WAIT_RESP);
-            hNotifyMonThr_.set();
+            hNotifyMonThr.set();
             KBX_SLOG(LOG_DEBUG, u"[%s:%04d] Wait ASB resp", portName_.c_str(), int(id));
             const bool got = waitGotData(h.dwTimeout);
             clearStatus(SSDK_WAIT_RESP);

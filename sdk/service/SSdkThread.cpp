@@ -118,7 +118,7 @@ void CSSdk::DeleteThreads() {
     {
         std::lock_guard session(csSession_);
         setStatus(SSDK_TERM_TRD_REQ);
-        hNotifyMonThr_.set();
+        hNotifyMonThr.set();
     }
     // Requests waiting for the printer see the end at once.
     if (hGotDataEvent())
@@ -178,7 +178,7 @@ void CSSdk::WatchPrinterResp() {
         return;
     }
     SetOfflineAsb(kMonitorId, 3);
-    hNotifyMonThr_.set();
+    hNotifyMonThr.set();
     hThreadStarted_.set();
     std::this_thread::yield();
     KBX_SLOG(LOG_DEBUG, u"[%s] Start monitoring.", portName_.c_str());
@@ -187,7 +187,7 @@ void CSSdk::WatchPrinterResp() {
     DWORD wait = INFINITE;
     std::uint64_t t1 = nowTick();
     for (;;) {
-        if (hNotifyMonThr_.wait(wait)) {
+        if (hNotifyMonThr.wait(wait)) {
             if (hasStatus(SSDK_TERM_TRD_REQ)) {
                 KBX_SLOG(LOG_DEBUG, u"[%s] SSDK_TERM_TRD_REQ", portName_.c_str());
                 break;
@@ -319,7 +319,7 @@ void CSSdk::openPortForClient(int n) {
         openTick_ = nowTick();
         clearStatus(SSDK_ASB_CMD_SENT | SSDK_ASB_RECEIVED | SSDK_ASB_ENABLED | SSDK_ASB_CMD_FAILED);
         setClientBit(n, true);
-        hNotifyMonThr_.set();
+        hNotifyMonThr.set();
     } else {
         setClientBit(n, true);
     }

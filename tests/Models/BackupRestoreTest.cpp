@@ -314,6 +314,20 @@ TEST_F(BackupFixture, StopHalfWayLeavesTheManagerWithWhatWasRestored) {
     EXPECT_EQ(m->returnAddresses[0], backedUp) << "the exit kept the restored file";
 }
 
+// A work folder that cannot be made is reported (0x1000), and the backup is still made.
+TEST_F(BackupFixture, WithoutAWorkFolderTheBackupIsStillMade) {
+    put("Template/a.kx", "a");
+    const fs::path work = f.work();
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+    kbxfiletest::writeText(work, "a file where the work folder belongs");
+    EXPECT_EQ(backup("w.kxbk", BackupParts::kTemplates), 0x1000u);
+    fs::remove(work, ignored);
+    fs::create_directories(work, ignored);
+    ASSERT_TRUE(fs::is_regular_file(out / "w.kxbk"));
+    ASSERT_EQ(restore("w.kxbk", BackupParts::kTemplates), 0u) << "the archive is whole";
+}
+
 TEST_F(BackupFixture, ABackupReplacesAnOldOneOnlyWhenComplete) {
     put("Template/a.kx", "a");
     ASSERT_EQ(backup("b.kxbk", 0x01), 0u);

@@ -10,12 +10,14 @@
 #include "app/editing/property/ModalRun.h"
 #include "app/editing/property/PropertyText.h"
 #include "app/render/CWinLabelObject.h"
+#include "app/widgets/UpDownControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBlock>
@@ -125,6 +127,12 @@ CBarcodeEditDlg::CBarcodeEditDlg(BarcodeProperty* property, CommonFieldMask* mas
     readable_ = named(new QCheckBox(this), 40865);
     mode_ = named(new CMyEdit(this), 40867);
     security_ = named(new CMyEdit(this), 40870);
+    modeSpin_ = named(new UpDownControl(this), 40868);
+    securitySpin_ = named(new UpDownControl(this), 40871);
+    modeSpin_->setBuddy(mode_);
+    securitySpin_->setBuddy(security_);
+    modeSpin_->setRangeSource([this] { return modeRange(); });
+    securitySpin_->setRangeSource([this] { return securityRange(); });
     postalLink_ = named(new CMyComboBox(this), 40880);
     postalText_ = named(new CMyEdit(this), 40877);
     countryLink_ = named(new CMyComboBox(this), 40881);
@@ -136,8 +144,8 @@ CBarcodeEditDlg::CBarcodeEditDlg(BarcodeProperty* property, CommonFieldMask* mas
     auto* modeLabel = named(new QLabel(this), 40866);
     auto* securityLabel = named(new QLabel(this), 40869);
     auto* linkLabel = named(new QLabel(this), 40883);
-    modeRow_ = {modeLabel, mode_};
-    securityRow_ = {securityLabel, security_};
+    modeRow_ = {modeLabel, mode_, modeSpin_};
+    securityRow_ = {securityLabel, security_, securitySpin_};
     carrier_ = {postalLink_, postalText_, countryLink_, countryText_, serviceLink_, serviceText_, linkLabel};
     oneLine_->setFixedHeight(oneLine_->fontMetrics().height() * 2);
     oneLine_->setLineWrapMode(QTextEdit::NoWrap);
@@ -166,9 +174,17 @@ CBarcodeEditDlg::CBarcodeEditDlg(BarcodeProperty* property, CommonFieldMask* mas
     grid->addWidget(fieldLink_, 5, 1);
     grid->addWidget(readable_, 5, 2);
     grid->addWidget(modeLabel, 6, 0);
-    grid->addWidget(mode_, 6, 1, 1, 2);
+    const auto withSpin = [](QWidget* edit, QWidget* spin) {
+        auto* box = new QHBoxLayout;
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+        box->addWidget(edit, 1);
+        box->addWidget(spin);
+        return box;
+    };
+    grid->addLayout(withSpin(mode_, modeSpin_), 6, 1, 1, 2);
     grid->addWidget(securityLabel, 7, 0);
-    grid->addWidget(security_, 7, 1, 1, 2);
+    grid->addLayout(withSpin(security_, securitySpin_), 7, 1, 1, 2);
     grid->addWidget(linkLabel, 8, 1, 1, 2);
     grid->addWidget(carrier_[7], 9, 0);
     grid->addWidget(postalLink_, 9, 1);
@@ -191,6 +207,8 @@ CBarcodeEditDlg::CBarcodeEditDlg(BarcodeProperty* property, CommonFieldMask* mas
     connect(readable_, &QCheckBox::clicked, this, [this] { OnShowHriClicked(); });
     connect(mode_, &QLineEdit::textEdited, this, [this] { CheckModeValue(false); });
     connect(security_, &QLineEdit::textEdited, this, [this] { CheckSecurityValue(false); });
+    connect(modeSpin_, &UpDownControl::stepped, this, [this] { CheckModeValue(true); });
+    connect(securitySpin_, &UpDownControl::stepped, this, [this] { CheckSecurityValue(true); });
     for (CMyComboBox* link : {postalLink_, countryLink_, serviceLink_})
         connect(link, qOverload<int>(&QComboBox::activated), this, [this] { OnCarrierLinkChanged(); });
     connect(ok_, &QPushButton::clicked, this, [this] { OnOkClicked(); });
@@ -365,6 +383,7 @@ void CBarcodeEditDlg::resetOptions() {
     security_->minusAllowed = index == kPdf417 ? 1 : 0;
     security_->setMaxLength(index == kQrCode ? 1 : 2);
     security_->setEnabled(index == kPdf417 || index == kDataMatrix || index == kQrCode);
+    securitySpin_->setEnabled(security_->isEnabled());
     if (index == kMaxiCode) {
         postalText_->lettersAndDigits = 1;
         postalText_->setMaxLength(9);

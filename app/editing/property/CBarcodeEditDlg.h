@@ -17,6 +17,7 @@
 
 class CMyComboBox;
 class CMyEdit;
+class UpDownControl;
 class CMyRichEditCtrl;
 class QCheckBox;
 class QLabel;
@@ -117,6 +118,8 @@ private:
     QCheckBox* readable_;
     CMyEdit* mode_;
     CMyEdit* security_;
+    UpDownControl* modeSpin_;
+    UpDownControl* securitySpin_;
     std::vector<QWidget*> modeRow_, securityRow_;
     CMyComboBox* postalLink_;
     CMyEdit* postalText_;

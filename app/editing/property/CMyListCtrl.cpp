@@ -1,5 +1,6 @@
 #include "app/editing/property/CMyListCtrl.h"
 
+#include <QIcon>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -14,7 +15,11 @@ public:
         painter->save();
         if (selected)
             painter->fillRect(option.rect, option.palette.color(QPalette::Highlight));
-        const QPixmap image = index.data(Qt::DecorationRole).value<QPixmap>();
+        // An item made with a QIcon shows that icon at the list's icon size.
+        const QVariant decoration = index.data(Qt::DecorationRole);
+        const QPixmap image = decoration.canConvert<QPixmap>() && !decoration.value<QPixmap>().isNull()
+                                  ? decoration.value<QPixmap>()
+                                  : decoration.value<QIcon>().pixmap(option.decorationSize);
         if (!image.isNull())
             painter->drawPixmap(option.rect.topLeft(), image);
         QRect label = option.rect.adjusted(image.isNull() ? 0 : image.width(), 0, -4, 0);

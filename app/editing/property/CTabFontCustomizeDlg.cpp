@@ -77,6 +77,34 @@ const char16_t* const kDateTimeLogs[] = {
 
 } // namespace
 
+std::vector<QRect> fontPreviewLines(const QRect& frame, const QRect& text, std::uint32_t format) {
+    std::vector<QRect> lines;
+    const int w = std::max(1, int(0.03 * text.height()));
+    const auto line = [&](int top) {
+        const QRect clipped = QRect(text.left(), top, text.width(), w).intersected(frame);
+        if (!clipped.isEmpty())
+            lines.push_back(clipped);
+    };
+    const std::uint32_t underline = format & kUnderlineMask;
+    if (underline && text.height() < frame.height()) {
+        const int bottom = text.top() + text.height() - w;
+        line(bottom);
+        if (underline == kDoubleUnderline)
+            line(bottom - 2 * w);
+    }
+    const std::uint32_t strike = format & kStrikeMask;
+    if (strike) {
+        const int middle = frame.top() + frame.height() / 2;
+        if (strike == kDoubleStrike) {
+            line(middle);
+            line(middle - (w + 3 * w / 2));
+        } else {
+            line(middle - w / 2);
+        }
+    }
+    return lines;
+}
+
 // The preview frame: the sample text in the page's font.
 class FontPreview : public QFrame {
 public:
@@ -99,8 +127,6 @@ protected:
         const std::uint32_t style = info.format & kStyleMask;
         font.setBold(style == kBold || style == kBoldItalic);
         font.setItalic(style == kItalic || style == kBoldItalic);
-        font.setUnderline((info.format & kUnderlineMask) != 0);
-        font.setStrikeOut((info.format & kStrikeMask) != 0);
         QPainter p(this);
         p.setClipRect(contentsRect());
         p.setFont(font);
@@ -133,6 +159,10 @@ protected:
             p.drawText(r, flags, sample);
             break;
         }
+        // The font's own lines are single: the lines are drawn here, double where the code says so.
+        const QRect text = p.boundingRect(r, flags, sample);
+        for (const QRect& line : fontPreviewLines(r, text, info.format))
+            p.fillRect(line, Qt::black);
     }
 
 private:

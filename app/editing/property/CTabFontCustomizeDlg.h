@@ -22,6 +22,10 @@ class QGroupBox;
 class QLabel;
 class QRadioButton;
 
+// The underline and strikethrough lines of the preview: the sample text's extent in the frame, the format
+// code's underline and strikethrough fields; each line a rectangle of the text's width, clipped to the frame.
+std::vector<QRect> fontPreviewLines(const QRect& frame, const QRect& text, std::uint32_t format);
+
 class CTabFontCustomizeDlg : public CTabPage {
     Q_OBJECT
 public:

@@ -351,7 +351,7 @@ bool EditGroupObjectProperty(const ObjectSelection& selection) {
     return true;
 }
 
-const std::array<ObjectControllerEntry, 8> ObjectControllerTable{{
+std::array<ObjectControllerEntry, 8> ObjectControllerTable{{
     {1, 15514, nullptr, nullptr, EditTextObjectProperty, GetTextObjectsCommonMask},
     {6, 15000, nullptr, nullptr, EditDateTimeObjectProperty, GetDateTimeObjectsCommonMask},
     {2, 15515, nullptr, nullptr, EditPictureObjectProperty, nullptr},
@@ -361,6 +361,15 @@ const std::array<ObjectControllerEntry, 8> ObjectControllerTable{{
     {7, 15518, nullptr, nullptr, EditAddressObjectProperty, GetAddressObjectsCommonMask},
     {11, 15006, nullptr, nullptr, EditGroupObjectProperty, nullptr},
 }};
+
+void SetObjectContentsOperations(std::int32_t kind, bool (*create)(LabelObject* object),
+                                 bool (*editContents)(LabelObject* object)) {
+    for (ObjectControllerEntry& entry : ObjectControllerTable)
+        if (entry.kind == kind) {
+            entry.create = create;
+            entry.editContents = editContents;
+        }
+}
 
 const ObjectControllerEntry* FindObjectController(std::int32_t kind) {
     for (const ObjectControllerEntry& entry : ObjectControllerTable)

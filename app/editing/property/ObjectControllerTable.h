@@ -25,8 +25,12 @@ struct ObjectControllerEntry {
     CommonFieldMask (*getCommonMask)(const ObjectSelection& selection);
 };
 
-// Eight records, in search order: text, date-time, picture, barcode, drawing, frame, address, group.
-extern const std::array<ObjectControllerEntry, 8> ObjectControllerTable;
+// Eight records, in search order: text, date-time, picture, barcode, drawing, frame, address, group. The
+// create and edit-contents operations live with the editing dialogs above this library, which put them in
+// with SetObjectContentsOperations; until then those slots are null.
+extern std::array<ObjectControllerEntry, 8> ObjectControllerTable;
+void SetObjectContentsOperations(std::int32_t kind, bool (*create)(LabelObject* object),
+                                 bool (*editContents)(LabelObject* object));
 
 // The first record of the kind; null when the kind has no controller.
 const ObjectControllerEntry* FindObjectController(std::int32_t kind);

@@ -125,6 +125,15 @@ constexpr unsigned kControlBit = CCommon::bit(CCommon::kControlGate);
 constexpr unsigned kFunctionGates = CCommon::bit(CCommon::kLockGate) | CCommon::bit(CCommon::kWriteGate) |
                                     CCommon::bit(CCommon::kReadGate) | CCommon::bit(CCommon::kControlGate);
 
+// The port object of a handle whose gates in mask are free at this moment; null with the error otherwise.
+CCommon* EnterPortFunc(PortHandle handle, unsigned mask, DWORD& error) {
+    CCommon* o = FindEntry(handle, error);
+    if (!o)
+        return nullptr;
+    error = CheckProcessingPortFuncs(*o, mask);
+    return error == ERROR_SUCCESS ? o : nullptr;
+}
+
 // Runs one operation with its gate taken and the use counter raised.
 template <class F> DWORD WithGate(CCommon& o, CCommon::Gate g, F body) {
     if (const DWORD e = CheckAndMarkThisFuncAsProcessing(o, g); e != ERROR_SUCCESS)
@@ -375,11 +384,9 @@ DWORD pfnClosePort(PortHandle handle) {
 
 DWORD pfnLockPort(PortHandle handle) {
     DWORD e = 0;
-    CCommon* o = FindEntry(handle, e);
+    CCommon* o = EnterPortFunc(handle, kOpenedBit, e);
     if (!o)
         return e;
-    if (const DWORD r = CheckProcessingPortFuncs(*o, kOpenedBit); r != ERROR_SUCCESS)
-        return r;
     return WithGate(*o, CCommon::kLockGate, [&]() -> DWORD {
         SetLastPortError(0);
         {
@@ -397,11 +404,9 @@ DWORD pfnLockPort(PortHandle handle) {
 
 DWORD pfnUnlockPort(PortHandle handle) {
     DWORD e = 0;
-    CCommon* o = FindEntry(handle, e);
+    CCommon* o = EnterPortFunc(handle, kOpenedBit, e);
     if (!o)
         return e;
-    if (const DWORD r = CheckProcessingPortFuncs(*o, kOpenedBit); r != ERROR_SUCCESS)
-        return r;
     return WithGate(*o, CCommon::kLockGate, [&]() -> DWORD {
         {
             std::lock_guard lock(o->csObject);
@@ -486,21 +491,17 @@ DWORD pfnReadPort(PortHandle handle, BYTE* buffer, DWORD size, DWORD* read) {
 
 DWORD pfnResetPort(PortHandle handle) {
     DWORD e = 0;
-    CCommon* o = FindEntry(handle, e);
+    CCommon* o = EnterPortFunc(handle, kOpenedBit, e);
     if (!o)
         return e;
-    if (const DWORD r = CheckProcessingPortFuncs(*o, kOpenedBit); r != ERROR_SUCCESS)
-        return r;
     return WithGate(*o, CCommon::kControlGate, [&] { return o->ResetPort(); });
 }
 
 DWORD pfnCancelPort(PortHandle handle) {
     DWORD e = 0;
-    CCommon* o = FindEntry(handle, e);
+    CCommon* o = EnterPortFunc(handle, kOpenedBit, e);
     if (!o)
         return e;
-    if (const DWORD r = CheckProcessingPortFuncs(*o, kOpenedBit); r != ERROR_SUCCESS)
-        return r;
     return WithGate(*o, CCommon::kControlGate, [&] { return o->CancelPort(); });
 }
 
@@ -523,11 +524,9 @@ DWORD pfnGetPortInfo(PortHandle handle, PortInfo* info) {
 
 DWORD pfnSyncConfig(PortHandle handle, DWORD flag, const char16_t* configuration) {
     DWORD e = 0;
-    CCommon* o = FindEntry(handle, e);
+    CCommon* o = EnterPortFunc(handle, kOpenedBit, e);
     if (!o)
         return e;
-    if (const DWORD r = CheckProcessingPortFuncs(*o, kOpenedBit); r != ERROR_SUCCESS)
-        return r;
     const unsigned gates = CCommon::bit(CCommon::kWriteGate) | CCommon::bit(CCommon::kReadGate) |
                            CCommon::bit(CCommon::kControlGate);
     o->TakeGates(gates, INFINITE);

@@ -305,13 +305,16 @@ TEST_F(DatabasePaneTest, AFailedLoadKeepsTheGridOnTheDataItShowsAndItsFile) {
     EXPECT_GT(grid_->model()->columnCount(), 1);
     EXPECT_EQ(pane_->m_strFilePath, u"C:\\kept.kxdb");
 
-    dbimport::setOpenFileHook([&](QWidget*, const QStringList&, const QString&) {
+    QStringList offered;
+    dbimport::setOpenFileHook([&](QWidget*, const QStringList& filters, const QString&) {
+        offered = filters;
         return std::optional<dbimport::ChosenFile>(
             dbimport::ChosenFile{QString::fromStdString(bad.string()), 0});
     });
     boxes.clear();
     manager().setSaveNeeded(0);
     EXPECT_FALSE(pane_->OpenDatabase());
+    EXPECT_TRUE(offered.join(u'|').contains(QStringLiteral("text 10212"))) << "the database file filter";
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(grid_->model()->rowCount(), 4);
     EXPECT_EQ(pane_->m_strFilePath, u"C:\\kept.kxdb");

@@ -6,8 +6,10 @@
 #include "CDBCooperationGrid.h"
 #include "DatabaseUiText.h"
 #include "ImportDialogHooks.h"
+#include "Models/Common/win/KbxFileManager.h"
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "Models/core/Database/KbxOdbc.h"
+#include "Models/core/KbxAppSettingManager.h"
 #include "TempRoot.h"
 #include "app/frame/AppMessageChannel.h"
 #include "platform/paths/KnownFolders.h"
@@ -64,6 +66,8 @@ protected:
                 return QStringLiteral("UTF-8");
             case 10203:
                 return QStringLiteral("General");
+            case 10204:
+                return QStringLiteral("Recipients");
             case 11003:
                 return QStringLiteral("Too many records");
             case 11004:
@@ -73,6 +77,8 @@ protected:
             case 15405:
                 return QStringLiteral("The file cannot be opened.");
             default:
+                if (id > 10246 && id <= 10268)
+                    return QStringLiteral("Address%1").arg(id - 10246);
                 return id > 10224 && id <= 10246 ? QStringLiteral("Item%1").arg(id - 10224) : QString();
             }
         });
@@ -181,6 +187,43 @@ TEST_F(ImportDialogTest, CsvByChosenColumns) {
     EXPECT_EQ(u8(current().records[1].values[2].get()), "Hana");
     EXPECT_EQ(u8(current().records[1].values[0].get()), "Kobe");
     EXPECT_EQ(u8(current().table.fieldNames[2].get()), "Item3") << "the built-in general entry's names";
+}
+
+// The delivered templates the settings hold are the first two destinations, each naming the fields of a new
+// database.
+TEST_F(ImportDialogTest, TheGeneralAndAddressTemplatesAreOfferedWhileTheSettingsHoldThem) {
+    std::u16string folder;
+    ASSERT_TRUE(getAppDataFolder(folder));
+    const fs::path templates = platform::toNativePath(folder) / "Database";
+    fs::create_directories(templates);
+    for (const char* name : {"KXCDefaultGeneral.kxdb", "KXCDefaultAddress.kxdb"}) {
+        DatabaseManager writer;
+        ASSERT_EQ(writer.createDatabaseObject(u"stored"), 0u);
+        writer.getDatabase()->setDatabase(Database(), 0);
+        ASSERT_EQ(writer.saveDatabase(platform::toWindowsPath(templates / name).c_str(), u"1.0.0",
+                                      DatabaseManager::kKindFieldList),
+                  0u);
+    }
+    ASSERT_NE(AppSettingManager::GetInstance(), nullptr);
+    ASSERT_NE(AppSettingManager::GetInstance()->addressDatabase, nullptr);
+    const fs::path file = documents() / "people.csv";
+    writeFile(file, "Taro,Osaka\r\n");
+    chooseFile(file, QStringLiteral("CSV"));
+    {
+        CDBCooperationDlg dialog;
+        ASSERT_TRUE(dialog.OpenImportFile());
+        ASSERT_TRUE(dialog.OnInitDialog());
+        auto* destinations = control<QComboBox>(dialog, CDBCooperationDlg::IdDestination);
+        ASSERT_GE(destinations->count(), 2);
+        EXPECT_EQ(destinations->itemText(0), QStringLiteral("General"));
+        EXPECT_EQ(destinations->itemText(1), QStringLiteral("Recipients"));
+        ASSERT_GE(dialog.session().destinations.size(), 2u);
+        EXPECT_EQ(u8(dialog.session().destinations[1].fieldNames[3].c_str()), "Address4");
+        EXPECT_EQ(QString::fromStdU16String(dialog.session().destinations[1].filePath)
+                      .endsWith(QStringLiteral("KXCDefaultAddress.kxdb")),
+                  true);
+    }
+    AppSettingManager::DestroyInstance();
 }
 
 TEST_F(ImportDialogTest, TxtHandOffWithTheFirstLineAsNames) {

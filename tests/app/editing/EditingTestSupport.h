@@ -10,6 +10,7 @@
 #include "app/editing/EditingSeams.h"
 #include "app/editing/EditingText.h"
 #include "platform/paths/KnownFolders.h"
+#include "tests/support/WhenModal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -72,38 +73,8 @@ template <class T> T* control(const QWidget& dialog, int id) {
     return found;
 }
 
-// Once the next modal dialog runs its own loop, act on it.
-inline void whenModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    auto seen = std::make_shared<QPointer<QWidget>>();
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, seen, tries] {
-        QWidget* modal = QApplication::activeModalWidget();
-        // Only from inside the dialog's own loop (a tick while it is still being shown would end it before
-        // its loop starts).
-        if (modal && modal == seen->data() && modal->isVisible() &&
-            QThread::currentThread()->loopLevel() > 0) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-            return;
-        }
-        *seen = modal;
-        if (++*tries > 400) { // two seconds: no dialog came
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
-
-inline void clickWhenModal(int buttonId) {
-    whenModal([buttonId](QWidget* modal) {
-        if (auto* button = modal->findChild<QAbstractButton*>(QString::number(buttonId)))
-            button->click();
-    });
-}
+using kbxtest::clickWhenModal;
+using kbxtest::whenModal;
 
 // A saved return address in DejaVu Sans of the given size, character set 0.
 inline ReturnAddress returnAddressEntry(const char16_t* name, const char16_t* text, int size = 12) {

@@ -266,6 +266,7 @@ TEST_F(DatabaseCommandsTest, SaveWritesThePaneFileAndKeepsTheFlagWhenItCannot) {
     prompts.push_back(chosen.u16string());
     frame->OnDatabaseCommand(33602);
     EXPECT_EQ(promptsShown, 1);
+    EXPECT_TRUE(promptFilter.contains(QStringLiteral("|*.kxdb"))) << promptFilter.toStdString();
     EXPECT_TRUE(fs::is_regular_file(chosen));
     EXPECT_EQ(pane->m_strFilePath, winPath(chosen));
 }
@@ -523,6 +524,18 @@ TEST_F(DatabaseCommandsTest, TextFitWarningOncePerObject) {
     // Without a check request every overflow mark is dropped.
     frame->OnCheckTextFit(nullptr);
     EXPECT_EQ(texts[0]->fitWarning, 0);
+
+    // A paint while the view has the focus queues the check even without a request.
+    texts[0]->fitWarning = 1;
+    view->m_bCheckTextFit = 0;
+    frame->show();
+    frame->activateWindow();
+    view->viewport()->setFocus();
+    QApplication::processEvents();
+    texts[0]->fitWarning = 1; // whatever the paints so far did
+    view->viewport()->repaint();
+    QApplication::processEvents();
+    EXPECT_EQ(texts[0]->fitWarning, 0) << "the check ran after the paint";
 }
 
 TEST_F(DatabaseCommandsTest, LogSwitchAndCopiedTextMessages) {

@@ -1,6 +1,6 @@
 // Label > New, Label > Open and Save As in the started application: the question about unsaved changes and
 // the modified flag it leaves, the new-label dialog's choice, Open of several files with and without the
-// Print box, and Save As starting in Labels/My Labels.
+// Print box, and Save As starting in Labels/My Labels under its title.
 
 #include "ModalSupport.h"
 #include "ViewEditSupport.h"
@@ -145,15 +145,19 @@ TEST_F(LabelFileCommandsTest, SaveAsStartsInMyLabelsWithTheOldNameAndAsksNoDatab
     prompts.push_back(QString::fromStdString((elsewhere / "old.kx").string()).toStdU16String());
     ASSERT_TRUE(choose(CKBXDoc::kCommandSaveAs));
     std::u16string start;
-    setFilePromptProvider([&](QWidget*, std::u16string& path, bool save, const QString&) {
-        EXPECT_TRUE(save);
-        start = path;
-        return false;
-    });
+    QString title;
+    setTitledFilePromptProvider(
+        [&](QWidget*, std::u16string& path, bool save, const QString&, const QString& dialogTitle) {
+            EXPECT_TRUE(save);
+            start = path;
+            title = dialogTitle;
+            return false;
+        });
     boxes.shown.clear();
     ASSERT_TRUE(choose(CKBXDoc::kCommandSaveAs));
     EXPECT_EQ(QString::fromStdU16String(start),
               QString::fromStdString((documentsFolder() / "Labels" / "My Labels" / "old.kx").string()));
+    EXPECT_EQ(title, QStringLiteral("Save As")) << "the framework's save title";
     EXPECT_TRUE(boxes.shown.empty()) << "a label without fields asks no database question";
     EXPECT_EQ(app().DatabaseQuestionAsked, 0);
 }

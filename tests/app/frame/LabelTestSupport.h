@@ -35,8 +35,9 @@ inline RefPtr<LabelObject> makeObject(std::int32_t kind, float x, float y, float
 class LabelAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setFilePromptProvider([this](QWidget*, std::u16string& path, bool, const QString&) {
+        setFilePromptProvider([this](QWidget*, std::u16string& path, bool, const QString& filter) {
             ++promptsShown;
+            promptFilter = filter;
             if (prompts.empty())
                 return false;
             path = prompts.front();
@@ -77,6 +78,7 @@ protected:
     BoxScript boxes;
     std::deque<std::u16string> prompts;
     int promptsShown = 0;
+    QString promptFilter; // the filter text of the last file prompt
     CMainFrame* frame = nullptr;
     CKBXDoc* document = nullptr;
     CKBXView* view = nullptr;

@@ -5,6 +5,7 @@
 
 #include "LabelTestSupport.h"
 
+#include "app/frame/CMFCToolBarsCustomizeDialog.h"
 #include "app/frame/CMyToolTipCtrl.h"
 #include "platform/registry/Registry.h"
 
@@ -13,9 +14,11 @@
 #include <QDockWidget>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStringList>
 #include <QToolBar>
@@ -87,6 +90,7 @@ TEST_F(MainFrameTest, EveryMenuCommandIsInTheMenuAndHandled) {
         {"&Label", 57665, 57665},
         {"&Edit", 33100, 33106},
         {"&View>&Toolbar", 33200, 33204},
+        {"&View>&Toolbar", 34104, 34104},
         {"&View", 33205, 33209},
         {"&View>&Zoom", 33210, 33216},
         {"&View>&Unit", 33217, 33218},
@@ -222,6 +226,47 @@ TEST_F(MainFrameTest, ViewMenuShowsAndHidesEveryBar) {
     EXPECT_EQ(app.DatabasePaneShown, before ? 0 : 1);
     EXPECT_EQ(!database->isHidden(), app.DatabasePaneShown == 1);
     EXPECT_EQ(checked(33207), app.DatabasePaneShown == 1);
+}
+
+TEST_F(MainFrameTest, CustomizeOpensAModelessDialogThatShowsBarsAndAddsButtons) {
+    ASSERT_TRUE(frametest::app().router().execute(CMainFrame::kCustomizeCommand));
+    auto* dialog = frame->findChild<CMFCToolBarsCustomizeDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the frame stays usable";
+    EXPECT_FALSE(dialog->windowTitle().isEmpty());
+
+    // Menu scanning: the categories are the menu bar's popups, then all commands.
+    ASSERT_EQ(dialog->categories()->count(), frame->menuBar()->actions().size() + 1);
+    EXPECT_EQ(dialog->categories()->item(0)->text(), QStringLiteral("Label"));
+    dialog->categories()->setCurrentRow(0);
+    ASSERT_GT(dialog->commands()->count(), 0);
+    EXPECT_EQ(dialog->commands()->item(0)->text(), QStringLiteral("New"));
+
+    // A command added to the website toolbar triggers the command; the toolbar page takes it off again.
+    QToolBar* website = frame->toolBar(CMainFrame::kWebsiteToolbar);
+    const auto before = website->actions().size();
+    auto* target = dialog->findChild<QComboBox*>(QString::number(CMFCToolBarsCustomizeDialog::IDC_TARGET));
+    target->setCurrentIndex(target->findText(website->windowTitle()));
+    dialog->findChild<QPushButton*>(QString::number(CMFCToolBarsCustomizeDialog::IDC_ADD))->click();
+    ASSERT_EQ(website->actions().size(), before + 1);
+    EXPECT_EQ(website->actions().back()->data().toUInt(), 57600u);
+    QListWidget* bars = dialog->toolbars();
+    for (int row = 0; row < bars->count(); ++row)
+        if (bars->item(row)->text() == website->windowTitle())
+            bars->setCurrentRow(row);
+    dialog->findChild<QPushButton*>(QString::number(CMFCToolBarsCustomizeDialog::IDC_REMOVE))->click();
+    EXPECT_EQ(website->actions().size(), before);
+
+    // Unchecking a toolbar hides it, as the View menu does.
+    QListWidgetItem* item = bars->currentItem();
+    ASSERT_NE(item, nullptr);
+    item->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(website->isHidden());
+    EXPECT_FALSE(checked(33204));
+    item->setCheckState(Qt::Checked);
+    EXPECT_FALSE(website->isHidden());
+    dialog->close();
 }
 
 TEST_F(MainFrameTest, TheDatabasePaneIsShownOnce) {

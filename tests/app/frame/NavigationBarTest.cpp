@@ -168,6 +168,31 @@ TEST_F(NavigationBarTest, PagesShowTheirEntriesNewestFirstWithFavouritesFirst) {
     EXPECT_TRUE(labelsPage()->viewport()->toolTip().startsWith(resourceString(15300) + "newest\n"));
 }
 
+// An icon cell becomes a 48 x 24 picture that keeps the strip's transparency as alpha; a cell the strip
+// does not have is a fully transparent picture.
+TEST(IconCellImage, KeepsTransparencyAndGivesAnEmptyPictureForAMissingCell) {
+    QImage strip(96, 24, QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    strip.setPixel(48 + 5, 7, qRgba(0, 0, 0, 255)); // one black dot in the second cell
+    const struct {
+        int cell;
+        int inkX; // -1: no ink at all
+    } rows[] = {{1, 5}, {0, -1}, {2, -1}, {-1, -1}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const QImage image = iconCellImage(strip, rows[i].cell);
+        ASSERT_EQ(image.size(), QSize(48, 24)) << "row " << i;
+        ASSERT_TRUE(image.hasAlphaChannel()) << "row " << i;
+        int inked = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 48; ++x)
+                inked += qAlpha(image.pixel(x, y)) != 0 ? 1 : 0;
+        EXPECT_EQ(inked, rows[i].inkX < 0 ? 0 : 1) << "row " << i;
+        if (rows[i].inkX >= 0) {
+            EXPECT_EQ(qAlpha(image.pixel(rows[i].inkX, 7)), 255) << "row " << i;
+        }
+    }
+}
+
 TEST_F(NavigationBarTest, TemplateIconKeysAndDatabaseTexts) {
     struct Key {
         const char16_t* key;

@@ -1,19 +1,26 @@
 // A new object's contents chosen through the editing dialogs as the view creates it, and an object's
 // contents changed on double click, in the started application: a cancelled dialog discards the new object;
 // a picture from the clipboard stores gray pixels and no path, a clipboard without a picture is reported and
-// makes nothing; a barcode's new data is one undo step.
+// makes nothing; a barcode's new data is one undo step; a frame's new file shows at once and is one undo
+// step.
 
 #include "ModalSupport.h"
 #include "ViewEditSupport.h"
 
 #include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxFrameLabelObject.h"
 #include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
+#include "app/editing/CFrameDlg.h"
 #include "app/editing/CPictureDlg.h"
 #include "app/editing/EditingMessage.h"
+#include "app/editing/ObjectContents.h"
 #include "app/editing/property/CBarcodeEditDlg.h"
 #include "app/editing/property/CMyComboBox.h"
 #include "app/editing/property/CMyRichEditCtrl.h"
 #include "app/editing/property/ModalRun.h"
+#include "app/editing/property/ObjectControllerTable.h"
+#include "platform/paths/KnownFolders.h"
+#include "tests/app/editing/EditingTestSupport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -83,6 +90,29 @@ protected:
     std::vector<QString> editingBoxes;
 };
 
+// The started application's controller table carries every kind's create and edit-contents operation.
+TEST_F(ObjectContentsTest, TheControllerTableHoldsTheContentsOperations) {
+    using Op = bool (*)(LabelObject*);
+    const struct {
+        std::int32_t kind;
+        Op create, editContents;
+    } rows[] = {
+        {LabelObjectKind::Text, nullptr, nullptr},
+        {LabelObjectKind::DateTime, nullptr, &EditDateTimeObjectContents},
+        {LabelObjectKind::Picture, &CreatePictureObject, &ChangePictureObjectContents},
+        {LabelObjectKind::Barcode, &CreateBarcodeObject, &EditBarcodeObjectContents},
+        {LabelObjectKind::Illust, nullptr, &EditDrawingObjectContents},
+        {LabelObjectKind::Frame, &CreateFrameObject, &ChangeFrameObjectContents},
+        {LabelObjectKind::Address, &CreateAddressObject, &EditAddressObjectContents},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const ObjectControllerEntry* entry = FindObjectController(rows[i].kind);
+        ASSERT_NE(entry, nullptr) << "row " << i;
+        EXPECT_EQ(entry->create, rows[i].create) << "row " << i;
+        EXPECT_EQ(entry->editContents, rows[i].editContents) << "row " << i;
+    }
+}
+
 TEST_F(ObjectContentsTest, APictureFromTheClipboardStoresGrayPixelsAndNoPath) {
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -134,6 +164,35 @@ TEST_F(ObjectContentsTest, DoubleClickOnABarcodeChangesItsDataAsOneUndoStep) {
     EXPECT_TRUE(document->IsModified());
     document->OnEditUndo();
     EXPECT_EQ(barcode->kindProperty()->data.view(), u"FIRST1");
+}
+
+TEST_F(ObjectContentsTest, ChangingTheFrameShowsTheNewFrameAtOnceAndUndoesInOneStep) {
+    std::u16string folder;
+    getAppDataFolder(folder);
+    for (const char* name : {"Frame10p.kxdc", "Frame11p.kxdc"})
+        editingtest::writeFramePackage(platform::toNativePath(folder) / "Decoration",
+                                       platform::toNativePath(folder) / "stage", name);
+    settings()->loadFrameList();
+    RefPtr<LabelObject> object = makeObject(LabelObjectKind::Frame, 20, 20, 100, 60);
+    auto* frame = dynamic_cast<FrameLabelObject*>(object.get());
+    ASSERT_NE(frame, nullptr);
+    frame->kindProperty()->frameName.assign(u"Frame10p.kxdc");
+    ASSERT_EQ(document->InsertObject(object.get(), -1, true), 1);
+    CWinLabelObject::from(object.get())->SetSelected(1);
+    const std::uint32_t before = undoCount();
+
+    whenModal([](QWidget* dialog) {
+        QTest::keyClick(dialog->findChild<QWidget*>(QString::number(CFrameDlg::IDC_VIEW)), Qt::Key_End);
+        dialog->findChild<QPushButton*>(QString::number(CFrameDlg::IDC_OK))->click();
+    });
+    ASSERT_TRUE(choose(CKBXView::kEditContentsFirst + LabelObjectKind::Frame - 1));
+    EXPECT_EQ(frame->kindProperty()->frameName.view(), u"Frame11p.kxdc") << "stored before any undo";
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_TRUE(document->IsModified());
+    document->OnEditUndo();
+    EXPECT_EQ(frame->kindProperty()->frameName.view(), u"Frame10p.kxdc");
+    document->OnEditRedo();
+    EXPECT_EQ(frame->kindProperty()->frameName.view(), u"Frame11p.kxdc");
 }
 
 } // namespace

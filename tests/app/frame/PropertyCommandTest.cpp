@@ -4,6 +4,7 @@
 #include "ViewEditSupport.h"
 
 #include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
+#include "app/commands/EditCommands.h"
 #include "app/editing/CTabPictureDlg.h"
 #include "app/editing/EditingPages.h"
 #include "app/editing/property/CPropertyDialog.h"
@@ -68,6 +69,50 @@ TEST_F(PropertyCommandTest, ConfirmedDialogIsOneUndoStepAndCancelIsNone) {
     EXPECT_EQ(rotationOf(object.get()), 0);
     document->OnEditRedo();
     EXPECT_EQ(rotationOf(object.get()), 180);
+}
+
+// A confirmed dialog records the kind's own apply command per object, with the turn, in one step.
+TEST_F(PropertyCommandTest, ConfirmedDialogsRecordTheKindsApplyCommand) {
+    const struct {
+        std::int32_t kind;
+        bool (*isApply)(const CCommand*);
+    } rows[] = {
+        {LabelObjectKind::DateTime,
+         [](const CCommand* c) { return !!dynamic_cast<const CCmdApplyDateTimeProperty*>(c); }},
+        {LabelObjectKind::Illust,
+         [](const CCommand* c) { return !!dynamic_cast<const CCmdApplyIllustProperty*>(c); }},
+        {LabelObjectKind::Frame,
+         [](const CCommand* c) { return !!dynamic_cast<const CCmdApplyFrameProperty*>(c); }},
+        {LabelObjectKind::Address,
+         [](const CCommand* c) { return !!dynamic_cast<const CCmdApplyAddressProperty*>(c); }},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        RefPtr<LabelObject> object = makeObject(rows[i].kind, 20, 20, 120, 40);
+        ASSERT_EQ(document->InsertObject(object.get(), -1, true), 1) << "row " << i;
+        for (LabelObject* selected : CKBXDoc::GetSelectedObjects())
+            CWinLabelObject::from(selected)->SetSelected(false);
+        CWinLabelObject::from(object.get())->SetSelected(true);
+        propertyui::setModalRunner([&](QDialog& dialog) {
+            if (auto* turn = dialog.findChild<QPushButton*>(QStringLiteral("44016"))) // 180 degrees
+                turn->click();
+            dynamic_cast<CPropertyDialog&>(dialog).okButton()->click();
+        });
+        const std::uint32_t before = undoCount();
+        ASSERT_TRUE(choose(CKBXView::kPropertyCommand)) << "row " << i;
+        ASSERT_EQ(undoCount(), before + 1) << "row " << i;
+        const CCommandHistory::CommandGroup* group = document->GetCommandHistory()->GetNewestUndoGroup();
+        ASSERT_NE(group, nullptr) << "row " << i;
+        bool apply = false, turn = false;
+        for (const RefPtr<CCommand>& command : *group) {
+            apply = apply || rows[i].isApply(command.get());
+            turn = turn || dynamic_cast<const CCmdRotation*>(command.get()) != nullptr;
+        }
+        EXPECT_TRUE(apply) << "row " << i;
+        EXPECT_TRUE(turn) << "row " << i;
+        EXPECT_EQ(rotationOf(object.get()), 180) << "row " << i;
+        document->OnEditUndo();
+        EXPECT_EQ(rotationOf(object.get()), 0) << "row " << i;
+    }
 }
 
 TEST_F(PropertyCommandTest, APictureTakesTheSourcePagesNewImageInTheSameUndoStep) {

@@ -5,6 +5,8 @@
 #include "LabelTestSupport.h"
 
 #include "Models/core/KbxTemplateList.h"
+#include "app/editing/property/CMyListBox.h"
+#include "app/editing/property/CMyListCtrl.h"
 #include "app/frame/LanguageLibrary.h"
 #include "app/frame/RecentPages.h"
 #include "app/frame/TemplateLabelApplyDlg.h"
@@ -61,6 +63,7 @@ TEST_F(TemplateDialogsTest, SaveDialogEnablesOkForANameAndAnIcon) {
     EXPECT_EQ(dialog.objectName(), QStringLiteral("1009"));
     EXPECT_FALSE(dialog.m_btnOk->isEnabled());
     ASSERT_EQ(dialog.m_lstIcons->count(), CTemplateLabelSaveDlg::kIconCount);
+    EXPECT_NE(qobject_cast<CMyListBox*>(dialog.m_lstIcons), nullptr) << "the owner-drawn icon list";
     EXPECT_EQ(dialog.m_lstIcons->currentRow(), 0);
     EXPECT_EQ(dialog.m_lstIcons->item(0)->data(Qt::UserRole).toString(), QStringLiteral("temp002.png"));
     EXPECT_EQ(dialog.m_lstIcons->item(64)->data(Qt::UserRole).toString(), QStringLiteral("temp066.png"));
@@ -141,6 +144,7 @@ TEST_F(TemplateDialogsTest, OpenMakesAnUntitledLabelAndDeleteRemovesTheFileAndIt
     {
         CTemplateLabelApplyDlg dialog(frame);
         ASSERT_EQ(dialog.m_lstTemplates->count(), 2);
+        EXPECT_NE(qobject_cast<CMyListCtrl*>(dialog.m_lstTemplates), nullptr) << "the owner-drawn list";
         EXPECT_FALSE(dialog.m_btnOk->isEnabled());
         QListWidgetItem* keep =
             dialog.m_lstTemplates->findItems(QStringLiteral("Keep"), Qt::MatchExactly).value(0);

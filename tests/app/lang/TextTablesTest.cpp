@@ -67,6 +67,10 @@ const Row kRows[] = {
     {printText, 11018, u"The printer cannot be connected.", u"无法连接打印机。"},
     {databaseText, 10210, u"Delete the selected records?", u"删除所选记录吗？"},
     {databaseText, 10211, u"The search has reached the last record.", u"搜索已到达最后一条记录。"},
+    {databaseText, 11030,
+     u"Binary workbooks (.xls, .xlsb) are not supported. Save the workbook as .xlsx or CSV and import that "
+     u"file.",
+     u"不支持二进制工作簿 (.xls, .xlsb)。请将工作簿另存为 .xlsx 或 CSV 后导入该文件。"},
 };
 
 class TextTables : public ::testing::Test {

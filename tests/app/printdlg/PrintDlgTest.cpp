@@ -7,7 +7,7 @@
 #include "app/printdlg/CPrintDlg.h"
 #include "app/printdlg/PrintDlgMessage.h"
 #include "app/printdlg/PrintDlgText.h"
-#include "app/printdlg/UpDownControl.h"
+#include "app/widgets/UpDownControl.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -10,13 +10,16 @@
 #include "app/editing/property/CPropertyDialog.h"
 #include "app/editing/property/FieldLinkMarker.h"
 #include "app/editing/property/ObjectControllerTable.h"
+#include "app/widgets/UpDownControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
+#include <QToolButton>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace proptest;
@@ -211,6 +214,47 @@ TEST_F(BarcodePageTest, ModeAndSecurityAreClampedToTheSymbology) {
         });
         EXPECT_EQ(barcodeOf(b.get()).mode2D, c.storedMode) << "row " << i;
         EXPECT_EQ(barcodeOf(b.get()).security2D, c.storedSecurity) << "row " << i;
+    }
+}
+
+// The spins step the mode and security within the symbology's ranges (symbology indexes: 17 PDF417,
+// 18 DataMatrix, 19 QR Code, 16 MaxiCode); the stepped value is stored on OK.
+TEST_F(BarcodePageTest, SpinButtonsStepModeAndSecurityWithinTheirRanges) {
+    struct Row {
+        int symbology;
+        int modeSteps, securitySteps;
+        std::int16_t storedMode, storedSecurity;
+        const char* where;
+    };
+    const Row rows[] = {
+        {17, 1, -1, 1, -1, "PDF417: security starts at -1 and goes no lower"},
+        {17, 9, 12, 4, 8, "PDF417: mode up to 4, security up to 8"},
+        {19, -2, 5, 0, 4, "QR Code: mode stays at 0, security from 2 up to 4"},
+        {18, 1, 9, 1, 6, "DataMatrix rectangular: security up to 6"},
+        {16, -5, 0, 2, 0, "MaxiCode: mode from 4 down to 2"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        auto b = barcodeObject(10, 10, 200, 80);
+        runWithBarcodePage({b.get()}, [&](CPropertyDialog& d, CBarcodeEditDlg& page) {
+            choose(box(page, 40852), r.symbology);
+            auto* modeSpin = page.findChild<UpDownControl*>(QStringLiteral("40868"));
+            auto* securitySpin = page.findChild<UpDownControl*>(QStringLiteral("40871"));
+            ASSERT_NE(modeSpin, nullptr);
+            ASSERT_NE(securitySpin, nullptr);
+            EXPECT_TRUE(modeSpin->isVisibleTo(&page)) << "row " << i;
+            EXPECT_EQ(securitySpin->isEnabled(), r.symbology != 16) << "row " << i;
+            for (int k = 0; k < std::abs(r.modeSteps); ++k)
+                (r.modeSteps > 0 ? modeSpin->upButton() : modeSpin->downButton())->click();
+            for (int k = 0; k < std::abs(r.securitySteps); ++k)
+                (r.securitySteps > 0 ? securitySpin->upButton() : securitySpin->downButton())->click();
+            d.okButton()->setFocus();
+            d.okButton()->click();
+        });
+        EXPECT_EQ(barcodeOf(b.get()).mode2D, r.storedMode) << "row " << i << ": " << r.where;
+        if (r.symbology != 16) {
+            EXPECT_EQ(barcodeOf(b.get()).security2D, r.storedSecurity) << "row " << i << ": " << r.where;
+        }
     }
 }
 

@@ -178,3 +178,39 @@ TEST_F(PropertyUiTest, WithoutARecordThePageEditsTheUserDefault) {
 }
 
 } // namespace
+
+namespace {
+
+// The preview's lines for a 100-pixel text 40 high in a 200 x 60 frame (w = 1): a double line is two lines
+// 2w apart (underline) or w + 3w/2 apart (strikethrough); no underline when the text fills the frame.
+TEST(FontPreviewLines, DoubleLinesAreTwoLines) {
+    using namespace textformat;
+    const QRect frame(0, 0, 200, 60);
+    const QRect text(50, 10, 100, 40);
+    struct Row {
+        const char* name;
+        std::uint32_t format;
+        std::vector<int> tops;
+    };
+    const Row rows[] = {
+        {"none", 0, {}},
+        {"single underline at the text's bottom", kUnderline, {49}},
+        {"double underline", kDoubleUnderline, {49, 47}},
+        {"single strikethrough at the middle", kStrike, {30}},
+        {"double strikethrough", kDoubleStrike, {30, 28}},
+        {"double both", kDoubleUnderline | kDoubleStrike, {49, 47, 30, 28}},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::vector<int> tops;
+        for (const QRect& line : fontPreviewLines(frame, text, rows[i].format)) {
+            tops.push_back(line.top());
+            EXPECT_EQ(line.left(), 50) << i << " " << rows[i].name;
+            EXPECT_EQ(line.width(), 100) << i << " " << rows[i].name;
+        }
+        EXPECT_EQ(tops, rows[i].tops) << i << " " << rows[i].name;
+    }
+    EXPECT_TRUE(fontPreviewLines(frame, QRect(50, 0, 100, 60), kUnderline).empty())
+        << "a text as high as the frame has no underline";
+}
+
+} // namespace

@@ -1,9 +1,11 @@
-// The date-time object: its text from a fixed clock, font fitting, and drawing on a 1-bit canvas that keeps
-// what lies below.
+// The date-time object: its text from a fixed clock, font fitting, drawing on a 1-bit canvas that keeps
+// what lies below, and the format toolbar's font changes.
 
 #include "DrawingSupport.h"
 
+#include "app/render/CTextRenderer.h"
 #include "app/render/CWinDateTimeLabelObject.h"
+#include "app/render/TextFormatInfo.h"
 #include "platform/clock/Clock.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +136,43 @@ TEST(DateTimeObject, FitsAndKeepsWhatLiesBelow) {
             EXPECT_GT(ink.bottom - ink.top, ink.right - ink.left);
         }
         EXPECT_TRUE(drawtest::onlyBlackAndWhite(dc.image()));
+    }
+}
+
+// A style switch acts on the object's own style (styles: 1 italic, 2 bold, 3 both), as for barcodes.
+TEST(DateTimeObject, FormatToolbarStyleSwitchesKeepTheOtherSwitch) {
+    using namespace textformat;
+    struct Row {
+        const char* name;
+        std::int32_t styleBefore;
+        std::uint64_t changes;
+        std::uint32_t format;
+        std::uint32_t size;
+        std::int32_t style;
+        std::uint16_t pointSize;
+        int result;
+    };
+    const Row rows[] = {
+        {"bold on an italic object keeps italic", 1, textattr::kStyle, kBold, 0, 3, 12, 1},
+        {"italic on a bold object keeps bold", 2, textattr::kStyle, kItalic, 0, 3, 12, 1},
+        {"bold off on bold italic leaves italic", 3, textattr::kStyle, ~kBold, 0, 1, 12, 1},
+        {"italic off on bold italic leaves bold", 3, textattr::kStyle, ~kItalic, 0, 2, 12, 1},
+        {"bold off on bold alone leaves regular", 2, textattr::kStyle, ~kBold, 0, 0, 12, 1},
+        {"a zero size cancels the whole change", 1, textattr::kStyle | textattr::kSize, kBold, 0, 1, 12, 0},
+        {"size only", 1, textattr::kSize, 0, 20, 1, 20, 1},
+        {"no change", 1, 0, kBold, 0, 1, 12, 0},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        auto o = dateTimeObject(2, 3, 1);
+        DateTimeProperty* p = o->kindProperty();
+        p->pointSize = 12;
+        p->fontStyle = row.styleBefore;
+        TextFormatInfo record{u"", u"", 1, row.size, row.format};
+        EXPECT_EQ(o->SetFontToolbarInfo(&record, row.changes), row.result) << i << " " << row.name;
+        EXPECT_EQ(p->fontStyle, row.style) << i << " " << row.name;
+        EXPECT_EQ(p->pointSize, row.pointSize) << i << " " << row.name;
+        EXPECT_EQ(p->faceName.view(), u"DejaVu Sans") << i << " " << row.name;
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using drawtest::InkBox;
 using drawtest::inkBox;
 
@@ -163,6 +165,44 @@ TEST(DrawingSurface, BlitsCombineByTheirRasterOperation) {
         // Black is 0: AND keeps black from either side, OR keeps it only where both are black, XOR makes
         // black where both sides agree.
         EXPECT_EQ(row, c.expected) << std::hex << c.rop;
+    }
+}
+
+// The halftone stretch averages what each target pixel covers; the other modes take the nearest pixel.
+TEST(DrawingSurface, HalftoneStretchAveragesTheCoveredPixels) {
+    struct Row {
+        const char* name;
+        std::vector<int> source; // one row of gray levels
+        int width;
+        int mode;
+        std::vector<int> expected;
+    };
+    const Row rows[] = {
+        {"halving a black and white comb gives mid gray", {0, 255, 0, 255}, 2, gdi::HALFTONE, {128, 128}},
+        {"a third of the way: weights by coverage", {0, 255, 255}, 2, gdi::HALFTONE, {85, 255}},
+        {"widening keeps the levels", {0, 255}, 4, gdi::HALFTONE, {0, 0, 255, 255}},
+        {"nearest pixel without halftone", {0, 255, 0, 255}, 2, gdi::COLORONCOLOR, {0, 0}},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        const int sw = int(r.source.size());
+        CDC source(sw, 1, CDC::Depth::Gray);
+        for (int x = 0; x < sw; ++x)
+            source.painter().fillRect(
+                QRect(x, 0, 1, 1),
+                QColor(r.source[std::size_t(x)], r.source[std::size_t(x)], r.source[std::size_t(x)]));
+        CDC target(r.width, 1, CDC::Depth::Gray);
+        EXPECT_EQ(target.SetStretchBltMode(r.mode), gdi::BLACKONWHITE) << "row " << i;
+        ASSERT_TRUE(target.StretchBlt(0, 0, r.width, 1, &source, 0, 0, sw, 1, gdi::SRCCOPY)) << "row " << i;
+        std::vector<int> got;
+        for (int x = 0; x < r.width; ++x)
+            got.push_back(qGray(target.image().pixel(x, 0)));
+        if (r.mode == gdi::COLORONCOLOR) {
+            for (int v : got)
+                EXPECT_TRUE(v == 0 || v == 255) << "row " << i << ": " << r.name;
+        } else {
+            EXPECT_EQ(got, r.expected) << "row " << i << ": " << r.name;
+        }
     }
 }
 

@@ -163,6 +163,18 @@ TEST(LabelDrawer, NoObjectsDrawNothingAndRestoreTheOrigin) {
     EXPECT_TRUE(drawtest::inkBox(view.image()).empty());
 }
 
+// Without a label-type picture the background draws no paper of its own: the view's canvas shows through.
+TEST(LabelDrawer, WithoutALabelTypePictureTheCanvasShowsThrough) {
+    auto label = makeLabel(330, 1050, kLandscape);
+    CKbxLabelDrawer drawer;
+    drawer.UpdateCanvas(nullptr, label.get(), 96, 1, FALSE);
+    CDC view(400, 200, CDC::Depth::Color);
+    view.FillSolidRect(RECT{0, 0, 400, 200}, RGB(0x80, 0x80, 0x80));
+    const POINT origin{10, 10};
+    drawer.DrawBackground(&view, &origin);
+    EXPECT_EQ(qGray(view.image().pixel(30, 30)), 0x80);
+}
+
 // A 72 x 100 mm label (landscape: 100 mm across) with three texts, drawn for printing.
 struct PrintedLabel {
     std::unique_ptr<Label> label = makeLabel(72 / 25.4f * 300, 100 / 25.4f * 300, kLandscape);

@@ -3,6 +3,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 class QLineEdit;
 class QToolButton;
 
@@ -13,11 +16,17 @@ public:
 
     void setBuddy(QLineEdit* buddy) { buddy_ = buddy; }
     void setRange(int lowest, int highest);
-    // Steps the buddy's number by delta (its leading digits; none counts as the lowest value).
+    // For a buddy whose range follows other controls: asked at each step, before the fixed range.
+    void setRangeSource(std::function<std::pair<int, int>()> source) { rangeSource_ = std::move(source); }
+    // Steps the buddy's number by delta (its leading sign and digits; none counts as the lowest value).
     void step(int delta);
 
     QToolButton* upButton() const { return up_; }
     QToolButton* downButton() const { return down_; }
+
+signals:
+    // After a step wrote the buddy's text.
+    void stepped();
 
 private:
     QLineEdit* buddy_ = nullptr;
@@ -25,4 +34,5 @@ private:
     QToolButton* down_ = nullptr;
     int lowest_ = 0;
     int highest_ = 100;
+    std::function<std::pair<int, int>()> rangeSource_;
 };

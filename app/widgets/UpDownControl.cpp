@@ -1,4 +1,4 @@
-#include "UpDownControl.h"
+#include "app/widgets/UpDownControl.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -30,10 +30,20 @@ void UpDownControl::setRange(int lowest, int highest) {
 void UpDownControl::step(int delta) {
     if (!buddy_)
         return;
+    int lowest = lowest_, highest = highest_;
+    if (rangeSource_) {
+        const auto [low, high] = rangeSource_();
+        lowest = std::min(low, high);
+        highest = std::max(low, high);
+    }
     const QString text = buddy_->text();
+    const qsizetype sign = text.startsWith(u'-') ? 1 : 0;
     qsizetype digits = 0;
-    while (digits < text.size() && digits < 9 && text[digits].isDigit())
+    while (sign + digits < text.size() && digits < 9 && text[sign + digits].isDigit())
         ++digits;
-    const int value = digits ? text.left(digits).toInt() : lowest_;
-    buddy_->setText(QString::number(std::clamp(value + delta, lowest_, highest_)));
+    int value = digits ? text.mid(sign, digits).toInt() : lowest;
+    if (digits && sign)
+        value = -value;
+    buddy_->setText(QString::number(std::clamp(value + delta, lowest, highest)));
+    emit stepped();
 }

@@ -1,0 +1,51 @@
+#pragma once
+// Acting on the next modal dialog once it runs its own loop, as a person would: the test queues the act,
+// then starts the command that opens the dialog. Widget tests only (QtWidgets).
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace kbxtest {
+
+// Tries for about two seconds; nothing happens when no dialog came.
+inline void whenModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    auto seen = std::make_shared<QPointer<QWidget>>();
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, seen, tries] {
+        QWidget* modal = QApplication::activeModalWidget();
+        // Only from inside the dialog's own loop (a tick while it is still being shown would end it before
+        // its loop starts).
+        if (modal && modal == seen->data() && modal->isVisible() &&
+            QThread::currentThread()->loopLevel() > 0) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+            return;
+        }
+        *seen = modal;
+        if (++*tries > 400) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+// Clicks the button of that id in the next modal dialog.
+inline void clickWhenModal(int buttonId) {
+    whenModal([buttonId](QWidget* modal) {
+        if (auto* button = modal->findChild<QAbstractButton*>(QString::number(buttonId)))
+            button->click();
+    });
+}
+
+} // namespace kbxtest
