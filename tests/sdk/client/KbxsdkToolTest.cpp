@@ -64,5 +64,4 @@ TEST(KbxsdkTool, SendsAFileAndReadsTheStatus) {
     r = runTool("--port LPT1: status");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("error 3012"), std::string::npos) << r.out;
-
 }
