@@ -74,9 +74,12 @@ std::uint64_t fileTimeFromUnix(std::int64_t seconds, long nanos) {
 // nothing of theirs is overwritten or removed.
 bool moveAside(const fs::path& file) {
     for (int n = 0; n < 16; ++n) {
-        std::string aside = file.string() + ".planted";
-        if (n > 0)
-            aside += "." + std::to_string(n);
+        std::string aside = file.string();
+        aside += ".planted";
+        if (n > 0) {
+            aside += '.';
+            aside += std::to_string(n);
+        }
         struct stat st {};
         if (::lstat(aside.c_str(), &st) == 0)
             continue;
