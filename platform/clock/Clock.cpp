@@ -34,7 +34,9 @@ public:
     }
 };
 
-const SystemClock systemClock;
+// Never destroyed: a library's teardown at exit still asks the time (its log lines) after the process's
+// static objects are gone.
+const SystemClock& systemClock = *new SystemClock;
 std::atomic<const Clock*> current{&systemClock};
 
 } // namespace
