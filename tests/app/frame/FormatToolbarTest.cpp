@@ -72,6 +72,13 @@ protected:
         return face.isNull() ? std::u16string() : std::u16string(face.view());
     }
     QLineEdit* sizeEdit() const { return bar->sizeBox()->lineEdit(); }
+    // The size box takes keys only while its command is on: a text object is selected and the states are
+    // brought up to date as the idle update would, which may otherwise run between two keys.
+    void enableSizeBox() {
+        add(LabelObjectKind::Text, 10);
+        frame->updateCommandStates();
+        ASSERT_TRUE(bar->sizeBox()->isEnabled());
+    }
 
     CFormatToolBar* bar = nullptr;
     std::vector<std::pair<std::uint32_t, int>> notified;
@@ -101,6 +108,9 @@ TEST(FormatAccelerators, Table) {
 }
 
 TEST_F(FormatToolbarTest, SizeBoxKeysAreFilteredAndClamped) {
+    enableSizeBox();
+    if (HasFatalFailure())
+        return;
     struct Row {
         const char* start;
         const char* typed;
@@ -124,6 +134,9 @@ TEST_F(FormatToolbarTest, SizeBoxKeysAreFilteredAndClamped) {
 }
 
 TEST_F(FormatToolbarTest, SizeBoxPasteIsClampedOrDropped) {
+    enableSizeBox();
+    if (HasFatalFailure())
+        return;
     struct Row {
         const char* start;
         const char* clipboard;

@@ -179,6 +179,9 @@ TEST_F(MainFrameTest, BarsAndPanesWithTheirIds) {
     for (QAction* action : drawing->menu()->actions())
         offered.push_back(action->data().toUInt());
     EXPECT_EQ(offered, (std::vector<std::uint32_t>{33404, 33405, 33406}));
+    // The idle update may run at any time: bring the states up to date as it would, then choose.
+    frame->updateCommandStates();
+    ASSERT_TRUE(frame->commandAction(33405)->isEnabled());
     frame->commandAction(33405)->trigger();
     EXPECT_EQ(drawing->defaultAction()->data().toUInt(), 33405u);
 
