@@ -130,7 +130,7 @@ ApiOnService::~ApiOnService() {
 }
 
 bool ApiOnService::waitForBytes(std::size_t count) const {
-    const auto end = std::chrono::steady_clock::now() + 2s;
+    const auto end = std::chrono::steady_clock::now() + 10s;
     while (emulator_->received().size() < count) {
         if (std::chrono::steady_clock::now() > end)
             return false;

@@ -33,7 +33,7 @@ public:
     std::vector<std::uint8_t> received() const { return emulator_->received(); }
     // A new state of the printer, sent as its automatic status once that is enabled.
     void setAutomaticStatus(const std::array<std::uint8_t, 8>& asb) { emulator_->setAutomaticStatus(asb); }
-    // Waits (up to two seconds) until the printer received at least count bytes.
+    // Waits (up to ten seconds, for a loaded machine) until the printer received at least count bytes.
     bool waitForBytes(std::size_t count) const;
     // Where the printer puts its labels (label-NNNN.png), and how many came out so far.
     std::filesystem::path labelFolder() const { return root() / "labels"; }

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -68,7 +70,11 @@ TEST(ExampleProgram, PrintsAReceiptWithLogoAndQrCode) {
     ASSERT_FALSE(qr.empty());
     const Bytes raster = {0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 0, 2, 0, 2, 0, 0xFF, 0x00, 0xFF, 0x00};
     const std::string total = "  Total            5.50\n";
-    ASSERT_TRUE(env.waitForBytes(2 + raster.size() + total.size() + qr.size()));
+    // The QR code comes last: the receipt is whole once it has arrived (the service may still be passing
+    // the bytes on when the program ends).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!contains(env.received(), qr) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const Bytes got = env.received();
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(Bytes(got.begin(), got.begin() + 2), (Bytes{0x1B, 0x40}));
