@@ -4,6 +4,7 @@
 #include "KbxFileTestSupport.h"
 #include "Models/Common/win/KbxFileManager.h"
 #include "Models/Common/win/ZipWriter.h"
+#include "Models/core/Application/KbxSettingPaths.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -525,6 +527,47 @@ TEST_F(ZipArchive, APackSweepsTheTemporaryFilesOfKilledPacksOfItsTarget) {
     EXPECT_TRUE(fs::is_symlink(work / ".label.kx.kbxtmp-Link00")) << "a link is not ours";
     ::close(held);
     EXPECT_TRUE(extractArchive(win(kx), win(work / "out")));
+}
+
+// Work folders carry a note of the process that made them: those of a program that ended without removing
+// them (killed) go when the next program makes one there; those of running programs and foreign entries stay.
+TEST_F(ZipArchive, WorkFoldersOfEndedProgramsAreSweptWhenTheNextIsMade) {
+    const fs::path parent = work / "Temp";
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    auto planted = [&](const std::string& name, const std::string& note) {
+        writeText(parent / name / "KXD_Contents" / "Label.bin", "x");
+        if (!note.empty())
+            writeText(parent / (name + ".owner"), note);
+        return parent / name;
+    };
+    const std::string self = std::to_string(::getpid());
+    const fs::path killed = planted("{A}", std::to_string(ended) + " 12345\n");
+    const fs::path reused = planted("{B}", self + " 1\n"); // our number, an earlier start: not ours
+    const fs::path running = planted("{C}", self + " 0\n");
+    const fs::path foreign = planted("{D}", "not a note\n");
+    const fs::path bare = planted("{E}", "");
+
+    std::u16string made;
+    ASSERT_TRUE(kbxpaths::createUniqueFolder(win(parent), made));
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(parent / "{A}.owner"));
+    EXPECT_FALSE(fs::exists(reused));
+    for (const fs::path& kept : {running, foreign, bare})
+        EXPECT_TRUE(fs::exists(kept / "KXD_Contents" / "Label.bin")) << kept;
+
+    const fs::path ours = platform::toNativePath(made);
+    ASSERT_EQ(ours.parent_path(), parent);
+    ASSERT_TRUE(fs::is_directory(ours));
+    fs::path note = ours;
+    note += ".owner";
+    EXPECT_EQ(readText(note).substr(0, self.size() + 1), self + " ");
+    EXPECT_TRUE(kbxpaths::removePath(made));
+    EXPECT_FALSE(fs::exists(ours));
+    EXPECT_FALSE(fs::exists(note)) << "the note goes with its folder";
 }
 
 TEST_F(ZipArchive, ExtractMissingOrForeignFiles) {

@@ -6,8 +6,14 @@
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/Win32Error.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -53,6 +59,80 @@ std::vector<std::u16string>& madeFolders() {
     static std::vector<std::u16string> folders;
     return folders;
 }
+
+// Each work folder has an owner note beside it ("<name>.owner": process id and start time), so that the
+// folders of a program that was killed can be told from those of one still running and swept.
+constexpr std::string_view kOwnerSuffix = ".owner";
+
+std::filesystem::path ownerNoteOf(const std::filesystem::path& folder) {
+    std::filesystem::path note = folder;
+    note += std::string(kOwnerSuffix);
+    return note;
+}
+
+// The start time of a running process in clock ticks since boot, 0 when there is no such process.
+unsigned long long processStartTime(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return 0;
+    // The command name in parentheses may hold spaces: the fields are counted after its last ')'.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field; ++i) {
+    }
+    unsigned long long start = 0;
+    fields >> start;
+    return start;
+}
+
+std::string ownerText() {
+    const long pid = long(::getpid());
+    return std::to_string(pid) + ' ' + std::to_string(processStartTime(pid)) + '\n';
+}
+
+bool ownerIsGone(const std::string& text) {
+    std::istringstream in(text);
+    long pid = 0;
+    unsigned long long start = 0;
+    if (!(in >> pid >> start) || pid <= 0)
+        return false; // not a note this suite wrote: left alone
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    // Alive under that number: gone only when the number was given again to a later process.
+    const unsigned long long now = processStartTime(pid);
+    return now != 0 && start != 0 && now != start;
+}
+
+// Removes the folders of parent whose owning process has ended; once a process and parent.
+void sweepAbandonedFolders(const std::filesystem::path& parent) {
+    static std::vector<std::filesystem::path> swept;
+    if (std::find(swept.begin(), swept.end(), parent) != swept.end())
+        return;
+    swept.push_back(parent);
+    std::error_code ec;
+    std::vector<std::filesystem::path> notes;
+    for (std::filesystem::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > kOwnerSuffix.size() && name.ends_with(kOwnerSuffix) && it->is_regular_file(ec))
+            notes.push_back(it->path());
+    }
+    for (const auto& note : notes) {
+        std::ifstream in(note);
+        std::string text;
+        std::getline(in, text);
+        if (!ownerIsGone(text))
+            continue;
+        std::filesystem::path folder = note;
+        folder.replace_extension();
+        std::filesystem::remove_all(folder, ec);
+        if (!ec)
+            std::filesystem::remove(note, ec);
+    }
+}
 } // namespace
 
 bool createUniqueFolder(std::u16string_view parent, std::u16string& out) {
@@ -64,7 +144,11 @@ bool createUniqueFolder(std::u16string_view parent, std::u16string& out) {
             SetLastError(ERROR_PATH_NOT_FOUND);
             return false;
         }
+        if (attempt == 0)
+            sweepAbandonedFolders(native.parent_path());
         if (::mkdir(native.c_str(), 0700) == 0) {
+            // Without its note the folder is only never swept; the work goes on.
+            std::ofstream(ownerNoteOf(native), std::ios::trunc) << ownerText();
             out = candidate;
             madeFolders().push_back(candidate);
             return true;
@@ -146,6 +230,8 @@ bool removePath(std::u16string_view path) {
     if (S_ISDIR(st.st_mode)) {
         if (deleteFolder(path) == 0)
             return false;
+        if (std::find(madeFolders().begin(), madeFolders().end(), path) != madeFolders().end())
+            ::unlink(ownerNoteOf(native).c_str());
         std::erase(madeFolders(), path);
         return true;
     }
