@@ -34,7 +34,8 @@ std::vector<uint32_t> seenStatuses() {
     return statuses;
 }
 
-template <class F> bool waitFor(F condition, std::chrono::milliseconds limit = 3000ms) {
+// Generous: a sanitizer build on a loaded machine moves a large job slowly; a pass returns at once.
+template <class F> bool waitFor(F condition, std::chrono::milliseconds limit = 15000ms) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end)
