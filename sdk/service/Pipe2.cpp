@@ -69,7 +69,9 @@ BOOL CPipe2::CreatePipe(std::u16string_view portName, int number, uid_t client) 
         const std::u16string scn = sdk::sdkEventName(portName, number, u"SCN");
         // A root service gives a pipe's events to its one client: no other user can scribble on them.
         const bool give = ::geteuid() == 0 && client != uid_t(-1) && client != 0;
-        const unsigned mode = give ? platform::kObjectOwnerOnly : security_.eventMode;
+        // A client of the service's own user needs no one else to reach them either.
+        const bool own = client == ::geteuid();
+        const unsigned mode = give || own ? platform::kObjectOwnerOnly : security_.eventMode;
         const DWORD ea = platform::createEvent(asb, false, false, hAsb_, mode);
         const DWORD es = platform::createEvent(scn, false, false, hScn_, mode);
         if (give && hAsb_ && hScn_ &&

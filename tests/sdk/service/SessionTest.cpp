@@ -401,6 +401,20 @@ TEST_F(Session, OneUserHoldsAtMostItsShareOfTheDynamicPipes) {
     EXPECT_EQ(wire::openPort(kPort, n), 0u) << "others still get a pipe";
 }
 
+TEST_F(Session, AClientOfTheServicesOwnUserHasEventsNoOneElseWrites) {
+    DWORD n = 0;
+    ASSERT_EQ(wire::openPort(kPort, n), 0u);
+    for (const char16_t* kind : {u"ASB", u"SCN"}) {
+        platform::KernelHandle event;
+        ASSERT_EQ(platform::openEvent(sdkEventName(kPort, int(n), kind), event), ERROR_SUCCESS);
+        struct stat st {};
+        const std::string path = platform::objectFilePath(event);
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << path;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+}
+
 TEST_F(Session, ADynamicPipesEventsAreItsClientsAloneAndCannotBePlanted) {
     if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
         GTEST_SKIP() << why;
