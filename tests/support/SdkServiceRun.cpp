@@ -28,15 +28,17 @@ bool registerService() {
 
 } // namespace
 
-SdkServiceRun::SdkServiceRun() {
+SdkServiceRun::SdkServiceRun(const std::filesystem::path& outputFolder) {
     if (!registerService()) {
         failure_ = "the service cannot be registered";
         return;
     }
     platform::ProcessStart how;
     how.program = builtBinFolder() / "KbxVqSrv";
-    how.output = platform::StandardStream::null();
-    how.error = platform::StandardStream::null();
+    how.output = outputFolder.empty() ? platform::StandardStream::null()
+                                      : platform::StandardStream::toFile(outputFolder / "service.out");
+    how.error = outputFolder.empty() ? platform::StandardStream::null()
+                                     : platform::StandardStream::toFile(outputFolder / "service.err");
     if (platform::Process::start(how, service_) != ERROR_SUCCESS) {
         failure_ = "the service does not start";
         return;

@@ -11,8 +11,9 @@ namespace kbxtest {
 
 class SdkServiceRun {
 public:
-    // Starts the service and waits until its root pipe takes connections; failure() says what failed.
-    SdkServiceRun();
+    // Starts the service and waits until its root pipe takes connections; failure() says what failed. With
+    // an output folder the service's standard output and error are kept there (service.out, service.err).
+    explicit SdkServiceRun(const std::filesystem::path& outputFolder = {});
     ~SdkServiceRun();
     SdkServiceRun(const SdkServiceRun&) = delete;
     SdkServiceRun& operator=(const SdkServiceRun&) = delete;

@@ -10,7 +10,6 @@
 #include "platform/pipe/PipeName.h"
 #include "platform/spooler/Spooler.h"
 
-#include <csignal>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,17 +29,6 @@ std::string freshLoopbackAddress() {
             a += '.';
     }
     return a;
-}
-
-bool runService(const std::vector<std::string>& arguments) {
-    platform::ProcessStart how;
-    how.program = kbxtest::builtBinFolder() / "KbxVqSrv";
-    how.arguments = arguments;
-    how.output = platform::StandardStream::null();
-    how.error = platform::StandardStream::null();
-    platform::Process p;
-    return platform::Process::start(how, p) == ERROR_SUCCESS && p.wait(10000) == WAIT_OBJECT_0 &&
-           p.exitCode() == 0;
 }
 
 } // namespace
@@ -94,36 +82,15 @@ ApiOnService::ApiOnService() {
         return;
     }
 
-    if (!runService({"-Service"})) {
-        failure_ = "the service cannot be registered";
-        return;
-    }
-    platform::ProcessStart how;
-    how.program = kbxtest::builtBinFolder() / "KbxVqSrv";
-    how.output = platform::StandardStream::toFile(root_.path() / "service.out");
-    how.error = platform::StandardStream::toFile(root_.path() / "service.err");
-    if (platform::Process::start(how, service_) != ERROR_SUCCESS) {
-        failure_ = "the service does not start";
-        return;
-    }
-    const fs::path socket = platform::machineSocketFolder("kbxvq") / "dnl2s_sdk_root";
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (!fs::exists(socket) && std::chrono::steady_clock::now() < end && service_.running())
-        std::this_thread::sleep_for(5ms);
-    if (!fs::exists(socket))
-        failure_ = "the service's root pipe did not come up";
+    service_ = std::make_unique<kbxtest::SdkServiceRun>(root_.path());
+    if (!service_->failure().empty())
+        failure_ = service_->failure();
 }
 
 ApiOnService::~ApiOnService() {
     UnbindSdkLibrary();
     ResetDriverFolderCache();
-    if (service_.valid() && service_.running()) {
-        ::kill(service_.pid(), SIGTERM);
-        if (service_.wait(5000) != WAIT_OBJECT_0) {
-            ::kill(service_.pid(), SIGKILL);
-            service_.wait(5000);
-        }
-    }
+    service_.reset();
     stop_ = true;
     if (thread_.joinable())
         thread_.join();

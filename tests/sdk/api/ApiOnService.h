@@ -5,6 +5,7 @@
 
 #include "emulator/PrinterEmulator.h"
 
+#include "SdkServiceRun.h"
 #include "TempRoot.h"
 
 #include "platform/process/Process.h"
@@ -50,6 +51,6 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
     std::u16string port_;
-    platform::Process service_;
+    std::unique_ptr<kbxtest::SdkServiceRun> service_;
     std::string failure_;
 };
