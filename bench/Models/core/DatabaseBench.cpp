@@ -1,7 +1,7 @@
 // A 100,000-record, 10-field CSV file (about 12 MB) imported into the database model, saved as a .kxdb file
 // and loaded again. Counters: the file sizes, and the heap the import and the load hold at their peak and
-// when done (counted by replacing operator new and delete), as multiples of the CSV file's size; the import
-// is to stay within 3 times the file at its peak.
+// when done (counted by replacing operator new and delete), as multiples of the CSV file's size (and, for the
+// load, of the .kxdb file it reads); each is to stay within 3 times the file it reads at its peak.
 
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "TempRoot.h"
@@ -205,6 +205,9 @@ void BM_LoadKxdb(benchmark::State& state) {
     }
     state.counters["peak_x_csv"] = heap.peak;
     state.counters["held_x_csv"] = heap.held;
+    // The file this load reads: the goal of three times the file read, measured against it.
+    const double perFile = double(sample().csvBytes) / double(fs::file_size(sample().kxdb));
+    state.counters["peak_x_kxdb"] = heap.peak * perFile;
 }
 BENCHMARK(BM_LoadKxdb)->Unit(benchmark::kMillisecond);
 
