@@ -117,8 +117,10 @@ void CMainFrame::makeDatabasePane(QDockWidget* dock) {
     auto* paneWidget = new CDatabasePane(dock);
     CDatabasePane::Hooks hooks;
     hooks.previewRecord = [this](int record) {
+        // Every object takes the record's values; the index alone would leave the links showing their own
+        // text.
         if (view_) {
-            view_->m_nRecordIndex = record;
+            view_->OnApplyRecord(record);
             view_->viewport()->update();
         }
     };

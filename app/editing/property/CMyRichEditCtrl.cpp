@@ -5,8 +5,12 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
+
+#include <algorithm>
 
 CMyRichEditCtrl::CMyRichEditCtrl(QWidget* parent) : QTextEdit(parent) {
     decimalComma = CMyEdit::localeDecimalComma() ? 1 : 0;
@@ -88,4 +92,38 @@ bool CMyRichEditCtrl::canInsertFromMimeData(const QMimeData* source) const {
 void CMyRichEditCtrl::insertFromMimeData(const QMimeData* source) {
     if (source->hasText())
         insertPlain(source->text());
+}
+
+void CMyRichEditCtrl::paintEvent(QPaintEvent* event) {
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor red(255, 0, 0);
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString chars = fragment.text();
+            for (qsizetype i = 0; i < chars.size(); ++i) {
+                const int field = fieldlink::fieldOfMarker(chars[i].unicode());
+                if (!fieldlink::isMarker(chars[i].unicode(), fragment.charFormat()))
+                    continue;
+                QTextCursor at(document());
+                at.setPosition(fragment.position() + int(i));
+                const QRect start = cursorRect(at);
+                at.setPosition(fragment.position() + int(i) + 1);
+                const QRect end = cursorRect(at);
+                if (end.top() != start.top() || end.left() <= start.left())
+                    continue;
+                const QRectF cell(start.left(), start.top(), end.left() - start.left(), start.height());
+                painter.fillRect(cell, palette().base());
+                const QRectF frame = cell.adjusted(1.5, 1.5, -1.5, -1.5);
+                painter.setPen(QPen(red, 1));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(frame, 2, 2);
+                QFont numbers(QStringLiteral("DejaVu Sans"));
+                numbers.setPixelSize(std::max(6, int(frame.height() * 0.55)));
+                painter.setFont(numbers);
+                painter.drawText(frame, Qt::AlignCenter, QString::asprintf("%02d", field));
+            }
+        }
 }

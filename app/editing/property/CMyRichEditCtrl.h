@@ -33,6 +33,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    // Markers show as their field's tag, as the label shows them, never as the glyph of their character.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void insertPlain(const QString& text);

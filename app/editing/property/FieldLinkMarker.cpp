@@ -21,7 +21,11 @@ int fieldOfMarker(char16_t c) {
 
 QTextCharFormat markerFormat() {
     QTextCharFormat f;
-    f.setFontFamilies({kMarkerFace});
+    // The marker face is not installed: the fallback gives every marker the same cell, wide enough for the
+    // field's tag that the edit control paints over it.
+    f.setFontFamilies({kMarkerFace, QStringLiteral("DejaVu Sans Mono")});
+    f.setFontLetterSpacingType(QFont::PercentageSpacing);
+    f.setFontLetterSpacing(kMarkerSpacingPercent);
     f.setForeground(QColor(255, 0, 0));
     f.setProperty(kCharSetProperty, kSymbolCharSet);
     return f;

@@ -20,6 +20,8 @@ inline constexpr int kMaxPerLabel = 22;
 inline constexpr int kFieldCount = 22;
 inline const QString kMarkerFace = QStringLiteral("RARuru");
 inline constexpr int kSymbolCharSet = 2;
+// The letter spacing of a marker's cell, in percent of its glyph's advance.
+inline constexpr double kMarkerSpacingPercent = 180;
 // The character set of a run of a rich edit, as a property of its format.
 inline constexpr int kCharSetProperty = QTextFormat::UserProperty + 1;
 

@@ -16,6 +16,7 @@
 #include "app/frame/AppPrintUi.h"
 #include "app/frame/CEditInputWnd.h"
 #include "app/frame/LanguageLibrary.h"
+#include "app/render/CWinBarcodeLabelObject.h"
 #include "app/render/CWinTextLabelObject.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/pipe/PipeConnection.h"
@@ -579,6 +580,35 @@ TEST_F(DatabaseCommandsTest, InsertFieldLinkItemsNameTheFields) {
     } rows[] = {{33534, u"Name (FLD01)"}, {33535, u"FLD02"}, {33536, u"Q&&A (FLD03)"}};
     for (std::size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(frametest::app().router().update(rows[i].command).text(), rows[i].text) << "row " << i;
+}
+
+} // namespace
+
+namespace {
+
+// A row chosen in the pane is shown on the label at once: a barcode whose data is only a field link takes
+// the record's value instead of failing with no data, and choosing no row shows the links empty again.
+TEST_F(DatabaseCommandsTest, ARowChosenInThePaneFeedsTheLabelsFieldLinks) {
+    Database& db = manager().getDatabase()->databases.front();
+    db.records[1].values[0] = OwnedWideString(u"A-42");
+    RefPtr<LabelObject> object = frametest::makeObject(LabelObjectKind::Barcode, 20, 20, 200, 60);
+    auto* barcode = dynamic_cast<CWinBarcodeLabelObject*>(object.get());
+    ASSERT_NE(barcode, nullptr);
+    barcode->kindProperty()->data.assign(u"\u00A0");
+    barcode->kindProperty()->fieldLinks = {0};
+    ASSERT_EQ(document->InsertObject(object.get(), -1, true), 1);
+    barcode->UpdateContents();
+    EXPECT_NE(barcode->status, 0) << "no record: the link alone leaves no data";
+
+    pane->grid()->selectRow(1);
+    EXPECT_EQ(view->m_nRecordIndex, 1);
+    EXPECT_EQ(barcode->recordIndex, 1);
+    EXPECT_EQ(barcode->status, 0);
+    const Database* source = manager().getDatabase()->firstDatabase();
+    EXPECT_EQ(barcode->barcodeValues(source, barcode->recordIndex).text.view(), u"A-42");
+
+    pane->grid()->selectRow(-1);
+    EXPECT_EQ(barcode->recordIndex, -1);
 }
 
 } // namespace

@@ -175,4 +175,44 @@ TEST(CustomControlsTest, OnlyTheMultiLineBoxTakesEnter) {
     EXPECT_EQ(multi.storedText(), QStringLiteral("ab\r\nc"));
 }
 
+// Each marker shows as a red tag over the whole of its cell, whatever glyph its character has in other faces
+// (U+00A0 is a blank, U+00A1 an inverted exclamation mark): every tag has the same cell and the same frame.
+TEST(CustomControlsTest, MarkersShowAsTagsOfOneSizeNotAsTheirCharacters) {
+    CMyRichEditCtrl edit;
+    edit.resize(300, 60);
+    QTextCursor c(edit.document());
+    const int fields[] = {1, 2, 14};
+    for (int field : fields) {
+        c.insertText(QStringLiteral("x"), edit.defaultFormat());
+        c.insertText(QString(QChar(fieldlink::markerOfField(field))), fieldlink::markerFormat());
+    }
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    const QImage shown = edit.viewport()->grab().toImage();
+    QRect firstTag;
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        QTextCursor at(edit.document());
+        at.setPosition(2 * int(i) + 1);
+        const QRect start = edit.cursorRect(at);
+        at.setPosition(2 * int(i) + 2);
+        const QRect cell(start.topLeft(), QPoint(edit.cursorRect(at).left() - 1, start.bottom()));
+        ASSERT_GE(cell.width(), start.height() / 2) << "field " << fields[i] << ": room for its tag";
+        QRect red;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor p = shown.pixelColor(x, y);
+                if (p.red() > 200 && p.green() < 120 && p.blue() < 120)
+                    red |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(red.isEmpty()) << "field " << fields[i];
+        EXPECT_GE(red.width(), cell.width() * 3 / 4) << "field " << fields[i];
+        EXPECT_GE(red.height(), cell.height() / 2) << "field " << fields[i];
+        const QRect tag = red.translated(-cell.topLeft());
+        if (i == 0)
+            firstTag = tag;
+        else
+            EXPECT_EQ(tag.size(), firstTag.size()) << "field " << fields[i];
+    }
+}
+
 } // namespace

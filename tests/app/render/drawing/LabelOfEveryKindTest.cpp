@@ -1,6 +1,7 @@
 // A label with one object of every kind, drawn by the label drawer onto the 1-bit print canvas at 203 and
 // 300 dpi with every object turned alike: each object's ink inside its own frame, and both barcodes read
-// back from the canvas at every turn.
+// back from the canvas at every turn. The same label drawn as the view draws it, at the zoom that gives the
+// printer's resolution, inks the same dots as the print canvas.
 
 #include "BarcodeReading.h"
 #include "DecorationPackage.h"
@@ -259,6 +260,74 @@ TEST_F(LabelOfEveryKind, EachObjectInksOnlyItsFrameAndBarcodesRead) {
             for (const Placed& p : objects)
                 CWinLabelObject::from(p.object.get())->EndPrint();
         }
+}
+
+// The view's road (96 dpi at a zoom, a colour buffer, the margins around the print area) and the print road
+// (the printer's resolution, the 1-bit canvas of the print area alone) put every object's ink at the same
+// dots.
+TEST_F(LabelOfEveryKind, TheScreenAtThePrintersResolutionInksWhatPrints) {
+    constexpr int kResolution = 203;
+    for (const int rotation : {0, 90}) {
+        const std::string name = "screen-and-print-" + std::to_string(rotation);
+        Label label;
+        label.labelProperty.orientation = 1102;
+        label.width = kCell * kColumns / 96 * 300 + 60;
+        label.length = kCell * 3 / 96 * 300 + 90;
+        label.m1 = 50; // bottom
+        label.m2 = 40; // top
+        label.m3 = 25; // left
+        label.m4 = 35; // right
+        const std::vector<Placed> objects = everyKind(rotation);
+        for (const Placed& p : objects)
+            label.root->addObject(p.object.get(), false);
+
+        CDC reference(1, 1, CDC::Depth::Color);
+        CKbxLabelDrawer printer;
+        ASSERT_TRUE(printer.UpdateCanvas(&reference, &label, kResolution, 1.0f, TRUE));
+        OutputRenderingFlag = 1;
+        for (const Placed& p : objects) {
+            ASSERT_EQ(CWinLabelObject::from(p.object.get())->PrepareForPrint(), 0) << name << " " << p.kind;
+            CWinLabelObject::from(p.object.get())->UpdateContents();
+        }
+        printer.DrawLabelObjects(&label.root->objects(), nullptr, nullptr);
+        OutputRenderingFlag = 0;
+        for (const Placed& p : objects)
+            CWinLabelObject::from(p.object.get())->EndPrint();
+        const QImage printed = printer.canvasDC()->image().convertToFormat(QImage::Format_Grayscale8);
+
+        CKbxLabelDrawer view;
+        view.UpdateCanvas(nullptr, &label, 96, float(kResolution) / 96.0f, FALSE);
+        const RECT area = view.printArea();
+        EXPECT_NEAR(area.right - area.left, printed.width(), 1) << name;
+        EXPECT_NEAR(area.bottom - area.top, printed.height(), 1) << name;
+        CDC buffer(view.canvasWidth(), view.canvasHeight(), CDC::Depth::Color);
+        buffer.FillSolidRect(RECT{0, 0, view.canvasWidth(), view.canvasHeight()}, 0xFFFFFF);
+        const POINT origin{0, 0};
+        for (const Placed& p : objects)
+            CWinLabelObject::from(p.object.get())->UpdateContents();
+        view.DrawLabelObjects(&label.root->objects(), &buffer, &origin);
+        const QImage shown = buffer.image().convertToFormat(QImage::Format_Grayscale8);
+        drawtest::saveRender(printed, name + "-print");
+        drawtest::saveRender(shown, name + "-screen");
+
+        const float s = printer.objectScale();
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const std::string what = name + " " + objects[i].kind;
+            const int column = int(i) % kColumns, row = int(i) / kColumns;
+            const int cellLeft = int(kCell * float(column) * s), cellTop = int(kCell * float(row) * s);
+            const int cellRight = int(kCell * float(column + 1) * s);
+            const int cellBottom = int(kCell * float(row + 1) * s);
+            const drawtest::InkBox onPaper = inkIn(printed, cellLeft, cellTop, cellRight, cellBottom);
+            drawtest::InkBox onScreen = inkIn(shown, area.left + cellLeft, area.top + cellTop,
+                                              area.left + cellRight, area.top + cellBottom);
+            ASSERT_FALSE(onPaper.empty()) << what;
+            ASSERT_FALSE(onScreen.empty()) << what;
+            EXPECT_NEAR(onScreen.left - area.left, onPaper.left, 1) << what;
+            EXPECT_NEAR(onScreen.top - area.top, onPaper.top, 1) << what;
+            EXPECT_NEAR(onScreen.right - area.left, onPaper.right, 1) << what;
+            EXPECT_NEAR(onScreen.bottom - area.top, onPaper.bottom, 1) << what;
+        }
+    }
 }
 
 } // namespace
