@@ -3,6 +3,7 @@
 
 #include "Models/core/Application/KbxLabelType.h"
 #include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelTypeList.h"
 #include "Models/core/Label/KbxLabel.h"
 #include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 #include "SettingsFakeDatabases.h"
@@ -170,6 +171,7 @@ TEST(SettingsLaunch, DataInstalledBesideTheProgramsIsDelivered) {
         EXPECT_NE(findLabelType(48006), nullptr);
         EXPECT_EQ(m->frameList.size(), 24u) << "the delivered decorations";
         EXPECT_FALSE(m->clipArtList.empty()) << "the delivered clip art";
+        EXPECT_EQ(m->loadObjectPref(), 0u) << "the delivered object defaults read whole";
         for (const auto& t : m->labelTypeList) {
             EXPECT_TRUE(checkLabelTypePackage(
                 kbxfiletest::win(root.folders().settings() / "PaperType" / fs::path(t->fileName.str()))

@@ -52,11 +52,21 @@ bool writeObjectPref(const std::string& path) {
     return true;
 }
 
+constexpr const char* kUsage = "usage: kbxdatagen objectpref FILE | clipart FOLDER | --help | --version\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("kbxdatagen %s\n", KBX_PROJECT_VERSION);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: kbxdatagen objectpref FILE | clipart FOLDER\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (std::strcmp(argv[1], "objectpref") == 0) {
