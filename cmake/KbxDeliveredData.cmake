@@ -17,11 +17,13 @@ add_custom_command(OUTPUT ${kbx_data_outputs}
                    DEPENDS ${kbx_data_script} COMMENT "Writing the delivered data" VERBATIM)
 set(KBX_OBJECT_DEFAULTS "${KBX_DELIVERED_DATA}/Kabrix Didovav/Default/KXCObjectPref.kxdf")
 set(kbx_clipart_stamp ${CMAKE_BINARY_DIR}/kbx-clipart.stamp)
+# In a sanitizer build the generator is instrumented too; what Qt keeps until exit is no fault of the data.
+set(kbx_datagen ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:kbxdatagen>)
 add_custom_command(OUTPUT "${KBX_OBJECT_DEFAULTS}"
-                   COMMAND kbxdatagen objectpref "${KBX_OBJECT_DEFAULTS}"
+                   COMMAND ${kbx_datagen} objectpref "${KBX_OBJECT_DEFAULTS}"
                    DEPENDS kbxdatagen ${kbx_data_outputs} VERBATIM)
 add_custom_command(OUTPUT ${kbx_clipart_stamp}
-                   COMMAND kbxdatagen clipart "${KBX_DELIVERED_DATA}/Kabrix Didovav/Clipart"
+                   COMMAND ${kbx_datagen} clipart "${KBX_DELIVERED_DATA}/Kabrix Didovav/Clipart"
                    COMMAND ${CMAKE_COMMAND} -E touch ${kbx_clipart_stamp}
                    DEPENDS kbxdatagen VERBATIM)
 add_custom_target(kbx_delivered_data ALL DEPENDS ${kbx_data_outputs} "${KBX_OBJECT_DEFAULTS}" ${kbx_clipart_stamp})
