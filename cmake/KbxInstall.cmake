@@ -190,9 +190,7 @@ function(kbx_install_rules)
     add_custom_target(kbx_driver_folder ALL DEPENDS ${driver_folder_copies})
   endif()
 
-  if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/resources/data)
-    install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/data/ DESTINATION ${KBX_INSTALL_DATADIR})
-  endif()
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/data/ DESTINATION ${KBX_INSTALL_DATADIR})
   # The label file type is the suite's own format (the design application and the label service read it).
   install(FILES ${CMAKE_SOURCE_DIR}/resources/linux/kabrix.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
   # Entries that start a program are installed with their program only.

@@ -475,6 +475,64 @@ def kind_icons():
     return c
 
 
+
+# The position page's buttons (590 to 599, 24 x 24): three vertical and three horizontal alignments of a
+# block against a blue guide line, then the four rotations of an "F" on a page.
+def align_button(vertical, where):
+    c = Canvas(24, 24)
+    guide = {0: 2, 1: 11, 2: 21}[where]
+    if vertical:
+        c.rect(2, guide, 22, guide + 2, BLUE)
+        top = {0: guide + 2, 1: 6, 2: guide - 10}[where]
+        c.rect(7, top, 17, top + 10, BLACK)
+        c.rect(9, top + 2, 15, top + 8, WHITE)
+    else:
+        c.rect(guide, 2, guide + 2, 22, BLUE)
+        left = {0: guide + 2, 1: 6, 2: guide - 10}[where]
+        c.rect(left, 7, left + 10, 17, BLACK)
+        c.rect(left + 2, 9, left + 8, 15, WHITE)
+    return c
+
+
+def rotation_button(quarter):
+    c = Canvas(24, 24)
+    glyph = Canvas(24, 24)
+    glyph.rect(4, 2, 20, 22, WHITE)
+    glyph.frame(4, 2, 20, 22, (90, 90, 90, 255))
+    letter(glyph, [(8, 5, 11, 19), (11, 5, 17, 8), (11, 10, 15, 13)])
+    for y in range(24):
+        for x in range(24):
+            sx, sy = x, y
+            for _ in range(quarter):  # clockwise quarter turns: (x, y) comes from (y, 23 - x)
+                sx, sy = sy, 23 - sx
+            c.put(x, y, glyph.px[sy][sx])
+    return c
+
+
+# The database pane's and the record dialog's buttons (500 to 506, 16 x 15): edit, insert, delete, first,
+# previous, next, last.
+def record_button(kind):
+    c = Canvas(16, 15)
+    if kind == "edit":
+        for i in range(9):
+            c.rect(4 + i, 11 - i, 6 + i, 13 - i, BLACK)
+        c.rect(2, 12, 5, 14, BLACK)
+    elif kind in ("insert", "delete"):
+        c.frame(1, 2, 15, 13, (90, 90, 90, 255))
+        c.rect(2, 3, 14, 12, WHITE)
+        c.rect(4, 7, 12, 9, BLUE if kind == "insert" else (200, 0, 0, 255))
+        if kind == "insert":
+            c.rect(7, 4, 9, 12, BLUE)
+    else:
+        backwards = kind in ("first", "previous")
+        bar = kind in ("first", "last")
+        for i in range(6):
+            x = (10 - i) if backwards else (5 + i)
+            c.rect(x, 2 + i, x + 1, 13 - i, BLACK)
+        if bar:
+            c.rect(3 if backwards else 12, 2, 5 if backwards else 14, 13, BLACK)
+    return c
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     images = {549: splash(), 600: cursor(shape_text), 601: cursor(shape_image), 602: cursor(shape_barcode),
@@ -483,6 +541,12 @@ def main():
               403: favourite_marker(), 552: kind_icons()}
     for ident, glyphs in TOOLBAR_STRIPS.items():
         images[ident] = strip(glyphs)
+    for n, (vertical, where) in enumerate([(True, 0), (True, 1), (True, 2), (False, 0), (False, 1), (False, 2)]):
+        images[590 + n] = align_button(vertical, where)
+    for quarter in range(4):
+        images[596 + quarter] = rotation_button(quarter)
+    for n, kind in enumerate(["edit", "insert", "delete", "first", "previous", "next", "last"]):
+        images[500 + n] = record_button(kind)
     for ident, canvas in images.items():
         with open(os.path.join(OUT, f"{ident}.png"), "wb") as f:
             f.write(canvas.png())

@@ -153,7 +153,8 @@ std::uint32_t loadObjectPref(AppSettingManager& settings) {
         return 4098;
     }
     Serializer reader = Serializer::fileReader(fd);
-    std::uint8_t head[16] = {};
+    // Magic, version, two 32-bit values and the four bytes that name the first record set.
+    std::uint8_t head[20] = {};
     std::uint32_t r = reader.readRaw(head, sizeof head);
     ObjectDefaults read;
     if (r == kbx::kResultOk) {

@@ -3,6 +3,7 @@
 
 #include "Models/core/Application/KbxLabelType.h"
 #include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelTypeList.h"
 #include "Models/core/Label/KbxLabel.h"
 #include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 #include "SettingsFakeDatabases.h"
@@ -162,10 +163,15 @@ TEST(SettingsLaunch, DataInstalledBesideTheProgramsIsDelivered) {
         ASSERT_TRUE(fs::is_directory(kbxtest::builtBinFolder() / "data" / "Kabrix Didovav"));
         AppSettingManager* m = nullptr;
         ASSERT_EQ(launch(m), AppSettingManager::kFirstLaunch);
-        std::vector<std::u16string> codes;
-        for (const auto& t : m->labelTypeList)
-            codes.push_back(t->mediaCode.str());
-        EXPECT_EQ(codes, (std::vector<std::u16string>{u"KX-A2889", u"KX-C62", u"KX-S5410"})) << language;
+        // The 54 delivered types, in media-code order.
+        ASSERT_EQ(m->labelTypeList.size(), 54u) << language;
+        for (std::size_t i = 1; i < m->labelTypeList.size(); ++i)
+            EXPECT_LE(m->labelTypeList[i - 1]->mediaCode.str(), m->labelTypeList[i]->mediaCode.str()) << i;
+        EXPECT_NE(findLabelType(48005), nullptr);
+        EXPECT_NE(findLabelType(48006), nullptr);
+        EXPECT_EQ(m->frameList.size(), 24u) << "the delivered decorations";
+        EXPECT_FALSE(m->clipArtList.empty()) << "the delivered clip art";
+        EXPECT_EQ(m->loadObjectPref(), 0u) << "the delivered object defaults read whole";
         for (const auto& t : m->labelTypeList) {
             EXPECT_TRUE(checkLabelTypePackage(
                 kbxfiletest::win(root.folders().settings() / "PaperType" / fs::path(t->fileName.str()))

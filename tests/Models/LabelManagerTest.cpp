@@ -246,7 +246,7 @@ protected:
         DatabaseManager::setInstance(std::move(manager));
         settings = AppSettingManager::GetInstance();
         ASSERT_NE(settings, nullptr);
-        ASSERT_NE(findLabelType(10101), nullptr) << "the delivered label types are missing";
+        ASSERT_NE(findLabelType(40001), nullptr) << "the delivered label types are missing";
         manager_ = LabelManager::GetInstance();
         ASSERT_NE(manager_, nullptr);
         ASSERT_TRUE(getTempWorkFolder(workFolder));
@@ -280,10 +280,10 @@ protected:
         return made.get();
     }
 
-    // A label of type 10101 with one object of every kind, a group holding two more, and (when asked) a text
+    // A label of type 40001 with one object of every kind, a group holding two more, and (when asked) a text
     // linked to field 1.
     void buildEveryKind(bool linkDatabase) {
-        const std::uint32_t type = 10101, paper = 1;
+        const std::uint32_t type = 40001, paper = 1;
         const std::int32_t orientation = 1102, form = 1201, attributes = 0x10;
         manager_->createLabel(type, orientation, form, attributes, paper);
         Label& label = current();
@@ -333,13 +333,13 @@ protected:
 
 TEST_F(LabelManagerTest, CreateLabelTakesSizeMarginsAndTextsFromTheChosenPaperEntry) {
     objectSequenceCounters.fill(5);
-    const std::uint32_t type = 10101, paper = 1;
+    const std::uint32_t type = 40001, paper = 1;
     const std::int32_t orientation = 1102, form = 1202, attributes = 0x10;
     manager_->createLabel(type, orientation, form, attributes, paper);
     const Label& label = current();
-    // Entry 1 of 10101 as the delivered-data script writes it: number 1, 331 x 1051 dots, margins A-D 11 11
+    // Entry 1 of 40001 as the delivered-data script writes it: number 1, 331 x 1051 dots, margins A-D 11 11
     // 22 22.
-    EXPECT_EQ(label.labelTypeId, 10101u);
+    EXPECT_EQ(label.labelTypeId, 40001u);
     EXPECT_EQ(label.printerDataNumber, 1u);
     EXPECT_EQ(label.width, 331.0f);
     EXPECT_EQ(label.length, 1051.0f);
@@ -347,12 +347,12 @@ TEST_F(LabelManagerTest, CreateLabelTakesSizeMarginsAndTextsFromTheChosenPaperEn
     EXPECT_EQ(label.m2, 22.0f); // margin C
     EXPECT_EQ(label.m3, 11.0f); // margin A
     EXPECT_EQ(label.m4, 11.0f); // margin B
-    EXPECT_EQ(label.labelProperty.labelTypeId, 10101u);
+    EXPECT_EQ(label.labelProperty.labelTypeId, 40001u);
     EXPECT_EQ(label.labelProperty.orientation, 1102);
     EXPECT_EQ(label.labelProperty.labelForm, 1202);
     EXPECT_EQ(label.labelProperty.labelTypeAttributes, 0x10);
     EXPECT_EQ(label.labelProperty.currentSeries, 1u);
-    EXPECT_EQ(findLabelType(10101)->selectedEntry, 1u);
+    EXPECT_EQ(findLabelType(40001)->selectedEntry, 1u);
     EXPECT_EQ(objectSequenceCounters, (std::array<std::uint32_t, kObjectKindSlots>{}));
     // The label objects learn the current label's resolution through the seam the manager installs.
     EXPECT_EQ(kbxmodel::currentCoordinateResolution(), 72);
@@ -362,12 +362,12 @@ TEST_F(LabelManagerTest, CreateLabelTakesSizeMarginsAndTextsFromTheChosenPaperEn
     // Millimetres shown, then inches: the display text of that unit.
     settings->factorySettings.displayUnit = 1;
     manager_->createLabel(type, orientation, form, attributes, paper);
-    EXPECT_EQ(current().templateText2.str(), findLabelType(10101)->displayTextMm.str());
+    EXPECT_EQ(current().templateText2.str(), findLabelType(40001)->displayTextMm.str());
     settings->factorySettings.displayUnit = 2;
     const std::uint32_t first = 0;
     manager_->createLabel(type, orientation, form, attributes, first);
-    EXPECT_EQ(current().templateText2.str(), findLabelType(10101)->displayTextInch.str());
-    EXPECT_EQ(current().printerDataNumber, findLabelType(10101)->dataEntries[0].number);
+    EXPECT_EQ(current().templateText2.str(), findLabelType(40001)->displayTextInch.str());
+    EXPECT_EQ(current().printerDataNumber, findLabelType(40001)->dataEntries[0].number);
 
     // An unknown label type gives a plain new label.
     const std::uint32_t unknown = 77777;
@@ -394,7 +394,7 @@ TEST_F(LabelManagerTest, EveryObjectKindSurvivesSaveAndOpen) {
     EXPECT_EQ(copy, nullptr);
 
     // Made current: the counters continue where the saved label left them.
-    manager_->createLabel(10202, 1101, 1201, 0, 0);
+    manager_->createLabel(46001, 1101, 1201, 0, 0);
     std::uint32_t result = 1;
     std::int32_t state = 99;
     Label* opened = manager_->openLabel(path.c_str(), true, &state, nullptr, &result);
@@ -426,7 +426,7 @@ TEST_F(LabelManagerTest, ALabelFileIsAZipOfContentsAsAStandardReaderSeesIt) {
     const ZipView view = viewWithPython(native(path));
     const std::string& listing = view.listing;
     std::ostringstream expected;
-    const fs::path typeFolder = native(findLabelType(10101)->workFolder) / "KXD_Contents";
+    const fs::path typeFolder = native(findLabelType(40001)->workFolder) / "KXD_Contents";
     expected << "Contents\\Label.bin 8 1980-1-0 0:0:0 " << labelBytes(current()).size() + 16 << '\n'
              << "Contents\\LabelData.bin 8 1980-1-0 0:0:0 " << fs::file_size(typeFolder / "LabelData.bin")
              << '\n'
@@ -472,10 +472,10 @@ TEST_F(LabelManagerTest, ALabelWithFieldLinksCarriesItsDatabaseAndSaysSoInTheCom
 }
 
 TEST_F(LabelManagerTest, APackageWithoutTheSecondDataFileGivesAnArchiveWithoutIt) {
-    // 20001: the delivered 10101 package without LabelData1.bin.
+    // 20001: the delivered 40001 package without LabelData1.bin.
     const fs::path unpacked = files / "pkg";
     fs::create_directories(unpacked);
-    const fs::path delivered = native(findLabelType(10101)->workFolder) / "KXD_Contents";
+    const fs::path delivered = native(findLabelType(40001)->workFolder) / "KXD_Contents";
     fs::copy(delivered, unpacked / "KXD_Contents", fs::copy_options::recursive);
     fs::remove(unpacked / "KXD_Contents" / "LabelData1.bin");
     ASSERT_TRUE(packFolder(win(unpacked / "KXD_Contents"), win(files / "20001.kxd"), ""));
@@ -522,7 +522,7 @@ TEST_F(LabelManagerTest, SavingReplacesTheTargetOnlyWithACompleteFile) {
     // Packing itself fails (a label-type member that cannot be read: a folder holding a dangling link): the
     // old file is still there, whole.
     const Bytes second = kbxtest::readFileBytes(native(path));
-    const fs::path names = native(findLabelType(10101)->workFolder) / "KXD_Contents" / "LabelName.txt";
+    const fs::path names = native(findLabelType(40001)->workFolder) / "KXD_Contents" / "LabelName.txt";
     fs::rename(names, names.string() + ".kept");
     fs::create_directory(names);
     fs::create_symlink(files / "nowhere", names / "broken");
@@ -653,7 +653,7 @@ TEST_F(LabelManagerTest, AnotherProgramsExitLeavesThisProgramsWorkAlone) {
     EXPECT_NE(view.listing.find("Contents\\LabelData.bin"), std::string::npos) << view.listing;
 
     // A file the label needs that is gone fails the save, and the label file stays as it was.
-    const fs::path typeFolder = native(findLabelType(10101)->workFolder) / "KXD_Contents";
+    const fs::path typeFolder = native(findLabelType(40001)->workFolder) / "KXD_Contents";
     ASSERT_TRUE(fs::remove(typeFolder / "LabelName.txt"));
     const Bytes before = kbxtest::readFileBytes(native(path));
     EXPECT_EQ(manager_->saveLabel(path.c_str(), true, LabelSaveUser), 0x1000u);

@@ -166,8 +166,8 @@ struct TemplateFixture : ::testing::Test {
         fs::create_directories(paperType);
         std::error_code ec;
         const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path();
-        fs::copy_file(program / "data" / "Kabrix Didovav" / "PaperType" / "10101.kxd",
-                      paperType / "10101.kxd", ec);
+        fs::copy_file(program / "data" / "Kabrix Didovav" / "PaperType" / "40001.kxd",
+                      paperType / "40001.kxd", ec);
         ASSERT_FALSE(ec) << "the delivered label types are missing: " << ec.message();
         manager = AppSettingManager::GetInstance();
         ASSERT_NE(manager, nullptr);
@@ -185,7 +185,7 @@ struct TemplateFixture : ::testing::Test {
         fs::create_directories(file.parent_path());
         LabelManager* labels = LabelManager::GetInstance();
         ASSERT_NE(labels, nullptr);
-        labels->createLabel(10101, 1101, 1201, 0, 0);
+        labels->createLabel(40001, 1101, 1201, 0, 0);
         Label& label = *labels->getCurrentLabel();
         label.name = OwnedWideString(std::u16string(content.begin(), content.end()));
         label.templateText1.assign(u"template text");

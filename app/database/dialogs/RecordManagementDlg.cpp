@@ -21,6 +21,8 @@ namespace {
 
 QPushButton* imageButton(int id, int image, const char* fallback) {
     auto* button = withId(new QPushButton, id);
+    // A picture alone says nothing to a screen reader or a new user: the button's caption is its tooltip.
+    button->setToolTip(captionText(id));
     QPixmap pixmap;
     if (pixmap.loadFromData(resourceImage(static_cast<std::uint32_t>(image))))
         button->setIcon(QIcon(pixmap));

@@ -5,6 +5,7 @@
 #include "Models/core/KbxLabelManager.h"
 #include "app/editing/property/CMyEdit.h"
 #include "app/editing/property/PropertyText.h"
+#include "app/lang/LanguageLibrary.h"
 #include "app/render/CKbxLabelDrawer.h"
 #include "app/render/CWinLabelObject.h"
 
@@ -12,7 +13,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,6 +30,26 @@ constexpr int kVerticalLabel = 44004, kVerticalEdit = 44005, kVerticalUnit = 440
 constexpr int kTop = 44007, kBottom = 44008, kMiddle = 44009, kLeft = 44010, kRight = 44011, kCentre = 44012;
 constexpr int kRotationGroup = 44013;
 constexpr int kRotationButtons[] = {44014, 44015, 44016, 44017};
+
+// The buttons' pictures by image id of the resource library.
+constexpr struct {
+    int image, control;
+} kButtonImages[] = {{590, 44007}, {591, 44009}, {592, 44008}, {593, 44010}, {594, 44012},
+                     {595, 44011}, {596, 44014}, {597, 44015}, {598, 44016}, {599, 44017}};
+
+// A picture that does not load leaves the button without one.
+void setButtonImage(QPushButton* button, int control) {
+    for (const auto& row : kButtonImages) {
+        if (row.control != control)
+            continue;
+        QPixmap pixmap;
+        if (pixmap.loadFromData(resourceImage(std::uint32_t(row.image)), "PNG")) {
+            button->setIcon(QIcon(pixmap));
+            button->setIconSize(pixmap.size());
+        }
+        return;
+    }
+}
 constexpr int kMillimetres = 10056, kInches = 10057;
 
 constexpr std::uint32_t kHorizontalAccepted = 0x1, kVerticalAccepted = 0x2, kHorizontalChanged = 0x4,
@@ -94,6 +117,7 @@ CTabPositionDlg::CTabPositionDlg(LabelObject* object, CommonFieldMask* mask, std
     for (std::size_t i = 0; i < std::size(alignOrder); ++i) {
         auto* b = new QPushButton(positionGroup_);
         named(b, alignOrder[i]);
+        setButtonImage(b, alignOrder[i]);
         alignButtons_[i] = b;
         buttons->addWidget(b);
         const int id = alignOrder[i];
@@ -107,6 +131,7 @@ CTabPositionDlg::CTabPositionDlg(LabelObject* object, CommonFieldMask* mask, std
     for (int i = 0; i < 4; ++i) {
         auto* b = new QPushButton(rotationGroup);
         named(b, kRotationButtons[i]);
+        setButtonImage(b, kRotationButtons[i]);
         b->setCheckable(true);
         rotationButtons_[std::size_t(i)] = b;
         rotationRow->addWidget(b);

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         LabelManager* labels = LabelManager::GetInstance();
         if (!labels)
             return 2;
-        labels->createLabel(10101, 1101, 1201, 0, 0);
+        labels->createLabel(40001, 1101, 1201, 0, 0);
         const std::u16string path = platform::utf8ToUtf16(argv[3]);
         int bad = 0;
         for (int i = 0, n = std::atoi(argv[2]); i < n; ++i) {

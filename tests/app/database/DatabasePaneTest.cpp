@@ -8,11 +8,13 @@
 #include "ImportDialogHooks.h"
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "TempRoot.h"
+#include "app/lang/LanguageLibrary.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -68,6 +70,22 @@ protected:
     std::vector<int> previews;
     int answer = 1;
 };
+
+// With the English library loaded, the edit, insert and delete buttons show its pictures, not glyphs.
+TEST_F(DatabasePaneTest, ButtonsShowTheLibrarysPictures) {
+    LanguageLibrary english;
+    ASSERT_EQ(english.load(kbxtest::builtBinFolder() / "libKbxAppENU.so"), DWORD(ERROR_SUCCESS));
+    setResourceLibrary(&english);
+    CDatabasePane& pane = showPane();
+    for (const int id :
+         {int(CDatabasePane::IdEdit), int(CDatabasePane::IdInsert), int(CDatabasePane::IdDelete)}) {
+        auto* button = pane.findChild<QToolButton*>(QString::number(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_FALSE(button->icon().isNull()) << "button " << id;
+        EXPECT_TRUE(button->text().isEmpty()) << "button " << id;
+    }
+    setResourceLibrary(nullptr);
+}
 
 TEST_F(DatabasePaneTest, InsertRenumbers) {
     struct Row {

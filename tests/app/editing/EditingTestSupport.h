@@ -120,7 +120,11 @@ struct FrameFixture : EditingFixture {
     void SetUp() override {
         EditingFixture::SetUp();
         ASSERT_NE(AppSettingManager::GetInstance(), nullptr);
+        // Only the fixture's own packages: the frames a first start delivered are taken away.
         decoration = settings() / "Decoration";
+        fs::remove_all(decoration);
+        fs::create_directories(decoration);
+        AppSettingManager::GetInstance()->loadFrameList();
     }
     void packages(int count) {
         for (int i = 0; i < count; ++i)

@@ -70,8 +70,11 @@ struct PictureFixture : EditingFixture {
             return true;
         });
         ASSERT_NE(AppSettingManager::GetInstance(), nullptr);
+        // Only the fixture's own pictures: the clip art a first start delivered is taken away.
         clipart = settings() / "Clipart";
+        fs::remove_all(clipart);
         fs::create_directories(clipart);
+        reloadClipArt();
     }
     void TearDown() override {
         setCameraSourceFactory({});

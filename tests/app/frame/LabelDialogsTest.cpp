@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace frametest;
@@ -41,11 +42,11 @@ protected:
     void SetUp() override {
         ViewEditTest::SetUp();
         WriteProfileString(u"PrintSetting", u"Area", u"");
-        // Categories of the delivered types, changed here to cover every rule: 10101 address (1), 10202
-        // linerless (17), 48005 other (0).
+        // Categories of the delivered types, changed here to cover every rule: 40001 address (1), 46001
+        // linerless (17), every other type other (0).
         for (const auto& type : settings()->labelTypeList) {
             saved.emplace_back(type.get(), type->currentData.category);
-            type->currentData.category = type->labelTypeId == 10101 ? 1 : type->labelTypeId == 10202 ? 17 : 0;
+            type->currentData.category = type->labelTypeId == 40001 ? 1 : type->labelTypeId == 46001 ? 17 : 0;
         }
     }
     void TearDown() override {
@@ -57,26 +58,27 @@ protected:
 };
 
 TEST_F(LabelDialogsTest, AreaAndCategoryNarrowTheTypeList) {
+    const auto japan = [](int id) { return id == 48005 || id == 48006 || (id >= 49001 && id <= 49005); };
+    const auto europe = [](int id) { return id < 49001 || id > 49005; };
     struct Row {
         int currentSeries;
         int area;     // position in the area box
         int category; // item data
-        std::vector<int> ids;
+        std::function<bool(int id, int category)> listed;
         const char* why;
     };
     const Row rows[] = {
-        {0, 0, 0, {10101, 48005}, "all types but linerless below the current series"},
-        {1,
-         0,
-         0,
-         {10101, 48005, 10202},
-         "the current series lists every type under all, in the list's order"},
-        {0, 2, 0, {48005}, "Japan lists 48005, 48006 and 49001-49005 only"},
-        {0, 1, 0, {10101, 48005}, "Europe and the Americas: all but 49001-49005"},
-        {0, 0, 1, {10101}, "address"},
-        {0, 0, 5, {48005}, "other keeps category 0"},
-        {1, 0, 17, {10202}, "linerless"},
-        {0, 2, 1, {}, "no address type in Japan"},
+        {0, 0, 0, [](int, int c) { return (c & 0xF0) == 0; },
+         "all types but linerless below the current series"},
+        {1, 0, 0, [](int, int) { return true; }, "the current series lists every type under all"},
+        {0, 2, 0, [&](int id, int c) { return japan(id) && (c & 0xF0) == 0; },
+         "Japan lists 48005, 48006 and 49001-49005 only"},
+        {0, 1, 0, [&](int id, int c) { return europe(id) && (c & 0xF0) == 0; },
+         "Europe and the Americas: all but 49001-49005"},
+        {0, 0, 1, [](int, int c) { return c == 1; }, "address"},
+        {0, 0, 5, [](int, int c) { return c == 0; }, "other keeps category 0"},
+        {1, 0, 17, [](int, int c) { return c == 17; }, "linerless"},
+        {0, 2, 1, [&](int id, int c) { return japan(id) && c == 1; }, "no address type in Japan"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];
@@ -87,8 +89,14 @@ TEST_F(LabelDialogsTest, AreaAndCategoryNarrowTheTypeList) {
         const int category = dialog.categoryBox()->findData(r.category);
         ASSERT_GE(category, 0) << "row " << i;
         pick(dialog.categoryBox(), category);
-        EXPECT_EQ(listedIds(dialog.labelTypeBox()), r.ids) << "row " << i << ": " << r.why;
-        EXPECT_EQ(dialog.okButton()->isEnabled(), !r.ids.empty()) << "row " << i << ": OK only with a type";
+        // In the settings manager's order.
+        std::vector<int> expected;
+        for (const auto& type : settings()->labelTypeList)
+            if (r.listed(int(type->labelTypeId), type->currentData.category))
+                expected.push_back(int(type->labelTypeId));
+        EXPECT_EQ(listedIds(dialog.labelTypeBox()), expected) << "row " << i << ": " << r.why;
+        EXPECT_EQ(dialog.okButton()->isEnabled(), !expected.empty())
+            << "row " << i << ": OK only with a type";
         EXPECT_EQ(dialog.categoryBox()->findData(17) >= 0, r.currentSeries == 1)
             << "row " << i << ": the linerless entry only for the current series";
     }
@@ -101,10 +109,10 @@ TEST_F(LabelDialogsTest, NewLabelLinerlessTypeHidesTheFormAndStoresNormal) {
     dialog.show();
     dialog.findChild<QRadioButton*>(QStringLiteral("41009"))->setChecked(true); // folded
     dialog.findChild<QRadioButton*>(QStringLiteral("41006"))->setChecked(true); // portrait
-    pick(dialog.labelTypeBox(), dialog.labelTypeBox()->findData(10202));
+    pick(dialog.labelTypeBox(), dialog.labelTypeBox()->findData(46001));
     EXPECT_FALSE(dialog.findChild<QGroupBox*>(QStringLiteral("41007"))->isVisible());
     dialog.OnClickedOk();
-    EXPECT_EQ(dialog.m_nLabelTypeId, 10202);
+    EXPECT_EQ(dialog.m_nLabelTypeId, 46001);
     EXPECT_EQ(dialog.m_nFormChoice, 1201) << "a linerless type has no folded form";
     EXPECT_EQ(dialog.m_nOrientationChoice, 1102);
     EXPECT_EQ(GetProfileString(u"PrintSetting", u"Area", u"none"), u"all");
@@ -122,12 +130,12 @@ TEST_F(LabelDialogsTest, CancelKeepsTheProfileArea) {
 
 TEST_F(LabelDialogsTest, SettingsWidenTheAreaForTheLabelsOwnType) {
     WriteProfileString(u"PrintSetting", u"Area", u"jp");
-    currentLabel()->labelProperty.labelTypeId = 10101;
+    currentLabel()->labelProperty.labelTypeId = 40001;
     CLabelPropertyDlg dialog;
     dialog.m_pDoc = document;
     ASSERT_TRUE(dialog.OnInitDialog());
-    EXPECT_EQ(dialog.areaBox()->currentIndex(), 0) << "10101 is not listed in Japan";
-    EXPECT_EQ(dialog.labelTypeBox()->currentData().toInt(), 10101);
+    EXPECT_EQ(dialog.areaBox()->currentIndex(), 0) << "40001 is not listed in Japan";
+    EXPECT_EQ(dialog.labelTypeBox()->currentData().toInt(), 40001);
 }
 
 TEST_F(LabelDialogsTest, SettingsOkIsOneUndoStepAndStaggersStackedObjects) {

@@ -95,9 +95,9 @@ TEST_F(LabelFileCommandsTest, NewAsksAboutChangesAndCancelRestoresTheFlag) {
 TEST_F(LabelFileCommandsTest, NewMakesTheChosenTypeWithItsDefaultTextAndAnEmptyHistory) {
     addBox();
     document->SetModifiedFlag(false);
-    answerNewLabel(true, 10202);
+    answerNewLabel(true, 46001);
     ASSERT_TRUE(choose(57600));
-    EXPECT_EQ(currentLabel()->labelTypeId, 10202u);
+    EXPECT_EQ(currentLabel()->labelTypeId, 46001u);
     ASSERT_EQ(currentLabel()->root->objects().size(), 1u);
     const LabelObject* text = currentLabel()->root->objects().front().get();
     EXPECT_EQ(text->getObjectKind(), LabelObjectKind::Text);

@@ -51,12 +51,14 @@ TEST(Start, InTheChosenLanguage) {
         const char16_t* firstMenu;
         int measureUnit; // with the unit not chosen yet: inches only for English (United States)
         std::uint32_t languageId;
+        const char16_t* untitled;
     };
     static const Row rows[] = {
-        {"en_US.UTF-8", u"&Label", 1, 1033},
-        {"zh_CN.UTF-8", u"标签(&L)", 0, 2052},
-        {"de_CH.UTF-8", u"&Label", 0, 1033},
-        {"ja_JP.UTF-8", u"&Label", 0, 1041}, // its library carries the English texts
+        {"en_US.UTF-8", u"&Label", 1, 1033, u"Untitled"},
+        {"zh_CN.UTF-8", u"标签(&L)", 0, 2052, u"Untitled"}, // its library keeps the English name
+        {"de_CH.UTF-8", u"&Label", 0, 1033, u"Untitled"},
+        {"ja_JP.UTF-8", u"ラベル(&L)", 0, 1041, u"無題"},
+        {"de_DE.UTF-8", u"&Etikett", 0, 1031, u"Unbenannt"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         kbxtest::TempRoot root;
@@ -73,7 +75,8 @@ TEST(Start, InTheChosenLanguage) {
         EXPECT_EQ(app.AddModeCursors.size(), 8u) << "row " << i;
         for (const auto& cursor : app.AddModeCursors)
             EXPECT_TRUE(cursor.has_value()) << "row " << i;
-        EXPECT_EQ(app.GetMainWnd()->windowTitle().toStdU16String(), u"Untitled - Kabrix Didovav")
+        EXPECT_EQ(app.GetMainWnd()->windowTitle().toStdU16String(),
+                  std::u16string(rows[i].untitled) + u" - Kabrix Didovav")
             << "row " << i;
         EXPECT_EQ(app.ExitInstance(), 0) << "row " << i;
         EXPECT_EQ(app.GetMainWnd(), nullptr);

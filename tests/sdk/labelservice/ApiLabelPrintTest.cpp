@@ -117,4 +117,41 @@ TEST_F(ApiLabelPrint, TheReplacedBarcodeIsPrinted) {
     ASSERT_GT(g_written.size(), 17u);
 }
 
+// A landscape label of each continuous type and of two die-cut types, one stored turned, prints with the
+// stock's side across the head as the raster's width: the service finds each type among its own (a type it
+// did not find would take the first type's turn and width).
+TEST_F(ApiLabelPrint, EachLabelTypePrintsWithItsTurn) {
+    struct Row {
+        std::uint32_t labelTypeId;
+        float width, length; // the type's stored sides in 1/300 inch (the continuous length is the label's)
+        int acrossDots;      // the side across the head at 203 dpi
+        const char* why;
+    };
+    const Row rows[] = {
+        {48005, 685, 600, 685 * kDpi / 300, "58 mm liner-free tape: turned to run along the tape"},
+        {48006, 472, 600, 472 * kDpi / 300, "40 mm liner-free tape"},
+        {40001, 331, 1051, 331 * kDpi / 300, "28 x 89 mm address label: its 28 mm across the head"},
+        {45601, 300, 638, 638 * kDpi / 300, "54 x 25.4 mm security label, stored turned: printed as drawn"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        auto label = makeLabel(rows[i].labelTypeId);
+        label->width = rows[i].width;
+        label->length = rows[i].length;
+        label->root->addObject(textObject(0, u"Turn", 10, 10, 120, 30).get(), false);
+        const std::u16string path =
+            writeLabelFile(*label, root.path() / "C" / "labels" / ("type" + std::to_string(i) + ".kx"));
+        g_written.clear();
+        ASSERT_EQ(SelectKabrixFileW(1, path.c_str()), 0) << "row " << i;
+        ASSERT_EQ(PrintKabrixImageData(1, 60000, 0), 0) << "row " << i;
+        std::vector<std::uint8_t> stream;
+        {
+            std::lock_guard held(g_lock);
+            stream = g_written;
+        }
+        const kbxfixture::DecodedJob job = kbxfixture::decodeCurrentSeriesJob(stream);
+        ASSERT_TRUE(job.ok()) << "row " << i << ": " << job.error << " at " << job.errorOffset;
+        EXPECT_NEAR(job.image.width, rows[i].acrossDots, 8) << "row " << i << ": " << rows[i].why;
+    }
+}
+
 } // namespace

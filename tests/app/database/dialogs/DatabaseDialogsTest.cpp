@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 
 #include <condition_variable>
@@ -378,6 +379,17 @@ TEST_F(DatabaseDialogs, ExportWritesTheChosenFileOrStaysOpen) {
     COutputFormDlg cancelled;
     click(&cancelled, 44693);
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+}
+
+// The record dialog's six picture buttons show the language library's pictures, not stand-in text.
+TEST_F(DatabaseDialogs, RecordButtonsShowTheirPictures) {
+    CRecordManagementDlg dialog;
+    const int buttons[] = {44766, 44767, 44772, 44773, 44774, 44775};
+    for (const int id : buttons) {
+        auto* button = control<QPushButton>(&dialog, id);
+        EXPECT_FALSE(button->icon().isNull()) << "button " << id;
+        EXPECT_TRUE(button->text().isEmpty()) << "button " << id;
+    }
 }
 
 TEST_F(DatabaseDialogs, EditRecordButtonsAndTyping) {

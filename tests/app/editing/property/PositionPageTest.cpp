@@ -7,6 +7,9 @@
 #include "app/editing/property/CPropertyDialog.h"
 #include "app/editing/property/CTabPositionDlg.h"
 #include "app/editing/property/ObjectControllerTable.h"
+#include "app/lang/LanguageLibrary.h"
+
+#include "TempRoot.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -124,6 +127,23 @@ TEST_F(PropertyUiTest, OneOkRecordsOneEditWithTheTypedPositionAndTheChosenTurn) 
     EXPECT_EQ(textOf(text.get()).rotation, 0);
     document.redoLast();
     EXPECT_EQ(textOf(text.get()).rotation, 180);
+}
+
+// With the English library loaded, the six alignment and four rotation buttons show their pictures.
+TEST_F(PropertyUiTest, AlignmentAndRotationButtonsShowTheirPictures) {
+    LanguageLibrary english;
+    ASSERT_EQ(english.load(kbxtest::builtBinFolder() / "libKbxAppENU.so"), DWORD(ERROR_SUCCESS));
+    setResourceLibrary(&english);
+    auto text = textObject(10, 20, 100, 50);
+    runWithPage(EditTextObjectProperty, {text.get()}, [](CPropertyDialog& d, CTabPositionDlg& page) {
+        for (const int id : {44007, 44008, 44009, 44010, 44011, 44012, 44014, 44015, 44016, 44017}) {
+            auto* button = page.findChild<QPushButton*>(QString::number(id));
+            ASSERT_NE(button, nullptr) << id;
+            EXPECT_FALSE(button->icon().isNull()) << "button " << id;
+        }
+        d.cancelButton()->click();
+    });
+    setResourceLibrary(nullptr);
 }
 
 TEST_F(PropertyUiTest, CancelRecordsNothing) {
