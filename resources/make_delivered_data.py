@@ -220,9 +220,18 @@ def write(path, data):
         f.write(data)
 
 
+def drop_undelivered(folder, extension, kept):
+    """Removes packages an earlier build wrote that are no longer delivered, so that a build folder holds what
+    a fresh one would."""
+    for name in os.listdir(folder):
+        if name.endswith(extension) and name not in kept:
+            os.remove(os.path.join(folder, name))
+
+
 def label_types(settings):
     folder = os.path.join(settings, "PaperType")
     os.makedirs(folder, exist_ok=True)
+    drop_undelivered(folder, ".kxd", {"%u.kxd" % row[0] for row in label_type_rows()})
     for (ident, category, media, inches, millimetres, width, length, margins, margins1, turned,
          names) in label_type_rows():
         shown_length = length if length else width
@@ -381,6 +390,7 @@ def decoration_pieces(style):
 def decorations(settings):
     folder = os.path.join(settings, "Decoration")
     os.makedirs(folder, exist_ok=True)
+    drop_undelivered(folder, ".kxdc", {"Decoration%s.kxdc" % name for name, _ in DECORATIONS})
     for name, style in DECORATIONS:
         pieces = decoration_pieces(style)
         write_package(os.path.join(folder, "Decoration%s.kxdc" % name),
