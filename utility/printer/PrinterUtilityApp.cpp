@@ -139,14 +139,17 @@ extern "C" KBXVQUTLPRN_API int DlgPrinterUtility(const PrinterUtilityParam* para
     installMessageBoxes();
     app.logPrefix = name;
 
-    app.resources = LoadDriverModule(kResourceModule);
-    if (!app.resources) {
+    // Each call holds the library for itself, so that a call made while another window runs leaves that
+    // window's texts in place.
+    platform::Module resources = LoadDriverModule(kResourceModule);
+    if (!resources) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to load module.[mod:%s]", LogPrefix(), kResourceModule);
         showResourceFailure(param->ownerWindow, name, QStringLiteral("Failed to read the resource file."));
         return 108;
     }
     UTL_LOG(LOG_INFO, u"[%s] Load the module.[mod:%s]", LogPrefix(), kResourceModule);
-    SetResourceModule(&app.resources);
+    const platform::Module* previousResources = ResourceModule();
+    SetResourceModule(&resources);
 
     // An owner whose window is open keeps its core: only a core this call made goes at the end.
     bool existed = false;
@@ -193,8 +196,8 @@ extern "C" KBXVQUTLPRN_API int DlgPrinterUtility(const PrinterUtilityParam* para
                 }
         }
     }
-    SetResourceModule(nullptr);
-    app.resources.unload();
+    SetResourceModule(previousResources);
+    resources.unload();
     UTL_LOG(LOG_INFO, u"[%s] Unload the module.[mod:%s]", LogPrefix(), kResourceModule);
     if (!existed)
         app.DeleteMainApp(param->ownerWindow);

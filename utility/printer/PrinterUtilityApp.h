@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/module/Module.h"
-
 class CMainApp;
 struct PrinterUtilityParam;
 
@@ -23,7 +21,6 @@ public:
 
     std::vector<std::unique_ptr<CMainApp>> mainApps;
     std::u16string logPrefix = u"?????";
-    platform::Module resources;
 };
 
 CPrinterUtilityApp& theApp();

@@ -45,7 +45,7 @@ bool runService(const std::vector<std::string>& arguments) {
 
 } // namespace
 
-ApiOnService::ApiOnService() {
+ApiOnService::ApiOnService(const std::function<void(kbxfixture::PrinterEmulator::Options&)>& adjust) {
     ::chmod(root_.path().c_str(), 0755);
     platform::setSpoolerBackend(nullptr);
     std::string address;
@@ -55,6 +55,8 @@ ApiOnService::ApiOnService() {
         o.bindAddress = freshLoopbackAddress();
         o.verbose = false;
         o.idleTimeoutMs = 5000;
+        if (adjust)
+            adjust(o);
         auto e = std::make_unique<kbxfixture::PrinterEmulator>(o);
         std::string error;
         if (e->listen(error)) {
