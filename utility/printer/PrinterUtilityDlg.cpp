@@ -22,6 +22,8 @@
 
 #include <dlfcn.h>
 
+extern "C" const KbxFileVersionRecord kbxFileVersion;
+
 namespace {
 
 constexpr QColor kGradientTop(0x1E, 0x21, 0x24);
@@ -43,10 +45,10 @@ const char16_t* const kTabLogLines[kPageCount] = {
     u"[%s] Display Test Print tab.",  u"[%s] Display NV Image tab.",      u"[%s] Display codepage tab.",
     u"[%s] Display Others tab."};
 
-// The version of this module's own file, as the title shows it.
+// The version of this module's own file, as the title shows it: the file that holds its version record.
 DWORD ownFileVersion() {
     Dl_info info{};
-    if (!::dladdr(reinterpret_cast<const void*>(&ownFileVersion), &info) || !info.dli_fname)
+    if (!::dladdr(static_cast<const void*>(&kbxFileVersion), &info) || !info.dli_fname)
         return 0;
     const std::string path = info.dli_fname;
     const std::u16string wide(path.begin(), path.end());

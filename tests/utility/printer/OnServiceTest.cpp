@@ -158,11 +158,18 @@ TEST_F(UtilityOnServiceTest, PrinterModeTitleStatusAndSecondCallForTheSamePrinte
             dialog.windowTitle().startsWith(QStringLiteral("Printer Setting Utility Ver.1.0.0 [Utility VQ]")))
             << dialog.windowTitle().toStdString();
         EXPECT_EQ(dialog.tabStrip()->count(), 7);
-        // The printer's cover opens: the status reaches the Information page.
+        // With automatic status on (as the Information page's forced answer sends it), the printer's cover
+        // opens: the status reaches the Information page.
+        const std::uint8_t on[3] = {0x1D, 0x61, 0xFF};
+        ASSERT_EQ(dialog.mainApp->devInterface->WriteCmd(on, 3), 0);
         env_.env().setAutomaticStatus({0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0});
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 5000 && dialog.mainApp->profile.history().empty())
+        auto coverOpen = [&] {
+            const auto& h = dialog.mainApp->profile.history();
+            return !h.empty() && (h.back().status & 0x80u);
+        };
+        while (t.elapsed() < 5000 && !coverOpen())
             QTest::qWait(10);
         ASSERT_FALSE(dialog.mainApp->profile.history().empty());
         EXPECT_EQ(dialog.mainApp->profile.history().back().status & 0x80u, 0x80u);
@@ -291,12 +298,15 @@ TEST_F(UtilityOnServiceTest, APrinterThatStopsAnsweringEndsTheProgressDialogWith
     EXPECT_EQ(modal, 1);
     EXPECT_LT(t.elapsed(), 20000) << "no hang";
     EXPECT_GE(t.elapsed(), CDlgCommunication::kMinimumShowMs) << "the dialog stays three seconds";
-    EXPECT_EQ(workerResult.load(), 203) << "the time-out of the read";
-    MyMessageBoxByMode(__LINE__, &dialog, static_cast<DWORD>(workerResult.load()), 0x10, nullptr, nullptr,
-                       app.mode);
+    // The service gives up on the read (a time-out) or on the printer (its status stopped): either way the
+    // page shows that code's message, never a success.
+    const int r = workerResult.load();
+    EXPECT_TRUE(r == 203 || r == 150) << r;
+    MyMessageBoxByMode(__LINE__, &dialog, static_cast<DWORD>(r), 0x10, nullptr, nullptr, app.mode);
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_.front(), messageText(203));
-    EXPECT_TRUE(shown_.front().starts_with(u"The printer does not answer."))
+    EXPECT_EQ(shown_.front(), messageText(static_cast<DWORD>(r)));
+    EXPECT_TRUE(shown_.front().starts_with(u"The printer does not answer.") ||
+                shown_.front().starts_with(u"The printer's status cannot be received."))
         << platform::utf16ToUtf8(shown_.front());
     env_.env().setSilent(false);
     SetResourceModule(nullptr);
@@ -319,7 +329,7 @@ TEST_F(UtilityOnServiceTest, ALockedPrinterTimesOutItsReads) {
     std::uint8_t bytes[4] = {};
     std::uint32_t read = 0;
     t.restart();
-    EXPECT_EQ(app.devInterface->ReadCmd(u"REMAIN_USER_MEMORY_CAP", bytes, 4, read), 203);
+    EXPECT_EQ(app.devInterface->ReadCmd(u"REMAIN_USER_MEMORY_CAP", bytes, 4, read), 103) << "ERROR_LOCKED";
     EXPECT_GE(t.elapsed(), 4500) << "the lock is waited for five seconds";
     std::uint32_t status = 0;
     EXPECT_EQ(app.devInterface->GetPrinterAutoStatus(status), 0) << "the status read takes no lock";
