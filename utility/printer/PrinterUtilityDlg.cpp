@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 
 #include <dlfcn.h>
 
@@ -234,12 +235,24 @@ bool CPrinterUtilityDlg::OnInitDialog() {
     if (app.mode != 1 && app.devInterface) {
         app.GetCmdSystem(0);
         app.SetCmdSystemEscPos();
-        if (const int r = app.devInterface->SetCallBackStatusFunction()) {
-            UTL_LOG(LOG_WARNING, u"[%s] Failed to set callback status function.[err:%d]", LogPrefix(), r);
-            return fail(r);
-        }
+        // The SDK starts its status thread only once the service has the printer's first status, which
+        // can take a poll of the service: the window is shown first and registers right after.
+        QTimer::singleShot(0, this, [this] { RegisterStatusCallback(); });
     }
     return true;
+}
+
+void CPrinterUtilityDlg::RegisterStatusCallback() {
+    if (closed_ || !mainApp || !mainApp->devInterface || callbackRegistered_)
+        return;
+    if (const int r = mainApp->devInterface->SetCallBackStatusFunction()) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to set callback status function.[err:%d]", LogPrefix(), r);
+        fail(r);
+        OnClose();
+        done(0);
+        return;
+    }
+    callbackRegistered_ = true;
 }
 
 int CPrinterUtilityDlg::DoModal() {
@@ -381,7 +394,9 @@ void CPrinterUtilityDlg::OnClose() {
     UTL_LOG_IN();
     closed_ = true;
     if (mainApp && mainApp->devInterface) {
-        mainApp->devInterface->ClrCallBackStatusFunction();
+        if (callbackRegistered_)
+            mainApp->devInterface->ClrCallBackStatusFunction();
+        callbackRegistered_ = false;
         mainApp->devInterface->SetNotifyWindow(nullptr, nullptr);
     }
     if (mainApp)

@@ -34,6 +34,9 @@ public:
     void Show_or_DontShow_Window(int pageIndex);
     void Centering_DontShow_Window(CUtilityPage& page);
     void OnClose();
+    // Registers the status callback in printer mode; a failure ends the window after its message.
+    void RegisterStatusCallback();
+    bool statusCallbackRegistered() const { return callbackRegistered_; }
 
     int startPage() const { return startPage_; }
     int currentPage() const { return currentPage_; }
@@ -63,6 +66,7 @@ private:
     int startPage_ = -1;
     int currentPage_ = -1;
     bool closed_ = false;
+    bool callbackRegistered_ = false;
 };
 
 // The balloon: a rounded rectangle whose top edge carries an arrow at arrowX (-1: none), filled and
