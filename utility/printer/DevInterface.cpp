@@ -326,29 +326,26 @@ int CDevInterface::ReadRespCmd(KbxVqSdkSelector selector, const void* command,
     return static_cast<int>(ConvertWin32ErrorToMyError(e));
 }
 
-int CDevInterface::Get_RemainUserMem(std::int32_t& value) {
-    UTL_LOG_IN();
+int CDevInterface::readMemory(const char16_t* valueName, std::int32_t& value) {
     value = 0;
     if (const int r = preamble(true, true))
         return r;
     std::uint8_t bytes[4] = {};
     std::uint32_t read = 0;
-    const int r = ReadCmd(u"REMAIN_USER_MEMORY_CAP", bytes, 4, read);
+    const int r = ReadCmd(valueName, bytes, 4, read);
     for (std::uint32_t i = 0; r == 0 && i < read && i < 4; ++i)
         value |= static_cast<std::int32_t>(std::uint32_t{bytes[i]} << (8 * i));
     return r;
 }
 
+int CDevInterface::Get_RemainUserMem(std::int32_t& value) {
+    UTL_LOG_IN();
+    return readMemory(u"REMAIN_USER_MEMORY_CAP", value);
+}
+
 int CDevInterface::Get_RemainUserMem_Def(std::int32_t& value) {
     UTL_LOG_IN();
-    value = 0;
-    if (const int r = preamble(true, true))
-        return r;
-    std::uint8_t bytes[4] = {};
-    std::uint32_t read = 0;
-    const int r = ReadCmd(u"REMAIN_USER_MEMORY_CAP_DEFRAG", bytes, 4, read);
-    for (std::uint32_t i = 0; r == 0 && i < read && i < 4; ++i)
-        value |= static_cast<std::int32_t>(std::uint32_t{bytes[i]} << (8 * i));
+    const int r = readMemory(u"REMAIN_USER_MEMORY_CAP_DEFRAG", value);
     UTL_LOG(LOG_DEBUG, u"[%s] Get users memory size after defrag.[memory:%lu]", LogPrefix(),
             static_cast<std::uint32_t>(value));
     return r;

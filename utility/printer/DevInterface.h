@@ -82,6 +82,8 @@ public:
 
 private:
     int preamble(bool queueCheck, bool queueWarning);
+    // Up to four bytes of a named value, little-endian.
+    int readMemory(const char16_t* valueName, std::int32_t& value);
     int runBeforeOutput();
     void cancelAndReset(unsigned resetTimeout);
     void releaseSlot();
