@@ -271,7 +271,7 @@ TEST_F(UtilityOnServiceTest, TheFlashWriteWaitEndsWhenTheBitClears) {
     ASSERT_FALSE(seen.empty());
 }
 
-TEST_F(UtilityOnServiceTest, APrinterThatStopsAnsweringEndsTheProgressDialogWithTheTimeOutMessage) {
+TEST_F(UtilityOnServiceTest, APrinterThatStopsAnsweringEndsTheProgressDialogWithItsFailureMessage) {
     CMainApp app;
     ASSERT_EQ(app.Init(env_.param(env_.switchingModel())), 0);
     const platform::Module resources = LoadDriverModule(u"KbxVqRes2.dll");
@@ -312,7 +312,7 @@ TEST_F(UtilityOnServiceTest, APrinterThatStopsAnsweringEndsTheProgressDialogWith
     SetResourceModule(nullptr);
 }
 
-TEST_F(UtilityOnServiceTest, ALockedPrinterTimesOutItsReads) {
+TEST_F(UtilityOnServiceTest, APrinterLockedByAnotherProcessRefusesReadsAfterTheLockWait) {
     CMainApp app;
     ASSERT_EQ(app.Init(env_.param(env_.model())), 0);
     const auto flag = env_.env().root() / "locked";
