@@ -9,8 +9,7 @@ extern "C" __attribute__((visibility("default"))) const char16_t* KbxResourceStr
     return KbxLangLoadString(id, &text, nullptr) ? text : nullptr;
 }
 
-extern "C" __attribute__((visibility("default"))) std::int32_t KbxResourceImage(std::uint32_t id,
-                                                                                const std::uint8_t** data,
-                                                                                std::uint32_t* size) {
+extern "C" __attribute__((visibility("default"))) std::int32_t
+KbxResourceImage(std::uint32_t id, const std::uint8_t** data, std::uint32_t* size) {
     return KbxLangLoadImage(id, data, size);
 }
