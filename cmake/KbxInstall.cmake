@@ -29,7 +29,10 @@ set(KBX_PUBLIC_LIBRARIES KbxVqSdk KbxVqApi)
 set(KBX_DESCRIPTION_KbxVqSdk "Kabrix VQ SDK client library")
 set(KBX_DESCRIPTION_KbxVqApi "Kabrix VQ printer API library")
 # Modules the spooler and the utility load from the driver folder; the SDK library is loaded from there too.
-set(KBX_DRIVER_MODULES KbxVqUi KbxVqUni KbxVqLm KbxVqUtlPrn)
+set(KBX_DRIVER_MODULES KbxVqUi KbxVqUni KbxVqLm KbxVqUtlPrn KbxVqRes2)
+# Installed in the driver folder but left out of the build tree's: a test root chooses whether it has the
+# utility's resource library, so that both a machine with it and one without it can be played.
+set(KBX_DRIVER_MODULES_INSTALL_ONLY KbxVqRes2)
 set(KBX_DRIVER_FOLDER_COPIES KbxVqSdk)
 
 # The path from one install folder to another (each relative to the prefix, or absolute).
@@ -167,7 +170,8 @@ function(kbx_install_rules)
 
     # The build tree's driver folder (bin/driver/3) holds the same modules, so that programs run from the build
     # tree load them as installed ones do.
-    if(target IN_LIST KBX_DRIVER_MODULES OR target IN_LIST KBX_DRIVER_FOLDER_COPIES)
+    if((target IN_LIST KBX_DRIVER_MODULES AND NOT target IN_LIST KBX_DRIVER_MODULES_INSTALL_ONLY) OR
+       target IN_LIST KBX_DRIVER_FOLDER_COPIES)
       set_property(TARGET ${target} APPEND PROPERTY BUILD_RPATH "$ORIGIN/../..")
       set(copy ${CMAKE_BINARY_DIR}/bin/driver/3/${CMAKE_SHARED_LIBRARY_PREFIX}${target}${CMAKE_SHARED_LIBRARY_SUFFIX})
       add_custom_command(OUTPUT ${copy} DEPENDS ${target}

@@ -33,7 +33,7 @@ std::string freshLoopbackAddress() {
 
 } // namespace
 
-ApiOnService::ApiOnService() {
+ApiOnService::ApiOnService(const std::function<void(kbxfixture::PrinterEmulator::Options&)>& adjust) {
     ::chmod(root_.path().c_str(), 0755);
     platform::setSpoolerBackend(nullptr);
     std::string address;
@@ -43,6 +43,8 @@ ApiOnService::ApiOnService() {
         o.bindAddress = freshLoopbackAddress();
         o.verbose = false;
         o.idleTimeoutMs = 5000;
+        if (adjust)
+            adjust(o);
         auto e = std::make_unique<kbxfixture::PrinterEmulator>(o);
         std::string error;
         if (e->listen(error)) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,7 +21,8 @@
 
 class ApiOnService {
 public:
-    ApiOnService();
+    // adjust, when given, changes the emulator's options before it starts.
+    explicit ApiOnService(const std::function<void(kbxfixture::PrinterEmulator::Options&)>& adjust = {});
     ~ApiOnService();
     ApiOnService(const ApiOnService&) = delete;
     ApiOnService& operator=(const ApiOnService&) = delete;
@@ -34,6 +36,9 @@ public:
     std::vector<std::uint8_t> received() const { return emulator_->received(); }
     // A new state of the printer, sent as its automatic status once that is enabled.
     void setAutomaticStatus(const std::array<std::uint8_t, 8>& asb) { emulator_->setAutomaticStatus(asb); }
+    // The command system the printer runs now; a printer that stops answering (and wakes again).
+    int commandSystem() const { return emulator_->commandSystem(); }
+    void setSilent(bool silent) { emulator_->setSilent(silent); }
     // Waits (up to ten seconds, for a loaded machine) until the printer received at least count bytes.
     bool waitForBytes(std::size_t count) const;
     // Where the printer puts its labels (label-NNNN.png), and how many came out so far.

@@ -1,0 +1,140 @@
+// The utility's core where no printer is needed: the setting table, the names, the message codes, the
+// spool buffer and the profile's reading of the automatic status.
+
+#include "utility/printer/DevInterface.h"
+#include "utility/printer/MainApp.h"
+#include "utility/printer/MyProfile.h"
+#include "utility/printer/MyUtil.h"
+
+#include "CommLib/ModelDefinition.h"
+
+#include "platform/codepage/CodePage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(UtilitySettingTable, DefaultsAndAccessors) {
+    CMainApp a, b;
+    ASSERT_EQ(a.Read_PrinterUtilityProfile(), 0);
+    ASSERT_EQ(b.Read_PrinterUtilityProfile(), 0);
+    EXPECT_EQ(a.settings.size(), 25u);
+    int v = 0;
+    EXPECT_EQ(a.GetProfileIntW(u"PRO_INT_TP_DOROA_OFF_TIME", v), 0);
+    EXPECT_EQ(v, 200);
+    EXPECT_EQ(a.GetProfileIntW(u"PRO_INT_NOT_THERE", v), -1);
+    EXPECT_EQ(v, -1);
+    EXPECT_EQ(a.GetProfileIntW(u"PRO_STR_TP_IMAGE", v), 0) << "an empty value reads as 0";
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(a.SetProfileInt(u"PRO_INT_NOT_THERE", 5), -1);
+    EXPECT_EQ(a.settings.size(), 25u) << "no new entry";
+    EXPECT_EQ(a.SetProfileInt(u"PRO_INT_TP_CUT", -12), 0);
+    std::u16string text;
+    EXPECT_EQ(a.GetProfileStr(u"PRO_INT_TP_CUT", text), 0);
+    EXPECT_EQ(text, u"-12");
+    EXPECT_EQ(b.GetProfileStr(u"PRO_INT_TP_CUT", text), 0);
+    EXPECT_EQ(text, u"0") << "two windows keep separate tables";
+    EXPECT_EQ(a.GetProfileStr(u"PRO_STR_TP_CHAR_DATA", text), 0);
+    EXPECT_EQ(text, u"Sample text");
+    // Decimal reading as strtol: white space and a sign, saturation at the 32-bit limits.
+    struct Row {
+        std::u16string text;
+        int value;
+    } rows[] = {{u"  +42x", 42},
+                {u"-7", -7},
+                {u"abc", 0},
+                {u"99999999999", 2147483647},
+                {u"-99999999999", -2147483647 - 1}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        a.SetProfileStr(u"PRO_INT_TP_POS", rows[i].text);
+        a.GetProfileIntW(u"PRO_INT_TP_POS", v);
+        EXPECT_EQ(v, rows[i].value) << "row " << i;
+    }
+}
+
+TEST(UtilityNames, SharedPrinterDisplayNameAndScaling) {
+    struct Row {
+        std::u16string in, out;
+    } rows[] = {
+        {u"\\\\server\\Receipt", u"Receipt on server"}, {u"Receipt", u"Receipt"}, {u"a\\b\\c", u"c on ab"}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::u16string name = rows[i].in;
+        CMainApp::Convert_ClientDrvName(name);
+        EXPECT_EQ(name, rows[i].out) << "row " << i;
+    }
+    CMainApp app;
+    app.screenDpi = 96;
+    EXPECT_EQ(app.Get_ScrPixel(43), 43);
+    app.screenDpi = 144;
+    EXPECT_EQ(app.Get_ScrPixel(43), 64);
+    app.screenDpi = 120;
+    EXPECT_EQ(app.Get_ScrPixel(-12), -15);
+}
+
+TEST(UtilityMessages, DisplayModeCodes) {
+    // The display unit's codes of the message table; other codes and modes pass unchanged.
+    struct Row {
+        DWORD code;
+        int mode;
+        DWORD shown;
+    } rows[] = {{111, 1, 10111}, {117, 1, 10117},   {131, 1, 10131},   {150, 1, 10150},   {151, 1, 10151},
+                {182, 1, 10182}, {1002, 1, 101002}, {1006, 1, 101006}, {1013, 1, 101013}, {1141, 1, 101141},
+                {151, 0, 151},   {203, 1, 203},     {111, 2, 111}};
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(DisplayModeMessageCode(rows[i].code, rows[i].mode), rows[i].shown) << "row " << i;
+}
+
+TEST(UtilitySpoolBuffer, GrowthAndRasterChecks) {
+    CDevInterface dev;
+    dev.StartSpool();
+    std::vector<std::uint8_t> block(3000, 0x41);
+    EXPECT_EQ(dev.SpoolCmd(block.data(), 3000), 0);
+    EXPECT_EQ(dev.spoolCapacity(), 3000u + 1024u);
+    CDevInterface small;
+    small.StartSpool();
+    EXPECT_EQ(small.SpoolCmd(block.data(), 1), 0);
+    EXPECT_EQ(small.spoolCapacity(), 1025u);
+    EXPECT_EQ(small.SpoolCmd(block.data(), 2000), 0);
+    EXPECT_EQ(small.spoolCapacity(), 3025u);
+    EXPECT_EQ(small.spoolLength(), 2001u);
+
+    CDevInterface raster;
+    raster.StartSpool();
+    std::vector<std::uint8_t> image(4800, 0xFF);
+    EXPECT_EQ(raster.SpoolRasterImg(48, 100, image.data(), 4799), 107);
+    EXPECT_EQ(raster.spoolLength(), 0u);
+    EXPECT_EQ(raster.SpoolRasterImg(48, 100, image.data(), 4800), 0);
+    ASSERT_EQ(raster.spoolLength(), 8u + 4800u);
+    const std::uint8_t head[8] = {0x1D, 0x76, 0x30, 0x00, 0x30, 0x00, 0x64, 0x00};
+    EXPECT_TRUE(std::equal(head, head + 8, raster.spoolData()));
+    EXPECT_EQ(raster.EndSpool(0), 110) << "no SDK bound: the write fails, never silently";
+    EXPECT_EQ(raster.spoolLength(), 0u);
+    CDevInterface empty;
+    empty.StartSpool();
+    EXPECT_EQ(empty.EndSpool(0), 0) << "nothing spooled sends nothing";
+}
+
+TEST(UtilityProfile, StatusItemsAndHistory) {
+    CMyProfile profile;
+    ASSERT_EQ(profile.Load_ModelDefinition(FindModelDefinition(u"DNL KBX576VQ")), 0);
+    ASSERT_FALSE(profile.groups().empty());
+    EXPECT_EQ(profile.groups()[0].name, u"Printer Status");
+    profile.Update_StatusInfo(0x81);
+    for (const ProfileItem& item : profile.groups()[0].items) {
+        const bool set = item.mask & 0x81;
+        EXPECT_EQ(item.state, set ? 1 : 0) << platform::utf16ToUtf8(item.labelEn);
+        EXPECT_EQ(item.value, set ? item.textSet : item.textClear);
+    }
+    profile.Update_StatusInfo(0);
+    for (const ProfileItem& item : profile.groups()[0].items) {
+        EXPECT_EQ(item.state, -1);
+        EXPECT_EQ(item.value, u"-");
+    }
+    for (std::uint32_t i = 0; i < 101; ++i)
+        profile.Entry_StatusHistory(i);
+    EXPECT_EQ(profile.history().size(), 100u);
+    EXPECT_EQ(profile.history().front().status, 1u) << "the 101st entry removed the first";
+    EXPECT_TRUE(profile.history().back().text.ends_with(u"] 0x00000064"));
+}
+
+} // namespace

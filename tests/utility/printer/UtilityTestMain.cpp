@@ -1,0 +1,49 @@
+// The utility's tests run under a widget application on the offscreen platform. Started with
+// "--hold-lock PRINTER FLAG", the program is instead a second process that takes the printer's SDK lock,
+// creates FLAG and keeps the lock until it is stopped.
+
+#include "CommLib/System/SysInfo.h"
+
+#include "sdk/client/KbxVqSdk.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+int holdLock(const char* printer, const char* flag) {
+    const platform::Module sdk = LoadDriverModule(u"KbxVqSdk.dll");
+    const auto open = sdk.function<KbxVqSdkOpenFn>(1u);
+    const auto io = sdk.function<KbxVqSdkDevIoCtrlFn>(3u);
+    if (!open || !io)
+        return 2;
+    const std::string name8 = printer;
+    const std::u16string name(name8.begin(), name8.end());
+    std::uint32_t session = 0, written = 0, read = 0;
+    if (open(name.c_str(), &session) != 0)
+        return 3;
+    if (io(session, u"SDK_SET_LOCK", nullptr, 0, &written, nullptr, 0, &read, 5000) != 0)
+        return 4;
+    std::ofstream(flag) << "locked\n";
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--hold-lock") == 0)
+        return holdLock(argv[2], argv[3]);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

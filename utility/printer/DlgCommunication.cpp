@@ -1,0 +1,159 @@
+#define KBX_LOG_SOURCE ".\\utility\\printer\\DlgCommunication.cpp"
+#include "DlgCommunication.h"
+
+#include "UtlLog.h"
+#include "UtlResources.h"
+
+#include "CommLib/ErrorCodes.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QThread>
+#include <QTimerEvent>
+
+namespace {
+
+constexpr unsigned kCaption = 381;
+constexpr unsigned kPictures[3][2] = {{1371, 672}, {1373, 673}, {1370, 702}};
+
+} // namespace
+
+CDlgCommunication::CDlgCommunication(QWidget* parent) : QDialog(parent) {
+    setObjectName(QString::number(kDialogId));
+}
+
+bool CDlgCommunication::OnInitDialog() {
+    UTL_LOG_IN();
+    const QString caption = LoadResString(kCaption);
+    setWindowTitle(caption);
+    auto* grid = new QGridLayout(this);
+    int column = 0;
+    for (const auto& [control, image] : kPictures) {
+        const QPixmap picture = LoadResImage(image);
+        if (picture.isNull()) {
+            errorCode = 107;
+            break;
+        }
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::number(control));
+        label->setPixmap(picture);
+        label->setAlignment(Qt::AlignCenter);
+        grid->addWidget(label, 0, column++);
+        if (column == 1) {
+            picture_ = new QLabel(this);
+            picture_->setObjectName(QStringLiteral("1369"));
+            picture_->setMinimumSize(48, 16);
+            grid->addWidget(picture_, 0, column++);
+        }
+    }
+    text_ = new QLabel(initialText.isEmpty() ? caption : initialText, this);
+    text_->setObjectName(QStringLiteral("1368"));
+    text_->setAlignment(Qt::AlignCenter);
+    grid->addWidget(text_, 1, 0, 1, 4);
+    if (errorCode != 0) {
+        MyMessageBox(__LINE__, this, static_cast<DWORD>(errorCode), 0x10, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
+int CDlgCommunication::DoModal() {
+    if (!OnInitDialog())
+        return 0;
+    ready_ = true;
+    const int r = exec();
+    ready_ = false;
+    return r;
+}
+
+int CDlgCommunication::Set_DispText(const QString& text) {
+    if (!text_) {
+        UTL_ASSERT(ERROR_INVALID_WINDOW_HANDLE);
+        return 104;
+    }
+    QMetaObject::invokeMethod(
+        text_, [label = text_, text] { label->setText(text); },
+        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    return 0;
+}
+
+void CDlgCommunication::PostControl(int code) {
+    QMetaObject::invokeMethod(
+        this, [this, code] { control(code); }, Qt::QueuedConnection);
+}
+
+void CDlgCommunication::SendControl(int code) {
+    QMetaObject::invokeMethod(
+        this, [this, code] { control(code); },
+        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+}
+
+void CDlgCommunication::showStep() {
+    if (!isVisible()) {
+        setEnabled(true);
+        show();
+        setFocus();
+    }
+    ++frame_;
+    if (picture_) {
+        // The moving picture: a run of squares with the current one lit.
+        QPixmap frame(48, 16);
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        for (int i = 0; i < 4; ++i)
+            painter.fillRect(i * 12 + 2, 4, 8, 8,
+                             i == frame_ % 4 ? QColor(0x3C, 0x8D, 0xDC) : QColor(0xC8, 0xC8, 0xC8));
+        painter.end();
+        picture_->setPixmap(frame);
+    }
+}
+
+void CDlgCommunication::control(int code) {
+    switch (code) {
+    case kStart:
+        if (!timerId_) {
+            timerId_ = startTimer(interval);
+            started_.start();
+        }
+        break;
+    case kStop:
+        if (timerId_) {
+            killTimer(timerId_);
+            timerId_ = 0;
+            started_.invalidate();
+        }
+        break;
+    case kFinish:
+        if (timerId_) {
+            killTimer(timerId_);
+            while (started_.elapsed() < kMinimumShowMs) {
+                showStep();
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, interval);
+                QThread::msleep(static_cast<unsigned long>(
+                    std::min<qint64>(interval, kMinimumShowMs - started_.elapsed() + 1)));
+            }
+            timerId_ = 0;
+            started_.invalidate();
+        }
+        done(1);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDlgCommunication::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timerId_)
+        showStep();
+}
+
+void CDlgCommunication::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

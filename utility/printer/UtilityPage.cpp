@@ -1,0 +1,57 @@
+#include "UtilityPage.h"
+
+#include "MainApp.h"
+
+CUtilityPage::CUtilityPage(int pageIndex) : pageIndex_(pageIndex) {
+    firstDisplay = pageIndex == kPageMemorySwitch || pageIndex == kPageNvImage || pageIndex == kPageCodepage;
+    hide();
+}
+
+CUtilityPage::~CUtilityPage() = default;
+
+bool CUtilityPage::Create(int dialogId, QWidget* parent) {
+    dialogId_ = dialogId;
+    setObjectName(QString::number(dialogId));
+    setParent(parent);
+    const int s = mainApp ? mainApp->Get_ScrPixel(1) : 1;
+    setFixedSize(560 * s, 380 * s);
+    hide();
+    created_ = true;
+    return true;
+}
+
+void CUtilityPage::DestroyWindow() {
+    hide();
+    created_ = false;
+}
+
+int CUtilityPage::Update_StatusThread(std::uint32_t status) {
+    if (status == lastStatus_)
+        return 0;
+    lastStatus_ = status;
+    if (!mainApp)
+        return 0;
+    if (status != 0)
+        mainApp->GetCmdSystem(1);
+    mainApp->profile.Entry_StatusHistory(status);
+    mainApp->profile.Update_StatusInfo(status);
+    return 0;
+}
+
+bool CUtilityPage::PreTranslateTab(bool backwards) {
+    // Into the page's own controls; at either end of them back to the tab strip.
+    QWidget* first = nullptr;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(this)) {
+            first = w;
+            break;
+        }
+    if (!first)
+        return false;
+    first->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
+}
+
+std::unique_ptr<CUtilityPage> CreatePageObject(int pageIndex) {
+    return std::make_unique<CUtilityPage>(pageIndex);
+}
