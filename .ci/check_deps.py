@@ -14,6 +14,7 @@ ANY_QT = None  # every Qt module
 # the design application and its tools.
 RULES = {
     "platform": (set(), ["platform"]),
+    "platform/printdriver": ({"Core", "Gui"}, ["platform"]),
     "applog": (set(), ["platform"]),
     "CommLib": (set(), ["platform"]),
     "sdk/common": (set(), ["platform"]),
