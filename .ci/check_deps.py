@@ -23,6 +23,7 @@ RULES = {
     "sdk/api": (set(), ["platform", "CommLib", "sdk/common", "sdk/client"]),
     "driver/langmon": (set(), ["platform", "CommLib", "sdk/common", "sdk/client"]),
     "driver/oemuni": (set(), ["platform", "CommLib"]),
+    "driver/backend": (set(), ["platform"]),
     "resources": (set(), ["platform"]),
     "Models": ({"Core", "Gui"}, ["platform", "applog"]),
     "app/lang": ({"Core"}, ["platform"]),

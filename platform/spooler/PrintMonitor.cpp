@@ -4,6 +4,7 @@
 #include "platform/module/Module.h"
 #include "platform/paths/InstalledFolders.h"
 #include "platform/registry/Registry.h"
+#include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/win32/CaseFold.h"
 
@@ -39,7 +40,7 @@ BOOL pmOpenPort(HANDLE, LPWSTR name, HANDLE* port) {
     if (!name || !port)
         return fail(ERROR_INVALID_PARAMETER);
     PortInfo info;
-    if (const DWORD e = spoolerBackend().findPort(name, info); e != ERROR_SUCCESS)
+    if (const DWORD e = BuiltinSpooler().findPort(name, info); e != ERROR_SUCCESS)
         return fail(e);
     *port = new MonitorPort{info.portName, nullptr};
     return TRUE;
@@ -51,13 +52,13 @@ BOOL pmStartDocPort(HANDLE port, LPWSTR printerName, DWORD jobId, DWORD level, B
         return fail(ERROR_INVALID_PARAMETER);
     if (p->job)
         return fail(ERROR_BUSY);
+    // The port this monitor opened, whatever the printer (a CUPS queue, say) names as its port.
     PrinterInfo printer;
-    if (const DWORD e = spoolerBackend().findPrinter(printerName, printer); e != ERROR_SUCCESS)
-        return fail(e);
-    printer.portName = p->portName; // the port this monitor opened, whatever the printer names now
+    printer.printerName = printerName;
+    printer.portName = p->portName;
     const auto* info = reinterpret_cast<const DOC_INFO_1W*>(docInfo);
     DocInfo doc{text(info->pDocName), text(info->pOutputFile), u"RAW"};
-    if (const DWORD e = spoolerBackend().startJob(printer, doc, p->job); e != ERROR_SUCCESS)
+    if (const DWORD e = BuiltinSpooler().startJob(printer, doc, p->job); e != ERROR_SUCCESS)
         return fail(e);
     p->jobId = jobId;
     return p->job ? TRUE : fail(ERROR_INTERNAL_ERROR);

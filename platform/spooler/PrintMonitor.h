@@ -102,7 +102,8 @@ using InitializePrintMonitor2Proc = MONITOR2* (*)(MONITORINIT* init, HANDLE* hMo
 namespace platform {
 
 // The spooler's own port monitor: OpenPort, StartDocPort, WritePort, ReadPort, EndDocPort, ClosePort over
-// the spooler layer's ports. Its monitor handle is not read.
+// the spooler layer's own port records, whichever back-end serves the printers. Its monitor handle is not
+// read. A document whose job record is cancelled is dropped at EndDocPort (ERROR_PRINT_CANCELLED).
 MONITOR2* spoolerPortMonitor();
 
 // A language monitor loaded by name ("KbxVqLm": libKbxVqLm.so) from the driver folder's 3/, initialised with
