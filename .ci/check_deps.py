@@ -25,6 +25,7 @@ RULES = {
     "driver/oemuni": (set(), ["platform", "CommLib"]),
     "driver/backend": (set(), ["platform"]),
     "driver/filter": ({"Core", "Gui"}, ["platform"]),
+    "driver/ppd": (set(), ["platform", "CommLib"]),
     "resources": (set(), ["platform"]),
     "Models": ({"Core", "Gui"}, ["platform", "applog"]),
     "app/lang": ({"Core"}, ["platform"]),
