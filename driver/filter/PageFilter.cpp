@@ -1,6 +1,7 @@
 #include "PageFilter.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/file/FileIo.h"
 #include "platform/printdriver/RendererHost.h"
 #include "platform/spooler/BuiltinSpooler.h"
 
@@ -26,23 +27,7 @@ constexpr std::size_t kMaxInput = std::size_t(256) << 20;
 constexpr int kDefaultDpi = 203;
 constexpr int kMaxPagePixels = 20000;
 
-bool readAll(int fd, std::vector<char>& out) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (out.size() + std::size_t(n) > kMaxInput)
-            return false;
-        out.insert(out.end(), buffer, buffer + n);
-    }
-}
-
-bool isRaster(const std::vector<char>& data) {
+bool isRaster(const std::string& data) {
     if (data.size() < 4)
         return false;
     const std::string sync(data.data(), 4);
@@ -50,12 +35,12 @@ bool isRaster(const std::vector<char>& data) {
            sync == "3SaR";
 }
 
-bool isPdf(const std::vector<char>& data) {
+bool isPdf(const std::string& data) {
     return data.size() >= 5 && std::memcmp(data.data(), "%PDF-", 5) == 0;
 }
 
 // A complete PDF ends with its "%%EOF" marker (some writers add a few bytes after it); a cut file does not.
-bool pdfComplete(const std::vector<char>& data) {
+bool pdfComplete(const std::string& data) {
     const std::size_t from = data.size() > 1024 ? data.size() - 1024 : 0;
     const std::string tail(data.data() + from, data.size() - from);
     return tail.find("%%EOF") != std::string::npos;
@@ -220,8 +205,8 @@ private:
 
 int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, std::ostream& err) {
     output.clear();
-    std::vector<char> data;
-    if (!readAll(request.inputFd, data)) {
+    std::string data;
+    if (!platform::readAll(request.inputFd, data, kMaxInput)) {
         err << "ERROR: The job cannot be read\n";
         return 1;
     }

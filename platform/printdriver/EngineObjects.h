@@ -23,24 +23,10 @@ using HGLYPH = ULONG;
 using ULONG_PTR = std::uintptr_t;
 using PFN = void (*)();
 
-struct RECTL {
-    LONG left = 0;
-    LONG top = 0;
-    LONG right = 0;
-    LONG bottom = 0;
-    friend bool operator==(const RECTL&, const RECTL&) = default;
-};
-
-struct POINTL {
-    LONG x = 0;
-    LONG y = 0;
-    friend bool operator==(const POINTL&, const POINTL&) = default;
-};
-
-struct SIZEL {
-    LONG cx = 0;
-    LONG cy = 0;
-};
+// The engine's rectangle, point and size have the layouts of the window system's.
+using RECTL = RECT;
+using POINTL = POINT;
+using SIZEL = SIZE;
 
 // DEVMODEW, the public device mode (220 bytes, no padding in its natural layout).
 struct DEVMODEW {
@@ -92,11 +78,11 @@ struct DRVPROCS {
     DWORD (*DrvWriteSpoolBuf)(PDEVOBJ pdevobj, void* buffer, DWORD size);
     INT (*DrvXMoveTo)(PDEVOBJ pdevobj, INT x, DWORD flags);
     INT (*DrvYMoveTo)(PDEVOBJ pdevobj, INT y, DWORD flags);
-    BOOL (*DrvGetDriverSetting)
+    BOOL(*DrvGetDriverSetting)
     (void* driverobj, const char* feature, void* output, DWORD size, DWORD* needed, DWORD* optionsReturned);
     BOOL (*DrvGetStandardVariable)(PDEVOBJ pdevobj, DWORD index, void* buffer, DWORD size, DWORD* needed);
     BOOL (*DrvGetGPDData)(PDEVOBJ pdevobj, DWORD type, void* input, void* buffer, DWORD size, DWORD* needed);
-    BOOL (*DrvUniTextOut)
+    BOOL(*DrvUniTextOut)
     (struct SURFOBJ*, struct STROBJ*, struct FONTOBJ*, struct CLIPOBJ*, RECTL*, RECTL*, struct BRUSHOBJ*,
      struct BRUSHOBJ*, POINTL*, MIX);
     DWORD (*DrvWriteAbortBuf)(PDEVOBJ pdevobj, void* buffer, DWORD size, DWORD wait);

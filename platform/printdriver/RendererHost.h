@@ -11,6 +11,7 @@
 
 #include "platform/printdriver/OemInterfaces.h"
 #include "platform/win32/Win32Error.h"
+#include "platform/win32/Win32PrintErrors.h"
 
 #include <QImage>
 #include <QPoint>

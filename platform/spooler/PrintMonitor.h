@@ -6,6 +6,7 @@
 // does).
 
 #include "platform/spooler/Spooler.h"
+#include "platform/win32/Win32PrintErrors.h"
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>
@@ -31,10 +32,10 @@ struct DOC_INFO_1W {
 
 struct MONITOR2 {
     DWORD cbSize;
-    BOOL (*pfnEnumPorts)
+    BOOL(*pfnEnumPorts)
     (HANDLE hMonitor, LPWSTR name, DWORD level, BYTE* ports, DWORD size, DWORD* needed, DWORD* returned);
     BOOL (*pfnOpenPort)(HANDLE hMonitor, LPWSTR name, HANDLE* port);
-    BOOL (*pfnOpenPortEx)
+    BOOL(*pfnOpenPortEx)
     (HANDLE hMonitor, HANDLE hMonitorPort, LPWSTR portName, LPWSTR printerName, HANDLE* port,
      MONITOR2* portMonitor);
     BOOL (*pfnStartDocPort)(HANDLE port, LPWSTR printerName, DWORD jobId, DWORD level, BYTE* docInfo);
@@ -46,17 +47,17 @@ struct MONITOR2 {
     BOOL (*pfnAddPortEx)(HANDLE hMonitor, LPWSTR name, DWORD level, BYTE* buffer, LPWSTR monitorName);
     BOOL (*pfnConfigurePort)(HANDLE hMonitor, LPWSTR name, void* window, LPWSTR portName);
     BOOL (*pfnDeletePort)(HANDLE hMonitor, LPWSTR name, void* window, LPWSTR portName);
-    BOOL (*pfnGetPrinterDataFromPort)
+    BOOL(*pfnGetPrinterDataFromPort)
     (HANDLE port, DWORD controlId, LPWSTR valueName, LPWSTR inBuffer, DWORD inSize, LPWSTR outBuffer,
      DWORD outSize, DWORD* returned);
     BOOL (*pfnSetPortTimeOuts)(HANDLE port, void* timeouts, DWORD reserved);
     BOOL (*pfnXcvOpenPort)(HANDLE hMonitor, LPCWSTR object, DWORD access, HANDLE* xcv);
-    DWORD (*pfnXcvDataPort)
+    DWORD(*pfnXcvDataPort)
     (HANDLE xcv, LPCWSTR dataName, BYTE* input, DWORD inputSize, BYTE* output, DWORD outputSize,
      DWORD* needed);
     BOOL (*pfnXcvClosePort)(HANDLE xcv);
     void (*pfnShutdown)(HANDLE hMonitor);
-    DWORD (*pfnSendRecvBidiDataFromPort)
+    DWORD(*pfnSendRecvBidiDataFromPort)
     (HANDLE port, DWORD access, LPCWSTR action, void* request, void** response);
     DWORD (*pfnNotifyUsedPorts)(HANDLE hMonitor, DWORD count, LPCWSTR* ports);
     DWORD (*pfnNotifyUnusedPorts)(HANDLE hMonitor, DWORD count, LPCWSTR* ports);
@@ -66,20 +67,20 @@ static_assert(sizeof(MONITOR2) == 176, "the published size of the table");
 // The registry functions a monitor keeps its settings with, below its own key. Results are Win32 codes.
 struct MONITORREG {
     DWORD cbSize;
-    LONG (*fpCreateKey)
+    LONG(*fpCreateKey)
     (HANDLE key, LPCWSTR subKey, DWORD options, DWORD access, void* security, HANDLE* result,
      DWORD* disposition, HANDLE spooler);
     LONG (*fpOpenKey)(HANDLE key, LPCWSTR subKey, DWORD access, HANDLE* result, HANDLE spooler);
     LONG (*fpCloseKey)(HANDLE key, HANDLE spooler);
     LONG (*fpDeleteKey)(HANDLE key, LPCWSTR subKey, HANDLE spooler);
-    LONG (*fpEnumKey)
+    LONG(*fpEnumKey)
     (HANDLE key, DWORD index, LPWSTR name, DWORD* nameChars, FILETIME* lastWrite, HANDLE spooler);
-    LONG (*fpQueryInfoKey)
+    LONG(*fpQueryInfoKey)
     (HANDLE key, DWORD* subKeys, DWORD* maxSubKeyChars, DWORD* values, DWORD* maxValueChars,
      DWORD* maxDataBytes, DWORD* securityBytes, FILETIME* lastWrite, HANDLE spooler);
     LONG (*fpSetValue)(HANDLE key, LPCWSTR name, DWORD type, const BYTE* data, DWORD size, HANDLE spooler);
     LONG (*fpDeleteValue)(HANDLE key, LPCWSTR name, HANDLE spooler);
-    LONG (*fpEnumValue)
+    LONG(*fpEnumValue)
     (HANDLE key, DWORD index, LPWSTR name, DWORD* nameBytes, DWORD* type, BYTE* data, DWORD* dataBytes,
      HANDLE spooler);
     LONG (*fpQueryValue)(HANDLE key, LPCWSTR name, DWORD* type, BYTE* data, DWORD* dataBytes, HANDLE spooler);

@@ -241,19 +241,8 @@ TEST(CupsBackend, APageRenderedByTheDriverCoreReachesTheEmulatorWhereItWasDrawn)
     const auto received = kbxtest::readFileBytes(label);
     const kbxfixture::DecodedJob decoded = kbxfixture::decodeCurrentSeriesJob(received);
     ASSERT_TRUE(decoded.ok()) << decoded.error;
-    int left = 10000, top = 10000, right = -1, bottom = -1;
-    for (int y = 0; y < decoded.image.height; ++y)
-        for (int x = 0; x < decoded.image.width; ++x)
-            if (decoded.image.black(x, y)) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-    EXPECT_EQ(left, 200);
-    EXPECT_EQ(top, 120);
-    EXPECT_EQ(right, 299);
-    EXPECT_EQ(bottom, 159);
+    const kbxfixture::InkBounds ink = kbxfixture::inkBounds(decoded.image);
+    EXPECT_EQ(ink, (kbxfixture::InkBounds{200, 120, 299, 159}));
 }
 
 } // namespace

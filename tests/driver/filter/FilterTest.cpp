@@ -57,25 +57,15 @@ ProgramRun runProgram(const kbxtest::TempRoot& root, const std::string& name,
     return run;
 }
 
-struct InkBox {
-    int left = 100000, top = 100000, right = -1, bottom = -1;
-};
+using InkBox = kbxfixture::InkBounds;
 
+// The ink of the one label a stream prints, and the label's size.
 InkBox inkOf(const std::vector<unsigned char>& stream, int& width, int& height) {
     const kbxfixture::DecodedJob job = kbxfixture::decodeCurrentSeriesJob(stream);
     EXPECT_TRUE(job.ok()) << job.error;
-    InkBox box;
     width = job.image.width;
     height = job.image.height;
-    for (int y = 0; y < job.image.height; ++y)
-        for (int x = 0; x < job.image.width; ++x)
-            if (job.image.black(x, y)) {
-                box.left = std::min(box.left, x);
-                box.top = std::min(box.top, y);
-                box.right = std::max(box.right, x);
-                box.bottom = std::max(box.bottom, y);
-            }
-    return box;
+    return kbxfixture::inkBounds(job.image);
 }
 
 // A 72 x 50 mm page with a black 20 x 10 mm box 10 mm from the left and 5 mm from the top, and a line.

@@ -85,26 +85,8 @@ kbxfixture::Bitmap printedPage(const std::vector<std::uint8_t>& output) {
     return job.image;
 }
 
-struct InkBox {
-    int left = -1, top = -1, right = -1, bottom = -1; // inclusive
-    friend bool operator==(const InkBox&, const InkBox&) = default;
-};
-std::ostream& operator<<(std::ostream& os, const InkBox& b) {
-    return os << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
-}
-
-InkBox inkBox(const kbxfixture::Bitmap& image) {
-    InkBox box;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (image.black(x, y)) {
-                box.left = box.left < 0 ? x : std::min(box.left, x);
-                box.right = std::max(box.right, x);
-                box.top = box.top < 0 ? y : box.top;
-                box.bottom = y;
-            }
-    return box;
-}
+using InkBox = kbxfixture::InkBounds;
+using kbxfixture::inkBounds;
 
 struct Loaded {
     RendererHost host;
@@ -181,7 +163,7 @@ TEST(RendererHost, ADocumentRunsThroughTheHooksAndEndsInThePluginsStream) {
     EXPECT_EQ(log.lines("DisablePDEV").size(), 1u);
 
     const kbxfixture::Bitmap page = printedPage(output);
-    EXPECT_EQ(inkBox(page), (InkBox{8, 46, 8 + 24 + 39, 16 + 204}));
+    EXPECT_EQ(inkBounds(page), (InkBox{8, 46, 8 + 24 + 39, 16 + 204}));
     EXPECT_TRUE(page.black(8 + 24, 16 + 30));
     EXPECT_FALSE(page.black(8 + 23, 16 + 30));
 }
@@ -210,7 +192,7 @@ TEST(RendererHost, BandedPagesPrintTheSameDotsAsAnUnbandedOne) {
         return printedPage(job->output());
     };
     const kbxfixture::Bitmap unbanded = print(0, nullptr);
-    EXPECT_EQ(inkBox(unbanded), (InkBox{8, 46, 8 + 367, 16 + 295}));
+    EXPECT_EQ(inkBounds(unbanded), (InkBox{8, 46, 8 + 367, 16 + 295}));
     EXPECT_FALSE(unbanded.black(8 + 30, 16 + 40)) << "the white fill covers ink drawn before it";
     EXPECT_TRUE(unbanded.black(8 + 29, 16 + 40));
     for (LONG rows : {1, 7, 16, 100, 295}) {
@@ -244,7 +226,7 @@ TEST(RendererHost, ColourJobsHandTwentyFourBitBlocks) {
     EXPECT_EQ(log.lines("FilterGraphics"),
               (std::vector<std::string>{"FilterGraphics 1104x4 at 8,16 len 4416",
                                         "FilterGraphics 1104x2 at 8,26 len 2208"}));
-    EXPECT_EQ(inkBox(printedPage(job->output())), (InkBox{24, 26, 31, 27}));
+    EXPECT_EQ(inkBounds(printedPage(job->output())), (InkBox{24, 26, 31, 27}));
 }
 
 TEST(RendererHost, DeviceFontRunsReachTheTextHookAndStayOutOfTheImage) {
@@ -294,7 +276,7 @@ TEST(RendererHost, TheCoreDrawsTextThatNoHookTakes) {
     job->textOut(run);
     ASSERT_EQ(job->endPage(), ERROR_SUCCESS);
     job->endDoc();
-    const InkBox box = inkBox(printedPage(job->output()));
+    const InkBox box = inkBounds(printedPage(job->output()));
     // Capital letters stand on the baseline, inside their box.
     EXPECT_GE(box.left, 8 + 20);
     EXPECT_LE(box.right, 8 + 220);
