@@ -4,6 +4,7 @@
 
 #include "CupsBackend.h"
 #include "EmulatorRun.h"
+#include "InkBounds.h"
 #include "PrintStreamDecoder.h"
 #include "TempRoot.h"
 #include "platform/printdriver/RendererHost.h"

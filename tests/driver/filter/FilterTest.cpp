@@ -3,6 +3,7 @@
 // the output; and, end to end without CUPS, the filter's output through the back-end reaches the emulator.
 
 #include "EmulatorRun.h"
+#include "InkBounds.h"
 #include "PrintStreamDecoder.h"
 #include "TempRoot.h"
 #include "platform/spooler/BuiltinSpooler.h"

@@ -7,6 +7,7 @@
 #include "platform/paths/InstalledFolders.h"
 
 #include "Bitmap.h"
+#include "InkBounds.h"
 #include "PrintStreamDecoder.h"
 
 #include <QGuiApplication>
