@@ -64,6 +64,19 @@ for pc in "$prefix/$libdir"/pkgconfig/*.pc; do
   [ -f "$prefix/include/kabrix/$name.h" ] || fail "the header of $name is not installed"
 done
 
+# The CUPS back-end and filter in CUPS's server folder, where cupsd looks for them.
+serverbin=$(sed -n 's/^KBX_CUPS_SERVERBIN:[A-Z]*=//p' "$build/CMakeCache.txt")
+case "$serverbin" in /*) ;; *) serverbin="$prefix/$serverbin" ;; esac
+while IFS=$'\t' read -r folder installed built; do
+  case "$folder" in
+  driver/backend) want="$serverbin/backend/$(basename "$built")" ;;
+  driver/filter) want="$serverbin/filter/$(basename "$built")" ;;
+  *) continue ;;
+  esac
+  [ -x "$want" ] || fail "$(basename "$built") is not in CUPS's folder ($want)"
+  "$want" --version >/dev/null || fail "installed $(basename "$built") --version"
+done <"$build/kbx-installed.txt"
+
 # One installed program, run from the prefix in a private root.
 kbxreg="$prefix/bin/kbxreg"
 [ "$("$kbxreg" --version)" = "kbxreg $version" ] || fail "installed kbxreg --version"

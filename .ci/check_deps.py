@@ -14,6 +14,7 @@ ANY_QT = None  # every Qt module
 # the design application and its tools.
 RULES = {
     "platform": (set(), ["platform"]),
+    "platform/printdriver": ({"Core", "Gui"}, ["platform"]),
     "applog": (set(), ["platform"]),
     "CommLib": (set(), ["platform"]),
     "sdk/common": (set(), ["platform"]),
@@ -22,6 +23,9 @@ RULES = {
     "sdk/api": (set(), ["platform", "CommLib", "sdk/common", "sdk/client"]),
     "driver/langmon": (set(), ["platform", "CommLib", "sdk/common", "sdk/client"]),
     "driver/oemuni": (set(), ["platform", "CommLib"]),
+    "driver/backend": (set(), ["platform"]),
+    "driver/filter": ({"Core", "Gui"}, ["platform"]),
+    "driver/ppd": (set(), ["platform", "CommLib"]),
     "resources": (set(), ["platform"]),
     "Models": ({"Core", "Gui"}, ["platform", "applog"]),
     "app/lang": ({"Core"}, ["platform"]),
@@ -107,7 +111,7 @@ def our_target_folders():
         if folder == "." or rule_of(folder) is None:
             continue
         text = strip_cmake_comments(open(cml, encoding="utf-8").read())
-        for m in re.finditer(r"\b(?:kbx_library|add_library|kbx_program|add_executable)\s*\(\s*([A-Za-z0-9_]+)", text):
+        for m in re.finditer(r"\b(?:kbx_library|add_library|kbx_program|add_executable)\s*\(\s*([A-Za-z0-9_-]+)", text):
             targets[m.group(1)] = folder
     return targets
 
@@ -128,7 +132,8 @@ def check_cmake(problems, targets):
             for module in modules:
                 if not qt_allowed(rule, module):
                     problems.append(f"not allowed: {cml}: finds Qt {module}, which {rule} may not use")
-        for token in sorted(set(re.findall(r"[A-Za-z0-9_]+", text))):
+        # Target names may hold hyphens (kbxvq-filter), so a token runs over them.
+        for token in sorted(set(re.findall(r"[A-Za-z0-9_-]+", text))):
             other = targets.get(token)
             if other and other != folder and not uses_allowed(rule, other):
                 problems.append(f"not allowed: {cml}: uses {token} of {other}, which {rule} may not use")

@@ -9,6 +9,9 @@
 #   share/mime/packages/       the label file type
 #   share/applications/        the design application's desktop entry
 #   lib/systemd/system/        the SDK service's unit
+#   lib/cups/backend/, lib/cups/filter/
+#                              the CUPS back-end and filter, in CUPS's server folder (KBX_CUPS_SERVERBIN)
+#   share/cups/model/kabrix/   the PPDs, one per model (KBX_CUPS_MODELDIR)
 # Programs and libraries reach each other through RPATHs relative to their own folder, so an installed tree can
 # be moved. The rules run once the whole tree is read, over every program and shared library outside tests/
 # and bench/: a folder needs no install rule of its own, and what is not built yet is simply not installed.
@@ -22,6 +25,13 @@ set(KBX_INSTALL_DRIVERDIR lib/kabrix/driver/3)
 set(KBX_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/kabrix)
 set(KBX_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/kabrix)
 set(KBX_INSTALL_SYSTEMD_UNITDIR lib/systemd/system CACHE STRING "Folder of systemd system units (relative: under the prefix)")
+# CUPS finds back-ends and filters in its server folder (`cups-config --serverbin`, /usr/lib/cups on Debian):
+# relative, it is taken under the prefix, which is CUPS's own folder for a prefix of /usr.
+set(KBX_CUPS_SERVERBIN lib/cups CACHE STRING "CUPS's server folder for the back-end and filter (relative: under the prefix)")
+# The PPDs go where CUPS lists driver models (lpinfo -m): its data folder's model/ under the prefix.
+set(KBX_CUPS_MODELDIR share/cups/model/kabrix CACHE STRING "CUPS's model folder for the PPDs (relative: under the prefix)")
+set(KBX_CUPS_BACKENDS kbxvq)
+set(KBX_CUPS_FILTERS kbxvq-filter)
 
 # The SDK libraries that applications link: the public library folder, a C header (the folder's <name>.h) and
 # a pkg-config file each. Every other shared library is private to the suite.
@@ -130,7 +140,13 @@ function(kbx_install_rules)
       continue()
     endif()
     if(type STREQUAL "EXECUTABLE")
-      set(destinations ${CMAKE_INSTALL_BINDIR})
+      if(target IN_LIST KBX_CUPS_BACKENDS)
+        set(destinations ${KBX_CUPS_SERVERBIN}/backend)
+      elseif(target IN_LIST KBX_CUPS_FILTERS)
+        set(destinations ${KBX_CUPS_SERVERBIN}/filter)
+      else()
+        set(destinations ${CMAKE_INSTALL_BINDIR})
+      endif()
       kbx_program_options_test(${target})
     elseif(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
       if(target IN_LIST KBX_PUBLIC_LIBRARIES)

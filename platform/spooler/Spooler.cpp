@@ -2,8 +2,14 @@
 
 #include "BuiltinSpooler.h"
 #include "CupsSpooler.h"
+#include "JobRecords.h"
+#include "PrintMonitor.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/win32/ByteOrder.h"
 #include "platform/win32/CaseFold.h"
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -26,7 +32,46 @@ void putText(std::vector<std::uint8_t>& b, std::size_t at, std::size_t chars, st
         putU16(b, at + 2 * i, text[i]);
 }
 
-std::atomic<DWORD> nextJobId{1};
+// A document with its job record, which lives as long as the document does.
+class RecordedJob final : public SpoolerJob {
+public:
+    RecordedJob(std::unique_ptr<SpoolerJob> job, DWORD jobId) : job_(std::move(job)), jobId_(jobId) {}
+    ~RecordedJob() override {
+        job_.reset();
+        deleteJobRecord(jobId_);
+    }
+    DWORD write(std::span<const std::uint8_t> data, DWORD& written) override {
+        return job_->write(data, written);
+    }
+    DWORD read(std::span<std::uint8_t> buffer, DWORD& read) override { return job_->read(buffer, read); }
+    DWORD end() override { return job_->end(); }
+    void abort() override { job_->abort(); }
+
+private:
+    std::unique_ptr<SpoolerJob> job_;
+    DWORD jobId_;
+};
+
+std::u16string userName() {
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
+        return utf8ToUtf16(pw->pw_name);
+    return utf8ToUtf16(std::to_string(geteuid()));
+}
+
+std::u16string machineName() {
+    char host[256] = {};
+    return gethostname(host, sizeof host - 1) == 0 ? utf8ToUtf16(host) : std::u16string();
+}
+
+// The driver's language monitor, when the printer's driver names one.
+DWORD driverMonitor(const PrinterInfo& printer, LanguageMonitor*& monitor) {
+    monitor = nullptr;
+    DriverInfo driver;
+    if (printer.driverName.empty() || findPrinterDriver(printer.driverName, driver) != ERROR_SUCCESS ||
+        driver.monitorName.empty())
+        return ERROR_SUCCESS;
+    return LanguageMonitor::get(driver.monitorName, monitor);
+}
 
 } // namespace
 
@@ -138,15 +183,31 @@ DWORD startDocPrinter(PrinterHandle& printer, const DocInfo& doc, DWORD& jobId) 
     PrinterInfo info;
     if (const DWORD e = spoolerBackend().findPrinter(printer.name(), info); e != ERROR_SUCCESS)
         return e;
-    std::unique_ptr<SpoolerJob> job;
-    if (const DWORD e = spoolerBackend().startJob(info, doc, job); e != ERROR_SUCCESS)
+    LanguageMonitor* monitor = nullptr;
+    if (const DWORD e = driverMonitor(info, monitor); e != ERROR_SUCCESS)
         return e;
-    if (!job)
-        return ERROR_INTERNAL_ERROR;
-    state->job = std::move(job);
+    JobInfo record;
+    record.printerName = info.printerName;
+    record.machineName = machineName();
+    record.userName = userName();
+    record.document = doc.docName;
+    record.datatype = u"RAW";
+    record.status = JOB_STATUS_PRINTING;
+    if (const DWORD e = addJobRecord(record); e != ERROR_SUCCESS)
+        return e;
+    std::unique_ptr<SpoolerJob> job;
+    DWORD e = monitor ? startMonitorJob(*monitor, info, doc, record.jobId, job)
+                      : spoolerBackend().startJob(info, doc, job);
+    if (e == ERROR_SUCCESS && !job)
+        e = ERROR_INTERNAL_ERROR;
+    if (e != ERROR_SUCCESS) {
+        deleteJobRecord(record.jobId);
+        return e;
+    }
+    state->job = std::make_unique<RecordedJob>(std::move(job), record.jobId);
     state->pageOpen = false;
     state->firstError = ERROR_SUCCESS;
-    jobId = nextJobId++;
+    jobId = record.jobId;
     return ERROR_SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 // The printer emulator: its command table, the network status protocol, and the program end to end behind
 // a built-in printer.
 
+#include "EmulatorRun.h"
 #include "LoopbackListener.h"
 #include "PrintStreamDecoder.h"
 #include "TempRoot.h"
@@ -130,36 +131,9 @@ TEST(PrinterEmulator, NetworkStatusProtocol) {
 TEST(PrinterEmulator, ProgramPrintsASpooledJobAsPngAndAnswersStatus) {
     kbxtest::TempRoot root;
     const auto labels = root.path() / "labels";
-    const auto ready = root.path() / "ready";
-    const std::string program = (kbxtest::builtBinFolder() / "kbxemulator").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl(program.c_str(), program.c_str(), "--out", labels.c_str(), "--port", "0", "--status-port",
-                "0", "--ready-file", ready.c_str(), "--quiet", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    struct Stop {
-        pid_t pid;
-        ~Stop() {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
-    } stop{pid};
-    int printPort = 0, statusPort = 0;
-    for (int i = 0; i < 200 && !printPort; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        std::ifstream in(ready);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.starts_with("print="))
-                printPort = std::stoi(line.substr(6));
-            if (line.starts_with("status="))
-                statusPort = std::stoi(line.substr(7));
-        }
-    }
-    ASSERT_GT(printPort, 0) << "the emulator did not start: " << program;
+    kbxtest::EmulatorRun emulator(labels);
+    const int printPort = emulator.printPort(), statusPort = emulator.statusPort();
+    ASSERT_GT(printPort, 0) << "the emulator did not start";
 
     platform::PortInfo port;
     port.portName = u"IP_127.0.0.1";
@@ -183,9 +157,7 @@ TEST(PrinterEmulator, ProgramPrintsASpooledJobAsPngAndAnswersStatus) {
     ASSERT_EQ(platform::endDocPrinter(h), ERROR_SUCCESS);
     ASSERT_EQ(platform::closePrinter(h), ERROR_SUCCESS);
 
-    const auto png = labels / "label-0001.png";
-    for (int i = 0; i < 200 && !std::filesystem::exists(png); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const auto png = emulator.waitForLabel(1, ".png");
     EXPECT_EQ(kbxtest::firstDifference(job, kbxtest::readFileBytes(labels / "label-0001.prn")), "");
     const auto decoded = decodeCurrentSeriesJob(job);
     ASSERT_TRUE(decoded.ok()) << decoded.error;

@@ -1,0 +1,216 @@
+#include "CupsBackend.h"
+
+#include "platform/codepage/CodePage.h"
+#include "platform/spooler/BuiltinSpooler.h"
+#include "platform/spooler/JobRecords.h"
+#include "platform/spooler/PrintMonitor.h"
+#include "platform/win32/CaseFold.h"
+
+#include <charconv>
+#include <ostream>
+#include <vector>
+
+#include <unistd.h>
+
+namespace backend {
+namespace {
+
+constexpr std::string_view kScheme = "kbxvq:";
+
+bool portNameChar(char c) {
+    return c > 0x20 && c < 0x7F && c != '/' && c != '\\' && c != '?' && c != '#';
+}
+
+} // namespace
+
+bool parseDeviceUri(std::string_view uri, DeviceUri& out) {
+    out = {};
+    if (!uri.starts_with(kScheme))
+        return false;
+    std::string_view rest = uri.substr(kScheme.size());
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const std::size_t colon = rest.rfind(':');
+        if (colon == std::string_view::npos || colon == 0)
+            return false;
+        const std::string_view host = rest.substr(0, colon);
+        const std::string_view port = rest.substr(colon + 1);
+        DWORD number = 0;
+        const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+        if (ec != std::errc() || end != port.data() + port.size() || number == 0 || number > 65535)
+            return false;
+        for (char c : host)
+            if (!portNameChar(c))
+                return false;
+        out.host = std::string(host);
+        out.tcpPort = number;
+        return true;
+    }
+    if (!rest.starts_with("/") || rest.size() < 2)
+        return false;
+    rest.remove_prefix(1);
+    for (char c : rest)
+        if (!portNameChar(c))
+            return false;
+    out.portName = platform::utf8ToUtf16(rest);
+    return true;
+}
+
+DWORD findUriPort(const DeviceUri& uri, platform::PortInfo& out) {
+    platform::BuiltinSpooler ports;
+    if (!uri.portName.empty())
+        return ports.findPort(uri.portName, out);
+    std::vector<platform::PortInfo> all;
+    if (const DWORD e = ports.enumPorts(all); e != ERROR_SUCCESS)
+        return e;
+    const std::u16string host = platform::utf8ToUtf16(uri.host);
+    for (const platform::PortInfo& p : all) {
+        if (p.monitorName == platform::kStandardTcpIpMonitor &&
+            p.protocol == platform::PROTOCOL_RAWTCP_TYPE && platform::equalsNoCase(p.hostAddress, host) &&
+            p.portNumber == uri.tcpPort) {
+            out = p;
+            return ERROR_SUCCESS;
+        }
+    }
+    return ERROR_UNKNOWN_PORT;
+}
+
+std::string deviceList() {
+    std::vector<platform::PortInfo> all;
+    std::string out;
+    if (platform::BuiltinSpooler().enumPorts(all) != ERROR_SUCCESS)
+        return out;
+    for (const platform::PortInfo& p : all) {
+        const std::string name = platform::utf16ToUtf8(p.portName);
+        std::string info = platform::utf16ToUtf8(p.description.empty() ? p.portName : p.description);
+        for (char& c : info)
+            if (c == '"' || c == '\n')
+                c = ' ';
+        DeviceUri check;
+        if (p.monitorName == platform::kStandardTcpIpMonitor) {
+            const std::string uri =
+                "kbxvq://" + platform::utf16ToUtf8(p.hostAddress) + ":" + std::to_string(p.portNumber);
+            if (parseDeviceUri(uri, check))
+                out += "network " + uri + " \"Unknown\" \"" + info + "\"\n";
+        } else if (parseDeviceUri("kbxvq:/" + name, check)) {
+            out += "direct kbxvq:/" + name + " \"Unknown\" \"" + info + "\"\n";
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The queue's printer in the spooler layer, on the URI's port (a queue unknown there prints without a
+// language monitor).
+platform::PrinterInfo queuePrinter(const JobRequest& request, const platform::PortInfo& port,
+                                   platform::LanguageMonitor*& monitor, DWORD& error) {
+    platform::PrinterInfo printer;
+    monitor = nullptr;
+    error = ERROR_SUCCESS;
+    const std::u16string queue = platform::utf8ToUtf16(request.queue);
+    if (queue.empty() || platform::BuiltinSpooler().findPrinter(queue, printer) != ERROR_SUCCESS) {
+        printer = {};
+        printer.printerName = queue;
+    }
+    printer.portName = port.portName;
+    platform::DriverInfo driver;
+    if (!printer.driverName.empty() &&
+        platform::findPrinterDriver(printer.driverName, driver) == ERROR_SUCCESS &&
+        !driver.monitorName.empty())
+        error = platform::LanguageMonitor::get(driver.monitorName, monitor);
+    return printer;
+}
+
+} // namespace
+
+int runJob(const JobRequest& request, std::ostream& err, const volatile int* cancelled) {
+    DeviceUri uri;
+    if (!parseDeviceUri(request.deviceUri, uri)) {
+        err << "ERROR: The device URI \"" << request.deviceUri << "\" is not a kbxvq: URI\n";
+        return CUPS_BACKEND_FAILED;
+    }
+    platform::PortInfo port;
+    if (findUriPort(uri, port) != ERROR_SUCCESS) {
+        err << "ERROR: The device URI \"" << request.deviceUri << "\" names no port of the printing system\n";
+        return CUPS_BACKEND_FAILED;
+    }
+    platform::LanguageMonitor* monitor = nullptr;
+    DWORD error = ERROR_SUCCESS;
+    const platform::PrinterInfo printer = queuePrinter(request, port, monitor, error);
+    if (error != ERROR_SUCCESS) {
+        err << "ERROR: The language monitor of the printer's driver cannot be loaded (error " << error
+            << ")\n";
+        return CUPS_BACKEND_STOP;
+    }
+
+    platform::JobInfo record;
+    record.printerName = printer.printerName;
+    record.document = platform::utf8ToUtf16(request.title);
+    record.datatype =
+        request.contentType == kCupsRawType ? std::u16string(u"RAW") : std::u16string(kRenderedDatatype);
+    record.status = platform::JOB_STATUS_PRINTING;
+    if (const DWORD e = platform::addJobRecord(record); e != ERROR_SUCCESS) {
+        err << "ERROR: The job cannot be recorded (error " << e << ")\n";
+        return CUPS_BACKEND_FAILED;
+    }
+    struct RecordGuard {
+        DWORD id;
+        ~RecordGuard() { platform::deleteJobRecord(id); }
+    } guard{record.jobId};
+
+    const platform::DocInfo doc{record.document, {}, record.datatype};
+    std::unique_ptr<platform::SpoolerJob> job;
+    error = monitor ? platform::startMonitorJob(*monitor, printer, doc, record.jobId, job)
+                    : platform::BuiltinSpooler().startJob(printer, doc, job);
+    if (error != ERROR_SUCCESS || !job) {
+        err << "ERROR: The port " << platform::utf16ToUtf8(port.portName) << " cannot be opened (error "
+            << error << ")\n";
+        return CUPS_BACKEND_FAILED;
+    }
+
+    std::vector<std::uint8_t> buffer(65536);
+    const int rounds = request.fromFile ? std::max(1, request.copies) : 1;
+    for (int round = 0; round < rounds; ++round) {
+        if (round > 0 && ::lseek(request.inputFd, 0, SEEK_SET) != 0) {
+            err << "ERROR: The job file cannot be read again for its copies\n";
+            job->abort();
+            return CUPS_BACKEND_FAILED;
+        }
+        for (;;) {
+            if (cancelled && *cancelled) {
+                platform::updateJobRecord(
+                    record.jobId, [](platform::JobInfo& j) { j.status |= platform::JOB_STATUS_DELETING; });
+                job->abort();
+                err << "INFO: The job was cancelled\n";
+                return CUPS_BACKEND_CANCEL;
+            }
+            const ssize_t n = ::read(request.inputFd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                err << "ERROR: The job cannot be read\n";
+                job->abort();
+                return CUPS_BACKEND_FAILED;
+            }
+            if (n == 0)
+                break;
+            DWORD written = 0;
+            if (const DWORD e =
+                    job->write(std::span<const std::uint8_t>(buffer.data(), std::size_t(n)), written);
+                e != ERROR_SUCCESS) {
+                err << "ERROR: Writing to the port " << platform::utf16ToUtf8(port.portName)
+                    << " failed (error " << e << ")\n";
+                job->abort();
+                return CUPS_BACKEND_FAILED;
+            }
+        }
+    }
+    if (const DWORD e = job->end(); e != ERROR_SUCCESS) {
+        err << "ERROR: The printer did not take the whole job (error " << e << ")\n";
+        return CUPS_BACKEND_FAILED;
+    }
+    return CUPS_BACKEND_OK;
+}
+
+} // namespace backend

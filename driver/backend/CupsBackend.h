@@ -1,0 +1,53 @@
+#pragma once
+// The CUPS back-end of the series' queues: the device URI names a port of the spooler layer ("kbxvq:/COM1",
+// "kbxvq:/USB001", "kbxvq://host:9100"), and the job goes there through the language monitor of the queue's
+// driver, as the built-in spooler sends it (the queue's name is the spooler-layer printer's). Errors are told
+// on stderr in CUPS's "ERROR: " form and end the job with CUPS's back-end codes.
+
+#include "platform/spooler/Spooler.h"
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace backend {
+
+inline constexpr int CUPS_BACKEND_OK = 0;
+inline constexpr int CUPS_BACKEND_FAILED = 1;
+inline constexpr int CUPS_BACKEND_STOP = 4;
+inline constexpr int CUPS_BACKEND_CANCEL = 5;
+
+// CUPS's raw type: such a job is RAW for the language monitor; the filter's output is a rendered job.
+inline constexpr std::string_view kCupsRawType = "application/vnd.cups-raw";
+inline constexpr std::u16string_view kRenderedDatatype = u"NT EMF 1.008";
+
+struct DeviceUri {
+    std::u16string portName; // kbxvq:/NAME
+    std::string host;        // kbxvq://host:port
+    DWORD tcpPort = 0;
+};
+
+// False for text that is not one of the three forms.
+bool parseDeviceUri(std::string_view uri, DeviceUri& out);
+
+// The spooler-layer port a URI names: the port of that name, or the standard TCP/IP RAW port of that host and
+// TCP port. ERROR_UNKNOWN_PORT when there is none.
+DWORD findUriPort(const DeviceUri& uri, platform::PortInfo& out);
+
+// CUPS's device discovery lines ("direct kbxvq:/COM1 ..."), one per port of the spooler layer.
+std::string deviceList();
+
+struct JobRequest {
+    std::string deviceUri;
+    std::string queue; // the CUPS queue (PRINTER)
+    std::string title;
+    std::string contentType; // CONTENT_TYPE
+    int copies = 1;          // applies to a job read from a file
+    int inputFd = 0;
+    bool fromFile = false;
+};
+
+// Sends one job; the result is a CUPS_BACKEND_* code. cancelled is polled between writes (SIGTERM).
+int runJob(const JobRequest& request, std::ostream& err, const volatile int* cancelled = nullptr);
+
+} // namespace backend

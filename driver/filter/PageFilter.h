@@ -1,0 +1,27 @@
+#pragma once
+// The CUPS filter of the series' queues: a PDF document (each page rendered by poppler at the device
+// resolution) or a CUPS raster stream (1, 8 or 24 bits) is handed page by page to the driver core's renderer,
+// which runs the rendering plug-in; its command stream is the filter's output. Each page reaches the core as
+// one blit per ink region, top to bottom, so that the plug-in sees where the page really holds ink.
+//
+// The output is written only when the whole job rendered: bad input (a truncated PDF, a raster stream with a
+// wrong header) is told on stderr in CUPS's "ERROR: " form, fails the job and sends nothing.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace filter {
+
+struct FilterRequest {
+    std::string queue; // the CUPS queue (PRINTER): the spooler-layer printer whose settings apply
+    std::string title;
+    std::string options;                 // CUPS's option text
+    std::string pluginName = "KbxVqUni"; // the rendering plug-in module in the driver folder's 3/
+    int inputFd = 0;
+};
+
+// The result is 0 for a printed job, 1 for a failed one; output receives the command stream.
+int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, std::ostream& err);
+
+} // namespace filter

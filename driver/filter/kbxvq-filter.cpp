@@ -1,0 +1,64 @@
+// kbxvq-filter: the CUPS filter of the series' queues (see PageFilter.h).
+
+#include "PageFilter.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: kbxvq-filter job-id user title copies options [file]\n"
+    "       kbxvq-filter --help | --version\n"
+    "Turns a PDF document or a CUPS raster stream into the printer's command stream on standard output,\n"
+    "through the printer driver; PRINTER names the queue whose settings apply.\n"
+    "Examples:\n"
+    "  PRINTER=Label kbxvq-filter 1 me title 1 '' label.pdf > label.prn\n"
+    "  PRINTER=Label kbxvq-filter 1 me title 1 'KbxColorMode=Photo' < page.ras > page.prn\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "kbxvq-filter " << KBX_PROJECT_VERSION << "\n";
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc != 6 && argc != 7) {
+        std::cerr << "ERROR: " << kUsage;
+        return 1;
+    }
+    filter::FilterRequest request;
+    const char* queue = std::getenv("PRINTER");
+    request.queue = queue ? queue : "";
+    request.title = argv[3];
+    request.options = argv[5];
+    // Tests name another plug-in of the driver folder; it is loaded from there like the driver's own.
+    if (const char* plugin = std::getenv("KBX_RENDER_PLUGIN"); plugin && *plugin)
+        request.pluginName = plugin;
+    if (argc == 7) {
+        request.inputFd = ::open(argv[6], O_RDONLY | O_CLOEXEC);
+        if (request.inputFd < 0) {
+            std::cerr << "ERROR: The job file \"" << argv[6] << "\" cannot be opened\n";
+            return 1;
+        }
+    }
+    std::vector<unsigned char> output;
+    const int result = filter::runFilter(request, output, std::cerr);
+    if (result == 0 && !output.empty()) {
+        std::cout.write(reinterpret_cast<const char*>(output.data()), std::streamsize(output.size()));
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << "ERROR: The command stream cannot be written\n";
+            return 1;
+        }
+    }
+    return result;
+}

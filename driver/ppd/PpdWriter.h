@@ -1,0 +1,18 @@
+#pragma once
+// The PPD of a model of the model table: its driver name as NickName (so that the filter and the back-end
+// find the model from the queue's make and model), the model's paper widths with their printable widths in a
+// few label lengths, the head's resolution, the colour option the filter reads, and the filter for PDF and
+// CUPS raster jobs.
+
+#include "CommLib/ModelDefinition.h"
+
+#include <string>
+
+namespace ppd {
+
+// The PPD's file name for a driver name ("DNL KBX576VQ" -> "KBX576VQ.ppd").
+std::string ppdFileName(const std::u16string& driverName);
+
+std::string ppdText(const ModelListEntry& model);
+
+} // namespace ppd

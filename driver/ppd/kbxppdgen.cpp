@@ -1,0 +1,35 @@
+// kbxppdgen: writes the PPD of every model of the model table into a folder (run at build time).
+
+#include "PpdWriter.h"
+
+#include "platform/file/AtomicFile.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "kbxppdgen " << KBX_PROJECT_VERSION << "\n";
+        return 0;
+    }
+    if (argc != 2 || std::string_view(argv[1]) == "--help") {
+        (argc == 2 ? std::cout : std::cerr)
+            << "Usage: kbxppdgen FOLDER   writes a PPD per model into FOLDER\n"
+               "       kbxppdgen --help | --version\n"
+               "Example: kbxppdgen build/ppd\n";
+        return argc == 2 ? 0 : 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const ModelListEntry& model : ModelList()) {
+        const std::string text = ppd::ppdText(model);
+        const auto file = folder / ppd::ppdFileName(model.driverName);
+        if (!platform::saveWholeFile(file, text, 0644)) {
+            std::cerr << "kbxppdgen: cannot write " << file << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}

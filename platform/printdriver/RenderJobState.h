@@ -1,0 +1,81 @@
+#pragma once
+// The core's state of one device context, shared by the job and the core's own drawing calls.
+
+#include "platform/printdriver/RendererHost.h"
+
+#include <QImage>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// An engine surface: the record a plug-in sees and the image the core paints.
+struct EngineSurface {
+    SURFOBJ so{};
+    QImage image;
+    bool topDown = true;
+};
+
+// Binds a surface record to its image (the rows the record names are the image's).
+void bindSurface(EngineSurface& surface, DHPDEV dhpdev);
+
+// The core's own implementation of every hookable index (what a plug-in's hook calls on).
+PFN coreFunction(ULONG index);
+
+struct RecordedCopy {
+    QImage image;
+    QPoint at;
+};
+struct RecordedFill {
+    QRect rect;
+    COLORREF color;
+};
+using RecordedCall = std::variant<RecordedCopy, RecordedFill, TextRun>;
+
+struct RenderJob::State {
+    RenderJobSetup setup;
+    IPrintOemUni2* plugin = nullptr; // held by the host
+    bool filterGraphics = false;
+    bool commandCallback = false;
+
+    // The device context's device mode: public part then private part, one allocation.
+    std::unique_ptr<std::byte[]> devModeBytes;
+    std::size_t devModeSize = 0;
+
+    DRVPROCS procs{};
+    DEVOBJ devobj{};
+    std::array<PFN, 128> hooks{}; // by index: the plug-in's hook, else the core's function
+    std::vector<DRVFN> coreHookList;
+    bool pdevEnabled = false;
+
+    EngineSurface device; // the band (or page) bitmap, 32-bit RGB, white = all ones
+    LONG bandRows = 0;
+    POINTL coreBandOrigin{};
+
+    std::vector<RecordedCall> page;
+    DWORD pageNumber = 0;
+
+    // The block being handed to FilterGraphics.
+    DWORD blockWidthBytes = 0;
+    DWORD blockRows = 0;
+    LONG blockDestX = 0;
+    LONG blockDestY = 0;
+
+    std::vector<std::uint8_t> output;
+    DWORD sinkError = ERROR_SUCCESS;
+
+    template <class F> F hook(ULONG index) const { return reinterpret_cast<F>(hooks[index]); }
+    bool colorBlocks() const { return setup.colorCallback == kColorCallbackColor; }
+    // Hands the first `rows` rows of the device bitmap, which lies at `originY` on the page, to
+    // FilterGraphics.
+    void dumpBand(LONG originY, LONG rows);
+};
+
+// The job of a surface's device object (null for a surface of no device context).
+RenderJob::State* jobOfSurface(const SURFOBJ* pso);
+
+} // namespace platform

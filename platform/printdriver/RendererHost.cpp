@@ -1,0 +1,421 @@
+#include "platform/printdriver/RendererHost.h"
+
+#include "platform/module/Module.h"
+#include "platform/paths/InstalledFolders.h"
+#include "platform/printdriver/RenderJobState.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// Answers the plug-in's QueryInterface for the core's service interface. The Parts' plug-ins hold it without
+// calling it, so its operations are not offered.
+class DriverServices final : public IPrintOemDriverUni {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IPrintOemDriverUni) {
+            *ppv = static_cast<IPrintOemDriverUni*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++count_; }
+    ULONG Release() override {
+        const ULONG left = --count_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT DrvGetDriverSetting(void*, const char*, void*, DWORD, DWORD*, DWORD*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT DrvWriteSpoolBuf(PDEVOBJ, void*, DWORD, DWORD*) override { return E_NOTIMPL; }
+    HRESULT DrvXMoveTo(PDEVOBJ, INT, DWORD, INT*) override { return E_NOTIMPL; }
+    HRESULT DrvYMoveTo(PDEVOBJ, INT, DWORD, INT*) override { return E_NOTIMPL; }
+    HRESULT DrvGetStandardVariable(PDEVOBJ, DWORD, void*, DWORD, DWORD*) override { return E_NOTIMPL; }
+    HRESULT DrvGetGPDData(PDEVOBJ, DWORD, void*, void*, DWORD, DWORD*) override { return E_NOTIMPL; }
+    HRESULT DrvUniTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
+                          POINTL*, MIX) override {
+        return E_NOTIMPL;
+    }
+    HRESULT DrvWriteAbortBuf(PDEVOBJ, void*, DWORD, DWORD) override { return E_NOTIMPL; }
+
+private:
+    ~DriverServices() = default;
+    std::atomic<ULONG> count_{1};
+};
+
+// The optional methods the core asks about; it calls only those the plug-in names.
+constexpr const char* kOptionalMethods[] = {"GetInfo",         "CommandCallback", "FilterGraphics",
+                                            "MemoryUsage",     "ImageProcessing", "Compression",
+                                            "HalftonePattern", "TTYGetInfo",      "WritePrinter"};
+
+constexpr DWORD kDefaultMaxBand = 0x200000;
+
+DWORD readInfo(IPrintOemUni2* plugin, DWORD mode, DWORD& value, HRESULT& hr) {
+    DWORD needed = 0;
+    BYTE buffer[4] = {};
+    hr = plugin->GetInfo(mode, buffer, sizeof buffer, &needed);
+    if (FAILED(hr) || needed != sizeof buffer)
+        return ERROR_BAD_DRIVER;
+    std::memcpy(&value, buffer, sizeof value);
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+struct RendererHost::Impl {
+    Module module;
+    IPrintOemUni2* plugin = nullptr;
+    DriverServices* services = nullptr;
+    DWORD signature = 0;
+    DWORD version = 0;
+    std::vector<std::string> implemented;
+    std::vector<DRVFN> pluginHooks;
+    bool driverEnabled = false;
+
+    ~Impl() { release(); }
+    void release() {
+        if (plugin) {
+            if (driverEnabled)
+                plugin->DisableDriver();
+            plugin->Release();
+            plugin = nullptr;
+        }
+        driverEnabled = false;
+        if (services) {
+            services->Release();
+            services = nullptr;
+        }
+        module.unload();
+    }
+};
+
+RendererHost::RendererHost() = default;
+RendererHost::~RendererHost() = default;
+RendererHost::RendererHost(RendererHost&&) noexcept = default;
+RendererHost& RendererHost::operator=(RendererHost&&) noexcept = default;
+
+std::filesystem::path RendererHost::pluginFolder() {
+    const std::filesystem::path driver = suiteDriverFolder();
+    return driver.empty() ? driver : driver / "3";
+}
+
+DWORD RendererHost::load(std::string_view moduleName, RendererHost& out, const std::filesystem::path& folder,
+                         HRESULT* hresult) {
+    HRESULT localHr = S_OK;
+    HRESULT& hr = hresult ? *hresult : localHr;
+    hr = S_OK;
+    out.unload();
+    const std::filesystem::path from = folder.empty() ? pluginFolder() : folder;
+    if (from.empty() || moduleName.empty() || moduleName.find('/') != std::string_view::npos)
+        return ERROR_MOD_NOT_FOUND;
+
+    auto impl = std::make_unique<Impl>();
+    DWORD error = ERROR_SUCCESS;
+    impl->module = Module::load(from / moduleFileName(moduleName), &error);
+    if (!impl->module)
+        return ERROR_MOD_NOT_FOUND;
+    const auto getClassObject = impl->module.function<DllGetClassObjectProc>("DllGetClassObject");
+    if (!getClassObject)
+        return ERROR_PROC_NOT_FOUND;
+
+    IClassFactory* factory = nullptr;
+    hr = getClassObject(CLSID_OEMRENDER, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr) || !factory)
+        return ERROR_BAD_DRIVER;
+    void* created = nullptr;
+    hr = factory->CreateInstance(nullptr, IID_IPrintOemUni2, &created);
+    factory->Release();
+    if (FAILED(hr) || !created)
+        return ERROR_BAD_DRIVER;
+    impl->plugin = static_cast<IPrintOemUni2*>(created);
+
+    if (readInfo(impl->plugin, OEMGI_GETSIGNATURE, impl->signature, hr) != ERROR_SUCCESS ||
+        readInfo(impl->plugin, OEMGI_GETVERSION, impl->version, hr) != ERROR_SUCCESS)
+        return ERROR_BAD_DRIVER;
+
+    impl->services = new DriverServices();
+    hr = impl->plugin->PublishDriverInterface(impl->services);
+    if (FAILED(hr))
+        return ERROR_BAD_DRIVER;
+
+    for (const char* method : kOptionalMethods)
+        if (impl->plugin->GetImplementedMethod(method) == S_OK)
+            impl->implemented.emplace_back(method);
+
+    DRVENABLEDATA ded{};
+    hr = impl->plugin->EnableDriver(PRINTER_OEMINTF_VERSION, sizeof ded, &ded);
+    if (FAILED(hr))
+        return ERROR_BAD_DRIVER;
+    impl->driverEnabled = true;
+    if (ded.c > 0 && !ded.pdrvfn)
+        return ERROR_BAD_DRIVER;
+    for (ULONG i = 0; i < ded.c; ++i) {
+        const DRVFN& fn = ded.pdrvfn[i];
+        // Only the hookable indexes are installed; a plug-in cannot replace anything else of the core.
+        bool hookable = false;
+        for (ULONG index : kHookableIndexes)
+            hookable = hookable || index == fn.iFunc;
+        if (hookable && fn.pfn)
+            impl->pluginHooks.push_back(fn);
+    }
+    out.impl_ = std::move(impl);
+    return ERROR_SUCCESS;
+}
+
+bool RendererHost::isLoaded() const {
+    return impl_ && impl_->plugin;
+}
+
+DWORD RendererHost::signature() const {
+    return impl_ ? impl_->signature : 0;
+}
+
+DWORD RendererHost::version() const {
+    return impl_ ? impl_->version : 0;
+}
+
+bool RendererHost::implements(std::string_view method) const {
+    if (!impl_)
+        return false;
+    for (const std::string& m : impl_->implemented)
+        if (m == method)
+            return true;
+    return false;
+}
+
+IPrintOemUni2* RendererHost::plugin() const {
+    return impl_ ? impl_->plugin : nullptr;
+}
+
+void RendererHost::unload() {
+    impl_.reset();
+}
+
+namespace {
+
+// Fills the device context's device mode: the setup's when its private part has the plug-in's size, else a
+// default public part with the plug-in's default private part.
+DWORD buildDevMode(RenderJob::State& job, IPrintOemUni2* plugin, bool pluginDevMode) {
+    const std::vector<std::uint8_t>& given = job.setup.devMode;
+    DWORD privateSize = 0;
+    OEMDMPARAM param{};
+    param.cbSize = sizeof param;
+    param.hPrinter = job.setup.printer;
+    if (pluginDevMode && SUCCEEDED(plugin->DevMode(OEMDM_SIZE, &param)))
+        privateSize = param.cbBufSize;
+    if (privateSize > 0x100000)
+        return ERROR_BAD_DRIVER;
+
+    bool useGiven = false;
+    if (given.size() >= kDevModeSize) {
+        const WORD dmSize = WORD(given[68] | (given[69] << 8));
+        const WORD dmDriverExtra = WORD(given[70] | (given[71] << 8));
+        if (dmSize != kDevModeSize || given.size() != std::size_t(kDevModeSize) + dmDriverExtra)
+            return ERROR_INVALID_DATA;
+        useGiven = dmDriverExtra == privateSize;
+    } else if (!given.empty()) {
+        return ERROR_INVALID_DATA;
+    }
+
+    job.devModeSize = kDevModeSize + privateSize;
+    job.devModeBytes = std::make_unique<std::byte[]>(job.devModeSize);
+    auto* pub = reinterpret_cast<DEVMODEW*>(job.devModeBytes.get());
+    if (useGiven) {
+        std::memcpy(job.devModeBytes.get(), given.data(), job.devModeSize);
+    } else {
+        if (given.size() >= kDevModeSize)
+            std::memcpy(job.devModeBytes.get(), given.data(), kDevModeSize);
+        else {
+            pub->dmSpecVersion = 0x0401;
+            pub->dmOrientation = DMORIENT_PORTRAIT;
+            pub->dmCopies = 1;
+            pub->dmScale = 100;
+            pub->dmPrintQuality = SHORT(job.setup.page.dpi);
+            pub->dmYResolution = SHORT(job.setup.page.dpi);
+        }
+        pub->dmSize = kDevModeSize;
+        pub->dmDriverExtra = WORD(privateSize);
+        if (privateSize > 0) {
+            param = {};
+            param.cbSize = sizeof param;
+            param.hPrinter = job.setup.printer;
+            param.pPublicDMIn = pub;
+            param.pPublicDMOut = pub;
+            param.pOEMDMOut = job.devModeBytes.get() + kDevModeSize;
+            param.cbBufSize = privateSize;
+            if (FAILED(plugin->DevMode(OEMDM_DEFAULT, &param)))
+                return ERROR_BAD_DRIVER;
+        }
+    }
+    job.devobj.pPublicDM = pub;
+    job.devobj.pOEMDM = privateSize > 0 ? job.devModeBytes.get() + kDevModeSize : nullptr;
+    return ERROR_SUCCESS;
+}
+
+DWORD writeSpoolBuf(PDEVOBJ pdevobj, void* buffer, DWORD size) {
+    if (!pdevobj || !pdevobj->hEngine || (!buffer && size))
+        return 0;
+    auto* job = static_cast<RenderJob::State*>(pdevobj->hEngine);
+    if (job->sinkError != ERROR_SUCCESS)
+        return 0;
+    const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(buffer), size);
+    if (job->setup.sink) {
+        job->sinkError = job->setup.sink(bytes);
+        if (job->sinkError != ERROR_SUCCESS)
+            return 0;
+    } else {
+        job->output.insert(job->output.end(), bytes.begin(), bytes.end());
+    }
+    return size;
+}
+
+BOOL getStandardVariable(PDEVOBJ pdevobj, DWORD index, void* buffer, DWORD size, DWORD* needed) {
+    if (!pdevobj || !pdevobj->hEngine)
+        return FALSE;
+    const auto* job = static_cast<const RenderJob::State*>(pdevobj->hEngine);
+    const PageGeometry& g = job->setup.page;
+    LONG value = 0;
+    switch (index) {
+    case SVI_NUMDATABYTES:
+        value = LONG(job->blockWidthBytes * job->blockRows);
+        break;
+    case SVI_WIDTHINBYTES:
+        value = LONG(job->blockWidthBytes);
+        break;
+    case SVI_HEIGHTINPIXELS:
+        value = LONG(job->blockRows);
+        break;
+    case SVI_COPIES:
+        value = job->devobj.pPublicDM ? job->devobj.pPublicDM->dmCopies : 1;
+        break;
+    case SVI_DESTX:
+        value = job->blockDestX;
+        break;
+    case SVI_DESTY:
+        value = job->blockDestY;
+        break;
+    case SVI_PHYSPAPERLENGTH:
+        value = g.paperHeight;
+        break;
+    case SVI_PHYSPAPERWIDTH:
+        value = g.paperWidth;
+        break;
+    case SVI_TEXTXRES:
+    case SVI_TEXTYRES:
+    case SVI_GRAPHICSXRES:
+    case SVI_GRAPHICSYRES:
+        value = g.dpi;
+        break;
+    case SVI_PAGENUMBER:
+        value = LONG(job->pageNumber);
+        break;
+    default:
+        return FALSE;
+    }
+    if (needed)
+        *needed = sizeof value;
+    if (!buffer || size < sizeof value)
+        return FALSE;
+    std::memcpy(buffer, &value, sizeof value);
+    return TRUE;
+}
+
+INT moveUnsupported(PDEVOBJ, INT, DWORD) {
+    return -1;
+}
+BOOL driverSettingUnsupported(void*, const char*, void*, DWORD, DWORD*, DWORD*) {
+    return FALSE;
+}
+BOOL gpdDataUnsupported(PDEVOBJ, DWORD, void*, void*, DWORD, DWORD*) {
+    return FALSE;
+}
+BOOL uniTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* extra, RECTL* opaque,
+                BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix) {
+    return reinterpret_cast<PFN_DrvTextOut>(coreFunction(INDEX_DrvTextOut))(
+        pso, pstro, pfo, pco, extra, opaque, fore, opaqueBrush, origin, mix);
+}
+DWORD writeAbortBuf(PDEVOBJ pdevobj, void* buffer, DWORD size, DWORD) {
+    return writeSpoolBuf(pdevobj, buffer, size);
+}
+
+} // namespace
+
+DWORD RendererHost::startJob(const RenderJobSetup& setup, std::unique_ptr<RenderJob>& out) {
+    out.reset();
+    if (!isLoaded())
+        return ERROR_INVALID_HANDLE;
+    const PageGeometry& g = setup.page;
+    if (g.dpi <= 0 || g.printableWidth <= 0 || g.printableHeight <= 0 || g.printableWidth > 20000 ||
+        g.printableHeight > 200000 || g.offsetX < 0 || g.offsetY < 0)
+        return ERROR_INVALID_PARAMETER;
+
+    auto state = std::make_unique<RenderJob::State>();
+    RenderJob::State& job = *state;
+    job.setup = setup;
+    job.plugin = impl_->plugin;
+    job.filterGraphics = implements("FilterGraphics");
+    job.commandCallback = implements("CommandCallback");
+
+    job.procs.DrvWriteSpoolBuf = &writeSpoolBuf;
+    job.procs.DrvXMoveTo = &moveUnsupported;
+    job.procs.DrvYMoveTo = &moveUnsupported;
+    job.procs.DrvGetDriverSetting = &driverSettingUnsupported;
+    job.procs.DrvGetStandardVariable = &getStandardVariable;
+    job.procs.DrvGetGPDData = &gpdDataUnsupported;
+    job.procs.DrvUniTextOut = &uniTextOut;
+    job.procs.DrvWriteAbortBuf = &writeAbortBuf;
+    job.devobj.dwSize = sizeof(DEVOBJ);
+    job.devobj.hEngine = &job;
+    job.devobj.hPrinter = setup.printer;
+    job.devobj.pDrvProcs = &job.procs;
+
+    if (const DWORD e = buildDevMode(job, impl_->plugin, true); e != ERROR_SUCCESS)
+        return e;
+
+    // Bands: the plug-in's largest band in 32-bit rows, or the setup's.
+    LONG bandRows = setup.bandRows;
+    if (bandRows <= 0) {
+        OEMMEMORYUSAGE usage{0, 0, kDefaultMaxBand};
+        if (implements("MemoryUsage"))
+            impl_->plugin->MemoryUsage(&job.devobj, &usage);
+        const std::uint64_t rowBytes = std::uint64_t(g.printableWidth) * 4;
+        bandRows = LONG(std::min<std::uint64_t>(std::max<std::uint64_t>(usage.dwMaxBandSize / rowBytes, 1),
+                                                std::uint64_t(g.printableHeight)));
+    }
+    job.bandRows = std::min(bandRows, g.printableHeight);
+    job.device.image = QImage(g.printableWidth, job.bandRows, QImage::Format_RGB32);
+    if (job.device.image.isNull())
+        return ERROR_NOT_ENOUGH_MEMORY;
+    job.device.image.fill(0xFFFFFFFFu);
+    bindSurface(job.device, &job.devobj);
+    job.device.so.iType = STYPE_BITMAP;
+
+    for (ULONG index : kHookableIndexes) {
+        job.hooks[index] = coreFunction(index);
+        job.coreHookList.push_back({index, coreFunction(index)});
+    }
+    for (const DRVFN& fn : impl_->pluginHooks)
+        job.hooks[fn.iFunc] = fn.pfn;
+
+    DRVENABLEDATA coreHooks{PRINTER_OEMINTF_VERSION, ULONG(job.coreHookList.size()), job.coreHookList.data()};
+    std::u16string printerName = setup.printerName;
+    void* devOem = nullptr;
+    const HRESULT hr = impl_->plugin->EnablePDEV(&job.devobj, printerName.data(), 0, nullptr, 0, nullptr, 0,
+                                                 nullptr, &coreHooks, &devOem);
+    if (FAILED(hr))
+        return ERROR_BAD_DRIVER;
+    job.devobj.pdevOEM = devOem;
+    job.pdevEnabled = true;
+    out.reset(new RenderJob(std::move(state)));
+    return ERROR_SUCCESS;
+}
+
+} // namespace platform

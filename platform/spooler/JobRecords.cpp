@@ -1,0 +1,251 @@
+#include "platform/spooler/JobRecords.h"
+
+#include "platform/codepage/CodePage.h"
+#include "platform/spooler/BuiltinSpooler.h"
+#include "platform/spooler/SectionFile.h"
+#include "platform/win32/CaseFold.h"
+
+#include <charconv>
+
+namespace platform {
+namespace {
+
+std::filesystem::path jobsFile() {
+    return BuiltinSpooler::defaultFolder() / "Jobs.ini";
+}
+
+std::filesystem::path driversFile() {
+    return BuiltinSpooler::defaultFolder() / "Drivers.ini";
+}
+
+std::u16string number(DWORD v) {
+    return utf8ToUtf16(std::to_string(v));
+}
+
+DWORD toNumber(std::u16string_view text) {
+    const std::string s = utf16ToUtf8(text);
+    DWORD v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end == s.data() + s.size() ? v : 0;
+}
+
+bool storable(std::u16string_view text, bool isName) {
+    for (char16_t c : text)
+        if (c == u'\n' || c == u'\r' || c == 0 || (isName && (c == u'[' || c == u']')))
+            return false;
+    return true;
+}
+
+bool storable(const JobInfo& j) {
+    for (const std::u16string* s : {&j.printerName, &j.machineName, &j.userName, &j.document, &j.datatype})
+        if (!storable(*s, false))
+            return false;
+    return true;
+}
+
+JobInfo jobFrom(const FileSection& s) {
+    JobInfo j;
+    j.jobId = toNumber(s.name);
+    j.printerName = s.value(u"Printer");
+    j.machineName = s.value(u"Machine");
+    j.userName = s.value(u"User");
+    j.document = s.value(u"Document");
+    j.datatype = s.value(u"Datatype");
+    j.status = toNumber(s.value(u"Status"));
+    j.totalPages = toNumber(s.value(u"Pages"));
+    j.pagesPrinted = toNumber(s.value(u"PagesPrinted"));
+    j.size = toNumber(s.value(u"Size"));
+    j.sentToPrinter = s.value(u"SentToPrinter") == u"1";
+    j.lastPageEjected = s.value(u"LastPageEjected") == u"1";
+    return j;
+}
+
+void jobTo(const JobInfo& j, FileSection& s) {
+    s.values.clear();
+    s.set(u"Printer", j.printerName);
+    s.set(u"Machine", j.machineName);
+    s.set(u"User", j.userName);
+    s.set(u"Document", j.document);
+    s.set(u"Datatype", j.datatype);
+    s.set(u"Status", number(j.status));
+    s.set(u"Pages", number(j.totalPages));
+    s.set(u"PagesPrinted", number(j.pagesPrinted));
+    s.set(u"Size", number(j.size));
+    s.set(u"SentToPrinter", j.sentToPrinter ? u"1" : u"0");
+    s.set(u"LastPageEjected", j.lastPageEjected ? u"1" : u"0");
+}
+
+// A job's section, never the counter's.
+FileSection* jobSection(SectionFile& file, DWORD jobId) {
+    return jobId == 0 ? nullptr : file.find(number(jobId));
+}
+
+} // namespace
+
+DWORD addJobRecord(JobInfo& job) {
+    if (!storable(job))
+        return ERROR_INVALID_PARAMETER;
+    return SectionFile::update(jobsFile(), [&](SectionFile& file) {
+        FileSection& next = file.findOrAdd(u"Next");
+        DWORD id = std::max<DWORD>(1, toNumber(next.value(u"Id")));
+        while (file.find(number(id)))
+            id = id == 0x7FFFFFFF ? 1 : id + 1;
+        next.set(u"Id", number(id == 0x7FFFFFFF ? 1 : id + 1));
+        job.jobId = id;
+        jobTo(job, file.findOrAdd(number(id)));
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD getJobRecord(DWORD jobId, JobInfo& out) {
+    SectionFile file;
+    if (const DWORD e = SectionFile::load(jobsFile(), file); e != ERROR_SUCCESS)
+        return e;
+    const FileSection* s = jobSection(file, jobId);
+    if (!s)
+        return ERROR_INVALID_PARAMETER;
+    out = jobFrom(*s);
+    return ERROR_SUCCESS;
+}
+
+DWORD updateJobRecord(DWORD jobId, const std::function<void(JobInfo&)>& change) {
+    return SectionFile::update(jobsFile(), [&](SectionFile& file) {
+        FileSection* s = jobSection(file, jobId);
+        if (!s)
+            return ERROR_INVALID_PARAMETER;
+        JobInfo j = jobFrom(*s);
+        change(j);
+        j.jobId = jobId;
+        if (!storable(j))
+            return ERROR_INVALID_PARAMETER;
+        jobTo(j, *s);
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD deleteJobRecord(DWORD jobId) {
+    return SectionFile::update(jobsFile(), [&](SectionFile& file) {
+        return jobId != 0 && file.remove(number(jobId)) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    });
+}
+
+std::vector<JobInfo> jobRecords() {
+    std::vector<JobInfo> out;
+    SectionFile file;
+    if (SectionFile::load(jobsFile(), file) != ERROR_SUCCESS)
+        return out;
+    for (const FileSection& s : file.sections)
+        if (toNumber(s.name) != 0)
+            out.push_back(jobFrom(s));
+    return out;
+}
+
+DWORD getJob(const PrinterHandle& printer, DWORD jobId, JobInfo& out) {
+    if (printer.kind() != PrinterHandle::Kind::Printer)
+        return ERROR_INVALID_HANDLE;
+    JobInfo j;
+    if (const DWORD e = getJobRecord(jobId, j); e != ERROR_SUCCESS)
+        return e;
+    if (!equalsNoCase(j.printerName, printer.name()))
+        return ERROR_INVALID_PARAMETER;
+    out = std::move(j);
+    return ERROR_SUCCESS;
+}
+
+DWORD setJob(const PrinterHandle& printer, DWORD jobId, DWORD command) {
+    JobInfo j;
+    if (const DWORD e = getJob(printer, jobId, j); e != ERROR_SUCCESS)
+        return e;
+    if (command < JOB_CONTROL_PAUSE || command > JOB_CONTROL_LAST_PAGE_EJECTED)
+        return ERROR_INVALID_PARAMETER;
+    return updateJobRecord(jobId, [&](JobInfo& job) {
+        switch (command) {
+        case JOB_CONTROL_PAUSE:
+            job.status |= JOB_STATUS_PAUSED;
+            break;
+        case JOB_CONTROL_RESUME:
+            job.status &= ~JOB_STATUS_PAUSED;
+            break;
+        case JOB_CONTROL_CANCEL:
+        case JOB_CONTROL_DELETE:
+            job.status |= JOB_STATUS_DELETING;
+            break;
+        case JOB_CONTROL_RESTART:
+            job.status |= JOB_STATUS_RESTART;
+            break;
+        case JOB_CONTROL_SENT_TO_PRINTER:
+            job.sentToPrinter = true;
+            break;
+        case JOB_CONTROL_LAST_PAGE_EJECTED:
+            job.lastPageEjected = true;
+            break;
+        }
+    });
+}
+
+namespace {
+
+DriverInfo driverFrom(const FileSection& s) {
+    DriverInfo d;
+    d.name = s.name;
+    d.monitorName = s.value(u"Monitor");
+    d.version = toNumber(s.value(u"Version"));
+    d.driverPath = s.value(u"DriverPath");
+    d.dataFile = s.value(u"DataFile");
+    d.configFile = s.value(u"ConfigFile");
+    return d;
+}
+
+} // namespace
+
+DWORD addPrinterDriver(const DriverInfo& driver) {
+    if (driver.name.empty() || !storable(driver.name, true))
+        return ERROR_INVALID_PARAMETER;
+    for (const std::u16string* s :
+         {&driver.monitorName, &driver.driverPath, &driver.dataFile, &driver.configFile})
+        if (!storable(*s, false))
+            return ERROR_INVALID_PARAMETER;
+    // The monitor is loaded by name from the driver folder: a path would reach outside it.
+    if (driver.monitorName.find_first_of(u"/\\") != std::u16string::npos)
+        return ERROR_INVALID_PARAMETER;
+    return SectionFile::update(driversFile(), [&](SectionFile& file) {
+        FileSection& s = file.findOrAdd(driver.name);
+        s.name = driver.name;
+        s.values.clear();
+        s.set(u"Monitor", driver.monitorName);
+        s.set(u"Version", number(driver.version));
+        s.set(u"DriverPath", driver.driverPath);
+        s.set(u"DataFile", driver.dataFile);
+        s.set(u"ConfigFile", driver.configFile);
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD findPrinterDriver(std::u16string_view name, DriverInfo& out) {
+    SectionFile file;
+    if (const DWORD e = SectionFile::load(driversFile(), file); e != ERROR_SUCCESS)
+        return e;
+    const FileSection* s = file.find(name);
+    if (!s)
+        return ERROR_UNKNOWN_PRINTER_DRIVER;
+    out = driverFrom(*s);
+    return ERROR_SUCCESS;
+}
+
+DWORD deletePrinterDriver(std::u16string_view name) {
+    return SectionFile::update(driversFile(), [&](SectionFile& file) {
+        return file.remove(name) ? ERROR_SUCCESS : ERROR_UNKNOWN_PRINTER_DRIVER;
+    });
+}
+
+DWORD enumPrinterDrivers(std::vector<DriverInfo>& out) {
+    out.clear();
+    SectionFile file;
+    if (const DWORD e = SectionFile::load(driversFile(), file); e != ERROR_SUCCESS)
+        return e;
+    for (const FileSection& s : file.sections)
+        out.push_back(driverFrom(s));
+    return ERROR_SUCCESS;
+}
+
+} // namespace platform

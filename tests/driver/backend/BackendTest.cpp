@@ -1,0 +1,249 @@
+// The CUPS back-end: its device URIs, CUPS's discovery lines, bad input told in CUPS's "ERROR:" form with
+// nothing sent, jobs through the language monitor of the queue's driver, and, end to end, a page rendered by
+// the driver core's host reaching the printer emulator through the back-end program.
+
+#include "CupsBackend.h"
+#include "EmulatorRun.h"
+#include "InkBounds.h"
+#include "PrintStreamDecoder.h"
+#include "TempRoot.h"
+#include "platform/printdriver/RendererHost.h"
+#include "platform/spooler/BuiltinSpooler.h"
+#include "platform/spooler/JobRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using backend::DeviceUri;
+
+TEST(CupsBackendUri, TheThreeFormsAndNothingElse) {
+    struct Case {
+        const char* uri;
+        bool ok;
+        std::u16string port;
+        std::string host;
+        DWORD tcpPort;
+    } const cases[] = {
+        {"kbxvq:/COM1", true, u"COM1", "", 0},
+        {"kbxvq:/USB001", true, u"USB001", "", 0},
+        {"kbxvq://192.168.1.20:9100", true, u"", "192.168.1.20", 9100},
+        {"kbxvq://printer.local:9101", true, u"", "printer.local", 9101},
+        {"kbxvq:/", false, u"", "", 0},
+        {"kbxvq:/a/b", false, u"", "", 0}, // a port name is one name
+        {"kbxvq:/..\\x", false, u"", "", 0},
+        {"kbxvq://host", false, u"", "", 0}, // no TCP port
+        {"kbxvq://host:0", false, u"", "", 0},
+        {"kbxvq://host:70000", false, u"", "", 0},
+        {"kbxvq://host:91x", false, u"", "", 0},
+        {"socket://host:9100", false, u"", "", 0},
+        {"", false, u"", "", 0},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        DeviceUri uri;
+        EXPECT_EQ(backend::parseDeviceUri(cases[i].uri, uri), cases[i].ok) << "row " << i;
+        if (!cases[i].ok)
+            continue;
+        EXPECT_EQ(uri.portName, cases[i].port) << "row " << i;
+        EXPECT_EQ(uri.host, cases[i].host) << "row " << i;
+        EXPECT_EQ(uri.tcpPort, cases[i].tcpPort) << "row " << i;
+    }
+}
+
+struct BackendRun {
+    int exit = -1;
+    std::string err;
+    std::string out;
+};
+
+// The back-end program as cupsd runs it: the environment CUPS sets, the job on its input or as a file.
+BackendRun runBackend(const kbxtest::TempRoot& root, std::vector<std::string> args, const std::string& uri,
+                      const std::string& queue, const std::string& contentType,
+                      const std::filesystem::path& input) {
+    const std::string program = (kbxtest::builtBinFolder() / "kbxvq").string();
+    const auto errFile = root.path() / "backend.err";
+    const auto outFile = root.path() / "backend.out";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("DEVICE_URI", uri.c_str(), 1);
+        ::setenv("PRINTER", queue.c_str(), 1);
+        ::setenv("CONTENT_TYPE", contentType.c_str(), 1);
+        const int in = input.empty() ? ::open("/dev/null", O_RDONLY) : ::open(input.c_str(), O_RDONLY);
+        ::dup2(in, 0);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, 2);
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    BackendRun run;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto e = kbxtest::readFileBytes(errFile);
+    const auto o = kbxtest::readFileBytes(outFile);
+    run.err.assign(e.begin(), e.end());
+    run.out.assign(o.begin(), o.end());
+    return run;
+}
+
+const std::vector<std::string> kJobArgs = {"7", "someone", "Label", "1", ""};
+
+// A spooler-layer printer (the queue's name) on a port; its driver has the test language monitor unless told.
+void addQueuePrinter(const platform::PortInfo& port, std::u16string_view monitor) {
+    platform::BuiltinSpooler spooler;
+    ASSERT_EQ(spooler.setPort(port), ERROR_SUCCESS);
+    platform::DriverInfo driver;
+    driver.name = u"Queue Driver";
+    driver.monitorName = std::u16string(monitor);
+    ASSERT_EQ(platform::addPrinterDriver(driver), ERROR_SUCCESS);
+    platform::PrinterInfo printer;
+    printer.printerName = u"Label";
+    printer.driverName = driver.name;
+    printer.portName = port.portName;
+    ASSERT_EQ(spooler.setPrinter(printer), ERROR_SUCCESS);
+}
+
+platform::PortInfo filePort(const std::filesystem::path& file) {
+    platform::PortInfo port;
+    port.portName = u"FILE1:";
+    port.monitorName = std::u16string(platform::kLocalPortMonitor);
+    const std::string device = file.string();
+    port.device = std::u16string(device.begin(), device.end());
+    return port;
+}
+
+std::string text(const std::filesystem::path& file) {
+    const auto bytes = kbxtest::readFileBytes(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(CupsBackend, WithoutArgumentsItListsThePortsForDiscovery) {
+    kbxtest::TempRoot root;
+    addQueuePrinter(filePort(root.path() / "out.prn"), {});
+    platform::PortInfo tcp;
+    tcp.portName = u"IP_10.0.0.5";
+    tcp.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
+    tcp.hostAddress = u"10.0.0.5";
+    tcp.portNumber = 9100;
+    tcp.description = u"Counter \"2\"";
+    ASSERT_EQ(platform::BuiltinSpooler().setPort(tcp), ERROR_SUCCESS);
+    const BackendRun run = runBackend(root, {}, "", "", "", {});
+    EXPECT_EQ(run.exit, backend::CUPS_BACKEND_OK) << run.err;
+    EXPECT_NE(run.out.find("direct kbxvq:/FILE1: \"Unknown\" \"FILE1:\"\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("network kbxvq://10.0.0.5:9100 \"Unknown\" \"Counter  2 \"\n"), std::string::npos)
+        << run.out;
+}
+
+TEST(CupsBackend, BadUrisAndArgumentsFailTheJobWithACupsErrorAndSendNothing) {
+    kbxtest::TempRoot root;
+    const auto out = root.path() / "out.prn";
+    addQueuePrinter(filePort(out), u"KbxTestLanguageMonitor");
+    const auto job = root.path() / "job.bin";
+    kbxtest::writeFileBytes(job, {'j', 'o', 'b'});
+    struct Case {
+        std::vector<std::string> args;
+        std::string uri;
+        std::string message;
+    } const cases[] = {
+        {kJobArgs, "kbxvq:/NOPORT", "ERROR: The device URI \"kbxvq:/NOPORT\" names no port"},
+        {kJobArgs, "kbxvq://127.0.0.1:9", "ERROR: The device URI \"kbxvq://127.0.0.1:9\" names no port"},
+        {kJobArgs, "socket://127.0.0.1:9100",
+         "ERROR: The device URI \"socket://127.0.0.1:9100\" is not a kbxvq:"},
+        {{"7", "someone"}, "kbxvq:/FILE1:", "ERROR: Usage: kbxvq"},
+        {{"7", "someone", "Label", "1", "", (root.path() / "missing.bin").string()},
+         "kbxvq:/FILE1:",
+         "ERROR: The job file"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const BackendRun run =
+            runBackend(root, cases[i].args, cases[i].uri, "Label", "application/vnd.cups-raw", job);
+        EXPECT_EQ(run.exit, backend::CUPS_BACKEND_FAILED) << "row " << i;
+        EXPECT_TRUE(run.err.starts_with(cases[i].message)) << "row " << i << ": " << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << "row " << i;
+    }
+    EXPECT_TRUE(platform::jobRecords().empty()) << "no job record is left behind";
+}
+
+TEST(CupsBackend, JobsGoThroughTheQueueDriversLanguageMonitorWithTheirDatatype) {
+    kbxtest::TempRoot root;
+    const auto out = root.path() / "out.prn";
+    addQueuePrinter(filePort(out), u"KbxTestLanguageMonitor");
+    const auto job = root.path() / "job.bin";
+    kbxtest::writeFileBytes(job, {'d', 'a', 't', 'a'});
+    struct Case {
+        std::vector<std::string> args;
+        std::string contentType;
+        std::string expected;
+    } const cases[] = {
+        {kJobArgs, "application/vnd.cups-raw", "LM[RAW]data]LMS"},
+        {kJobArgs, "application/vnd.kabrix-vq", "LM[NT EMF 1.008]data]LMS"}, // the filter's output
+        {{"7", "someone", "Label", "2", "", job.string()}, "application/vnd.cups-raw", "LM[RAW]datadata]LMS"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const BackendRun run =
+            runBackend(root, cases[i].args, "kbxvq:/FILE1:", "Label", cases[i].contentType, job);
+        EXPECT_EQ(run.exit, backend::CUPS_BACKEND_OK) << "row " << i << ": " << run.err;
+        EXPECT_EQ(text(out), cases[i].expected) << "row " << i;
+    }
+    // A queue that is no printer of the spooler layer prints straight to the port.
+    const BackendRun run =
+        runBackend(root, kJobArgs, "kbxvq:/FILE1:", "Other", "application/vnd.cups-raw", job);
+    EXPECT_EQ(run.exit, backend::CUPS_BACKEND_OK) << run.err;
+    EXPECT_EQ(text(out), "data");
+}
+
+TEST(CupsBackend, APageRenderedByTheDriverCoreReachesTheEmulatorWhereItWasDrawn) {
+    kbxtest::TempRoot root;
+    kbxtest::EmulatorRun emulator(root.path() / "labels");
+    ASSERT_GT(emulator.printPort(), 0) << "the emulator did not start";
+    platform::PortInfo port;
+    port.portName = u"IP_127.0.0.1";
+    port.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
+    port.hostAddress = u"127.0.0.1";
+    port.portNumber = DWORD(emulator.printPort());
+    addQueuePrinter(port, {});
+
+    platform::RendererHost host;
+    ASSERT_EQ(platform::RendererHost::load("KbxTestRenderPlugin", host), ERROR_SUCCESS);
+    platform::RenderJobSetup setup;
+    setup.printerName = u"Label";
+    setup.page = {203, 576, 400, 0, 0, 576, 400};
+    std::unique_ptr<platform::RenderJob> job;
+    ASSERT_EQ(host.startJob(setup, job), ERROR_SUCCESS);
+    QImage box(100, 40, QImage::Format_RGB32);
+    box.fill(Qt::black);
+    job->startDoc();
+    job->startPage();
+    job->copyBits(box, QPoint(200, 120));
+    ASSERT_EQ(job->endPage(), ERROR_SUCCESS);
+    job->endDoc();
+    const auto stream = root.path() / "stream.bin";
+    kbxtest::writeFileBytes(stream, {job->output().begin(), job->output().end()});
+
+    const BackendRun run =
+        runBackend(root, kJobArgs, "kbxvq://127.0.0.1:" + std::to_string(emulator.printPort()), "Label",
+                   "application/vnd.kabrix-vq", stream);
+    ASSERT_EQ(run.exit, backend::CUPS_BACKEND_OK) << run.err;
+    const auto label = emulator.waitForLabel(1);
+    ASSERT_FALSE(label.empty()) << "the emulator printed no label";
+    const auto received = kbxtest::readFileBytes(label);
+    const kbxfixture::DecodedJob decoded = kbxfixture::decodeCurrentSeriesJob(received);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    const kbxfixture::InkBounds ink = kbxfixture::inkBounds(decoded.image);
+    EXPECT_EQ(ink, (kbxfixture::InkBounds{200, 120, 299, 159}));
+}
+
+} // namespace

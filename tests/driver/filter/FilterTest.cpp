@@ -1,0 +1,225 @@
+// The CUPS filter program: a PDF made with Qt and CUPS raster streams of each depth come out as the plug-in's
+// command stream with the ink where the page put it; bad input fails in CUPS's "ERROR:" form with nothing on
+// the output; and, end to end without CUPS, the filter's output through the back-end reaches the emulator.
+
+#include "EmulatorRun.h"
+#include "InkBounds.h"
+#include "PrintStreamDecoder.h"
+#include "TempRoot.h"
+#include "platform/spooler/BuiltinSpooler.h"
+
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cups/raster.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct ProgramRun {
+    int exit = -1;
+    std::string err;
+    std::vector<unsigned char> out;
+};
+
+// A program as cupsd runs it, with PRINTER and the test plug-in; the job as its file argument.
+ProgramRun runProgram(const kbxtest::TempRoot& root, const std::string& name,
+                      const std::filesystem::path& input, const std::string& options = "",
+                      const std::string& uri = "") {
+    const std::string program = (kbxtest::builtBinFolder() / name).string();
+    const auto errFile = root.path() / (name + ".err");
+    const auto outFile = root.path() / (name + ".out");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("PRINTER", "Label", 1);
+        ::setenv("KBX_RENDER_PLUGIN", "KbxTestRenderPlugin", 1);
+        ::setenv("CONTENT_TYPE", "application/vnd.kabrix-vq", 1);
+        if (!uri.empty())
+            ::setenv("DEVICE_URI", uri.c_str(), 1);
+        ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::execl(program.c_str(), program.c_str(), "7", "someone", "Label", "1", options.c_str(),
+                input.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ProgramRun run;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto e = kbxtest::readFileBytes(errFile);
+    run.err.assign(e.begin(), e.end());
+    run.out = kbxtest::readFileBytes(outFile);
+    return run;
+}
+
+using InkBox = kbxfixture::InkBounds;
+
+// The ink of the one label a stream prints, and the label's size.
+InkBox inkOf(const std::vector<unsigned char>& stream, int& width, int& height) {
+    const kbxfixture::DecodedJob job = kbxfixture::decodeCurrentSeriesJob(stream);
+    EXPECT_TRUE(job.ok()) << job.error;
+    width = job.image.width;
+    height = job.image.height;
+    return kbxfixture::inkBounds(job.image);
+}
+
+// A 72 x 50 mm page with a black 20 x 10 mm box 10 mm from the left and 5 mm from the top, and a line.
+std::filesystem::path writePdf(const std::filesystem::path& file) {
+    QPdfWriter pdf(QString::fromStdString(file.string()));
+    pdf.setPageSize(QPageSize(QSizeF(72, 50), QPageSize::Millimeter));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setResolution(720);
+    QPainter painter(&pdf);
+    const double perMm = 720 / 25.4;
+    painter.fillRect(QRectF(10 * perMm, 5 * perMm, 20 * perMm, 10 * perMm), Qt::black);
+    painter.fillRect(QRectF(10 * perMm, 30 * perMm, 50 * perMm, 1 * perMm), Qt::black);
+    painter.end();
+    return file;
+}
+
+// One raster page of 64 x 32 dots at 203 dpi with a 16 x 8 box at (24, 10), at the given depth.
+std::filesystem::path writeRaster(const std::filesystem::path& file, int bits) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    cups_raster_t* r = cupsRasterOpen(fd, CUPS_RASTER_WRITE);
+    cups_page_header2_t h{};
+    h.HWResolution[0] = h.HWResolution[1] = 203;
+    h.cupsWidth = 64;
+    h.cupsHeight = 32;
+    h.cupsBitsPerColor = bits == 24 ? 8 : unsigned(bits);
+    h.cupsBitsPerPixel = unsigned(bits);
+    h.cupsNumColors = bits == 24 ? 3 : 1;
+    h.cupsColorOrder = CUPS_ORDER_CHUNKED;
+    h.cupsColorSpace = bits == 1 ? CUPS_CSPACE_K : bits == 8 ? CUPS_CSPACE_W : CUPS_CSPACE_RGB;
+    h.cupsBytesPerLine = (64 * unsigned(bits) + 7) / 8;
+    cupsRasterWriteHeader2(r, &h);
+    for (int y = 0; y < 32; ++y) {
+        std::vector<unsigned char> line(h.cupsBytesPerLine, bits == 1 ? 0 : 255);
+        for (int x = 24; x < 40 && y >= 10 && y < 18; ++x) {
+            if (bits == 1)
+                line[std::size_t(x / 8)] |= std::uint8_t(0x80 >> (x % 8));
+            else if (bits == 8)
+                line[std::size_t(x)] = 0;
+            else
+                line[std::size_t(3 * x)] = line[std::size_t(3 * x + 1)] = line[std::size_t(3 * x + 2)] = 0;
+        }
+        cupsRasterWritePixels(r, line.data(), h.cupsBytesPerLine);
+    }
+    cupsRasterClose(r);
+    ::close(fd);
+    return file;
+}
+
+class Filter : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "filter_tests";
+        static char* argv[] = {name, nullptr};
+        static QGuiApplication app(argc, argv);
+    }
+};
+
+TEST_F(Filter, APdfPagePrintsItsInkWhereThePagePutIt) {
+    kbxtest::TempRoot root;
+    const auto pdf = writePdf(root.path() / "label.pdf");
+    const ProgramRun run = runProgram(root, "kbxvq-filter", pdf);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    int width = 0, height = 0;
+    const InkBox box = inkOf(run.out, width, height);
+    // 72 x 50 mm at 203 dpi; the box from 10 mm, 5 mm; the line ends at 60 mm and 31 mm.
+    EXPECT_NEAR(width, 576, 8);
+    EXPECT_NEAR(height, 400, 1);
+    EXPECT_NEAR(box.left, 80, 1);
+    EXPECT_NEAR(box.top, 40, 1);
+    EXPECT_NEAR(box.right, 479, 2);
+    EXPECT_NEAR(box.bottom, 247, 2);
+}
+
+TEST_F(Filter, CupsRasterOfEveryDepthPrintsTheSameDots) {
+    kbxtest::TempRoot root;
+    for (int bits : {1, 8, 24}) {
+        const auto raster = writeRaster(root.path() / ("page" + std::to_string(bits) + ".ras"), bits);
+        const ProgramRun run = runProgram(root, "kbxvq-filter", raster);
+        ASSERT_EQ(run.exit, 0) << bits << ": " << run.err;
+        int width = 0, height = 0;
+        const InkBox box = inkOf(run.out, width, height);
+        EXPECT_EQ(width, 64) << bits;
+        EXPECT_EQ(height, 32) << bits;
+        EXPECT_EQ(box.left, 24) << bits;
+        EXPECT_EQ(box.top, 10) << bits;
+        EXPECT_EQ(box.right, 39) << bits;
+        EXPECT_EQ(box.bottom, 17) << bits;
+    }
+}
+
+TEST_F(Filter, BadInputFailsWithACupsErrorAndNothingOnTheOutput) {
+    kbxtest::TempRoot root;
+    const auto pdf = writePdf(root.path() / "whole.pdf");
+    std::vector<unsigned char> bytes = kbxtest::readFileBytes(pdf);
+    const auto cut = root.path() / "cut.pdf";
+    kbxtest::writeFileBytes(cut, {bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)});
+    const auto raster = writeRaster(root.path() / "good.ras", 1);
+    std::vector<unsigned char> ras = kbxtest::readFileBytes(raster);
+    const auto badHeader = root.path() / "bad.ras";
+    std::vector<unsigned char> broken(ras.begin(), ras.begin() + 4); // the sync word alone, then junk
+    broken.insert(broken.end(), 40, 0xFF);
+    kbxtest::writeFileBytes(badHeader, broken);
+    const auto shortPage = root.path() / "short.ras";
+    kbxtest::writeFileBytes(shortPage, {ras.begin(), ras.end() - 100});
+    const auto text = root.path() / "text.txt";
+    kbxtest::writeFileBytes(text, {'h', 'e', 'l', 'l', 'o'});
+    struct Case {
+        std::filesystem::path input;
+        std::string message;
+    } const cases[] = {
+        {cut, "ERROR: The PDF document is damaged, cut short or locked"},
+        {badHeader, "ERROR: The CUPS raster stream has a bad header"},
+        {shortPage, "ERROR: The CUPS raster stream ends inside page 1"},
+        {text, "ERROR: The job is neither a PDF document nor a CUPS raster stream"},
+        {root.path() / "missing.pdf", "ERROR: The job file"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const ProgramRun run = runProgram(root, "kbxvq-filter", cases[i].input);
+        EXPECT_EQ(run.exit, 1) << "row " << i;
+        EXPECT_TRUE(run.err.starts_with(cases[i].message)) << "row " << i << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << "row " << i;
+    }
+}
+
+TEST_F(Filter, APdfThroughTheFilterAndTheBackEndReachesTheEmulator) {
+    kbxtest::TempRoot root;
+    kbxtest::EmulatorRun emulator(root.path() / "labels");
+    ASSERT_GT(emulator.printPort(), 0) << "the emulator did not start";
+    platform::PortInfo port;
+    port.portName = u"IP_127.0.0.1";
+    port.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
+    port.hostAddress = u"127.0.0.1";
+    port.portNumber = DWORD(emulator.printPort());
+    ASSERT_EQ(platform::BuiltinSpooler().setPort(port), ERROR_SUCCESS);
+
+    const auto pdf = writePdf(root.path() / "label.pdf");
+    const ProgramRun filtered = runProgram(root, "kbxvq-filter", pdf);
+    ASSERT_EQ(filtered.exit, 0) << filtered.err;
+    const auto stream = root.path() / "stream.prn";
+    kbxtest::writeFileBytes(stream, filtered.out);
+    const ProgramRun sent =
+        runProgram(root, "kbxvq", stream, "", "kbxvq://127.0.0.1:" + std::to_string(emulator.printPort()));
+    ASSERT_EQ(sent.exit, 0) << sent.err;
+    const auto label = emulator.waitForLabel(1);
+    ASSERT_FALSE(label.empty()) << "the emulator printed no label";
+    int width = 0, height = 0;
+    const InkBox box = inkOf(kbxtest::readFileBytes(label), width, height);
+    EXPECT_NEAR(box.left, 80, 1);
+    EXPECT_NEAR(box.top, 40, 1);
+    EXPECT_NEAR(box.right, 479, 2);
+    EXPECT_NEAR(box.bottom, 247, 2);
+}
+
+} // namespace
