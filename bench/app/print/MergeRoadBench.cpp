@@ -145,14 +145,16 @@ void setPerLabel(benchmark::State& state, const Spent& spent, std::int64_t label
     state.counters["peak_rss_mb"] = double(bench::peakRssKb()) / 1024.0;
 }
 
-// The whole road per iteration: open, import, one job per record out.
+// The whole road per iteration: open, import, one job per record out (send 1: each through the spooler to
+// the port; send 0: each job built and dropped, to tell the spooler's share).
 void MergeRoadFromFiles(benchmark::State& state) {
     const int records = int(state.range(0));
+    const bool send = state.range(1) != 0;
     if (!makeFiles(records)) {
         state.SkipWithError("the label or CSV file could not be written");
         return;
     }
-    kbxtest::LoopbackListener listener;
+    kbxtest::LoopbackListener listener(kbxtest::LoopbackListener::Behaviour::Discard);
     bench::addLoopbackPrinter(listener);
     LabelManager* labels = LabelManager::GetInstance();
     DatabaseManager* databases = DatabaseManager::GetInstance();
@@ -177,7 +179,7 @@ void MergeRoadFromFiles(benchmark::State& state) {
             settings.totalJobs = records;
             if (kbxprint::buildLabelJob(r, kDpi, kModel, *label, settings, r, drawer, job) !=
                     kbxprint::BuildResult::Built ||
-                kbxprint::sendRawJob(u"Bench", name, r + 1, job) != 1)
+                (send && kbxprint::sendRawJob(u"Bench", name, r + 1, job) != 1))
                 ++failed;
         }
         labels->closeLabel(&label);
@@ -187,9 +189,12 @@ void MergeRoadFromFiles(benchmark::State& state) {
     state.counters["failed"] = failed;
 }
 BENCHMARK(MergeRoadFromFiles)
-    ->ArgName("records")
-    ->Arg(1000)
-    ->Arg(10000)
+    ->ArgNames({"records", "send"})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
