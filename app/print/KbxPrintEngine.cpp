@@ -345,7 +345,9 @@ BuildResult buildLabelJob(int jobNumber, int resolution, int modelCode, Label& l
     OutputRenderingFlag = 0;
     endPrint();
 
-    PrintBitmap image;
+    // A run builds label after label of one size: the bitmaps keep their room from one label to the next.
+    thread_local PrintBitmap image, turned, folded;
+    thread_local CurrentSeriesRows rows;
     if (!bitsOfMonoCanvas(canvas->image(), image))
         return BuildResult::NoCanvas;
 
@@ -354,16 +356,14 @@ BuildResult buildLabelJob(int jobNumber, int resolution, int modelCode, Label& l
     const bool turn = (orientation == kbx::kOrientationLandscape && turnedType == 0) ||
                       (orientation == kbx::kOrientationPortrait && turnedType == 1);
     if (turn) {
-        PrintBitmap turned;
         if (!turnClockwise(image, turned))
             return BuildResult::NoCanvas;
-        image = std::move(turned);
+        std::swap(image, turned);
     }
     if (label.labelProperty.labelForm == kbx::kLabelFormFolded) {
-        PrintBitmap folded;
         if (!foldLabel(image, turn, folded))
             return BuildResult::NoCanvas;
-        image = std::move(folded);
+        std::swap(image, folded);
     }
 
     RasterResult encoded;
@@ -374,7 +374,6 @@ BuildResult buildLabelJob(int jobNumber, int resolution, int modelCode, Label& l
         const std::int32_t typeId = std::int32_t(label.labelTypeId);
         const bool continuous = typeId >= DNLQHProcessBitmap::kFirstContinuousPaper &&
                                 typeId <= DNLQHProcessBitmap::kLastContinuousPaper;
-        CurrentSeriesRows rows;
         if (!currentSeriesRows(image, continuous, kContinuousPaperMinimumRows, rows))
             return BuildResult::NoCanvas;
         settings.labelTypeCode = typeId;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace {
@@ -345,9 +346,22 @@ TextDecoding decodeInPlace(std::u16string& text, std::uint32_t& encoding) {
 }
 
 // Reads and decodes a CSV or TXT file, logging as the reader does; 0 or a result code.
+// A large file's text is asked for in huge pages before it is first touched: reading a file of a million
+// records into small pages spends most of the import in page faults.
+void adviseHugePages(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin,
+                  MADV_HUGEPAGE); // advice only: ignored if refused
+}
+
 std::uint32_t readTextFile(const char16_t* path, std::uint32_t& encoding, TxtReader reader,
                            const char16_t* message, std::u16string& text) {
     if (const std::uint32_t result = readFileInto(path, message, [&](std::size_t size) {
+            text.reserve(size);
+            adviseHugePages(text.data(), size * sizeof(char16_t));
             text.assign(size, u'\0');
             return reinterpret_cast<char*>(text.data()) + size;
         })) {

@@ -1,7 +1,8 @@
 // A 100,000-record, 10-field CSV file (about 12 MB) imported into the database model, saved as a .kxdb file
-// and loaded again. Counters: the file sizes, and the heap the import and the load hold at their peak and
-// when done (counted by replacing operator new and delete), as multiples of the CSV file's size (and, for the
-// load, of the .kxdb file it reads); each is to stay within 3 times the file it reads at its peak.
+// and loaded again; the import also of 1,000,000 records (about 120 MB), each beside a plain read of the
+// file. Counters: the file sizes, and the heap the import and the load hold at their peak and when done
+// (counted by replacing operator new and delete), as multiples of the CSV file's size (and, for the load, of
+// the .kxdb file it reads); each is to stay within 3 times the file it reads at its peak.
 
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "TempRoot.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <malloc.h>
 #include <new>
 #include <random>
@@ -85,15 +87,17 @@ struct Sample {
     fs::path kxdb;
     std::uint64_t csvBytes = 0;
 
-    Sample() {
+    int rows = 0;
+
+    explicit Sample(int rowCount) : rows(rowCount) {
         fs::create_directories(root.path() / "C");
         csv = root.path() / "C" / "sample.csv";
         kxdb = root.path() / "C" / "sample.kxdb";
         std::mt19937 random(7);
         const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
         std::string text;
-        text.reserve(14 << 20);
-        for (int r = 0; r < 100000; ++r) {
+        text.reserve(std::size_t(rows) * 140);
+        for (int r = 0; r < rows; ++r) {
             for (int f = 0; f < 10; ++f) {
                 if (f)
                     text += ',';
@@ -115,9 +119,13 @@ struct Sample {
     }
 };
 
-Sample& sample() {
-    static Sample s;
-    return s;
+// The 100,000-row sample, and the 1,000,000-row one made only when a benchmark asks for it.
+Sample& sample(int rows = 100000) {
+    static Sample small(100000);
+    if (rows == small.rows)
+        return small;
+    static Sample large(rows);
+    return large;
 }
 
 std::u16string win(const fs::path& path) {
@@ -140,7 +148,7 @@ struct HeapUse {
 };
 
 void BM_ImportCsv(benchmark::State& state) {
-    Sample& s = sample();
+    Sample& s = sample(int(state.range(0)));
     DatabaseManager manager;
     const std::u16string path = win(s.csv);
     HeapUse heap;
@@ -151,7 +159,7 @@ void BM_ImportCsv(benchmark::State& state) {
         state.ResumeTiming();
         std::uint32_t word = 0;
         if (manager.importCsvOrTxt(path.c_str(), 1, &word, set.get()) != 0 ||
-            set->databases.at(0).records.size() != 100000)
+            set->databases.at(0).records.size() != std::size_t(s.rows))
             state.SkipWithError("import failed");
         state.PauseTiming();
         heap.end(double(s.csvBytes));
@@ -163,7 +171,22 @@ void BM_ImportCsv(benchmark::State& state) {
     state.counters["held_x_csv"] = heap.held;
     state.SetBytesProcessed(std::int64_t(state.iterations() * s.csvBytes));
 }
-BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCsv)->ArgName("rows")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The floor under the import: the same file read whole into memory, nothing parsed.
+void BM_ReadCsvFile(benchmark::State& state) {
+    Sample& s = sample(int(state.range(0)));
+    std::string bytes;
+    for (auto _ : state) {
+        std::ifstream in(s.csv, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        if (bytes.size() != s.csvBytes)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * s.csvBytes));
+}
+BENCHMARK(BM_ReadCsvFile)->ArgName("rows")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The imported set as the current one, for the saves and loads.
 void makeCurrent(DatabaseManager& manager) {

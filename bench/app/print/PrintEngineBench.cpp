@@ -3,7 +3,7 @@
 // made per job as the engine does, and kept for the run), the peak memory of 10,000 records, and RAW jobs
 // through the built-in spooler to a loopback port.
 
-#include "LoopbackListener.h"
+#include "BenchPrinter.h"
 #include "TempRoot.h"
 
 #include "Models/core/Database/KbxDatabaseManager.h"
@@ -12,14 +12,11 @@
 #include "Models/core/Label/LabelObject/KbxFieldLink.h"
 #include "app/print/KbxPrintEngine.h"
 #include "app/render/CKbxLabelDrawer.h"
-#include "platform/spooler/Spooler.h"
 #include "tests/app/print/PrintSamples.h"
 
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <memory>
@@ -66,12 +63,6 @@ std::unique_ptr<Label> mergeLabel() {
     return label;
 }
 
-long peakRssKb() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 void MergePrintRenderEncode(benchmark::State& state) {
     const bool keepDrawer = state.range(0) != 0;
     constexpr int kRecords = 1000;
@@ -104,7 +95,7 @@ void MergePrintPeakMemory(benchmark::State& state) {
     loadRecords(records);
     auto label = mergeLabel();
     std::vector<std::uint8_t> job;
-    const long before = peakRssKb();
+    const long before = bench::peakRssKb();
     for (auto _ : state)
         for (int r = 0; r < records; ++r) {
             PrintSettingRecord settings;
@@ -112,33 +103,17 @@ void MergePrintPeakMemory(benchmark::State& state) {
             CKbxLabelDrawer drawer;
             kbxprint::buildLabelJob(r, 203, 0x1001, *label, settings, r, drawer, job);
         }
-    state.counters["peak_rss_mb"] = double(peakRssKb()) / 1024.0;
-    state.counters["rss_growth_mb"] = double(peakRssKb() - before) / 1024.0;
+    state.counters["peak_rss_mb"] = double(bench::peakRssKb()) / 1024.0;
+    state.counters["rss_growth_mb"] = double(bench::peakRssKb() - before) / 1024.0;
 }
 BENCHMARK(MergePrintPeakMemory)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// A built-in printer on a loopback listener that reads every job whole.
-void addLoopbackPrinter(const kbxtest::LoopbackListener& listener) {
-    platform::setSpoolerBackend(nullptr);
-    platform::PortInfo port;
-    port.portName = u"IP_127.0.0.1";
-    port.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
-    port.hostAddress = u"127.0.0.1";
-    port.portNumber = DWORD(listener.port());
-    platform::spoolerBackend().setPort(port);
-    platform::PrinterInfo printer;
-    printer.printerName = u"Bench";
-    printer.driverName = u"DNL KBX576VQ";
-    printer.portName = port.portName;
-    platform::spoolerBackend().setPrinter(printer);
-}
 
 // The whole job as PrintLabelJob runs it for one record: the printer's resolution read, a drawer of its own,
 // render, encode and the RAW job to a loopback port.
 void MergePrintJobThroughSpooler(benchmark::State& state) {
     kbxtest::TempRoot root;
     kbxtest::LoopbackListener listener;
-    addLoopbackPrinter(listener);
+    bench::addLoopbackPrinter(listener);
     constexpr int kRecords = 1000;
     loadRecords(kRecords);
     auto label = mergeLabel();
@@ -159,7 +134,7 @@ BENCHMARK(MergePrintJobThroughSpooler)->Unit(benchmark::kMillisecond);
 void BuiltinSpoolerRawJob(benchmark::State& state) {
     kbxtest::TempRoot root;
     kbxtest::LoopbackListener listener;
-    addLoopbackPrinter(listener);
+    bench::addLoopbackPrinter(listener);
     const std::vector<std::uint8_t> job(std::size_t(state.range(0)), 0x55);
     int failed = 0;
     for (auto _ : state)

@@ -67,12 +67,15 @@ void LoopbackListener::serve() {
                 const ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
                 if (n <= 0)
                     break;
-                got.insert(got.end(), chunk, chunk + n);
+                if (behaviour_ != Behaviour::Discard)
+                    got.insert(got.end(), chunk, chunk + n);
             }
         }
         ::close(c);
         std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(got));
+        ++seen_;
+        if (behaviour_ != Behaviour::Discard)
+            jobs_.push_back(std::move(got));
         changed_.notify_all();
     }
 }
@@ -85,7 +88,7 @@ std::vector<std::vector<std::uint8_t>> LoopbackListener::waitForJobs(std::size_t
 
 std::size_t LoopbackListener::jobsSeen() {
     std::lock_guard lock(mutex_);
-    return jobs_.size();
+    return seen_;
 }
 
 } // namespace kbxtest

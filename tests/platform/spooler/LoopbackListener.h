@@ -14,7 +14,8 @@ namespace kbxtest {
 
 class LoopbackListener {
 public:
-    enum class Behaviour { Read, ResetAfterFirstBytes };
+    // Discard reads every job whole and keeps only their count, for long runs whose memory is measured.
+    enum class Behaviour { Read, ResetAfterFirstBytes, Discard };
 
     explicit LoopbackListener(Behaviour behaviour = Behaviour::Read, std::vector<std::uint8_t> answer = {});
     ~LoopbackListener();
@@ -37,6 +38,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::vector<std::uint8_t>> jobs_;
+    std::size_t seen_ = 0;
     std::thread thread_;
 };
 

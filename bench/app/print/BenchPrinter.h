@@ -1,0 +1,33 @@
+#pragma once
+// What the print benchmarks share: a built-in printer whose port is a loopback listener, and the peak memory.
+
+#include "LoopbackListener.h"
+#include "platform/spooler/Spooler.h"
+
+#include <sys/resource.h>
+
+namespace bench {
+
+// A built-in printer named "Bench" on a loopback listener that reads every job whole.
+inline void addLoopbackPrinter(const kbxtest::LoopbackListener& listener) {
+    platform::setSpoolerBackend(nullptr);
+    platform::PortInfo port;
+    port.portName = u"IP_127.0.0.1";
+    port.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
+    port.hostAddress = u"127.0.0.1";
+    port.portNumber = DWORD(listener.port());
+    platform::spoolerBackend().setPort(port);
+    platform::PrinterInfo printer;
+    printer.printerName = u"Bench";
+    printer.driverName = u"DNL KBX576VQ";
+    printer.portName = port.portName;
+    platform::spoolerBackend().setPrinter(printer);
+}
+
+inline long peakRssKb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace bench

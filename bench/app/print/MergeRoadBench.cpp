@@ -1,0 +1,287 @@
+// The merge print as a user runs it, from files: a .kx label (72 x 100 mm) of three texts, a Code 128 and a
+// QR code, each merged from a column of a CSV file; the label opened, the CSV imported as the current
+// database, then one job per record rendered at 203 dpi, encoded for the current series and sent as a RAW job
+// through the built-in spooler to a loopback port. Every merged value changes from one record to the next.
+// Beside it in the same run: the same label built in memory over records in memory (no files, no spooler),
+// and the label drawer alone drawing the label with its values fixed. Counters: wall and processor time per
+// label, and the peak memory of the process.
+
+#include "BenchPrinter.h"
+#include "TempRoot.h"
+
+#include "Models/core/Application/KbxLabelType.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/KbxAppSettingManager.h"
+#include "Models/core/KbxLabelManager.h"
+#include "Models/core/Label/LabelObject/KbxFieldLink.h"
+#include "app/print/KbxPrintEngine.h"
+#include "app/render/CKbxLabelDrawer.h"
+#include "app/render/DrawingObjectCreators.h"
+#include "platform/paths/KnownFolders.h"
+#include "tests/app/print/PrintSamples.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <time.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDpi = 203;
+constexpr int kModel = 0x1001;
+
+// Record i's five values: order, customer, street, the Code 128's data and the QR code's.
+std::string csvLine(int i) {
+    const std::string n = std::to_string(100000 + i);
+    return "\"Order " + n + "\",\"Customer number " + std::to_string(i * 7) + "\",\"" +
+           std::to_string(i % 9000 + 1) + " Industrial Avenue, Springfield\",VQ-" + n +
+           ",https://example.org/track/" + n + "\r\n";
+}
+
+RefPtr<CWinTextLabelObject> mergedText(const char16_t* chars, float x, float y, float w, float h, int size) {
+    auto o = printtest::textObject(chars, x, y, w, h, size);
+    printtest::markFieldLinks(*o, size);
+    return o;
+}
+
+// A barcode whose data holds the placeholder of a field at position at.
+RefPtr<CWinBarcodeLabelObject> mergedBarcode(int kind, const char16_t* data, std::int32_t at, float x,
+                                             float y, float w, float h) {
+    auto o = printtest::barcodeObject(kind, data, x, y, w, h);
+    o->kindProperty()->fieldLinks = {at};
+    o->UpdateContents();
+    return o;
+}
+
+void addMergeObjects(Label& label) {
+    label.root->addObject(mergedText(u"\u00A0", 16, 16, 300, 40, 14).get(), false);
+    label.root->addObject(mergedText(u"To: \u00A1", 16, 60, 340, 30, 10).get(), false);
+    label.root->addObject(mergedText(u"\u00A2", 16, 90, 340, 30, 9).get(), false);
+    label.root->addObject(mergedBarcode(4, u"\u00A3", 0, 16, 130, 240, 90).get(), false);
+    label.root->addObject(mergedBarcode(13, u"\u00A4", 0, 270, 130, 90, 90).get(), false);
+}
+
+// The label file and the CSV file of the largest run, made once under the process's root.
+struct Files {
+    std::u16string label;
+    std::u16string csv;
+    int csvRecords = 0;
+};
+
+Files& files() {
+    static Files f;
+    return f;
+}
+
+bool makeFiles(int records) {
+    Files& f = files();
+    const fs::path folder = platform::toNativePath(u"C:\\Merge");
+    fs::create_directories(folder);
+    LabelManager* labels = AppSettingManager::GetInstance() ? LabelManager::GetInstance() : nullptr;
+    if (!labels)
+        return false;
+    std::ofstream csv(folder / "Merge.csv", std::ios::binary);
+    for (int i = 0; i < records; ++i)
+        csv << csvLine(i);
+    csv.close();
+    f.csv = platform::toWindowsPath(folder / "Merge.csv");
+    f.csvRecords = records;
+    // The label is saved with the database it was designed over, as the design application saves it.
+    DatabaseManager* databases = DatabaseManager::GetInstance();
+    std::uint32_t encoding = 0;
+    databases->createDatabaseObject(u"Merge");
+    if (!csv || databases->importCsvOrTxt(f.csv.c_str(), 1, &encoding, databases->getDatabase()) != 0)
+        return false;
+    // A label file opens only over a label type the settings know.
+    constexpr std::uint32_t kType = 20001;
+    auto type = std::make_shared<KBXLabelType>();
+    type->labelTypeId = kType;
+    AppSettingManager::GetInstance()->labelTypeList.push_back(type);
+    labels->createLabel(kType, 1101, 1201, 0, 1);
+    Label* current = labels->getCurrentLabel();
+    current->width = 72 / 25.4f * 300;
+    current->length = 100 / 25.4f * 300;
+    addMergeObjects(*current);
+    f.label = platform::toWindowsPath(folder / "Merge.kx");
+    return labels->saveLabel(f.label.c_str(), true, LabelSaveUser) == 0;
+}
+
+// The process's processor time (on a shared machine the wall time also counts the waits for a processor).
+double cpuMicroseconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+struct Spent {
+    std::chrono::steady_clock::duration wall{};
+    double cpu = 0;
+    std::chrono::steady_clock::time_point wallStart;
+    double cpuStart = 0;
+    void start() {
+        wallStart = std::chrono::steady_clock::now();
+        cpuStart = cpuMicroseconds();
+    }
+    void stop() {
+        wall += std::chrono::steady_clock::now() - wallStart;
+        cpu += cpuMicroseconds() - cpuStart;
+    }
+};
+
+void setPerLabel(benchmark::State& state, const Spent& spent, std::int64_t labels) {
+    const double count = double(std::max<std::int64_t>(labels, 1));
+    state.counters["wall_us_per_label"] =
+        std::chrono::duration<double, std::micro>(spent.wall).count() / count;
+    state.counters["cpu_us_per_label"] = spent.cpu / count;
+    state.counters["peak_rss_mb"] = double(bench::peakRssKb()) / 1024.0;
+}
+
+// The whole road per iteration: open, import, one job per record out (send 1: each through the spooler to
+// the port; send 0: each job built and dropped, to tell the spooler's share).
+void MergeRoadFromFiles(benchmark::State& state) {
+    const int records = int(state.range(0));
+    const bool send = state.range(1) != 0;
+    if (!makeFiles(records)) {
+        state.SkipWithError("the label or CSV file could not be written");
+        return;
+    }
+    kbxtest::LoopbackListener listener(kbxtest::LoopbackListener::Behaviour::Discard);
+    bench::addLoopbackPrinter(listener);
+    LabelManager* labels = LabelManager::GetInstance();
+    DatabaseManager* databases = DatabaseManager::GetInstance();
+    Spent spent;
+    int failed = 0;
+    for (auto _ : state) {
+        spent.start();
+        Label* label = labels->openLabel(files().label.c_str(), false, nullptr, nullptr);
+        std::uint32_t encoding = 0;
+        databases->createDatabaseObject(u"Merge");
+        if (!label ||
+            databases->importCsvOrTxt(files().csv.c_str(), 1, &encoding, databases->getDatabase()) ||
+            databases->getDatabase()->databases.at(0).records.size() != std::size_t(records)) {
+            state.SkipWithError("the label or CSV file could not be read");
+            break;
+        }
+        const std::u16string name = kbxprint::jobNameOf(*label);
+        CKbxLabelDrawer drawer;
+        std::vector<std::uint8_t> job;
+        for (int r = 0; r < records; ++r) {
+            PrintSettingRecord settings;
+            settings.totalJobs = records;
+            if (kbxprint::buildLabelJob(r, kDpi, kModel, *label, settings, r, drawer, job) !=
+                    kbxprint::BuildResult::Built ||
+                (send && kbxprint::sendRawJob(u"Bench", name, r + 1, job) != 1))
+                ++failed;
+        }
+        labels->closeLabel(&label);
+        spent.stop();
+    }
+    setPerLabel(state, spent, state.iterations() * records);
+    state.counters["failed"] = failed;
+}
+BENCHMARK(MergeRoadFromFiles)
+    ->ArgNames({"records", "send"})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Records of the five values in the current database, as the import leaves them.
+void loadRecords(int count) {
+    DatabaseManager::destroyInstance();
+    Database db;
+    db.table.fieldIds.resize(kDatabaseFieldCount);
+    for (int i = 0; i < int(kDatabaseFieldCount); ++i)
+        db.table.fieldIds[std::size_t(i)].assign(fieldNameOfNumber(i + 1).c_str());
+    db.records.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(100000 + i);
+        const std::string values[] = {"Order " + n, "Customer number " + std::to_string(i * 7),
+                                      std::to_string(i % 9000 + 1) + " Industrial Avenue, Springfield",
+                                      "VQ-" + n, "https://example.org/track/" + n};
+        auto& record = db.records[std::size_t(i)];
+        for (std::size_t v = 0; v < std::size(values); ++v)
+            record.values[v].assign(std::u16string(values[v].begin(), values[v].end()).c_str());
+        record.printMark = 1;
+    }
+    DatabaseManager::GetInstance()->getDatabase()->databases.push_back(std::move(db));
+}
+
+// One label per iteration, rendered and encoded from the label in memory, a drawer kept for the run.
+void MergeInMemory(benchmark::State& state) {
+    constexpr int kRecords = 1000;
+    loadRecords(kRecords);
+    auto label = printtest::emptyLabel(72, 100);
+    addMergeObjects(*label);
+    CKbxLabelDrawer drawer;
+    std::vector<std::uint8_t> job;
+    int record = 0, failed = 0;
+    Spent spent;
+    spent.start();
+    for (auto _ : state) {
+        PrintSettingRecord settings;
+        settings.totalJobs = kRecords;
+        if (kbxprint::buildLabelJob(record, kDpi, kModel, *label, settings, record, drawer, job) !=
+            kbxprint::BuildResult::Built)
+            ++failed;
+        record = (record + 1) % kRecords;
+    }
+    spent.stop();
+    setPerLabel(state, spent, state.iterations());
+    state.counters["failed"] = failed;
+}
+BENCHMARK(MergeInMemory)->Unit(benchmark::kMillisecond);
+
+// The drawer alone: the same label's objects drawn onto the kept 1-bit canvas, values fixed.
+void LabelDrawerAlone(benchmark::State& state) {
+    loadRecords(1);
+    auto label = printtest::emptyLabel(72, 100);
+    addMergeObjects(*label);
+    CDC reference(1, 1, CDC::Depth::Color);
+    CKbxLabelDrawer drawer;
+    drawer.UpdateCanvas(&reference, label.get(), kDpi, 1.0f, TRUE);
+    for (const auto& o : label->root->objects())
+        if (CWinLabelObject* drawable = CWinLabelObject::from(o.get()))
+            drawable->ApplyRecord(0);
+    OutputRenderingFlag = 1;
+    Spent spent;
+    spent.start();
+    for (auto _ : state) {
+        drawer.DrawLabelObjects(&label->root->objects(), nullptr, nullptr);
+        int stride = 0;
+        benchmark::DoNotOptimize(drawer.canvasDC()->monoBits(&stride));
+    }
+    OutputRenderingFlag = 0;
+    spent.stop();
+    setPerLabel(state, spent, state.iterations());
+}
+BENCHMARK(LabelDrawerAlone)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    // The settings and label managers start up (and write their files) under a private root.
+    kbxtest::TempRoot root;
+    RegisterDrawingObjectCreators();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    LabelManager::DestroyInstance();
+    AppSettingManager::DestroyInstance();
+    DatabaseManager::destroyInstance();
+    return 0;
+}
