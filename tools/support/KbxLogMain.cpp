@@ -1,0 +1,29 @@
+// KbxLog: the technical-support tool (debug-log switch of the design application, support archive).
+
+#include "CKBXTechSupportDlg.h"
+
+#include "platform/kernel/KernelObjects.h"
+
+#include <QApplication>
+
+#include <cstdint>
+
+// The version record the support archive's Version.txt reads from the suite's files.
+extern "C" __attribute__((section(".kbx_version"), used, visibility("default"))) const struct {
+    char magic[4];
+    std::uint16_t parts[4];
+} kbxFileVersion = {{'K', 'B', 'X', 'V'}, {KBX_VERSION_MAJOR, KBX_VERSION_MINOR, KBX_VERSION_PATCH, 0}};
+
+int main(int argc, char** argv) {
+    platform::KernelHandle mutex;
+    if (platform::createMutex(u"F8DE084E-AFE1-4D1D-864F-CBF93C6826BE", true, mutex) == ERROR_ALREADY_EXISTS)
+        return 0;
+    QApplication app(argc, argv);
+    int rc = 0;
+    {
+        CKBXTechSupportDlg dialog;
+        rc = dialog.exec() >= 0 ? 0 : 1;
+    }
+    platform::releaseMutex(mutex);
+    return rc;
+}
