@@ -1,5 +1,7 @@
 #include "FrontendMessageBox.h"
 
+#include <cstdio>
+
 namespace {
 
 FrontendBoxHook& hook() {
@@ -18,6 +20,8 @@ void showFrontendBox(QWidget* owner, const QString& caption, const QString& text
         hook()(owner, caption, text);
         return;
     }
+    // Also on standard error, where a run from a terminal or a service log keeps it.
+    std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
