@@ -218,6 +218,15 @@ function(kbx_install_rules)
     kbx_install_configured(${CMAKE_SOURCE_DIR}/resources/linux/kabrix-didovav.desktop.in
                            ${CMAKE_INSTALL_DATADIR}/applications kabrix-didovav.desktop)
   endif()
+  foreach(entry KbxVqUtl:kabrix-vq-utility KbxVqLog:kabrix-vq-log-settings KbxLog:kabrix-tech-support)
+    string(REPLACE ":" ";" entry ${entry})
+    list(GET entry 0 program)
+    list(GET entry 1 file)
+    if(TARGET ${program})
+      kbx_install_configured(${CMAKE_SOURCE_DIR}/resources/linux/${file}.desktop.in
+                             ${CMAKE_INSTALL_DATADIR}/applications ${file}.desktop)
+    endif()
+  endforeach()
   if(TARGET KbxVqSrv)
     kbx_install_configured(${CMAKE_SOURCE_DIR}/resources/linux/KbxVqSrv.service.in ${KBX_INSTALL_SYSTEMD_UNITDIR}
                            KbxVqSrv.service)

@@ -4,6 +4,7 @@
 // user's runtime folder ($KBX_ROOT/Run under a test root). A message is {name, wParam, lParam} and gets one
 // result back; the server takes messages only from processes of its own user.
 
+#include "platform/appmessage/AppMessage.h"
 #include "platform/pipe/PipeServer.h"
 #include "platform/win32/Win32Error.h"
 
@@ -12,35 +13,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <span>
-#include <string>
-#include <vector>
 
 class QSocketNotifier;
 
-struct AppMessage {
-    std::u16string name;
-    std::int64_t wParam = 0;
-    std::int64_t lParam = 0;
-};
+using platform::AppMessage;
+using platform::appMessageFolder;
+using platform::decodeAppMessage;
+using platform::decodeAppReply;
+using platform::encodeAppMessage;
+using platform::encodeAppReply;
+using platform::kCopyTextNotifyMessage;
+using platform::kMaxAppMessageName;
+using platform::kOutputLogSwitchMessage;
+using platform::sendAppMessage;
 
 // The name a second start sends to raise the running window.
 inline constexpr char16_t kActivateMessage[] = u"KbxApp.Activate";
-// The registered messages of the companion tools.
-inline constexpr char16_t kCopyTextNotifyMessage[] = u"{64760B0A-1557-4A60-81B9-A560F23FF431}";
-inline constexpr char16_t kOutputLogSwitchMessage[] = u"{37E3522C-A607-4539-9CAF-C1475F138FEC}";
-
-inline constexpr std::size_t kMaxAppMessageName = 256;
-
-// The wire form: "KBXM", the name's length in UTF-16 units (32 bits), the name (UTF-16LE), wParam, lParam
-// (64 bits each); all little-endian. The reply: "KBXR" and the result (64 bits).
-std::vector<std::uint8_t> encodeAppMessage(const AppMessage& message);
-bool decodeAppMessage(std::span<const std::uint8_t> bytes, AppMessage& message);
-std::vector<std::uint8_t> encodeAppReply(std::int64_t result);
-bool decodeAppReply(std::span<const std::uint8_t> bytes, std::int64_t& result);
-
-// The folder of the user's socket.
-std::filesystem::path appMessageFolder();
 
 class AppMessageServer : public QObject {
 public:
@@ -66,6 +54,3 @@ private:
     Handler handler_;
     int refusedPeers_ = 0;
 };
-
-// Sends a message to the user's running application and waits for its result.
-DWORD sendAppMessage(const AppMessage& message, std::int64_t* result, std::uint32_t timeoutMs);

@@ -1,0 +1,135 @@
+// The technical-support dialog (offscreen): the Tech switch as it starts, the buttons, cancel and close;
+// last, against a running KbxApp, the log switch reaching it and its log arriving in the support archive.
+
+#include "CKBXTechSupportDlg.h"
+
+#include "TempRoot.h"
+#include "platform/appmessage/AppMessage.h"
+#include "platform/process/Process.h"
+#include "platform/registry/Registry.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<DWORD> tech() {
+    platform::RegistryKey key;
+    DWORD v = 0;
+    if (platform::RegistryKey::open(platform::RegistryHive::LocalMachine, u"SOFTWARE\\DNL\\KXC", key) !=
+            ERROR_SUCCESS ||
+        key.queryDword(u"Tech", v) != ERROR_SUCCESS)
+        return std::nullopt;
+    return v;
+}
+
+void setTech(DWORD v) {
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::RegistryKey::create(platform::RegistryHive::LocalMachine, u"SOFTWARE\\DNL\\KXC", key),
+              ERROR_SUCCESS);
+    ASSERT_EQ(key.setDword(u"Tech", v), ERROR_SUCCESS);
+}
+
+QPushButton* button(QWidget* dialog, int id) {
+    return dialog->findChild<QPushButton*>(QString::number(id));
+}
+
+} // namespace
+
+TEST(TechSupport, FirstStartSwitchesLoggingOnAndCloseSwitchesItOff) {
+    kbxtest::TempRoot root;
+    {
+        CKBXTechSupportDlg dialog;
+        EXPECT_EQ(dialog.statusLines(), QStringList({QStringLiteral("Debug logging is ENABLED.")}));
+        EXPECT_EQ(tech(), 1u) << "the key was made with 0, then logging switched on";
+        EXPECT_FALSE(button(&dialog, 1001)->isEnabled());
+        EXPECT_TRUE(button(&dialog, 1002)->isEnabled());
+        EXPECT_TRUE(button(&dialog, 1003)->isEnabled());
+        button(&dialog, 1002)->click();
+        EXPECT_EQ(tech(), 0u);
+        EXPECT_TRUE(button(&dialog, 1001)->isEnabled());
+        EXPECT_FALSE(button(&dialog, 1003)->isEnabled());
+        button(&dialog, 1001)->click();
+        EXPECT_EQ(tech(), 1u);
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(tech(), 1u) << "Esc leaves Tech as it was";
+    }
+    setTech(5);
+    CKBXTechSupportDlg dialog;
+    EXPECT_EQ(dialog.statusLines(), QStringList({QStringLiteral("Debug logging was ENABLED.")}));
+    EXPECT_EQ(tech(), 5u) << "5 counts as on and is left alone";
+    // Cancelling the file dialog changes nothing.
+    dialog.chooseArchive = [](QWidget*) { return QString(); };
+    button(&dialog, 1003)->click();
+    EXPECT_TRUE(dialog.loggingOn());
+    EXPECT_EQ(tech(), 5u);
+    EXPECT_EQ(dialog.statusLines().size(), 1);
+    dialog.show();
+    button(&dialog, 1004)->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(tech(), 0u);
+}
+
+TEST(TechSupport, TheSwitchAndTheArchiveWithARunningKbxApp) {
+    kbxtest::TempRoot root;
+    platform::ProcessStart how;
+    how.program = kbxtest::builtBinFolder() / "KbxApp";
+    how.searchPath = false;
+    how.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+    how.output = platform::StandardStream::null();
+    how.error = platform::StandardStream::null();
+    platform::Process app;
+    ASSERT_EQ(platform::Process::start(how, app), ERROR_SUCCESS);
+    DWORD rc = ERROR_FILE_NOT_FOUND;
+    std::int64_t result = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (rc != ERROR_SUCCESS && std::chrono::steady_clock::now() < end) {
+        rc = platform::sendAppMessage({u"KbxApp.Activate", 0, 0}, &result, 200);
+        if (rc != ERROR_SUCCESS)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(rc, ERROR_SUCCESS) << "KbxApp answers on the user's socket";
+
+    CKBXTechSupportDlg dialog;
+    dialog.setNotifyDelayMs(50);
+    EXPECT_EQ(tech(), 1u);
+    const fs::path archive = root.path() / "KBXTechSupport.zip";
+    dialog.chooseArchive = [&](QWidget*) { return QString::fromStdString(archive.string()); };
+    button(&dialog, 1003)->click();
+    ASSERT_TRUE(dialog.waitCollected(60000));
+    EXPECT_EQ(tech(), 0u);
+    const QStringList lines = dialog.statusLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Compressing log files...")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Compressing log files is failed.")));
+    EXPECT_TRUE(button(&dialog, 1001)->isEnabled());
+    app.kill(SIGTERM);
+    app.wait(10000);
+
+    // KbxApp took the switch and logged it; its log went into the archive.
+    const fs::path script = root.path() / "find.py";
+    std::ofstream(script)
+        << "import sys, zipfile\n"
+           "z = zipfile.ZipFile(sys.argv[1])\n"
+           "assert z.testzip() is None\n"
+           "hits = [n for n in z.namelist() if 'Enable Output Log'.encode('utf-16-le') in z.read(n)]\n"
+           "sys.exit(0 if hits and all(n.startswith('Logs\\\\') for n in z.namelist()) else 3)\n";
+    platform::ProcessStart py;
+    py.program = "python3";
+    py.arguments = {script.string(), archive.string()};
+    platform::Process check;
+    ASSERT_EQ(platform::Process::start(py, check), ERROR_SUCCESS);
+    ASSERT_EQ(check.wait(20000), WAIT_OBJECT_0);
+    EXPECT_EQ(check.exitCode(), 0u) << "the archive holds KbxApp's log with the switch";
+}

@@ -1,0 +1,42 @@
+// KbxLog: the technical-support tool (debug-log switch of the design application, support archive).
+
+#include "CKBXTechSupportDlg.h"
+
+#include "platform/kernel/KernelObjects.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+
+#include <cstdint>
+
+// The version record the support archive's Version.txt reads from the suite's files.
+extern "C" __attribute__((section(".kbx_version"), used, visibility("default"))) const struct {
+    char magic[4];
+    std::uint16_t parts[4];
+} kbxFileVersion = {{'K', 'B', 'X', 'V'}, {KBX_VERSION_MAJOR, KBX_VERSION_MINOR, KBX_VERSION_PATCH, 0}};
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("KbxLog %s\n", KBX_PROJECT_VERSION);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs("Usage: KbxLog\n       KbxLog --help | --version\n\nSwitches the debug log of the label "
+                   "design application and collects the logs\ninto a zip archive for support.\n",
+                   stdout);
+        return 0;
+    }
+    platform::KernelHandle mutex;
+    if (platform::createMutex(u"F8DE084E-AFE1-4D1D-864F-CBF93C6826BE", true, mutex) == ERROR_ALREADY_EXISTS)
+        return 0;
+    QApplication app(argc, argv);
+    int rc = 0;
+    {
+        CKBXTechSupportDlg dialog;
+        rc = dialog.exec() >= 0 ? 0 : 1;
+    }
+    platform::releaseMutex(mutex);
+    return rc;
+}
