@@ -57,6 +57,7 @@ BOOL CSSdk::CreateThreads() {
 }
 
 BOOL CSSdk::CreateThreadsEx(SdkRequest& request, uid_t client) {
+    std::lock_guard slots(csSlots_);
     SdkIpcHeader& h = request.header;
     h.cbReturned = 0;
     if (!isPrivileged(client)) {
@@ -138,6 +139,7 @@ void CSSdk::DeleteThreads() {
 }
 
 BOOL CSSdk::PowerManagement(DWORD) {
+    std::lock_guard slots(csSlots_);
     for (int i = 1; i < kSlots; ++i) {
         Slot& s = threads_[std::size_t(i)];
         if (!s.thread.joinable())
@@ -382,7 +384,10 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
                 const uid_t peer = pipe->peer().uid;
                 req.connection = connection;
                 if (h.dwError != ERROR_SUCCESS) {
-                    releaseLockOf(connection);
+                    // A request without room (too long for the wire) is refused alone; a rejected header
+                    // ends the lock of its connection.
+                    if (h.dwError != ERROR_OUTOFMEMORY)
+                        releaseLockOf(connection);
                     KBX_SLOG(LOG_ERROR,
                              u"[%s] Invalid header data [code:%d, CtrlCode:0x%08x, ChkCode:0x%08x]",
                              pipe->logName(), int(h.dwError), h.dwCtrlCode, h.dwChkCode);
