@@ -219,18 +219,29 @@ void CSSdk::WatchPrinterResp() {
         }
         if (bBusy_)
             continue;
-        std::lock_guard session(csSession_);
-        if (!hasStatus(SSDK_OFFLINE | SSDK_LOCKED | SSDK_ASB_CMD_SENT | SSDK_ASB_RECEIVED |
-                       SSDK_ASB_CMD_FAILED) &&
-            !(openOptions_ & OPEN_OPT_NO_ASB)) {
-            GateHold gate(hIoGate_);
-            KBX_SLOG(LOG_DEBUG, u"[%s] OutputAsbCmd", portName_.c_str());
-            if (OutputAsbCmd(kMonitorId, 1000, 3) != ERROR_SUCCESS) {
-                setStatus(SSDK_ASB_CMD_FAILED);
-            } else {
-                setStatus(SSDK_ASB_ENABLED);
-                wait = interval;
+        bool enabled = false;
+        {
+            std::lock_guard session(csSession_);
+            if (!hasStatus(SSDK_OFFLINE | SSDK_LOCKED | SSDK_ASB_CMD_SENT | SSDK_ASB_RECEIVED |
+                           SSDK_ASB_CMD_FAILED) &&
+                !(openOptions_ & OPEN_OPT_NO_ASB)) {
+                GateHold gate(hIoGate_);
+                KBX_SLOG(LOG_DEBUG, u"[%s] OutputAsbCmd", portName_.c_str());
+                if (OutputAsbCmd(kMonitorId, 1000, 3) != ERROR_SUCCESS) {
+                    setStatus(SSDK_ASB_CMD_FAILED);
+                } else {
+                    setStatus(SSDK_ASB_ENABLED);
+                    wait = interval;
+                    enabled = true;
+                }
             }
+        }
+        // The first block answers the enable at once: it is read now rather than a polling cycle later,
+        // since a client's first status request waits for it.
+        while (enabled && !hasStatus(SSDK_ASB_RECEIVED | SSDK_TERM_TRD_REQ) && !bBusy_ &&
+               nowTick() - openTick_.load() < t.firstData) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            ReadDataFromPrinter(buffer.data());
         }
     }
     if (!portName_.empty())
