@@ -161,11 +161,15 @@ DWORD PipeServer::create(std::u16string_view pipeName, const PipeServerOptions& 
         return withLastError(win32FromErrno(errno));
     }
 
+    // The socket is bound under a side name and renamed into place once it listens: a client that finds the
+    // name can connect, never meeting a bound socket that still refuses everyone.
+    const std::string sideName = made.fileName_ + ",bind";
+    if (::unlinkat(made.folder_, sideName.c_str(), 0) != 0 && errno != ENOENT)
+        return withLastError(win32FromErrno(errno));
     sockaddr_un address;
     socklen_t length = 0;
     const bool viaFolderFd = ::access("/proc/self/fd", X_OK) == 0;
-    if (DWORD r =
-            socketAddress(options.folder, viaFolderFd ? made.folder_ : -1, made.fileName_, address, length);
+    if (DWORD r = socketAddress(options.folder, viaFolderFd ? made.folder_ : -1, sideName, address, length);
         r != ERROR_SUCCESS)
         return withLastError(r);
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -177,17 +181,20 @@ DWORD PipeServer::create(std::u16string_view pipeName, const PipeServerOptions& 
         return withLastError(r);
     }
     made.listen_ = fd;
-    // The mode is set before listen, so nobody connects while the socket still has the umask's mode.
-    if (::fstatat(made.folder_, made.fileName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISSOCK(st.st_mode) ||
-        ::fchmodat(made.folder_, made.fileName_.c_str(), options.socketMode, 0) != 0) {
-        const DWORD r = win32FromErrno(errno ? errno : EIO);
+    const auto dropSide = [&](DWORD r) {
+        ::unlinkat(made.folder_, sideName.c_str(), 0);
         return withLastError(r);
-    }
+    };
+    // The mode is set before listen, so nobody connects while the socket still has the umask's mode.
+    if (::fstatat(made.folder_, sideName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode) ||
+        ::fchmodat(made.folder_, sideName.c_str(), options.socketMode, 0) != 0)
+        return dropSide(win32FromErrno(errno ? errno : EIO));
     made.socketDevice_ = st.st_dev;
     made.socketInode_ = st.st_ino;
     if (::listen(fd, options.backlog) != 0)
-        return withLastError(win32FromErrno(errno));
+        return dropSide(win32FromErrno(errno));
+    if (::renameat(made.folder_, sideName.c_str(), made.folder_, made.fileName_.c_str()) != 0)
+        return dropSide(win32FromErrno(errno));
     out = std::move(made);
     return withLastError(ERROR_SUCCESS);
 }

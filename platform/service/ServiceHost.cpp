@@ -95,6 +95,11 @@ bool serviceInstalled(std::string_view name) {
     return fs::is_regular_file(serviceUnitPath(name), ec);
 }
 
+bool serviceStartsWithSystem(std::string_view name) {
+    std::error_code ec;
+    return fs::exists(serviceUnitFolder() / "multi-user.target.wants" / (std::string(name) + ".service"), ec);
+}
+
 DWORD installService(const ServiceDefinition& service) {
     if (service.name.empty() || service.program.empty() || !service.program.is_absolute())
         return ERROR_INVALID_PARAMETER;

@@ -41,6 +41,8 @@ std::filesystem::path servicePidFile(std::string_view name);
 // The unit's text.
 std::string serviceUnitText(const ServiceDefinition& service);
 bool serviceInstalled(std::string_view name);
+// Started with the system (the automatic start type): its unit is enabled in the target it is wanted by.
+bool serviceStartsWithSystem(std::string_view name);
 // Writes the unit (whole or not at all) and, outside a test root, reloads systemd and enables it.
 DWORD installService(const ServiceDefinition& service);
 // Stops the service (outside a test root), disables it and removes its unit. ERROR_SERVICE_DOES_NOT_EXIST

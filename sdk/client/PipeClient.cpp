@@ -3,9 +3,12 @@
 #define KBX_LOG_SOURCE ".\\PipeClient.cpp"
 #include "CltLog.h"
 
+#include "CommLib/Printer.h"
 #include "platform/pipe/PipeName.h"
+#include "platform/service/ServiceHost.h"
 
 #include <chrono>
+#include <poll.h>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -31,6 +34,15 @@ bool repeatedConnectError(DWORD error) {
     const bool same = LastConnectError == error;
     LastConnectError = error;
     return same;
+}
+
+// A service that starts has no pipes yet: one that runs already (its pid file is held) or that starts with
+// the system is waited for that long before its missing pipe counts.
+constexpr DWORD kServiceStartWait = 10000;
+constexpr DWORD kServiceStartPoll = 50;
+
+bool serviceMayStillCome() {
+    return IsRunService() || platform::serviceStartsWithSystem("KbxVqSrv");
 }
 
 } // namespace
@@ -76,6 +88,22 @@ DWORD CPipeClient::ConnectSrv(WORD callNo, DWORD timeoutMs) {
         KBX_KLOG(LOG_WARNING, u"ConnectSrv() Invalid handle");
         return kErrPipeBroken; // the service ended this pipe: the caller re-creates its pipes
     }
+    const DWORD start = TickCount();
+    for (;;) {
+        const DWORD r = ConnectOnce(callNo, timeoutMs);
+        if (r != kErrNoService)
+            return r;
+        if (!serviceMayStillCome())
+            return r;
+        if (TickCount() - start >= kServiceStartWait)
+            return IsRunService() ? kErrPipeBroken : r;
+        pollfd cancel{cancel_->descriptor(), POLLIN, 0};
+        if (::poll(&cancel, cancel_->valid() ? 1 : 0, int(kServiceStartPoll)) > 0)
+            return ERROR_CANCELLED;
+    }
+}
+
+DWORD CPipeClient::ConnectOnce(WORD callNo, DWORD timeoutMs) {
     platform::PipeClientOptions options;
     uid_t serviceUid = 0;
     DWORD r = SdkServiceEndpoint(options.folder, serviceUid);

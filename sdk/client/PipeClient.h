@@ -43,11 +43,15 @@ public:
                           DWORD* written, BYTE* reply, DWORD replySize, DWORD* replyLen,
                           sdk::SepBufInfo* bufInfo, std::uint64_t* qwParam, DWORD timeoutMs, BOOL remote,
                           DWORD sendTimeoutMs);
+    // Connects, waiting for a service that is starting (it runs but has no pipes yet, or starts with the
+    // system) instead of failing at once.
     DWORD ConnectSrv(WORD callNo, DWORD timeoutMs);
     DWORD SendDataToSrv(WORD callNo, const BYTE* data, DWORD length, DWORD timeoutMs, BOOL remote);
     DWORD ReceiveDataFromSrv(WORD callNo, BYTE* buffer, DWORD length, DWORD timeoutMs, BOOL header);
 
 private:
+    DWORD ConnectOnce(WORD callNo, DWORD timeoutMs);
+
     std::u16string serviceName_;
     std::u16string fullName_;
     std::u16string shortName_;

@@ -171,7 +171,12 @@ BOOL CPipe2::ReadHeader(SdkRequest& out, DWORD timeoutMs) {
         return FALSE;
     }
     sdk::SdkIpcHeader h = sdk::decodeHeader(bytes);
-    const DWORD check = sdk::checkHeader(h);
+    DWORD check = sdk::checkHeader(h);
+    // The total size names the data that follows: one that disagrees with the data length is a header
+    // whose sizes cannot both be believed.
+    if (check == ERROR_SUCCESS &&
+        std::uint64_t(h.dwTotalSize) != std::uint64_t(kSdkIpcHeaderSize) + std::uint64_t(h.dwDataLen))
+        check = ERROR_INVALID_DATA;
     if (check == sdk::kErrBadSignature)
         KBX_SLOG(LOG_ERROR, u"[%s] Bad signature. [sig:0x%08x<>0x%08x]", logName(), h.dwSignature,
                  sdk::kSdkSignature);
@@ -183,14 +188,11 @@ BOOL CPipe2::ReadHeader(SdkRequest& out, DWORD timeoutMs) {
                  int(h.dwVersion), int(sdk::kSdkVersion));
 
     const DWORD dataTimeout = timeoutMs == INFINITE ? restTimeout_ : timeoutMs;
-    const bool oversized = h.dwDataLen > sdk::kSdkMaxDataLen;
     if (check != ERROR_SUCCESS) {
         h.dwSignature = sdk::kSdkSignature;
         h.dwVersion = sdk::kSdkVersion;
         h.dwError = check;
-        if (oversized)
-            out.dropClient = true;
-        else if (discard(h.dwDataLen, h.dwTimeout) != ERROR_SUCCESS)
+        if (discard(h.dwDataLen, h.dwTimeout) != ERROR_SUCCESS)
             out.dropClient = true;
         out.header = h;
         return TRUE;
@@ -198,12 +200,15 @@ BOOL CPipe2::ReadHeader(SdkRequest& out, DWORD timeoutMs) {
     h.dwError = 0;
     h.dwWritten = 0;
     h.cbReturned = 0;
-    if (oversized) {
-        // Nothing is allocated or read for it: the client cannot be kept in step, so it goes.
+    if (h.dwDataLen > sdk::kSdkMaxDataLen) {
+        // More than the wire carries: answered as a request whose room could not be had, its data read
+        // and dropped so that the pipe stays in step and the client keeps it.
         KBX_SLOG(LOG_ERROR, u"[%s:----:%04d] Bad data length. [len:%u>%u]", logName(), int(h.dwSessionId),
                  h.dwDataLen, sdk::kSdkMaxDataLen);
-        h.dwError = ERROR_INVALID_PARAMETER;
-        out.dropClient = true;
+        h.dwError = ERROR_OUTOFMEMORY;
+        h.dwTotalSize = kSdkIpcHeaderSize;
+        if (discard(h.dwDataLen, h.dwTimeout) != ERROR_SUCCESS)
+            out.dropClient = true;
         out.header = h;
         return TRUE;
     }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <new>
 
 using namespace sdk;
 
@@ -42,7 +41,7 @@ CRoot::~CRoot() {
     hStop_->set();
     if (thread_.joinable())
         thread_.join();
-    std::vector<std::unique_ptr<CSSdk>> sessions;
+    std::vector<std::shared_ptr<CSSdk>> sessions;
     {
         std::lock_guard lock(csRoot_);
         sessions.swap(sessions_);
@@ -133,7 +132,6 @@ std::size_t CRoot::ServingCount() {
 }
 
 void CRoot::OpenPortSession(SdkRequest& request, uid_t client) {
-    std::lock_guard lock(csRoot_);
     SdkIpcHeader& h = request.header;
     const std::span<BYTE> data = request.data();
     std::u16string name;
@@ -149,35 +147,62 @@ void CRoot::OpenPortSession(SdkRequest& request, uid_t client) {
     }
     const DWORD options = static_cast<DWORD>(h.qwParam);
     h.qwParam &= ~std::uint64_t(0xFFFFFFFF);
-    auto found = std::find_if(sessions_.begin(), sessions_.end(),
-                              [&](const auto& s) { return sameAsciiNoCase(s->portName(), name); });
-    CSSdk* session = nullptr;
+    std::shared_ptr<CSSdk> session;
     bool created = false;
-    if (found != sessions_.end()) {
-        session = found->get();
-        session->SetOpenOptions(options);
-    } else {
-        auto made = std::unique_ptr<CSSdk>(new (std::nothrow) CSSdk(name, options, client));
-        if (!made || !made->bOpenObj()) {
-            KBX_SLOG(LOG_ERROR, u"[%s] Open port session failed.", name.c_str());
-            h.dwError = kErrSessionOpen;
-            return;
+    {
+        std::lock_guard lock(csRoot_);
+        auto found = std::find_if(sessions_.begin(), sessions_.end(),
+                                  [&](const auto& s) { return sameAsciiNoCase(s->portName(), name); });
+        if (found != sessions_.end()) {
+            session = *found;
+            session->SetOpenOptions(options);
+        } else {
+            try {
+                session = std::make_shared<CSSdk>(name, options, client);
+                sessions_.insert(sessions_.begin(), session);
+            } catch (const std::bad_alloc&) {
+                KBX_SLOG(LOG_ERROR, u"[%s] Open port session failed.", name.c_str());
+                h.dwError = kErrSessionOpen;
+                return;
+            }
+            created = true;
         }
-        session = made.get();
-        sessions_.insert(sessions_.begin(), std::move(made));
-        created = true;
     }
-    if (!session->CreateThreadsEx(request, client) && h.dwError != kErrNoFreePipe && created) {
-        // Only the session this request made goes: one that others share stays theirs.
-        sessions_.erase(sessions_.begin());
+    // Clients of the same port wait here for the first one's open; the others are served meanwhile.
+    if (!session->OpenOnce()) {
+        KBX_SLOG(LOG_ERROR, u"[%s] Open port session failed.", name.c_str());
+        h.dwError = kErrSessionOpen;
+        if (created)
+            RemoveSession(session);
+        return;
+    }
+    // Only the session this request made goes, and not once another client holds a pipe of it.
+    const bool shared = session->HasDynamicClients();
+    if (!session->CreateThreadsEx(request, client) && h.dwError != kErrNoFreePipe && created && !shared)
+        RemoveSession(session);
+}
+
+void CRoot::RemoveSession(const std::shared_ptr<CSSdk>& session) {
+    std::shared_ptr<CSSdk> removed;
+    {
+        std::lock_guard lock(csRoot_);
+        auto it = std::find(sessions_.begin(), sessions_.end(), session);
+        if (it == sessions_.end())
+            return;
+        removed = std::move(*it);
+        sessions_.erase(it);
     }
 }
 
 void CRoot::PowerManagement(DWORD mode) {
     KBX_SLOG(LOG_DEBUG, u"PowerManagement %s", mode == 1 ? u"Sleep" : u"Wake up");
     pfnPowerManagement(mode);
-    std::lock_guard lock(csRoot_);
-    for (auto& s : sessions_)
+    std::vector<std::shared_ptr<CSSdk>> sessions;
+    {
+        std::lock_guard lock(csRoot_);
+        sessions = sessions_;
+    }
+    for (auto& s : sessions)
         s->PowerManagement(mode);
 }
 

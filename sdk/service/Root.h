@@ -28,6 +28,8 @@ public:
     CRoot& operator=(const CRoot&) = delete;
 
     bool Started() { return hStarted_.wait(0); }
+    // The root lock guards the session list only: the port is opened and the client's pipe thread started
+    // without it, so that a printer that never answers delays only the clients of its own port.
     void OpenPortSession(SdkRequest& request, uid_t client);
     // mode 1: going to sleep, 0: woken.
     void PowerManagement(DWORD mode);
@@ -50,6 +52,8 @@ private:
     // Starts a thread for the client that listener holds, or drops it when its user is at the cap.
     void StartWorker(CPipe2& listener);
     void ReapWorkers(bool all);
+    // Takes the session out of the list (when it is still there); it ends when its last user lets it go.
+    void RemoveSession(const std::shared_ptr<CSSdk>& session);
 
     std::mutex csRoot_;
     std::mutex csWorkers_;
@@ -59,7 +63,7 @@ private:
     SrvEvent hStarted_{true, false};
     std::thread thread_;
     // Newest first.
-    std::vector<std::unique_ptr<CSSdk>> sessions_;
+    std::vector<std::shared_ptr<CSSdk>> sessions_;
 };
 
 // The root of the running service (null before InitServerSdkLib and after TermServerSdkLib).

@@ -3,6 +3,7 @@
 #define KBX_LOG_SOURCE ".\\sSdk"
 #include "SrvLog.h"
 
+#include "CommLib/WideFormat.h"
 #include "platform/clock/Clock.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/win32/ByteOrder.h"
@@ -71,12 +72,26 @@ CSSdk::CSSdk(std::u16string portName, DWORD openOptions, uid_t opener)
         SetServiceOpenOptions((GetServiceOpenOptions() & 0xFFFF) | openOptions);
         if (portName_.empty() || !hStop_->valid() || spoolerPortName_.empty()) {
             KBX_SLOG(LOG_ERROR, u"[%s] CSSdk", portName_.c_str());
-            return;
+            openState_ = kOpenFailed;
         }
     }
-    // Not under the session lock: a failed open joins the monitor, which takes it.
-    bOpenObj_ = TRUE; // so that a failed open closes what it made
-    bOpenObj_ = OpenSdkObj();
+}
+
+bool CSSdk::OpenOnce() {
+    std::lock_guard once(csOpen_);
+    if (openState_ == kNotOpened) {
+        // Not under the session lock: a failed open joins the monitor, which takes it.
+        bOpenObj_ = TRUE; // so that a failed open closes what it made
+        bOpenObj_ = OpenSdkObj();
+        openState_ = bOpenObj_ ? kOpened : kOpenFailed;
+    }
+    return openState_ == kOpened;
+}
+
+bool CSSdk::HasDynamicClients() {
+    std::lock_guard lock(csStatus_);
+    return std::any_of(clientUid_.begin() + kFirstDynamicPipe, clientUid_.end(),
+                       [](uid_t u) { return u != uid_t(-1); });
 }
 
 CSSdk::~CSSdk() {
@@ -387,14 +402,17 @@ DWORD CSSdk::ReadPort(BYTE* buffer, DWORD* read) {
     *read = 0;
     const PortHandle h = hSdk_.load();
     if (!h) {
-        KBX_SLOG(LOG_DEBUG, u"[%s] hPort is NULL. ", portName_.c_str());
+        readLine_.log(LOG_DEBUG, __func__, KBX_LOG_SOURCE, __LINE__, u"[" + portName_ + u"] hPort is NULL. ");
         return ERROR_SUCCESS;
     }
     const DWORD e = pfnReadPort(h, buffer, 65535, read);
     if (e == ERROR_DEVICE_NOT_CONNECTED) {
-        KBX_SLOG(LOG_WARNING, u"[%s] pfnReadPort [err:%d]", portName_.c_str(), int(e));
+        std::u16string text;
+        FormatWide(text, u"[%s] pfnReadPort [err:%d]", portName_.c_str(), int(e));
+        readLine_.log(LOG_WARNING, __func__, KBX_LOG_SOURCE, __LINE__, text);
         return e;
     }
+    readLine_.clear();
     return ERROR_SUCCESS;
 }
 

@@ -12,6 +12,7 @@
 
 #include "Analyze.h"
 #include "Pipe2.h"
+#include "RepeatLine.h"
 #include "SrvEvent.h"
 #include "port/Globals.h"
 
@@ -60,7 +61,12 @@ public:
     CSSdk(std::u16string portName, DWORD openOptions, uid_t opener);
     ~CSSdk() override;
 
+    // Opens the port and starts the session's threads the first time, once; later callers wait for that
+    // open and get its result. Construction does no port I/O, so the root makes sessions under its lock.
+    bool OpenOnce();
     BOOL bOpenObj() const { return bOpenObj_; }
+    // A client of another request holds a dynamic pipe of the session.
+    bool HasDynamicClients();
     BOOL OpenSdkObj();
     void CloseSdkObj();
 
@@ -125,6 +131,11 @@ private:
     void publishSpoolerStatus(DWORD status, bool clear);
     bool startThread(int slot, std::function<void()> body);
 
+    enum OpenState { kNotOpened, kOpened, kOpenFailed };
+    std::mutex csOpen_;
+    OpenState openState_ = kNotOpened;
+    // The thread table of the dynamic pipes, for requests of several clients at once.
+    std::mutex csSlots_;
     std::recursive_mutex csSession_;
     std::mutex csStatus_;
     std::mutex csPipes_;
@@ -159,6 +170,8 @@ private:
     DWORD serialUsers_ = 0;
     std::atomic<std::uint64_t> openTick_{0};
     std::u16string spoolerPortName_;
+    // The monitor's read lines, which come back every cycle while the port stays as it is.
+    RepeatLine readLine_{LOG_MODULE_SDK_SRV};
     std::atomic<DWORD> openOptions_{0};
     uid_t opener_;
 };

@@ -57,6 +57,7 @@ BOOL CSSdk::CreateThreads() {
 }
 
 BOOL CSSdk::CreateThreadsEx(SdkRequest& request, uid_t client) {
+    std::lock_guard slots(csSlots_);
     SdkIpcHeader& h = request.header;
     h.cbReturned = 0;
     if (!isPrivileged(client)) {
@@ -138,6 +139,7 @@ void CSSdk::DeleteThreads() {
 }
 
 BOOL CSSdk::PowerManagement(DWORD) {
+    std::lock_guard slots(csSlots_);
     for (int i = 1; i < kSlots; ++i) {
         Slot& s = threads_[std::size_t(i)];
         if (!s.thread.joinable())
@@ -217,18 +219,29 @@ void CSSdk::WatchPrinterResp() {
         }
         if (bBusy_)
             continue;
-        std::lock_guard session(csSession_);
-        if (!hasStatus(SSDK_OFFLINE | SSDK_LOCKED | SSDK_ASB_CMD_SENT | SSDK_ASB_RECEIVED |
-                       SSDK_ASB_CMD_FAILED) &&
-            !(openOptions_ & OPEN_OPT_NO_ASB)) {
-            GateHold gate(hIoGate_);
-            KBX_SLOG(LOG_DEBUG, u"[%s] OutputAsbCmd", portName_.c_str());
-            if (OutputAsbCmd(kMonitorId, 1000, 3) != ERROR_SUCCESS) {
-                setStatus(SSDK_ASB_CMD_FAILED);
-            } else {
-                setStatus(SSDK_ASB_ENABLED);
-                wait = interval;
+        bool enabled = false;
+        {
+            std::lock_guard session(csSession_);
+            if (!hasStatus(SSDK_OFFLINE | SSDK_LOCKED | SSDK_ASB_CMD_SENT | SSDK_ASB_RECEIVED |
+                           SSDK_ASB_CMD_FAILED) &&
+                !(openOptions_ & OPEN_OPT_NO_ASB)) {
+                GateHold gate(hIoGate_);
+                KBX_SLOG(LOG_DEBUG, u"[%s] OutputAsbCmd", portName_.c_str());
+                if (OutputAsbCmd(kMonitorId, 1000, 3) != ERROR_SUCCESS) {
+                    setStatus(SSDK_ASB_CMD_FAILED);
+                } else {
+                    setStatus(SSDK_ASB_ENABLED);
+                    wait = interval;
+                    enabled = true;
+                }
             }
+        }
+        // The first block answers the enable at once: it is read now rather than a polling cycle later,
+        // since a client's first status request waits for it.
+        while (enabled && !hasStatus(SSDK_ASB_RECEIVED | SSDK_TERM_TRD_REQ) && !bBusy_ &&
+               nowTick() - openTick_.load() < t.firstData) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            ReadDataFromPrinter(buffer.data());
         }
     }
     if (!portName_.empty())
@@ -382,7 +395,10 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
                 const uid_t peer = pipe->peer().uid;
                 req.connection = connection;
                 if (h.dwError != ERROR_SUCCESS) {
-                    releaseLockOf(connection);
+                    // A request without room (too long for the wire) is refused alone; a rejected header
+                    // ends the lock of its connection.
+                    if (h.dwError != ERROR_OUTOFMEMORY)
+                        releaseLockOf(connection);
                     KBX_SLOG(LOG_ERROR,
                              u"[%s] Invalid header data [code:%d, CtrlCode:0x%08x, ChkCode:0x%08x]",
                              pipe->logName(), int(h.dwError), h.dwCtrlCode, h.dwChkCode);

@@ -1,5 +1,7 @@
 // One direct I/O of 96 bytes with its reply through the client library, the test SDK server and the printer
-// emulator; one exchange without the printer; a 1 MB job to the network port.
+// emulator; one exchange without the printer; a 1 MB job to the network port. Beside them, 96 bytes over a
+// bare Unix socket and the job over a bare TCP connection to the emulator: the floor of each figure. Run them
+// under taskset on one core and on two to see what placement costs.
 
 #include "sdk/client/KbxVqSdk.h"
 #include "tests/sdk/client/TestSdkServer.h"
@@ -8,7 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -104,5 +112,85 @@ void BM_Job1MB(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(job.size()));
 }
 BENCHMARK(BM_Job1MB)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+// 96 bytes out and back over a message socket pair with an echo thread.
+void BM_RawUnixRoundTrip96(benchmark::State& state) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
+        state.SkipWithError("no socket pair");
+        return;
+    }
+    std::thread echo([fd = fds[1]] {
+        unsigned char b[96];
+        for (;;) {
+            const ssize_t n = ::recv(fd, b, sizeof b, 0);
+            if (n <= 0 || ::send(fd, b, std::size_t(n), MSG_NOSIGNAL) != n)
+                return;
+        }
+    });
+    unsigned char out[96] = {}, in[96];
+    for (auto _ : state)
+        if (::send(fds[0], out, sizeof out, MSG_NOSIGNAL) != 96 || ::recv(fds[0], in, sizeof in, 0) != 96) {
+            state.SkipWithError("round trip failed");
+            break;
+        }
+    ::shutdown(fds[0], SHUT_RDWR);
+    echo.join();
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+BENCHMARK(BM_RawUnixRoundTrip96)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+int connectToEmulator(const std::string& address) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(9100);
+    ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        return fd;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// The 1 MB job straight to the emulator's print port, each on its own connection, until the socket took it
+// all (as the job through the service ends when the port took it).
+void BM_RawTcpJob1MB(benchmark::State& state) {
+    kbxtest::TempRoot root;
+    TestPrinter printer(root.path());
+    std::vector<unsigned char> job(1 << 20);
+    for (std::size_t i = 0; i < job.size(); ++i)
+        job[i] = static_cast<unsigned char>(0x20 + i % 90);
+    for (auto _ : state) {
+        const int fd = printer.listening() ? connectToEmulator(printer.address()) : -1;
+        if (fd < 0) {
+            state.SkipWithError("no printer");
+            return;
+        }
+        std::size_t sent = 0;
+        while (sent < job.size()) {
+            const ssize_t n = ::send(fd, job.data() + sent, job.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += std::size_t(n);
+        }
+        ::close(fd);
+        if (sent != job.size()) {
+            state.SkipWithError("write failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(job.size()));
+}
+BENCHMARK(BM_RawTcpJob1MB)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 } // namespace

@@ -5,6 +5,8 @@
 #define KBX_LOG_SOURCE ".\\Globals"
 #include "sdk/service/SrvLog.h"
 
+#include "sdk/service/RepeatLine.h"
+
 #include "CommLib/WideFormat.h"
 #include "CommLib/tcpPort.h"
 #include "platform/registry/Registry.h"
@@ -36,43 +38,12 @@ Layer& layer() {
 
 thread_local std::u16string servedName = u"????";
 
-// Lines that come back every polling cycle: the first written, the second with a note, the rest only into
-// the trace ring, until another text comes.
-class RepeatLine {
-public:
-    void clear() {
-        std::lock_guard lock(m_);
-        last_.clear();
-        count_ = 0;
-    }
-    void log(const char* function, int line, DWORD flags, const std::u16string& text) {
-        int count = 0;
-        {
-            std::lock_guard lock(m_);
-            count = text == last_ ? ++count_ : (count_ = 1);
-            last_ = text;
-        }
-        const DWORD toRing = count > 2 ? 1 : 0;
-        const char16_t* suffix =
-            count == 2
-                ? u" (The same message is recorded. Suppress the same message until the state changes.)"
-                : u"";
-        OutputLogEx_(flags, toRing, LOG_MODULE_SDK_PMN, function, KBX_LOG_SOURCE, line,
-                     commlib::logProcessId(), commlib::logThreadId(), u"%s%s", text.c_str(), suffix);
-    }
-
-private:
-    std::mutex m_;
-    std::u16string last_;
-    int count_ = 0;
-};
-
 RepeatLine& readInLine() {
-    static RepeatLine* r = new RepeatLine;
+    static RepeatLine* r = new RepeatLine(LOG_MODULE_SDK_PMN);
     return *r;
 }
 RepeatLine& readOutLine() {
-    static RepeatLine* r = new RepeatLine;
+    static RepeatLine* r = new RepeatLine(LOG_MODULE_SDK_PMN);
     return *r;
 }
 
@@ -470,7 +441,7 @@ DWORD pfnReadPort(PortHandle handle, BYTE* buffer, DWORD size, DWORD* read) {
     std::u16string in = u"[";
     in += o->szPortName;
     in += u"] [IN]";
-    readInLine().log(__func__, __LINE__, LOG_TRACE, in);
+    readInLine().log(LOG_TRACE, __func__, KBX_LOG_SOURCE, __LINE__, in);
     if (const DWORD r = CheckProcessingPortFuncs(*o, kOpenedBit | kControlBit); r != ERROR_SUCCESS)
         return r;
     const DWORD r = WithGate(*o, CCommon::kReadGate, [&]() -> DWORD {
@@ -485,7 +456,7 @@ DWORD pfnReadPort(PortHandle handle, BYTE* buffer, DWORD size, DWORD* read) {
     });
     std::u16string out;
     FormatWide(out, u"[%s] [OUT] [err:%d]", o->szPortName.c_str(), int(r));
-    readOutLine().log(__func__, __LINE__, LOG_TRACE, out);
+    readOutLine().log(LOG_TRACE, __func__, KBX_LOG_SOURCE, __LINE__, out);
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "sdk/client/KbxVqSdk.h"
 
 #include "TempRoot.h"
+#include "platform/service/ServiceHost.h"
 #include "platform/spooler/Spooler.h"
 
 #include <gtest/gtest.h>
@@ -260,4 +261,31 @@ TEST_F(SdkClient, ASessionWithACallbackClosesWhenTheServerIsGone) {
     EXPECT_EQ(again, 0u);
     again = KBXVQSDK_OPEN_PORT_NAME;
     EXPECT_EQ(KbxVqSdk_Open(port_.c_str(), &again), 1060u);
+}
+
+TEST_F(SdkClient, AnOpenWaitsForAServiceThatIsStartingAndNotForOneThatIsNot) {
+    server_.stop();
+    {
+        // The service runs (its pid file is held) but has no pipes yet.
+        platform::ServiceRunLock running;
+        ASSERT_EQ(running.acquire("KbxVqSrv"), ERROR_SUCCESS);
+        std::thread starter([&] {
+            std::this_thread::sleep_for(300ms);
+            server_.start();
+        });
+        uint32_t id = KBXVQSDK_OPEN_PORT_NAME;
+        EXPECT_EQ(KbxVqSdk_Open(port_.c_str(), &id), 0u) << "the pipes came while the client waited";
+        starter.join();
+        EXPECT_EQ(KbxVqSdk_Close(id), 0u);
+        server_.stop();
+    }
+    // Neither running nor started with the system: no wait. (The first open sweeps the port object
+    // that waited in the table.)
+    uint32_t id = KBXVQSDK_OPEN_PORT_NAME;
+    KbxVqSdk_Open(port_.c_str(), &id);
+    const auto start = std::chrono::steady_clock::now();
+    id = KBXVQSDK_OPEN_PORT_NAME;
+    EXPECT_EQ(KbxVqSdk_Open(port_.c_str(), &id), 1060u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s)
+        << "the missing service is reported, not waited for";
 }

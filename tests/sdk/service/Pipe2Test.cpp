@@ -239,6 +239,11 @@ TEST(SdkPipe, EveryRefusalIsAnsweredAndThePipeStaysInStep) {
         {w([](Wire& x) { x.signature = 0x5F535054; }), {}, 12, 0, false, "wrong signature"},
         {w([](Wire& x) { x.totalSize = 95; }), {}, 13, 0, false, "total size 95"},
         {w([](Wire& x) {
+             x.dataLen = 8;
+             x.totalSize = 96;
+         }),
+         Bytes(8, 0xEE), 13, 0, false, "a total size without the data: the data consumed"},
+        {w([](Wire& x) {
              x.version = 19;
              x.dataLen = 8;
          }),
@@ -250,11 +255,8 @@ TEST(SdkPipe, EveryRefusalIsAnsweredAndThePipeStaysInStep) {
              x.dataLen = 0x00010001;
              x.totalSize = 96 + 0x00010001;
          }),
-         {},
-         87,
-         0,
-         true,
-         "data above 64 KiB: refused unread, the client dropped"},
+         Bytes(0x00010001, 0xEE), 14, 0, false,
+         "data above 64 KiB: refused, its data consumed, the client kept"},
         {w([](Wire& x) {
              x.dataLen = 0xFFFFFFFF;
              x.totalSize = 95 + 0;

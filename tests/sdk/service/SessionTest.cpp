@@ -521,3 +521,67 @@ TEST_F(Session, AnswersToOneUserAreNotReadByAnother) {
     EXPECT_TRUE(has(all, {'S', 'E', 'C', 'R', 'E', 'T'}));
     EXPECT_TRUE(has(all, {'M', 'I', 'N', 'E'})) << "root reads every user's";
 }
+
+namespace {
+
+// Sends a header as it stands (sizes included) with its data, and reads the reply to it.
+wire::Reply sendAsItStands(platform::PipeConnection& c, const SdkIpcHeader& h, const Bytes& data) {
+    wire::Reply r;
+    const SdkIpcBytes bytes = encodeHeader(h);
+    Bytes message(bytes.begin(), bytes.end());
+    message.insert(message.end(), data.begin(), data.end());
+    if ((r.result = c.write(message, 5000)) != 0)
+        return r;
+    SdkIpcBytes in{};
+    if ((r.result = c.readAll(in, 10000)) == 0)
+        r.header = decodeHeader(in);
+    return r;
+}
+
+} // namespace
+
+TEST_F(Session, RequestsWhoseSizesTheWireCannotCarryAreRefusedAndTheConnectionStays) {
+    platform::PipeConnection dyn;
+    open(dyn);
+    platform::PipeConnection locker;
+    ASSERT_EQ(wire::connect(kPort, kPrintPipe, locker), 0u);
+    const wire::Reply locked = wire::exchange(locker, wire::request(DNL_SET_LOCK, 4));
+    ASSERT_EQ(locked.header.dwError, 0u);
+    const DWORD lockId = wire::u32(locked.data);
+    struct Row {
+        DWORD dataLen;
+        DWORD totalSizeOffset; // added to 96 + dataLen
+        DWORD error;
+        const char* why;
+    };
+    static const Row rows[] = {
+        {65537, 0, ERROR_OUTOFMEMORY, "one byte more than the wire's data"},
+        {200000, 0, ERROR_OUTOFMEMORY, "several messages of data"},
+        {16, 1, ERROR_INVALID_DATA, "a total size beyond the data"},
+        {16, DWORD(-1), ERROR_INVALID_DATA, "a total size short of the data"},
+    };
+    for (platform::PipeConnection* c : {&dyn, &locker}) {
+        const char* pipe = c == &dyn ? "dynamic pipe" : "locked print pipe";
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            // A rejected header ends its connection's lock, as any broken request does.
+            if (c == &locker && rows[i].error != ERROR_OUTOFMEMORY)
+                continue;
+            SdkIpcHeader h = wire::request(DNL_DIRECT_IO | kCtrlDirectIo, 0, 3000);
+            h.dwLockId = lockId;
+            h.dwDataLen = rows[i].dataLen;
+            h.dwTotalSize = DWORD(kSdkIpcHeaderSize + rows[i].dataLen + rows[i].totalSizeOffset);
+            const Bytes data(rows[i].dataLen, 0x41);
+            const wire::Reply r = sendAsItStands(*c, h, data);
+            ASSERT_EQ(r.result, 0u) << pipe << " row " << i << ": " << rows[i].why;
+            EXPECT_EQ(r.header.dwChkCode, h.dwChkCode) << pipe << " row " << i;
+            EXPECT_EQ(r.header.dwError, rows[i].error) << pipe << " row " << i << ": " << rows[i].why;
+            EXPECT_EQ(r.header.dwWritten, 0u) << pipe << " row " << i << ": nothing went to the printer";
+            const wire::Reply next = wire::exchange(*c, wire::request(CTL_GET_SRV_STATUS, 4));
+            ASSERT_EQ(next.result, 0u) << pipe << " row " << i << ": the connection stays";
+            EXPECT_EQ(next.header.dwError, 0u) << pipe << " row " << i;
+            EXPECT_TRUE(wire::u32(next.data) & SSDK_LOCKED) << pipe << " row " << i << ": the lock stays";
+        }
+    }
+    const Bytes all = written();
+    EXPECT_EQ(std::count(all.begin(), all.end(), BYTE(0x41)), 0) << "no refused byte was written";
+}
