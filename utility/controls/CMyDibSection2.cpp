@@ -60,7 +60,9 @@ int CMyDibSection2::Alloc(int width, int height, int bits, int dpi) {
     Free();
     // A DIB section of an unknown depth or an empty or absurd size is not made.
     const std::int64_t size = static_cast<std::int64_t>(stride(width, bits)) * height;
-    if (width <= 0 || height <= 0 || (colours(bits) == 0 && bits != 24 && bits != 32) || size > (1LL << 28))
+    // A resolution must fit the header's pixels per metre.
+    if (width <= 0 || height <= 0 || dpi < 0 || dpi > 1000000 ||
+        (colours(bits) == 0 && bits != 24 && bits != 32) || size > (1LL << 28))
         return 101;
     try {
         m_bits.assign(static_cast<std::size_t>(size), 0);

@@ -140,7 +140,7 @@ int CMyDibSection2::Load_TiffData(std::span<const std::uint8_t> data) {
     // The rows must lie inside the data and the depth must be one a bitmap holds; a picture that does not
     // fit is refused before the old bitmap is given up.
     if (info.width <= 0 || info.height <= 0 || info.stripOffset < 0 || info.xResolution < 0 ||
-        (info.bitsPerPixel != 24 && info.bitsPerPixel != 32))
+        info.xResolution > 1000000 || (info.bitsPerPixel != 24 && info.bitsPerPixel != 32))
         return 107;
     const std::uint64_t rowBytes = (static_cast<std::uint64_t>(info.bitsPerPixel) * info.width + 7) / 8;
     const std::uint64_t offset = static_cast<std::uint64_t>(info.stripOffset);

@@ -141,6 +141,8 @@ TEST(ImageLoading, HostileFilesAreRefusedAndTheOldPictureStays) {
              p.entries[2].count = 1000;
              return tifftest::write(p, px);
          }},
+        {"resolution beyond any header",
+         [](const Bytes& px) { return tifftest::write(tifftest::rgb(2, 2, 3, false, 0xF0000000), px); }},
         {"no width",
          [](const Bytes& px) {
              auto p = tifftest::rgb(2, 2, 3);
