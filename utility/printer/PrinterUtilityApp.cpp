@@ -8,6 +8,8 @@
 #include "UtlLog.h"
 #include "UtlResources.h"
 
+#include "utility/controls/CDlgHexEditor.h"
+
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/System/SysInfo.h"
 #include "CommLib/WideFormat.h"
@@ -205,12 +207,93 @@ extern "C" KBXVQUTLPRN_API int DlgPrinterUtility(const PrinterUtilityParam* para
     return result;
 }
 
+namespace {
+
+// The resource library's pictures for the shared controls.
+class UtilityPictures : public DibResources {
+public:
+    std::span<const std::uint8_t> Data(unsigned id) const override {
+        const platform::Module* module = ResourceModule();
+        using ResourceImageFn = std::int32_t (*)(std::uint32_t, const std::uint8_t**, std::uint32_t*);
+        const auto load = module ? module->function<ResourceImageFn>("KbxResourceImage") : nullptr;
+        const std::uint8_t* data = nullptr;
+        std::uint32_t size = 0;
+        if (!load || !load(id, &data, &size) || !data)
+            return {};
+        return {data, size};
+    }
+    QImage Bitmap(unsigned id) const override { return LoadResImage(id).toImage(); }
+};
+
+} // namespace
+
 extern "C" KBXVQUTLPRN_API int DlgHexEditor(HexEditorParam* param) {
     SetLogModule(LOG_MODULE_UTL_DLL);
     UTL_LOG(LOG_INFO, u"[IN] [%s]", LogPrefix());
-    if (!param || !param->buffer || param->capacity == 0 || param->capacity < param->length)
-        return 103;
-    // The byte editor's window is not built yet: nothing is edited and nothing written back.
-    UTL_LOG(LOG_INFO, u"[OUT] [%s] [err:%d]", LogPrefix(), 10);
-    return 10;
+    const auto leave = [](int result) {
+        UTL_LOG(LOG_INFO, u"[OUT] [%s] [err:%d]", LogPrefix(), result);
+        return result;
+    };
+    if (!param) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.", LogPrefix());
+        return leave(103);
+    }
+    bool bad = false;
+    if (!param->buffer) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.", LogPrefix());
+        bad = true;
+    }
+    if (param->capacity == 0) {
+        UTL_LOG(LOG_ERROR, u"[%s] Invalid argument.[TotalLength:0]", LogPrefix());
+        bad = true;
+    }
+    if (param->capacity < param->length) {
+        UTL_LOG(LOG_ERROR, u"[%s] Invalid argument.[TotalLength:%d < EditLength:%d]", LogPrefix(),
+                param->capacity, param->length);
+        bad = true;
+    }
+    // Negative sizes never reach the grid.
+    if (bad || param->capacity < 0 || param->length < 0)
+        return leave(103);
+    platform::Module resources = LoadDriverModule(kResourceModule);
+    if (!resources) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to load module.[mod:%s]", LogPrefix(), kResourceModule);
+        showResourceFailure(param->ownerWindow, std::u16string(),
+                            QStringLiteral("Cannot get the resource DLL."));
+        UTL_LOG(LOG_ERROR, u"[%s] Display error message box.", LogPrefix());
+        return leave(101);
+    }
+    UTL_LOG(LOG_INFO, u"[%s] Load the module.[mod:%s]", LogPrefix(), kResourceModule);
+    const platform::Module* previousResources = ResourceModule();
+    SetResourceModule(&resources);
+    const DibResources* previousPictures = CurrentDibResources();
+    UtilityPictures pictures;
+    SetDibResources(&pictures);
+    int result = 10;
+    {
+        CDlgHexEditor dialog(static_cast<QWidget*>(param->ownerWindow));
+        UTL_LOG(LOG_INFO, u"[%s] Launched an application.[app:BinaryEditor, total:%d, edit:%d]", LogPrefix(),
+                param->capacity, param->length);
+        // RECT's right and bottom lie outside the rectangle.
+        QRect anchor(QPoint(param->anchor[0], param->anchor[1]),
+                     QPoint(param->anchor[2] - 1, param->anchor[3] - 1));
+        int length = param->length;
+        const int modal = dialog.Exec_Modal(param->buffer, param->capacity, length, anchor, param->placement);
+        UTL_LOG(LOG_INFO, u"[%s] Shutdown an application.[app:BinaryEditor, ret:%d]", LogPrefix(), modal);
+        if (modal == QDialog::Accepted) {
+            result = 0;
+            param->length = length;
+            param->anchor[0] = anchor.left();
+            param->anchor[1] = anchor.top();
+            param->anchor[2] = anchor.right() + 1;
+            param->anchor[3] = anchor.bottom() + 1;
+        } else {
+            UTL_LOG(LOG_WARNING, u"[%s] Canceled by user.", LogPrefix());
+        }
+    }
+    SetDibResources(previousPictures);
+    SetResourceModule(previousResources);
+    resources.unload();
+    UTL_LOG(LOG_INFO, u"[%s] Unload the module.[mod:%s]", LogPrefix(), kResourceModule);
+    return leave(result);
 }

@@ -1,0 +1,85 @@
+// The byte editor's dialog: layout by capacity, placement at the anchor, and write-back only on OK.
+
+#include "utility/controls/CDlgHexEditor.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Runs the dialog modally and does what the user does once it shows.
+int runWith(CDlgHexEditor& dialog, std::vector<std::uint8_t>& buffer, int& length, QRect& anchor,
+            int placement, const std::function<void(CDlgHexEditor&)>& user) {
+    QTimer::singleShot(0, &dialog, [&dialog, user] { user(dialog); });
+    return dialog.Exec_Modal(buffer.data(), static_cast<int>(buffer.size()), length, anchor, placement);
+}
+
+QPushButton* button(CDlgHexEditor& dialog, const char* id) {
+    return dialog.findChild<QPushButton*>(QString::fromLatin1(id));
+}
+
+TEST(HexEditorDialog, OkWritesTheEditedBytesLengthAndWindowBack) {
+    std::vector<std::uint8_t> buffer = {0x01, 0x02, 0x77, 0x77};
+    int length = 2;
+    QRect anchor(QPoint(300, 200), QPoint(399, 219));
+    CDlgHexEditor dialog;
+    const int result = runWith(dialog, buffer, length, anchor, 1, [](CDlgHexEditor& d) {
+        QTest::keyClick(d.grid(), Qt::Key_4);
+        QTest::keyClick(d.grid(), Qt::Key_1);
+        button(d, "1")->click();
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0x01, 0x02, 0x41, 0x77})) << "bytes beyond the length stay";
+    EXPECT_EQ(anchor, dialog.frameGeometry());
+}
+
+TEST(HexEditorDialog, CancelLeavesEverything) {
+    std::vector<std::uint8_t> buffer = {0x01, 0x02};
+    int length = 1;
+    const QRect start(QPoint(10, 10), QPoint(20, 20));
+    QRect anchor = start;
+    CDlgHexEditor dialog;
+    const int result = runWith(dialog, buffer, length, anchor, 1, [](CDlgHexEditor& d) {
+        QTest::keyClick(d.grid(), Qt::Key_9);
+        button(d, "2")->click();
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(length, 1);
+    EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0x01, 0x02}));
+    EXPECT_EQ(anchor, start);
+}
+
+TEST(HexEditorDialog, GridLinesFollowTheCapacity) {
+    struct Case {
+        int capacity, lines;
+    } const cases[] = {{1, 1}, {17, 2}, {128, 8}};
+    for (const Case& c : cases) {
+        CDlgHexEditor dialog;
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(c.capacity));
+        dialog.buffer = buffer.data();
+        dialog.capacity = c.capacity;
+        ASSERT_TRUE(dialog.OnInitDialog());
+        EXPECT_EQ(dialog.gridRect().height(), c.lines * ScaleByScreenDpi(13)) << "capacity " << c.capacity;
+        EXPECT_EQ(dialog.grid()->capacity(), c.capacity);
+    }
+}
+
+TEST(HexEditorDialog, PlacementBelowTheAnchor) {
+    CDlgHexEditor dialog;
+    std::vector<std::uint8_t> buffer(16);
+    dialog.buffer = buffer.data();
+    dialog.capacity = 16;
+    dialog.anchor = QRect(QPoint(200, 100), QPoint(299, 119));
+    dialog.placement = 1;
+    ASSERT_TRUE(dialog.OnInitDialog());
+    EXPECT_EQ(dialog.pos(), QPoint(200 - ScaleByScreenDpi(68), 120 + 8));
+}
+
+} // namespace

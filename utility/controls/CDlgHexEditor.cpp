@@ -1,0 +1,160 @@
+#include "CDlgHexEditor.h"
+
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstring>
+
+CDlgHexEditor::CDlgHexEditor(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("311"));
+    m_ok = new QPushButton(tr("OK"), this);
+    m_ok->setObjectName(QStringLiteral("1"));
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("2"));
+    connect(m_ok, &QPushButton::clicked, this, &CDlgHexEditor::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &CDlgHexEditor::reject);
+}
+
+int CDlgHexEditor::Exec_Modal(std::uint8_t* data, int size, int& used, QRect& where, int how) {
+    buffer = data;
+    capacity = size;
+    length = used;
+    anchor = where;
+    placement = how;
+    OnInitDialog();
+    const int result = exec();
+    if (result == QDialog::Accepted) {
+        used = length;
+        where = anchor;
+    }
+    return result;
+}
+
+bool CDlgHexEditor::OnInitDialog() {
+    const auto S = ScaleByScreenDpi;
+    if (corner.Load_ResourceData(740) == 0 && corner.HasBitmap())
+        corner.Scale_ScreenDpi();
+    m_rowH = S(13);
+    m_colW = S(21);
+    const int left = S(68), top = S(45);
+    const int right = left + 16 * m_colW + m_colW / 3 + 2;
+    const int rows = std::max(1, (capacity + 15) / 16);
+    m_gridRect = QRect(QPoint(left, top), QPoint(right - 1, top + rows * m_rowH - 1));
+    delete m_grid;
+    m_grid = new CMyCtrlHexEdit(this);
+    m_grid->setObjectName(QStringLiteral("1000"));
+    if (m_grid->Init_Buffer(capacity, length, buffer) != 0) {
+        delete m_grid;
+        m_grid = nullptr;
+        return false;
+    }
+    m_grid->setGeometry(m_gridRect);
+    connect(m_grid, &CMyCtrlHexEdit::WM_HEXEDIT_CHANGE, this, [this] {
+        update(m_gridRect);
+        update(m_sizeTextRect);
+    });
+    const int bottom = top + rows * m_rowH;
+    QRect frame(pos(), QSize(right + S(32), bottom + S(60)));
+    if (!anchor.isNull()) {
+        if (placement == 1)
+            frame.moveTopLeft(QPoint(anchor.left() - left, anchor.bottom() + 1 + 8));
+        else if (placement == 2)
+            frame.moveBottomLeft(QPoint(anchor.left() - left, anchor.top() - 8 - 1));
+    }
+    if (const QScreen* screen = QGuiApplication::screenAt(frame.center())
+                                    ? QGuiApplication::screenAt(frame.center())
+                                    : QGuiApplication::primaryScreen()) {
+        const QRect work = screen->availableGeometry();
+        if (frame.left() < work.left())
+            frame.moveLeft(work.left());
+        else if (frame.right() > work.right())
+            frame.moveRight(work.right());
+        if (frame.top() < work.top())
+            frame.moveTop(work.top());
+        else if (frame.bottom() > work.bottom())
+            frame.moveBottom(work.bottom());
+    }
+    setFixedSize(frame.size());
+    move(frame.topLeft());
+    const int buttonTop = bottom + S(16);
+    const QSize okSize = m_ok->sizeHint(), cancelSize = m_cancel->sizeHint();
+    m_cancel->setGeometry(right + 2 - m_rowH / 3 - cancelSize.width(), buttonTop, cancelSize.width(),
+                          cancelSize.height());
+    m_ok->setGeometry(right + 2 - m_rowH - 2 * okSize.width(), buttonTop, okSize.width(), okSize.height());
+    const QRect ok = m_ok->geometry();
+    const int textTop = ok.top() + 2 * (ok.height() - m_rowH) / 5;
+    m_sizeTextRect =
+        QRect(QPoint(left - 37 * m_rowH / 10, textTop), QPoint(ok.left() - 16 - 1, textTop + m_rowH - 1));
+    m_grid->setFocus();
+    return true;
+}
+
+void CDlgHexEditor::accept() {
+    // Without a grid nothing was edited: the caller's bytes and length stay.
+    if (m_grid && buffer) {
+        const int n = std::min(m_grid->length(), capacity);
+        std::memcpy(buffer, m_grid->data(), static_cast<std::size_t>(n));
+        length = n;
+    }
+    anchor = frameGeometry();
+    QDialog::accept();
+}
+
+void CDlgHexEditor::paintEvent(QPaintEvent*) {
+    const auto S = ScaleByScreenDpi;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QColor window = palette().color(QPalette::Window), text = palette().color(QPalette::WindowText);
+    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+    gradient.setColorAt(0, MixColorPercent(window, text, 97));
+    gradient.setColorAt(1, window);
+    painter.fillRect(rect(), gradient);
+    QFont mono(QStringLiteral("Courier New"));
+    mono.setStyleHint(QFont::SansSerif);
+    mono.setPointSize(9);
+    mono.setBold(true);
+    painter.setFont(mono);
+    QColor reddish = text;
+    reddish.setRed(0x80);
+    painter.setPen(MixColorPercent(text, reddish, 68));
+    const int lines = (capacity + 15) / 16;
+    for (int line = 0; line < lines; ++line)
+        painter.drawText(QRect(m_gridRect.left() - S(52), m_gridRect.top() + line * m_rowH, width(), m_rowH),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("%1").arg(line * 16, 4, 16, QChar('0')).toUpper());
+    for (int column = 0; column < 16; ++column)
+        painter.drawText(QRect(m_gridRect.left() + column * m_colW + (column >= 8 ? 2 : 0),
+                               m_gridRect.top() - S(10) - m_rowH, m_colW, m_rowH),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("+%1").arg(column, 1, 16).toUpper());
+    if (corner.HasBitmap())
+        corner.Blt(&painter, m_gridRect.left() - S(51), m_gridRect.top() - m_rowH - S(26) + S(4),
+                   corner.Width(), corner.Height(), 0);
+    QFont sans(QStringLiteral("Arial"));
+    sans.setStyleHint(QFont::SansSerif);
+    sans.setPointSize(9);
+    painter.setFont(sans);
+    painter.setPen(text);
+    painter.drawText(m_sizeTextRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("%1 Bytes").arg(m_grid ? m_grid->length() : length));
+    painter.setPen(QPen(QColor(211, 211, 211), 1));
+    const int y = m_gridRect.bottom() + 1 + 2 * m_rowH / 3 + 1;
+    painter.drawLine(12, y, m_gridRect.right() + 1, y);
+    painter.drawLine(S(54), m_gridRect.top(), S(54), m_gridRect.bottom() + 1);
+}
+
+// Every point of the surface outside a child drags the window.
+void CDlgHexEditor::mousePressEvent(QMouseEvent* event) {
+    m_dragFrom = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void CDlgHexEditor::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton)
+        move(event->globalPosition().toPoint() - m_dragFrom);
+}
