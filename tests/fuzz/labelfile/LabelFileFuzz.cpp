@@ -42,7 +42,7 @@ void writeSeeds(const fs::path& folder) {
     require(kbxfuzz::startLabelModel(), "the delivered label types are missing");
     LabelManager* manager = LabelManager::GetInstance();
     fs::create_directories(native(kSaved).parent_path());
-    manager->createLabel(10101, 1101, 1201, 0, 0);
+    manager->createLabel(40001, 1101, 1201, 0, 0);
     kbxfuzz::writeSeed(folder, "empty.kx", savedFile(false));
     kbxfuzz::buildEveryKindLabel(false);
     kbxfuzz::writeSeed(folder, "every-kind.kx", savedFile(false));

@@ -59,7 +59,7 @@ void writeSeed(const std::filesystem::path& folder, const char* name, const Byte
 void writeSeeds(const std::filesystem::path& folder) {
     require(kbxfuzz::startLabelModel(), "the delivered label types are missing");
     LabelManager* manager = LabelManager::GetInstance();
-    manager->createLabel(10101, 1101, 1201, 0, 0);
+    manager->createLabel(40001, 1101, 1201, 0, 0);
     writeSeed(folder, "empty", kbxfuzz::labelBinBytes(*manager->getCurrentLabel(), false));
     writeSeed(folder, "every-kind", kbxfuzz::labelBinBytes(kbxfuzz::buildEveryKindLabel(false), false));
     writeSeed(folder, "linked-template", kbxfuzz::labelBinBytes(kbxfuzz::buildEveryKindLabel(true), true));

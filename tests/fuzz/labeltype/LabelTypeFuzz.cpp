@@ -69,9 +69,9 @@ void fuzzPackage(const Bytes& content) {
 }
 
 void writeSeeds(const fs::path& folder) {
-    require(AppSettingManager::GetInstance() && findLabelType(10101),
+    require(AppSettingManager::GetInstance() && findLabelType(40001),
             "the delivered label types are missing");
-    const fs::path contents = native(findLabelType(10101)->workFolder) / "KXD_Contents";
+    const fs::path contents = native(findLabelType(40001)->workFolder) / "KXD_Contents";
     const auto seed = [&](const char* name, std::uint8_t pick, Bytes bytes) {
         bytes.insert(bytes.begin(), pick);
         kbxfuzz::writeSeed(folder, name, bytes);
@@ -80,7 +80,7 @@ void writeSeeds(const fs::path& folder) {
     Bytes names = kbxfuzz::readFile(contents / "LabelName.txt");
     names.insert(names.begin(), 2); // the language
     seed("label-name", 1, names);
-    seed("package", 2, kbxfuzz::readFile(settingsFolder() / "PaperType" / "10101.kxd"));
+    seed("package", 2, kbxfuzz::readFile(settingsFolder() / "PaperType" / "40001.kxd"));
 }
 
 } // namespace

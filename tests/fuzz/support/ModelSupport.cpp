@@ -43,13 +43,13 @@ std::vector<std::filesystem::path> workFolderEntries() {
 }
 
 bool startLabelModel() {
-    return AppSettingManager::GetInstance() && LabelManager::GetInstance() && findLabelType(10101);
+    return AppSettingManager::GetInstance() && LabelManager::GetInstance() && findLabelType(40001);
 }
 
 Label& buildEveryKindLabel(bool linkDatabase) {
     LabelManager* manager = LabelManager::GetInstance();
     require(manager != nullptr, "no label manager");
-    manager->createLabel(10101, 1102, 1201, 0x10, 1);
+    manager->createLabel(40001, 1102, 1201, 0x10, 1);
     Label& label = *manager->getCurrentLabel();
     RootLabelObject& root = *label.root;
     auto* text = static_cast<TextLabelObject*>(add(root, LabelObjectKind::Text, u"Text", 0));

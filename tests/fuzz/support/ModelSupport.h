@@ -18,10 +18,10 @@ std::filesystem::path native(std::u16string_view windowsPath);
 std::vector<std::filesystem::path> workFolderEntries();
 
 // The settings manager (with the delivered data and so the delivered label types) and the label manager,
-// under the private root; false when the delivered label type 10101 is missing.
+// under the private root; false when the delivered label type 40001 is missing.
 bool startLabelModel();
 
-// Makes the current label a new label of type 10101 holding one object of every kind and a group of two
+// Makes the current label a new label of type 40001 holding one object of every kind and a group of two
 // more; with a database link, a text names field 1.
 Label& buildEveryKindLabel(bool linkDatabase);
 

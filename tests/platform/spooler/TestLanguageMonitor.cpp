@@ -44,11 +44,15 @@ BOOL lmStartDocPort(HANDLE port, LPWSTR printerName, DWORD jobId, DWORD level, B
     p->jobId = jobId;
     platform::PrinterHandle printer;
     platform::JobInfo job;
-    std::string datatype = "?";
+    // Built in place: g++ 12 at -O3 reads "literal" + string as a false overlap.
+    std::string mark = "LM[";
     if (platform::openPrinter(printerName, printer) == ERROR_SUCCESS &&
         platform::getJob(printer, jobId, job) == ERROR_SUCCESS)
-        datatype.assign(job.datatype.begin(), job.datatype.end());
-    return writeBelow(p, "LM[" + datatype + "]");
+        mark.append(job.datatype.begin(), job.datatype.end());
+    else
+        mark += '?';
+    mark += ']';
+    return writeBelow(p, mark);
 }
 
 BOOL lmWritePort(HANDLE port, BYTE* buffer, DWORD size, DWORD* written) {
@@ -65,12 +69,12 @@ BOOL lmEndDocPort(HANDLE port) {
     auto* p = static_cast<LmPort*>(port);
     platform::PrinterHandle printer;
     platform::JobInfo job;
-    std::string sent = "-";
+    std::string mark = "]LM-";
     if (platform::openPrinter(p->printer, printer) == ERROR_SUCCESS &&
         platform::setJob(printer, p->jobId, platform::JOB_CONTROL_SENT_TO_PRINTER) == ERROR_SUCCESS &&
         platform::getJob(printer, p->jobId, job) == ERROR_SUCCESS && job.sentToPrinter)
-        sent = "S";
-    writeBelow(p, "]LM" + sent);
+        mark.back() = 'S';
+    writeBelow(p, mark);
     return p->fn.pfnEndDocPort(p->below);
 }
 
