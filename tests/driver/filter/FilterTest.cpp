@@ -16,6 +16,8 @@
 #include <cups/raster.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,8 +170,9 @@ TEST_F(Filter, BadInputFailsWithACupsErrorAndNothingOnTheOutput) {
     const auto raster = writeRaster(root.path() / "good.ras", 1);
     std::vector<unsigned char> ras = kbxtest::readFileBytes(raster);
     const auto badHeader = root.path() / "bad.ras";
-    std::vector<unsigned char> broken(ras.begin(), ras.begin() + 4); // the sync word alone, then junk
-    broken.insert(broken.end(), 40, 0xFF);
+    ASSERT_GE(ras.size(), 4u);
+    std::vector<unsigned char> broken(44, 0xFF); // the sync word alone, then junk
+    std::copy_n(ras.begin(), 4, broken.begin());
     kbxtest::writeFileBytes(badHeader, broken);
     const auto shortPage = root.path() / "short.ras";
     kbxtest::writeFileBytes(shortPage, {ras.begin(), ras.end() - 100});
