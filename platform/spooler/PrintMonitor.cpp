@@ -9,7 +9,9 @@
 #include "platform/win32/CaseFold.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 
 namespace platform {
 namespace {
@@ -125,7 +127,20 @@ MONITOR2 makePortMonitor() {
     return t;
 }
 
-// The MONITORREG functions over the registry layer; a key handle is an open RegistryKey.
+// The MONITORREG functions over the registry layer; a key handle is an open RegistryKey. The keys the
+// functions open belong to the monitor until it closes them; a monitor's root belongs to the spooler.
+std::mutex openedKeysLock;
+std::set<RegistryKey*>& openedKeys() {
+    static auto* keys = new std::set<RegistryKey*>; // outlives static teardown: monitors close keys late
+    return *keys;
+}
+
+HANDLE handOut(std::unique_ptr<RegistryKey> key) {
+    std::lock_guard lock(openedKeysLock);
+    openedKeys().insert(key.get());
+    return key.release();
+}
+
 RegistryKey* keyOf(HANDLE key) {
     return static_cast<RegistryKey*>(key);
 }
@@ -140,7 +155,7 @@ LONG regCreateKey(HANDLE key, LPCWSTR subKey, DWORD, DWORD, void*, HANDLE* resul
         return LONG(e);
     if (disposition)
         *disposition = isNew ? 1 : 2; // REG_CREATED_NEW_KEY, REG_OPENED_EXISTING_KEY
-    *result = created.release();
+    *result = handOut(std::move(created));
     return ERROR_SUCCESS;
 }
 
@@ -150,7 +165,7 @@ LONG regOpenKey(HANDLE key, LPCWSTR subKey, DWORD, HANDLE* result, HANDLE) {
     auto opened = std::make_unique<RegistryKey>();
     if (const DWORD e = keyOf(key)->openSubKey(subKey, *opened); e != ERROR_SUCCESS)
         return LONG(e);
-    *result = opened.release();
+    *result = handOut(std::move(opened));
     return ERROR_SUCCESS;
 }
 
@@ -280,6 +295,9 @@ LONG regCloseKey(HANDLE key, HANDLE) {
     // The monitor's root stays open for the process; closing it is allowed and does nothing.
     if (!keyOf(key))
         return LONG(ERROR_INVALID_PARAMETER);
+    std::lock_guard lock(openedKeysLock);
+    if (openedKeys().erase(keyOf(key)) != 0)
+        delete keyOf(key);
     return ERROR_SUCCESS;
 }
 

@@ -138,9 +138,15 @@ QImage CMyDibSection2::ToImage() const {
     default:
         break;
     }
-    QImage view(m_bits.data() + static_cast<std::ptrdiff_t>(Stride()) * (Height() - 1), Width(), Height(),
-                -Stride(), format);
-    if (BitCount() == 4) {
+    // Copied row by row, top row first: the bitmap's rows run bottom-up, which a QImage over its bits could
+    // only show with a negative stride, and Qt's copies of such an image overrun it.
+    QImage view;
+    if (BitCount() != 4) {
+        view = QImage(Width(), Height(), format);
+        const auto rowBytes = static_cast<std::size_t>(std::min<qsizetype>(view.bytesPerLine(), Stride()));
+        for (int y = 0; y < Height(); ++y)
+            std::memcpy(view.scanLine(y), Get_LinePtr(0, y), rowBytes);
+    } else {
         // Qt has no 4-bit form: expand each pixel to a byte.
         QImage expanded(Width(), Height(), QImage::Format_Indexed8);
         for (int y = 0; y < Height(); ++y) {
@@ -158,8 +164,7 @@ QImage CMyDibSection2::ToImage() const {
         }
         view.setColorTable(table);
     }
-    // A negative stride view cannot outlive this call's assumptions; give a deep copy.
-    return view.copy();
+    return view;
 }
 
 int CMyDibSection2::Blt(QPainter* dc, int x, int y, int width, int height, std::uint32_t) {
