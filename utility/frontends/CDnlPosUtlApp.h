@@ -4,6 +4,7 @@
 
 #include "platform/module/Module.h"
 #include "platform/win32/Win32Types.h"
+#include "utility/printer/KbxVqUtlPrn.h"
 
 #include <QDialog>
 #include <QString>
@@ -16,25 +17,7 @@ struct ModelDefinition;
 class QListWidget;
 class QPushButton;
 
-// The block handed to the utility module's DlgPrinterUtility (552 bytes, 64-bit layout).
-struct PrinterUtilityParam {
-    char16_t printerName[260];
-    void* ownerWindow;
-    std::int32_t startPage;
-    std::int32_t reserved1;
-    const ModelDefinition* modelDefinition;
-    std::int32_t mode;
-    std::int32_t reserved2;
-};
-static_assert(sizeof(PrinterUtilityParam) == 552);
-static_assert(offsetof(PrinterUtilityParam, ownerWindow) == 520);
-static_assert(offsetof(PrinterUtilityParam, startPage) == 528);
-static_assert(offsetof(PrinterUtilityParam, modelDefinition) == 536);
-static_assert(offsetof(PrinterUtilityParam, mode) == 544);
-
-extern "C" {
-using DlgPrinterUtilityProc = int (*)(const PrinterUtilityParam*);
-}
+using DlgPrinterUtilityProc = DlgPrinterUtilityFn; // the published block and entry of the module
 
 // The program's own copy of the series' model table: driver name, definition, unit kind (0 printer, 1
 // customer display unit).
