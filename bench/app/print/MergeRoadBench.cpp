@@ -7,6 +7,7 @@
 // label, and the peak memory of the process.
 
 #include "BenchPrinter.h"
+#include "BenchRecords.h"
 #include "TempRoot.h"
 
 #include "Models/core/Application/KbxLabelType.h"
@@ -198,31 +199,10 @@ BENCHMARK(MergeRoadFromFiles)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// Records of the five values in the current database, as the import leaves them.
-void loadRecords(int count) {
-    DatabaseManager::destroyInstance();
-    Database db;
-    db.table.fieldIds.resize(kDatabaseFieldCount);
-    for (int i = 0; i < int(kDatabaseFieldCount); ++i)
-        db.table.fieldIds[std::size_t(i)].assign(fieldNameOfNumber(i + 1).c_str());
-    db.records.resize(std::size_t(count));
-    for (int i = 0; i < count; ++i) {
-        const std::string n = std::to_string(100000 + i);
-        const std::string values[] = {"Order " + n, "Customer number " + std::to_string(i * 7),
-                                      std::to_string(i % 9000 + 1) + " Industrial Avenue, Springfield",
-                                      "VQ-" + n, "https://example.org/track/" + n};
-        auto& record = db.records[std::size_t(i)];
-        for (std::size_t v = 0; v < std::size(values); ++v)
-            record.values[v].assign(std::u16string(values[v].begin(), values[v].end()).c_str());
-        record.printMark = 1;
-    }
-    DatabaseManager::GetInstance()->getDatabase()->databases.push_back(std::move(db));
-}
-
 // One label per iteration, rendered and encoded from the label in memory, a drawer kept for the run.
 void MergeInMemory(benchmark::State& state) {
     constexpr int kRecords = 1000;
-    loadRecords(kRecords);
+    bench::loadRecords(kRecords);
     auto label = printtest::emptyLabel(72, 100);
     addMergeObjects(*label);
     CKbxLabelDrawer drawer;
@@ -246,7 +226,7 @@ BENCHMARK(MergeInMemory)->Unit(benchmark::kMillisecond);
 
 // The drawer alone: the same label's objects drawn onto the kept 1-bit canvas, values fixed.
 void LabelDrawerAlone(benchmark::State& state) {
-    loadRecords(1);
+    bench::loadRecords(1);
     auto label = printtest::emptyLabel(72, 100);
     addMergeObjects(*label);
     CDC reference(1, 1, CDC::Depth::Color);

@@ -4,6 +4,7 @@
 // through the built-in spooler to a loopback port.
 
 #include "BenchPrinter.h"
+#include "BenchRecords.h"
 #include "TempRoot.h"
 
 #include "Models/core/Database/KbxDatabaseManager.h"
@@ -30,28 +31,6 @@ RefPtr<CWinTextLabelObject> mergedText(const char16_t* chars, float x, float y, 
     return o;
 }
 
-std::u16string u16(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
-
-// The current database: records of an order number, a name and a street.
-void loadRecords(int count) {
-    DatabaseManager::destroyInstance();
-    Database db;
-    db.table.fieldIds.resize(kDatabaseFieldCount);
-    for (int i = 0; i < int(kDatabaseFieldCount); ++i)
-        db.table.fieldIds[std::size_t(i)].assign(fieldNameOfNumber(i + 1).c_str());
-    db.records.resize(std::size_t(count));
-    for (int i = 0; i < count; ++i) {
-        auto& r = db.records[std::size_t(i)];
-        r.values[0].assign(u16("Order " + std::to_string(100000 + i)).c_str());
-        r.values[1].assign(u16("Customer number " + std::to_string(i * 7)).c_str());
-        r.values[2].assign(u16(std::to_string(i % 9000 + 1) + " Industrial Avenue, Springfield").c_str());
-        r.printMark = 1;
-    }
-    DatabaseManager::GetInstance()->getDatabase()->databases.push_back(std::move(db));
-}
-
 std::unique_ptr<Label> mergeLabel() {
     auto label = printtest::emptyLabel(72, 100);
     label->root->addObject(mergedText(u"\u00A0", 16, 16, 300, 40, 14).get(), false);
@@ -66,7 +45,7 @@ std::unique_ptr<Label> mergeLabel() {
 void MergePrintRenderEncode(benchmark::State& state) {
     const bool keepDrawer = state.range(0) != 0;
     constexpr int kRecords = 1000;
-    loadRecords(kRecords);
+    bench::loadRecords(kRecords);
     auto label = mergeLabel();
     CKbxLabelDrawer kept;
     std::vector<std::uint8_t> job;
@@ -92,7 +71,7 @@ BENCHMARK(MergePrintRenderEncode)->ArgName("keep_drawer")->Arg(0)->Arg(1)->Unit(
 // record count when every job frees what it took.
 void MergePrintPeakMemory(benchmark::State& state) {
     const int records = int(state.range(0));
-    loadRecords(records);
+    bench::loadRecords(records);
     auto label = mergeLabel();
     std::vector<std::uint8_t> job;
     const long before = bench::peakRssKb();
@@ -115,7 +94,7 @@ void MergePrintJobThroughSpooler(benchmark::State& state) {
     kbxtest::LoopbackListener listener;
     bench::addLoopbackPrinter(listener);
     constexpr int kRecords = 1000;
-    loadRecords(kRecords);
+    bench::loadRecords(kRecords);
     auto label = mergeLabel();
     int record = 0, failed = 0;
     for (auto _ : state) {
