@@ -346,7 +346,7 @@ BuildResult buildLabelJob(int jobNumber, int resolution, int modelCode, Label& l
     endPrint();
 
     // A run builds label after label of one size: the bitmaps keep their room from one label to the next.
-    thread_local PrintBitmap image, turned, folded;
+    thread_local PrintBitmap image, turned, folded, placed;
     thread_local CurrentSeriesRows rows;
     if (!bitsOfMonoCanvas(canvas->image(), image))
         return BuildResult::NoCanvas;
@@ -355,6 +355,21 @@ BuildResult buildLabelJob(int jobNumber, int resolution, int modelCode, Label& l
     const int orientation = label.labelProperty.orientation;
     const bool turn = (orientation == kbx::kOrientationLandscape && turnedType == 0) ||
                       (orientation == kbx::kOrientationPortrait && turnedType == 1);
+    // The canvas holds the print area only, and the printer starts at the label's edge and centres the image
+    // on the head: along the feed the margins are fed as white rows, across the head the wider margin gets
+    // the difference of the two, so that the print lies where it lies on the label.
+    const RECT& m = drawer.printMargins();
+    if (label.labelProperty.labelForm != kbx::kLabelFormFolded &&
+        (m.left | m.top | m.right | m.bottom) != 0) {
+        const int left = int(m.left), top = int(m.top), right = int(m.right), bottom = int(m.bottom);
+        const bool ok = turn ? addMargins(image, left, std::max(0, top - bottom), right,
+                                          std::max(0, bottom - top), placed)
+                             : addMargins(image, std::max(0, left - right), top, std::max(0, right - left),
+                                          bottom, placed);
+        if (!ok)
+            return BuildResult::NoCanvas;
+        std::swap(image, placed);
+    }
     if (turn) {
         if (!turnClockwise(image, turned))
             return BuildResult::NoCanvas;

@@ -78,6 +78,30 @@ bool PrintBitmap::allocate(int w, int h) {
     }
 }
 
+bool addMargins(const PrintBitmap& in, int left, int top, int right, int bottom, PrintBitmap& out) {
+    left = std::max(left, 0), top = std::max(top, 0), right = std::max(right, 0),
+    bottom = std::max(bottom, 0);
+    if (!out.allocate(in.width + left + right, in.height + top + bottom))
+        return false;
+    const int bytes = (in.width + 7) / 8;
+    const int shift = left % 8;
+    const std::uint8_t last = lastByteMask(in.width);
+    for (int y = 0; y < in.height; ++y) {
+        const std::uint8_t* src = in.bits.data() + std::size_t(y) * in.stride;
+        std::uint8_t* dst = out.bits.data() + std::size_t(y + top) * out.stride + left / 8;
+        std::uint8_t carry = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const std::uint8_t b = i + 1 == bytes ? std::uint8_t(src[i] & last) : src[i];
+            dst[i] = std::uint8_t(carry | (b >> shift));
+            carry = shift == 0 ? 0 : std::uint8_t(b << (8 - shift));
+        }
+        // The last dots shifted past the source's last byte, when they fall inside the new row.
+        if (shift != 0 && left / 8 + bytes < out.stride)
+            dst[bytes] = carry;
+    }
+    return true;
+}
+
 bool turnClockwise(const PrintBitmap& in, PrintBitmap& out) {
     if (!out.allocate(in.height, in.width))
         return false;

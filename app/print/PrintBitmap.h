@@ -25,6 +25,8 @@ struct PrintBitmap {
 // them. False without memory or for another format.
 bool bitsOfMonoCanvas(const QImage& canvas, PrintBitmap& out);
 
+// The image with white margins of the given dots around it (each at least 0). False without memory.
+bool addMargins(const PrintBitmap& in, int left, int top, int right, int bottom, PrintBitmap& out);
 // Turned by 90 degrees clockwise: the top row becomes the right-hand column. False without memory.
 bool turnClockwise(const PrintBitmap& in, PrintBitmap& out);
 // Turned by 180 degrees. False without memory.

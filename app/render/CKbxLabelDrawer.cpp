@@ -131,7 +131,11 @@ BOOL CKbxLabelDrawer::UpdateCanvas(CDC* referenceDC, Label* label, int resolutio
     printArea_.bottom = printArea_.top + LONG(toPixels(printableH, resolution, scale));
     canvasWidth_ = int(toPixels(canvasW, resolution, scale));
     canvasHeight_ = int(toPixels(canvasH, resolution, scale));
+    printMargins_ = RECT{};
     if (monochrome) {
+        printMargins_ =
+            RECT{printArea_.left, printArea_.top, std::max(0, canvasWidth_ - int(printArea_.right)),
+                 std::max(0, canvasHeight_ - int(printArea_.bottom))};
         canvasWidth_ = printArea_.right - printArea_.left;
         canvasHeight_ = printArea_.bottom - printArea_.top;
         printArea_ = RECT{0, 0, canvasWidth_, canvasHeight_};

@@ -45,6 +45,9 @@ public:
     int canvasWidth() const { return canvasWidth_; }
     int canvasHeight() const { return canvasHeight_; }
     const RECT& printArea() const { return printArea_; }
+    // What a monochrome canvas leaves out around the print area, in its dots (left, top, right and bottom
+    // margins); zero for a colour canvas, which holds the whole label.
+    const RECT& printMargins() const { return printMargins_; }
     // The scale handed to the objects: device pixels per 1/96 inch.
     float objectScale() const { return float(resolution_) / 96.0f * scale_; }
 
@@ -59,6 +62,7 @@ private:
     float scale_ = 0;
     int outline_ = 0;
     RECT printArea_{};
+    RECT printMargins_{};
     Label* label_ = nullptr;
     std::shared_ptr<KBXLabelType> labelType_;
     int orientation_ = 0, labelForm_ = 0;

@@ -405,6 +405,54 @@ TEST_F(PrintEngineTest, TurnFoldAndTrimTable) {
     }
 }
 
+// The printer starts at the label's top edge and centres the image on its head: the margins the print canvas
+// leaves out come back as white rows along the feed and as the difference of the side margins across the
+// head, so that every dot lands where the label has it, turned or not.
+TEST_F(PrintEngineTest, UnevenMarginsPrintWhereTheLabelHasThem) {
+    addLabelType(20001, 0);
+    for (const int orientation : {1102, 1101}) {
+        auto label = emptyLabel(40, 60, orientation);
+        label->labelTypeId = 20001;
+        label->labelProperty.labelTypeId = 20001;
+        label->m1 = 24, label->m2 = 48, label->m3 = 60, label->m4 = 12; // 1/300 inch
+        label->root->addObject(textObject(u"Edge", 0, 0, 60, 30, 10).get(), false);
+        label->root->addObject(barcodeObject(4, u"M-1", 20, 40, 120, 50).get(), false);
+        const bool turned = orientation == 1101;
+        const Bitmap expected = expectedImage(*label, 203, -1, turned);
+        CKbxLabelDrawer whole; // the label as the screen holds it: print area inside the full label
+        whole.UpdateCanvas(nullptr, label.get(), 203, 1.0f, FALSE);
+        const RECT area = whole.printArea();
+        const int left = int(area.left), top = int(area.top), right = whole.canvasWidth() - int(area.right),
+                  bottom = whole.canvasHeight() - int(area.bottom);
+        ASSERT_GT(std::abs(left - right), 10) << orientation;
+        ASSERT_GT(std::abs(top - bottom), 10) << orientation;
+
+        CKbxLabelDrawer drawer;
+        PrintSettingRecord settings;
+        std::vector<std::uint8_t> job;
+        ASSERT_EQ(kbxprint::buildLabelJob(0, 203, 0x1001, *label, settings, -1, drawer, job),
+                  kbxprint::BuildResult::Built);
+        const auto decoded = decodeCurrentSeriesJob(job);
+        ASSERT_TRUE(decoded.ok()) << decoded.error;
+        // Along the feed the whole label; across the head the print area and the side margins' difference.
+        const int along = turned ? whole.canvasWidth() : whole.canvasHeight();
+        const int across = expected.width + (turned ? std::abs(top - bottom) : std::abs(left - right));
+        EXPECT_EQ(decoded.image.height, along) << orientation;
+        EXPECT_EQ(decoded.image.width, (across + 7) / 8 * 8) << orientation;
+        // Turned clockwise, the canvas's left margin leads the feed and its bottom margin is the image's
+        // left.
+        const int x = turned ? std::max(0, bottom - top) : std::max(0, left - right), y = turned ? left : top;
+        Bitmap placed(expected.width, expected.height);
+        for (int yy = 0; yy < expected.height; ++yy)
+            for (int xx = 0; xx < expected.width; ++xx)
+                if (x + xx < decoded.image.width && y + yy < decoded.image.height)
+                    placed.set(xx, yy, decoded.image.black(x + xx, y + yy));
+        EXPECT_EQ(kbxfixture::firstDifference(expected, placed), "") << orientation;
+        EXPECT_EQ(inkCount(placed), inkCount(decoded.image))
+            << orientation << ": no ink outside the print area";
+    }
+}
+
 TEST_F(PrintEngineTest, DensityAndContentKind) {
     auto type = addLabelType(20001, 0);
     ObjectKindCounts text{2, 0, 0}, other{1, 1, 0}, barcode{1, 1, 1};
