@@ -13,12 +13,14 @@
 #include "app/editing/property/ModalRun.h"
 #include "app/frame/CEditInputWnd.h"
 #include "app/frame/CNewLabelDlg.h"
+#include "app/render/CKbxLabelDrawer.h"
 #include "emulator/PrinterEmulator.h"
 #include "platform/spooler/Spooler.h"
 
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -200,13 +202,19 @@ TEST_F(LabelSessionTest, NewDrawSaveCloseOpenAndPrintShowsEachObjectWhereItWasDr
         if (entry.path().extension() == ".png")
             printed.load(QString::fromStdString(entry.path().string()));
     ASSERT_FALSE(printed.isNull()) << "the emulator read the job as a label";
-    // The label runs along the paper feed, turned a quarter clockwise: a label pixel (x, y) at 96 dpi is
-    // printed in row x, dot H - y, at 203 dpi. A box's outline may round a dot or two out.
+    // The label runs along the paper feed, turned a quarter clockwise: a print-area pixel (x, y) at 96 dpi
+    // is printed in row x, dot H - y, at 203 dpi, after the label's left margin fed and with the difference
+    // of its top and bottom margins beside it across the head. A box's outline may round a dot or two out.
+    CKbxLabelDrawer whole;
+    whole.UpdateCanvas(nullptr, currentLabel(), 203, 1.0f, FALSE);
+    const RECT area = whole.printArea();
+    const int fed = int(area.left),
+              beside = std::max(0, (whole.canvasHeight() - int(area.bottom)) - int(area.top));
     constexpr double s = 203.0 / 96.0;
     const auto printedBox = [&](const QRect& box) {
         const QRect r(QPoint(int((H - box.bottom()) * s), int(box.left() * s)),
                       QPoint(int((H - box.top()) * s), int(box.right() * s)));
-        return r.adjusted(-3, -3, 3, 3);
+        return r.translated(beside, fed).adjusted(-3, -3, 3, 3);
     };
     const struct {
         QRect box;

@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(ApiLabelPrint, TheReplacedBarcodeIsPrinted) {
-    auto label = makeLabel(10101);
+    auto label = makeLabel(40001);
     label->root->addObject(textObject(0, u"Old text", 10, 10, 250, 40).get(), false);
     label->root->addObject(barcodeObject(1, u"OLD-1", 10, 80, 260, 90).get(), false);
     const std::u16string path = writeLabelFile(*label, root.path() / "C" / "labels" / "shop.kx");

@@ -122,7 +122,7 @@ protected:
 };
 
 TEST_F(LabelService, RendersTheLabelWithReplacedData) {
-    auto label = sampleLabel(10101, "sample.kx");
+    auto label = sampleLabel(40001, "sample.kx");
     Reply reply;
     ASSERT_EQ(exchange(*client,
                        request({{kReplaceText, 1, u"Replaced text"}, {kReplaceBarcodeData, 2, u"NEW-42"}}),
@@ -131,7 +131,7 @@ TEST_F(LabelService, RendersTheLabelWithReplacedData) {
     ASSERT_EQ(reply.result, 0u);
     EXPECT_EQ(reply.written, 1u) << "the reply's head is written";
     EXPECT_EQ(reply.printer, kPrinter);
-    EXPECT_EQ(reply.labelTypeId, 10101u);
+    EXPECT_EQ(reply.labelTypeId, 40001u);
     EXPECT_EQ(reply.bitmapType, 0);
     EXPECT_EQ(reply.planes, 1);
     EXPECT_EQ(reply.bitsPerPixel, 1);
@@ -170,7 +170,7 @@ TEST_F(LabelService, RendersTheLabelWithReplacedData) {
 
 // Every refusal is answered in the result field, and the service serves the next request.
 TEST_F(LabelService, RefusedRequestsAreAnsweredAndServingGoesOn) {
-    auto label = sampleLabel(10101, "sample.kx");
+    auto label = sampleLabel(40001, "sample.kx");
     const std::u16string good = path;
     const std::u16string exactly259(259, u'a'), over259(260, u'a');
     writeZip(labels / "two.kx", {{"A/Label.bin", "x"}, {"B/Label.bin", "x"}});
@@ -235,7 +235,7 @@ TEST_F(LabelService, PicturesStoredInTheLabelAreReplacedLinkedOnesAreNotDrawn) {
         o->setImageData(white.data(), std::uint32_t(white.size()), 16, 8, KbxImageProcessor::kFormatGray);
         return o;
     };
-    auto label = makeLabel(10101);
+    auto label = makeLabel(40001);
     label->root->addObject(picture(0, 0, 10).get(), false);
     auto linked = picture(1, 1, 200);
     linked->imagePath.assign(platform::toWindowsPath(png).c_str());
@@ -296,7 +296,7 @@ TEST_F(LabelService, TurnAndDoublingFollowTheLabel) {
     };
     const Row rows[] = {{1101, 1201, true}, {1102, 1201, false}, {1102, 1202, false}, {1101, 1202, true}};
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-        auto label = makeLabel(10101, rows[i].orientation, rows[i].form);
+        auto label = makeLabel(40001, rows[i].orientation, rows[i].form);
         label->root->addObject(textObject(0, u"Corner", 10, 10, 150, 30).get(), false);
         label->root->addObject(barcodeObject(1, u"TURN-1", 10, 50, 220, 70).get(), false);
         path = writeLabelFile(*label, labels / ("turn" + std::to_string(i) + ".kx"));
@@ -327,7 +327,7 @@ TEST_F(LabelService, TurnAndDoublingFollowTheLabel) {
 // A service killed while it holds a request: the client learns it (or had its reply just before), the next
 // request is served by a copy started again. A second copy next to a running one is refused.
 TEST_F(LabelService, KilledServiceIsStartedAgainAndASecondCopyIsRefused) {
-    sampleLabel(10101, "sample.kx");
+    sampleLabel(40001, "sample.kx");
     Reply reply;
     ASSERT_EQ(exchange(*client, request(), reply, kBudget), ERROR_SUCCESS);
     ASSERT_EQ(reply.result, 0u);
@@ -353,7 +353,7 @@ TEST_F(LabelService, KilledServiceIsStartedAgainAndASecondCopyIsRefused) {
 // The exit event and SIGTERM both end the service; it leaves no folder of its own in its work folder and
 // touches nothing of the design application's work folder.
 TEST_F(LabelService, EndsByExitEventAndBySigterm) {
-    sampleLabel(10101, "sample.kx");
+    sampleLabel(40001, "sample.kx");
     const std::filesystem::path designWork = root.path() / "Temp" / "Kabrix Didovav";
     std::filesystem::create_directories(designWork / "label-being-edited");
     std::ofstream(designWork / "label-being-edited" / "Label.bin") << "x";

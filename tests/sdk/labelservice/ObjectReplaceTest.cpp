@@ -44,7 +44,7 @@ std::u16string textOf(LabelObject* object) {
 }
 
 TEST(ObjectReplace, ByIdAndKindOfTopLevelObjects) {
-    auto label = makeLabel(10101);
+    auto label = makeLabel(40001);
     label->labelProperty.labelTypeId = 777;
     label->root->addObject(textObject(0, u"a", 0, 0, 100, 30).get(), false);
     label->root->addObject(textObject(0, u"same id", 0, 40, 100, 30).get(), false);
@@ -98,7 +98,7 @@ TEST(ObjectReplace, ByIdAndKindOfTopLevelObjects) {
     EXPECT_EQ(ReplaceObjContents(label.get(), &empty.entries, &empty.data, &typeId), 0u);
     EXPECT_EQ(textOf(label->root->objectAt(0)), u"") << "an empty text replaces the text by nothing";
 
-    auto bare = makeLabel(10101);
+    auto bare = makeLabel(40001);
     EXPECT_EQ(ReplaceObjContents(bare.get(), &t.entries, &t.data, &typeId), 87u) << "no top-level object";
 }
 
