@@ -243,6 +243,16 @@ bool CLan::OpenSocket(Conn c) {
     std::unique_lock<std::mutex> gate;
     if (c == kPrint)
         gate = std::unique_lock(hPrintGate_);
+    // The pause between two connections is waited out before taking the object lock: the writer takes it
+    // between every two sends.
+    DWORD pause = 0;
+    {
+        std::lock_guard lock(csObject);
+        if (const DWORD since = msSince(closeTick_[c]); sock_[c] < 0 && since < timings_.reconnectGap)
+            pause = timings_.reconnectGap - since;
+    }
+    if (pause)
+        std::this_thread::sleep_for(milliseconds(pause));
     std::lock_guard lock(csObject);
     if (!IsOnline() && !IsConnectInternal())
         return false;
