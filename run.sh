@@ -19,7 +19,7 @@ programs=(
   "KbxVqLog    the log settings of the SDK, driver and utility"
   "KbxLog      the technical-support tool: log switch, system information, log archive"
   "KbxImDB     the Office add-in switch"
-  "KbxCap      the copy-text capture tool"
+  "KbxCap      the copy-text capture tool (tray icon; X11)"
   "KbxVqSrv    the SDK service (a daemon; in the foreground under KBX_ROOT)"
   "SetupStep2  the driver setup program"
   "kbxreg      the registry tool, shaped like the Windows reg tool"
