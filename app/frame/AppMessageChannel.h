@@ -5,7 +5,6 @@
 // result back; the server takes messages only from processes of its own user.
 
 #include "platform/appmessage/AppMessage.h"
-#include "platform/pipe/PipeServer.h"
 #include "platform/win32/Win32Error.h"
 
 #include <QObject>
@@ -40,17 +39,14 @@ public:
     // Starts listening; ERROR_PIPE_BUSY when another process of the user listens already.
     DWORD listen();
     void close();
-    bool isListening() const { return server_.valid(); }
+    bool isListening() const { return listener_.isListening(); }
     void setHandler(Handler handler) { handler_ = std::move(handler); }
 
     // Messages taken from peers of another user (refused, never handled).
-    int refusedPeers() const { return refusedPeers_; }
+    int refusedPeers() const { return listener_.refusedPeers(); }
 
 private:
-    void acceptWaiting();
-
-    platform::PipeServer server_;
+    platform::AppMessageListener listener_;
     std::unique_ptr<QSocketNotifier> notifier_;
     Handler handler_;
-    int refusedPeers_ = 0;
 };

@@ -69,7 +69,8 @@ std::filesystem::path appMessageFolder() {
     return platform::userSocketFolder("KbxApp");
 }
 
-DWORD sendAppMessage(const AppMessage& message, std::int64_t* result, std::uint32_t timeoutMs) {
+DWORD sendAppMessage(const AppMessage& message, std::int64_t* result, std::uint32_t timeoutMs,
+                     const char16_t* pipeName) {
     if (message.name.empty() || message.name.size() > kMaxAppMessageName)
         return ERROR_INVALID_PARAMETER;
     platform::PipeClientOptions options;
@@ -77,7 +78,7 @@ DWORD sendAppMessage(const AppMessage& message, std::int64_t* result, std::uint3
     options.maxMessage = kMaxAppWireMessage;
     options.serverUid = ::getuid();
     platform::PipeConnection connection;
-    DWORD rc = platform::PipeConnection::connect(kAppMessagePipeName, options, timeoutMs, connection);
+    DWORD rc = platform::PipeConnection::connect(pipeName, options, timeoutMs, connection);
     if (rc != ERROR_SUCCESS)
         return rc;
     const std::vector<std::uint8_t> bytes = encodeAppMessage(message);
@@ -92,6 +93,35 @@ DWORD sendAppMessage(const AppMessage& message, std::int64_t* result, std::uint3
     if (result)
         *result = value;
     return ERROR_SUCCESS;
+}
+
+DWORD AppMessageListener::listen(const char16_t* pipeName) {
+    close();
+    PipeServerOptions options;
+    options.folder = appMessageFolder();
+    options.socketMode = 0600;
+    options.folderMode = 0700;
+    options.maxMessage = kMaxAppWireMessage;
+    return PipeServer::create(pipeName, options, server_);
+}
+
+void AppMessageListener::serveWaiting(const Handler& handler) {
+    // A peer that connected has this long to send its message and to take the reply.
+    constexpr DWORD kPeerTimeoutMs = 200;
+    PipeConnection peer;
+    if (server_.accept(peer, 0) != ERROR_SUCCESS)
+        return;
+    // The folder and the socket are the user's own; the peer's credentials are checked all the same.
+    if (peer.peer().uid != ::getuid()) {
+        ++refusedPeers_;
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    AppMessage message;
+    if (peer.readMessage(bytes, kPeerTimeoutMs) != ERROR_SUCCESS || !decodeAppMessage(bytes, message))
+        return;
+    const std::int64_t result = handler ? handler(message) : 0;
+    peer.writeMessage(encodeAppReply(result), kPeerTimeoutMs);
 }
 
 } // namespace platform

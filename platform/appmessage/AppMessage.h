@@ -5,10 +5,12 @@
 // result back, as SendMessage does. The receiving side lives with its program (its event loop); this is the
 // wire form and the sender, which need no Qt.
 
+#include "platform/pipe/PipeServer.h"
 #include "platform/win32/Win32Error.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@ inline constexpr char16_t kOutputLogSwitchMessage[] = u"{37E3522C-A607-4539-9CAF
 inline constexpr std::size_t kMaxAppMessageName = 256;
 // The pipe name of the application's socket and the longest message on it.
 inline constexpr char16_t kAppMessagePipeName[] = u"\\\\.\\pipe\\KbxApp";
+// The technical-support tool's socket, and what a second start of it sends the first.
+inline constexpr char16_t kSupportToolPipeName[] = u"\\\\.\\pipe\\KbxLog";
+inline constexpr char16_t kSupportToolActivateMessage[] = u"KbxLog.Activate";
 inline constexpr std::size_t kMaxAppWireMessage = 8 + 2 * kMaxAppMessageName + 16;
 
 // The wire form: "KBXM", the name's length in UTF-16 units (32 bits), the name (UTF-16LE), wParam, lParam
@@ -41,9 +46,31 @@ bool decodeAppReply(std::span<const std::uint8_t> bytes, std::int64_t& result);
 // The folder of the user's socket.
 std::filesystem::path appMessageFolder();
 
-// Sends a message to the user's running application and waits for its result. ERROR_FILE_NOT_FOUND (or
-// another connect error) when no application of the user listens.
-DWORD sendAppMessage(const AppMessage& message, std::int64_t* result, std::uint32_t timeoutMs);
+// Sends a message to the user's running program of the pipe (by default the design application) and waits
+// for its result. ERROR_FILE_NOT_FOUND (or another connect error) when no program of the user listens.
+DWORD sendAppMessage(const AppMessage& message, std::int64_t* result, std::uint32_t timeoutMs,
+                     const char16_t* pipeName = kAppMessagePipeName);
+
+// The receiving side of a program's socket, for its event loop: it watches descriptor() and calls
+// serveWaiting() when it is readable. Only peers of the server's own user are heard.
+class AppMessageListener {
+public:
+    using Handler = std::function<std::int64_t(const AppMessage&)>;
+
+    // ERROR_PIPE_BUSY when another process of the user listens already.
+    DWORD listen(const char16_t* pipeName);
+    void close() { server_.close(); }
+    bool isListening() const { return server_.valid(); }
+    int descriptor() const { return server_.listenDescriptor(); }
+    // Takes one waiting peer: reads its message, answers with the handler's result.
+    void serveWaiting(const Handler& handler);
+    // Peers of another user (refused, never handled).
+    int refusedPeers() const { return refusedPeers_; }
+
+private:
+    PipeServer server_;
+    int refusedPeers_ = 0;
+};
 
 } // namespace platform
 #pragma GCC visibility pop

@@ -2,14 +2,17 @@
 
 #include "CKBXTechSupportDlg.h"
 
+#include "platform/appmessage/AppMessage.h"
 #include "platform/kernel/KernelObjects.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <cstring>
 
 #include <cstdint>
+#include <memory>
 
 // The version record the support archive's Version.txt reads from the suite's files.
 extern "C" __attribute__((section(".kbx_version"), used, visibility("default"))) const struct {
@@ -29,12 +32,32 @@ int main(int argc, char** argv) {
         return 0;
     }
     platform::KernelHandle mutex;
-    if (platform::createMutex(u"F8DE084E-AFE1-4D1D-864F-CBF93C6826BE", true, mutex) == ERROR_ALREADY_EXISTS)
+    if (platform::createMutex(u"F8DE084E-AFE1-4D1D-864F-CBF93C6826BE", true, mutex) == ERROR_ALREADY_EXISTS) {
+        // The running one comes to the front.
+        platform::sendAppMessage({platform::kSupportToolActivateMessage, 0, 0}, nullptr, 2000,
+                                 platform::kSupportToolPipeName);
         return 0;
+    }
     QApplication app(argc, argv);
     int rc = 0;
     {
         CKBXTechSupportDlg dialog;
+        platform::AppMessageListener listener;
+        std::unique_ptr<QSocketNotifier> notifier;
+        if (listener.listen(platform::kSupportToolPipeName) == ERROR_SUCCESS) {
+            notifier = std::make_unique<QSocketNotifier>(listener.descriptor(), QSocketNotifier::Read);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, &dialog, [&] {
+                listener.serveWaiting([&dialog](const platform::AppMessage& m) -> std::int64_t {
+                    if (m.name != platform::kSupportToolActivateMessage)
+                        return 0;
+                    // A minimised window is shown as it is, not restored.
+                    dialog.show();
+                    dialog.raise();
+                    dialog.activateWindow();
+                    return 1;
+                });
+            });
+        }
         rc = dialog.exec() >= 0 ? 0 : 1;
     }
     platform::releaseMutex(mutex);

@@ -41,14 +41,14 @@ private:
                 continue;
             std::vector<std::uint8_t> bytes;
             platform::AppMessage m;
-            if (peer.readMessage(bytes, 200) != ERROR_SUCCESS || !platform::decodeAppMessage(bytes, m))
+            if (peer.readMessage(bytes, 2000) != ERROR_SUCCESS || !platform::decodeAppMessage(bytes, m))
                 continue;
             std::int64_t result = 0;
             if (m.name == platform::kCopyTextNotifyMessage) {
                 const std::size_t n = static_cast<std::size_t>(notices_++);
                 result = n < answers_.size() ? answers_[n] : 0;
             }
-            peer.writeMessage(platform::encodeAppReply(result), 200);
+            peer.writeMessage(platform::encodeAppReply(result), 2000);
         }
     }
 

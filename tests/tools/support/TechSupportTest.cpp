@@ -133,3 +133,35 @@ TEST(TechSupport, TheSwitchAndTheArchiveWithARunningKbxApp) {
     ASSERT_EQ(check.wait(20000), WAIT_OBJECT_0);
     EXPECT_EQ(check.exitCode(), 0u) << "the archive holds KbxApp's log with the switch";
 }
+
+// A second start hands over to the first, which comes to the front, and ends at once.
+TEST(TechSupport, ASecondStartBringsTheFirstForwardAndEnds) {
+    kbxtest::TempRoot root;
+    platform::ProcessStart how;
+    how.program = kbxtest::builtBinFolder() / "KbxLog";
+    how.searchPath = false;
+    how.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+    how.output = platform::StandardStream::null();
+    how.error = platform::StandardStream::null();
+    platform::Process first;
+    ASSERT_EQ(platform::Process::start(how, first), ERROR_SUCCESS);
+    DWORD rc = ERROR_FILE_NOT_FOUND;
+    std::int64_t result = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (rc != ERROR_SUCCESS && std::chrono::steady_clock::now() < end) {
+        rc = platform::sendAppMessage({platform::kSupportToolActivateMessage, 0, 0}, &result, 200,
+                                      platform::kSupportToolPipeName);
+        if (rc != ERROR_SUCCESS)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(rc, ERROR_SUCCESS) << "the first start answers on its socket";
+    EXPECT_EQ(result, 1) << "its window came forward";
+
+    platform::Process second;
+    ASSERT_EQ(platform::Process::start(how, second), ERROR_SUCCESS);
+    EXPECT_EQ(second.wait(10000), ERROR_SUCCESS);
+    EXPECT_EQ(second.exitCode(), 0u);
+    EXPECT_TRUE(first.running()) << "the first one stays";
+    first.kill(SIGTERM);
+    first.wait(10000);
+}
