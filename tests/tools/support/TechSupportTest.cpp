@@ -43,6 +43,29 @@ QPushButton* button(QWidget* dialog, int id) {
     return dialog->findChild<QPushButton*>(QString::number(id));
 }
 
+// A program of the build, offscreen.
+platform::ProcessStart offscreenProgram(const char* name) {
+    platform::ProcessStart how;
+    how.program = kbxtest::builtBinFolder() / name;
+    how.searchPath = false;
+    how.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+    how.output = platform::StandardStream::null();
+    how.error = platform::StandardStream::null();
+    return how;
+}
+
+// Sends the message until the program of the pipe answers (20 s at most); its result, or none.
+std::optional<std::int64_t> firstAnswer(const platform::AppMessage& message, const char16_t* pipe) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        std::int64_t result = 0;
+        if (platform::sendAppMessage(message, &result, 200, pipe) == ERROR_SUCCESS)
+            return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TEST(TechSupport, FirstStartSwitchesLoggingOnAndCloseSwitchesItOff) {
@@ -83,23 +106,10 @@ TEST(TechSupport, FirstStartSwitchesLoggingOnAndCloseSwitchesItOff) {
 
 TEST(TechSupport, TheSwitchAndTheArchiveWithARunningKbxApp) {
     kbxtest::TempRoot root;
-    platform::ProcessStart how;
-    how.program = kbxtest::builtBinFolder() / "KbxApp";
-    how.searchPath = false;
-    how.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
-    how.output = platform::StandardStream::null();
-    how.error = platform::StandardStream::null();
     platform::Process app;
-    ASSERT_EQ(platform::Process::start(how, app), ERROR_SUCCESS);
-    DWORD rc = ERROR_FILE_NOT_FOUND;
-    std::int64_t result = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (rc != ERROR_SUCCESS && std::chrono::steady_clock::now() < end) {
-        rc = platform::sendAppMessage({u"KbxApp.Activate", 0, 0}, &result, 200);
-        if (rc != ERROR_SUCCESS)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_EQ(rc, ERROR_SUCCESS) << "KbxApp answers on the user's socket";
+    ASSERT_EQ(platform::Process::start(offscreenProgram("KbxApp"), app), ERROR_SUCCESS);
+    ASSERT_TRUE(firstAnswer({u"KbxApp.Activate", 0, 0}, platform::kAppMessagePipeName))
+        << "KbxApp answers on the user's socket";
 
     CKBXTechSupportDlg dialog;
     dialog.setNotifyDelayMs(50);
@@ -137,25 +147,11 @@ TEST(TechSupport, TheSwitchAndTheArchiveWithARunningKbxApp) {
 // A second start hands over to the first, which comes to the front, and ends at once.
 TEST(TechSupport, ASecondStartBringsTheFirstForwardAndEnds) {
     kbxtest::TempRoot root;
-    platform::ProcessStart how;
-    how.program = kbxtest::builtBinFolder() / "KbxLog";
-    how.searchPath = false;
-    how.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
-    how.output = platform::StandardStream::null();
-    how.error = platform::StandardStream::null();
+    const platform::ProcessStart how = offscreenProgram("KbxLog");
     platform::Process first;
     ASSERT_EQ(platform::Process::start(how, first), ERROR_SUCCESS);
-    DWORD rc = ERROR_FILE_NOT_FOUND;
-    std::int64_t result = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (rc != ERROR_SUCCESS && std::chrono::steady_clock::now() < end) {
-        rc = platform::sendAppMessage({platform::kSupportToolActivateMessage, 0, 0}, &result, 200,
-                                      platform::kSupportToolPipeName);
-        if (rc != ERROR_SUCCESS)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_EQ(rc, ERROR_SUCCESS) << "the first start answers on its socket";
-    EXPECT_EQ(result, 1) << "its window came forward";
+    EXPECT_EQ(firstAnswer({platform::kSupportToolActivateMessage, 0, 0}, platform::kSupportToolPipeName), 1)
+        << "the first start answers on its socket: its window came forward";
 
     platform::Process second;
     ASSERT_EQ(platform::Process::start(how, second), ERROR_SUCCESS);
