@@ -3,7 +3,7 @@
 
 #include "COemPDEV.h"
 #include "CommLib/BarcodeData.h"
-#include "CommLib/LogCall.h"
+#include "OemLog.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
@@ -200,13 +200,13 @@ DWORD CCommand::SendPrintAreaWidthCommand(LONG dots) {
 
 DWORD CCommand::SendFeedCommand(LONG dots) {
     if (dots < 0) {
-        KBX_CLOG(LOG_WARNING, u"[%s] Negative feed not sent.[feed:%d]", printerName_.c_str(), int(dots));
+        OEM_LOG(LOG_WARNING, u"[%s] Negative feed not sent.[feed:%d]", printerName_.c_str(), int(dots));
         return 0;
     }
     if (dots == 0)
         return write({0x1B, 0x4A, 0x00});
-    KBX_CLOG(LOG_DEBUG, u"[%s] Output data.[cmd:Print and Feed Forward, TotalFeed:%d]", printerName_.c_str(),
-             int(dots));
+    OEM_LOG(LOG_DEBUG, u"[%s] Output data.[cmd:Print and Feed Forward, TotalFeed:%d]", printerName_.c_str(),
+            int(dots));
     DWORD sum = 0;
     for (LONG left = dots; left > 0;) {
         const LONG n = std::min<LONG>(left, 255);
@@ -241,13 +241,13 @@ void CCommand::SendNVWtermarkCommand(BYTE k1, BYTE k2, BYTE pos, LONG height) {
     const DevmodeView dm(pdevobj_);
     LONG w = (LONG(dm.u16(OEMDevmode::kOffScale)) * pdev_.printableWidthMm + 99) / 100;
     if (pdev_.fitWidth != 0 && w > pdev_.fitWidth) {
-        KBX_CLOG(LOG_WARNING, u"[%s] Run with rounded values.[watermark width:%d -> %d]",
-                 printerName_.c_str(), int(w), int(pdev_.fitWidth));
+        OEM_LOG(LOG_WARNING, u"[%s] Run with rounded values.[watermark width:%d -> %d]", printerName_.c_str(),
+                int(w), int(pdev_.fitWidth));
         w = pdev_.fitWidth;
     }
     if (w > dm.modelWidthBytes()) {
-        KBX_CLOG(LOG_WARNING, u"[%s] Run with rounded values.[watermark width:%d -> %d]",
-                 printerName_.c_str(), int(w), int(dm.modelWidthBytes()));
+        OEM_LOG(LOG_WARNING, u"[%s] Run with rounded values.[watermark width:%d -> %d]", printerName_.c_str(),
+                int(w), int(dm.modelWidthBytes()));
         w = dm.modelWidthBytes();
     }
     const WORD h = clamp16(height);
@@ -290,8 +290,8 @@ DWORD CCommand::SendUserCommand(const BYTE* bytes, DWORD length) {
     if (length == 0)
         return 0;
     if (length > 128 || !bytes) {
-        KBX_CLOG(LOG_ERROR, u"[%s] Failed in internal processing.[command size:%d]", printerName_.c_str(),
-                 int(length));
+        OEM_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[command size:%d]", printerName_.c_str(),
+                int(length));
         return 0;
     }
     DWORD sum = write(std::span<const BYTE>(bytes, length));
@@ -300,7 +300,7 @@ DWORD CCommand::SendUserCommand(const BYTE* bytes, DWORD length) {
 
 BOOL CCommand::SendRasterImage(const BYTE* p, DWORD W, DWORD S, DWORD H, LONG k, DWORD rowAvail) {
     if (!p) {
-        KBX_CLOG(LOG_ERROR, u"[%s] Failed to get raster image.", printerName_.c_str());
+        OEM_LOG(LOG_ERROR, u"[%s] Failed to get raster image.", printerName_.c_str());
         return FALSE;
     }
     if (W == 0 || H == 0)
@@ -311,16 +311,20 @@ BOOL CCommand::SendRasterImage(const BYTE* p, DWORD W, DWORD S, DWORD H, LONG k,
     if (work_.size() < size)
         work_.assign(size, 0);
     k &= 7;
-    for (DWORD r = 0; r < H; ++r) {
-        const BYTE* row = p + std::size_t(r) * S;
-        BYTE* out = work_.data() + std::size_t(r) * W;
-        if (k == 0) {
-            std::memcpy(out, row, W);
-            continue;
-        }
-        for (DWORD i = 0; i < W; ++i) {
-            const BYTE next = i + 1 < rowAvail ? row[i + 1] : 0;
-            out[i] = BYTE((row[i] << k) | (next >> (8 - k)));
+    if (k == 0 && W == S) {
+        std::memcpy(work_.data(), p, size); // rows back to back already
+    } else {
+        for (DWORD r = 0; r < H; ++r) {
+            const BYTE* row = p + std::size_t(r) * S;
+            BYTE* out = work_.data() + std::size_t(r) * W;
+            if (k == 0) {
+                std::memcpy(out, row, W);
+                continue;
+            }
+            for (DWORD i = 0; i < W; ++i) {
+                const BYTE next = i + 1 < rowAvail ? row[i + 1] : 0;
+                out[i] = BYTE((row[i] << k) | (next >> (8 - k)));
+            }
         }
     }
     std::uint32_t length = std::uint32_t(size);
@@ -357,21 +361,21 @@ BOOL CCommand::OutputFontData(const DeviceFontRecord& r) {
         if (f.id == r.face)
             font = &f;
     if (!font) {
-        KBX_CLOG(LOG_WARNING, u"[%s] Device font not found.[iface:%d]", printerName_.c_str(), int(r.face));
+        OEM_LOG(LOG_WARNING, u"[%s] Device font not found.[iface:%d]", printerName_.c_str(), int(r.face));
         return FALSE;
     }
     const LONG P = pdev_.GetPaperWidth(pdevobj_);
     const LONG L = r.background.left, R = r.background.right;
     if (R < 0 || L > P) {
-        KBX_CLOG(LOG_WARNING,
-                 u"[%s] Devcice font is range outside designation.[iface:%d, width:%d, left:%d, right:%d]",
-                 printerName_.c_str(), int(r.face), int(P), int(L), int(R));
+        OEM_LOG(LOG_WARNING,
+                u"[%s] Devcice font is range outside designation.[iface:%d, width:%d, left:%d, right:%d]",
+                printerName_.c_str(), int(r.face), int(P), int(L), int(R));
         return TRUE;
     }
     const SHORT table = DevmodeView(pdevobj_).i16(OEMDevmode::kOffCodePage);
     const std::uint32_t codePage = CodePageOfTable(table);
     if (codePage == 0) {
-        KBX_CLOG(LOG_ERROR, u"nCodePagePrn is out of range.");
+        OEM_LOG(LOG_ERROR, u"nCodePagePrn is out of range.");
         return FALSE;
     }
     LONG pos = L;
@@ -382,9 +386,8 @@ BOOL CCommand::OutputFontData(const DeviceFontRecord& r) {
         const LONG width = one.size() >= 2 ? font->width * 2 : font->width;
         if (pos >= 0) {
             if (pos + width > P) {
-                KBX_CLOG(LOG_WARNING,
-                         u"[%s] The device font did not fit within the printing width.[iface:%d]",
-                         printerName_.c_str(), int(r.face));
+                OEM_LOG(LOG_WARNING, u"[%s] The device font did not fit within the printing width.[iface:%d]",
+                        printerName_.c_str(), int(r.face));
                 break;
             }
             if (first == std::u16string::npos) {
@@ -400,8 +403,8 @@ BOOL CCommand::OutputFontData(const DeviceFontRecord& r) {
     const std::string bytes =
         ConvertStringData(std::u16string_view(r.chars).substr(first, last - first + 1), codePage);
     if (bytes.empty()) {
-        KBX_CLOG(LOG_WARNING, u"[%s] Not the number of printable characters.[iface:%d, count:%d]",
-                 printerName_.c_str(), int(r.face), int(last - first + 1));
+        OEM_LOG(LOG_WARNING, u"[%s] Not the number of printable characters.[iface:%d, count:%d]",
+                printerName_.c_str(), int(r.face), int(last - first + 1));
         return FALSE;
     }
     SendAbsPosCommand(startX);
@@ -423,8 +426,8 @@ BOOL CCommand::OutputControlFont(DWORD kind, const char16_t* codes, DWORD count,
                     break;
                 }
             if (!hit) {
-                KBX_CLOG(LOG_WARNING, u"[%s] No corresponding control font.[code:0x%02x]",
-                         printerName_.c_str(), int(codes[i] & 0xFF));
+                OEM_LOG(LOG_WARNING, u"[%s] No corresponding control font.[code:0x%02x]",
+                        printerName_.c_str(), int(codes[i] & 0xFF));
                 continue;
             }
             write(std::span<const BYTE>(hit->bytes.data(), hit->length));
@@ -460,8 +463,8 @@ BOOL CCommand::OutputControlFont(DWORD kind, const char16_t* codes, DWORD count,
             }
         }
         if (pdev_.utilityGuid.empty()) {
-            KBX_CLOG(LOG_ERROR, u"[%s] Could not load controlA font.(GUID infomation)[win:%lu]",
-                     printerName_.c_str(), static_cast<unsigned long>(error));
+            OEM_LOG(LOG_ERROR, u"[%s] Could not load controlA font.(GUID infomation)[win:%lu]",
+                    printerName_.c_str(), static_cast<unsigned long>(error));
             return FALSE;
         }
     }
@@ -470,8 +473,8 @@ BOOL CCommand::OutputControlFont(DWORD kind, const char16_t* codes, DWORD count,
     platform::RegistryKey key;
     if (platform::RegistryKey::open(platform::RegistryHive::CurrentUser, keyPath, key) != ERROR_SUCCESS) {
         if (!controlAMissingLogged.exchange(true))
-            KBX_CLOG(LOG_WARNING, u"[%s] Not found ControlA Font.[key:%s]", printerName_.c_str(),
-                     keyPath.c_str());
+            OEM_LOG(LOG_WARNING, u"[%s] Not found ControlA Font.[key:%s]", printerName_.c_str(),
+                    keyPath.c_str());
         return TRUE;
     }
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";
@@ -508,8 +511,8 @@ BOOL CCommand::OutputBarcode(DWORD index, const char16_t* chars, DWORD count, LO
         }
     }
     if (ok != 1) {
-        KBX_CLOG(LOG_WARNING, u"[%s] Failed to generate barcode command.[err:%d, ID:%d]",
-                 printerName_.c_str(), int(GetLastError()), int(index));
+        OEM_LOG(LOG_WARNING, u"[%s] Failed to generate barcode command.[err:%d, ID:%d]", printerName_.c_str(),
+                int(GetLastError()), int(index));
         return FALSE;
     }
     const LONG base = pdev_.margins.left + pdev_.leftOffset;

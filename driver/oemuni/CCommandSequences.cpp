@@ -4,8 +4,8 @@
 #include "CCommand.h"
 
 #include "COemPDEV.h"
-#include "CommLib/LogCall.h"
 #include "CommLib/ModelDefinition.h"
+#include "OemLog.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/spooler/JobRecords.h"
 
@@ -18,10 +18,6 @@ namespace {
 // Option record fields.
 constexpr std::size_t kLogo = 0, kKey = 1, kPos = 3, kBuzzer = 4, kFeed = 6, kDrawer = 8, kOnTime = 10,
                       kOffTime = 12, kCustomLength = 16, kCustom = 20, kExBuzzer = 148, kExCount = 149;
-
-const ModelDefinition* modelOf(PDEVOBJ pdevobj) {
-    return pdevobj ? GetDevData(static_cast<const platform::PrinterHandle*>(pdevobj->hPrinter)) : nullptr;
-}
 
 bool centring(const ModelDefinition* model) {
     return model && model->device && (model->device->other5 & 1) != 0;
@@ -104,13 +100,13 @@ BOOL CCommand::SendStartDocCommand() {
         SendDensityCommand(dm.u8(OEMDevmode::kOffPrintDensity));
     if (dm.u8(OEMDevmode::kOffPrintSpeed) != 0xFF)
         SendSpeedCommand(dm.u8(OEMDevmode::kOffPrintSpeed));
-    const ModelDefinition* model = modelOf(pdevobj_);
+    const ModelDefinition* model = pdev_.model(pdevobj_);
     if (!model) {
         KBX_CASSERT(__func__, ERROR_INVALID_DATA);
         return TRUE;
     }
     if (centring(model)) {
-        KBX_CLOG(LOG_DEBUG, u"[%s] Hold command ejection in startdoc", printerName_.c_str());
+        OEM_LOG(LOG_DEBUG, u"[%s] Hold command ejection in startdoc", printerName_.c_str());
         return TRUE;
     }
     return SendStartDocCmdInternal();
@@ -131,13 +127,13 @@ BOOL CCommand::SendStartDocCmdInternal() {
 BOOL CCommand::SendStartPageCommand() {
     const DevmodeView dm(pdevobj_);
     if (pdev_.totalPages == 0) {
-        KBX_CLOG(LOG_DEBUG, u"[%s] TotalPages is Disable.", printerName_.c_str());
+        OEM_LOG(LOG_DEBUG, u"[%s] TotalPages is Disable.", printerName_.c_str());
         if (pdev_.pageNumber != 1) {
-            KBX_CLOG(LOG_DEBUG, u"[%s] Endpage processing.", printerName_.c_str());
+            OEM_LOG(LOG_DEBUG, u"[%s] Endpage processing.", printerName_.c_str());
             SendPageEndCommands();
         }
     }
-    const ModelDefinition* model = modelOf(pdevobj_);
+    const ModelDefinition* model = pdev_.model(pdevobj_);
     const DEVMODEW* pub = pdevobj_ ? pdevobj_->pPublicDM : nullptr;
     if (!model || !pub) {
         KBX_CASSERT(__func__, ERROR_INVALID_DATA);
@@ -148,7 +144,7 @@ BOOL CCommand::SendStartPageCommand() {
             base = pdev_.margins.bottom;
             width = pdev_.margins.top + pdev_.margins.bottom + pdev_.scaledPrintableWidth;
         }
-        pdev_.leftOffset = COemPDEV::PaperGetLeftMarginWidth(pdevobj_->hPrinter, width);
+        pdev_.leftOffset = pdev_.leftMarginWidth(pdevobj_, width);
         if (pdev_.leftOffset > 0 && pdev_.printableWidth > 0)
             base = LONG(SHORT(base + pdev_.leftOffset));
         SendLeftMarginCommand(base);
@@ -160,7 +156,7 @@ BOOL CCommand::SendStartPageCommand() {
             SendStartDocCmdInternal();
     }
     if (pdev_.pageNumber != 1) {
-        KBX_CLOG(LOG_DEBUG, u"[%s] Startpage processing.", printerName_.c_str());
+        OEM_LOG(LOG_DEBUG, u"[%s] Startpage processing.", printerName_.c_str());
         const BYTE margin = dm.margin(), cut = dm.u8(OEMDevmode::kOffCutTiming),
                    cutFeed = dm.u8(OEMDevmode::kOffCutKind);
         if (model && model->device && (model->device->flags & kDeviceMarkSensor) &&
@@ -238,14 +234,14 @@ BOOL CCommand::SendEndPageCommand() {
     if (pdev_.totalPages == 0)
         return TRUE;
     DWORD status = GetTotalPages();
-    KBX_CLOG(LOG_DEBUG, u"[%s] Endpage processing.[total pages:%d]", printerName_.c_str(),
-             int(pdev_.totalPages));
+    OEM_LOG(LOG_DEBUG, u"[%s] Endpage processing.[total pages:%d]", printerName_.c_str(),
+            int(pdev_.totalPages));
     if (pdev_.totalPages == 1) {
         DWORD delay = 1;
         const auto start = std::chrono::steady_clock::now();
         while (status & platform::JOB_STATUS_SPOOLING) {
-            KBX_CLOG(LOG_WARNING, u"[%s] [status:0x%08x(JOB_STATUS_SPOOLING), total pages:%d]",
-                     printerName_.c_str(), unsigned(status), int(pdev_.totalPages));
+            OEM_LOG(LOG_WARNING, u"[%s] [status:0x%08x(JOB_STATUS_SPOOLING), total pages:%d]",
+                    printerName_.c_str(), unsigned(status), int(pdev_.totalPages));
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             delay *= 2;
             status = GetTotalPages();
@@ -253,19 +249,19 @@ BOOL CCommand::SendEndPageCommand() {
                                     std::chrono::steady_clock::now() - start)
                                     .count();
             if (passed > 3000) {
-                KBX_CLOG(LOG_ERROR, u"[%s] Failed to get spool exit status.[total pages:%d, timeout:%d]",
-                         printerName_.c_str(), int(pdev_.totalPages), int(passed));
+                OEM_LOG(LOG_ERROR, u"[%s] Failed to get spool exit status.[total pages:%d, timeout:%d]",
+                        printerName_.c_str(), int(pdev_.totalPages), int(passed));
                 break;
             }
         }
     }
     if (pdev_.totalPages <= 1) {
-        KBX_CLOG(LOG_DEBUG, u"[%s] Endpage processing of last page.[total pages:%d]", printerName_.c_str(),
-                 int(pdev_.totalPages));
+        OEM_LOG(LOG_DEBUG, u"[%s] Endpage processing of last page.[total pages:%d]", printerName_.c_str(),
+                int(pdev_.totalPages));
         SendJobEndCommands();
     } else {
-        KBX_CLOG(LOG_DEBUG, u"[%s] Endpage processing other than last page.[total pages:%d]",
-                 printerName_.c_str(), int(pdev_.totalPages));
+        OEM_LOG(LOG_DEBUG, u"[%s] Endpage processing other than last page.[total pages:%d]",
+                printerName_.c_str(), int(pdev_.totalPages));
         SendPageEndCommands();
     }
     return TRUE;
@@ -274,8 +270,8 @@ BOOL CCommand::SendEndPageCommand() {
 BOOL CCommand::SendEndDocCommand() {
     if (pdev_.totalPages != 0)
         return TRUE;
-    KBX_CLOG(LOG_DEBUG, u"[%s] Endpage processing of last page and Enddoc processing.[total pages:%d]",
-             printerName_.c_str(), int(pdev_.totalPages));
+    OEM_LOG(LOG_DEBUG, u"[%s] Endpage processing of last page and Enddoc processing.[total pages:%d]",
+            printerName_.c_str(), int(pdev_.totalPages));
     SendJobEndCommands();
     return TRUE;
 }
@@ -287,22 +283,22 @@ DWORD CCommand::GetTotalPages() {
     const DWORD e = printer ? platform::getJob(*printer, pdev_.jobId, job) : ERROR_INVALID_HANDLE;
     if (e == ERROR_SUCCESS) {
         if (pdev_.totalPages != 0 && job.totalPages == 0) {
-            KBX_CLOG(LOG_WARNING,
-                     u"[%s] The total page couldn't be acquired any more from the way.[total page:%d -> %d]",
-                     printerName_.c_str(), int(pdev_.totalPages), 0);
+            OEM_LOG(LOG_WARNING,
+                    u"[%s] The total page couldn't be acquired any more from the way.[total page:%d -> %d]",
+                    printerName_.c_str(), int(pdev_.totalPages), 0);
         } else {
             pdev_.totalPages = job.totalPages;
-            KBX_CLOG(LOG_DEBUG,
-                     u"[%s] Succeeded in getting the total number of pages.[total pages:%d, status:0x%08x]",
-                     printerName_.c_str(), int(job.totalPages), unsigned(job.status));
+            OEM_LOG(LOG_DEBUG,
+                    u"[%s] Succeeded in getting the total number of pages.[total pages:%d, status:0x%08x]",
+                    printerName_.c_str(), int(job.totalPages), unsigned(job.status));
         }
         return job.status;
     }
-    KBX_CLOG(LOG_WARNING, u"[%s] Failed to get JOB information.[win:%d]", printerName_.c_str(), int(e));
+    OEM_LOG(LOG_WARNING, u"[%s] Failed to get JOB information.[win:%d]", printerName_.c_str(), int(e));
     if (pdev_.totalPages != 0)
-        KBX_CLOG(LOG_WARNING,
-                 u"[%s] The total page couldn't be acquired any more from the way.[total page:%d]",
-                 printerName_.c_str(), int(pdev_.totalPages));
+        OEM_LOG(LOG_WARNING,
+                u"[%s] The total page couldn't be acquired any more from the way.[total page:%d]",
+                printerName_.c_str(), int(pdev_.totalPages));
     KBX_CASSERT(__func__, e);
     return 0;
 }

@@ -2,7 +2,7 @@
 #include "CFontData.h"
 
 #include "COemPDEV.h"
-#include "CommLib/LogCall.h"
+#include "OemLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -125,7 +125,7 @@ bool CFontData::makeRoom(std::vector<BYTE>& buffer, std::size_t more) {
     try {
         buffer.reserve(buffer.capacity() + step);
     } catch (const std::bad_alloc&) {
-        KBX_CLOG(LOG_ERROR, u"[%s] Failed to allocate memory area. [memory:%lu]", u"", (unsigned long)(step));
+        OEM_LOG(LOG_ERROR, u"[%s] Failed to allocate memory area. [memory:%lu]", u"", (unsigned long)(step));
         return false;
     }
     return true;
@@ -165,20 +165,20 @@ bool CFontData::offsetOfLast(std::size_t& at) const {
 BOOL CFontData::SaveDeviceFontData(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco) {
     if (!pstro || !pfo)
         return FALSE;
-    KBX_CLOG(LOG_DEBUG, u"[%s] Get device font data.[left:%d, right:%d, cont:%d]", pdev_.printerNameForLog(),
-             int(pstro->rclBkGround.left), int(pstro->rclBkGround.right), int(pstro->cGlyphs));
+    OEM_LOG(LOG_DEBUG, u"[%s] Get device font data.[left:%d, right:%d, cont:%d]", pdev_.printerNameForLog(),
+            int(pstro->rclBkGround.left), int(pstro->rclBkGround.right), int(pstro->cGlyphs));
     if (CheckBandBoundary(pso, pstro, pfo, pco)) {
-        KBX_CLOG(LOG_DEBUG, u"[%s] Output already.", pdev_.printerNameForLog());
+        OEM_LOG(LOG_DEBUG, u"[%s] Output already.", pdev_.printerNameForLog());
         return TRUE;
     }
     if (isBarcodeFace(pfo->iFace))
         return SaveBarcodeFontData(pso, pstro, pfo, pco);
     if (pstro->cGlyphs == 0 || !pstro->pwszOrg) {
-        KBX_CLOG(LOG_DEBUG, u"[%s] Number of characters 0.[char:%d]", pdev_.printerNameForLog(), 0);
+        OEM_LOG(LOG_DEBUG, u"[%s] Number of characters 0.[char:%d]", pdev_.printerNameForLog(), 0);
         return TRUE;
     }
     if (pstro->rclBkGround.left + pdev_.bandOrigin.x < 0) {
-        KBX_CLOG(LOG_DEBUG, u"[%s] Output already.", pdev_.printerNameForLog());
+        OEM_LOG(LOG_DEBUG, u"[%s] Output already.", pdev_.printerNameForLog());
     } else {
         const DeviceFontRecord r = recordOf(pstro, pfo, pco);
         if (!makeRoom(records_, r.storedSize()))
@@ -192,7 +192,7 @@ BOOL CFontData::SaveDeviceFontData(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CL
 
 BOOL CFontData::SaveBarcodeFontData(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco) {
     if (!pstro || !pfo || pstro->cGlyphs == 0 || !pstro->pwszOrg) {
-        KBX_CLOG(LOG_DEBUG, u"[%s] Number of characters 0.[char:%d]", pdev_.printerNameForLog(), 0);
+        OEM_LOG(LOG_DEBUG, u"[%s] Number of characters 0.[char:%d]", pdev_.printerNameForLog(), 0);
         return TRUE;
     }
     DeviceFontRecord r = recordOf(pstro, pfo, pco);
@@ -239,8 +239,8 @@ BOOL CFontData::SaveBarcodeFontData(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPO
 BOOL CFontData::CheckJoinData(const DeviceFontRecord& last, STROBJ* pstro, FONTOBJ* pfo, const RECTL& clip) {
     const ULONG face = pfo->iFace;
     if (count_ == 0) {
-        KBX_CLOG(LOG_DEBUG, u"[%s] Do not connect barcodes.[iface:%d/%d, save count:%d]",
-                 pdev_.printerNameForLog(), int(face), 0, 0);
+        OEM_LOG(LOG_DEBUG, u"[%s] Do not connect barcodes.[iface:%d/%d, save count:%d]",
+                pdev_.printerNameForLog(), int(face), 0, 0);
         return FALSE;
     }
     if (joinable(pdevobj_, face)) {
@@ -284,7 +284,7 @@ BOOL CFontData::CheckBandBoundary(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ
 
 bool CFontData::GetDFontData(DeviceFontRecord& out, BOOL* sameLine) {
     if (count_ == 0) {
-        KBX_CLOG(LOG_DEBUG, u"[%s] Font information is not registered.", pdev_.printerNameForLog());
+        OEM_LOG(LOG_DEBUG, u"[%s] Font information is not registered.", pdev_.printerNameForLog());
         return false;
     }
     struct Entry {

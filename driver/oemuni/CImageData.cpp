@@ -1,7 +1,7 @@
 #define KBX_LOG_SOURCE ".\\ImageData"
 #include "CImageData.h"
 
-#include "CommLib/LogCall.h"
+#include "OemLog.h"
 
 namespace oemuni {
 
@@ -17,11 +17,11 @@ const RECTL* CImageData::GetNextImageData() {
 
 RECTL* CImageData::GetImageData(DWORD index) {
     if (rects_.empty()) {
-        KBX_CLOG(LOG_DEBUG, u"Image information is not registered.");
+        OEM_LOG(LOG_DEBUG, u"Image information is not registered.");
         return nullptr;
     }
     if (index >= rects_.size()) {
-        KBX_CLOG(LOG_DEBUG, u"Index out of range.[index:%d >= %d]", int(index), int(rects_.size()));
+        OEM_LOG(LOG_DEBUG, u"Index out of range.[index:%d >= %d]", int(index), int(rects_.size()));
         return nullptr;
     }
     return &rects_[index];

@@ -8,8 +8,8 @@
 #include "COutputRaw.h"
 #include "CRotate.h"
 #include "CWmImage.h"
-#include "CommLib/LogCall.h"
 #include "CommLib/ModelDefinition.h"
+#include "OemLog.h"
 #include "platform/spooler/Spooler.h"
 
 #include <algorithm>
@@ -106,8 +106,8 @@ BOOL COemPDEV::SetFriendlyName(PDEVOBJ pdevobj) {
     platform::PrinterInfo info;
     DWORD error = 0;
     if (!readPrinterInfo(pdevobj, info, error)) {
-        KBX_CLOG(LOG_WARNING, u"[%s] Failed get printer information.[win:%lu]", printerNameForLog(),
-                 static_cast<unsigned long>(error));
+        OEM_LOG(LOG_WARNING, u"[%s] Failed get printer information.[win:%lu]", printerNameForLog(),
+                static_cast<unsigned long>(error));
         return FALSE;
     }
     printerName = info.printerName;
@@ -121,9 +121,9 @@ BOOL COemPDEV::CheckQRMFontPossible(PDEVOBJ pdevobj) const {
     if (orientation != DMORIENT_LANDSCAPE && dm.rotation() == 0 && dm.requestedRotation() == 0 &&
         dm.fitWidth() == 0 && dm.watermarkMode() == 0 && dm.scale() == 100)
         return TRUE;
-    KBX_CLOG(LOG_DEBUG, u"[%s] Disable device font.[flags:%d:%d:%d:%d:%d:%d]", printerNameForLog(),
-             int(orientation), int(dm.rotation()), int(dm.requestedRotation()), int(dm.fitWidth()),
-             int(dm.watermarkMode()), int(dm.scale()));
+    OEM_LOG(LOG_DEBUG, u"[%s] Disable device font.[flags:%d:%d:%d:%d:%d:%d]", printerNameForLog(),
+            int(orientation), int(dm.rotation()), int(dm.requestedRotation()), int(dm.fitWidth()),
+            int(dm.watermarkMode()), int(dm.scale()));
     return FALSE;
 }
 
@@ -132,7 +132,7 @@ BOOL COemPDEV::IsDeviceFont(SURFOBJ* pso, FONTOBJ* pfo) const {
         return FALSE;
     if (CheckQRMFontPossible(devobjOf(pso)))
         return TRUE;
-    KBX_CLOG(LOG_WARNING, u"[%s] QRM font can not be used.", printerNameForLog());
+    OEM_LOG(LOG_WARNING, u"[%s] QRM font can not be used.", printerNameForLog());
     return FALSE;
 }
 
@@ -168,7 +168,7 @@ BOOL COemPDEV::SetDataArea(CLIPOBJ* pco, const RECTL* rect, BOOL white) {
     } else if (rect) {
         r = *rect;
     } else {
-        KBX_CLOG(LOG_WARNING, u"[%s] There is no rect information.", printerNameForLog());
+        OEM_LOG(LOG_WARNING, u"[%s] There is no rect information.", printerNameForLog());
         return TRUE;
     }
     r.left += bandOrigin.x;
@@ -239,7 +239,7 @@ LONG COemPDEV::GetPaperWidth(PDEVOBJ pdevobj) const {
 
 SHORT COemPDEV::GetNeedPositioningFeed(const DEVMODEW* devMode) {
     if (!devMode) {
-        KBX_CLOG(LOG_WARNING, u"Invalid devmode or formname is null.");
+        OEM_LOG(LOG_WARNING, u"Invalid devmode or formname is null.");
         return 0;
     }
     std::u16string_view form(reinterpret_cast<const char16_t*>(devMode->dmFormName), 32);
@@ -250,15 +250,35 @@ SHORT COemPDEV::GetNeedPositioningFeed(const DEVMODEW* devMode) {
     return 0;
 }
 
-LONG COemPDEV::PaperGetLeftMarginWidth(HANDLE printer, LONG paperWidth) {
-    const ModelDefinition* model = GetDevData(static_cast<const platform::PrinterHandle*>(printer));
+namespace {
+
+LONG leftMarginOf(const ModelDefinition* model, LONG paperWidth) {
     if (!model || !model->device || model->device->paperWidths.empty()) {
-        KBX_CLOG(LOG_WARNING, u"Failed to acquire model dependent information.");
+        OEM_LOG(LOG_WARNING, u"Failed to acquire model dependent information.");
         return -1;
     }
     const LONG head = model->device->paperWidths[0].printableWidthMm * 8;
     const LONG spare = head - paperWidth;
     return spare >= 0 && spare < head ? spare / 2 : -1;
+}
+
+} // namespace
+
+LONG COemPDEV::PaperGetLeftMarginWidth(HANDLE printer, LONG paperWidth) {
+    return leftMarginOf(GetDevData(static_cast<const platform::PrinterHandle*>(printer)), paperWidth);
+}
+
+LONG COemPDEV::leftMarginWidth(PDEVOBJ pdevobj, LONG paperWidth) {
+    return leftMarginOf(model(pdevobj), paperWidth);
+}
+
+const ModelDefinition* COemPDEV::model(PDEVOBJ pdevobj) {
+    if (!modelLooked_) {
+        model_ =
+            GetDevData(pdevobj ? static_cast<const platform::PrinterHandle*>(pdevobj->hPrinter) : nullptr);
+        modelLooked_ = true;
+    }
+    return model_;
 }
 
 BOOL COemPDEV::IsLandscape(PDEVOBJ pdevobj) {
@@ -276,8 +296,8 @@ BOOL COemPDEV::InitParam(SURFOBJ* pso, PDEVOBJ pdevobj) {
     bandSize = pso ? pso->sizlBitmap : SIZEL{0, 0};
     dataArea = RECTL{};
     banding = joinFlag = underline = emphasis = 0;
-    KBX_CLOG(LOG_DEBUG, u"[%s] [bitmap:(cx:%d,cy:%d)]", printerNameForLog(), int(bandSize.cx),
-             int(bandSize.cy));
+    OEM_LOG(LOG_DEBUG, u"[%s] [bitmap:(cx:%d,cy:%d)]", printerNameForLog(), int(bandSize.cx),
+            int(bandSize.cy));
     const DevmodeView dm(pdevobj);
     fitWidth = (dm.fitWidth() != 0 && dm.fitWidth() != 255) ? dm.fitWidth() : 0;
 
@@ -328,11 +348,11 @@ BOOL COemPDEV::InitParam(SURFOBJ* pso, PDEVOBJ pdevobj) {
     scaledPrintableLength = std::clamp<LONG>(scaledPrintableLength, 0, printableLength);
     const LONG bandHeight = landscape ? bandSize.cx : bandSize.cy;
     bandCount = bandHeight > 0 ? DWORD((printableLength + bandHeight - 1) / bandHeight) : 1;
-    KBX_CLOG(LOG_DEBUG, u"[%s] [scale:%d]", printerNameForLog(), int(scale));
+    OEM_LOG(LOG_DEBUG, u"[%s] [scale:%d]", printerNameForLog(), int(scale));
     scaledPaperLength = scale * paperLength / 100;
     scaledPaperWidth = scale * paperWidth / 100;
-    KBX_CLOG(LOG_DEBUG, u"[%s] [paper length:%d, band count:%d", printerNameForLog(), int(paperLength),
-             int(bandCount));
+    OEM_LOG(LOG_DEBUG, u"[%s] [paper length:%d, band count:%d", printerNameForLog(), int(paperLength),
+            int(bandCount));
     if (m_pOutputRaw)
         for (DWORD i = 0; i < m_pOutputRaw->imageCount; ++i)
             m_pOutputRaw->GetPageImage(i);

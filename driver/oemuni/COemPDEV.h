@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+struct ModelDefinition;
+
 namespace oemuni {
 
 class CCommand;
@@ -52,6 +54,10 @@ public:
     static SHORT GetNeedPositioningFeed(const DEVMODEW* devMode);
     static LONG PaperGetLeftMarginWidth(HANDLE printer, LONG paperWidth);
     static BOOL IsLandscape(PDEVOBJ pdevobj);
+    // The printer's model definition (GetDevData), looked up once per device context; null when missing.
+    const ModelDefinition* model(PDEVOBJ pdevobj);
+    // PaperGetLeftMarginWidth with the device context's model.
+    LONG leftMarginWidth(PDEVOBJ pdevobj, LONG paperWidth);
 
     const char16_t* printerNameForLog() const;
 
@@ -93,6 +99,10 @@ public:
     SHORT positioningFeed = 0;
     LONG leftOffset = 0;
     LONG resolution = 203;
+
+private:
+    bool modelLooked_ = false;
+    const ModelDefinition* model_ = nullptr;
 };
 
 inline bool rectEmpty(const RECTL& r) {

@@ -3,9 +3,9 @@
 
 #include "COemPDEV.h"
 #include "COutputRaw.h"
-#include "CommLib/LogCall.h"
 #include "CommLib/OEMDevmode.h"
 #include "OemHooks.h"
+#include "OemLog.h"
 #include "platform/spooler/Spooler.h"
 
 #include <cstring>
@@ -62,7 +62,7 @@ COemUni2::COemUni2() {
 }
 
 COemUni2::~COemUni2() {
-    KBX_CLOG(LOG_INFO, u"[OUT] [ref:%d]", int(refs_.load()));
+    OEM_LOG(LOG_INFO, u"[OUT] [ref:%d]", int(refs_.load()));
 }
 
 HRESULT COemUni2::QueryInterface(REFIID riid, void** ppv) {
@@ -96,25 +96,25 @@ ULONG COemUni2::Release() {
 
 HRESULT COemUni2::GetInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) {
     if (!needed || (mode != OEMGI_GETSIGNATURE && mode != OEMGI_GETVERSION)) {
-        KBX_CLOG(LOG_ERROR, u"Invalid argument.[mode:%lu]", static_cast<unsigned long>(mode));
+        OEM_LOG(LOG_ERROR, u"Invalid argument.[mode:%lu]", static_cast<unsigned long>(mode));
         SetLastError(ERROR_INVALID_PARAMETER);
         return E_FAIL;
     }
     *needed = 4;
     if (!buffer || size < 4) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        KBX_CLOG(LOG_ERROR, u"Invalid argument.[size%lu, needed:%lu]", static_cast<unsigned long>(size), 4ul);
+        OEM_LOG(LOG_ERROR, u"Invalid argument.[size%lu, needed:%lu]", static_cast<unsigned long>(size), 4ul);
         return E_FAIL;
     }
     const DWORD value = mode == OEMGI_GETSIGNATURE ? kSignature : kVersion;
     std::memcpy(buffer, &value, 4);
-    KBX_CLOG(LOG_INFO, u"[OUT] [ret:%d, mode:%d]", 0, int(mode));
+    OEM_LOG(LOG_INFO, u"[OUT] [ret:%d, mode:%d]", 0, int(mode));
     return S_OK;
 }
 
 HRESULT COemUni2::DevMode(DWORD mode, OEMDMPARAM* param) {
     if (!param || mode < OEMDM_SIZE || mode > OEMDM_MERGE) {
-        KBX_CLOG(LOG_ERROR, u"Invalid argument.[mode:%lu]", static_cast<unsigned long>(mode));
+        OEM_LOG(LOG_ERROR, u"Invalid argument.[mode:%lu]", static_cast<unsigned long>(mode));
         SetLastError(ERROR_INVALID_PARAMETER);
         return E_FAIL;
     }
@@ -124,7 +124,7 @@ HRESULT COemUni2::DevMode(DWORD mode, OEMDMPARAM* param) {
     }
     // The output part must hold a whole private device mode.
     if (!param->pOEMDMOut || param->cbBufSize < kOEMDevmodeSize) {
-        KBX_CLOG(LOG_ERROR, u"Invalid argument.[mode:%lu]", static_cast<unsigned long>(mode));
+        OEM_LOG(LOG_ERROR, u"Invalid argument.[mode:%lu]", static_cast<unsigned long>(mode));
         SetLastError(ERROR_INVALID_PARAMETER);
         return E_FAIL;
     }
@@ -177,7 +177,7 @@ HRESULT COemUni2::EnablePDEV(PDEVOBJ pdevobj, WCHAR* printerName, ULONG, HSURF*,
         return E_FAIL;
     COemPDEV* p = new (std::nothrow) COemPDEV();
     if (!p) {
-        KBX_CLOG(LOG_ERROR, u"Failed in internal processing.");
+        OEM_LOG(LOG_ERROR, u"Failed in internal processing.");
         return E_FAIL;
     }
     platform::PrinterInfo info;
@@ -186,7 +186,7 @@ HRESULT COemUni2::EnablePDEV(PDEVOBJ pdevobj, WCHAR* printerName, ULONG, HSURF*,
     if (e == ERROR_SUCCESS)
         p->driverName = info.driverName.substr(0, 31);
     else
-        KBX_CLOG(LOG_WARNING, u"Failed get printer information.[win:%lu]", static_cast<unsigned long>(e));
+        OEM_LOG(LOG_WARNING, u"Failed get printer information.[win:%lu]", static_cast<unsigned long>(e));
     p->enabledName = e == ERROR_SUCCESS
                          ? info.printerName.substr(0, 519)
                          : std::u16string(printerName ? reinterpret_cast<const char16_t*>(printerName) : u"");
@@ -237,7 +237,7 @@ HRESULT COemUni2::PublishDriverInterface(IUnknown* driver) {
     const HRESULT hr = driver ? driver->QueryInterface(IID_IPrintOemDriverUni, &got) : E_NOINTERFACE;
     if (FAILED(hr) || !got) {
         driver_ = nullptr;
-        KBX_CLOG(LOG_ERROR, u"[OUT] [ret:%d(%d)]", int(E_FAIL), int(hr));
+        OEM_LOG(LOG_ERROR, u"[OUT] [ret:%d(%d)]", int(E_FAIL), int(hr));
         return E_FAIL;
     }
     driver_ = static_cast<IPrintOemDriverUni*>(got);
@@ -345,7 +345,7 @@ HRESULT COemCF::QueryInterface(REFIID riid, void** ppv) {
         return S_OK;
     }
     *ppv = nullptr;
-    KBX_CLOG(LOG_ERROR, u"Failed in internal processing.");
+    OEM_LOG(LOG_ERROR, u"Failed in internal processing.");
     return E_NOINTERFACE;
 }
 
@@ -362,12 +362,12 @@ ULONG COemCF::Release() {
 
 HRESULT COemCF::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
     if (!ppv) {
-        KBX_CLOG(LOG_ERROR, u"Failed in internal processing.");
+        OEM_LOG(LOG_ERROR, u"Failed in internal processing.");
         return E_POINTER;
     }
     *ppv = nullptr;
     if (outer) {
-        KBX_CLOG(LOG_ERROR, u"Failed in internal processing.");
+        OEM_LOG(LOG_ERROR, u"Failed in internal processing.");
         return CLASS_E_NOAGGREGATION;
     }
     COemUni2* object = new (std::nothrow) COemUni2();

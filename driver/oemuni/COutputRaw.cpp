@@ -6,8 +6,8 @@
 #include "CFontData.h"
 #include "CImageData.h"
 #include "COemPDEV.h"
-#include "CommLib/LogCall.h"
 #include "CommLib/ModelDefinition.h"
+#include "OemLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,8 +31,8 @@ COutputRaw::COutputRaw(PDEVOBJ pdevobj, COemPDEV& pdev) : pdevobj_(pdevobj), pde
 
 PageImage* COutputRaw::GetPageImage(DWORD index) {
     if (index >= imageCount || index >= std::size(images_)) {
-        KBX_CLOG(LOG_ERROR, u"[%s] Invalid argument.[index:%u, count:%u]", pdev_.printerNameForLog(),
-                 unsigned(index), unsigned(imageCount));
+        OEM_LOG(LOG_ERROR, u"[%s] Invalid argument.[index:%u, count:%u]", pdev_.printerNameForLog(),
+                unsigned(index), unsigned(imageCount));
         return nullptr;
     }
     PageImage& image = images_[index];
@@ -52,9 +52,9 @@ PageImage* COutputRaw::GetPageImage(DWORD index) {
 }
 
 void COutputRaw::FreePageImages() {
+    // The bits keep their allocation for the next page of the same size.
     for (PageImage& image : images_) {
         image.bits.clear();
-        image.bits.shrink_to_fit();
         image.header = BITMAPINFOHEADER{};
     }
 }
@@ -154,13 +154,12 @@ COutputRaw::PageStart COutputRaw::commonStart(const PageImage& image) {
     pdev_.GetRotateMargin(pdevobj_, nullptr, nullptr, &s.leftMargin, &s.topMargin, nullptr, &s.bottomMargin);
     if (s.leftMargin != 0 || pdev_.leftOffset != 0)
         pdev_.m_pCommand->SendLeftMarginCommand(s.leftMargin + pdev_.leftOffset);
-    const ModelDefinition* model =
-        GetDevData(static_cast<const platform::PrinterHandle*>(pdevobj_ ? pdevobj_->hPrinter : nullptr));
+    const ModelDefinition* model = pdev_.model(pdevobj_);
     if (model && model->device)
         s.minimumLength = 200 - LONG(BYTE(model->device->other6));
     else
-        KBX_CLOG(LOG_WARNING, u"[%s] Failed to acquire model dependent information.",
-                 pdev_.printerNameForLog());
+        OEM_LOG(LOG_WARNING, u"[%s] Failed to acquire model dependent information.",
+                pdev_.printerNameForLog());
     if (s.topKept && s.topMargin != 0) {
         feed(s.topMargin);
         s.fed = s.topMargin;
@@ -172,8 +171,8 @@ COutputRaw::PageStart COutputRaw::commonStart(const PageImage& image) {
 void COutputRaw::finishMinimum(PageStart& s, bool log) {
     if (s.fed < s.minimumLength) {
         if (log)
-            KBX_CLOG(LOG_DEBUG, u"[%s] Feed for the minimum paper length (%d dot)", pdev_.printerNameForLog(),
-                     int(s.minimumLength - s.fed));
+            OEM_LOG(LOG_DEBUG, u"[%s] Feed for the minimum paper length (%d dot)", pdev_.printerNameForLog(),
+                    int(s.minimumLength - s.fed));
         feed(s.minimumLength - s.fed);
     }
 }
@@ -298,8 +297,8 @@ BOOL COutputRaw::OutputDFontPage(PageImage& image) {
     bool inTextLine = false;
     auto stepT = [&] {
         if (inTextLine && barcodeOrControl(text.face)) {
-            KBX_CLOG(LOG_DEBUG, u"[%s] Different device fonts are on the same line.[iface:%d]",
-                     pdev_.printerNameForLog(), int(text.face));
+            OEM_LOG(LOG_DEBUG, u"[%s] Different device fonts are on the same line.[iface:%d]",
+                    pdev_.printerNameForLog(), int(text.face));
             feed(lineBottom - s.position);
             s.position = std::max(s.position, lineBottom);
         }
@@ -349,7 +348,8 @@ BOOL COutputRaw::OutputDFontPage(PageImage& image) {
         } else if (haveText && !haveImage) {
             stepA();
         } else if (!haveText) {
-            stepI(0);
+            // Image rows beside the last text line still go out apart from the rows below it.
+            stepI(overlap != 0 && img.bottom - img.top > overlap ? img.top + overlap : 0);
         } else if (text.position.top <= img.top) {
             if (text.position.bottom > img.top)
                 overlap = text.position.bottom - img.top;

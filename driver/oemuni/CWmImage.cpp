@@ -2,8 +2,8 @@
 #include "CWmImage.h"
 
 #include "COemPDEV.h"
-#include "CommLib/LogCall.h"
 #include "OemHooks.h"
+#include "OemLog.h"
 
 #include <QString>
 
@@ -45,7 +45,7 @@ BOOL CWmImage::InitWatermark(SURFOBJ*) {
         return TRUE;
     const QImage loaded(QString::fromStdU16String(path));
     if (loaded.isNull() || loaded.width() == 0 || loaded.height() == 0) {
-        KBX_CLOG(LOG_WARNING, u"Watermark File Error.");
+        OEM_LOG(LOG_WARNING, u"Watermark File Error.");
         return FALSE;
     }
     const QImage argb = loaded.convertToFormat(QImage::Format_ARGB32);
@@ -126,7 +126,7 @@ BOOL CWmImage::DriverWatermarkProc(SURFOBJ* pso) {
     SURFOBJ* source = bitmap ? EngLockSurface(bitmap) : nullptr;
     CLIPOBJ* clip = EngCreateClip();
     if (!source || !clip) {
-        KBX_CLOG(LOG_ERROR, u"[%s] Failed to create the watermark bitmap.", pdev_.printerNameForLog());
+        OEM_LOG(LOG_ERROR, u"[%s] Failed to create the watermark bitmap.", pdev_.printerNameForLog());
         if (source)
             EngUnlockSurface(source);
         if (bitmap)

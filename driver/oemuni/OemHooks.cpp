@@ -6,7 +6,7 @@
 #include "COemPDEV.h"
 #include "COutputRaw.h"
 #include "CWmImage.h"
-#include "CommLib/LogCall.h"
+#include "OemLog.h"
 
 #include <cstring>
 
@@ -100,7 +100,7 @@ bool deviceFontsAllowed(DHPDEV dhpdev) {
     COemPDEV* p = pdevOf(d);
     if (p && p->CheckQRMFontPossible(d))
         return true;
-    KBX_CLOG(LOG_TRACE, u"[OUT] [%s] QRM font can not be used.", p ? p->printerNameForLog() : u"");
+    OEM_LOG(LOG_TRACE, u"[OUT] [%s] QRM font can not be used.", p ? p->printerNameForLog() : u"");
     return false;
 }
 
@@ -162,7 +162,7 @@ BOOL OEMTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
                 BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* org, MIX mix) {
     COemPDEV* p = pdevOfSurface(pso);
     if (!p || !p->m_pFontData) {
-        KBX_CLOG(LOG_ERROR, u"[%s] Failed in internal processing.", p ? p->printerNameForLog() : u"");
+        OEM_LOG(LOG_ERROR, u"[%s] Failed in internal processing.", p ? p->printerNameForLog() : u"");
         return FALSE;
     }
     if (p->IsDeviceFont(pso, pfo)) {
@@ -170,10 +170,10 @@ BOOL OEMTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
             return TRUE;
         if (pfo->iFace == kFaceControlA && pstro && pstro->pwszOrg)
             for (ULONG i = 0; i < pstro->cGlyphs; ++i)
-                KBX_CLOG(LOG_DEBUG, u"[%s] [ControlA:0x%02x, size:%d]", p->printerNameForLog(),
-                         int(pstro->pwszOrg[i] & 0xFF), int(pstro->cGlyphs));
+                OEM_LOG(LOG_DEBUG, u"[%s] [ControlA:0x%02x, size:%d]", p->printerNameForLog(),
+                        int(pstro->pwszOrg[i] & 0xFF), int(pstro->cGlyphs));
         if (p->ChackDFontSpace(pso, pstro, pfo)) {
-            KBX_CLOG(LOG_DEBUG, u"[%s] QRM font used for space 1 character.", p->printerNameForLog());
+            OEM_LOG(LOG_DEBUG, u"[%s] QRM font used for space 1 character.", p->printerNameForLog());
             p->joinFlag = 0;
             return TRUE;
         }
@@ -183,7 +183,7 @@ BOOL OEMTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
     bool spacesOnly = false;
     if (pstro && pstro->cGlyphs > 0 && pstro->pwszOrg && !(pstro->flAccel & SO_GLYPHINDEX_TEXTOUT) &&
         !opaque) {
-        KBX_CLOG(LOG_TRACE, u"[%s] QRM font used for space only.", p->printerNameForLog());
+        OEM_LOG(LOG_TRACE, u"[%s] QRM font used for space only.", p->printerNameForLog());
         spacesOnly = true;
         for (ULONG i = 0; i < pstro->cGlyphs; ++i)
             spacesOnly = spacesOnly && pstro->pwszOrg[i] == 0x20;
@@ -208,25 +208,25 @@ BOOL OEMStartDoc(SURFOBJ* pso, WCHAR* docName, DWORD jobId) {
     if (!p)
         return FALSE;
     if (p->startDoc) {
-        KBX_CLOG(LOG_WARNING, u"[%s] StartDoc is passed.", p->printerNameForLog());
+        OEM_LOG(LOG_WARNING, u"[%s] StartDoc is passed.", p->printerNameForLog());
         return TRUE;
     }
     p->pageNumber = 0;
     p->jobId = jobId;
     if (!p->SetFriendlyName(d))
-        KBX_CLOG(LOG_WARNING, u"[%s] Failed get printer name.", p->printerNameForLog());
+        OEM_LOG(LOG_WARNING, u"[%s] Failed get printer name.", p->printerNameForLog());
     const DevmodeView dm(d);
-    KBX_CLOG(LOG_DEBUG, u"[%s] [bfac:%d, width:%d, fac:%d, minf:%d, fbp:%d]", p->printerNameForLog(),
-             int(dm.i16(OEMDevmode::kOffStartBackFeed)), int(dm.modelWidthBytes()),
-             int(dm.u8(kOffFeedAfterCut)), int(dm.i16(OEMDevmode::kOffBackFeedLimit)),
-             int(dm.i8(kOffFeedBeforePrint)));
+    OEM_LOG(LOG_DEBUG, u"[%s] [bfac:%d, width:%d, fac:%d, minf:%d, fbp:%d]", p->printerNameForLog(),
+            int(dm.i16(OEMDevmode::kOffStartBackFeed)), int(dm.modelWidthBytes()),
+            int(dm.u8(kOffFeedAfterCut)), int(dm.i16(OEMDevmode::kOffBackFeedLimit)),
+            int(dm.i8(kOffFeedBeforePrint)));
     p->m_pCommand->SendStartDocCommand();
     p->startDoc = 1;
     const auto f = drv<PFN_DrvStartDoc>(p, INDEX_DrvStartDoc);
     const BOOL ok = f ? f(pso, docName, jobId) : FALSE;
     if (!ok)
-        KBX_CLOG(LOG_ERROR, u"[%s] Failed with OEMStartDoc.[jobid:%lu]", p->printerNameForLog(),
-                 (unsigned long)jobId);
+        OEM_LOG(LOG_ERROR, u"[%s] Failed with OEMStartDoc.[jobid:%lu]", p->printerNameForLog(),
+                (unsigned long)jobId);
     return ok;
 }
 
@@ -238,9 +238,9 @@ BOOL OEMEndDoc(SURFOBJ* pso, FLONG flags) {
     const auto f = drv<PFN_DrvEndDoc>(p, INDEX_DrvEndDoc);
     const BOOL ok = f ? f(pso, flags) : FALSE;
     if (ok)
-        KBX_CLOG(LOG_DEBUG, u"[%s] EndDoc return TRUE.", p->printerNameForLog());
+        OEM_LOG(LOG_DEBUG, u"[%s] EndDoc return TRUE.", p->printerNameForLog());
     else
-        KBX_CLOG(LOG_WARNING, u"[%s] EndDoc return FALSE.", p->printerNameForLog());
+        OEM_LOG(LOG_WARNING, u"[%s] EndDoc return FALSE.", p->printerNameForLog());
     p->printerName.reset();
     p->startDoc = 0;
     return ok;
@@ -252,8 +252,8 @@ BOOL OEMStartPage(SURFOBJ* pso) {
     if (!p)
         return FALSE;
     if (!p->startDoc) {
-        KBX_CLOG(LOG_WARNING, u"[%s] The start page was called faster than the start dock.",
-                 p->printerNameForLog());
+        OEM_LOG(LOG_WARNING, u"[%s] The start page was called faster than the start dock.",
+                p->printerNameForLog());
         p->m_pCommand->SendStartDocCommand();
         p->startDoc = 1;
     }
@@ -262,11 +262,11 @@ BOOL OEMStartPage(SURFOBJ* pso) {
     const auto f = drv<PFN_DrvStartPage>(p, INDEX_DrvStartPage);
     const BOOL ok = f ? f(pso) : FALSE;
     if (!ok)
-        KBX_CLOG(LOG_ERROR, u"[%s] Failed with OEMStartPage.[jobid:%lu]", p->printerNameForLog(),
-                 (unsigned long)p->jobId);
-    KBX_CLOG(LOG_DEBUG, u"[%s] Page settings.[paper:(%d,%d), printable:(%d,%d), scaled:(%d,%d)]",
-             p->printerNameForLog(), int(p->paperWidth), int(p->paperLength), int(p->printableWidth),
-             int(p->printableLength), int(p->scaledPrintableWidth), int(p->scaledPrintableLength));
+        OEM_LOG(LOG_ERROR, u"[%s] Failed with OEMStartPage.[jobid:%lu]", p->printerNameForLog(),
+                (unsigned long)p->jobId);
+    OEM_LOG(LOG_DEBUG, u"[%s] Page settings.[paper:(%d,%d), printable:(%d,%d), scaled:(%d,%d)]",
+            p->printerNameForLog(), int(p->paperWidth), int(p->paperLength), int(p->printableWidth),
+            int(p->printableLength), int(p->scaledPrintableWidth), int(p->scaledPrintableLength));
     return ok;
 }
 
@@ -285,8 +285,8 @@ BOOL OEMSendPage(SURFOBJ* pso) {
     const BOOL ok = f ? f(pso) : FALSE;
     p->EndPageProc(pso);
     if (!ok)
-        KBX_CLOG(LOG_ERROR, u"[%s] Failed with OEMSendPage.[jobid:%lu]", p->printerNameForLog(),
-                 (unsigned long)p->jobId);
+        OEM_LOG(LOG_ERROR, u"[%s] Failed with OEMSendPage.[jobid:%lu]", p->printerNameForLog(),
+                (unsigned long)p->jobId);
     return ok;
 }
 
@@ -300,8 +300,8 @@ BOOL OEMStartBanding(SURFOBJ* pso, POINTL* ptl) {
     const auto f = drv<PFN_DrvStartBanding>(p, INDEX_DrvStartBanding);
     const BOOL ok = f ? f(pso, ptl) : FALSE;
     if (!ok)
-        KBX_CLOG(LOG_ERROR, u"[%s] Failed with OEMStartBanding.[jobid:%lu]", p->printerNameForLog(),
-                 (unsigned long)p->jobId);
+        OEM_LOG(LOG_ERROR, u"[%s] Failed with OEMStartBanding.[jobid:%lu]", p->printerNameForLog(),
+                (unsigned long)p->jobId);
     p->SetBandCocoordinates(pso, ptl);
     if (ptl)
         p->bandOrigin = *ptl;
@@ -329,8 +329,8 @@ BOOL OEMNextBand(SURFOBJ* pso, POINTL* ptl) {
         p->EndPageProc(pso);
     p->bandOrigin = *ptl;
     if (!ok)
-        KBX_CLOG(LOG_ERROR, u"[%s] Failed with OEMNextBand.[jobid:%lu]", p->printerNameForLog(),
-                 (unsigned long)p->jobId);
+        OEM_LOG(LOG_ERROR, u"[%s] Failed with OEMNextBand.[jobid:%lu]", p->printerNameForLog(),
+                (unsigned long)p->jobId);
     return ok;
 }
 
@@ -401,9 +401,8 @@ BOOL OEMBitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ
                POINTL* ptlSrc, POINTL* ptlMask, BRUSHOBJ* pbo, POINTL* ptlBrush, ROP4 rop4) {
     const BOOL white = rop4 == 0xF0F0 && pbo && BRUSHOBJ_ulGetBrushColor(pbo) == 0xFFFFFF;
     if (rclTrg)
-        KBX_CLOG(LOG_DEBUG, u"OEMBitBlt:[left:%ld, top:%ld, right:%ld, bottom:%ld, bWhite:%d]",
-                 long(rclTrg->left), long(rclTrg->top), long(rclTrg->right), long(rclTrg->bottom),
-                 int(white));
+        OEM_LOG(LOG_DEBUG, u"OEMBitBlt:[left:%ld, top:%ld, right:%ld, bottom:%ld, bWhite:%d]",
+                long(rclTrg->left), long(rclTrg->top), long(rclTrg->right), long(rclTrg->bottom), int(white));
     return areaDraw<PFN_DrvBitBlt>(trg, INDEX_DrvBitBlt, pco, rclTrg, white, trg, src, mask, pco, pxlo,
                                    rclTrg, ptlSrc, ptlMask, pbo, ptlBrush, rop4);
 }

@@ -1,0 +1,271 @@
+// Pages through the driver core with the plug-in: the blocks the core dumps come back as the printer's
+// command stream, whose picture on the emulator's paper is the page drawn (banded or not, turned by 180
+// degrees when asked); rectangles with a white gap are fed apart, tall ones go out in chunks of 256 rows;
+// the plug-in frame's answers and private escapes.
+
+#include "TempRoot.h"
+#include "emulator/EmulatorDevice.h"
+
+#include "CommLib/OEMDevmode.h"
+#include "platform/module/Module.h"
+#include "platform/printdriver/RendererHost.h"
+#include "platform/spooler/BuiltinSpooler.h"
+#include "platform/spooler/JobRecords.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// The model's feed before print above every page.
+constexpr int kFeedBeforePrint = 5;
+
+class PageRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::BuiltinSpooler spooler;
+        platform::PortInfo port;
+        port.portName = u"FILE1:";
+        port.monitorName = std::u16string(platform::kLocalPortMonitor);
+        const std::string device = (root_.path() / "port.prn").string();
+        port.device = std::u16string(device.begin(), device.end());
+        ASSERT_EQ(spooler.setPort(port), ERROR_SUCCESS);
+        platform::DriverInfo driver;
+        driver.name = u"DNL KBX576VQ";
+        ASSERT_EQ(platform::addPrinterDriver(driver), ERROR_SUCCESS);
+        platform::PrinterInfo info;
+        info.printerName = u"Label";
+        info.driverName = driver.name;
+        info.portName = port.portName;
+        ASSERT_EQ(spooler.setPrinter(info), ERROR_SUCCESS);
+        ASSERT_EQ(platform::openPrinter(u"Label", printer_), ERROR_SUCCESS);
+        ASSERT_EQ(platform::RendererHost::load("KbxVqUni", host_), ERROR_SUCCESS);
+    }
+
+    // The default job device mode of the plug-in with `change` applied to its private part.
+    std::vector<std::uint8_t> devMode(const std::function<void(OEMDevmode&)>& change) {
+        std::unique_ptr<platform::RenderJob> probe;
+        EXPECT_EQ(host_.startJob(setup({}), probe), ERROR_SUCCESS);
+        std::vector<std::uint8_t> bytes(probe->devMode().begin(), probe->devMode().end());
+        auto dm = OEMDevmode::read(std::span<const BYTE>(bytes.data() + kDevModeSize, kOEMDevmodeSize));
+        change(*dm);
+        dm->write(std::span<BYTE, kOEMDevmodeSize>(bytes.data() + kDevModeSize, kOEMDevmodeSize));
+        return bytes;
+    }
+
+    platform::RenderJobSetup setup(std::vector<std::uint8_t> dm, LONG bandRows = 0, LONG height = 600) {
+        platform::RenderJobSetup s;
+        s.printerName = u"Label";
+        s.docName = u"page";
+        s.printer = &printer_;
+        s.devMode = std::move(dm);
+        s.page = {203, 432, height, 0, 0, 432, height};
+        s.bandRows = bandRows;
+        return s;
+    }
+
+    // One page of `image` through the plug-in: its command stream.
+    std::vector<std::uint8_t> print(const QImage& image, const platform::RenderJobSetup& s) {
+        std::unique_ptr<platform::RenderJob> job;
+        EXPECT_EQ(host_.startJob(s, job), ERROR_SUCCESS);
+        if (!job)
+            return {};
+        EXPECT_EQ(job->startDoc(), ERROR_SUCCESS);
+        EXPECT_EQ(job->startPage(), ERROR_SUCCESS);
+        job->copyBits(image, QPoint(0, 0));
+        EXPECT_EQ(job->endPage(), ERROR_SUCCESS);
+        EXPECT_EQ(job->endDoc(), ERROR_SUCCESS);
+        return job->output();
+    }
+
+    static kbxfixture::Bitmap paperOf(const std::vector<std::uint8_t>& stream) {
+        kbxfixture::EmulatorDevice printer(kbxfixture::EmulatorDevice::Options{});
+        const auto labels = printer.print(stream);
+        EXPECT_EQ(labels.size(), 1u);
+        if (labels.empty())
+            return {};
+        EXPECT_EQ(labels[0].notes, "");
+        return labels[0].image;
+    }
+
+    // The first dot where the paper (below the feed before print) differs from the image, or "".
+    static std::string difference(const QImage& image, const kbxfixture::Bitmap& paper) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const bool ink = qGray(image.pixel(x, y)) < 128;
+                const int py = y + kFeedBeforePrint;
+                const bool printed = x < paper.width && py < paper.height && paper.black(x, py);
+                if (ink != printed)
+                    return "dot " + std::to_string(x) + "," + std::to_string(y) +
+                           (ink ? " not printed" : " printed");
+            }
+        return "";
+    }
+
+    static QImage page(LONG height = 600) {
+        QImage image(432, int(height), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.fillRect(QRect(40, 50, 100, 50), Qt::black);
+        p.fillRect(QRect(203, 300, 97, 21), Qt::black); // starts inside a byte
+        p.drawLine(0, 590, 431, 590);
+        return image;
+    }
+
+    // The raster commands' row counts and the feeds, in stream order ("v256", "J40").
+    static std::vector<std::string> rasterAndFeeds(const std::vector<std::uint8_t>& s) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i + 2 < s.size(); ++i) {
+            if (s[i] == 0x1D && s[i + 1] == 0x76 && s[i + 2] == 0x30 && i + 7 < s.size())
+                out.push_back("v" + std::to_string(s[i + 6] | (s[i + 7] << 8)));
+            else if (s[i] == 0x1B && s[i + 1] == 0x4A && s[i + 2] != 0)
+                out.push_back("J" + std::to_string(s[i + 2]));
+        }
+        return out;
+    }
+
+    kbxtest::TempRoot root_;
+    platform::PrinterHandle printer_;
+    platform::RendererHost host_;
+};
+
+TEST_F(PageRoad, APagePrintsAsDrawnBandedOrNot) {
+    const QImage image = page();
+    for (LONG bandRows : {0, 64, 100}) {
+        const auto stream = print(image, setup({}, bandRows));
+        EXPECT_EQ(difference(image, paperOf(stream)), "") << "band rows " << bandRows;
+    }
+}
+
+TEST_F(PageRoad, TheTurnedPagePrintsUpsideDown) {
+    const QImage image = page();
+    const auto stream = print(image, setup(devMode([](OEMDevmode& dm) { dm.paperValue2 = 2; })));
+    EXPECT_EQ(difference(image.mirrored(true, true), paperOf(stream)), "");
+}
+
+TEST_F(PageRoad, WhiteGapsAreFedAndTallRectanglesGoInChunks) {
+    QImage image(432, 900, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.fillRect(QRect(0, 0, 100, 10), Qt::black);
+        p.fillRect(QRect(0, 50, 100, 10), Qt::black);   // 40 white rows between
+        p.fillRect(QRect(0, 100, 100, 600), Qt::black); // 600 rows
+    }
+    const auto stream = print(image, setup({}, 0, 900));
+    // The feed before print, the first group, 40 dots, the second, 40 dots, three chunks, the page's rest
+    // is not fed (the bottom margin is not kept).
+    EXPECT_EQ(rasterAndFeeds(stream),
+              (std::vector<std::string>{"J5", "v10", "J40", "v10", "J40", "v256", "v256", "v88"}));
+}
+
+TEST_F(PageRoad, AnEmptyPageFeedsTheMinimumLength) {
+    QImage image(432, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const auto stream = print(image, setup(devMode([](OEMDevmode& dm) { dm.paperValue1 = 0; })));
+    // 200 less the model's 32: 168 dots.
+    EXPECT_EQ(rasterAndFeeds(stream), (std::vector<std::string>{"J5", "J168"}));
+}
+
+TEST_F(PageRoad, ThePrivateEscapesCheckTheSizeOfWhatTheyAreGiven) {
+    std::unique_ptr<platform::RenderJob> job;
+    ASSERT_EQ(host_.startJob(setup({}), job), ERROR_SUCCESS);
+    const std::vector<std::uint8_t> own(job->devMode().begin() + kDevModeSize, job->devMode().end());
+    std::vector<std::uint8_t> out(kOEMDevmodeSize + 1, 0xEE);
+    DWORD query = 0x20001;
+    std::vector<std::uint8_t> q(4);
+    std::memcpy(q.data(), &query, 4);
+    EXPECT_EQ(job->escape(QUERYESCSUPPORT, q, {}), ULONG(TRUE));
+    EXPECT_EQ(job->escape(0x20000, {}, std::span(out.data(), kOEMDevmodeSize - 1)), 0u); // the core's answer
+    EXPECT_EQ(out[0], 0xEE);
+    EXPECT_EQ(job->escape(0x20000, {}, std::span(out.data(), kOEMDevmodeSize)), ULONG(TRUE));
+    EXPECT_TRUE(std::equal(own.begin(), own.end(), out.begin()));
+    std::vector<std::uint8_t> changed = own;
+    changed[OEMDevmode::kOffScale] = 50;
+    EXPECT_EQ(job->escape(0x20001, std::span(changed.data(), kOEMDevmodeSize - 1), {}), 0u);
+    EXPECT_EQ(job->devMode()[kDevModeSize + OEMDevmode::kOffScale], 100);
+    EXPECT_EQ(job->escape(0x20001, changed, {}), ULONG(TRUE));
+    EXPECT_EQ(job->devMode()[kDevModeSize + OEMDevmode::kOffScale], 50);
+}
+
+TEST_F(PageRoad, TheFrameAnswersAsPublished) {
+    EXPECT_EQ(host_.signature(), 0x444E4C55u);
+    EXPECT_EQ(host_.version(), 4u);
+    for (const char* m : {"CommandCallback", "FilterGraphics", "GetInfo", "MemoryUsage"})
+        EXPECT_TRUE(host_.implements(m)) << m;
+    IPrintOemUni2* plugin = host_.plugin();
+    EXPECT_EQ(plugin->GetImplementedMethod("ImageProcessing"), S_FALSE);
+    EXPECT_EQ(plugin->GetImplementedMethod("commandcallback"), S_FALSE);
+    DWORD needed = 0;
+    BYTE small[3];
+    EXPECT_EQ(plugin->GetInfo(OEMGI_GETINTERFACEVERSION, small, 4, &needed), E_FAIL);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(plugin->GetInfo(OEMGI_GETSIGNATURE, small, 3, &needed), E_FAIL);
+    EXPECT_EQ(needed, 4u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+
+    // The merge keeps a valid half turn and the orientation; repeating it changes nothing. (The shared
+    // library's repair admits only 0 and 2, so a quarter turn never reaches the rotation rule.)
+    std::vector<BYTE> in(kOEMDevmodeSize), out(kOEMDevmodeSize);
+    OEMDMPARAM param{};
+    param.cbSize = sizeof param;
+    param.hPrinter = &printer_;
+    param.pOEMDMOut = in.data();
+    param.cbBufSize = kOEMDevmodeSize;
+    ASSERT_EQ(plugin->DevMode(OEMDM_DEFAULT, &param), S_OK);
+    in[OEMDevmode::kOffPaperValue2] = 2;
+    DEVMODEW pubIn{}, pubOut{};
+    pubIn.dmOrientation = pubOut.dmOrientation = DMORIENT_PORTRAIT;
+    param.pPublicDMIn = &pubIn;
+    param.pPublicDMOut = &pubOut;
+    // The output part holds the defaults before a merge, as the core hands it.
+    param.pOEMDMOut = out.data();
+    ASSERT_EQ(plugin->DevMode(OEMDM_DEFAULT, &param), S_OK);
+    param.pOEMDMIn = in.data();
+    ASSERT_EQ(plugin->DevMode(OEMDM_MERGE, &param), S_OK);
+    EXPECT_EQ(pubOut.dmOrientation, DMORIENT_PORTRAIT);
+    EXPECT_EQ(out[OEMDevmode::kOffPaperValue2], 2);
+    std::vector<BYTE> again = out;
+    param.pPublicDMIn = &pubOut;
+    param.pOEMDMIn = out.data();
+    param.pOEMDMOut = again.data();
+    ASSERT_EQ(plugin->DevMode(OEMDM_MERGE, &param), S_OK);
+    EXPECT_EQ(again, out);
+    EXPECT_EQ(plugin->DevMode(5, &param), E_FAIL);
+
+    INT result = 7;
+    EXPECT_EQ(plugin->CommandCallback(nullptr, 55, 0, nullptr, &result), S_OK);
+    EXPECT_EQ(result, 0);
+}
+
+TEST(PluginModule, ClassObjectsAndUnloading) {
+    DWORD error = 0;
+    const platform::Module module =
+        platform::Module::load(platform::RendererHost::pluginFolder() / "libKbxVqUni.so", &error);
+    ASSERT_TRUE(module) << error;
+    const auto getClassObject = module.function<DllGetClassObjectProc>("DllGetClassObject");
+    const auto canUnload = module.function<DllCanUnloadNowProc>("DllCanUnloadNow");
+    ASSERT_TRUE(getClassObject && canUnload);
+    const GUID uiPlugin = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
+    void* object = nullptr;
+    EXPECT_EQ(getClassObject(uiPlugin, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(getClassObject(CLSID_OEMRENDER, IID_IClassFactory, nullptr), E_POINTER);
+    ASSERT_EQ(getClassObject(CLSID_OEMRENDER, IID_IClassFactory, &object), S_OK);
+    auto* factory = static_cast<IClassFactory*>(object);
+    EXPECT_EQ(canUnload(), S_OK);
+    factory->LockServer(TRUE);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    factory->LockServer(FALSE);
+    void* plugin = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUni2, &plugin), S_OK);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    static_cast<IPrintOemUni2*>(plugin)->Release();
+    factory->Release();
+    EXPECT_EQ(canUnload(), S_OK);
+}
+
+} // namespace
