@@ -3,12 +3,14 @@
 // degrees when asked); rectangles with a white gap are fed apart, tall ones go out in chunks of 256 rows;
 // the plug-in frame's answers and private escapes.
 
+#include "PageBarcodes.h"
 #include "TempRoot.h"
 #include "emulator/EmulatorDevice.h"
 
 #include "CommLib/OEMDevmode.h"
 #include "platform/module/Module.h"
 #include "platform/printdriver/RendererHost.h"
+#include "platform/registry/Registry.h"
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
 
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -169,6 +172,57 @@ TEST_F(PageRoad, AnEmptyPageFeedsTheMinimumLength) {
     const auto stream = print(image, setup(devMode([](OEMDevmode& dm) { dm.paperValue1 = 0; })));
     // 200 less the model's 32: 168 dots.
     EXPECT_EQ(rasterAndFeeds(stream), (std::vector<std::string>{"J5", "J168"}));
+}
+
+// Text in the device faces: barcode fonts print the printer's barcodes of their data, the control fonts their
+// commands (the ControlA codes as the user's bytes), and nothing of them reaches the page image.
+TEST_F(PageRoad, DeviceFontTextPrintsBarcodesAndCommands) {
+    const std::u16string guid = u"{5E0C9B8A-1111-2222-3333-444455556666}";
+    std::vector<std::uint8_t> guidBytes;
+    for (char16_t c : guid + u'\0') {
+        guidBytes.push_back(std::uint8_t(c));
+        guidBytes.push_back(std::uint8_t(c >> 8));
+    }
+    ASSERT_EQ(platform::setPrinterData(printer_, u"UtilityGUID", platform::REG_SZ, guidBytes), ERROR_SUCCESS);
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::RegistryKey::create(platform::RegistryHive::CurrentUser,
+                                            u"Software\\DNL\\DNL KBX576VQ\\" + guid + u"\\ControlA", key),
+              ERROR_SUCCESS);
+    const std::uint8_t kick[] = {0x1B, 0x70, 0x00, 0x19, 0x64};
+    ASSERT_EQ(key.setValue(u"F41", platform::REG_BINARY, kick, sizeof kick), ERROR_SUCCESS);
+
+    std::unique_ptr<platform::RenderJob> job;
+    ASSERT_EQ(host_.startJob(setup({}), job), ERROR_SUCCESS);
+    ASSERT_EQ(job->startDoc(), ERROR_SUCCESS);
+    ASSERT_EQ(job->startPage(), ERROR_SUCCESS);
+    const auto run = [&](std::u16string text, ULONG face, int y) {
+        platform::TextRun r;
+        r.text = std::move(text);
+        r.family = QStringLiteral("DejaVu Sans Mono");
+        r.pixelSize = 24;
+        r.face = face;
+        r.cellWidth = 12;
+        r.origin = QPoint(20, y + 20);
+        r.box = QRect(20, y, 12 * int(r.text.size()), 24);
+        job->textOut(r);
+    };
+    run(u"KBX-2024", 15, 10);  // CODE39, the model's 1D record 4
+    run(u"A", 10, 250);        // ControlA: the user's drawer kick
+    run(u"HELLO QR", 21, 300); // QR Code, the 2D record 0
+    run(u"b", 9, 560);         // the built-in drawer 1 pulse of 100 ms
+    ASSERT_EQ(job->endPage(), ERROR_SUCCESS);
+    ASSERT_EQ(job->endDoc(), ERROR_SUCCESS);
+    const std::vector<std::uint8_t> stream = job->output();
+    const auto has = [&](std::vector<std::uint8_t> bytes) {
+        return std::search(stream.begin(), stream.end(), bytes.begin(), bytes.end()) != stream.end();
+    };
+    EXPECT_TRUE(has({0x1B, 0x70, 0x00, 0x19, 0x64}));
+    EXPECT_TRUE(has({0x1B, 0x70, 0x01, 0x32, 0x32}));
+    std::vector<std::string> texts;
+    for (const auto& [format, text] : kbxtest::barcodesOn(paperOf(stream)))
+        texts.push_back(text);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"HELLO QR", "KBX-2024"}));
 }
 
 TEST_F(PageRoad, ThePrivateEscapesCheckTheSizeOfWhatTheyAreGiven) {
