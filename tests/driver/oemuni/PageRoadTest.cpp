@@ -225,6 +225,65 @@ TEST_F(PageRoad, DeviceFontTextPrintsBarcodesAndCommands) {
     EXPECT_EQ(texts, (std::vector<std::string>{"HELLO QR", "KBX-2024"}));
 }
 
+TEST_F(PageRoad, ColourBlocksAreDitheredByErrorDiffusion) {
+    struct Case {
+        QRgb colour;
+        double least, most; // share of black dots in the block
+    } const cases[] = {
+        {qRgb(128, 128, 128), 0.4, 0.6}, {qRgb(0, 0, 0), 1.0, 1.0}, {qRgb(250, 250, 250), 0.0, 0.05}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        QImage image(432, 600, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter(&image).fillRect(QRect(100, 100, 200, 200), QColor(cases[i].colour));
+        // A black mark keeps the page from being blank whatever the block turns into.
+        QPainter(&image).fillRect(QRect(0, 400, 8, 8), Qt::black);
+        platform::RenderJobSetup s = setup({});
+        s.colorCallback = platform::kColorCallbackColor;
+        const kbxfixture::Bitmap paper = paperOf(print(image, s));
+        int black = 0;
+        for (int y = 100; y < 300; ++y)
+            for (int x = 100; x < 300; ++x)
+                black += y + kFeedBeforePrint < paper.height && x < paper.width &&
+                         paper.black(x, y + kFeedBeforePrint);
+        const double share = black / 40000.0;
+        EXPECT_GE(share, cases[i].least) << "row " << i;
+        EXPECT_LE(share, cases[i].most) << "row " << i;
+    }
+}
+
+TEST_F(PageRoad, AnImageWatermarkDarkensTheBandsWhereItIsPlaced) {
+    QImage mark(60, 60, QImage::Format_RGB32);
+    mark.fill(Qt::black);
+    const std::filesystem::path file = root_.path() / "mark.png";
+    ASSERT_TRUE(mark.save(QString::fromStdString(file.string())));
+    const std::u16string path = file.u16string();
+    const auto stream = [&](int position, LONG bandRows) {
+        QImage image(432, 600, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter(&image).fillRect(QRect(0, 0, 8, 8), Qt::black);
+        return print(image, setup(devMode([&](OEMDevmode& dm) {
+                                      dm.watermarkMode = 2;
+                                      dm.watermarkPosition = BYTE(position);
+                                      dm.watermarkValue = 100;
+                                      dm.watermarkScale = 100;
+                                      dm.paperValue1 = 3; // both margins kept: the region is the whole page
+                                      std::fill(dm.watermarkPath.begin(), dm.watermarkPath.end(), 0);
+                                      std::copy(path.begin(), path.end(), dm.watermarkPath.begin());
+                                  }),
+                                  bandRows));
+    };
+    for (LONG bandRows : {0, 64}) {
+        // Centred: (432 - 60) / 2 across, (600 - 60) / 2 down.
+        const kbxfixture::Bitmap centred = paperOf(stream(4, bandRows));
+        EXPECT_TRUE(centred.black(186 + 30, 270 + 30 + kFeedBeforePrint)) << bandRows;
+        EXPECT_FALSE(centred.black(186 - 5, 270 + 30 + kFeedBeforePrint)) << bandRows;
+        // Bottom right.
+        const kbxfixture::Bitmap corner = paperOf(stream(8, bandRows));
+        EXPECT_TRUE(corner.black(431 - 5, 599 - 5 + kFeedBeforePrint)) << bandRows;
+        EXPECT_FALSE(corner.black(216, 300 + kFeedBeforePrint)) << bandRows;
+    }
+}
+
 TEST_F(PageRoad, ThePrivateEscapesCheckTheSizeOfWhatTheyAreGiven) {
     std::unique_ptr<platform::RenderJob> job;
     ASSERT_EQ(host_.startJob(setup({}), job), ERROR_SUCCESS);
