@@ -4,6 +4,9 @@
 #include "OemTestDevice.h"
 
 #include "CommLib/OEMDevmode.h"
+#include "driver/oemuni/CImageData.h"
+#include "driver/oemuni/COutputRaw.h"
+#include "driver/oemuni/CRotate.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,31 @@ TEST(PdevState, DeviceFontsOnlyAtFullScaleUnturnedAndWithoutWatermark) {
     TestDevice landscape(false);
     landscape.pub.dmOrientation = DMORIENT_LANDSCAPE;
     EXPECT_FALSE(landscape.pdev.CheckQRMFontPossible(&landscape.devobj));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PdevState, AHalfTurnMirrorsThePageImageAndItsRectangles) {
+    oemtest::TestDevice d(false);
+    d.set8(OEMDevmode::kOffPaperValue2, 2);
+    d.pdev.printableWidth = d.pdev.scaledPrintableWidth = 432;
+    d.pdev.scaledPrintableLength = 800;
+    oemuni::PageImage* image = d.pdev.m_pOutputRaw->GetPageImage(0);
+    ASSERT_NE(image, nullptr);
+    image->bits[std::size_t(20) * std::size_t(image->rowSize()) + 1] = 0x80; // dot (8, 20)
+    d.pdev.m_pImageData->SaveImageRect(RECTL{10, 20, 110, 60});
+    d.pdev.dataArea = RECTL{10, 20, 110, 60};
+    ASSERT_TRUE(d.pdev.m_pRotate->RotateImage());
+    ASSERT_TRUE(d.pdev.m_pRotate->RotateImageRect());
+    const RECTL& r = d.pdev.m_pImageData->rects()[0];
+    EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{322, 740, 422, 780}));
+    EXPECT_EQ(d.pdev.dataArea.left, 322);
+    // Dot (8, 20) is now at (432 - 1 - 8, 800 - 1 - 20).
+    const LONG x = 423, y = 779;
+    EXPECT_TRUE(image->bits[std::size_t(y) * std::size_t(image->rowSize()) + std::size_t(x / 8)] &
+                (0x80 >> (x % 8)));
 }
 
 } // namespace
