@@ -58,7 +58,6 @@ std::size_t DeviceFontRecord::storedSize() const {
 }
 
 void DeviceFontRecord::appendTo(std::vector<BYTE>& b) const {
-    const std::size_t start = b.size();
     put32(b, std::uint32_t(storedSize()));
     put32(b, written);
     putRect(b, position);
@@ -81,7 +80,6 @@ void DeviceFontRecord::appendTo(std::vector<BYTE>& b) const {
         b.push_back(BYTE(c));
         b.push_back(BYTE(c >> 8));
     }
-    (void)start;
 }
 
 bool DeviceFontRecord::read(const std::vector<BYTE>& buffer, std::size_t at, DeviceFontRecord& out) {
