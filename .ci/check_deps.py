@@ -22,7 +22,7 @@ RULES = {
     "sdk/service": (set(), ["platform", "CommLib", "sdk/common", "sdk/client"]),
     "sdk/api": (set(), ["platform", "CommLib", "sdk/common", "sdk/client"]),
     "driver/langmon": (set(), ["platform", "CommLib", "sdk/common", "sdk/client"]),
-    "driver/oemuni": (set(), ["platform", "CommLib"]),
+    "driver/oemuni": ({"Core", "Gui"}, ["platform", "CommLib"]),
     "driver/backend": (set(), ["platform"]),
     "driver/filter": ({"Core", "Gui"}, ["platform"]),
     "driver/ppd": (set(), ["platform", "CommLib"]),

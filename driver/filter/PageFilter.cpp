@@ -217,6 +217,10 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
     const bool known =
         !queue.empty() && platform::BuiltinSpooler().findPrinter(queue, printer) == ERROR_SUCCESS;
     int dpi = known && printer.resolution > 0 ? int(printer.resolution) : kDefaultDpi;
+    // The driver reads the printer's model, names and job through the device context's printer handle.
+    platform::PrinterHandle printerHandle;
+    if (known)
+        platform::openPrinter(queue, printerHandle);
 
     std::unique_ptr<PageSource> pages;
     int rasterFd = -1;
@@ -280,6 +284,8 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
         if (!job) {
             platform::RenderJobSetup setup;
             setup.printerName = queue;
+            if (printerHandle.isOpen())
+                setup.printer = &printerHandle;
             setup.docName = platform::utf8ToUtf16(request.title);
             if (known)
                 setup.devMode = printer.devMode;

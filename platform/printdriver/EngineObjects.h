@@ -22,6 +22,7 @@ using ROP4 = ULONG;
 using HGLYPH = ULONG;
 using ULONG_PTR = std::uintptr_t;
 using PFN = void (*)();
+using HDC = void*;
 
 // The engine's rectangle, point and size have the layouts of the window system's.
 using RECTL = RECT;
@@ -363,4 +364,10 @@ __attribute__((visibility("default"))) BOOL EngDeleteSurface(HSURF surface);
 __attribute__((visibility("default"))) CLIPOBJ* EngCreateClip();
 __attribute__((visibility("default"))) void EngDeleteClip(CLIPOBJ* pco);
 __attribute__((visibility("default"))) ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
+// Information contexts of the driver's printers: GetDeviceCaps answers the page of the printer's current job
+// for that device mode (HORZRES, PHYSICALWIDTH, ... of RendererHost.h); null when the printer has no job.
+__attribute__((visibility("default"))) HDC CreateDCW(const WCHAR* driver, const WCHAR* device,
+                                                     const WCHAR* port, const DEVMODEW* devMode);
+__attribute__((visibility("default"))) int GetDeviceCaps(HDC dc, int index);
+__attribute__((visibility("default"))) BOOL DeleteDC(HDC dc);
 }

@@ -38,6 +38,8 @@ QRect runBox(const TextRun& run) {
 RenderJob::RenderJob(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 RenderJob::~RenderJob() {
+    if (state_)
+        unregisterInfoJob(state_.get());
     if (state_ && state_->pdevEnabled && state_->plugin)
         state_->plugin->DisablePDEV(&state_->devobj);
 }
@@ -189,31 +191,7 @@ ULONG RenderJob::escape(ULONG code, std::span<const std::uint8_t> input, std::sp
 }
 
 int RenderJob::getDeviceCaps(int index) const {
-    const PageGeometry& g = state_->setup.page;
-    const auto mm = [&](LONG pixels) { return int(std::int64_t(pixels) * 254 / (std::int64_t(g.dpi) * 10)); };
-    switch (index) {
-    case HORZSIZE:
-        return mm(g.printableWidth);
-    case VERTSIZE:
-        return mm(g.printableHeight);
-    case HORZRES:
-        return g.printableWidth;
-    case VERTRES:
-        return g.printableHeight;
-    case LOGPIXELSX:
-    case LOGPIXELSY:
-        return g.dpi;
-    case PHYSICALWIDTH:
-        return g.paperWidth;
-    case PHYSICALHEIGHT:
-        return g.paperHeight;
-    case PHYSICALOFFSETX:
-        return g.offsetX;
-    case PHYSICALOFFSETY:
-        return g.offsetY;
-    default:
-        return 0;
-    }
+    return deviceCaps(state_->setup.page, false, index);
 }
 
 LONG RenderJob::bandRows() const {

@@ -75,6 +75,12 @@ struct RenderJob::State {
     void dumpBand(LONG originY, LONG rows);
 };
 
+// GetDeviceCaps of a page, in device orientation or turned for landscape.
+int deviceCaps(const PageGeometry& page, bool landscape, int index);
+// Live jobs whose printers' information contexts answer from their pages.
+void registerInfoJob(const RenderJob::State* job);
+void unregisterInfoJob(const RenderJob::State* job);
+
 // The job of a surface's device object (null for a surface of no device context).
 RenderJob::State* jobOfSurface(const SURFOBJ* pso);
 

@@ -414,6 +414,7 @@ DWORD RendererHost::startJob(const RenderJobSetup& setup, std::unique_ptr<Render
         return ERROR_BAD_DRIVER;
     job.devobj.pdevOEM = devOem;
     job.pdevEnabled = true;
+    registerInfoJob(&job);
     out.reset(new RenderJob(std::move(state)));
     return ERROR_SUCCESS;
 }

@@ -1,12 +1,15 @@
-// The CUPS filter program: a PDF made with Qt and CUPS raster streams of each depth come out as the plug-in's
-// command stream with the ink where the page put it; bad input fails in CUPS's "ERROR:" form with nothing on
-// the output; and, end to end without CUPS, the filter's output through the back-end reaches the emulator.
+// The CUPS filter program with the driver's rendering plug-in: a PDF made with Qt and CUPS raster streams of
+// each depth come out as the printer's command stream with the ink where the page put it on the paper; bad
+// input fails in CUPS's "ERROR:" form with nothing on the output; and, end to end without CUPS, the filter's
+// output through the back-end reaches the emulator.
 
 #include "EmulatorRun.h"
 #include "InkBounds.h"
 #include "PrintStreamDecoder.h"
 #include "TempRoot.h"
+#include "emulator/EmulatorDevice.h"
 #include "platform/spooler/BuiltinSpooler.h"
+#include "platform/spooler/JobRecords.h"
 
 #include <QGuiApplication>
 #include <QPageSize>
@@ -30,7 +33,7 @@ struct ProgramRun {
     std::vector<unsigned char> out;
 };
 
-// A program as cupsd runs it, with PRINTER and the test plug-in; the job as its file argument.
+// A program as cupsd runs it, with PRINTER; the job as its file argument.
 ProgramRun runProgram(const kbxtest::TempRoot& root, const std::string& name,
                       const std::filesystem::path& input, const std::string& options = "",
                       const std::string& uri = "") {
@@ -40,7 +43,6 @@ ProgramRun runProgram(const kbxtest::TempRoot& root, const std::string& name,
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("PRINTER", "Label", 1);
-        ::setenv("KBX_RENDER_PLUGIN", "KbxTestRenderPlugin", 1);
         ::setenv("CONTENT_TYPE", "application/vnd.kabrix-vq", 1);
         if (!uri.empty())
             ::setenv("DEVICE_URI", uri.c_str(), 1);
@@ -62,25 +64,57 @@ ProgramRun runProgram(const kbxtest::TempRoot& root, const std::string& name,
 
 using InkBox = kbxfixture::InkBounds;
 
-// The ink of the one label a stream prints, and the label's size.
-InkBox inkOf(const std::vector<unsigned char>& stream, int& width, int& height) {
-    const kbxfixture::DecodedJob job = kbxfixture::decodeCurrentSeriesJob(stream);
-    EXPECT_TRUE(job.ok()) << job.error;
-    width = job.image.width;
-    height = job.image.height;
-    return kbxfixture::inkBounds(job.image);
+// Every page starts with the model's feed before print (5 dots) above the page's own top.
+constexpr int kFeedBeforePrint = 5;
+
+// The queue "Label" as a printer of the driver's model in the spooler layer, on the given port.
+void addDriverPrinter(const platform::PortInfo& port) {
+    platform::BuiltinSpooler spooler;
+    ASSERT_EQ(spooler.setPort(port), ERROR_SUCCESS);
+    platform::DriverInfo driver;
+    driver.name = u"DNL KBX576VQ";
+    ASSERT_EQ(platform::addPrinterDriver(driver), ERROR_SUCCESS);
+    platform::PrinterInfo printer;
+    printer.printerName = u"Label";
+    printer.driverName = driver.name;
+    printer.portName = port.portName;
+    ASSERT_EQ(spooler.setPrinter(printer), ERROR_SUCCESS);
 }
 
-// A 72 x 50 mm page with a black 20 x 10 mm box 10 mm from the left and 5 mm from the top, and a line.
+void addDriverPrinter(const kbxtest::TempRoot& root) {
+    platform::PortInfo port;
+    port.portName = u"FILE1:";
+    port.monitorName = std::u16string(platform::kLocalPortMonitor);
+    const std::string device = (root.path() / "port.prn").string();
+    port.device = std::u16string(device.begin(), device.end());
+    addDriverPrinter(port);
+}
+
+// The ink of the one label a stream prints on the emulator's paper, and the label's size.
+InkBox inkOf(const std::vector<unsigned char>& stream, int& width, int& height) {
+    kbxfixture::EmulatorDevice printer(kbxfixture::EmulatorDevice::Options{});
+    const auto labels = printer.print(stream);
+    EXPECT_EQ(labels.size(), 1u);
+    if (labels.empty())
+        return {};
+    EXPECT_EQ(labels[0].family, "current") << labels[0].error;
+    EXPECT_EQ(labels[0].notes, "");
+    width = labels[0].image.width;
+    height = labels[0].image.height;
+    return kbxfixture::inkBounds(labels[0].image);
+}
+
+// A 54 x 50 mm page (the head's print width) with a black 20 x 10 mm box 10 mm from the left and 5 mm from
+// the top, and a 40 mm line 30 mm from the top.
 std::filesystem::path writePdf(const std::filesystem::path& file) {
     QPdfWriter pdf(QString::fromStdString(file.string()));
-    pdf.setPageSize(QPageSize(QSizeF(72, 50), QPageSize::Millimeter));
+    pdf.setPageSize(QPageSize(QSizeF(54, 50), QPageSize::Millimeter));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setResolution(720);
     QPainter painter(&pdf);
     const double perMm = 720 / 25.4;
     painter.fillRect(QRectF(10 * perMm, 5 * perMm, 20 * perMm, 10 * perMm), Qt::black);
-    painter.fillRect(QRectF(10 * perMm, 30 * perMm, 50 * perMm, 1 * perMm), Qt::black);
+    painter.fillRect(QRectF(10 * perMm, 30 * perMm, 40 * perMm, 1 * perMm), Qt::black);
     painter.end();
     return file;
 }
@@ -130,34 +164,35 @@ protected:
 
 TEST_F(Filter, APdfPagePrintsItsInkWhereThePagePutIt) {
     kbxtest::TempRoot root;
+    addDriverPrinter(root);
     const auto pdf = writePdf(root.path() / "label.pdf");
     const ProgramRun run = runProgram(root, "kbxvq-filter", pdf);
     ASSERT_EQ(run.exit, 0) << run.err;
     int width = 0, height = 0;
     const InkBox box = inkOf(run.out, width, height);
-    // 72 x 50 mm at 203 dpi; the box from 10 mm, 5 mm; the line ends at 60 mm and 31 mm.
-    EXPECT_NEAR(width, 576, 8);
-    EXPECT_NEAR(height, 400, 1);
+    // 54 x 50 mm at 203 dpi, the top margin kept; the box from 10 mm, 5 mm; the line ends at 50 mm and 31 mm.
     EXPECT_NEAR(box.left, 80, 1);
-    EXPECT_NEAR(box.top, 40, 1);
-    EXPECT_NEAR(box.right, 479, 2);
-    EXPECT_NEAR(box.bottom, 247, 2);
+    EXPECT_NEAR(box.top, kFeedBeforePrint + 40, 1);
+    EXPECT_NEAR(box.right, 399, 2);
+    EXPECT_NEAR(box.bottom, kFeedBeforePrint + 247, 2);
+    EXPECT_GE(height, kFeedBeforePrint + 248);
 }
 
 TEST_F(Filter, CupsRasterOfEveryDepthPrintsTheSameDots) {
     kbxtest::TempRoot root;
+    addDriverPrinter(root);
+    // The 64-dot page is centred under the 432-dot head.
+    constexpr int kOffset = (432 - 64) / 2;
     for (int bits : {1, 8, 24}) {
         const auto raster = writeRaster(root.path() / ("page" + std::to_string(bits) + ".ras"), bits);
         const ProgramRun run = runProgram(root, "kbxvq-filter", raster);
         ASSERT_EQ(run.exit, 0) << bits << ": " << run.err;
         int width = 0, height = 0;
         const InkBox box = inkOf(run.out, width, height);
-        EXPECT_EQ(width, 64) << bits;
-        EXPECT_EQ(height, 32) << bits;
-        EXPECT_EQ(box.left, 24) << bits;
-        EXPECT_EQ(box.top, 10) << bits;
-        EXPECT_EQ(box.right, 39) << bits;
-        EXPECT_EQ(box.bottom, 17) << bits;
+        EXPECT_EQ(box.left, kOffset + 24) << bits;
+        EXPECT_EQ(box.top, kFeedBeforePrint + 10) << bits;
+        EXPECT_EQ(box.right, kOffset + 39) << bits;
+        EXPECT_EQ(box.bottom, kFeedBeforePrint + 17) << bits;
     }
 }
 
@@ -205,7 +240,7 @@ TEST_F(Filter, APdfThroughTheFilterAndTheBackEndReachesTheEmulator) {
     port.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
     port.hostAddress = u"127.0.0.1";
     port.portNumber = DWORD(emulator.printPort());
-    ASSERT_EQ(platform::BuiltinSpooler().setPort(port), ERROR_SUCCESS);
+    addDriverPrinter(port);
 
     const auto pdf = writePdf(root.path() / "label.pdf");
     const ProgramRun filtered = runProgram(root, "kbxvq-filter", pdf);
@@ -215,14 +250,23 @@ TEST_F(Filter, APdfThroughTheFilterAndTheBackEndReachesTheEmulator) {
     const ProgramRun sent =
         runProgram(root, "kbxvq", stream, "", "kbxvq://127.0.0.1:" + std::to_string(emulator.printPort()));
     ASSERT_EQ(sent.exit, 0) << sent.err;
-    const auto label = emulator.waitForLabel(1);
-    ASSERT_FALSE(label.empty()) << "the emulator printed no label";
-    int width = 0, height = 0;
-    const InkBox box = inkOf(kbxtest::readFileBytes(label), width, height);
+    const auto picture = emulator.waitForLabel(1, ".png");
+    ASSERT_FALSE(picture.empty()) << "the emulator printed no label";
+    QImage printed(QString::fromStdString(picture.string()));
+    ASSERT_FALSE(printed.isNull());
+    InkBox box{printed.width(), printed.height(), -1, -1};
+    for (int y = 0; y < printed.height(); ++y)
+        for (int x = 0; x < printed.width(); ++x)
+            if (qGray(printed.pixel(x, y)) < 128) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
+            }
     EXPECT_NEAR(box.left, 80, 1);
-    EXPECT_NEAR(box.top, 40, 1);
-    EXPECT_NEAR(box.right, 479, 2);
-    EXPECT_NEAR(box.bottom, 247, 2);
+    EXPECT_NEAR(box.top, kFeedBeforePrint + 40, 1);
+    EXPECT_NEAR(box.right, 399, 2);
+    EXPECT_NEAR(box.bottom, kFeedBeforePrint + 247, 2);
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#define KBX_LOG_SOURCE ".\\KbxVqUni"
+// The module's two exports and its load and unload lines.
+#include "COemUni2.h"
+#include "CommLib/Log.h"
+#include "CommLib/LogCall.h"
+
+#include <new>
+
+namespace {
+
+struct ModuleLife {
+    ModuleLife() {
+        SetLogModule("DRV_UNI", "PrinterDriver");
+        KBX_CLOG(LOG_INFO, u"Module loaded.");
+    }
+    ~ModuleLife() { KBX_CLOG(LOG_INFO, u"Module unloaded."); }
+};
+const ModuleLife moduleLife;
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
+                                                                            void** ppv) {
+    if (!ppv) {
+        KBX_CLOG(LOG_ERROR, u"Failed in internal processing.");
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    if (!(clsid == CLSID_OEMRENDER))
+        return CLASS_E_CLASSNOTAVAILABLE;
+    auto* factory = new (std::nothrow) oemuni::COemCF();
+    if (!factory) {
+        KBX_CLOG(LOG_ERROR, u"Failed in internal processing.");
+        return E_OUTOFMEMORY;
+    }
+    const HRESULT hr = factory->QueryInterface(riid, ppv);
+    factory->Release();
+    return hr;
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
+    return oemuni::objectCount() != 0 || oemuni::lockCount() != 0 ? S_FALSE : S_OK;
+}
