@@ -10,7 +10,6 @@
 
 #include "TempRoot.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -368,10 +367,3 @@ TEST(PropertySheetPages, HandlesAreCheckedAndOwnedOnce) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
