@@ -3,6 +3,7 @@
 
 #include "platform/spooler/CupsSpooler.h"
 #include "LoopbackListener.h"
+#include "PrivateCupsd.h"
 #include "TempRoot.h"
 #include "platform/spooler/Spooler.h"
 
@@ -23,100 +24,7 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kCupsd = "/usr/sbin/cupsd";
-constexpr const char* kLpadmin = "/usr/sbin/lpadmin";
-
-class PrivateCupsd {
-public:
-    // cupsd runs the queue's back-end as another user, who must reach the spooled file: the folder is one
-    // of its own (readable by others), not the test's private root.
-    PrivateCupsd() : folder_(makeFolder()), port_(kbxtest::unusedLoopbackPort()) {
-        const auto& folder = folder_;
-        for (const char* sub : {"root", "spool", "cache", "state", "tmp", "log"})
-            std::filesystem::create_directories(folder / sub);
-        std::ofstream(folder / "cupsd.conf")
-            << "Listen 127.0.0.1:" << port_ << "\n"
-            << "LogLevel warn\nDefaultAuthType None\nBrowsing No\nWebInterface No\n"
-               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-               "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
-               "  </Limit>\n</Policy>\n";
-        std::ofstream files(folder / "cups-files.conf");
-        files << "ServerRoot " << (folder / "root").string() << "\nRequestRoot "
-              << (folder / "spool").string() << "\nCacheDir " << (folder / "cache").string() << "\nStateDir "
-              << (folder / "state").string() << "\nTempDir " << (folder / "tmp").string() << "\nErrorLog "
-              << (folder / "log" / "error_log").string() << "\nAccessLog "
-              << (folder / "log" / "access_log").string() << "\nPageLog "
-              << (folder / "log" / "page_log").string() << "\n";
-    }
-
-    ~PrivateCupsd() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        cupsSetServer(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-
-    // Starts cupsd and waits until it answers; the reason when it does not.
-    std::string start() {
-        if (::access(kCupsd, X_OK) != 0 || ::access(kLpadmin, X_OK) != 0)
-            return "cupsd or lpadmin is not installed (Debian package cups)";
-        const std::string conf = (folder_ / "cupsd.conf").string();
-        const std::string files = (folder_ / "cups-files.conf").string();
-        const std::string log = (folder_ / "log" / "cupsd.out").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            std::freopen(log.c_str(), "w", stdout);
-            std::freopen(log.c_str(), "a", stderr);
-            ::execl(kCupsd, kCupsd, "-f", "-c", conf.c_str(), "-s", files.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        cupsSetServer(server().c_str());
-        for (int i = 0; i < 100; ++i) {
-            if (CupsSpooler::serverAnswers())
-                return {};
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return "cupsd ended at start; see " + log;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return "cupsd did not answer within 5 s";
-    }
-
-    std::string log() const {
-        const auto bytes = kbxtest::readFileBytes(folder_ / "log" / "error_log");
-        return std::string(bytes.begin(), bytes.end());
-    }
-
-    std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
-
-    // A raw queue to the listener; enabled and accepting jobs, or neither.
-    bool addRawQueue(const std::string& name, int listenerPort, bool enabled) {
-        const std::string command =
-            std::string(kLpadmin) + " -h " + server() + " -p " + name + (enabled ? " -E" : "") +
-            " -v socket://127.0.0.1:" + std::to_string(listenerPort) + " -m raw 2>/dev/null";
-        return std::system(command.c_str()) == 0;
-    }
-
-private:
-    static std::filesystem::path makeFolder() {
-        char name[] = "/tmp/kbx-cupsd-XXXXXX";
-        if (!::mkdtemp(name))
-            return {};
-        ::chmod(name, 0755);
-        return name;
-    }
-
-    std::filesystem::path folder_;
-    int port_;
-    pid_t pid_ = -1;
-};
+using kbxtest::PrivateCupsd;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
 
+#include "ShellRun.h"
 #include "TempRoot.h"
 #include "WhenModal.h"
 
@@ -15,34 +16,19 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string output;
-};
+using ProgramRun = kbxtest::ShellRun;
 
-// The built program with its output and errors together, in the test's root.
+// The built program in the test's root.
 ProgramRun runProgram(const std::string& args) {
-    const std::string program = (kbxtest::builtBinFolder() / "kbxprinter").string();
-    ProgramRun r;
-    FILE* pipe = ::popen(("'" + program + "' " + args + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), int(buffer.size()), pipe))
-        r.output += buffer.data();
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return kbxtest::runShell("'" + (kbxtest::builtBinFolder() / "kbxprinter").string() + "' " + args);
 }
 
 constexpr const char* kDriver = "\"Test Driver\" --ui KbxTestUiPlugin.dll --monitor KbxTestLanguageMonitor";
