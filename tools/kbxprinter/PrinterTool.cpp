@@ -346,7 +346,8 @@ int openSheet(const Command& c, std::ostream& out, std::ostream& err) {
             ppd = findPpd(printer.driverName);
         if (!ppd.empty())
             setup.forms = formsOfPpd(ppd);
-        setup.flags = document ? DM_USER_DEFAULT : 0;
+        // A CUPS queue keeps no device mode of ours: its sheet shows the settings and changes nothing.
+        setup.flags = (document ? DM_USER_DEFAULT : 0) | (c.cups ? DM_NOPERMISSION : 0);
         std::unique_ptr<platform::PropertySheet> sheet;
         const DWORD opened =
             document ? host.openDocumentSheet(setup, sheet) : host.openDeviceSheet(setup, sheet);

@@ -369,6 +369,8 @@ struct PropertySheet::State final : IPropSheetSite {
         dialog->setWindowTitle(QString::fromStdU16String(caption));
         auto* outer = new QVBoxLayout(dialog.get());
         tabs = new QTabWidget;
+        // The first page is told it shows once the plug-in's pages are in (startSheet).
+        tabs->blockSignals(true);
         outer->addWidget(tabs);
         auto* buttons = new QDialogButtonBox;
         QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
@@ -694,9 +696,9 @@ DWORD startSheet(SheetStart start, std::unique_ptr<PropertySheet::State>& out) {
         return ERROR_BAD_DRIVER;
     }
     s->initialised = true;
-    if (!s->pages.empty())
-        s->tabs->setCurrentIndex(0);
-    s->pageShown(0);
+    s->tabs->setCurrentIndex(0);
+    s->tabs->blockSignals(false);
+    s->pageShown(s->tabs->currentIndex());
     out = std::move(s);
     return ERROR_SUCCESS;
 }

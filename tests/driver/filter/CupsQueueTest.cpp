@@ -190,6 +190,11 @@ TEST_F(CupsQueue, BadJobsFailWithoutSendingAnything) {
     EXPECT_TRUE(noPortState == IPP_JSTATE_STOPPED || noPortState == IPP_JSTATE_ABORTED) << noPortState;
     EXPECT_EQ(labelCount(), 0) << "a job to no port printed";
     EXPECT_NE(cupsd->log().find("names no port of the printing system"), std::string::npos) << cupsd->log();
+
+    // kbxprinter removes the queue again.
+    const CommandRun removed = runShell(quoted(bin / "kbxprinter") + " --cups remove-printer Label");
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_NE(runShell("lpstat -h " + cupsd->server() + " -p Label").status, 0);
 }
 
 } // namespace

@@ -193,8 +193,10 @@ TEST_F(UiHostTest, BuildsAndMergesDeviceModes) {
 TEST_F(UiHostTest, DocumentSheetCarriesTheCommonItemsAndThePluginsPage) {
     auto sheet = openDocument();
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(log.inOrder({"CommonUIProp 1 count", "CommonUIProp 1 items", "DocumentPropertySheets 0",
-                             "page CREATE title=Test Settings template=118", "added yes"}));
+    EXPECT_TRUE(
+        log.inOrder({"CommonUIProp 1 count", "CommonUIProp 1 items", "DocumentPropertySheets 0",
+                     "page CREATE title=Test Settings template=118", "added yes", "cb SETACTIVE dlg=yes"}));
+    EXPECT_EQ(log.lines("cb SETACTIVE").size(), 1u);
     ASSERT_EQ(sheet->pageCount(), 3);
     EXPECT_EQ(sheet->pageTitle(0), u"Layout");
     EXPECT_EQ(sheet->pageTitle(1), u"Advanced");
