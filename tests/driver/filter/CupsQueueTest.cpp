@@ -181,6 +181,23 @@ TEST_F(CupsQueue, BadJobsFailWithoutSendingAnything) {
         << cupsd->log();
     runShell("cancel -h " + cupsd->server() + " -a Label");
 
+    // A raster stream whose header is garbage: the filter fails the job.
+    const auto raster = root.path() / "bad.ras";
+    std::vector<unsigned char> garbage = {'R', 'a', 'S', '2'};
+    garbage.resize(2000, 0xA5);
+    kbxtest::writeFileBytes(raster, garbage);
+    ::chmod(raster.c_str(), 0644);
+    const CommandRun rasterJob =
+        runShell("lp -h " + cupsd->server() + " -d Label -o document-format=application/vnd.cups-raster " +
+                 quoted(raster));
+    ASSERT_EQ(rasterJob.status, 0) << rasterJob.output;
+    const ipp_jstate_t rasterState = waitForJob();
+    EXPECT_TRUE(rasterState == IPP_JSTATE_STOPPED || rasterState == IPP_JSTATE_ABORTED) << rasterState;
+    EXPECT_EQ(labelCount(), 0) << "a broken raster stream printed";
+    EXPECT_NE(cupsd->log().find("The CUPS raster stream has a bad header"), std::string::npos)
+        << cupsd->log();
+    runShell("cancel -h " + cupsd->server() + " -a Label");
+
     // A queue whose URI names no port: the back-end fails the job and sends nothing.
     const CommandRun bad = runShell("lpadmin -h " + cupsd->server() + " -p Label -v kbxvq:/NOPORT");
     ASSERT_EQ(bad.status, 0) << bad.output;
