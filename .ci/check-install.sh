@@ -77,6 +77,23 @@ while IFS=$'\t' read -r folder installed built; do
   "$want" --version >/dev/null || fail "installed $(basename "$built") --version"
 done <"$build/kbx-installed.txt"
 
+# The device fonts, each under its face's family, offered monospaced by fontconfig through the installed
+# fontconfig file alone.
+fontconf="$prefix/etc/fonts/conf.d/60-kbxvq-device-fonts.conf"
+if [ -f "$fontconf" ]; then
+  mkdir -p "$root/fontcache"
+  printf '<?xml version="1.0"?>\n<fontconfig><include>%s</include><cachedir>%s</cachedir></fontconfig>\n' \
+    "$fontconf" "$root/fontcache" >"$root/fonts.conf"
+  offered=$(FONTCONFIG_FILE="$root/fonts.conf" fc-list : family spacing)
+  while IFS=$'\t' read -r face family postscript _; do
+    case "$face" in '' | '#'*) continue ;; esac
+    [ -n "$(find "$prefix" -name "$postscript.ttf")" ] || fail "the device font $postscript.ttf is not installed"
+    grep -qxF "$family:spacing=100" <<<"$offered" || fail "fontconfig does not offer the device font \"$family\""
+  done <"$top/driver/fonts/DeviceFaces.txt"
+else
+  fail "the device fonts' fontconfig file is not installed"
+fi
+
 # One installed program, run from the prefix in a private root.
 kbxreg="$prefix/bin/kbxreg"
 [ "$("$kbxreg" --version)" = "kbxreg $version" ] || fail "installed kbxreg --version"

@@ -15,6 +15,7 @@ ANY_QT = None  # every Qt module
 RULES = {
     "platform": (set(), ["platform"]),
     "platform/printdriver": ({"Core", "Gui"}, ["platform"]),
+    "platform/printdriver/ui": ({"Core", "Gui", "Widgets"}, ["platform"]),
     "applog": (set(), ["platform"]),
     "CommLib": (set(), ["platform"]),
     "sdk/common": (set(), ["platform"]),

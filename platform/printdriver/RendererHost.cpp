@@ -2,6 +2,8 @@
 
 #include "platform/module/Module.h"
 #include "platform/paths/InstalledFolders.h"
+#include "platform/printdriver/ComObject.h"
+#include "platform/printdriver/PluginModule.h"
 #include "platform/printdriver/RenderJobState.h"
 
 #include <atomic>
@@ -12,26 +14,8 @@ namespace {
 
 // Answers the plug-in's QueryInterface for the core's service interface. The Parts' plug-ins hold it without
 // calling it, so its operations are not offered.
-class DriverServices final : public IPrintOemDriverUni {
+class DriverServices final : public ComObject<IPrintOemDriverUni, IID_IPrintOemDriverUni> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IPrintOemDriverUni) {
-            *ppv = static_cast<IPrintOemDriverUni*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++count_; }
-    ULONG Release() override {
-        const ULONG left = --count_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT DrvGetDriverSetting(void*, const char*, void*, DWORD, DWORD*, DWORD*) override {
         return E_NOTIMPL;
     }
@@ -45,10 +29,6 @@ public:
         return E_NOTIMPL;
     }
     HRESULT DrvWriteAbortBuf(PDEVOBJ, void*, DWORD, DWORD) override { return E_NOTIMPL; }
-
-private:
-    ~DriverServices() = default;
-    std::atomic<ULONG> count_{1};
 };
 
 // The optional methods the core asks about; it calls only those the plug-in names.
@@ -57,16 +37,6 @@ constexpr const char* kOptionalMethods[] = {"GetInfo",         "CommandCallback"
                                             "HalftonePattern", "TTYGetInfo",      "WritePrinter"};
 
 constexpr DWORD kDefaultMaxBand = 0x200000;
-
-DWORD readInfo(IPrintOemUni2* plugin, DWORD mode, DWORD& value, HRESULT& hr) {
-    DWORD needed = 0;
-    BYTE buffer[4] = {};
-    hr = plugin->GetInfo(mode, buffer, sizeof buffer, &needed);
-    if (FAILED(hr) || needed != sizeof buffer)
-        return ERROR_BAD_DRIVER;
-    std::memcpy(&value, buffer, sizeof value);
-    return ERROR_SUCCESS;
-}
 
 } // namespace
 
@@ -113,32 +83,17 @@ DWORD RendererHost::load(std::string_view moduleName, RendererHost& out, const s
     HRESULT& hr = hresult ? *hresult : localHr;
     hr = S_OK;
     out.unload();
-    const std::filesystem::path from = folder.empty() ? pluginFolder() : folder;
-    if (from.empty() || moduleName.empty() || moduleName.find('/') != std::string_view::npos)
-        return ERROR_MOD_NOT_FOUND;
-
     auto impl = std::make_unique<Impl>();
-    DWORD error = ERROR_SUCCESS;
-    impl->module = Module::load(from / moduleFileName(moduleName), &error);
-    if (!impl->module)
-        return ERROR_MOD_NOT_FOUND;
-    const auto getClassObject = impl->module.function<DllGetClassObjectProc>("DllGetClassObject");
-    if (!getClassObject)
-        return ERROR_PROC_NOT_FOUND;
-
-    IClassFactory* factory = nullptr;
-    hr = getClassObject(CLSID_OEMRENDER, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-    if (FAILED(hr) || !factory)
-        return ERROR_BAD_DRIVER;
     void* created = nullptr;
-    hr = factory->CreateInstance(nullptr, IID_IPrintOemUni2, &created);
-    factory->Release();
-    if (FAILED(hr) || !created)
-        return ERROR_BAD_DRIVER;
+    if (const DWORD error =
+            createPluginObject(folder.empty() ? pluginFolder() : folder, moduleName, CLSID_OEMRENDER,
+                               IID_IPrintOemUni2, impl->module, &created, hr);
+        error != ERROR_SUCCESS)
+        return error;
     impl->plugin = static_cast<IPrintOemUni2*>(created);
 
-    if (readInfo(impl->plugin, OEMGI_GETSIGNATURE, impl->signature, hr) != ERROR_SUCCESS ||
-        readInfo(impl->plugin, OEMGI_GETVERSION, impl->version, hr) != ERROR_SUCCESS)
+    if (readPluginInfo(impl->plugin, OEMGI_GETSIGNATURE, impl->signature, hr) != ERROR_SUCCESS ||
+        readPluginInfo(impl->plugin, OEMGI_GETVERSION, impl->version, hr) != ERROR_SUCCESS)
         return ERROR_BAD_DRIVER;
 
     impl->services = new DriverServices();

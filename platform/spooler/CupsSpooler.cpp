@@ -250,8 +250,70 @@ DWORD CupsSpooler::setPrinter(const PrinterInfo&) {
     return ERROR_NOT_SUPPORTED;
 }
 
-DWORD CupsSpooler::deletePrinter(std::u16string_view) {
-    return ERROR_NOT_SUPPORTED;
+namespace {
+
+// A queue name CUPS takes: printable ASCII without blanks, slashes, '#' or quotes, at most 127 bytes.
+bool queueNameValid(const std::string& name) {
+    if (name.empty() || name.size() > 127)
+        return false;
+    for (unsigned char c : name)
+        if (c <= ' ' || c >= 127 || c == '/' || c == '#' || c == '\\' || c == '\'' || c == '"')
+            return false;
+    return true;
+}
+
+std::string queueUri(const std::string& name) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", name.c_str());
+    return uri;
+}
+
+} // namespace
+
+DWORD CupsSpooler::deletePrinter(std::u16string_view name) {
+    const std::string queue = utf16ToUtf8(name);
+    if (!queueNameValid(queue))
+        return ERROR_INVALID_PRINTER_NAME;
+    CupsConnection http;
+    if (!http.get())
+        return RPC_S_SERVER_UNAVAILABLE;
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_DELETE_PRINTER);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queueUri(queue).c_str());
+    const IppMessage response(cupsDoRequest(http.get(), request, "/admin/"));
+    return resultOf(cupsLastError());
+}
+
+DWORD CupsSpooler::addQueue(std::u16string_view name, const std::string& deviceUri,
+                            const std::filesystem::path& ppd, std::u16string_view description) {
+    const std::string queue = utf16ToUtf8(name);
+    if (!queueNameValid(queue))
+        return ERROR_INVALID_PRINTER_NAME;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ppd, ec))
+        return ERROR_FILE_NOT_FOUND;
+    CupsConnection http;
+    if (!http.get())
+        return RPC_S_SERVER_UNAVAILABLE;
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queueUri(queue).c_str());
+    ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, deviceUri.c_str());
+    if (!description.empty())
+        ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr,
+                     utf16ToUtf8(description).c_str());
+    ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+    ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+    const IppMessage response(cupsDoFileRequest(http.get(), request, "/admin/", ppd.c_str()));
+    return resultOf(cupsLastError());
+}
+
+std::string CupsSpooler::deviceUriOf(const PortInfo& port) {
+    if (port.monitorName == kStandardTcpIpMonitor && port.protocol == PROTOCOL_RAWTCP_TYPE)
+        return "kbxvq://" + utf16ToUtf8(port.hostAddress) + ":" + std::to_string(port.portNumber);
+    std::string name = utf16ToUtf8(port.portName);
+    if (!name.empty() && name.back() == ':')
+        name.pop_back();
+    return "kbxvq:/" + name;
 }
 
 DWORD CupsSpooler::startJob(const PrinterInfo& printer, const DocInfo& doc,

@@ -11,7 +11,6 @@
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
 
-#include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -151,16 +150,7 @@ std::filesystem::path writeRaster(const std::filesystem::path& file, int bits) {
     return file;
 }
 
-class Filter : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "filter_tests";
-        static char* argv[] = {name, nullptr};
-        static QGuiApplication app(argc, argv);
-    }
-};
+class Filter : public ::testing::Test {};
 
 TEST_F(Filter, APdfPagePrintsItsInkWhereThePagePutIt) {
     kbxtest::TempRoot root;

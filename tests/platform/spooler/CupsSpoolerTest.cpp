@@ -22,9 +22,15 @@
 
 using namespace platform;
 
+namespace {
+
+using kbxtest::PrivateCupsd;
+
+} // namespace
+
 TEST(CupsSpooler, RawQueuePrintsTheBytesAndTellsItsState) {
     kbxtest::TempRoot root;
-    kbxtest::PrivateCupsd cupsd;
+    PrivateCupsd cupsd;
     if (const std::string why = cupsd.start(); !why.empty())
         GTEST_SKIP() << "CUPS test skipped: " << why;
     kbxtest::LoopbackListener printer;

@@ -1,7 +1,6 @@
 #include "PrivateCupsd.h"
 
-#include "LoopbackListener.h"
-#include "platform/spooler/CupsSpooler.h"
+#include "TempRoot.h"
 
 #include <cups/cups.h>
 
@@ -10,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace kbxtest {
@@ -21,18 +22,56 @@ namespace {
 
 constexpr const char* kCupsd = "/usr/sbin/cupsd";
 constexpr const char* kLpadmin = "/usr/sbin/lpadmin";
+constexpr const char* kSystemServerBin = "/usr/lib/cups";
 
-std::string readText(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+std::filesystem::path makeFolder() {
+    char name[] = "/tmp/kbx-cupsd-XXXXXX";
+    if (!::mkdtemp(name))
+        return {};
+    ::chmod(name, 0755);
+    return name;
+}
+
+int unusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// The system's programs of every kind, linked into the private folder, then the test's own.
+void linkServerBin(const std::filesystem::path& to, const PrivateCupsdOptions& options) {
+    std::error_code ec;
+    for (const auto& kind : std::filesystem::directory_iterator(kSystemServerBin, ec)) {
+        if (!kind.is_directory())
+            continue;
+        const auto dir = to / kind.path().filename();
+        std::filesystem::create_directories(dir, ec);
+        ::chmod(dir.c_str(), 0755);
+        for (const auto& program : std::filesystem::directory_iterator(kind.path(), ec))
+            std::filesystem::create_symlink(program.path(), dir / program.path().filename(), ec);
+    }
+    for (const auto& [kind, program] : options.programs) {
+        const auto dir = to / kind;
+        std::filesystem::create_directories(dir, ec);
+        ::chmod(dir.c_str(), 0755);
+        std::filesystem::remove(dir / program.filename(), ec);
+        std::filesystem::create_symlink(program, dir / program.filename(), ec);
+    }
 }
 
 } // namespace
 
-PrivateCupsd::PrivateCupsd(const std::filesystem::path& serverBin, const std::string& environment)
-    : folder_(makeFolder()), port_(unusedLoopbackPort()) {
+// cupsd runs the queue's back-end as another user, who must reach the spooled file: the folder is one of its
+// own (readable by others), not the test's private root.
+PrivateCupsd::PrivateCupsd(const PrivateCupsdOptions& options) : folder_(makeFolder()), port_(unusedPort()) {
     const auto& folder = folder_;
     for (const char* sub : {"root", "spool", "cache", "state", "tmp", "log"})
         std::filesystem::create_directories(folder / sub);
@@ -49,12 +88,12 @@ PrivateCupsd::PrivateCupsd(const std::filesystem::path& serverBin, const std::st
           << (folder / "log" / "error_log").string() << "\nAccessLog "
           << (folder / "log" / "access_log").string() << "\nPageLog "
           << (folder / "log" / "page_log").string() << "\n";
-    if (!serverBin.empty())
-        files << "ServerBin " << serverBin.string() << "\n";
-    std::istringstream lines(environment);
-    for (std::string line; std::getline(lines, line);)
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            files << "SetEnv " << line.substr(0, eq) << " " << line.substr(eq + 1) << "\n";
+    for (const auto& [name, value] : options.environment)
+        files << "SetEnv " << name << " " << value << "\n";
+    if (!options.programs.empty()) {
+        linkServerBin(folder / "bin", options);
+        files << "ServerBin " << (folder / "bin").string() << "\n";
+    }
 }
 
 PrivateCupsd::~PrivateCupsd() {
@@ -64,6 +103,10 @@ PrivateCupsd::~PrivateCupsd() {
         ::waitpid(pid_, &status, 0);
     }
     cupsSetServer(nullptr);
+    if (hadServer_)
+        ::setenv("CUPS_SERVER", previousServer_.c_str(), 1);
+    else
+        ::unsetenv("CUPS_SERVER");
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
 }
@@ -81,10 +124,18 @@ std::string PrivateCupsd::start() {
         ::execl(kCupsd, kCupsd, "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    if (const char* v = std::getenv("CUPS_SERVER")) {
+        hadServer_ = true;
+        previousServer_ = v;
+    }
+    ::setenv("CUPS_SERVER", server().c_str(), 1);
     cupsSetServer(server().c_str());
     for (int i = 0; i < 100; ++i) {
-        if (platform::CupsSpooler::serverAnswers())
+        if (http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1,
+                                        1000, nullptr)) {
+            httpClose(http);
             return {};
+        }
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
@@ -96,11 +147,8 @@ std::string PrivateCupsd::start() {
 }
 
 std::string PrivateCupsd::log() const {
-    return readText(folder_ / "log" / "error_log");
-}
-
-std::string PrivateCupsd::server() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    const auto bytes = readFileBytes(folder_ / "log" / "error_log");
+    return std::string(bytes.begin(), bytes.end());
 }
 
 bool PrivateCupsd::addRawQueue(const std::string& name, int listenerPort, bool enabled) {
@@ -108,21 +156,6 @@ bool PrivateCupsd::addRawQueue(const std::string& name, int listenerPort, bool e
         std::string(kLpadmin) + " -h " + server() + " -p " + name + (enabled ? " -E" : "") +
         " -v socket://127.0.0.1:" + std::to_string(listenerPort) + " -m raw 2>/dev/null";
     return std::system(command.c_str()) == 0;
-}
-
-bool PrivateCupsd::addQueue(const std::string& name, const std::string& uri,
-                            const std::filesystem::path& ppd) {
-    const std::string command = std::string(kLpadmin) + " -h " + server() + " -p " + name + " -E -v '" + uri +
-                                "' -P '" + ppd.string() + "' 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
-std::filesystem::path PrivateCupsd::makeFolder() {
-    char name[] = "/tmp/kbx-cupsd-XXXXXX";
-    if (!::mkdtemp(name))
-        return {};
-    ::chmod(name, 0755);
-    return name;
 }
 
 } // namespace kbxtest

@@ -1,0 +1,54 @@
+#pragma once
+// How the driver core binds a plug-in module: the module is loaded by name from a folder, its
+// DllGetClassObject gives the class factory of the plug-in's class id, and the factory makes the one
+// plug-in object; GetInfo answers the four-byte values the core reads.
+
+#include "platform/module/Module.h"
+#include "platform/printdriver/OemInterfaces.h"
+#include "platform/win32/Win32PrintErrors.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+namespace platform {
+
+// ERROR_MOD_NOT_FOUND (also for a name that is a path), ERROR_PROC_NOT_FOUND without DllGetClassObject,
+// ERROR_BAD_DRIVER when the module refuses (its result in hr).
+inline DWORD createPluginObject(const std::filesystem::path& folder, std::string_view moduleName,
+                                REFCLSID clsid, REFIID iid, Module& module, void** object, HRESULT& hr) {
+    hr = S_OK;
+    *object = nullptr;
+    if (folder.empty() || moduleName.empty() || moduleName.find('/') != std::string_view::npos)
+        return ERROR_MOD_NOT_FOUND;
+    module = Module::load(folder / moduleFileName(moduleName));
+    if (!module)
+        return ERROR_MOD_NOT_FOUND;
+    const auto getClassObject = module.function<DllGetClassObjectProc>("DllGetClassObject");
+    if (!getClassObject)
+        return ERROR_PROC_NOT_FOUND;
+    IClassFactory* factory = nullptr;
+    hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr) || !factory)
+        return ERROR_BAD_DRIVER;
+    hr = factory->CreateInstance(nullptr, iid, object);
+    factory->Release();
+    if (FAILED(hr) || !*object) {
+        *object = nullptr;
+        return ERROR_BAD_DRIVER;
+    }
+    return ERROR_SUCCESS;
+}
+
+// A four-byte GetInfo answer (signature, version).
+template <class Plugin> DWORD readPluginInfo(Plugin* plugin, DWORD mode, DWORD& value, HRESULT& hr) {
+    DWORD needed = 0;
+    BYTE buffer[4] = {};
+    hr = plugin->GetInfo(mode, buffer, sizeof buffer, &needed);
+    if (FAILED(hr) || needed != sizeof buffer)
+        return ERROR_BAD_DRIVER;
+    std::memcpy(&value, buffer, sizeof value);
+    return ERROR_SUCCESS;
+}
+
+} // namespace platform
