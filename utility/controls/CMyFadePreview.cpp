@@ -1,0 +1,82 @@
+#include "CMyFadePreview.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QPainter>
+#include <QTimerEvent>
+
+CMyFadePreview::CMyFadePreview(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CMyFadePreview::~CMyFadePreview() {
+    m_timer.stop();
+    Destroy_Items();
+}
+
+bool CMyFadePreview::Create(QWidget* parent, const QRect& rect) {
+    setParent(parent);
+    setGeometry(rect);
+    int result = m_root.Create(this, 0, 0, width(), height());
+    if (result == 0)
+        result = Create_Items();
+    if (result == 0)
+        result = m_root.Compose(&m_root, 256);
+    m_timer.start(10, this);
+    show();
+    return result == 0;
+}
+
+int CMyFadePreview::Create_Items() {
+    const int W = width(), H = height();
+    if (const int error = m_background.Create(&m_root, 0, 0, W, H, 24))
+        return error;
+    m_background.Fill(0x202020);
+    if (const int error = Fill_Gradient(&m_background, W, H, 0x12090B, 0x82706B, true))
+        return error;
+    if (const int error = m_thumbView.CMyFadeItem::Create(&m_background, 0, 0, W, H, 32))
+        return error;
+    m_thumbView.Fill(0x00FFFFFF);
+    return m_thumbView.Invalidate(0);
+}
+
+int CMyFadePreview::Destroy_Items() {
+    return 0;
+}
+
+void CMyFadePreview::OnFadeItemAction(int, CMyFadeItem*) {
+    TimerStep();
+}
+
+void CMyFadePreview::TimerStep() {
+    if (!m_root.IsAnimating()) {
+        FadeMessage move;
+        move.window = this;
+        move.message = WM_MOUSEMOVE;
+        move.cursor = mapFromGlobal(QCursor::pos());
+        move.overHost = QApplication::widgetAt(QCursor::pos()) == this;
+        m_root.OnMessage(this, move);
+        return;
+    }
+    if (m_root.DoAction()) {
+        m_root.Compose(nullptr, 256);
+        update();
+    }
+}
+
+void CMyFadePreview::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == m_timer.timerId())
+        TimerStep();
+    else
+        QWidget::timerEvent(e);
+}
+
+void CMyFadePreview::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!m_root.HasBitmap()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    m_root.Blt(&painter, 0, 0, std::min(m_root.Width(), width()), std::min(m_root.Height(), height()),
+               0x00CC0020);
+}
