@@ -3,6 +3,8 @@
 #include "CommLib/Log.h"
 #include "ControlSupport.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QWidget>
@@ -10,6 +12,40 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+FadeMessage CursorMessage(QWidget* host, unsigned message, int key) {
+    FadeMessage m;
+    m.window = host;
+    m.message = message;
+    m.key = key;
+    const QPoint global = QCursor::pos();
+    m.cursor = host ? host->mapFromGlobal(global) : global;
+    m.overHost = host && QApplication::widgetAt(global) == host;
+    return m;
+}
+
+void StepHostTree(QWidget* host, CMyFadeItem& root, bool moveWhileButtonDown) {
+    if (!root.IsAnimating()) {
+        if (!moveWhileButtonDown && (QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton)))
+            return;
+        root.OnMessage(host, CursorMessage(host, WM_MOUSEMOVE));
+        return;
+    }
+    if (root.DoAction()) {
+        root.Compose(nullptr, 256);
+        host->update();
+    }
+}
+
+void PaintHostTree(QWidget* host, CMyFadeItem& root) {
+    QPainter painter(host);
+    if (!root.HasBitmap()) {
+        painter.fillRect(host->rect(), Qt::black);
+        return;
+    }
+    root.Blt(&painter, 0, 0, std::min(root.Width(), host->width()), std::min(root.Height(), host->height()),
+             0x00CC0020);
+}
 
 int PaintDib(CMyDibSection2& picture, const std::function<void(QPainter&)>& paint) {
     if (!picture.HasBitmap())

@@ -45,6 +45,16 @@ public:
     virtual void OnFadeItemAction(int id, class CMyFadeItem* item) = 0;
 };
 
+// A message of the host with the cursor where the system says it is.
+FadeMessage CursorMessage(QWidget* host, unsigned message, int key = 0);
+
+// What a host window does with its tree: the timer step (when nothing animates, a mouse move so that hover
+// states follow the cursor, skipped while a button is down unless asked; otherwise one animation step and a
+// repaint) and the painting of the root's picture (black without one).
+class CMyFadeItem;
+void StepHostTree(QWidget* host, CMyFadeItem& root, bool moveWhileButtonDown);
+void PaintHostTree(QWidget* host, CMyFadeItem& root);
+
 // Paints on a picture through Qt and writes the pixels back; 104 for an empty picture.
 int PaintDib(CMyDibSection2& picture, const std::function<void(QPainter&)>& paint);
 // A linear gradient over (0, 0, width, height) of the picture, top to bottom or left to right; colours

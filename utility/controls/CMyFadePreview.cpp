@@ -1,8 +1,5 @@
 #include "CMyFadePreview.h"
 
-#include <QApplication>
-#include <QCursor>
-#include <QPainter>
 #include <QTimerEvent>
 
 CMyFadePreview::CMyFadePreview(QWidget* parent) : QWidget(parent) {
@@ -49,19 +46,8 @@ void CMyFadePreview::OnFadeItemAction(int, CMyFadeItem*) {
 }
 
 void CMyFadePreview::TimerStep() {
-    if (!m_root.IsAnimating()) {
-        FadeMessage move;
-        move.window = this;
-        move.message = WM_MOUSEMOVE;
-        move.cursor = mapFromGlobal(QCursor::pos());
-        move.overHost = QApplication::widgetAt(QCursor::pos()) == this;
-        m_root.OnMessage(this, move);
-        return;
-    }
-    if (m_root.DoAction()) {
-        m_root.Compose(nullptr, 256);
-        update();
-    }
+    // The card stack has no hover of its own: the move goes out also while a button is down.
+    StepHostTree(this, m_root, true);
 }
 
 void CMyFadePreview::timerEvent(QTimerEvent* e) {
@@ -72,11 +58,5 @@ void CMyFadePreview::timerEvent(QTimerEvent* e) {
 }
 
 void CMyFadePreview::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (!m_root.HasBitmap()) {
-        painter.fillRect(rect(), Qt::black);
-        return;
-    }
-    m_root.Blt(&painter, 0, 0, std::min(m_root.Width(), width()), std::min(m_root.Height(), height()),
-               0x00CC0020);
+    PaintHostTree(this, m_root);
 }

@@ -157,17 +157,6 @@ void CMyFadeWindow::OnFadeItemAction(int index, CMyFadeItem*) {
     }
 }
 
-FadeMessage CMyFadeWindow::message(unsigned id, int key) const {
-    FadeMessage m;
-    m.window = const_cast<CMyFadeWindow*>(this);
-    m.message = id;
-    m.key = key;
-    const QPoint global = QCursor::pos();
-    m.cursor = mapFromGlobal(global);
-    m.overHost = QApplication::widgetAt(global) == this;
-    return m;
-}
-
 bool CMyFadeWindow::event(QEvent* e) {
     FadeMessage m;
     bool route = true;
@@ -184,11 +173,11 @@ bool CMyFadeWindow::event(QEvent* e) {
             Select_Item(m_ids[static_cast<std::size_t>(index)]);
             postCommand();
         }
-        m = message(WM_KEYDOWN, key);
+        m = CursorMessage(this, WM_KEYDOWN, key);
         break;
     }
     case QEvent::KeyRelease:
-        m = message(WM_KEYUP, virtualKey(static_cast<QKeyEvent*>(e)->key()));
+        m = CursorMessage(this, WM_KEYUP, virtualKey(static_cast<QKeyEvent*>(e)->key()));
         break;
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
@@ -213,7 +202,7 @@ bool CMyFadeWindow::event(QEvent* e) {
     }
     case QEvent::Hide:
     case QEvent::WindowDeactivate:
-        m = message(WM_CANCELMODE);
+        m = CursorMessage(this, WM_CANCELMODE);
         break;
     default:
         route = false;
@@ -225,17 +214,7 @@ bool CMyFadeWindow::event(QEvent* e) {
 }
 
 void CMyFadeWindow::TimerStep() {
-    if (!m_root.IsAnimating()) {
-        // Hover states follow the cursor even when the window gets no mouse messages.
-        if (QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton))
-            return;
-        m_root.OnMessage(this, message(WM_MOUSEMOVE));
-        return;
-    }
-    if (m_root.DoAction()) {
-        m_root.Compose(nullptr, 256);
-        update();
-    }
+    StepHostTree(this, m_root, false);
 }
 
 void CMyFadeWindow::timerEvent(QTimerEvent* e) {
@@ -247,13 +226,7 @@ void CMyFadeWindow::timerEvent(QTimerEvent* e) {
 }
 
 void CMyFadeWindow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (!m_root.HasBitmap()) {
-        painter.fillRect(rect(), Qt::black);
-        return;
-    }
-    m_root.Blt(&painter, 0, 0, std::min(m_root.Width(), width()), std::min(m_root.Height(), height()),
-               0x00CC0020);
+    PaintHostTree(this, m_root);
 }
 
 void CMyFadeWindow::resizeEvent(QResizeEvent* e) {

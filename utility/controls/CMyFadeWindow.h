@@ -60,7 +60,6 @@ protected:
 private:
     int OnCreate();
     void postCommand();
-    FadeMessage message(unsigned id, int key = 0) const;
 
     QBasicTimer m_timer;
     bool m_created = false;
