@@ -47,6 +47,15 @@ void PaintHostTree(QWidget* host, CMyFadeItem& root) {
              0x00CC0020);
 }
 
+int CreateHostTree(QWidget* host, CMyFadeItem& root, const std::function<int()>& createItems) {
+    int result = root.Create(host, 0, 0, host->width(), host->height());
+    if (result == 0)
+        result = createItems();
+    if (result == 0)
+        result = root.Compose(&root, 256);
+    return result;
+}
+
 int PaintDib(CMyDibSection2& picture, const std::function<void(QPainter&)>& paint) {
     if (!picture.HasBitmap())
         return 104;

@@ -54,6 +54,9 @@ FadeMessage CursorMessage(QWidget* host, unsigned message, int key = 0);
 class CMyFadeItem;
 void StepHostTree(QWidget* host, CMyFadeItem& root, bool moveWhileButtonDown);
 void PaintHostTree(QWidget* host, CMyFadeItem& root);
+// The host's creation of its tree: the root at the client size, the items, the first composition; the
+// first error is returned.
+int CreateHostTree(QWidget* host, CMyFadeItem& root, const std::function<int()>& createItems);
 
 // Paints on a picture through Qt and writes the pixels back; 104 for an empty picture.
 int PaintDib(CMyDibSection2& picture, const std::function<void(QPainter&)>& paint);

@@ -14,11 +14,7 @@ CMyFadePreview::~CMyFadePreview() {
 bool CMyFadePreview::Create(QWidget* parent, const QRect& rect) {
     setParent(parent);
     setGeometry(rect);
-    int result = m_root.Create(this, 0, 0, width(), height());
-    if (result == 0)
-        result = Create_Items();
-    if (result == 0)
-        result = m_root.Compose(&m_root, 256);
+    const int result = CreateHostTree(this, m_root, [this] { return Create_Items(); });
     m_timer.start(10, this);
     show();
     return result == 0;

@@ -70,11 +70,7 @@ int CMyFadeWindow::OnCreate() {
     m_created = true;
     for (CMyFadeItem* item : {static_cast<CMyFadeItem*>(&m_root), static_cast<CMyFadeItem*>(&m_strip)})
         item->m_children.clear();
-    int result = m_root.Create(this, 0, 0, width(), height());
-    if (result == 0)
-        result = Create_Items();
-    if (result == 0)
-        result = m_root.Compose(&m_root, 256);
+    const int result = CreateHostTree(this, m_root, [this] { return Create_Items(); });
     m_timer.start(10, this);
     update();
     return result;

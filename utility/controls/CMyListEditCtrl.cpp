@@ -83,13 +83,17 @@ void CMyListEditCtrl::leaveEditors() {
         setFocus(Qt::OtherFocusReason);
 }
 
+void CMyListEditCtrl::adoptEditor(QWidget* editor, int id) {
+    editor->setParent(this);
+    editor->setObjectName(QString::number(id));
+    editor->setFont(font());
+    editor->installEventFilter(this);
+    editor->hide();
+    editor->setEnabled(false);
+}
+
 BOOL CMyListEditCtrl::Create_EditCtrl() {
-    m_edit.setParent(this);
-    m_edit.setObjectName(QString::number(kEditId));
-    m_edit.setFont(font());
-    m_edit.installEventFilter(this);
-    m_edit.hide();
-    m_edit.setEnabled(false);
+    adoptEditor(&m_edit, kEditId);
     return TRUE;
 }
 
@@ -98,12 +102,7 @@ BOOL CMyListEditCtrl::Create_ComboCtrl() {
     version.dwOSVersionInfoSize = sizeof version;
     _GetVersionEx(&version);
     m_ownerDrawnCombo = version.dwBuildNumber >= 22000 ? TRUE : FALSE;
-    m_combo.setParent(this);
-    m_combo.setObjectName(QString::number(kComboId));
-    m_combo.setFont(font());
-    m_combo.installEventFilter(this);
-    m_combo.hide();
-    m_combo.setEnabled(false);
+    adoptEditor(&m_combo, kComboId);
     return TRUE;
 }
 

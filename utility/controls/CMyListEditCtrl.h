@@ -124,6 +124,7 @@ private:
     bool editShown() const { return editCreated() && !m_edit.isHidden(); }
     bool comboShown() const { return comboCreated() && !m_combo.isHidden(); }
     bool preTranslateKey(QObject* watched, QKeyEvent* event);
+    void adoptEditor(QWidget* editor, int id);
     void closeEditor(QWidget* editor);
     void leaveEditors();
     ContenTableItem* record(int row, int column);

@@ -279,10 +279,9 @@ TEST_F(ListEdit, LookupsAndRowDeletion) {
     list->DeleteAllItems();
     EXPECT_TRUE(list->contentTable().empty());
 
-    list->topLevelItemCount();
     std::vector<int> selected = {42};
     list->Get_SelectedItems(selected);
-    EXPECT_EQ(selected, (std::vector<int>{42}));
+    EXPECT_EQ(selected, (std::vector<int>{42})) << "the rows are appended to what the caller had";
 }
 
 TEST_F(ListEdit, SelectedRowsAreSorted) {
