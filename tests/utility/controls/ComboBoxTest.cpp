@@ -171,6 +171,9 @@ TEST(MyComboBox, DroppedWidthFitsTheLongestText) {
 
 TEST(MyComboBox, ChoiceInTheListPostsItsCodes) {
     for (const int parentId : {0, 1132}) {
+        // Before the window: the combo box still reports its focus loss when the window goes.
+        std::vector<unsigned> codes;
+        int parentSelChanges = 0;
         QWidget window;
         window.setObjectName(QString::number(parentId));
         auto* combo = new CMyComboBox(&window);
@@ -178,8 +181,6 @@ TEST(MyComboBox, ChoiceInTheListPostsItsCodes) {
         stage(*combo, {{u"A", 1}, {u"B", 2}});
         combo->Update_Content();
         window.show();
-        std::vector<unsigned> codes;
-        int parentSelChanges = 0;
         QObject::connect(combo, &CMyComboBox::WM_MYCOMBO_CHECK, combo, [&](unsigned w, CMyComboBox* c) {
             EXPECT_EQ(w & 0xFFFF, 77u);
             EXPECT_EQ(c, combo);

@@ -27,10 +27,15 @@ void type(QWidget* widget, const QString& text) {
 
 // Every WM_MYEDIT_CHECK code in arrival order.
 struct Codes {
-    explicit Codes(CMyEdit& edit) {
-        QObject::connect(&edit, &CMyEdit::WM_MYEDIT_CHECK, &edit,
-                         [this](unsigned wParam, CMyEdit*) { codes.push_back(wParam >> 16); });
+    explicit Codes(CMyEdit& edit)
+        : connection(QObject::connect(&edit, &CMyEdit::WM_MYEDIT_CHECK, &edit,
+                                      [this](unsigned wParam, CMyEdit*) { codes.push_back(wParam >> 16); })) {
     }
+    // The edit outlives the record when its window goes: it still reports its focus loss.
+    ~Codes() { QObject::disconnect(connection); }
+    Codes(const Codes&) = delete;
+    Codes& operator=(const Codes&) = delete;
+    QMetaObject::Connection connection;
     std::vector<unsigned> codes;
 };
 
@@ -117,6 +122,7 @@ TEST(MyEdit, TypedCharactersByKind) {
 }
 
 TEST(MyEdit, NotificationsOfTypingAndEnter) {
+    unsigned lastWParam = 0;
     QWidget window;
     auto* edit = new CMyEdit(&window);
     edit->setObjectName(QStringLiteral("1234"));
@@ -124,7 +130,6 @@ TEST(MyEdit, NotificationsOfTypingAndEnter) {
     window.show();
     edit->setFocus();
     Codes seen(*edit);
-    unsigned lastWParam = 0;
     QObject::connect(edit, &CMyEdit::WM_MYEDIT_CHECK, edit, [&](unsigned w, CMyEdit*) { lastWParam = w; });
     type(edit, QStringLiteral("b"));
     EXPECT_EQ(seen.codes, (std::vector<unsigned>{16})) << "the change is sent at once";

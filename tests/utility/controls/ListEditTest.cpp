@@ -4,6 +4,9 @@
 
 #include "utility/controls/CMyListEditCtrl.h"
 
+#include "TempRoot.h"
+#include "platform/registry/Registry.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -37,8 +40,14 @@ const std::vector<ContenComboItem> kChoices = {{0, u"Off", 0}, {1, u"On", 1}, {2
 class ListEdit : public testing::Test {
 protected:
     void SetUp() override { make(3, 0); }
+    // The list goes before the records its notifications write to.
+    void TearDown() override {
+        list.reset();
+        page.reset();
+    }
     void make(int columns, int id) {
         list.reset();
+        page.reset();
         page = std::make_unique<QWidget>();
         page->resize(500, 300);
         list = std::make_unique<CMyListEditCtrl>(page.get());
@@ -312,6 +321,53 @@ TEST_F(ListEdit, OwnerDrawnListsDrawHighlightedCellsRed) {
             red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
         }
     EXPECT_TRUE(red);
+}
+
+} // namespace
+
+namespace {
+
+// From build 22000 on the list's choice editor is the owner-drawn form, which tells the page when it opens.
+TEST(ListEditOwnerDrawn, TheOwnerDrawnChoiceEditorReportsItsCell) {
+    kbxtest::TempRoot root;
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::RegistryKey::create(platform::RegistryHive::LocalMachine,
+                                            u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", key),
+              ERROR_SUCCESS);
+    key.setDword(u"CurrentMajorVersionNumber", 10);
+    key.setDword(u"CurrentMinorVersionNumber", 0);
+    key.setString(u"CurrentBuildNumber", u"22631");
+    // Declared before the page: closing the page closes the editor, which still reports.
+    std::vector<unsigned> codes;
+    QWidget page;
+    auto* list = new CMyListEditCtrl(&page);
+    list->setObjectName(QStringLiteral("1132"));
+    list->resize(300, 200);
+    list->setColumnCount(2);
+    list->Create_EditCtrl();
+    list->Create_ComboCtrl();
+    EXPECT_EQ(list->m_ownerDrawnCombo, TRUE);
+    QObject::connect(list, &CMyListEditCtrl::WM_MYLIST_CHECK, list,
+                     [&codes](unsigned w, CMyListEditCtrl*) { codes.push_back(w >> 16); });
+    LVITEM first{0, 0, QStringLiteral("Font")};
+    list->Set_TextItem(&first, u"Font", 0);
+    LVITEM value{0, 1, QStringLiteral("On")};
+    list->Set_ComboItem(&value, u"Font", 1, kChoices, 0);
+    page.show();
+    list->m_currentRow = 0;
+    list->m_currentColumn = 1;
+    list->Disp_Item(0, 1);
+    EXPECT_EQ(codes, (std::vector<unsigned>{16}));
+    int stored = 0, editing = -1;
+    EXPECT_EQ(list->Get_ContenTable_nVal(QStringLiteral("Font"), 1, &stored, &editing), 0);
+    EXPECT_EQ(editing, (0 << 16) | 1) << "the cell being edited";
+
+    codes.clear();
+    QTest::keyClick(&list->m_combo, Qt::Key_Down);
+    pump();
+    list->Get_ContenTable_nVal(QStringLiteral("Font"), 1, &stored);
+    EXPECT_EQ(stored, 7) << "the code page list stores each selection change";
+    EXPECT_TRUE(codes.empty()) << "the owner-drawn form does not report the change itself";
 }
 
 } // namespace
