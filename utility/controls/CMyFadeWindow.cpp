@@ -194,6 +194,12 @@ bool CMyFadeWindow::event(QEvent* e) {
                                                               : WM_LBUTTONDBLCLK;
         m.cursor = mouse->position().toPoint();
         m.overHost = rect().contains(m.cursor);
+        // A press without a move before it (the window came up under the cursor) finds the button hot.
+        if (m.message != WM_MOUSEMOVE) {
+            FadeMessage move = m;
+            move.message = WM_MOUSEMOVE;
+            m_root.OnMessage(this, move);
+        }
         break;
     }
     case QEvent::Hide:
