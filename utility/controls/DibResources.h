@@ -3,6 +3,7 @@
 // the UI plug-in's own pictures. A caller installs its source for the length of its call.
 
 #include <QImage>
+#include <QString>
 
 #include <cstdint>
 #include <span>
@@ -14,6 +15,8 @@ public:
     virtual std::span<const std::uint8_t> Data(unsigned id) const = 0;
     // A bitmap resource; null when it is missing.
     virtual QImage Bitmap(unsigned id) const = 0;
+    // A string of the string table; empty when it is missing.
+    virtual QString String(unsigned) const { return {}; }
 };
 
 const DibResources* CurrentDibResources();
