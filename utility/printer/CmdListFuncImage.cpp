@@ -28,8 +28,8 @@ void appendHex(std::u16string& text, int value) {
 
 // Whether pixel x of row y (from the top) is a dot: pixel value 0.
 bool dotAt(const CMyDibSection2& image, int x, int y) {
-    const BYTE* p = image.Get_LinePtr(x, y);
-    return p && ((*p >> (7 - x % 8)) & 1) == 0;
+    const BYTE* row = image.Get_LinePtr(0, y);
+    return row && ((row[x / 8] >> (7 - x % 8)) & 1) == 0;
 }
 
 } // namespace
