@@ -78,6 +78,16 @@ std::span<const BarcodeKindRow> BarcodeKindTable() {
     return kBarcodeKinds;
 }
 
+int HexDigitValue(char32_t c) {
+    if (c >= U'0' && c <= U'9')
+        return static_cast<int>(c - U'0');
+    if (c >= U'a' && c <= U'f')
+        return static_cast<int>(c - U'a') + 10;
+    if (c >= U'A' && c <= U'F')
+        return static_cast<int>(c - U'A') + 10;
+    return -1;
+}
+
 std::filesystem::path NativePath(const std::u16string& path) {
     if (!path.empty() && path[0] == u'/')
         return std::filesystem::path(platform::utf16ToUtf8(path));

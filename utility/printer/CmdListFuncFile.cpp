@@ -56,13 +56,7 @@ std::span<const std::uint8_t> resourceData(const char* type, unsigned id) {
 int hexValue(std::u16string_view text) {
     int v = 0;
     for (char16_t c : text) {
-        int d = -1;
-        if (c >= u'0' && c <= u'9')
-            d = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            d = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            d = c - u'A' + 10;
+        const int d = HexDigitValue(c);
         if (d < 0)
             break;
         v = (v << 4 | d) & 0x7FFFFFFF;

@@ -742,19 +742,13 @@ void CTestPrintDlg::OnBnClickedHexEditBtn() {
     const std::u16string text = custom->text().toStdU16String();
     std::uint8_t buffer[64] = {};
     int length = 0;
-    auto digit = [](char16_t c) {
-        return c >= u'0' && c <= u'9'   ? c - u'0'
-               : c >= u'a' && c <= u'f' ? c - u'a' + 10
-               : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                        : -1;
-    };
     for (std::size_t i = 0; i < text.size() && length < 64;) {
-        const int high = digit(text[i]);
+        const int high = HexDigitValue(text[i]);
         if (high < 0) {
             ++i;
             continue;
         }
-        const int low = i + 1 < text.size() ? digit(text[i + 1]) : -1;
+        const int low = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
         buffer[length++] = static_cast<std::uint8_t>(low < 0 ? high : high << 4 | low);
         i += low < 0 ? 1 : 2;
     }
@@ -922,24 +916,26 @@ int CTestPrintDlg::SaveCommandFile(const std::u16string& path) {
     return 0;
 }
 
-void CTestPrintDlg::OnBnClickedOpenBtn() {
+// The command-file dialog of the open (1) or save (0) button; false when it was cancelled or failed.
+bool CTestPrintDlg::chooseCommandFile(int open, std::u16string& path) {
     const QString filter = res(181);
-    if (filter.isEmpty())
-        return showCode(109);
+    if (filter.isEmpty()) {
+        showCode(109);
+        return false;
+    }
+    return mainApp->Open_FileDialog(path, open, u"stp", open ? u"" : u"NewProject", open ? 0x1004 : 0x0006,
+                                    filter.toStdU16String(), this, mainApp->documentsFolder,
+                                    u"WqtFileOpenSavePath") == 1;
+}
+
+void CTestPrintDlg::OnBnClickedOpenBtn() {
     std::u16string path;
-    if (mainApp->Open_FileDialog(path, 1, u"stp", u"", 0x1004, filter.toStdU16String(), this,
-                                 mainApp->documentsFolder, u"WqtFileOpenSavePath") != 1)
-        return;
-    OpenCommandFile(path);
+    if (chooseCommandFile(1, path))
+        OpenCommandFile(path);
 }
 
 void CTestPrintDlg::OnBnClickedSaveBtn() {
-    const QString filter = res(181);
-    if (filter.isEmpty())
-        return showCode(109);
     std::u16string path;
-    if (mainApp->Open_FileDialog(path, 0, u"stp", u"NewProject", 0x0006, filter.toStdU16String(), this,
-                                 mainApp->documentsFolder, u"WqtFileOpenSavePath") != 1)
-        return;
-    SaveCommandFile(path);
+    if (chooseCommandFile(0, path))
+        SaveCommandFile(path);
 }

@@ -94,6 +94,7 @@ private:
     int ask(int code, unsigned style);
     void readCodeTable();
     void rememberFolder(const char16_t* valueName, const std::u16string& file);
+    bool chooseCommandFile(int open, std::u16string& path);
 
     CCmdListFunc presets_[3];
     CCmdListFunc user_;

@@ -24,21 +24,11 @@ constexpr std::array<int, 64> codePages() {
 }
 constexpr std::array<int, 64> kCodeTableToCodePage = codePages();
 
-int hexDigit(std::uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The byte of up to two pending characters, read as strtol reads hex: the leading digits count.
 std::uint8_t pendingByte(const std::string& pending) {
     int v = 0;
     for (char c : pending) {
-        const int d = hexDigit(static_cast<std::uint8_t>(c));
+        const int d = HexDigitValue(static_cast<unsigned char>(c));
         if (d < 0)
             break;
         v = v << 4 | d;

@@ -4,6 +4,7 @@
 #include "TestPrintListSupport.h"
 
 #include "utility/printer/TestPrintBarcode.h"
+#include "utility/printer/TestPrintDlg.h"
 #include "utility/printer/TestPrintOutput.h"
 
 #include "CommLib/ModelDefinition.h"
@@ -352,6 +353,42 @@ TEST(TestPrintBarcodeCheck, TheKindsAModelOffers) {
     EXPECT_EQ(kinds(0x00), (std::vector<int>{9, 10, 6, 5, 1, 2, 0, 4, 3, 7, 8, 12, 11, 17, 18}))
         << "15 kinds, no GS1 DataBar";
     EXPECT_EQ(BarcodeCapability(FindModelDefinition(u"DNL KBX576VQ")), 0x01u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TestPrintBytes, TheCodeTableComesFromTheDriversPrivateDeviceMode) {
+    // A device mode of 220 public bytes and an extra area; the private part carries "DNLU" at 4 and the code
+    // table at 34.
+    auto devMode = [](std::size_t extra, std::size_t privateAt, int codeTable, bool signed_) {
+        std::vector<std::uint8_t> d(220 + extra, 0);
+        d[68] = 220;
+        d[70] = static_cast<std::uint8_t>(extra);
+        d[71] = static_cast<std::uint8_t>(extra >> 8);
+        if (signed_) {
+            const std::uint8_t sig[4] = {0x55, 0x4C, 0x4E, 0x44};
+            std::copy(sig, sig + 4, d.begin() + std::ptrdiff_t(privateAt + 4));
+        }
+        d[privateAt + 34] = static_cast<std::uint8_t>(codeTable);
+        d[privateAt + 35] = static_cast<std::uint8_t>(codeTable >> 8);
+        return d;
+    };
+    struct Row {
+        const char* source;
+        std::vector<std::uint8_t> devMode;
+        int codeTable;
+    } rows[] = {
+        {"the last 1844 bytes of the extra area", devMode(1844, 220, 16, true), 16},
+        {"found by its signature", devMode(1900, 220, 2, true), 2},
+        {"no signature", devMode(1844, 220, 16, false), -1},
+        {"'Specified Value'", devMode(1844, 220, 0xFFFF, true), -1},
+        {"too short", std::vector<std::uint8_t>(60, 0), -1},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(CodeTableOfDevMode(rows[i].devMode), rows[i].codeTable)
+            << "row " << i << " " << rows[i].source;
 }
 
 } // namespace

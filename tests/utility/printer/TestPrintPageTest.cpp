@@ -343,3 +343,28 @@ TEST_F(TestPrintPage, OpeningAsksAndSavingWantsTheExtension) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TestPrintListBox, CommandIndexesHeightsAndExtent) {
+    CMyListBox box;
+    EXPECT_EQ(box.Get_SelCmdIndex(), -1) << "no selection";
+    box.addItem(QStringLiteral("A: one"));
+    box.addItem(QStringLiteral("B: two\n   lines"));
+    box.addItem(QStringLiteral("C"));
+    box.setCurrentRow(2);
+    EXPECT_EQ(box.Get_SelCmdIndex(), 3) << "15.144: C after a two-line entry";
+    box.setCurrentRow(1);
+    EXPECT_EQ(box.Get_SelCmdIndex(), 1);
+    const int h = box.MeasureItem(QStringLiteral("A"));
+    EXPECT_GT(h, 4);
+    EXPECT_EQ(box.MeasureItem(QStringLiteral("B\nB")), 2 * h + 1);
+    EXPECT_EQ(box.Adjust_HorizontalExtent(), 0);
+    const QFontMetrics fm(box.font());
+    int widest = 0;
+    for (const char* line : {"A: one", "B: two", "   lines", "C"})
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromLatin1(line)));
+    EXPECT_EQ(box.horizontalExtent(), widest + 10) << "every line of every entry";
+}
+
+} // namespace
