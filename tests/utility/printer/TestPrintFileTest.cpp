@@ -231,6 +231,15 @@ TEST_F(TestPrintFile, PresetsPerModel) {
         ASSERT_GT(preset.Get_CmdCount(), 3) << "row " << i << " " << rows[i].source;
         EXPECT_EQ(preset.Get_CmdType(0), TP_CMD_PRINTER_INIT) << "row " << i;
         EXPECT_EQ(preset.items().back().CmdType == TP_CMD_CUT, rows[i].cut) << "row " << i;
+        if (rows[i].presetKind == 2) {
+            const auto image =
+                std::find_if(preset.items().begin(), preset.items().end(),
+                             [](const TestPrintCmdItem& item) { return item.CmdType == TP_CMD_IMAGE; });
+            ASSERT_NE(image, preset.items().end()) << "row " << i << ": the preset's picture A";
+            EXPECT_EQ(image->StrVal, kPresetMode) << "row " << i;
+            EXPECT_EQ(image->IntVal, 1) << "row " << i << ": a raster";
+            EXPECT_EQ(platform::utf16ToUtf8(image->DispStr), "Raster image: Picture A") << "row " << i;
+        }
     }
     // 15.142: a second width without a row: preset 1 loads nothing and keeps the list.
     CCmdListFunc kept;
