@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -248,8 +249,24 @@ void CTestPrintDlg::buildControls() {
     grid->addWidget(button(1342, 56004, &CTestPrintDlg::OnBnClickedTpCustomBtn), row++, 8);
 
     grid->addWidget(button(1020, 56022, &CTestPrintDlg::OnBnClickedTpTestPrintBtn), row, 8);
-    control<QPushButton>(1035)->setToolTip(res(438));
-    control<QPushButton>(1079)->setToolTip(res(420));
+    for (auto [id, tip] :
+         {std::pair{1035, 438}, std::pair{1079, 420}, std::pair{1348, 229}, std::pair{1349, 230},
+          std::pair{1350, 231}, std::pair{1051, 234}, std::pair{1336, 235}})
+        control<QWidget>(id)->setToolTip(res(tip));
+}
+
+void CTestPrintDlg::keyPressEvent(QKeyEvent* event) {
+    // Escape never closes the utility from this page; Enter on a choice or a button does not press the
+    // window's default button.
+    const QWidget* focus = focusWidget();
+    const bool choice = qobject_cast<const QComboBox*>(focus) || qobject_cast<const QListWidget*>(focus) ||
+                        qobject_cast<const QAbstractButton*>(focus);
+    if (event->key() == Qt::Key_Escape ||
+        ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && choice)) {
+        event->accept();
+        return;
+    }
+    CUtilityPage::keyPressEvent(event);
 }
 
 void CTestPrintDlg::showCode(int code) {

@@ -79,6 +79,9 @@ public:
     int dotWidth() const { return dotWidth_; }
     std::u16string imagePath;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     template <class W> W* control(int id) const { return findChild<W*>(QString::number(id)); }
     void buildControls();

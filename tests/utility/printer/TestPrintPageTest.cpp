@@ -19,6 +19,7 @@
 #include "WhenModal.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -310,6 +311,21 @@ TEST_F(TestPrintPage, CustomBytesGoThroughTheHexEditor) {
     click(1342);
     EXPECT_EQ(page_->workingList().items().back().CmdType, TP_CMD_CUSTOM);
     EXPECT_EQ(page_->workingList().items().back().StrVal, u"1B 40 0A");
+}
+
+TEST_F(TestPrintPage, EscapeAndEnterStayInThePage) {
+    QDialog window;
+    ASSERT_TRUE(page_->Create(CTestPrintDlg::kDialogId, &window));
+    page_->show();
+    window.show();
+    bool closed = false;
+    QObject::connect(&window, &QDialog::rejected, [&] { closed = true; });
+    QTest::keyClick(page_.get(), Qt::Key_Escape);
+    c<QComboBox>(1043)->setFocus();
+    QTest::keyClick(c<QComboBox>(1043), Qt::Key_Return);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window.isVisible());
+    page_.reset();
 }
 
 TEST_F(TestPrintPage, OpeningAsksAndSavingWantsTheExtension) {
