@@ -1,0 +1,248 @@
+// User code pages end to end: pages registered in the printer through the utility's core, the SDK client
+// library, the SDK service and the printer emulator, read back, printed (the emulator's picture shows the
+// drawn characters), deleted, and the memory check against what the printer has left.
+
+#include "UtilityOnService.h"
+
+#include "utility/printer/CodePageListFunc.h"
+#include "utility/printer/MainApp.h"
+#include "utility/printer/MyUtil.h"
+#include "utility/printer/UtlResources.h"
+
+#include "CommLib/ErrorCodes.h"
+#include "CommLib/System/SysInfo.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+// A character drawn as rows of '.' and '#', 12 x 24 or 8 x 16.
+struct Drawn {
+    std::uint8_t code;
+    std::vector<const char*> rows;
+};
+
+const Drawn kLetterA = {0x41, {"............", "....####....", "...##..##...", "..##....##..", "..##....##..",
+                               "..########..", "..##....##..", "..##....##..", "..##....##..", "............",
+                               "#..........#", "#.#.#.#.#..#", "............", "............", "............",
+                               "............", "............", "............", "............", "............",
+                               "............", "............", "......##....", "............"}};
+const Drawn kSmallHash = {0x23,
+                          {"........", ".#....#.", "########", ".#....#.", ".#....#.", "########", ".#....#.",
+                           "........", "#......#", ".#....#.", "..#..#..", "...##...", "........", "........",
+                           "........", "#......."}};
+
+std::vector<std::uint8_t> fontOf(const Drawn& d) {
+    const int width = static_cast<int>(std::strlen(d.rows[0]));
+    const int perRow = width > 8 ? 2 : 1;
+    std::vector<std::uint8_t> font(d.rows.size() * static_cast<std::size_t>(perRow), 0);
+    for (std::size_t y = 0; y < d.rows.size(); ++y)
+        for (int x = 0; x < width; ++x)
+            if (d.rows[y][x] == '#')
+                font[y * perRow + x / 8] |= static_cast<std::uint8_t>(1u << (x % 8));
+    return font;
+}
+
+void draw(CCodePageListFunc& f, int index, const Drawn& d) {
+    const int x = (d.code - 0x20) % 16, y = (d.code - 0x20) / 16;
+    const auto font = fontOf(d);
+    auto& image = f.list[static_cast<std::size_t>(index)].image;
+    if (font.size() == 48)
+        ASSERT_EQ(f.Set_24dot_FontData(font.data(), 48, image.data(), x, y), 0);
+    else
+        f.Set_16dot_FontData(font.data(), 16, image.data(), x, y);
+}
+
+// Whether the picture shows the character somewhere, dot for dot (its blank dots blank too).
+bool shows(const QImage& page, const Drawn& d) {
+    const int w = static_cast<int>(std::strlen(d.rows[0])), h = static_cast<int>(d.rows.size());
+    for (int top = 0; top + h <= page.height(); ++top)
+        for (int left = 0; left + w <= page.width(); ++left) {
+            bool all = true;
+            for (int y = 0; y < h && all; ++y)
+                for (int x = 0; x < w && all; ++x)
+                    all = (qGray(page.pixel(left + x, top + y)) < 128) == (d.rows[std::size_t(y)][x] == '#');
+            if (all)
+                return true;
+        }
+    return false;
+}
+
+class CodePageOnServiceTest : public ::testing::Test {
+protected:
+    explicit CodePageOnServiceTest(std::uint32_t userMemory = 1048576)
+        : env_([userMemory](kbxfixture::PrinterEmulator::Options& o) { o.device.userMemory = userMemory; }) {}
+    void SetUp() override {
+        ASSERT_EQ(env_.failure(), "");
+        SetUsesOwnMessageBoxes(false);
+        SetMessageBoxPresenter([this](void*, std::u16string_view text, UINT) {
+            shown_.emplace_back(text);
+            return answer_;
+        });
+        ASSERT_EQ(app_.Init(env_.param(env_.model())), 0);
+        resources_ = LoadDriverModule(u"KbxVqRes2.dll");
+        SetResourceModule(&resources_);
+        // The flash-write waits end with the status bit, as in the utility's window.
+        ASSERT_EQ(app_.devInterface->SetCallBackStatusFunction(), 0);
+        const std::uint8_t on[3] = {0x1D, 0x61, 0xFF};
+        ASSERT_EQ(app_.devInterface->WriteCmd(on, 3), 0);
+        f_.app = &app_;
+        ASSERT_EQ(f_.InitSet_CodePageFunc(), 0);
+    }
+    void TearDown() override {
+        app_.devInterface->ClrCallBackStatusFunction();
+        SetResourceModule(nullptr);
+        SetMessageBoxPresenter(nullptr);
+    }
+    int addPage(int form, int type, unsigned set = 0) {
+        EXPECT_EQ(f_.New_CodePage(), 0);
+        auto& e = f_.list.back();
+        e.form = form;
+        e.type = type;
+        e.interSet = set;
+        return static_cast<int>(f_.list.size()) - 1;
+    }
+    // Registers a page as the Register workflow does, without its dialogs.
+    int registerPage(int index) {
+        int defragment = 0;
+        if (const int r = f_.Check_UserMemory(defragment, index))
+            return r;
+        if (const int r = f_.Check_SendCodePage(index))
+            return r;
+        return f_.Send_CodePageData_To_Device(index);
+    }
+    // The picture of the page the printer puts out next.
+    QImage nextPrintout() {
+        const int count = env_.env().printedPages() + 1;
+        if (env_.env().waitForPages(count, 15s) < count)
+            return {};
+        char name[32];
+        std::snprintf(name, sizeof name, "label-%04d.png", count);
+        return QImage(QString::fromStdString((env_.env().labelFolder() / name).string()));
+    }
+
+    UtilityOnService env_;
+    CMainApp app_;
+    platform::Module resources_;
+    CCodePageListFunc f_;
+    std::vector<std::u16string> shown_;
+    int answer_ = kIdYes;
+};
+
+TEST_F(CodePageOnServiceTest, ADrawnPageIsRegisteredReadBackAndPrintedInTheUserCodePage) {
+    const int page = addPage(0, 0);
+    draw(f_, page, kLetterA);
+    const std::size_t before = env_.env().received().size();
+    ASSERT_EQ(registerPage(page), 0);
+    // One write of 10822 bytes: 12 12 53 57 FF, "No Name" and 57 spaces, 00, the font data; then 40.
+    Bytes head = {0x12, 0x12, 0x53, 0x57, 0xFF, 'N', 'o', ' ', 'N', 'a', 'm', 'e'};
+    head.insert(head.end(), 57, ' ');
+    head.push_back(0x00);
+    const Bytes sent = env_.receivedSince(before);
+    const auto at = std::search(sent.begin(), sent.end(), head.begin(), head.end());
+    ASSERT_NE(at, sent.end());
+    ASSERT_GE(sent.end() - at, 10822 + 1);
+    EXPECT_EQ(at[10822], 0x40) << "download mode ends after the font data";
+
+    ASSERT_EQ(f_.Get_CodePage_From_Device(), 0);
+    ASSERT_EQ(f_.deviceList.size(), 1u);
+    EXPECT_EQ(f_.deviceList[0].pageNo, 255u);
+    ASSERT_EQ(f_.deviceList[0].fonts.size(), 1u);
+    EXPECT_EQ(f_.deviceList[0].fonts[0].form, 0);
+    EXPECT_EQ(f_.deviceList[0].fonts[0].name, u"No Name");
+    EXPECT_TRUE(f_.deviceList[0].fonts[0].interSets.empty());
+    ASSERT_EQ(f_.Get_Memory(), 0);
+    EXPECT_EQ(f_.remainMemory, 1048576 - 10826);
+    EXPECT_EQ(f_.remainMemoryDefrag, 1048576 - 10826);
+
+    // The printer's own table of the registered characters.
+    ASSERT_EQ(f_.SpoolRegisted_CodePage(0), 0);
+    const QImage table = nextPrintout();
+    ASSERT_FALSE(table.isNull());
+    EXPECT_TRUE(shows(table, kLetterA)) << "the table is printed with the downloaded characters";
+    // The editor's picture of the page.
+    ASSERT_EQ(f_.Print_CodePage(page), 0);
+    const QImage picture = nextPrintout();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(shows(picture, kLetterA));
+
+    // Registering it again asks before it overwrites.
+    answer_ = kIdNo;
+    shown_.clear();
+    EXPECT_EQ(registerPage(page), 10);
+    EXPECT_EQ(shown_.size(), 1u);
+}
+
+TEST_F(CodePageOnServiceTest, InternationalCharactersNeedTheStandardOnesAndPrintInTheirSet) {
+    const int intl = addPage(1, 1, 2);
+    draw(f_, intl, kSmallHash);
+    shown_.clear();
+    EXPECT_EQ(registerPage(intl), 31);
+    EXPECT_TRUE(shown_.empty()) << "refused before any question";
+
+    const int standard = addPage(1, 0);
+    ASSERT_EQ(registerPage(standard), 0);
+    const std::size_t before = env_.env().received().size();
+    ASSERT_EQ(registerPage(intl), 0);
+    const Bytes sent = env_.receivedSince(before);
+    EXPECT_TRUE(contains(sent, {0x12, 0x12, 0x53, 0x52, 0xFF, 0x01, 0x02}));
+
+    ASSERT_EQ(f_.Get_CodePage_From_Device(), 0);
+    ASSERT_EQ(f_.deviceList.size(), 1u);
+    ASSERT_EQ(f_.deviceList[0].fonts.size(), 1u);
+    EXPECT_EQ(f_.deviceList[0].fonts[0].form, 1);
+    EXPECT_EQ(f_.deviceList[0].fonts[0].interSets, (std::vector<std::int32_t>{2}));
+    ASSERT_EQ(f_.SpoolRegisted_CodePage(0), 0);
+    const QImage printed = nextPrintout();
+    ASSERT_FALSE(printed.isNull());
+    EXPECT_TRUE(shows(printed, kSmallHash)) << "the set's line shows its characters";
+
+    // Deleting leaves a hole that only a defragmentation gives back.
+    ASSERT_EQ(f_.Send_DelCmd_To_Device({0}), 0);
+    ASSERT_EQ(f_.Get_CodePage_From_Device(), 0);
+    EXPECT_TRUE(f_.deviceList.empty());
+    ASSERT_EQ(f_.Get_Memory(), 0);
+    EXPECT_EQ(f_.remainMemory, 1048576 - 3658 - 207);
+    EXPECT_EQ(f_.remainMemoryDefrag, 1048576);
+}
+
+class SmallUserMemory : public CodePageOnServiceTest {
+protected:
+    SmallUserMemory() : CodePageOnServiceTest(12000) {}
+};
+
+TEST_F(SmallUserMemory, ThePageMustFitNowOrAfterADefragmentationTheUserAccepts) {
+    const int big = addPage(0, 0);
+    ASSERT_EQ(registerPage(big), 0);
+    const int small = addPage(1, 0);
+    int defragment = -1;
+    EXPECT_EQ(f_.Check_UserMemory(defragment, small), 131) << "3658 bytes do not fit into 1174";
+    EXPECT_EQ(defragment, 0);
+
+    ASSERT_EQ(f_.Get_CodePage_From_Device(), 0);
+    ASSERT_EQ(f_.Send_DelCmd_To_Device({0}), 0);
+    // Rows: the answer to the question, the result, the flag.
+    struct Row {
+        int answer, result, flag;
+    };
+    const Row rows[] = {{kIdYes, 0, 1}, {kIdNo, 10, 0}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        answer_ = rows[i].answer;
+        shown_.clear();
+        EXPECT_EQ(f_.Check_UserMemory(defragment, big), rows[i].result) << "row " << i;
+        EXPECT_EQ(defragment, rows[i].flag) << "row " << i;
+        ASSERT_EQ(shown_.size(), 1u) << "row " << i;
+        EXPECT_EQ(shown_[0], MyMessageText(1006)) << "row " << i;
+    }
+}
+
+} // namespace
