@@ -323,3 +323,16 @@ std::int32_t CCodePageListFunc::userMemorySize() const {
         return static_cast<std::int32_t>(app->model->device->other3);
     return 1048576;
 }
+
+int Calc_ScaleValue(int a, int b, int c) {
+    if (b < 2)
+        return 0;
+    int n = a * (c - 1) / (b - 1);
+    while (b * n / c < a)
+        ++n;
+    if (b * n / c == a)
+        return n;
+    while (b * n / c > a)
+        --n;
+    return n;
+}

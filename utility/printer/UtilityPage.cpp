@@ -1,5 +1,6 @@
 #include "UtilityPage.h"
 
+#include "CodePageManageDlg.h"
 #include "MainApp.h"
 
 CUtilityPage::CUtilityPage(int pageIndex) : pageIndex_(pageIndex) {
@@ -53,5 +54,7 @@ bool CUtilityPage::PreTranslateTab(bool backwards) {
 }
 
 std::unique_ptr<CUtilityPage> CreatePageObject(int pageIndex) {
+    if (pageIndex == kPageCodepage)
+        return std::make_unique<CCodePageManageDlg>();
     return std::make_unique<CUtilityPage>(pageIndex);
 }
