@@ -21,12 +21,6 @@ int Get_ItemLines(const RegistedFontItem* item) {
     return lines;
 }
 
-int ScaleByScreenDpi(int n) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int dpi = screen ? std::max(96, static_cast<int>(screen->logicalDotsPerInchX())) : 96;
-    return n * dpi / 96;
-}
-
 CMyRegistedFontList::CMyRegistedFontList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("1130"));
     tree_ = new QTreeWidget(this);

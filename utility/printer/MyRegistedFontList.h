@@ -26,8 +26,6 @@ struct RegistedFontItem {
 
 // Lines a row takes: per sub-row min(texts, 2).
 int Get_ItemLines(const RegistedFontItem* item);
-// A 96-dpi length at the screen's horizontal DPI (never below 96), truncated.
-int ScaleByScreenDpi(int n);
 
 class CMyRegistedFontList : public QWidget {
 public:

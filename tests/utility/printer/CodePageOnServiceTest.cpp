@@ -4,8 +4,14 @@
 
 #include "UtilityOnService.h"
 
+#include "utility/printer/AllCharacterView.h"
+#include "utility/printer/CharacterView.h"
 #include "utility/printer/CodePageListFunc.h"
+#include "utility/printer/CodePageManageDlg.h"
+#include "utility/printer/CpCharViewSheet.h"
+#include "utility/printer/CpCodePageSheet.h"
 #include "utility/printer/MainApp.h"
+#include "utility/printer/MyRegistedFontList.h"
 #include "utility/printer/MyUtil.h"
 #include "utility/printer/UtlResources.h"
 
@@ -13,6 +19,9 @@
 #include "CommLib/System/SysInfo.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +222,86 @@ TEST_F(CodePageOnServiceTest, InternationalCharactersNeedTheStandardOnesAndPrint
     ASSERT_EQ(f_.Get_Memory(), 0);
     EXPECT_EQ(f_.remainMemory, 1048576 - 3658 - 207);
     EXPECT_EQ(f_.remainMemoryDefrag, 1048576);
+}
+
+TEST_F(CodePageOnServiceTest, ACharacterDrawnInTheDotEditorIsRegisteredAndPrintedFromThePage) {
+    app_.fullAccess = 1;
+    CCodePageManageDlg page;
+    page.mainApp = &app_;
+    ASSERT_TRUE(page.Create(CCodePageManageDlg::kDialogId, nullptr));
+    page.show();
+    CpCodePageSheet& sheet = *page.listSheet();
+    sheet.button(1129)->click(); // New
+    ASSERT_EQ(page.codePages().list.size(), 1u);
+    sheet.selectRow(0);
+    EXPECT_TRUE(page.button(1320)->isEnabled()) << "a page to save";
+    EXPECT_FALSE(page.button(1136)->isEnabled()) << "arrows need two pages";
+
+    // The letter drawn dot by dot in the editor, then written into its cell of the grid.
+    page.Update_TabContent(1);
+    CCharacterView& editor = *page.editSheet()->editor();
+    ASSERT_EQ(editor.displayForm(), 0);
+    for (std::size_t y = 0; y < kLetterA.rows.size(); ++y)
+        for (int x = 0; x < 12; ++x)
+            if (kLetterA.rows[y][x] == '#')
+                QTest::mouseClick(&editor, Qt::LeftButton, {}, editor.cellRect(2 + int(y), 2 + x).center());
+    CAllCharacterView& grid = *page.allView();
+    QTest::mouseClick(&grid, Qt::LeftButton, {},
+                      grid.cellRect((0x41 - 0x20) % 16, (0x41 - 0x20) / 16).center());
+    ASSERT_TRUE(page.editSheet()->button(1044)->isEnabled());
+    page.editSheet()->button(1044)->click(); // apply
+    EXPECT_EQ(editor.Is_Empty(), 1) << "the editor is ready for the next character";
+    std::uint8_t cell[48] = {};
+    ASSERT_EQ(page.codePages().Get_24dot_FontData(cell, 48, 0, 1, 2), 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(cell, cell + 48), fontOf(kLetterA));
+
+    // Register, read back (two progress dialogs), then print what the printer holds.
+    page.Update_TabContent(0);
+    shown_.clear();
+    sheet.button(1124)->click();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], MyMessageText(1142));
+    ASSERT_EQ(sheet.registedList()->count(), 1);
+    EXPECT_TRUE(sheet.button(1316)->isEnabled()) << "the first registered row is selected";
+    EXPECT_EQ(page.memoryText(0)->text(), QString("%1/1048576").arg(1048576 - 10826));
+    sheet.button(1316)->click();
+    const QImage printed = nextPrintout();
+    ASSERT_FALSE(printed.isNull());
+    EXPECT_TRUE(shows(printed, kLetterA));
+}
+
+TEST_F(CodePageOnServiceTest, ASelectionOfRegisteredRowsSortsIntoHeldAndNotHeld) {
+    app_.fullAccess = 1;
+    CCodePageManageDlg page;
+    page.mainApp = &app_;
+    ASSERT_TRUE(page.Create(CCodePageManageDlg::kDialogId, nullptr));
+    CCodePageListFunc& f = page.codePages();
+    ASSERT_EQ(f.New_CodePage(), 0);
+    ASSERT_EQ(f.Send_CodePageData_To_Device(0), 0);
+    // Rows of the printer page list: the standard characters the printer holds, a set it does not hold,
+    // and a 16x8 name it does not hold.
+    f.deviceList = {{255, {{0, {}, u"No Name"}}}, {255, {{0, {3}, u""}}}, {255, {{1, {}, u"Gone"}}}};
+    CpCodePageSheet& sheet = *page.listSheet();
+    ASSERT_EQ(sheet.Update_RegistedList(1), 0);
+    struct Row {
+        std::vector<int> selected;
+        int result;
+        std::vector<int> held, notHeld;
+        bool message; // 134
+    };
+    const Row rows[] = {
+        {{0}, 0, {0}, {}, false},    {{1}, 10, {}, {1}, true}, {{0, 1, 2}, 0, {0}, {1, 2}, true},
+        {{2, 0}, 0, {0}, {2}, true}, {{}, 10, {}, {}, false},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        sheet.registedList()->selectRows(rows[i].selected);
+        shown_.clear();
+        std::vector<int> held, notHeld;
+        EXPECT_EQ(sheet.Check_RegistedCodePage(held, notHeld), rows[i].result) << "row " << i;
+        EXPECT_EQ(held, rows[i].held) << "row " << i;
+        EXPECT_EQ(notHeld, rows[i].notHeld) << "row " << i;
+        EXPECT_EQ(shown_.size(), rows[i].message ? 1u : 0u) << "row " << i;
+    }
 }
 
 class SmallUserMemory : public CodePageOnServiceTest {
