@@ -20,6 +20,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -332,6 +333,71 @@ TEST_F(SmallUserMemory, ThePageMustFitNowOrAfterADefragmentationTheUserAccepts) 
         ASSERT_EQ(shown_.size(), 1u) << "row " << i;
         EXPECT_EQ(shown_[0], MyMessageText(1006)) << "row " << i;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SmallUserMemory, RegisteringAPageThatFitsOnlyAfterADefragmentationDefragmentsFirst) {
+    app_.fullAccess = 1;
+    CCodePageManageDlg page;
+    page.mainApp = &app_;
+    ASSERT_TRUE(page.Create(CCodePageManageDlg::kDialogId, nullptr));
+    CCodePageListFunc& f = page.codePages();
+    ASSERT_EQ(f.New_CodePage(), 0);
+    ASSERT_EQ(f.Send_CodePageData_To_Device(0), 0);
+    ASSERT_EQ(f.Get_CodePage_From_Device(), 0);
+    ASSERT_EQ(f.Send_DelCmd_To_Device({0}), 0);
+    CpCodePageSheet& sheet = *page.listSheet();
+    ASSERT_EQ(sheet.Update_RegistListView(0, 0), 0);
+    sheet.selectRow(0);
+    shown_.clear();
+    const std::size_t before = env_.env().received().size();
+    sheet.button(1124)->click();
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[0], MyMessageText(1006)) << "only a defragmentation makes room";
+    EXPECT_EQ(shown_[1], MyMessageText(1142));
+    const Bytes sent = env_.receivedSince(before);
+    const Bytes defragment = {0x12, 0x2A, 0x31, 0x01};
+    const auto defrag = std::search(sent.begin(), sent.end(), defragment.begin(), defragment.end());
+    const Bytes rewrite = {0x12, 0x12, 0x53, 0x57};
+    const auto send = std::search(sent.begin(), sent.end(), rewrite.begin(), rewrite.end());
+    ASSERT_NE(defrag, sent.end());
+    ASSERT_NE(send, sent.end());
+    EXPECT_LT(defrag, send) << "the defragmentation comes before the page";
+    EXPECT_EQ(page.memoryText(0)->text(), QString("1174/1048576"));
+    EXPECT_EQ(page.memoryText(1)->text(), QString("1174/1048576"));
+}
+
+TEST_F(SmallUserMemory, TheDefragmentButtonGivesTheHolesBackAndAnOfflinePrinterNothing) {
+    CCodePageManageDlg page;
+    page.mainApp = &app_;
+    ASSERT_TRUE(page.Create(CCodePageManageDlg::kDialogId, nullptr));
+    page.Update_Memory(0);
+    EXPECT_EQ(page.memoryText(0)->text(), QString("-/1048576")) << "nothing read yet";
+    CCodePageListFunc& f = page.codePages();
+    ASSERT_EQ(f.New_CodePage(), 0);
+    ASSERT_EQ(f.Send_CodePageData_To_Device(0), 0);
+    ASSERT_EQ(f.Get_CodePage_From_Device(), 0);
+    ASSERT_EQ(f.Send_DelCmd_To_Device({0}), 0);
+    ASSERT_EQ(f.Get_Memory(), 0);
+    EXPECT_EQ(f.remainMemory, 1174);
+    shown_.clear();
+    EXPECT_EQ(page.OnBnClickedCpmDefragBtn(), 0);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], MyMessageText(1141));
+    EXPECT_EQ(page.memoryText(0)->text(), QString("12000/1048576"));
+    EXPECT_EQ(page.memoryBar(0)->value(), 12000);
+
+    env_.env().setAutomaticStatus({0xC0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0}); // no printer
+    std::this_thread::sleep_for(300ms);
+    shown_.clear();
+    const std::size_t before = env_.env().received().size();
+    EXPECT_EQ(page.OnBnClickedCpmDefragBtn(), 111);
+    EXPECT_FALSE(contains(env_.receivedSince(before), {0x12, 0x2A, 0x31, 0x01}));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], MyMessageText(111));
 }
 
 } // namespace
