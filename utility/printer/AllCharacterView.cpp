@@ -24,9 +24,8 @@ int scaled(const QWidget* w, int n) {
 
 } // namespace
 
-CAllCharacterView::CAllCharacterView(QWidget* parent) : QWidget(parent) {
+CAllCharacterView::CAllCharacterView(QWidget* parent) : CCodePageGridView(parent) {
     UTL_LOG_IN();
-    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
 }
 
@@ -56,16 +55,6 @@ int CAllCharacterView::Is_CurrentPos_EnableCel() const {
     if (type_ == 1 && Is_EnableCel(column_, row_) != 1)
         return 0;
     return 1;
-}
-
-int CAllCharacterView::Send_CheckMessage() {
-    UTL_LOG_IN();
-    if (notifying_)
-        return 0;
-    notifying_ = true;
-    const int r = onCheck ? onCheck() : 0;
-    notifying_ = false;
-    return r;
 }
 
 void CAllCharacterView::resetHover() {
@@ -246,7 +235,7 @@ void CAllCharacterView::leaveEvent(QEvent* event) {
 
 void CAllCharacterView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+    if (swallowed(event)) {
         event->accept();
         return;
     }
@@ -271,16 +260,4 @@ void CAllCharacterView::keyPressEvent(QKeyEvent* event) {
     Send_CheckMessage();
     update();
     QWidget::keyPressEvent(event);
-}
-
-void CAllCharacterView::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    focus_ = 1;
-    update();
-}
-
-void CAllCharacterView::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    focus_ = 0;
-    update();
 }

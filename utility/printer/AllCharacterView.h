@@ -3,12 +3,12 @@
 // drawn from its dot image; the user picks a cell with the mouse or the arrow keys, and the cell under the
 // pointer shows three times larger in a balloon. An international page has only its 12 cells white.
 
-#include <QWidget>
+#include "CodePageGridView.h"
 
 #include <cstdint>
 #include <functional>
 
-class CAllCharacterView : public QWidget {
+class CAllCharacterView : public CCodePageGridView {
 public:
     explicit CAllCharacterView(QWidget* parent = nullptr);
 
@@ -16,9 +16,6 @@ public:
     void Set_DrawImageRect(const QRect& rect);
     void Get_Pos(int& column, int& row) const;
     int Is_CurrentPos_EnableCel() const;
-    // WM_ALLCHARVIEW_CHECK to the page: its answer, or 0 while a notice is being sent.
-    int Send_CheckMessage();
-    std::function<int()> onCheck;
     // The character under the pointer for the balloon: the page fills buffer (48 bytes) for (column, row)
     // and gives its width and height in dots, or false when it has none.
     std::function<bool(int column, int row, std::uint8_t* buffer, int& width, int& height)> zoomCharacter;
@@ -37,19 +34,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     void Set_PosFromPoint(QPoint point);
 
-    int leftDrag_ = 0, rightDrag_ = 0, focus_ = 0;
+    int leftDrag_ = 0, rightDrag_ = 0;
     int column_ = 0, row_ = 0;
     QPoint hover_{-1, -1};
     int type_ = 0;
     const std::uint8_t* image_ = nullptr;
     int length_ = 0;
     QRect imageRect_;
-    bool notifying_ = false;
 };

@@ -12,9 +12,8 @@
 #include <cstring>
 
 CCharacterView::CCharacterView(QWidget* parent)
-    : QWidget(parent), points_(kRows, std::vector<int>(kColumns, 0)) {
+    : CCodePageGridView(parent), points_(kRows, std::vector<int>(kColumns, 0)) {
     UTL_LOG_IN();
-    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
@@ -42,15 +41,6 @@ QPoint CCharacterView::cellAt(QPoint p) const {
     const int w = std::max(g.width(), 2), h = std::max(g.height(), 2);
     const int a = std::clamp(p.x() - g.left(), 0, w - 1), b = std::clamp(p.y() - g.top(), 0, h - 1);
     return QPoint(Calc_ScaleValue(a, w, kColumns * 10) / 10, Calc_ScaleValue(b, h, kRows * 10) / 10);
-}
-
-int CCharacterView::Send_CheckMessage() {
-    if (notifying_)
-        return 0;
-    notifying_ = true;
-    const int r = onCheck ? onCheck() : 0;
-    notifying_ = false;
-    return r;
 }
 
 void CCharacterView::Memory() {
@@ -269,7 +259,7 @@ void CCharacterView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CCharacterView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+    if (swallowed(event)) {
         event->accept();
         return;
     }
@@ -311,18 +301,6 @@ void CCharacterView::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
     else
         event->accept();
-}
-
-void CCharacterView::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    focus_ = 1;
-    update();
-}
-
-void CCharacterView::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    focus_ = 0;
-    update();
 }
 
 void CCharacterView::paintEvent(QPaintEvent*) {

@@ -4,13 +4,13 @@
 // the keys (Space sets, Delete clears the focus dot). One step of undo. Every change is reported to the
 // owner, which enables its buttons from it.
 
-#include <QWidget>
+#include "CodePageGridView.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-class CCharacterView : public QWidget {
+class CCharacterView : public CCodePageGridView {
 public:
     static constexpr int kColumns = 16, kRows = 28;
 
@@ -32,10 +32,6 @@ public:
     int Is_Empty() const;
     int Is_MemoryEmpty() const { return memory_.empty() ? 1 : 0; }
 
-    // WM_CHARVIEW_CHECK to the owner: its answer, or 0 while a notice is being sent.
-    int Send_CheckMessage();
-    std::function<int()> onCheck;
-
     int dot(int row, int column) const { return points_[std::size_t(row)][std::size_t(column)]; }
     int focusColumn() const { return focusColumn_; }
     int focusRow() const { return focusRow_; }
@@ -49,8 +45,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     using Grid = std::vector<std::vector<int>>;
@@ -64,9 +58,8 @@ private:
 
     Grid points_;
     Grid memory_;
-    int leftDrag_ = 0, rightDrag_ = 0, focus_ = 0;
+    int leftDrag_ = 0, rightDrag_ = 0;
     int focusColumn_ = 2, focusRow_ = 2;
     QPoint previous_{-1, -1};
     int form_ = 1;
-    bool notifying_ = false;
 };

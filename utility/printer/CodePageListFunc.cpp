@@ -336,3 +336,18 @@ int Calc_ScaleValue(int a, int b, int c) {
         --n;
     return n;
 }
+
+int Reverse_BitData(std::uint8_t* bytes, int length) {
+    if (!bytes || length <= 0) {
+        UTL_ASSERT(0);
+        return 101;
+    }
+    for (int i = 0; i < length; ++i) {
+        std::uint8_t r = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            if (bytes[i] & (1u << bit))
+                r = static_cast<std::uint8_t>(r | (0x80u >> bit));
+        bytes[i] = r;
+    }
+    return 0;
+}

@@ -162,3 +162,6 @@ int ProjectHeaderKind(std::span<const std::uint8_t> bytes);
 // For a pixel offset inside a span of extent pixels cut into units equal parts: the part that holds it
 // (extent at least 2).
 int Calc_ScaleValue(int offset, int extent, int units);
+
+// Reverses the bit order of every byte (bit 0 with bit 7 ...): 0, or 101 for no bytes.
+int Reverse_BitData(std::uint8_t* bytes, int length);

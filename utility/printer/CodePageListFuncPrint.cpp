@@ -14,16 +14,6 @@ namespace {
 
 constexpr std::uint8_t kInitialize[2] = {0x1B, 0x40};
 
-void reverseBits(std::vector<std::uint8_t>& bytes) {
-    for (std::uint8_t& b : bytes) {
-        std::uint8_t r = 0;
-        for (int i = 0; i < 8; ++i)
-            if (b & (1u << i))
-                r = static_cast<std::uint8_t>(r | (0x80u >> i));
-        b = r;
-    }
-}
-
 } // namespace
 
 int CCodePageListFunc::spool(const void* data, std::uint32_t length) {
@@ -206,7 +196,9 @@ int CCodePageListFunc::Print_CodePage(int index) {
                     std::copy_n(image.begin() + y * kCodePageImageRow, width, small.begin() + y * width);
                 image = std::move(small);
             }
-            reverseBits(image);
+            if (const int rev = Reverse_BitData(image.data(), static_cast<int>(image.size())))
+                UTL_LOG(LOG_WARNING, u"[%s] Failed in internal processing.[err:%d, size:%d, index:%d]",
+                        LogPrefix(), rev, static_cast<int>(image.size()), index);
             r = dev.SpoolRasterImg(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
                                    image.data(), static_cast<std::int32_t>(image.size()));
             if (r == 0)

@@ -268,12 +268,10 @@ int CCpCharViewSheet::OnBnClickedEdtPrintBtn() {
         editor_->Get_CharViewData(nullptr, n);
         std::vector<std::uint8_t> data(static_cast<std::size_t>(n), 0);
         editor_->Get_CharViewData(data.data(), n);
-        for (std::uint8_t& b : data) {
-            std::uint8_t v = 0;
-            for (int i = 0; i < 8; ++i)
-                if (b & (1u << i))
-                    v = static_cast<std::uint8_t>(v | (0x80u >> i));
-            b = v;
+        if (const int e = Reverse_BitData(data.data(), n)) {
+            UTL_LOG(LOG_WARNING, u"[%s] Failed in internal processing.[err:%d]", LogPrefix(), e);
+            QApplication::restoreOverrideCursor();
+            return showError(e);
         }
         dev.StartSpool();
         const std::uint8_t init[2] = {0x1B, 0x40};

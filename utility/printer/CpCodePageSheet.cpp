@@ -615,6 +615,16 @@ int CpCodePageSheet::Update_RegistedList(int fill) {
     return r;
 }
 
+void CpCodePageSheet::dropRows(const std::vector<int>& rows) {
+    // Ascending rows, each lowered by those already gone.
+    if (rows.empty())
+        return;
+    int removed = 0;
+    for (int row : rows)
+        func_->Del_CodePage_Device(row - removed++);
+    Update_RegistedList(1);
+}
+
 void CpCodePageSheet::Update_Memory() {
     UTL_LOG_IN();
     if (page)
@@ -767,12 +777,7 @@ int CpCodePageSheet::OnBnClickedCpmRegistDelBtn() {
             std::sort(b.begin(), b.end());
         }
     }
-    if (!b.empty()) {
-        int removed = 0;
-        for (int row : b)
-            func_->Del_CodePage_Device(row - removed++);
-        Update_RegistedList(1);
-    }
+    dropRows(b);
     if (r == 0 || r == 10) {
         sleepMs(1000);
         for (int i = 0; i < 1001 && app->devInterface->Is_DeviceConnect() == 0; ++i)
@@ -814,12 +819,7 @@ int CpCodePageSheet::OnBnClickedCpmPagePrintBtn() {
                 break;
             }
     }
-    if (!b.empty()) {
-        int removed = 0;
-        for (int row : b)
-            func_->Del_CodePage_Device(row - removed++);
-        Update_RegistedList(1);
-    }
+    dropRows(b);
     QApplication::restoreOverrideCursor();
     if (r && r != 10)
         showResult(r);

@@ -66,6 +66,7 @@ protected:
 private:
     int showResult(int code, const char16_t* insert = nullptr);
     void setFocusAfterDelete();
+    void dropRows(const std::vector<int>& rows);
     void fillRow(int row);
 
     CCodePageListFunc* func_ = nullptr;

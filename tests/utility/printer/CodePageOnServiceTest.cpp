@@ -130,6 +130,18 @@ protected:
             return r;
         return f_.Send_CodePageData_To_Device(index);
     }
+    // The Codepage page on this printer, opened with full access.
+    bool open(CCodePageManageDlg& page) {
+        app_.fullAccess = 1;
+        page.mainApp = &app_;
+        return page.Create(CCodePageManageDlg::kDialogId, nullptr);
+    }
+    // A new standard 24x12 page registered in the printer.
+    static int registerNewPage(CCodePageListFunc& f) {
+        if (const int r = f.New_CodePage())
+            return r;
+        return f.Send_CodePageData_To_Device(static_cast<int>(f.list.size()) - 1);
+    }
     // The picture of the page the printer puts out next.
     QImage nextPrintout() {
         const int count = env_.env().printedPages() + 1;
@@ -226,10 +238,8 @@ TEST_F(CodePageOnServiceTest, InternationalCharactersNeedTheStandardOnesAndPrint
 }
 
 TEST_F(CodePageOnServiceTest, ACharacterDrawnInTheDotEditorIsRegisteredAndPrintedFromThePage) {
-    app_.fullAccess = 1;
     CCodePageManageDlg page;
-    page.mainApp = &app_;
-    ASSERT_TRUE(page.Create(CCodePageManageDlg::kDialogId, nullptr));
+    ASSERT_TRUE(open(page));
     page.show();
     CpCodePageSheet& sheet = *page.listSheet();
     sheet.button(1129)->click(); // New
@@ -272,13 +282,10 @@ TEST_F(CodePageOnServiceTest, ACharacterDrawnInTheDotEditorIsRegisteredAndPrinte
 }
 
 TEST_F(CodePageOnServiceTest, ASelectionOfRegisteredRowsSortsIntoHeldAndNotHeld) {
-    app_.fullAccess = 1;
     CCodePageManageDlg page;
-    page.mainApp = &app_;
-    ASSERT_TRUE(page.Create(CCodePageManageDlg::kDialogId, nullptr));
+    ASSERT_TRUE(open(page));
     CCodePageListFunc& f = page.codePages();
-    ASSERT_EQ(f.New_CodePage(), 0);
-    ASSERT_EQ(f.Send_CodePageData_To_Device(0), 0);
+    ASSERT_EQ(registerNewPage(f), 0);
     // Rows of the printer page list: the standard characters the printer holds, a set it does not hold,
     // and a 16x8 name it does not hold.
     f.deviceList = {{255, {{0, {}, u"No Name"}}}, {255, {{0, {3}, u""}}}, {255, {{1, {}, u"Gone"}}}};
@@ -340,13 +347,10 @@ TEST_F(SmallUserMemory, ThePageMustFitNowOrAfterADefragmentationTheUserAccepts) 
 namespace {
 
 TEST_F(SmallUserMemory, RegisteringAPageThatFitsOnlyAfterADefragmentationDefragmentsFirst) {
-    app_.fullAccess = 1;
     CCodePageManageDlg page;
-    page.mainApp = &app_;
-    ASSERT_TRUE(page.Create(CCodePageManageDlg::kDialogId, nullptr));
+    ASSERT_TRUE(open(page));
     CCodePageListFunc& f = page.codePages();
-    ASSERT_EQ(f.New_CodePage(), 0);
-    ASSERT_EQ(f.Send_CodePageData_To_Device(0), 0);
+    ASSERT_EQ(registerNewPage(f), 0);
     ASSERT_EQ(f.Get_CodePage_From_Device(), 0);
     ASSERT_EQ(f.Send_DelCmd_To_Device({0}), 0);
     CpCodePageSheet& sheet = *page.listSheet();
@@ -372,13 +376,11 @@ TEST_F(SmallUserMemory, RegisteringAPageThatFitsOnlyAfterADefragmentationDefragm
 
 TEST_F(SmallUserMemory, TheDefragmentButtonGivesTheHolesBackAndAnOfflinePrinterNothing) {
     CCodePageManageDlg page;
-    page.mainApp = &app_;
-    ASSERT_TRUE(page.Create(CCodePageManageDlg::kDialogId, nullptr));
+    ASSERT_TRUE(open(page));
     page.Update_Memory(0);
     EXPECT_EQ(page.memoryText(0)->text(), QString("-/1048576")) << "nothing read yet";
     CCodePageListFunc& f = page.codePages();
-    ASSERT_EQ(f.New_CodePage(), 0);
-    ASSERT_EQ(f.Send_CodePageData_To_Device(0), 0);
+    ASSERT_EQ(registerNewPage(f), 0);
     ASSERT_EQ(f.Get_CodePage_From_Device(), 0);
     ASSERT_EQ(f.Send_DelCmd_To_Device({0}), 0);
     ASSERT_EQ(f.Get_Memory(), 0);
@@ -391,7 +393,8 @@ TEST_F(SmallUserMemory, TheDefragmentButtonGivesTheHolesBackAndAnOfflinePrinterN
     EXPECT_EQ(page.memoryBar(0)->value(), 12000);
 
     env_.env().setAutomaticStatus({0xC0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0}); // no printer
-    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 100 && app_.devInterface->Is_DeviceConnect() != 0; ++i)
+        std::this_thread::sleep_for(100ms);
     shown_.clear();
     const std::size_t before = env_.env().received().size();
     EXPECT_EQ(page.OnBnClickedCpmDefragBtn(), 111);
