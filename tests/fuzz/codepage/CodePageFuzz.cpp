@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <memory>
 #include <set>
 
 namespace {
@@ -38,14 +37,13 @@ void writeSeeds(const std::filesystem::path& folder) {
     kbxfuzz::writeSeed(folder, "project.scp", kbxfuzz::Bytes(project.begin(), project.end()));
 }
 
-std::unique_ptr<QGuiApplication> app;
-
 void prepare() {
     static int argc = 1;
     static char name[] = "fuzz_codepage";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    // Kept to the end of the process: destroyed among the exit handlers, it outlives what it needs.
+    new QGuiApplication(argc, argv);
 }
 
 } // namespace
