@@ -250,11 +250,11 @@ int CpCodePageSheet::Update_RegistListView(int select, int append) {
     }
     for (int row = start; row < count; ++row)
         fillRow(row);
-    int r = 0;
+    filling_ = false;
+    // Selecting a row tells the page, as every selection change does.
     if (select >= 0 && select < count)
         selectRow(select);
-    filling_ = false;
-    r = Update_DispItem();
+    const int r = Update_DispItem();
     if (r)
         UTL_LOG(LOG_WARNING, u"[%s] Failed to display.[err:%d]", LogPrefix(), r);
     list_->setUpdatesEnabled(true);
