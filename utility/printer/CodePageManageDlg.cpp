@@ -126,11 +126,10 @@ int CCodePageManageDlg::showError(int code) {
 bool CCodePageManageDlg::Create(int dialogId, QWidget* parent) {
     if (!CUtilityPage::Create(dialogId, parent))
         return false;
-    result = OnInitDialog();
-    if (result) {
-        showError(result);
-        DestroyWindow();
-        return false;
+    // A page that cannot start shows why and stays empty; the other pages of the window go on.
+    if (const int r = OnInitDialog()) {
+        showError(r);
+        setEnabled(false);
     }
     return true;
 }
@@ -309,6 +308,8 @@ void CCodePageManageDlg::Update_Memory(int showValues) {
 
 void CCodePageManageDlg::Init_DispFunc() {
     UTL_LOG_IN();
+    if (!initialised_)
+        return;
     int r;
     if (mainApp->devInterface && mainApp->devInterface->Is_DeviceConnect() == 1) {
         r = listSheet_->Update_DeviceFontItems();
