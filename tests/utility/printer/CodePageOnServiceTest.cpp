@@ -18,10 +18,13 @@
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/System/SysInfo.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -310,6 +313,71 @@ TEST_F(CodePageOnServiceTest, ASelectionOfRegisteredRowsSortsIntoHeldAndNotHeld)
         EXPECT_EQ(notHeld, rows[i].notHeld) << "row " << i;
         EXPECT_EQ(shown_.size(), rows[i].message ? 1u : 0u) << "row " << i;
     }
+}
+
+TEST_F(CodePageOnServiceTest, DeletingFromThePrinterAsksAndDropsTheRowsItNoLongerHolds) {
+    CCodePageManageDlg page;
+    ASSERT_TRUE(open(page));
+    CCodePageListFunc& f = page.codePages();
+    ASSERT_EQ(registerNewPage(f), 0);
+    ASSERT_EQ(f.Get_CodePage_From_Device(), 0);
+    f.deviceList.push_back({255, {{1, {}, u"Gone"}}}); // a row the printer does not hold
+    CpCodePageSheet& sheet = *page.listSheet();
+    ASSERT_EQ(sheet.Update_RegistedList(1), 0);
+    ASSERT_EQ(sheet.registedList()->count(), 2);
+
+    // No: nothing is deleted, but the row the printer lacks leaves the list.
+    answer_ = kIdNo;
+    sheet.registedList()->selectRows({0, 1});
+    shown_.clear();
+    EXPECT_EQ(sheet.OnBnClickedCpmRegistDelBtn(), 10);
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[0], MyMessageText(134));
+    EXPECT_EQ(shown_[1], MyMessageText(1009));
+    EXPECT_EQ(sheet.registedList()->count(), 1);
+
+    answer_ = kIdYes;
+    sheet.registedList()->selectRows({0});
+    shown_.clear();
+    EXPECT_EQ(sheet.OnBnClickedCpmRegistDelBtn(), 0);
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[0], MyMessageText(1009));
+    EXPECT_EQ(shown_[1], MyMessageText(1143));
+    EXPECT_EQ(sheet.registedList()->count(), 0);
+    EXPECT_TRUE(f.deviceList.empty());
+    ASSERT_EQ(f.Get_CodePage_From_Device(), 0);
+    EXPECT_TRUE(f.deviceList.empty()) << "the printer holds nothing any more";
+    EXPECT_EQ(page.memoryText(1)->text(), QString("1048576/1048576"));
+}
+
+TEST_F(CodePageOnServiceTest, CellsOfTheProjectListGoIntoTheirPage) {
+    CCodePageManageDlg page;
+    ASSERT_TRUE(open(page));
+    CpCodePageSheet& sheet = *page.listSheet();
+    sheet.button(1129)->click();
+    sheet.selectRow(0);
+    QTableWidget& list = *sheet.projectList();
+    list.item(0, 3)->setText(QStringLiteral("Mine"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.codePages().list[0].dispNameText(), u"Mine");
+    auto* type = qobject_cast<QComboBox*>(list.cellWidget(0, 2));
+    ASSERT_NE(type, nullptr);
+    type->setCurrentIndex(type->findData(1));
+    emit type->activated(type->currentIndex());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.codePages().list[0].type, 1);
+    EXPECT_EQ(page.codePages().list[0].dispNameText(), u"Mine")
+        << "the name stays in the pass that changes the type";
+    auto* set = qobject_cast<QComboBox*>(list.cellWidget(0, 3));
+    ASSERT_NE(set, nullptr) << "an international page picks its set";
+    set->setCurrentIndex(set->findData(4));
+    emit set->activated(set->currentIndex());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.codePages().list[0].interSet, 4u);
+    EXPECT_EQ(list.item(0, 3)->text(), QStringLiteral("Denmark I"));
+    int type1 = -1;
+    app_.GetProfileIntW(u"PRO_INT_CP_CHAR_TYPE", type1);
+    EXPECT_EQ(type1, 1) << "the page shows the selected page's type";
 }
 
 class SmallUserMemory : public CodePageOnServiceTest {
