@@ -6,6 +6,7 @@
 #include "utility/printer/CodePageManageDlg.h"
 #include "utility/printer/CpCodePageSheet.h"
 #include "utility/printer/MainApp.h"
+#include "utility/printer/MyRegistedFontList.h"
 #include "utility/printer/MyUtil.h"
 #include "utility/printer/UtlResources.h"
 
@@ -20,6 +21,7 @@
 #include "TempRoot.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -70,6 +72,10 @@ protected:
 
 TEST_F(CodePagePageTest, ButtonsFollowTheListAndTheChoicesGoIntoTheSelectedPage) {
     CpCodePageSheet& sheet = *page_.listSheet();
+    page_.Init_DispFunc(); // no printer at the first display
+    EXPECT_EQ(page_.memoryText(0)->text(), QStringLiteral("-/1048576"));
+    EXPECT_EQ(page_.memoryText(1)->text(), QStringLiteral("-/1048576"));
+    EXPECT_EQ(sheet.registedList()->count(), 0);
     EXPECT_FALSE(page_.button(1320)->isEnabled()) << "nothing to save";
     EXPECT_FALSE(page_.button(1136)->isEnabled());
     EXPECT_EQ(page_.allView()->Is_CurrentPos_EnableCel(), 0) << "no image";
