@@ -191,6 +191,11 @@ int CCodePageManageDlg::OnInitDialog() {
     typeCombo_ = new QComboBox(this);
     typeCombo_->setObjectName(QStringLiteral("1331"));
     typeCombo_->setGeometry(136 * s, 10 * s, 110 * s, 22 * s);
+    // White items on the panel's dark colour.
+    for (QComboBox* combo : {formCombo_, typeCombo_})
+        combo->setStyleSheet(
+            QStringLiteral("QComboBox, QComboBox QAbstractItemView { color: rgb(255, 255, 255); "
+                           "background-color: rgb(10, 8, 17); }"));
     connect(formCombo_, &QComboBox::activated, this, [this] { OnCbnSelchangeCpmCharDispformCmb(); });
     connect(typeCombo_, &QComboBox::activated, this, [this] { OnCbnSelchangeCpmCharTypeCmb(); });
     if (const int r = Set_DispItem()) {
