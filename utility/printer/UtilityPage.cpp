@@ -1,5 +1,6 @@
 #include "UtilityPage.h"
 
+#include "CodePageManageDlg.h"
 #include "MainApp.h"
 #include "TestPrintDlg.h"
 
@@ -56,5 +57,7 @@ bool CUtilityPage::PreTranslateTab(bool backwards) {
 std::unique_ptr<CUtilityPage> CreatePageObject(int pageIndex) {
     if (pageIndex == kPageTestPrint)
         return std::make_unique<CTestPrintDlg>(pageIndex);
+    if (pageIndex == kPageCodepage)
+        return std::make_unique<CCodePageManageDlg>();
     return std::make_unique<CUtilityPage>(pageIndex);
 }

@@ -14,9 +14,12 @@
 namespace fs = std::filesystem;
 
 UtilityOnService::UtilityOnService(int commandSystem)
-    : env_([commandSystem](kbxfixture::PrinterEmulator::Options& o) {
+    : UtilityOnService([commandSystem](kbxfixture::PrinterEmulator::Options& o) {
           o.device.commandSystem = commandSystem;
-      }) {
+      }) {}
+
+UtilityOnService::UtilityOnService(const std::function<void(kbxfixture::PrinterEmulator::Options&)>& adjust)
+    : env_(adjust) {
     if (!env_.failure().empty()) {
         failure_ = env_.failure();
         return;

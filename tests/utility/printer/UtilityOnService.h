@@ -10,6 +10,7 @@
 #include "utility/printer/KbxVqUtlPrn.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
 
     // commandSystem: the system the emulated printer runs at power-on.
     explicit UtilityOnService(int commandSystem = 0);
+    // adjust changes the emulator's options before it starts.
+    explicit UtilityOnService(const std::function<void(kbxfixture::PrinterEmulator::Options&)>& adjust);
 
     const std::string& failure() const { return failure_; }
     ApiOnService& env() { return env_; }

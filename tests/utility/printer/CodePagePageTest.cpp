@@ -1,0 +1,155 @@
+// The Codepage page without a printer on the offscreen platform: its buttons with no, one and two pages,
+// the form and type choices taken into the selected page, the work folder written when the page hides, and
+// projects saved and opened with their question.
+
+#include "utility/printer/AllCharacterView.h"
+#include "utility/printer/CodePageManageDlg.h"
+#include "utility/printer/CpCodePageSheet.h"
+#include "utility/printer/MainApp.h"
+#include "utility/printer/MyRegistedFontList.h"
+#include "utility/printer/MyUtil.h"
+#include "utility/printer/UtlResources.h"
+
+#include "CommLib/ErrorCodes.h"
+#include "CommLib/ModelDefinition.h"
+#include "CommLib/System/SysInfo.h"
+
+#include "platform/codepage/CodePage.h"
+#include "platform/module/Module.h"
+#include "platform/paths/KnownFolders.h"
+
+#include "TempRoot.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CodePagePageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app_.model = FindModelDefinition(u"DNL KBX576VQ");
+        app_.localDataFolder =
+            platform::knownFolderWindowsPath(platform::KnownFolder::LocalAppData) + u"\\DNL\\P\\";
+        app_.Read_PrinterUtilityProfile();
+        app_.fullAccess = 1;
+        resources_ =
+            platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqRes2"));
+        ASSERT_TRUE(resources_.isLoaded());
+        SetResourceModule(&resources_);
+        SetUsesOwnMessageBoxes(false);
+        SetMessageBoxPresenter([this](void*, std::u16string_view text, UINT) {
+            shown_.emplace_back(text);
+            return answer_;
+        });
+        page_.mainApp = &app_;
+        ASSERT_TRUE(page_.Create(CCodePageManageDlg::kDialogId, nullptr));
+        page_.show();
+    }
+    void TearDown() override {
+        SetResourceModule(nullptr);
+        SetMessageBoxPresenter(nullptr);
+    }
+    std::u16string path(const char* name) const {
+        return platform::utf8ToUtf16((root_.path() / name).string());
+    }
+
+    kbxtest::TempRoot root_;
+    platform::Module resources_;
+    CMainApp app_;
+    CCodePageManageDlg page_;
+    std::vector<std::u16string> shown_;
+    int answer_ = kIdYes;
+};
+
+TEST_F(CodePagePageTest, ButtonsFollowTheListAndTheChoicesGoIntoTheSelectedPage) {
+    CpCodePageSheet& sheet = *page_.listSheet();
+    page_.Init_DispFunc(); // no printer at the first display
+    EXPECT_EQ(page_.memoryText(0)->text(), QStringLiteral("-/1048576"));
+    EXPECT_EQ(page_.memoryText(1)->text(), QStringLiteral("-/1048576"));
+    EXPECT_EQ(sheet.registedList()->count(), 0);
+    EXPECT_FALSE(page_.button(1320)->isEnabled()) << "nothing to save";
+    EXPECT_FALSE(page_.button(1136)->isEnabled());
+    EXPECT_EQ(page_.allView()->Is_CurrentPos_EnableCel(), 0) << "no image";
+    sheet.button(1129)->click();
+    sheet.selectRow(0);
+    EXPECT_TRUE(page_.button(1320)->isEnabled());
+    EXPECT_FALSE(page_.button(1136)->isEnabled()) << "one page: no arrows";
+    sheet.button(1133)->click(); // copy
+    EXPECT_EQ(page_.codePages().list.size(), 2u);
+    EXPECT_EQ(sheet.Get_SelRegistListView(), 1) << "the copy is selected";
+    EXPECT_TRUE(page_.button(1136)->isEnabled());
+    sheet.selectRow(0);
+    std::u16string name;
+    app_.GetProfileStr(u"PRO_STR_CP_FILENAME", name);
+    EXPECT_EQ(name, u"CP_001");
+    page_.OnBnClickedCpmRightBtn();
+    EXPECT_EQ(sheet.Get_SelRegistListView(), 1);
+    page_.OnBnClickedCpmRightBtn();
+    EXPECT_EQ(sheet.Get_SelRegistListView(), 0) << "past the last row, the first";
+
+    // The type combo makes the selected page international; the view greys all but 12 cells.
+    page_.typeCombo()->setCurrentIndex(page_.typeCombo()->findData(1));
+    EXPECT_EQ(page_.OnCbnSelchangeCpmCharTypeCmb(), 0);
+    EXPECT_EQ(page_.codePages().list[0].type, 1);
+    EXPECT_EQ(page_.codePages().list[1].type, 0);
+    page_.formCombo()->setCurrentIndex(page_.formCombo()->findData(1));
+    EXPECT_EQ(page_.OnCbnSelchangeCpmCharDispformCmb(), 0);
+    EXPECT_EQ(page_.codePages().list[0].form, 1);
+    EXPECT_EQ(page_.allView()->size(), page_.smallRect().size()) << "the small grid for 16x8";
+
+    // Deleting both pages asks once and empties the list.
+    sheet.projectList()->selectAll();
+    shown_.clear();
+    EXPECT_EQ(sheet.OnBnClickedCpmDeleteBtn(), 0);
+    EXPECT_EQ(shown_.size(), 1u);
+    EXPECT_TRUE(page_.codePages().list.empty());
+    EXPECT_FALSE(page_.button(1320)->isEnabled());
+}
+
+TEST_F(CodePagePageTest, HidingWritesTheWorkFolderAndProjectsRoundTrip) {
+    CpCodePageSheet& sheet = *page_.listSheet();
+    sheet.button(1129)->click();
+    sheet.button(1129)->click();
+    sheet.selectRow(1);
+    page_.hide();
+    const fs::path work =
+        platform::knownFolderPath(platform::KnownFolder::LocalAppData) / "DNL" / "P" / "Codepage";
+    EXPECT_EQ(kbxtest::readFileBytes(work / "Setup.bin"), (std::vector<unsigned char>{1, 2, 0}));
+    EXPECT_TRUE(fs::exists(work / "CP_002.bin"));
+
+    const std::u16string project = path("mine.scp");
+    EXPECT_EQ(page_.OnBnClickedCpmProjectSaveBtn(&project), 0);
+    EXPECT_TRUE(fs::exists(root_.path() / "mine.cpFiles" / "CP_001.bin"));
+    // Opening asks first while the list holds pages; Cancel changes nothing.
+    answer_ = kIdCancel;
+    shown_.clear();
+    sheet.button(1129)->click();
+    EXPECT_EQ(page_.OnBnClickedCpmProjectOpenBtn(&project), 10);
+    EXPECT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(page_.codePages().list.size(), 3u);
+    answer_ = 1; // OK
+    EXPECT_EQ(page_.OnBnClickedCpmProjectOpenBtn(&project), 0);
+    EXPECT_EQ(page_.codePages().list.size(), 2u);
+    EXPECT_EQ(sheet.Get_SelRegistListView(), 0);
+    const std::u16string missing = path("none.scp");
+    shown_.clear();
+    EXPECT_EQ(page_.OnBnClickedCpmProjectOpenBtn(&missing), 244);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], MyMessageText(244));
+    const std::u16string unwritable = u"/proc/none/x.scp";
+    shown_.clear();
+    EXPECT_NE(page_.OnBnClickedCpmProjectSaveBtn(&unwritable), 0);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], MyMessageText(245)) << "any save failure shows 245";
+}
+
+} // namespace

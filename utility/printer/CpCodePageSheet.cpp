@@ -1,0 +1,841 @@
+#define KBX_LOG_SOURCE ".\\utility\\printer\\CpCodePageSheet.cpp"
+#include "CpCodePageSheet.h"
+
+#include "CodePageCommunication.h"
+#include "CodePageListFunc.h"
+#include "CodePageManageDlg.h"
+#include "DlgCommunication.h"
+#include "MainApp.h"
+#include "MyRegistedFontList.h"
+#include "MyUtil.h"
+#include "UtlLog.h"
+#include "UtlResources.h"
+
+#include "CommLib/ErrorCodes.h"
+
+#include "platform/codepage/CodePage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+constexpr int kButtonIds[] = {1129, 1125, 1133, 1030, 1038, 1121, 1126, 1316, 1124};
+constexpr unsigned kTooltips[] = {495, 496, 497, 498, 499, 440, 438, 439, 0};
+const char* const kCaptions[] = {"New",    "Open",   "Copy",  "Delete",  "Print",
+                                 "Reload", "Delete", "Print", "Register"};
+constexpr std::uintmax_t kMostFontFile = 6144000;
+
+QString res(unsigned id) {
+    return LoadResString(id);
+}
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool japanese() {
+    return GetUserDefaultUILanguage() == 1041;
+}
+
+} // namespace
+
+CpCodePageSheet::CpCodePageSheet(QWidget* parent) : QWidget(parent) {
+    UTL_LOG_IN();
+    setObjectName(QString::number(kDialogId));
+}
+
+QPushButton* CpCodePageSheet::button(int id) const {
+    return findChild<QPushButton*>(QString::number(id));
+}
+
+void CpCodePageSheet::Set_CodePageFunc(CCodePageListFunc* func) {
+    UTL_LOG_IN();
+    if (!func) {
+        UTL_ASSERT(0);
+        return;
+    }
+    func_ = func;
+}
+
+int CpCodePageSheet::showResult(int code, const char16_t* insert) {
+    if (insert) {
+        MyMessageBox(owner, static_cast<DWORD>(code), kMbIconError, insert);
+        UTL_LOG(LOG_INFO, u"[%s] Display error message box.[res:%d, str:%s]", LogPrefix(), code, insert);
+    } else {
+        MyMessageBox(owner, static_cast<DWORD>(code == 187 ? 116 : code), kMbIconError);
+        UTL_LOG(LOG_INFO, u"[%s] Display error message box.[res:%d]", LogPrefix(), code);
+    }
+    return code;
+}
+
+int CpCodePageSheet::OnInitDialog() {
+    UTL_LOG_IN();
+    if (!app) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[No MainApp]", LogPrefix());
+        return 102;
+    }
+    const int s = app->Get_ScrPixel(1);
+    list_ = new QTableWidget(0, 4, this);
+    list_->setObjectName(QStringLiteral("1132"));
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->verticalHeader()->hide();
+    QStringList headers;
+    for (unsigned id : {421u, 360u, 361u, 362u}) {
+        const QString t = res(id);
+        if (t.isEmpty()) {
+            UTL_LOG(LOG_ERROR, u"[%s] Failed to load resource.[res:%d]", LogPrefix(), static_cast<int>(id));
+            return 109;
+        }
+        headers << t;
+    }
+    list_->setHorizontalHeaderLabels(headers);
+    list_->setGeometry(0, 0, 300 * s, 220 * s);
+    list_->setColumnWidth(0, 70 * s);
+    list_->setColumnWidth(1, 60 * s);
+    list_->setColumnWidth(2, 80 * s);
+    list_->horizontalHeader()->setStretchLastSection(true);
+    connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (filling_)
+            return;
+        int r = Update_DispItem();
+        if (!r)
+            r = Update_Parent();
+        if (r) {
+            UTL_LOG(LOG_WARNING, u"[%s] Failed to update display.[err:%d]", LogPrefix(), r);
+            showResult(r);
+        }
+    });
+    connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (!filling_ && item->column() == 3)
+            QTimer::singleShot(0, this, [this] { OnMyListCheck(1); });
+    });
+
+    registed_ = new CMyRegistedFontList(this);
+    registed_->Create(this, QRect(310 * s, 0, 240 * s, 220 * s));
+    for (auto [id, width] : {std::pair{359u, 0}, std::pair{360u, -1}, std::pair{362u, -2}}) {
+        const QString t = res(id);
+        if (t.isEmpty()) {
+            UTL_LOG(LOG_ERROR, u"[%s] Failed to load resource.[res:%d]", LogPrefix(), static_cast<int>(id));
+            return 109;
+        }
+        const int w = width == -1 ? registed_->Get_TextWidth(t.toStdU16String()) : width == -2 ? 150 * s : 0;
+        registed_->Insert_Column(static_cast<int>(id == 359 ? 0 : id == 360 ? 1 : 2), t.toStdU16String(), w);
+    }
+    registed_->onSelectionChanged = [this] { Update_DispItem(); };
+
+    for (std::size_t i = 0; i < std::size(kButtonIds); ++i) {
+        auto* b = new QPushButton(QString::fromLatin1(kCaptions[i]), this);
+        b->setObjectName(QString::number(kButtonIds[i]));
+        if (kTooltips[i])
+            b->setToolTip(res(kTooltips[i]));
+        const bool right = i >= 5;
+        const int slot = right ? static_cast<int>(i) - 5 : static_cast<int>(i);
+        b->setGeometry((right ? 310 : 0) * s + slot * 58 * s, 226 * s, 54 * s, 24 * s);
+    }
+    connect(button(1129), &QPushButton::clicked, this, [this] { OnBnClickedCpmNewBtn(); });
+    connect(button(1125), &QPushButton::clicked, this, [this] { OnBnClickedCpmOpenBtn(); });
+    connect(button(1133), &QPushButton::clicked, this, [this] { OnBnClickedCpmCopyBtn(); });
+    connect(button(1030), &QPushButton::clicked, this, [this] { OnBnClickedCpmDeleteBtn(); });
+    connect(button(1038), &QPushButton::clicked, this, [this] { OnBnClickedCpmPrintBtn(); });
+    connect(button(1121), &QPushButton::clicked, this, [this] { OnBnClickedCpmUpdateBtn(); });
+    connect(button(1124), &QPushButton::clicked, this, [this] { OnBnClickedCpmRegistPrinterBtn(); });
+    connect(button(1126), &QPushButton::clicked, this, [this] { OnBnClickedCpmRegistDelBtn(); });
+    connect(button(1316), &QPushButton::clicked, this, [this] { OnBnClickedCpmPagePrintBtn(); });
+
+    if (const int r = Update_RegistListView(func_ ? func_->selected : -1, 0)) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to update display at initialization.[index:%d]", LogPrefix(),
+                func_ ? func_->selected : -1);
+        return r;
+    }
+    return 0;
+}
+
+int CpCodePageSheet::Get_CountRegistListView() const {
+    return list_ ? list_->rowCount() : 0;
+}
+
+int CpCodePageSheet::Get_SelRegistListView() const {
+    if (!list_)
+        return -1;
+    int first = -1;
+    for (const QModelIndex& i : list_->selectionModel()->selectedRows())
+        first = first < 0 ? i.row() : std::min(first, i.row());
+    return first;
+}
+
+void CpCodePageSheet::selectRow(int row) {
+    list_->clearSelection();
+    if (row >= 0 && row < list_->rowCount()) {
+        list_->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list_->scrollToItem(list_->item(row, 0));
+    }
+}
+
+void CpCodePageSheet::Invalidate_RegistListView() {
+    UTL_LOG_IN();
+    if (list_)
+        list_->closePersistentEditor(list_->currentItem());
+}
+
+void CpCodePageSheet::fillRow(int row) {
+    const CodePageEntry& e = func_->list[static_cast<std::size_t>(row)];
+    auto* name = new QTableWidgetItem(QString::fromStdU16String(e.fileNameText()));
+    name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+    list_->setItem(row, 0, name);
+    auto combo = [&](int column, std::vector<std::pair<int, QString>> choices, int value) {
+        auto* box = new QComboBox;
+        box->setObjectName(QStringLiteral("10002"));
+        for (const auto& [data, text] : choices)
+            box->addItem(text, data);
+        const int at = box->findData(value);
+        box->setCurrentIndex(at);
+        auto* item = new QTableWidgetItem(at >= 0 ? box->itemText(at) : QString());
+        item->setData(Qt::UserRole, value);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        list_->setItem(row, column, item);
+        list_->setCellWidget(row, column, box);
+        connect(box, &QComboBox::activated, this, [this, row, column, box] {
+            if (QTableWidgetItem* it = list_->item(row, column))
+                it->setData(Qt::UserRole, box->currentData());
+            QTimer::singleShot(0, this, [this] { OnMyListCheck(1); });
+        });
+    };
+    combo(1, {{0, res(363)}, {1, res(364)}}, e.form == 0 ? 0 : 1);
+    combo(2, {{0, res(365)}, {1, res(366)}}, e.type == 1 ? 1 : 0);
+    if (e.type == 0) {
+        list_->removeCellWidget(row, 3);
+        auto* text = new QTableWidgetItem(QString::fromStdU16String(e.dispNameText()));
+        list_->setItem(row, 3, text);
+    } else {
+        std::vector<std::pair<int, QString>> sets;
+        for (const auto& [value, label] : func_->interSetList(japanese()))
+            sets.emplace_back(value, QString::fromStdU16String(label));
+        combo(3, sets, static_cast<int>(e.interSet));
+    }
+}
+
+int CpCodePageSheet::Update_RegistListView(int select, int append) {
+    UTL_LOG_IN();
+    if (!list_ || !func_)
+        return 104;
+    if (res(363).isEmpty() || res(365).isEmpty()) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to load resource.[res:%u]", LogPrefix(), 363u);
+        return 109;
+    }
+    if (select == -1)
+        select = Get_SelRegistListView();
+    filling_ = true;
+    list_->setUpdatesEnabled(false);
+    const int count = static_cast<int>(func_->list.size());
+    int start = 0;
+    if (append == 0) {
+        list_->clearContents();
+        list_->setRowCount(count);
+    } else {
+        start = std::max(0, count - 1);
+        list_->setRowCount(count);
+    }
+    for (int row = start; row < count; ++row)
+        fillRow(row);
+    filling_ = false;
+    // Selecting a row tells the page, as every selection change does.
+    if (select >= 0 && select < count)
+        selectRow(select);
+    const int r = Update_DispItem();
+    if (r)
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to display.[err:%d]", LogPrefix(), r);
+    list_->setUpdatesEnabled(true);
+    return r;
+}
+
+int CpCodePageSheet::Save_CodePageList(int record) {
+    UTL_LOG_IN();
+    if (!func_ || !list_)
+        return 104;
+    int result = 0;
+    for (int row = 0; row < list_->rowCount() && row < static_cast<int>(func_->list.size()); ++row) {
+        CodePageEntry& e = func_->list[static_cast<std::size_t>(row)];
+        e.pageNo = kCodePageUserPage;
+        const int before = e.type;
+        if (QTableWidgetItem* it = list_->item(row, 1))
+            e.form = it->data(Qt::UserRole).toInt();
+        if (QTableWidgetItem* it = list_->item(row, 2))
+            e.type = it->data(Qt::UserRole).toInt();
+        // A type changed in this pass leaves the name or set of the row alone.
+        if (e.type == before) {
+            if (QTableWidgetItem* it = list_->item(row, 3)) {
+                if (e.type == 0)
+                    e.setDispName(it->text().left(64).toStdU16String());
+                else
+                    e.interSet = static_cast<std::uint32_t>(it->data(Qt::UserRole).toInt());
+            }
+        }
+        if (record)
+            editCell_ = -1;
+    }
+    return result;
+}
+
+int CpCodePageSheet::OnMyListCheck(int code) {
+    UTL_LOG_IN();
+    if (code & 0x11) {
+        if (Save_CodePageList(code & 0x10) == 0 && Update_RegistListView(-1, 0) == 0) {
+            if (code & 0x10)
+                editCell_ = -1;
+            if (const int r = Update_Parent())
+                UTL_LOG(LOG_WARNING, u"[%s] Failed to update display.[err:%d]", LogPrefix(), r);
+        }
+    }
+    return 0;
+}
+
+int CpCodePageSheet::Update_DispItem() {
+    UTL_LOG_IN();
+    if (!list_ || !registed_ || !app)
+        return 0;
+    const bool row = Get_SelRegistListView() >= 0;
+    button(1133)->setEnabled(row);
+    button(1038)->setEnabled(row);
+    button(1124)->setEnabled(row && app->fullAccess);
+    button(1030)->setEnabled(row);
+    std::vector<int> selected;
+    int r = registed_->Get_SelectItems(selected);
+    bool registered = !selected.empty();
+    for (int s : selected) {
+        int number = 0;
+        if (registed_->Get_ItemNumber(s, number) != 0 || number == -1)
+            registered = false;
+    }
+    button(1316)->setEnabled(registered);
+    button(1126)->setEnabled(registered && app->fullAccess);
+    return r;
+}
+
+int CpCodePageSheet::Update_Parent() {
+    UTL_LOG_IN();
+    if (!app || !func_)
+        return 104;
+    const int row = Get_SelRegistListView();
+    if (row < 0 || row >= static_cast<int>(func_->list.size())) {
+        if (const int r = app->SetProfileStr(u"PRO_STR_CP_FILENAME", u"")) {
+            UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[err:%d]", LogPrefix(), r);
+            return r;
+        }
+    } else {
+        const CodePageEntry& e = func_->list[static_cast<std::size_t>(row)];
+        int r = app->SetProfileStr(u"PRO_STR_CP_FILENAME", e.fileNameText());
+        if (!r)
+            r = app->SetProfileInt(u"PRO_INT_CP_CHAR_TYPE", e.type);
+        if (!r)
+            r = app->SetProfileInt(u"PRO_INT_CP_DISPFORM", e.form);
+        if (r) {
+            UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[err:%d, val:%d]", LogPrefix(), r, row);
+            return r;
+        }
+    }
+    if (page) {
+        int r = page->Set_DispItem();
+        if (!r)
+            r = page->UpdateDispItem();
+        if (r) {
+            UTL_LOG(LOG_WARNING, u"[%s] Failed to update display.[err:%d]", LogPrefix(), r);
+            return r;
+        }
+    }
+    return 0;
+}
+
+int CpCodePageSheet::Change_CodePageSelItem(int next) {
+    UTL_LOG_IN();
+    const int first = Get_SelRegistListView();
+    const int count = Get_CountRegistListView();
+    if (first < 0 || first >= count)
+        return 0;
+    const int row = next ? (first + 1 >= count ? 0 : first + 1) : (first == 0 ? count - 1 : first - 1);
+    selectRow(row);
+    return 0;
+}
+
+int CpCodePageSheet::Chnage_CodePageVal() {
+    UTL_LOG_IN();
+    const int row = Get_SelRegistListView();
+    if (!func_ || !app || row < 0 || row >= static_cast<int>(func_->list.size()))
+        return 0;
+    CodePageEntry& e = func_->list[static_cast<std::size_t>(row)];
+    int value = -1;
+    if (const int r = app->GetProfileIntW(u"PRO_INT_CP_CHAR_TYPE", value)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[err:%d, val:%d]", LogPrefix(), r, value);
+        return r;
+    }
+    e.type = value;
+    if (const int r = app->GetProfileIntW(u"PRO_INT_CP_DISPFORM", value)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[err:%d, val:%d]", LogPrefix(), r, value);
+        return r;
+    }
+    e.form = value;
+    const int r = Update_RegistListView(-1, 0);
+    if (r)
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to display.[err:%d]", LogPrefix(), r);
+    return r;
+}
+
+int CpCodePageSheet::OnBnClickedCpmNewBtn() {
+    UTL_LOG_IN();
+    UTL_LOG(LOG_INFO, u"[%s] Adding new code page data.", LogPrefix());
+    int r = func_->New_CodePage();
+    if (r) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to create new code page data.[err:%d]", LogPrefix(), r);
+    } else {
+        r = Update_RegistListView(list_->rowCount(), 1);
+        if (r == 0)
+            return 0;
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to update display.[err:%d, sel:%d]", LogPrefix(), r,
+                list_->rowCount());
+    }
+    return showResult(r, r == 30 ? u"60" : nullptr);
+}
+
+int CpCodePageSheet::OnBnClickedCpmOpenBtn(const std::u16string* chosen) {
+    UTL_LOG_IN();
+    UTL_LOG(LOG_INFO, u"[%s] Open font data.", LogPrefix());
+    int r = 0;
+    if (func_->list.size() >= static_cast<std::size_t>(kCodePageMax)) {
+        UTL_LOG(LOG_WARNING, u"[%s] Can not add due to upper limit.[val:%d]", LogPrefix(),
+                static_cast<int>(func_->list.size()));
+        return showResult(30, u"60");
+    }
+    std::u16string path = chosen ? *chosen : std::u16string();
+    if (!chosen) {
+        const QString filter = res(184);
+        if (filter.isEmpty()) {
+            UTL_LOG(LOG_ERROR, u"[%s] Failed to load resource.[res:%u]", LogPrefix(), 184u);
+            return showResult(109);
+        }
+        if (app->Open_FileDialog(path, 1, u"", u"", 0x1004, filter.toStdU16String(), this,
+                                 app->picturesFolder, u"CodePageFontDataFilePath") != 1) {
+            UTL_LOG(LOG_WARNING, u"[%s] Canceled by user.", LogPrefix());
+            return showResult(10);
+        }
+    }
+    const QFileInfo info(QString::fromStdU16String(path));
+    const std::filesystem::path native =
+        path.starts_with(u"/") ? std::filesystem::path(platform::utf16ToUtf8(path)) : std::filesystem::path();
+    std::error_code ec;
+    const bool readable = !native.empty() ? std::filesystem::is_regular_file(native, ec) : info.isReadable();
+    if (!readable) {
+        UTL_LOG(LOG_ERROR, u"[%s] Access to the file is not permitted.[path:%s]", LogPrefix(), path.c_str());
+        return showResult(244);
+    }
+    const auto size = !native.empty() ? std::filesystem::file_size(native, ec) : std::uintmax_t(info.size());
+    if (!ec && size > kMostFontFile) {
+        UTL_LOG(LOG_ERROR, u"[%s] Can not add because the file size is large.[max:%d]", LogPrefix(),
+                static_cast<int>(kMostFontFile));
+        return showResult(122);
+    }
+    const QString suffix = info.suffix().toLower();
+    if (suffix != QLatin1String("bmp") && suffix != QLatin1String("bin")) {
+        UTL_LOG(LOG_ERROR, u"[%s] Can not add because of different extension.", LogPrefix());
+        return showResult(122);
+    }
+    r = func_->Open_CodePage(&path);
+    if (r) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to read font data.[err:%d, path:%s]", LogPrefix(), r,
+                path.c_str());
+    } else {
+        app->profile.SetRegString(u"CodePageFontDataFilePath", info.absolutePath().toStdU16String() + u"/");
+        r = Update_RegistListView(list_->rowCount(), 0);
+        if (r)
+            UTL_LOG(LOG_WARNING, u"[%s] Failed to update display.[err:%d, val:%d]", LogPrefix(), r, 0);
+    }
+    if (r)
+        showResult(r, r == 30 ? u"60" : nullptr);
+    return r;
+}
+
+int CpCodePageSheet::OnBnClickedCpmCopyBtn() {
+    UTL_LOG_IN();
+    UTL_LOG(LOG_INFO, u"[%s] Copy font data.", LogPrefix());
+    const int row = Get_SelRegistListView();
+    int r = row >= 0 ? func_->Copy_CodePage(row) : 0;
+    if (r) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to copy font data.[err:%d, val:%d]", LogPrefix(), r, row);
+    } else {
+        r = Update_RegistListView(list_->rowCount(), 1);
+        if (r)
+            UTL_LOG(LOG_WARNING, u"[%s] Failed to update display.[err:%d, val:%d]", LogPrefix(), r, row);
+    }
+    if (r)
+        showResult(r, r == 30 ? u"60" : nullptr);
+    return r;
+}
+
+void CpCodePageSheet::setFocusAfterDelete() {
+    std::vector<int> sel;
+    registed_->Get_SelectItems(sel);
+    QPushButton* target =
+        registed_->count() > 0 && !func_->deviceList.empty() && !sel.empty() ? button(1126) : button(1121);
+    target->setFocus();
+    target->setDefault(true);
+}
+
+int CpCodePageSheet::OnBnClickedCpmDeleteBtn() {
+    UTL_LOG_IN();
+    UTL_LOG(LOG_INFO, u"[%s] Delete font data.", LogPrefix());
+    const int first = Get_SelRegistListView();
+    std::vector<int> rows;
+    for (const QModelIndex& i : list_->selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    const int answer = MyMessageBox(owner, 1014, kMbYesNo | kMbIconExclamation);
+    UTL_LOG(LOG_INFO, u"[%s] Display message box.[res:%u]", LogPrefix(), 1014u);
+    if (answer != kIdYes) {
+        UTL_LOG(LOG_WARNING, u"[%s] Canceled by user.", LogPrefix());
+        UTL_LOG(LOG_INFO, u"[%s] Display error message box.[res:%d]", LogPrefix(), 10);
+        return 10;
+    }
+    int removed = 0;
+    for (int row : rows)
+        func_->Delete_CodePage(row - removed++);
+    int select = first;
+    if (select >= static_cast<int>(func_->list.size()))
+        select = static_cast<int>(func_->list.size()) - 1;
+    if (const int r = Update_RegistListView(select, 0)) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to update display.[err:%d, val:%d]", LogPrefix(), r, select);
+        return showResult(r);
+    }
+    if (select == -1)
+        setFocusAfterDelete();
+    if (const int r = Update_Parent()) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to update display.[err:%d]", LogPrefix(), r);
+        return showResult(r);
+    }
+    return 0;
+}
+
+int CpCodePageSheet::OnBnClickedCpmPrintBtn() {
+    UTL_LOG_IN();
+    UTL_LOG(LOG_INFO, u"[%s] Print font data.", LogPrefix());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int r = 0;
+    const int row = Get_SelRegistListView();
+    if (row < 0) {
+        UTL_LOG(LOG_ERROR, u"[%s] List not selected.", LogPrefix());
+        UTL_ASSERT(0);
+        r = 104;
+    } else if ((r = app->devInterface->IsEnablePrintState())) {
+        UTL_LOG(LOG_WARNING, u"[%s] Printer is not in communicable state.[err:%d]", LogPrefix(), r);
+    } else if ((r = func_->Print_CodePage(row))) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to print font data.[err:%d, val:%d]", LogPrefix(), r, row);
+    }
+    QApplication::restoreOverrideCursor();
+    if (r)
+        showResult(r);
+    return r;
+}
+
+int CpCodePageSheet::Check_RegistedCodePage(std::vector<int>& held, std::vector<int>& notHeld,
+                                            bool showMessage) {
+    UTL_LOG_IN();
+    held.clear();
+    notHeld.clear();
+    std::vector<int> selected;
+    if (const int r = registed_->Get_SelectItems(selected))
+        return r;
+    for (int row : selected) {
+        int flag = 0;
+        if (const int r = func_->Is_Regist_DeviceCodePage(flag, row)) {
+            UTL_LOG(LOG_WARNING, u"[%s] Failed to check registered user code page.[err:%d]", LogPrefix(), r);
+            return r;
+        }
+        (flag ? held : notHeld).push_back(row);
+    }
+    if (!notHeld.empty() && showMessage) {
+        MyMessageBox(owner, 134, kMbIconError);
+        UTL_LOG(LOG_INFO, u"[%s] Display error message box.[res:%u]", LogPrefix(), 134u);
+    }
+    return held.empty() ? 10 : 0;
+}
+
+int CpCodePageSheet::Update_RegistedList(int fill) {
+    UTL_LOG_IN();
+    if (!registed_) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.", LogPrefix());
+        return 104;
+    }
+    registed_->Delete_AllItems();
+    int result = 0;
+    if (fill) {
+        for (const DeviceCodePage& page : func_->deviceList) {
+            RegistedFontItem item;
+            item.number = static_cast<std::int32_t>(page.pageNo);
+            int last = 0;
+            for (const DeviceFontInfo& info : page.fonts) {
+                RegistedFontSubItem sub;
+                const QString label = res(info.form == 0 ? 363 : 364);
+                last = label.isEmpty() ? 109 : 0;
+                sub.label = label.left(63).toStdU16String();
+                std::u16string name = info.name;
+                while (!name.empty() && (name.back() == u' ' || name.back() == u'\t'))
+                    name.pop_back();
+                if (!name.empty())
+                    sub.texts.push_back(name.substr(0, 127));
+                for (std::int32_t set : info.interSets) {
+                    const std::u16string text = func_->interSetLabel(set, japanese());
+                    if (!text.empty())
+                        sub.texts.push_back(text.substr(0, 127));
+                }
+                if (!sub.texts.empty())
+                    item.subItems.push_back(std::move(sub));
+            }
+            if (last == 0)
+                registed_->Add_Item(std::move(item));
+            result = last;
+        }
+        if (!func_->deviceList.empty())
+            registed_->Select_FirstItem();
+        if (result)
+            return result;
+    }
+    const int r = Update_DispItem();
+    if (r)
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to display.[err:%d]", LogPrefix(), r);
+    return r;
+}
+
+void CpCodePageSheet::dropRows(const std::vector<int>& rows) {
+    // Ascending rows, each lowered by those already gone.
+    if (rows.empty())
+        return;
+    int removed = 0;
+    for (int row : rows)
+        func_->Del_CodePage_Device(row - removed++);
+    Update_RegistedList(1);
+}
+
+void CpCodePageSheet::Update_Memory() {
+    UTL_LOG_IN();
+    if (page)
+        page->Update_Memory(1);
+    else
+        UTL_ASSERT(0);
+}
+
+int CpCodePageSheet::Update_DeviceFontItems() {
+    UTL_LOG_IN();
+    int r = RunBehindCommunication(
+        this, res(384),
+        [this](CDlgCommunication&) {
+            int w = func_->Get_CodePage_From_Device();
+            if (w) {
+                UTL_LOG(LOG_WARNING, u"[%s] Failed to acquire registered user code page information.[err:%d]",
+                        LogPrefix(), w);
+                return w;
+            }
+            w = func_->Get_Memory();
+            if (w)
+                UTL_LOG(LOG_WARNING, u"[%s] Failed to get remaining memory capacity.[err:%d]", LogPrefix(),
+                        w);
+            return w;
+        },
+        &communication_);
+    if (r) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to acquire registered user code page information.[err:%d]",
+                LogPrefix(), r);
+        Update_RegistedList(0);
+    } else if ((r = Update_RegistedList(1))) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to display registered list.[err:%d]", LogPrefix(), r);
+    }
+    Update_Memory();
+    return r;
+}
+
+int CpCodePageSheet::OnBnClickedCpmUpdateBtn() {
+    UTL_LOG_IN();
+    UTL_LOG(LOG_INFO, u"[%s] Reload user codepage data.", LogPrefix());
+    int r;
+    if (app->devInterface->Is_DeviceConnect() != 1) {
+        UTL_LOG(LOG_WARNING, u"[%s] Printer is not in communicable state.", LogPrefix());
+        r = 111;
+    } else if ((r = Update_DeviceFontItems()) == 0) {
+        return 0;
+    } else {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to update registered user code page.[err:%d]", LogPrefix(), r);
+    }
+    return showResult(r);
+}
+
+int CpCodePageSheet::OnBnClickedCpmRegistPrinterBtn() {
+    UTL_LOG_IN();
+    UTL_LOG(LOG_INFO, u"[%s] Register user code page data.", LogPrefix());
+    const int row = Get_SelRegistListView();
+    int r = 0;
+    int defragment = 0;
+    if (app->devInterface->Is_DeviceConnect() != 1) {
+        UTL_LOG(LOG_WARNING, u"[%s] Printer is not in communicable state.", LogPrefix());
+        r = 111;
+    } else if ((r = func_->Check_UserMemory(defragment, row))) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to check remaining memory.[err:%d]", LogPrefix(), r);
+    } else if (defragment && page && (r = page->Do_DefragProc())) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to execute defragmentation.[err:%d]", LogPrefix(), r);
+    } else if ((r = func_->Check_SendCodePage(row))) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to check remaining memory.[err:%d, val:%d]", LogPrefix(), r, row);
+    } else if ((r = RunBehindCommunication(
+                    this, res(383),
+                    [this, row](CDlgCommunication&) {
+                        const int w = func_->Send_CodePageData_To_Device(row);
+                        if (w)
+                            UTL_LOG(LOG_WARNING, u"[%s] Failed to send registered user code page.[err:%d]",
+                                    LogPrefix(), w);
+                        sleepMs(100);
+                        return w;
+                    },
+                    &communication_))) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to register user code page.[err:%d]", LogPrefix(), r);
+    } else if ((r = Update_DeviceFontItems())) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to update registered user code page.[err:%d]", LogPrefix(), r);
+    } else {
+        MyMessageBox(owner, 1142, kMbIconInformation);
+        UTL_LOG(LOG_INFO, u"[%s] Display message box.[res:%u]", LogPrefix(), 1142u);
+        return 0;
+    }
+    if (r == 31)
+        showResult(r, u"");
+    else if (r == 10)
+        UTL_LOG(LOG_INFO, u"[%s] Display error message box.[res:%d]", LogPrefix(), r);
+    else
+        showResult(r);
+    return r;
+}
+
+int CpCodePageSheet::OnBnClickedCpmRegistDelBtn() {
+    UTL_LOG_IN();
+    UTL_LOG(LOG_INFO, u"[%s] Delete user codepage data.", LogPrefix());
+    int r = 0;
+    if (app->devInterface->Is_DeviceConnect() != 1) {
+        UTL_LOG(LOG_WARNING, u"[%s] Printer is not in communicable state.", LogPrefix());
+        return showResult(111);
+    }
+    std::vector<int> a, b;
+    r = Check_RegistedCodePage(a, b);
+    if (r) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to check registered user code page.[err:%d]", LogPrefix(), r);
+    } else {
+        const int answer = MyMessageBox(owner, 1009, kMbYesNo | kMbIconExclamation);
+        UTL_LOG(LOG_INFO, u"[%s] Display message box.[res:%u]", LogPrefix(), 1009u);
+        if (answer != kIdYes) {
+            UTL_LOG(LOG_WARNING, u"[%s] Canceled by user.", LogPrefix());
+            r = 10;
+        } else if (!a.empty()) {
+            // The worker checks again; what the printer no longer holds joins the rows that leave.
+            std::vector<int> again, gone;
+            r = RunBehindCommunication(
+                this, res(385),
+                [&](CDlgCommunication&) {
+                    std::vector<int> held;
+                    for (int row : a) {
+                        int flag = 0;
+                        if (const int e = func_->Is_Regist_DeviceCodePage(flag, row))
+                            return e;
+                        (flag ? held : gone).push_back(row);
+                    }
+                    if (held.empty())
+                        return 10;
+                    const int e = func_->Send_DelCmd_To_Device(held);
+                    if (e)
+                        UTL_LOG(LOG_WARNING, u"[%s] Failed to delete registered user code page.[err:%d]",
+                                LogPrefix(), e);
+                    else
+                        again = held;
+                    sleepMs(100);
+                    return e;
+                },
+                &communication_);
+            if (!gone.empty()) {
+                MyMessageBox(owner, 134, kMbIconError);
+                UTL_LOG(LOG_INFO, u"[%s] Display error message box.[res:%u]", LogPrefix(), 134u);
+            }
+            b.insert(b.end(), gone.begin(), gone.end());
+            if (r) {
+                UTL_LOG(LOG_WARNING, u"[%s] Failed to delete registered user code page.[err:%d]", LogPrefix(),
+                        r);
+            } else {
+                b.insert(b.end(), again.begin(), again.end());
+            }
+            std::sort(b.begin(), b.end());
+        }
+    }
+    dropRows(b);
+    if (r == 0 || r == 10) {
+        sleepMs(1000);
+        for (int i = 0; i < 1001 && app->devInterface->Is_DeviceConnect() == 0; ++i)
+            sleepMs(100);
+        if (const int m = func_->Get_Memory()) {
+            UTL_LOG(LOG_WARNING, u"[%s] Failed to get remaining memory capacity.[err:%d]", LogPrefix(), m);
+            r = m;
+        }
+    }
+    if (r == 0) {
+        Update_Memory();
+        MyMessageBox(owner, 1143, kMbIconInformation);
+        UTL_LOG(LOG_INFO, u"[%s] Display message box.[res:%u]", LogPrefix(), 1143u);
+        setFocusAfterDelete();
+        return 0;
+    }
+    if (r == 10)
+        UTL_LOG(LOG_INFO, u"[%s] Display error message box.[res:%d]", LogPrefix(), r);
+    else
+        showResult(r);
+    return r;
+}
+
+int CpCodePageSheet::OnBnClickedCpmPagePrintBtn() {
+    UTL_LOG_IN();
+    UTL_LOG(LOG_INFO, u"[%s] Print user codepage data.", LogPrefix());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<int> a, b;
+    int r = app->devInterface->IsEnablePrintState();
+    if (r) {
+        UTL_LOG(LOG_WARNING, u"[%s] Printer is not in communicable state.[err:%d]", LogPrefix(), r);
+    } else if ((r = Check_RegistedCodePage(a, b))) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to check registered user code page.[err:%d]", LogPrefix(), r);
+    } else {
+        for (int row : a)
+            if ((r = func_->SpoolRegisted_CodePage(row))) {
+                UTL_LOG(LOG_WARNING, u"[%s] Failed to print User codepage data.[err:%d, val:%d]", LogPrefix(),
+                        r, row);
+                break;
+            }
+    }
+    dropRows(b);
+    QApplication::restoreOverrideCursor();
+    if (r && r != 10)
+        showResult(r);
+    return r;
+}
+
+void CpCodePageSheet::keyPressEvent(QKeyEvent* event) {
+    // Escape never closes anything; Ctrl+Tab steps through the page's inner tabs.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier) && page) {
+        page->Update_TabContent(1);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

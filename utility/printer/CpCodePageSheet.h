@@ -1,0 +1,78 @@
+#pragma once
+// Tab 0 of the Codepage page: the code pages of the project (New, Open font data, Copy, Delete, Print, and
+// in-place editing of form, type, name and international set) beside what the printer holds (Reload,
+// Register, Delete from the printer, Print registered pages), with the printer work behind the progress
+// dialog.
+
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+class CCodePageListFunc;
+class CCodePageManageDlg;
+class CDlgCommunication;
+class CMainApp;
+class CMyRegistedFontList;
+class QPushButton;
+class QTableWidget;
+
+class CpCodePageSheet : public QWidget {
+public:
+    static constexpr int kDialogId = 313;
+    explicit CpCodePageSheet(QWidget* parent = nullptr);
+
+    CMainApp* app = nullptr;
+    CCodePageManageDlg* page = nullptr;
+    void* owner = nullptr;
+
+    void Set_CodePageFunc(CCodePageListFunc* func);
+    int OnInitDialog();
+    int Update_RegistListView(int select, int append);
+    int Update_DispItem();
+    int Update_Parent();
+    int Change_CodePageSelItem(int next);
+    int Chnage_CodePageVal();
+    int Save_CodePageList(int record);
+    int Get_CountRegistListView() const;
+    int Get_SelRegistListView() const;
+    void Invalidate_RegistListView();
+    int Update_DeviceFontItems();
+    int Update_RegistedList(int fill);
+    void Update_Memory();
+    int Check_RegistedCodePage(std::vector<int>& held, std::vector<int>& notHeld, bool showMessage = true);
+
+    // The buttons' handlers.
+    int OnBnClickedCpmNewBtn();
+    int OnBnClickedCpmOpenBtn(const std::u16string* chosen = nullptr);
+    int OnBnClickedCpmCopyBtn();
+    int OnBnClickedCpmDeleteBtn();
+    int OnBnClickedCpmPrintBtn();
+    int OnBnClickedCpmUpdateBtn();
+    int OnBnClickedCpmRegistPrinterBtn();
+    int OnBnClickedCpmRegistDelBtn();
+    int OnBnClickedCpmPagePrintBtn();
+    int OnMyListCheck(int code);
+
+    QTableWidget* projectList() const { return list_; }
+    CMyRegistedFontList* registedList() const { return registed_; }
+    QPushButton* button(int id) const;
+    // Selects exactly one row of the project list (-1: none).
+    void selectRow(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int showResult(int code, const char16_t* insert = nullptr);
+    void setFocusAfterDelete();
+    void dropRows(const std::vector<int>& rows);
+    void fillRow(int row);
+
+    CCodePageListFunc* func_ = nullptr;
+    QTableWidget* list_ = nullptr;
+    CMyRegistedFontList* registed_ = nullptr;
+    CDlgCommunication* communication_ = nullptr;
+    int editCell_ = -1;
+    bool filling_ = false;
+};
