@@ -347,7 +347,7 @@ int CPrinterDataFileFunc::ImportData() {
 
 int CPrinterDataFileFunc::Check_File() {
     std::string bytes;
-    if (ReadWholeFile(path_, bytes) != 0)
+    if (ReadWholeFile(path_, bytes) != 0 || bytes.size() < 4)
         return 244;
     if (bytes.compare(0, 4, kHeader) == 0 || bytes.compare(0, 12, kLegacyHeader, 12) == 0)
         return 0;
