@@ -9,6 +9,7 @@
 #include "platform/paths/KnownFolders.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 #include <filesystem>
@@ -23,6 +24,7 @@ namespace {
 
 std::mutex sinkLock;
 PlainMessageSink plainSink;
+FileDialogRunner dialogRunner;
 
 bool splitDrive(const std::u16string& path, std::u16string& drive, std::u16string& rest) {
     if (path.size() >= 2 && path[1] == u':' &&
@@ -147,4 +149,33 @@ void MyMessageBoxPlain(const std::u16string& text) {
     }
     if (UsesOwnMessageBoxes() && qobject_cast<QApplication*>(QCoreApplication::instance()))
         QMessageBox::warning(nullptr, QString(), QString::fromStdU16String(text));
+}
+
+void SetFileDialogRunner(FileDialogRunner runner) {
+    std::lock_guard lock(sinkLock);
+    dialogRunner = std::move(runner);
+}
+
+int RunFileDialog(int open, const std::u16string& defaultExtension, const std::u16string& fileName,
+                  const std::u16string& filter, QWidget* parent, const std::u16string& startFolder,
+                  std::u16string& path) {
+    FileDialogRunner runner;
+    {
+        std::lock_guard lock(sinkLock);
+        runner = dialogRunner;
+    }
+    if (runner)
+        return runner(open, startFolder, fileName, path);
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QString::fromStdU16String(defaultExtension));
+    dialog.setNameFilter(QString::fromStdU16String(filter).replace(QLatin1Char('|'), QStringLiteral(";;")));
+    dialog.setDirectory(QString::fromStdString(platform::toNativePath(startFolder).string()));
+    if (!fileName.empty())
+        dialog.selectFile(QString::fromStdU16String(fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return 2;
+    path = platform::toWindowsPath(dialog.selectedFiles().front().toStdString());
+    return 1;
 }

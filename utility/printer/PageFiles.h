@@ -31,3 +31,14 @@ int WriteWholeFile(const std::u16string& path, const std::string& bytes);
 using PlainMessageSink = std::function<void(const std::u16string& text)>;
 void SetPlainMessageSink(PlainMessageSink sink);
 void MyMessageBoxPlain(const std::u16string& text);
+
+class CMainApp;
+class QWidget;
+
+// The pages' file dialogs: 1 OK (path set, as Windows path text), 2 cancelled. Tests install a runner.
+using FileDialogRunner = std::function<int(int open, const std::u16string& startFolder,
+                                           const std::u16string& fileName, std::u16string& path)>;
+void SetFileDialogRunner(FileDialogRunner runner);
+int RunFileDialog(int open, const std::u16string& defaultExtension, const std::u16string& fileName,
+                  const std::u16string& filter, QWidget* parent, const std::u16string& startFolder,
+                  std::u16string& path);

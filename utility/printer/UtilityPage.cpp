@@ -1,6 +1,7 @@
 #include "UtilityPage.h"
 
 #include "MainApp.h"
+#include "MemorySwitchDlg.h"
 
 CUtilityPage::CUtilityPage(int pageIndex) : pageIndex_(pageIndex) {
     firstDisplay = pageIndex == kPageMemorySwitch || pageIndex == kPageNvImage || pageIndex == kPageCodepage;
@@ -53,5 +54,7 @@ bool CUtilityPage::PreTranslateTab(bool backwards) {
 }
 
 std::unique_ptr<CUtilityPage> CreatePageObject(int pageIndex) {
+    if (pageIndex == kPageMemorySwitch)
+        return std::make_unique<CMemorySwitchDlg>();
     return std::make_unique<CUtilityPage>(pageIndex);
 }
