@@ -5,6 +5,7 @@
 #include "MemorySwitchFile.h"
 #include "MyUtil.h"
 #include "PageFiles.h"
+#include "PageWidgets.h"
 #include "UtlLog.h"
 #include "UtlResources.h"
 
@@ -36,25 +37,6 @@ constexpr unsigned kStrRead = 5500, kStrWrite = 5501, kStrPrint = 5502, kStrSave
                    kStrInitialize = 5505;
 constexpr int kReadBackStartMs = 300, kReadBackPollMs = 100, kReadBackLimitMs = 10000;
 constexpr std::size_t kAdjustedText = 256, kAdjustedFileText = 260;
-
-QString text(unsigned id, const char* fallback) {
-    const QString s = LoadResString(id);
-    return s.isEmpty() ? QString::fromLatin1(fallback) : s;
-}
-
-// Shows the wait cursor while it lives.
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-QPushButton* button(QWidget* parent, int id, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::number(id));
-    return b;
-}
 
 } // namespace
 
@@ -103,12 +85,12 @@ int CMemorySwitchDlg::OnInitDialog() {
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setShowGrid(true);
     list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    read_ = button(this, 1012, text(kStrRead, "Read"));
-    write_ = button(this, 1013, text(kStrWrite, "Write"));
-    print_ = button(this, 1014, text(kStrPrint, "Print"));
-    save_ = button(this, 1016, text(kStrSave, "Save..."));
-    load_ = button(this, 1017, text(kStrLoad, "Load..."));
-    initialize_ = button(this, 1018, text(kStrInitialize, "Initialize"));
+    read_ = PageButton(this, 1012, PageText(kStrRead, "Read"));
+    write_ = PageButton(this, 1013, PageText(kStrWrite, "Write"));
+    print_ = PageButton(this, 1014, PageText(kStrPrint, "Print"));
+    save_ = PageButton(this, 1016, PageText(kStrSave, "Save..."));
+    load_ = PageButton(this, 1017, PageText(kStrLoad, "Load..."));
+    initialize_ = PageButton(this, 1018, PageText(kStrInitialize, "Initialize"));
     int x = 8 * s;
     for (QPushButton* b : {read_, write_, print_, save_, load_, initialize_}) {
         b->setGeometry(x, 340 * s, 86 * s, 28 * s);
@@ -117,7 +99,7 @@ int CMemorySwitchDlg::OnInitDialog() {
     if (mainApp->mode == 1) {
         print_->setEnabled(false);
         print_->hide();
-        write_->setText(text(kStrWriteDisplay, "Write"));
+        write_->setText(PageText(kStrWriteDisplay, "Write"));
     }
     write_->setEnabled(false);
 
@@ -127,7 +109,7 @@ int CMemorySwitchDlg::OnInitDialog() {
     mainApp->Change_DialogFont_All(this);
     for (const std::u16string& g : mainApp->profile.memorySwitchGroups)
         tab_->addTab(QString::fromStdU16String(g));
-    list_->setHorizontalHeaderLabels({text(kStrHeaderName, "Item"), text(kStrHeaderValue, "Value")});
+    list_->setHorizontalHeaderLabels({PageText(kStrHeaderName, "Item"), PageText(kStrHeaderValue, "Value")});
     const QFontMetrics metrics(list_->font());
     int w = 0;
     for (const MemorySwitchItem& item : mainApp->profile.memorySwitchItems)
@@ -544,8 +526,8 @@ int CMemorySwitchDlg::OnBnClickedMsWriteFileBtn() {
     const bool display = mainApp->mode == 1;
     const std::u16string extension = display ? u"smsd" : u"sms";
     const QString filter =
-        text(display ? kStrFilterDisplay : kStrFilterPrinter,
-             display ? "Display memory switch files (*.smsd)" : "Memory switch files (*.sms)");
+        PageText(display ? kStrFilterDisplay : kStrFilterPrinter,
+                 display ? "Display memory switch files (*.smsd)" : "Memory switch files (*.sms)");
     std::u16string path;
     if (RunFileDialog(0, extension, u"NewProject", filter.toStdU16String(), this, startFolder(), path) != 1)
         return 10;
@@ -584,8 +566,8 @@ int CMemorySwitchDlg::Write_SwFile(const std::u16string& path) {
 int CMemorySwitchDlg::OnBnClickedMsReadFileBtn() {
     const bool display = mainApp->mode == 1;
     const QString filter =
-        text(display ? kStrFilterDisplay : kStrFilterPrinter,
-             display ? "Display memory switch files (*.smsd)" : "Memory switch files (*.sms)");
+        PageText(display ? kStrFilterDisplay : kStrFilterPrinter,
+                 display ? "Display memory switch files (*.smsd)" : "Memory switch files (*.sms)");
     std::u16string path;
     if (RunFileDialog(1, display ? u"smsd" : u"sms", u"", filter.toStdU16String(), this, startFolder(),
                       path) != 1)

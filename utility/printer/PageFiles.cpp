@@ -168,7 +168,11 @@ int RunFileDialog(int open, const std::u16string& defaultExtension, const std::u
         return runner(open, startFolder, fileName, path);
     QFileDialog dialog(parent);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(open == 2 ? QFileDialog::Directory
+                       : open    ? QFileDialog::ExistingFile
+                                 : QFileDialog::AnyFile);
+    if (open == 2)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setDefaultSuffix(QString::fromStdU16String(defaultExtension));
     dialog.setNameFilter(QString::fromStdU16String(filter).replace(QLatin1Char('|'), QStringLiteral(";;")));
     dialog.setDirectory(QString::fromStdString(platform::toNativePath(startFolder).string()));

@@ -35,7 +35,8 @@ void MyMessageBoxPlain(const std::u16string& text);
 class CMainApp;
 class QWidget;
 
-// The pages' file dialogs: 1 OK (path set, as Windows path text), 2 cancelled. Tests install a runner.
+// The pages' file dialogs (open: 0 save, 1 open, 2 a folder): 1 OK (path set, as Windows path text), 2
+// cancelled. Tests install a runner.
 using FileDialogRunner = std::function<int(int open, const std::u16string& startFolder,
                                            const std::u16string& fileName, std::u16string& path)>;
 void SetFileDialogRunner(FileDialogRunner runner);

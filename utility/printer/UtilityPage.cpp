@@ -1,5 +1,6 @@
 #include "UtilityPage.h"
 
+#include "LogSettingDlg.h"
 #include "MainApp.h"
 #include "MemorySwitchDlg.h"
 
@@ -56,5 +57,7 @@ bool CUtilityPage::PreTranslateTab(bool backwards) {
 std::unique_ptr<CUtilityPage> CreatePageObject(int pageIndex) {
     if (pageIndex == kPageMemorySwitch)
         return std::make_unique<CMemorySwitchDlg>();
+    if (pageIndex == kPagePrintJob)
+        return std::make_unique<CLogSettingDlg>();
     return std::make_unique<CUtilityPage>(pageIndex);
 }

@@ -2,20 +2,14 @@
 // each kind of item changed, written with its read-back check and read again; the memory switch file saved
 // and loaded; the display unit's switches in display mode.
 
+#include "PageOnService.h"
 #include "TempRoot.h"
-#include "UtilityOnService.h"
 
 #include "utility/printer/MainApp.h"
 #include "utility/printer/MemorySwitchDlg.h"
 #include "utility/printer/MemorySwitchFile.h"
-#include "utility/printer/MyUtil.h"
 #include "utility/printer/PageFiles.h"
-#include "utility/printer/PrinterUtilityApp.h"
-#include "utility/printer/PrinterUtilityDlg.h"
 
-#include "CommLib/ErrorCodes.h"
-
-#include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <QApplication>
@@ -31,17 +25,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::function<void(CPrinterUtilityDlg&)> whileOpen;
-
-int runWindow(CPrinterUtilityDlg& dialog) {
-    if (!dialog.OnInitDialog())
-        return 0;
-    if (whileOpen)
-        whileOpen(dialog);
-    dialog.close();
-    return dialog.result();
-}
 
 // The cell of an item on its tab.
 QWidget* cellOf(CMemorySwitchDlg& page, const char16_t* name) {
@@ -73,48 +56,17 @@ Bytes lastWrite(const Bytes& received, const Bytes& prefix, std::size_t size) {
     return {};
 }
 
-class MemorySwitchPage : public ::testing::Test {
+class MemorySwitchPage : public PageOnService {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(env_.failure(), "");
-        SetUsesOwnMessageBoxes(false);
-        SetMessageBoxPresenter([this](void*, std::u16string_view text, UINT style) {
-            shown_.emplace_back(text);
-            return (style & 0xF) == 4 ? 6 : 1; // Yes to every confirmation
-        });
-        SetUtilityWindowRunner(&runWindow);
-        whileOpen = nullptr;
-    }
-    void TearDown() override {
-        SetUtilityWindowRunner(nullptr);
-        SetMessageBoxPresenter(nullptr);
-        SetFileDialogRunner(nullptr);
-        whileOpen = nullptr;
-    }
     // Runs the window on the page of a mode; the page has read the switches when body runs.
     void onPage(int mode, const std::function<void(CMemorySwitchDlg&)>& body) {
-        bool ran = false;
-        whileOpen = [&](CPrinterUtilityDlg& dialog) {
-            dialog.Show_or_DontShow_Window(kPageMemorySwitch);
-            auto* page = dynamic_cast<CMemorySwitchDlg*>(dialog.page(kPageMemorySwitch));
-            ASSERT_NE(page, nullptr);
-            ASSERT_EQ(page->dataRead(), 1) << messages();
-            ran = true;
-            body(*page);
-        };
-        const PrinterUtilityParam p = env_.param(env_.model(), mode);
-        EXPECT_EQ(DlgPrinterUtility(&p), 0);
+        const bool ran = PageOnService::onPage(kPageMemorySwitch, mode, [&](CUtilityPage& p) {
+            auto& page = dynamic_cast<CMemorySwitchDlg&>(p);
+            ASSERT_EQ(page.dataRead(), 1) << messages();
+            body(page);
+        });
         EXPECT_TRUE(ran) << messages();
     }
-    std::string messages() const {
-        std::string all;
-        for (const auto& m : shown_)
-            all += platform::utf16ToUtf8(m) + "\n";
-        return all;
-    }
-
-    UtilityOnService env_;
-    std::vector<std::u16string> shown_;
 };
 
 TEST_F(MemorySwitchPage, EachKindOfItemIsWrittenCheckedAndReadBack) {
