@@ -1,5 +1,6 @@
 #include "UtilityPage.h"
 
+#include "ImportExportDlg.h"
 #include "LogSettingDlg.h"
 #include "MainApp.h"
 #include "MemorySwitchDlg.h"
@@ -59,5 +60,7 @@ std::unique_ptr<CUtilityPage> CreatePageObject(int pageIndex) {
         return std::make_unique<CMemorySwitchDlg>();
     if (pageIndex == kPagePrintJob)
         return std::make_unique<CLogSettingDlg>();
+    if (pageIndex == kPageOthers)
+        return std::make_unique<CImportExportDlg>();
     return std::make_unique<CUtilityPage>(pageIndex);
 }

@@ -33,6 +33,10 @@ void PageOnService::SetUp() {
     });
     SetUtilityWindowRunner(&runWindow);
     whileOpen = nullptr;
+    auxiliaryDevice_ = *env_.model().device;
+    auxiliaryDevice_.flags |= 0x42;
+    auxiliaryModel_ = env_.model();
+    auxiliaryModel_.device = &auxiliaryDevice_;
 }
 
 void PageOnService::TearDown() {
@@ -42,7 +46,8 @@ void PageOnService::TearDown() {
     whileOpen = nullptr;
 }
 
-bool PageOnService::onPage(int pageIndex, int mode, const std::function<void(CUtilityPage&)>& body) {
+bool PageOnService::onPage(int pageIndex, int mode, const std::function<void(CUtilityPage&)>& body,
+                           int model) {
     bool ran = false;
     whileOpen = [&](CPrinterUtilityDlg& dialog) {
         dialog.Show_or_DontShow_Window(pageIndex);
@@ -52,7 +57,7 @@ bool PageOnService::onPage(int pageIndex, int mode, const std::function<void(CUt
         ran = true;
         body(*page);
     };
-    const PrinterUtilityParam p = env_.param(env_.model(), mode);
+    const PrinterUtilityParam p = env_.param(model == 1 ? auxiliaryModel_ : env_.model(), mode);
     EXPECT_EQ(DlgPrinterUtility(&p), 0);
     whileOpen = nullptr;
     return ran;

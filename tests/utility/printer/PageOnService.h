@@ -17,10 +17,13 @@ class PageOnService : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Runs the window of a mode on a page; false when the window or the page did not come up.
-    bool onPage(int pageIndex, int mode, const std::function<void(CUtilityPage&)>& body);
+    // Runs the window of a mode on a page; false when the window or the page did not come up. Model 1 is the
+    // served model with the auxiliary function of the Others page.
+    bool onPage(int pageIndex, int mode, const std::function<void(CUtilityPage&)>& body, int model = 0);
     std::string messages() const;
 
     UtilityOnService env_;
+    DeviceRecord auxiliaryDevice_{};
+    ModelDefinition auxiliaryModel_{};
     std::vector<std::u16string> shown_;
 };
