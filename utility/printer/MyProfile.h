@@ -74,6 +74,7 @@ public:
     int GetRegString(const std::u16string& name, std::u16string& text);
 
     const std::vector<ProfileGroup>& groups() const { return groups_; }
+    std::vector<ProfileGroup>& groups() { return groups_; }
     const std::deque<StatusHistoryEntry>& history() const { return history_; }
     void clearHistory() { history_.clear(); }
     const std::u16string& baseSubKey() const { return baseSubKey_; }

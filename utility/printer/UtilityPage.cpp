@@ -4,6 +4,7 @@
 #include "LogSettingDlg.h"
 #include "MainApp.h"
 #include "MemorySwitchDlg.h"
+#include "PrinterStatusDlg.h"
 
 CUtilityPage::CUtilityPage(int pageIndex) : pageIndex_(pageIndex) {
     firstDisplay = pageIndex == kPageMemorySwitch || pageIndex == kPageNvImage || pageIndex == kPageCodepage;
@@ -56,6 +57,8 @@ bool CUtilityPage::PreTranslateTab(bool backwards) {
 }
 
 std::unique_ptr<CUtilityPage> CreatePageObject(int pageIndex) {
+    if (pageIndex == kPageInformation)
+        return std::make_unique<CPrinterStatusDlg>();
     if (pageIndex == kPageMemorySwitch)
         return std::make_unique<CMemorySwitchDlg>();
     if (pageIndex == kPagePrintJob)
