@@ -159,6 +159,21 @@ int CImportExportDlg::refFileProc(int open, QLineEdit& edit, std::u16string& rem
     return 0;
 }
 
+int CImportExportDlg::pathOrDialog(int open, std::u16string& path) {
+    QLineEdit& edit = open ? *import_ : *export_;
+    path = edit.text().toStdU16String();
+    if (!path.empty())
+        return 0;
+    // With no path the file dialog asks; cancelling it ends like a completed action.
+    const int r = open ? Ref_ImportFileProc() : Ref_ExportFileProc();
+    if (r == 10)
+        message(open ? 1147 : 1146, kIconInformation);
+    else if (r != 0)
+        message(r, kIconError);
+    path = edit.text().toStdU16String();
+    return r;
+}
+
 std::u16string CImportExportDlg::joinedPath(const std::u16string& path, const char16_t* valueName,
                                             bool create) const {
     if (!bareName(path))
@@ -174,19 +189,9 @@ std::u16string CImportExportDlg::joinedPath(const std::u16string& path, const ch
 int CImportExportDlg::OnBnClickedIeImportBtn() {
     UTL_LOG_IN();
     WaitCursor wait;
-    std::u16string path = import_->text().toStdU16String();
-    if (path.empty()) {
-        const int r = Ref_ImportFileProc();
-        if (r == 10) {
-            message(1147, kIconInformation);
-            return 0;
-        }
-        if (r != 0) {
-            message(r, kIconError);
-            return r;
-        }
-        path = import_->text().toStdU16String();
-    }
+    std::u16string path;
+    if (const int r = pathOrDialog(1, path))
+        return r == 10 ? 0 : r;
     path = joinedPath(path, kImportPath, false);
     if (!IsValidFilePath(path) || IsFolder(path) || !IsFileAccessible(path)) {
         message(244, kIconError);
@@ -211,19 +216,9 @@ int CImportExportDlg::OnBnClickedIeImportBtn() {
 int CImportExportDlg::OnBnClickedIeExportBtn() {
     UTL_LOG_IN();
     WaitCursor wait;
-    std::u16string path = export_->text().toStdU16String();
-    if (path.empty()) {
-        const int r = Ref_ExportFileProc();
-        if (r == 10) {
-            message(1146, kIconInformation);
-            return 0;
-        }
-        if (r != 0) {
-            message(r, kIconError);
-            return r;
-        }
-        path = export_->text().toStdU16String();
-    }
+    std::u16string path;
+    if (const int r = pathOrDialog(0, path))
+        return r == 10 ? 0 : r;
     path = joinedPath(path, kExportPath, true);
     const auto fail = [this](int code) {
         message(code, kIconError);

@@ -36,6 +36,8 @@ public:
 private:
     int message(int code, unsigned style) const;
     int refFileProc(int open, QLineEdit& edit, std::u16string& remembered);
+    // The path of the edit, or of the file dialog when the edit is empty (10: cancelled, after its notice).
+    int pathOrDialog(int open, std::u16string& path);
     // A bare file name is joined to the folder of the remembered file (or the documents folder).
     std::u16string joinedPath(const std::u16string& path, const char16_t* valueName, bool create) const;
 

@@ -222,24 +222,13 @@ void ModifyDevmodePaperInfo(std::vector<std::uint8_t>& dm, int paper,
 int CPrinterDataFileFunc::ImportExport(const std::u16string& path, int kind,
                                        const std::u16string& printerName) {
     UTL_LOG_IN();
-    if (path.empty() || printerName.empty() || !mainApp)
+    if (path.empty() || printerName.empty() || !mainApp || (kind != 1 && kind != 2))
         return 101;
-    if (kind == 2) {
-        if (IsWriteDenied(path)) {
-            UTL_LOG(LOG_ERROR, u"[%s] Access to the file is not permitted.[path:%s]", LogPrefix(),
-                    path.c_str());
-            return 245;
-        }
-        platform::PrinterHandle printer;
-        if (platform::openPrinter(printerName, printer) != ERROR_SUCCESS)
-            return 114;
-        platform::closePrinter(printer);
-        path_ = path;
-        return ExportData();
+    if (kind == 2 && IsWriteDenied(path)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Access to the file is not permitted.[path:%s]", LogPrefix(), path.c_str());
+        return 245;
     }
-    if (kind != 1)
-        return 101;
-    if (!IsFileAccessible(path)) {
+    if (kind == 1 && !IsFileAccessible(path)) {
         UTL_LOG(LOG_ERROR, u"[%s] The file cannot be read.[path:%s]", LogPrefix(), path.c_str());
         return 244;
     }
@@ -248,7 +237,7 @@ int CPrinterDataFileFunc::ImportExport(const std::u16string& path, int kind,
         return 114;
     platform::closePrinter(printer);
     path_ = path;
-    return ImportData();
+    return kind == 2 ? ExportData() : ImportData();
 }
 
 int CPrinterDataFileFunc::ExportData() {
