@@ -20,11 +20,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTableWidget>
 
 #include <chrono>
 #include <thread>
+
+#include <algorithm>
 
 namespace {
 
@@ -126,6 +129,11 @@ int CMemorySwitchDlg::OnInitDialog() {
     connect(save_, &QPushButton::clicked, this, [this] { OnBnClickedMsWriteFileBtn(); });
     connect(load_, &QPushButton::clicked, this, [this] { OnBnClickedMsReadFileBtn(); });
     connect(initialize_, &QPushButton::clicked, this, [this] { OnBnClickedMsInitializeBtn(); });
+    // Ctrl+Tab moves to the next group, from the last to the first.
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    next->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(next, &QShortcut::activated, this,
+            [this] { tab_->setCurrentIndex((tab_->currentIndex() + 1) % std::max(1, tab_->count())); });
     Update_ListTab(0);
     Update_DispItem();
     return 0;

@@ -8,7 +8,10 @@
 #include "UtlResources.h"
 
 #include <QLabel>
+#include <QShortcut>
 #include <QTabBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +66,11 @@ int CPrinterStatusDlg::OnInitDialog() {
     sheet_.show();
     tab_->setCurrentIndex(0);
     connect(tab_, &QTabBar::currentChanged, this, [this] { OnPsTabSelchange(); });
+    // Ctrl+Tab, in the page and in the sheet, moves to the next group, from the last to the first.
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    next->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(next, &QShortcut::activated, this,
+            [this] { tab_->setCurrentIndex((tab_->currentIndex() + 1) % std::max(1, tab_->count())); });
     Update_DispItem(0);
     Update_TabContent(tab_->currentIndex());
     return 0;
