@@ -10,6 +10,8 @@
 #include "utility/printer/MemorySwitchFile.h"
 #include "utility/printer/PageFiles.h"
 
+#include "CommLib/ErrorCodes.h"
+
 #include "platform/paths/KnownFolders.h"
 
 #include <QApplication>
@@ -175,6 +177,30 @@ TEST_F(MemorySwitchPage, TheDisplayUnitKeepsItsOwnSixteenBytes) {
         EXPECT_EQ(block[0], 4);
         ASSERT_EQ(page.OnBnClickedMsReadPrinterBtn(), 0) << messages();
         EXPECT_EQ(itemOf(page, u"Brightness").value, 4);
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MemorySwitchPage, AValueThePrinterDoesNotKeepIsReportedAndStaysChanged) {
+    onPage(0, [&](CMemorySwitchDlg& page) {
+        auto& items = page.mainApp->profile.memorySwitchItems;
+        auto threshold = std::find_if(items.begin(), items.end(),
+                                      [](auto& i) { return i.name == u"Mark Detection Threshold Value"; });
+        ASSERT_NE(threshold, items.end());
+        EXPECT_EQ(threshold->value, 1) << "the factory 0 is read as the least value";
+        threshold->value = 0; // below its range: read back, it comes as 1 again
+        page.Set_IsChangeVal();
+        shown_.clear();
+        ASSERT_EQ(page.OnBnClickedMsWritePrinterBtn(), 0) << messages();
+        const std::u16string adjusted = MyMessageText(11, u"Mark Detection Threshold Value");
+        EXPECT_NE(std::find(shown_.begin(), shown_.end(), adjusted), shown_.end()) << messages();
+        EXPECT_NE(std::find(shown_.begin(), shown_.end(), MyMessageText(189)), shown_.end()) << messages();
+        EXPECT_EQ(threshold->value, 0) << "the user's value stays";
+        EXPECT_EQ(threshold->changed, 1);
+        EXPECT_EQ(page.IsChangeVal(), 1);
     });
 }
 
