@@ -67,7 +67,8 @@ int CMyProfile::Load_ModelDefinition(const ModelDefinition* model) {
         group.name = text(japanese ? rows[g].labelJp : rows[g].labelEn);
         group.index = static_cast<int>(g);
         for (const InfoItem& d : rows[g].items) {
-            if (!d.labelJp)
+            // The table's closing row is empty, not null.
+            if (!d.labelJp || (d.type == 0 && !*d.labelJp && (!d.labelEn || !*d.labelEn)))
                 break;
             ProfileItem item;
             item.label = text(japanese ? d.labelJp : d.labelEn);

@@ -3,6 +3,8 @@
 // automatic status read through the first group, a status history, and the per-user registry key under
 // which the pages remember their folders (one open key at a time, CMyRegistory).
 
+#include "MemorySwitchItem.h"
+
 #include "platform/registry/Registry.h"
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 struct ModelDefinition;
+struct MemorySwitchDefinition;
 
 class CMyRegistory {
 public:
@@ -71,9 +74,21 @@ public:
     int GetRegString(const std::u16string& name, std::u16string& text);
 
     const std::vector<ProfileGroup>& groups() const { return groups_; }
+    std::vector<ProfileGroup>& groups() { return groups_; }
     const std::deque<StatusHistoryEntry>& history() const { return history_; }
     void clearHistory() { history_.clear(); }
     const std::u16string& baseSubKey() const { return baseSubKey_; }
+
+    // The memory switch items of a definition: 0 or 119 (after a plain message box).
+    int Set_DispSW(const MemorySwitchDefinition& definition);
+    // Values from switch data; source 0 the printer, 1 a file. adjusted gets the names of the items whose
+    // values were moved into their range ("a, b"), at most capacity - 1 characters.
+    int LoadValue_FromDipData(const std::uint8_t* data, std::size_t size, int isAdministrator, int source,
+                              std::u16string& adjusted, std::size_t capacity);
+    // The items' values into a block of the definition's switch-data size, in place.
+    int Convert_SW_ValData_To_CmdData(const MemorySwitchDefinition& definition, std::uint8_t* data);
+    std::vector<MemorySwitchItem> memorySwitchItems;
+    std::vector<std::u16string> memorySwitchGroups;
 
 private:
     CMyRegistory registry_;

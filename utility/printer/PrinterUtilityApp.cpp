@@ -46,10 +46,18 @@ void installMessageBoxes() {
                                        : (style & 0xF0) == 0x30 ? QMessageBox::Warning
                                        : (style & 0xF0) == 0x20 ? QMessageBox::Question
                                                                 : QMessageBox::Information;
-        QMessageBox box(icon, caption, QString::fromStdU16String(std::u16string(text)), QMessageBox::Ok,
-                        parent);
-        box.exec();
-        return 1;
+        // The buttons of the style, and the button chosen as the style's result (IDOK 1, IDCANCEL 2, IDYES 6,
+        // IDNO 7), so that confirmations can be answered.
+        const unsigned buttons = style & 0xF;
+        const QMessageBox::StandardButtons offered = buttons == 1   ? QMessageBox::Ok | QMessageBox::Cancel
+                                                     : buttons == 4 ? QMessageBox::Yes | QMessageBox::No
+                                                                    : QMessageBox::Ok;
+        QMessageBox box(icon, caption, QString::fromStdU16String(std::u16string(text)), offered, parent);
+        const int chosen = box.exec();
+        return chosen == QMessageBox::Yes      ? 6
+               : chosen == QMessageBox::No     ? 7
+               : chosen == QMessageBox::Cancel ? 2
+                                               : 1;
     });
 }
 

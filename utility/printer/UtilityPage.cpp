@@ -1,7 +1,11 @@
 #include "UtilityPage.h"
 
 #include "CodePageManageDlg.h"
+#include "ImportExportDlg.h"
+#include "LogSettingDlg.h"
 #include "MainApp.h"
+#include "MemorySwitchDlg.h"
+#include "PrinterStatusDlg.h"
 #include "TestPrintDlg.h"
 
 CUtilityPage::CUtilityPage(int pageIndex) : pageIndex_(pageIndex) {
@@ -59,5 +63,13 @@ std::unique_ptr<CUtilityPage> CreatePageObject(int pageIndex) {
         return std::make_unique<CTestPrintDlg>(pageIndex);
     if (pageIndex == kPageCodepage)
         return std::make_unique<CCodePageManageDlg>();
+    if (pageIndex == kPageInformation)
+        return std::make_unique<CPrinterStatusDlg>();
+    if (pageIndex == kPageMemorySwitch)
+        return std::make_unique<CMemorySwitchDlg>();
+    if (pageIndex == kPagePrintJob)
+        return std::make_unique<CLogSettingDlg>();
+    if (pageIndex == kPageOthers)
+        return std::make_unique<CImportExportDlg>();
     return std::make_unique<CUtilityPage>(pageIndex);
 }

@@ -148,7 +148,9 @@ TEST_F(UtilityOnServiceTest, DisplayModeSendsNothingAndShowsTwoPages) {
     EXPECT_EQ(initialised, 1);
     std::this_thread::sleep_for(200ms);
     const Bytes sent = env_.receivedSince(before);
-    EXPECT_FALSE(contains(sent, kCommandSystemQuery));
+    // The window does not switch the printer in display mode; the Information sheet's reads of the identity
+    // group ask for the command system before they go out, as every device operation does.
+    EXPECT_FALSE(contains(sent, kSelectEscPos));
     EXPECT_FALSE(contains(sent, kStatusBackOn));
 }
 

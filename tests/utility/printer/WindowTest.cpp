@@ -1,5 +1,6 @@
 // The utility's main window on the offscreen platform, over an application core without a printer.
 
+#include "CommLib/ModelDefinition.h"
 #include "utility/printer/MainApp.h"
 #include "utility/printer/PrinterUtilityDlg.h"
 
@@ -17,6 +18,7 @@ struct Window {
         app.screenDpi = 96;
         app.displayName = u"Receipt VQ";
         app.pageTable = PageTable(mode);
+        app.model = FindModelDefinition(u"DNL KBX576VQ");
         if (start >= 0)
             for (PageTableRow& row : app.pageTable)
                 row.selected = row.pageIndex == start;

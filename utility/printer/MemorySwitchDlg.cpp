@@ -1,0 +1,625 @@
+#define KBX_LOG_SOURCE ".\\utility\\printer\\MemorySwitchDlg.cpp"
+#include "MemorySwitchDlg.h"
+
+#include "MainApp.h"
+#include "MemorySwitchFile.h"
+#include "MyUtil.h"
+#include "PageFiles.h"
+#include "PageWidgets.h"
+#include "UtlLog.h"
+#include "UtlResources.h"
+
+#include "CommLib/ErrorCodes.h"
+#include "CommLib/ModelDefinition.h"
+#include "CommLib/System/SysInfo.h"
+#include "CommLib/WideFormat.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTableWidget>
+
+#include <chrono>
+#include <thread>
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned kIconError = 0x10, kYesNoExclamation = 0x34;
+constexpr int kIdYes = 6;
+constexpr unsigned kStrWriteDisplay = 191, kStrHeaderName = 194, kStrHeaderValue = 195,
+                   kStrFilterPrinter = 180, kStrFilterDisplay = 203;
+// Captions of the page's buttons.
+constexpr unsigned kStrRead = 5500, kStrWrite = 5501, kStrPrint = 5502, kStrSave = 5503, kStrLoad = 5504,
+                   kStrInitialize = 5505;
+constexpr int kReadBackStartMs = 300, kReadBackPollMs = 100, kReadBackLimitMs = 10000;
+constexpr std::size_t kAdjustedText = 256, kAdjustedFileText = 260;
+
+} // namespace
+
+CMemorySwitchDlg::CMemorySwitchDlg() : CUtilityPage(kPageMemorySwitch) {}
+
+CMemorySwitchDlg::~CMemorySwitchDlg() = default;
+
+int CMemorySwitchDlg::show(int code, unsigned style) const {
+    return MyMessageBoxByMode(__LINE__, const_cast<CMemorySwitchDlg*>(this), static_cast<DWORD>(code), style,
+                              nullptr, nullptr, mainApp ? mainApp->mode : 0);
+}
+
+int CMemorySwitchDlg::confirm(int code) const {
+    return MyMessageBox(__LINE__, const_cast<CMemorySwitchDlg*>(this), static_cast<DWORD>(code),
+                        kYesNoExclamation, nullptr, nullptr);
+}
+
+bool CMemorySwitchDlg::locked(const MemorySwitchItem& item) const {
+    return item.locked(mainApp ? mainApp->isAdministrator : 0);
+}
+
+bool CMemorySwitchDlg::Create(int dialogId, QWidget* parent) {
+    if (!CUtilityPage::Create(dialogId, parent))
+        return false;
+    // A page that cannot start says why and ends; the window goes on without it.
+    if (const int r = OnInitDialog()) {
+        if (r != 119)
+            show(r);
+        DestroyWindow();
+    }
+    return true;
+}
+
+int CMemorySwitchDlg::OnInitDialog() {
+    UTL_LOG_IN();
+    if (!mainApp)
+        return 102;
+    const int s = mainApp->Get_ScrPixel(1);
+    tab_ = new QTabBar(this);
+    tab_->setObjectName(QStringLiteral("1015"));
+    tab_->setGeometry(8 * s, 8 * s, 544 * s, 24 * s);
+    list_ = new QTableWidget(0, 2, this);
+    list_->setObjectName(QStringLiteral("1019"));
+    list_->setGeometry(8 * s, 32 * s, 544 * s, 300 * s);
+    list_->verticalHeader()->hide();
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setShowGrid(true);
+    list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    read_ = PageButton(this, 1012, PageText(kStrRead, "Read"));
+    write_ = PageButton(this, 1013, PageText(kStrWrite, "Write"));
+    print_ = PageButton(this, 1014, PageText(kStrPrint, "Print"));
+    save_ = PageButton(this, 1016, PageText(kStrSave, "Save..."));
+    load_ = PageButton(this, 1017, PageText(kStrLoad, "Load..."));
+    initialize_ = PageButton(this, 1018, PageText(kStrInitialize, "Initialize"));
+    int x = 8 * s;
+    for (QPushButton* b : {read_, write_, print_, save_, load_, initialize_}) {
+        b->setGeometry(x, 340 * s, 86 * s, 28 * s);
+        x += 90 * s;
+    }
+    if (mainApp->mode == 1) {
+        print_->setEnabled(false);
+        print_->hide();
+        write_->setText(PageText(kStrWriteDisplay, "Write"));
+    }
+    write_->setEnabled(false);
+
+    definition_ = MemorySwitchesOfMode(mainApp->model, mainApp->mode);
+    if (const int r = mainApp->profile.Set_DispSW(definition_))
+        return r;
+    mainApp->Change_DialogFont_All(this);
+    for (const std::u16string& g : mainApp->profile.memorySwitchGroups)
+        tab_->addTab(QString::fromStdU16String(g));
+    list_->setHorizontalHeaderLabels({PageText(kStrHeaderName, "Item"), PageText(kStrHeaderValue, "Value")});
+    const QFontMetrics metrics(list_->font());
+    int w = 0;
+    for (const MemorySwitchItem& item : mainApp->profile.memorySwitchItems)
+        w = std::max(w, metrics.horizontalAdvance(QString::fromStdU16String(item.name)) + 20);
+    const int client = list_->viewport()->width();
+    list_->setColumnWidth(0, w);
+    list_->setColumnWidth(1, w > client ? client / 2 : client - w - 1);
+    switchData_.assign(definition_.switchDataSize, 0);
+
+    connect(tab_, &QTabBar::currentChanged, this, [this] { OnTcnSelchangeMsTab(); });
+    connect(read_, &QPushButton::clicked, this, [this] { OnBnClickedMsReadPrinterBtn(); });
+    connect(write_, &QPushButton::clicked, this, [this] { OnBnClickedMsWritePrinterBtn(); });
+    connect(print_, &QPushButton::clicked, this, [this] { OnBnClickedMsPrintingBtn(); });
+    connect(save_, &QPushButton::clicked, this, [this] { OnBnClickedMsWriteFileBtn(); });
+    connect(load_, &QPushButton::clicked, this, [this] { OnBnClickedMsReadFileBtn(); });
+    connect(initialize_, &QPushButton::clicked, this, [this] { OnBnClickedMsInitializeBtn(); });
+    // Ctrl+Tab moves to the next group, from the last to the first.
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    next->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(next, &QShortcut::activated, this,
+            [this] { tab_->setCurrentIndex((tab_->currentIndex() + 1) % std::max(1, tab_->count())); });
+    Update_ListTab(0);
+    Update_DispItem();
+    return 0;
+}
+
+void CMemorySwitchDlg::Init_DispFunc() {
+    UTL_LOG_IN();
+    WaitCursor wait;
+    list_->repaint();
+    dataRead_ = 0;
+    const int r = Get_DeviceSwInfo();
+    if (r == 0)
+        dataRead_ = 1;
+    const int shown = Update_ListTab(dataRead_);
+    Update_DispItem();
+    if (r != 0)
+        show(r);
+    else if (shown != 0)
+        show(shown);
+}
+
+int CMemorySwitchDlg::Get_DeviceSwInfo() {
+    mainApp->ClrCmdSystem();
+    if (!mainApp->devInterface)
+        return 111;
+    if (mainApp->devInterface->Is_DeviceConnect() != 1 && mainApp->currentCmdSystem <= 0)
+        return 111;
+    std::uint32_t received = 0;
+    if (const int r =
+            Get_SwData(switchData_.data(), static_cast<std::uint32_t>(switchData_.size()), received))
+        return r;
+    if (received != definition_.switchDataSize) {
+        UTL_LOG(LOG_ERROR, u"[%s] Invalid memory switch data size.[size:%u]", LogPrefix(), received);
+        return 112;
+    }
+    std::u16string adjusted;
+    if (const int r = mainApp->profile.LoadValue_FromDipData(
+            switchData_.data(), received, mainApp->isAdministrator, 0, adjusted, kAdjustedText))
+        return r;
+    if (!adjusted.empty())
+        UTL_LOG(LOG_WARNING, u"[%s] Adjusted memory switch values.[%s]", LogPrefix(), adjusted.c_str());
+    snapshot_ = mainApp->profile.memorySwitchItems;
+    Set_IsChangeVal();
+    return 0;
+}
+
+int CMemorySwitchDlg::Get_SwData(std::uint8_t* buffer, std::uint32_t size, std::uint32_t& received) {
+    received = 0;
+    GetDefMemSwData();
+    if (!buffer)
+        return 105;
+    if (!mainApp->devInterface)
+        return 111;
+    // Read aside: a failed or short read leaves the block the next write starts from untouched.
+    std::vector<std::uint8_t> reply(size);
+    const char16_t* name = mainApp->mode == 1 ? u"DISP_FUNCTION_SET_RESP" : u"FUNCTION_SET_RESP";
+    const int r = mainApp->devInterface->ReadCmd(name, reply.data(), static_cast<int>(size), received);
+    if (r == 0 && received == size)
+        std::copy(reply.begin(), reply.end(), buffer);
+    return r;
+}
+
+void CMemorySwitchDlg::GetDefMemSwData() {
+    if (defaults_ || !mainApp->devInterface)
+        return;
+    std::vector<std::uint8_t> data(std::max(definition_.defaultDataSize, definition_.switchDataSize), 0);
+    std::uint32_t received = 0;
+    const char16_t* name = mainApp->mode == 1 ? u"DISP_FUNCTION_SET_RESP_DEF" : u"FUNCTION_SET_RESP_DEF";
+    if (mainApp->devInterface->ReadCmd(name, data.data(), static_cast<int>(definition_.defaultDataSize),
+                                       received) == 0)
+        defaults_ = std::move(data);
+}
+
+int CMemorySwitchDlg::Set_SwData(const std::uint8_t* buffer, std::uint32_t size) {
+    if (!buffer || size < definition_.switchDataSize)
+        return 107;
+    const auto command = MemorySwitchWriteCommand(mainApp->mode, buffer, definition_.switchDataSize);
+    return mainApp->devInterface->WriteCmd(command.data(), static_cast<std::uint32_t>(command.size()));
+}
+
+int CMemorySwitchDlg::Update_ListTab(int showValues) {
+    const int group = tab_->currentIndex();
+    if (group < 0) {
+        UTL_ASSERT(ERROR_INVALID_PARAMETER);
+        return 101;
+    }
+    filling_ = true;
+    list_->setRowCount(0);
+    int result = 0;
+    const auto& items = mainApp->profile.memorySwitchItems;
+    for (const MemorySwitchItem& item : items) {
+        if (item.groupIndex != group)
+            continue;
+        const int row = list_->rowCount();
+        list_->insertRow(row);
+        auto* name = new QTableWidgetItem(QString::fromStdU16String(item.name));
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        list_->setItem(row, 0, name);
+        if (!showValues) {
+            auto* dash = new QTableWidgetItem(QStringLiteral("---"));
+            dash->setFlags(Qt::ItemIsEnabled);
+            list_->setItem(row, 1, dash);
+            continue;
+        }
+        const QString unit = item.valueNames.empty() || item.valueNames.front().empty()
+                                 ? QString()
+                                 : QStringLiteral(" ") + QString::fromStdU16String(item.valueNames.front());
+        QString shown;
+        if (item.type == 'D') {
+            const int position = item.value - item.minimum;
+            if (position < 0 || position >= static_cast<int>(item.valueNames.size())) {
+                UTL_LOG(LOG_ERROR, u"[%s] Invalid data.[val:%d > %d]", LogPrefix(), position,
+                        static_cast<int>(item.valueNames.size()));
+                UTL_ASSERT(ERROR_INVALID_DATA);
+                result = 101;
+                continue;
+            }
+            if (result != 0)
+                continue;
+            shown = QString::fromStdU16String(item.valueNames[static_cast<std::size_t>(position)]);
+        } else if (item.type == 'N') {
+            shown = QString::number(item.value) + unit;
+        } else if (item.type == 'H') {
+            shown = QString::number(static_cast<std::uint32_t>(item.value), 16).toUpper() + unit;
+        } else {
+            shown = QString::fromStdU16String(item.textValue) + unit;
+        }
+        if (locked(item)) {
+            auto* plain = new QTableWidgetItem(shown);
+            plain->setFlags(Qt::ItemIsEnabled);
+            list_->setItem(row, 1, plain);
+            continue;
+        }
+        QWidget* cell = nullptr;
+        if (item.type == 'D') {
+            auto* combo = new QComboBox;
+            for (const std::u16string& n : item.valueNames)
+                combo->addItem(QString::fromStdU16String(n));
+            combo->setCurrentIndex(item.value - item.minimum);
+            connect(combo, &QComboBox::activated, this, [this] { OnMyListCheck(); });
+            cell = combo;
+        } else {
+            auto* edit = new QLineEdit(item.type == 'N'   ? QString::number(item.value)
+                                       : item.type == 'H' ? QString::number(item.value, 16).toUpper()
+                                                          : QString::fromStdU16String(item.textValue));
+            const char* pattern = item.type == 'N'   ? "-?[0-9]{0,5}"
+                                  : item.type == 'H' ? "[0-9A-Fa-f]{0,5}"
+                                                     : nullptr;
+            if (pattern) {
+                edit->setValidator(
+                    new QRegularExpressionValidator(QRegularExpression(QLatin1String(pattern)), edit));
+            } else {
+                edit->setValidator(new QRegularExpressionValidator(
+                    QRegularExpression(QStringLiteral("[\\x20-\\x7E]*")), edit));
+                edit->setMaxLength(item.maximum > 0 ? item.maximum : item.maskOrLength);
+            }
+            connect(edit, &QLineEdit::editingFinished, this, [this] { OnMyListCheck(); });
+            cell = edit;
+        }
+        QFont f = cell->font();
+        f.setBold(item.changed == 1);
+        cell->setFont(f);
+        cell->setObjectName(QString::fromStdU16String(item.name));
+        list_->setCellWidget(row, 1, cell);
+    }
+    filling_ = false;
+    if (result == 0 && list_->rowCount() > 0)
+        list_->setCurrentCell(0, 0);
+    return result;
+}
+
+void CMemorySwitchDlg::Set_IsChangeVal() {
+    auto& items = mainApp->profile.memorySwitchItems;
+    if (snapshot_.size() != items.size())
+        return;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const bool differs = items[i].type == 'S' ? items[i].textValue != snapshot_[i].textValue
+                                                  : items[i].value != snapshot_[i].value;
+        items[i].changed = differs ? 1 : 0;
+    }
+}
+
+int CMemorySwitchDlg::IsChangeVal() const {
+    for (const MemorySwitchItem& item : mainApp->profile.memorySwitchItems)
+        if (item.changed == 1)
+            return 1;
+    return 0;
+}
+
+void CMemorySwitchDlg::Update_DispItem() {
+    const bool ready = dataRead_ == 1;
+    const bool changed = ready && IsChangeVal();
+    for (QPushButton* b : {load_, save_, print_, initialize_})
+        b->setEnabled(ready && !(b == print_ && mainApp->mode == 1));
+    write_->setEnabled(changed && mainApp->fullAccess);
+    read_->setEnabled(true);
+}
+
+int CMemorySwitchDlg::Save_SWinfo() {
+    const int group = tab_->currentIndex();
+    if (group < 0)
+        return 101;
+    int result = 0;
+    auto& items = mainApp->profile.memorySwitchItems;
+    for (int row = 0; row < list_->rowCount(); ++row) {
+        const QTableWidgetItem* name = list_->item(row, 0);
+        if (!name)
+            continue;
+        const std::u16string n = name->text().toStdU16String();
+        auto it = std::find_if(items.begin(), items.end(), [&](const MemorySwitchItem& i) {
+            return i.groupIndex == group && i.name == n;
+        });
+        if (it == items.end() || locked(*it))
+            continue;
+        QWidget* cell = list_->cellWidget(row, 1);
+        if (auto* combo = qobject_cast<QComboBox*>(cell)) {
+            it->value = it->minimum + combo->currentIndex();
+        } else if (auto* edit = qobject_cast<QLineEdit*>(cell)) {
+            if (it->type == 'S') {
+                it->textValue = edit->text().toStdU16String();
+                continue;
+            }
+            bool ok = false;
+            const qlonglong v = edit->text().toLongLong(&ok, it->type == 'H' ? 16 : 10);
+            if (!ok || v < it->minimum || v > it->maximum) {
+                UTL_LOG(LOG_WARNING, u"[%s] Invalid value of the item.[%s]", LogPrefix(), it->name.c_str());
+                continue;
+            }
+            it->value = static_cast<std::int32_t>(v);
+        }
+    }
+    return result;
+}
+
+void CMemorySwitchDlg::OnMyListCheck() {
+    if (filling_)
+        return;
+    if (Save_SWinfo() != 0)
+        return;
+    Set_IsChangeVal();
+    const int row = list_->currentRow();
+    // The cell that sent the change must outlive its own signal: the rebuild waits for the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, row] {
+            if (Update_ListTab(1) == 0) {
+                Update_DispItem();
+                if (row >= 0 && row < list_->rowCount())
+                    list_->setCurrentCell(row, 0);
+            }
+        },
+        Qt::QueuedConnection);
+    Update_DispItem();
+}
+
+void CMemorySwitchDlg::OnTcnSelchangeMsTab() {
+    if (!list_)
+        return;
+    if (const int r = Update_ListTab(dataRead_))
+        show(r);
+}
+
+int CMemorySwitchDlg::OnBnClickedMsReadPrinterBtn() {
+    WaitCursor wait;
+    if (confirm(mainApp->mode == 1 ? 101002 : 1002) != kIdYes)
+        return 10;
+    int r = Get_DeviceSwInfo();
+    if (r == 0) {
+        r = Update_ListTab(1);
+        dataRead_ = 1;
+        Update_DispItem();
+    }
+    if (r != 0)
+        show(r);
+    return r;
+}
+
+int CMemorySwitchDlg::OnBnClickedMsWritePrinterBtn() {
+    UTL_LOG_IN();
+    WaitCursor wait;
+    if (!mainApp->devInterface) {
+        show(111);
+        return 111;
+    }
+    CDevInterface& dev = *mainApp->devInterface;
+    const auto run = [&]() -> int {
+        if (dev.Is_DeviceConnect() != 1)
+            return 111;
+        Save_SWinfo();
+        if (const int r = mainApp->profile.Convert_SW_ValData_To_CmdData(definition_, switchData_.data()))
+            return r;
+        if (dev.IsExistJobs()) {
+            UTL_LOG(LOG_WARNING, u"[%s] Outputting print job.", LogPrefix());
+            return 117;
+        }
+        if (const int r = Set_SwData(switchData_.data(), static_cast<std::uint32_t>(switchData_.size())))
+            return r;
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kReadBackStartMs));
+        int read = 203;
+        std::uint32_t received = 0;
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kReadBackLimitMs)) {
+            if (dev.Is_DeviceConnect() == 1) {
+                mainApp->GetCmdSystem(1);
+                mainApp->SetCmdSystemEscPos();
+                read =
+                    Get_SwData(switchData_.data(), static_cast<std::uint32_t>(switchData_.size()), received);
+                if (read == 0 && received != definition_.switchDataSize)
+                    read = 112;
+                if (read == 0)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kReadBackPollMs));
+        }
+        if (read != 0)
+            return read;
+        const std::vector<MemorySwitchItem> written = mainApp->profile.memorySwitchItems;
+        std::u16string adjusted;
+        if (const int r = mainApp->profile.LoadValue_FromDipData(
+                switchData_.data(), received, mainApp->isAdministrator, 0, adjusted, kAdjustedText))
+            return r;
+        if (!adjusted.empty())
+            MyMessageBox(__LINE__, this, 11, kIconError, adjusted.c_str(), nullptr);
+        auto& items = mainApp->profile.memorySwitchItems;
+        bool same = items.size() == written.size();
+        for (std::size_t i = 0; same && i < items.size(); ++i) {
+            if (locked(items[i]))
+                continue;
+            same = items[i].type == 'S' ? items[i].textValue == written[i].textValue
+                                        : items[i].value == written[i].value;
+        }
+        if (!same) {
+            items = written;
+            MyMessageBox(__LINE__, this, 189, kIconError, nullptr, nullptr);
+        } else {
+            snapshot_ = items;
+        }
+        Set_IsChangeVal();
+        return 0;
+    };
+    const int r = run();
+    if (r == 0) {
+        Update_ListTab(1);
+        Update_DispItem();
+    } else {
+        show(r);
+    }
+    return r;
+}
+
+int CMemorySwitchDlg::OnBnClickedMsPrintingBtn() {
+    WaitCursor wait;
+    int r = mainApp->devInterface ? mainApp->devInterface->IsEnablePrintState() : 111;
+    if (r == 0) {
+        static constexpr std::uint8_t kReport[] = {0x12, 0x74};
+        r = mainApp->devInterface->WriteCmd(kReport, sizeof kReport);
+    }
+    if (r != 0)
+        show(r == 187 ? 116 : r);
+    return r;
+}
+
+int CMemorySwitchDlg::OnBnClickedMsInitializeBtn() {
+    if (confirm(1004) != kIdYes)
+        return 10;
+    GetDefMemSwData();
+    int r = 153;
+    if (defaults_) {
+        std::u16string adjusted;
+        r = mainApp->profile.LoadValue_FromDipData(defaults_->data(), definition_.switchDataSize,
+                                                   mainApp->isAdministrator, 0, adjusted, kAdjustedText);
+        if (r == 0) {
+            if (!adjusted.empty())
+                UTL_LOG(LOG_WARNING, u"[%s] Adjusted memory switch values.[%s]", LogPrefix(),
+                        adjusted.c_str());
+            Set_IsChangeVal();
+            if (const int shown = Update_ListTab(1))
+                show(shown);
+            Update_DispItem();
+            return 0;
+        }
+    }
+    show(r);
+    return r;
+}
+
+std::u16string CMemorySwitchDlg::startFolder() const {
+    std::u16string folder;
+    mainApp->profile.GetRegString(u"MemSwitchFilePath", folder);
+    if (folder.empty()) {
+        folder = mainApp->documentsFolder;
+        CreateFolderPath(folder.c_str());
+    }
+    return folder;
+}
+
+int CMemorySwitchDlg::OnBnClickedMsWriteFileBtn() {
+    const bool display = mainApp->mode == 1;
+    const std::u16string extension = display ? u"smsd" : u"sms";
+    const QString filter =
+        PageText(display ? kStrFilterDisplay : kStrFilterPrinter,
+                 display ? "Display memory switch files (*.smsd)" : "Memory switch files (*.sms)");
+    std::u16string path;
+    if (RunFileDialog(0, extension, u"NewProject", filter.toStdU16String(), this, startFolder(), path) != 1)
+        return 10;
+    int r = 0;
+    if (ExtensionOfPath(path) != extension) {
+        UTL_LOG(LOG_ERROR,
+                display ? u"[%s] Invalid extension(Display)." : u"[%s] Invalid extension(Printer).",
+                LogPrefix());
+        r = 245;
+    } else if (IsWriteDenied(path)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Access to the file is not permitted.", LogPrefix());
+        r = 245;
+    } else if (Write_SwFile(path) != 0) {
+        r = 245;
+    }
+    if (r != 0) {
+        show(r);
+        return r;
+    }
+    mainApp->profile.SetRegString(u"MemSwitchFilePath", FolderOfPath(path));
+    return 0;
+}
+
+int CMemorySwitchDlg::Write_SwFile(const std::u16string& path) {
+    if (const int r = Save_SWinfo())
+        return r;
+    if (const int r = mainApp->profile.Convert_SW_ValData_To_CmdData(definition_, switchData_.data())) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to convert to command.", LogPrefix());
+        return r;
+    }
+    const std::uint8_t model = mainApp->model && mainApp->model->device ? mainApp->model->device->other1 : 0;
+    return WriteWholeFile(
+        path, MemorySwitchFileBytes(model, mainApp->mode, switchData_.data(), switchData_.size()));
+}
+
+int CMemorySwitchDlg::OnBnClickedMsReadFileBtn() {
+    const bool display = mainApp->mode == 1;
+    const QString filter =
+        PageText(display ? kStrFilterDisplay : kStrFilterPrinter,
+                 display ? "Display memory switch files (*.smsd)" : "Memory switch files (*.sms)");
+    std::u16string path;
+    if (RunFileDialog(1, display ? u"smsd" : u"sms", u"", filter.toStdU16String(), this, startFolder(),
+                      path) != 1)
+        return 10;
+    int r = 0;
+    std::u16string adjusted;
+    if (!IsFileAccessible(path)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Access to the file is not permitted.", LogPrefix());
+        r = 244;
+    } else {
+        r = Read_SwFile(path, adjusted);
+    }
+    if (r != 0) {
+        show(r);
+        return r;
+    }
+    mainApp->profile.SetRegString(u"MemSwitchFilePath", FolderOfPath(path));
+    Set_IsChangeVal();
+    if (const int shown = Update_ListTab(1))
+        show(shown);
+    Update_DispItem();
+    return 0;
+}
+
+int CMemorySwitchDlg::Read_SwFile(const std::u16string& path, std::u16string& adjusted) {
+    std::string bytes;
+    if (ReadWholeFile(path, bytes) != 0)
+        return 244;
+    const std::uint8_t model = mainApp->model && mainApp->model->device ? mainApp->model->device->other1 : 0;
+    std::vector<std::uint8_t> data;
+    if (const int r = MemorySwitchFileData(bytes, model, mainApp->mode, definition_.switchDataSize, data)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Invalid file header.", LogPrefix());
+        return r;
+    }
+    if (confirm(1001) != kIdYes) {
+        UTL_LOG(LOG_INFO, u"[%s] Canceled by user.", LogPrefix());
+        return 10;
+    }
+    if (const int r = mainApp->profile.LoadValue_FromDipData(
+            data.data(), data.size(), mainApp->isAdministrator, 1, adjusted, kAdjustedFileText)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Invalid value of memory switch.", LogPrefix());
+        return r;
+    }
+    if (!adjusted.empty())
+        MyMessageBox(__LINE__, this, 11, kIconError, adjusted.c_str(), nullptr);
+    return 0;
+}

@@ -1,0 +1,519 @@
+#define KBX_LOG_SOURCE ".\\utility\\printer\\PrinterDataFileFunc.cpp"
+#include "PrinterDataFileFunc.h"
+
+#include "MainApp.h"
+#include "PageFiles.h"
+#include "UtlLog.h"
+
+#include "CommLib/OEMDevmode.h"
+#include "CommLib/WideFormat.h"
+
+#include "platform/registry/Registry.h"
+#include "platform/spooler/Spooler.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char kHeader[] = "SEP\n";
+constexpr char kLegacyHeader[] = "\x12\x6B\xFF"
+                                 "EXP_HEAD\n";
+constexpr char kSection[] = "[DriverSetting]\r\n";
+constexpr char kDevModeName[] = "DevMode";
+constexpr char kControlAName[] = "ControlA Font";
+constexpr std::size_t kPublicHead = 72; // device name, versions, dmSize, dmDriverExtra
+constexpr std::size_t kOffSize = 68, kOffDriverExtra = 70, kOffPaperSize = 78, kOffPaperLength = 80,
+                      kOffPaperWidth = 82;
+constexpr std::size_t kOffGuidText = 1694;
+constexpr std::size_t kGuidChars = 64;
+constexpr std::size_t kControlAValue = 256;
+constexpr int kFirstGlyph = 0x20, kGlyphCount = 96;
+constexpr std::size_t kMaxRecordLength = 99999;
+constexpr std::size_t kMaxRecordHead = 64;
+constexpr std::size_t kMaxName = 63;
+
+std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+void putLe16(std::vector<std::uint8_t>& b, std::size_t at, std::int32_t v) {
+    b[at] = static_cast<std::uint8_t>(v & 0xFF);
+    b[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+}
+
+// A device mode whose size fields match its byte count.
+bool consistentDevMode(const std::vector<std::uint8_t>& dm) {
+    return dm.size() >= kPublicHead && le16(dm, kOffSize) >= kPublicHead &&
+           std::size_t{le16(dm, kOffSize)} + le16(dm, kOffDriverExtra) == dm.size();
+}
+
+std::u16string controlAKey(const CMainApp& app) {
+    return app.profile.baseSubKey() + u"\\ControlA";
+}
+
+std::u16string glyphName(int code) {
+    std::u16string name;
+    FormatWide(name, u"F%02X", code);
+    return name;
+}
+
+// The record: 16 digest bytes, LF, the text.
+int makeValue(const std::string& text, std::string& value) {
+    std::uint8_t digest[CPrinterDataFileFunc::kDigestSize];
+    std::uint32_t size = sizeof digest;
+    if (CPrinterDataFileFunc::CreateHashData(text.data(), text.size(), digest, size) != 0)
+        return 104;
+    value.assign(reinterpret_cast<const char*>(digest), sizeof digest);
+    value.push_back('\n');
+    value += text;
+    return 0;
+}
+
+// The 96 lines of a ControlA text: false when there are fewer, or a line holds more than a value may.
+bool controlALines(const std::string& text, std::vector<std::vector<std::uint8_t>>& lines) {
+    lines.clear();
+    std::size_t pos = 0;
+    for (int i = 0; i < kGlyphCount; ++i) {
+        const auto lf = text.find('\n', pos);
+        if (lf == std::string::npos)
+            return false;
+        lines.push_back(CPrinterDataFileFunc::StringToHexA(text.data() + pos, lf - pos));
+        if (lines.back().size() > kControlAValue)
+            return false;
+        pos = lf + 1;
+    }
+    return true;
+}
+
+// The import code the page shows for a failure of a record.
+int recordFailure(int r) {
+    return r == 102 || r == 114 || r == 112 ? r : 244;
+}
+
+} // namespace
+
+int CPrinterDataFileFunc::CreateHashData(const void* data, std::size_t length, std::uint8_t* digest,
+                                         std::uint32_t& size) {
+    if (!digest || size < kDigestSize)
+        return 104;
+    const QByteArray hash = QCryptographicHash::hash(
+        QByteArrayView(static_cast<const char*>(data), static_cast<qsizetype>(length)),
+        QCryptographicHash::Md5);
+    if (hash.size() != static_cast<qsizetype>(kDigestSize))
+        return 104;
+    std::memcpy(digest, hash.constData(), kDigestSize);
+    size = kDigestSize;
+    return 0;
+}
+
+std::string CPrinterDataFileFunc::HexToStringA(const std::uint8_t* bytes, std::size_t count) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(3 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        text.push_back(kDigits[bytes[i] >> 4]);
+        text.push_back(kDigits[bytes[i] & 0x0F]);
+        text.push_back('\n');
+    }
+    return text;
+}
+
+std::string CPrinterDataFileFunc::HexToStringA2(const std::uint8_t* bytes, std::size_t count) {
+    std::string text = HexToStringA(bytes, count);
+    for (std::size_t i = 2; i < text.size(); i += 3)
+        text[i] = ' ';
+    text.push_back('\n');
+    return text;
+}
+
+std::vector<std::uint8_t> CPrinterDataFileFunc::StringToHexA(const char* text, std::size_t length) {
+    const auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < length; ++i) {
+        const int high = digit(text[i]);
+        if (high < 0)
+            continue;
+        if (i + 1 >= length)
+            break;
+        const int low = digit(text[i + 1]);
+        ++i;
+        if (low >= 0)
+            out.push_back(static_cast<std::uint8_t>(high << 4 | low));
+    }
+    return out;
+}
+
+std::size_t CPrinterDataFileFunc::Get_OemDevFromPubDM(const std::vector<std::uint8_t>& dm) {
+    if (dm.size() < kPublicHead)
+        return 0;
+    const std::size_t total = std::size_t{le16(dm, kOffSize)} + le16(dm, kOffDriverExtra);
+    const std::size_t end = total >= kOEMDevmodeSize ? total - kOEMDevmodeSize : 0;
+    if (end + 8 <= dm.size() && le32(dm, end + 4) == kOEMDevmodeSignature)
+        return end;
+    const std::size_t extra = le16(dm, kOffDriverExtra);
+    for (std::size_t p = 220; p - 216 + 4 < extra && p + 8 <= dm.size(); ++p)
+        if (le32(dm, p + 4) == kOEMDevmodeSignature)
+            return p;
+    return end;
+}
+
+int CPrinterDataFileFunc::Incorporate_FileDevMode_with_NowDevMode(const std::vector<std::uint8_t>& file,
+                                                                  std::vector<std::uint8_t>& current) {
+    if (file.empty() || current.empty())
+        return 105;
+    if (!consistentDevMode(file) || !consistentDevMode(current))
+        return 103;
+    if (file.size() == current.size()) {
+        std::copy(file.begin() + kPublicHead, file.end(), current.begin() + kPublicHead);
+        return 0;
+    }
+    const std::size_t fileSize = le16(file, kOffSize);
+    if (fileSize + kOEMDevmodeSize >= current.size())
+        return 103;
+    const std::size_t fileOem = Get_OemDevFromPubDM(file), currentOem = Get_OemDevFromPubDM(current);
+    if (fileOem + kOEMDevmodeSize > file.size() || currentOem + kOEMDevmodeSize > current.size() ||
+        fileSize > currentOem)
+        return 103;
+    std::copy(file.begin() + kPublicHead, file.begin() + static_cast<std::ptrdiff_t>(fileSize),
+              current.begin() + kPublicHead);
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(fileOem), kOEMDevmodeSize,
+                current.begin() + static_cast<std::ptrdiff_t>(currentOem));
+    return 0;
+}
+
+void ModifyDevmodePaperInfo(std::vector<std::uint8_t>& dm, int paper,
+                            const std::vector<DriverPaper>& papers) {
+    if (dm.size() < kOffPaperWidth + 2)
+        return;
+    const auto size = static_cast<std::int16_t>(le16(dm, kOffPaperSize));
+    if (size <= 118)
+        return;
+    if (paper == 0) {
+        for (auto it = papers.rbegin(); it != papers.rend(); ++it)
+            if (it->number == size) {
+                putLe16(dm, kOffPaperSize, 256);
+                putLe16(dm, kOffPaperLength, it->length);
+                putLe16(dm, kOffPaperWidth, it->width);
+                break;
+            }
+        return;
+    }
+    if (size != 256)
+        return;
+    std::int16_t chosen = static_cast<std::int16_t>(paper == 256 ? 9 : paper);
+    const auto width = static_cast<std::int16_t>(le16(dm, kOffPaperWidth));
+    const auto length = static_cast<std::int16_t>(le16(dm, kOffPaperLength));
+    for (auto it = papers.rbegin(); it != papers.rend(); ++it)
+        if (it->width == width && it->length == length)
+            chosen = it->number;
+    putLe16(dm, kOffPaperSize, chosen);
+}
+
+int CPrinterDataFileFunc::ImportExport(const std::u16string& path, int kind,
+                                       const std::u16string& printerName) {
+    UTL_LOG_IN();
+    if (path.empty() || printerName.empty() || !mainApp || (kind != 1 && kind != 2))
+        return 101;
+    if (kind == 2 && IsWriteDenied(path)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Access to the file is not permitted.[path:%s]", LogPrefix(), path.c_str());
+        return 245;
+    }
+    if (kind == 1 && !IsFileAccessible(path)) {
+        UTL_LOG(LOG_ERROR, u"[%s] The file cannot be read.[path:%s]", LogPrefix(), path.c_str());
+        return 244;
+    }
+    platform::PrinterHandle printer;
+    if (platform::openPrinter(printerName, printer) != ERROR_SUCCESS)
+        return 114;
+    platform::closePrinter(printer);
+    path_ = path;
+    return kind == 2 ? ExportData() : ImportData();
+}
+
+int CPrinterDataFileFunc::ExportData() {
+    std::string file;
+    if (const int r = BuildFile(file))
+        return r == 102 || r == 114 ? r : 115;
+    // Saved whole or not at all: a failed export leaves the file that was there.
+    if (WriteWholeFile(path_, file) != 0) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to write the file.[path:%s]", LogPrefix(), path_.c_str());
+        return 245;
+    }
+    return 0;
+}
+
+int CPrinterDataFileFunc::BuildFile(std::string& file) {
+    file = kHeader;
+    file += kSection;
+    for (int index = 0;; ++index) {
+        SettingsRecord record;
+        const int r = Create_ExportParam(index, record);
+        if (r != 0 && r != 1000)
+            return r == 102 || r == 114 ? r : 115;
+        if (record.value.empty() || record.value.size() > kMaxRecordLength)
+            return 115;
+        std::string head;
+        for (char16_t c : record.name)
+            head.push_back(static_cast<char>(c));
+        char length[8];
+        std::snprintf(length, sizeof length, "%05d", static_cast<int>(record.value.size()));
+        file += head + length + "=";
+        file += record.value;
+        file += "\r\n";
+        if (r == 0)
+            break;
+    }
+    file += "\r\n";
+    std::uint8_t digest[kDigestSize];
+    std::uint32_t size = sizeof digest;
+    if (CreateHashData(file.data(), file.size(), digest, size) != 0)
+        return 104;
+    file.append(reinterpret_cast<const char*>(digest), kDigestSize);
+    return 0;
+}
+
+int CPrinterDataFileFunc::Create_ExportParam(int index, SettingsRecord& record) {
+    if (!mainApp)
+        return 103;
+    if (index == 0) {
+        platform::PrinterInfo info;
+        if (platform::getPrinterInfo(mainApp->printer, info) != ERROR_SUCCESS || info.devMode.empty() ||
+            !consistentDevMode(info.devMode))
+            return 103;
+        std::vector<std::uint8_t> dm = info.devMode;
+        ModifyDevmodePaperInfo(dm, 0, papers);
+        const std::size_t oem = Get_OemDevFromPubDM(dm);
+        DWORD type = 0;
+        std::vector<std::uint8_t> guid;
+        if (platform::getPrinterData(mainApp->printer, u"UtilityGUID", type, guid) == ERROR_SUCCESS &&
+            guid.size() >= 2 && (guid[0] || guid[1]) && oem + kOffGuidText + 2 * kGuidChars <= dm.size()) {
+            guid.resize(std::min<std::size_t>(guid.size(), 1024) & ~std::size_t{1});
+            const std::size_t chars = std::min(guid.size() / 2, kGuidChars - 1);
+            std::fill_n(dm.begin() + static_cast<std::ptrdiff_t>(oem + kOffGuidText), 2 * kGuidChars, 0);
+            std::copy_n(guid.begin(), 2 * chars,
+                        dm.begin() + static_cast<std::ptrdiff_t>(oem + kOffGuidText));
+        }
+        if (const int r = makeValue(HexToStringA(dm.data(), dm.size()), record.value))
+            return r;
+        record.name = u"DevMode";
+        return 1000;
+    }
+    if (index != 1)
+        return 103;
+    std::string text;
+    platform::RegistryKey key;
+    const bool opened = platform::RegistryKey::open(platform::RegistryHive::CurrentUser,
+                                                    controlAKey(*mainApp), key) == ERROR_SUCCESS;
+    for (int code = kFirstGlyph; code < kFirstGlyph + kGlyphCount; ++code) {
+        std::vector<std::uint8_t> bytes;
+        if (opened && key.queryValue(glyphName(code), nullptr, &bytes) == ERROR_SUCCESS &&
+            bytes.size() <= kControlAValue)
+            text += HexToStringA2(bytes.data(), bytes.size());
+        else
+            text += '\n';
+    }
+    if (const int r = makeValue(text, record.value))
+        return r;
+    record.name = u"ControlA Font";
+    return 0;
+}
+
+int CPrinterDataFileFunc::ImportData() {
+    if (const int r = Check_File())
+        return r;
+    return ReadFile_DevModeAndControlAFont();
+}
+
+int CPrinterDataFileFunc::Check_File() {
+    std::string bytes;
+    if (ReadWholeFile(path_, bytes) != 0 || bytes.size() < 4)
+        return 244;
+    if (bytes.compare(0, 4, kHeader) == 0 || bytes.compare(0, 12, kLegacyHeader, 12) == 0)
+        return 0;
+    UTL_LOG(LOG_ERROR, u"[%s] Invalid file header.[path:%s]", LogPrefix(), path_.c_str());
+    return 112;
+}
+
+int CPrinterDataFileFunc::ParseFile(const std::string& body, std::vector<SettingsRecord>& records) {
+    records.clear();
+    bool inSection = false, found = false;
+    std::size_t pos = 0;
+    while (pos < body.size()) {
+        const auto lf = body.find('\n', pos);
+        if (lf == std::string::npos)
+            return 112; // a last line without LF
+        const std::string_view line(body.data() + pos, lf + 1 - pos);
+        if (!inSection) {
+            if (line[0] == '[') {
+                std::string_view name = line.substr(1);
+                while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+                    name.remove_suffix(1);
+                if (!name.empty() && name.back() == ']' && name.substr(0, name.size() - 1) == "DriverSetting")
+                    inSection = found = true;
+            }
+            pos = lf + 1;
+            continue;
+        }
+        if (line[0] == '[')
+            break;
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            pos = lf + 1;
+            continue;
+        }
+        const std::string_view head = line.substr(0, eq);
+        if (head.size() >= kMaxRecordHead || head.size() < 5)
+            return 112;
+        const std::string_view digits = head.substr(head.size() - 5);
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return 112;
+        const std::size_t length = std::stoul(std::string(digits));
+        const std::string_view name = head.substr(0, head.size() - 5);
+        if (name.size() > kMaxName)
+            return 112;
+        const std::size_t start = pos + eq + 1;
+        if (length == 0) {
+            pos = lf + 1;
+            continue;
+        }
+        if (start + length > body.size())
+            return 112;
+        // Only the line end may follow a value on its last line.
+        const auto next = body.find('\n', start + length);
+        if (next == std::string::npos)
+            return 112;
+        const std::string_view rest(body.data() + start + length, next - (start + length));
+        if (!rest.empty() && rest != "\r")
+            return 112;
+        SettingsRecord record;
+        for (char c : name)
+            record.name.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+        record.value = body.substr(start, length);
+        records.push_back(std::move(record));
+        pos = start + length;
+    }
+    if (!found || records.empty())
+        return 112;
+    return 0;
+}
+
+int CPrinterDataFileFunc::ReadFile_DevModeAndControlAFont() {
+    std::string bytes;
+    if (ReadWholeFile(path_, bytes) != 0 || bytes.empty())
+        return 244;
+    if (bytes.size() < 4 + kDigestSize)
+        return 112;
+    const std::size_t bodySize = bytes.size() - kDigestSize;
+    std::uint8_t digest[kDigestSize];
+    std::uint32_t size = sizeof digest;
+    if (CreateHashData(bytes.data(), bodySize, digest, size) != 0)
+        return 104;
+    if (std::memcmp(digest, bytes.data() + bodySize, kDigestSize) != 0) {
+        UTL_LOG(LOG_ERROR, u"[%s] The file's digest does not match.[path:%s]", LogPrefix(), path_.c_str());
+        return 112;
+    }
+    std::vector<SettingsRecord> records;
+    if (const int r = ParseFile(bytes.substr(0, bodySize), records))
+        return r;
+    for (const SettingsRecord& record : records)
+        if (const int r = Check_ImportData(record))
+            return recordFailure(r);
+    // Every record is checked whole before the first is applied, so that a refused file changes nothing.
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const SettingsRecord& record = records[i];
+        const std::string text = record.value.substr(kDigestSize + 1);
+        if (i == 0) {
+            if (record.name != u"DevMode")
+                return 112;
+            platform::PrinterInfo info;
+            if (platform::getPrinterInfo(mainApp->printer, info) != ERROR_SUCCESS || info.devMode.empty())
+                return recordFailure(103);
+            std::vector<std::uint8_t> merged = info.devMode;
+            if (const int r =
+                    Incorporate_FileDevMode_with_NowDevMode(StringToHexA(text.data(), text.size()), merged))
+                return recordFailure(r);
+        } else if (i == 1) {
+            if (record.name != u"ControlA Font")
+                return 112;
+            std::vector<std::vector<std::uint8_t>> lines;
+            if (!controlALines(text, lines))
+                return recordFailure(103);
+        } else {
+            return recordFailure(103);
+        }
+    }
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (const int r = Save_ImportData(static_cast<int>(i), records[i]))
+            return recordFailure(r);
+    return 0;
+}
+
+int CPrinterDataFileFunc::Check_ImportData(const SettingsRecord& record) const {
+    if (record.value.size() <= kDigestSize)
+        return 103;
+    std::uint8_t digest[kDigestSize];
+    std::uint32_t size = sizeof digest;
+    if (CreateHashData(record.value.data() + kDigestSize + 1, record.value.size() - kDigestSize - 1, digest,
+                       size))
+        return 104;
+    if (std::memcmp(digest, record.value.data(), kDigestSize) != 0) {
+        UTL_LOG(LOG_ERROR, u"[%s] The record's digest does not match.[%s]", LogPrefix(), record.name.c_str());
+        return 103;
+    }
+    return 0;
+}
+
+int CPrinterDataFileFunc::Save_ImportData(int index, const SettingsRecord& record) {
+    if (!mainApp || record.value.size() <= kDigestSize)
+        return 103;
+    const std::string text = record.value.substr(kDigestSize + 1);
+    if (index == 0) {
+        if (record.name != u"DevMode")
+            return 112;
+        platform::PrinterInfo info;
+        if (platform::getPrinterInfo(mainApp->printer, info) != ERROR_SUCCESS || info.devMode.empty() ||
+            info.devMode.size() < kOffPaperWidth + 2)
+            return 103;
+        const int paper = static_cast<std::int16_t>(le16(info.devMode, kOffPaperSize));
+        if (const int r =
+                Incorporate_FileDevMode_with_NowDevMode(StringToHexA(text.data(), text.size()), info.devMode))
+            return r;
+        ModifyDevmodePaperInfo(info.devMode, paper, papers);
+        if (platform::spoolerBackend().setPrinter(info) != ERROR_SUCCESS) {
+            UTL_LOG(LOG_ERROR, u"[%s] The printer refused the device mode.", LogPrefix());
+            return 104;
+        }
+        return 0;
+    }
+    if (index != 1)
+        return 103;
+    if (record.name != u"ControlA Font")
+        return 112;
+    std::vector<std::vector<std::uint8_t>> lines;
+    if (!controlALines(text, lines))
+        return 103;
+    platform::RegistryKey key;
+    if (platform::RegistryKey::create(platform::RegistryHive::CurrentUser, controlAKey(*mainApp), key) !=
+        ERROR_SUCCESS)
+        return 103;
+    for (int i = 0; i < kGlyphCount; ++i) {
+        const std::u16string name = glyphName(kFirstGlyph + i);
+        const auto& bytes = lines[static_cast<std::size_t>(i)];
+        const DWORD r = bytes.empty() ? key.deleteValue(name)
+                                      : key.setValue(name, platform::REG_BINARY, bytes.data(), bytes.size());
+        if (r != ERROR_SUCCESS && !bytes.empty())
+            UTL_LOG(LOG_WARNING, u"[%s] Failed to write the value.[%s, err:%d]", LogPrefix(), name.c_str(),
+                    static_cast<int>(r));
+    }
+    return 0;
+}

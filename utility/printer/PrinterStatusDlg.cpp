@@ -1,0 +1,154 @@
+#define KBX_LOG_SOURCE ".\\utility\\printer\\PrinterStatusDlg.cpp"
+#include "PrinterStatusDlg.h"
+
+#include "MainApp.h"
+#include "MyUtil.h"
+#include "PageWidgets.h"
+#include "UtlLog.h"
+#include "UtlResources.h"
+
+#include <QLabel>
+#include <QShortcut>
+#include <QTabBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned kImageStatus = 700, kImageNoStatus = 699;
+constexpr unsigned kStrStatus = 451, kStrNoStatus = 452;
+
+} // namespace
+
+CPrinterStatusDlg::CPrinterStatusDlg() : CUtilityPage(kPageInformation) {}
+
+CPrinterStatusDlg::~CPrinterStatusDlg() = default;
+
+bool CPrinterStatusDlg::Create(int dialogId, QWidget* parent) {
+    if (!CUtilityPage::Create(dialogId, parent))
+        return false;
+    if (OnInitDialog() != 0)
+        DestroyWindow();
+    return true;
+}
+
+int CPrinterStatusDlg::OnInitDialog() {
+    UTL_LOG_IN();
+    if (!mainApp) {
+        UTL_ASSERT(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    lastStatus_ = 255;
+    const int s = mainApp->Get_ScrPixel(1);
+    tab_ = Named(new QTabBar(this), 1160);
+    tab_->setGeometry(8 * s, 8 * s, 544 * s, 24 * s);
+    indicator_ = Named(new QLabel(this), 1310);
+    indicator_->setGeometry(440 * s, 340 * s, 24 * s, 24 * s);
+    indicatorText_ = Named(new QLabel(this), 1140);
+    indicatorText_->setGeometry(468 * s, 340 * s, 90 * s, 24 * s);
+    picture_ = Named(new QLabel(this), 1313);
+    const auto& groups = mainApp->profile.groups();
+    const bool blocked = tab_->blockSignals(true);
+    for (std::size_t g = mainApp->mode == 1 ? 1 : 0; g < groups.size(); ++g)
+        tab_->addTab(QString::fromStdU16String(groups[g].name));
+    tab_->blockSignals(blocked);
+    sheet_.mainApp = mainApp;
+    sheet_.pageWindow = this;
+    sheet_.setParent(this);
+    if (sheet_.OnInitDialog() != 1) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[Create Status Sheet]", LogPrefix());
+        MyMessageBoxByMode(__LINE__, this, 104, 0x10, nullptr, nullptr, mainApp->mode);
+        return 104;
+    }
+    mainApp->Change_DialogFont_All(this);
+    sheet_.setGeometry(8 * s, 32 * s, 544 * s, 300 * s);
+    sheet_.displayWidth = sheet_.width();
+    sheet_.show();
+    tab_->setCurrentIndex(0);
+    connect(tab_, &QTabBar::currentChanged, this, [this] { OnPsTabSelchange(); });
+    // Ctrl+Tab, in the page and in the sheet, moves to the next group, from the last to the first.
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    next->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(next, &QShortcut::activated, this,
+            [this] { tab_->setCurrentIndex((tab_->currentIndex() + 1) % std::max(1, tab_->count())); });
+    Update_DispItem(0);
+    Update_TabContent(tab_->currentIndex());
+    return 0;
+}
+
+int CPrinterStatusDlg::Update_StatusThread(std::uint32_t status) {
+    if (status == lastStatus_)
+        return 0;
+    lastStatus_ = status;
+    if (!mainApp)
+        return 0;
+    if (status != 0)
+        mainApp->GetCmdSystem(1);
+    Update_DispItem(status);
+    int r = mainApp->profile.Entry_StatusHistory(status);
+    if (r != 0) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to enter the status history.[err:%d, status:0x%08x]", LogPrefix(), r,
+                status);
+    } else if (!sheet_.lock()) {
+        if (const int e = mainApp->profile.Update_StatusInfo(status))
+            UTL_LOG(LOG_ERROR, u"[%s] Failed to update the status.[err:%d, status:0x%08x]", LogPrefix(), e,
+                    status);
+    }
+    if (sheetType_ == 0 && r == 0 && sheet_.list()) {
+        if (!sheet_.lock())
+            sheet_.Update_StatusList(status != 0 ? 1 : 0);
+        sheet_.Update_HistoryListBox();
+    }
+    return r;
+}
+
+void CPrinterStatusDlg::Update_DispItem(std::uint32_t status) {
+    if (mainApp->mode == 1) {
+        for (QLabel* l : {indicator_, indicatorText_}) {
+            l->setEnabled(false);
+            l->hide();
+        }
+    } else {
+        if (const int r = Set_Tiff(indicator_, status != 0 ? kImageStatus : kImageNoStatus))
+            UTL_LOG(LOG_WARNING, u"[%s] Failed to set tiff button.[err:%d]", LogPrefix(), r);
+        const unsigned id = status != 0 ? kStrStatus : kStrNoStatus;
+        const QString text = LoadResString(id);
+        if (text.isEmpty())
+            UTL_LOG(LOG_ERROR, u"[%s] Failed to load resource.[res:%u]", LogPrefix(), id);
+        else
+            indicatorText_->setText(text);
+    }
+    // No model of the table defines a status picture.
+    picture_->setEnabled(false);
+    picture_->hide();
+}
+
+int CPrinterStatusDlg::Set_Tiff(QLabel* control, unsigned imageId) {
+    if (!control) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.", LogPrefix());
+        return 104;
+    }
+    if (imageId == 0)
+        return 0;
+    const QPixmap image = LoadResImage(imageId);
+    if (image.isNull()) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to load resource.[res:%d]", LogPrefix(), static_cast<int>(imageId));
+        return 107;
+    }
+    control->setAlignment(Qt::AlignCenter);
+    control->setPixmap(image.scaled(image.size() * mainApp->Get_ScrPixel(1)));
+    return 0;
+}
+
+void CPrinterStatusDlg::Update_TabContent(int tab) {
+    const int type = mainApp->mode == 1 ? tab + 1 : tab;
+    sheetType_ = type;
+    if (sheet_.Set_SheetType(type) != 0)
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to display sheet.[sheet:%d]", LogPrefix(), type);
+    update();
+}
+
+void CPrinterStatusDlg::OnPsTabSelchange() {
+    Update_TabContent(tab_->currentIndex());
+    tab_->setFocus();
+}

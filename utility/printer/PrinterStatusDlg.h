@@ -1,0 +1,41 @@
+#pragma once
+// The Information page: one tab per information group of the model over the information sheet, the
+// connection indicator, and the arrival point of every change of the printer's automatic status.
+
+#include "PSStatusSheet.h"
+#include "UtilityPage.h"
+
+#include <cstdint>
+
+class QLabel;
+class QTabBar;
+
+class CPrinterStatusDlg : public CUtilityPage {
+    Q_OBJECT
+public:
+    CPrinterStatusDlg();
+    ~CPrinterStatusDlg() override;
+
+    bool Create(int dialogId, QWidget* parent) override;
+    int OnInitDialog();
+    int Update_StatusThread(std::uint32_t status) override;
+    void Update_TabContent(int tab);
+    void Update_DispItem(std::uint32_t status);
+    int Set_Tiff(QLabel* control, unsigned imageId);
+    void OnPsTabSelchange();
+
+    CPSStatusSheet& sheet() { return sheet_; }
+    QTabBar* tabs() const { return tab_; }
+    QLabel* indicatorText() const { return indicatorText_; }
+    int sheetType() const { return sheetType_; }
+    std::uint32_t lastStatus() const { return lastStatus_; }
+
+private:
+    QTabBar* tab_ = nullptr;
+    CPSStatusSheet sheet_;
+    QLabel* indicator_ = nullptr;
+    QLabel* indicatorText_ = nullptr;
+    QLabel* picture_ = nullptr;
+    std::uint32_t lastStatus_ = 255;
+    int sheetType_ = 0;
+};
