@@ -130,18 +130,6 @@ TEST_F(DirectRoute, HandlesArgumentsAndASecondUseOfAPortAreRefused) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
 }
 
-// A job with the real-time sequences split over blocks, as a renderer would write them.
-const std::vector<Bytes> kBlocks = {
-    {'A', 0x13, 0x28, 0x72, 0x65, 0x73, 0x65, 0x74, 0x13},
-    {0x72, 0x65, 0x73, 0x65, 0x74, 'B', 0x13, 0x28, 0x63},
-    {0x6C, 0x72, 'C', 0x10, 0x14},
-    {0x01, 0x00, 0x05, 'D'},
-};
-const Bytes kSent = {'A', 0x13, 0x28, 0x72, 0x65, 0x73, 0x65, 0x74, 0x13, 0x72, 0x65, 0x73, 0x65, 0x74,
-                     'B', 0x13, 0x28, 0x63, 0x6C, 0x72, 'C',  0x10, 0x14, 0x01, 0x00, 0x05, 'D'};
-const Bytes kFiltered = {'A', 0x13, 0x28, 0x72, 0x65, 0x73, 0x65, 0x74, 0x13, 0x72, 0x65, 0x73, 0x65, 0x76,
-                         'B', 0x13, 0x28, 0x63, 0x6C, 0x73, 'C',  0x10, 0x14, 0x01, 0x00, 0x15, 'D'};
-
 TEST_F(DirectRoute, RenderedJobsAreFilteredRawOnesNotAndBothAreCapturedAsSent) {
     lmtest::setCapture(u"C:\\Capture", 1, 7);
     platform::ManualClock clock;
@@ -151,9 +139,9 @@ TEST_F(DirectRoute, RenderedJobsAreFilteredRawOnesNotAndBothAreCapturedAsSent) {
         std::u16string datatype;
         Bytes expected;
     } const cases[] = {
-        {u"NT EMF 1.008", kFiltered},
-        {u"raw", kSent},
-        {u"RAW", kSent},
+        {u"NT EMF 1.008", lmtest::kFiltered},
+        {u"raw", lmtest::kSent},
+        {u"RAW", lmtest::kSent},
     };
     MonitorPort port(port_.portName);
     ASSERT_TRUE(port.opened());
@@ -162,7 +150,7 @@ TEST_F(DirectRoute, RenderedJobsAreFilteredRawOnesNotAndBothAreCapturedAsSent) {
         clock.local.millisecond = int(i);
         const DWORD id = lmtest::addJob(cases[i].datatype);
         ASSERT_TRUE(port.start(id)) << "row " << i;
-        ASSERT_TRUE(port.write(kBlocks)) << "row " << i;
+        ASSERT_TRUE(port.write(lmtest::kBlocks)) << "row " << i;
         EXPECT_FALSE(lmtest::job(id).sentToPrinter) << "row " << i;
         ASSERT_TRUE(port.end()) << "row " << i;
         EXPECT_TRUE(lmtest::job(id).sentToPrinter) << "row " << i;

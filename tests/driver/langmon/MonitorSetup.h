@@ -19,7 +19,7 @@ namespace lmtest {
 using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr char16_t kPrinter[] = u"Label";
-inline constexpr char16_t kDriver[] = u"KABRIX VQ Test";
+inline constexpr char16_t kDriver[] = u"DNL KBX576VQ";
 inline constexpr char16_t kGuid[] = u"{6B0C4A52-33A1-4C2E-9A1D-6F1E2A7B9C01}";
 
 // The printer kPrinter on a port, its driver kDriver with the given language monitor.
@@ -53,6 +53,11 @@ private:
 // A job record of kPrinter with a datatype, as the spooler keeps it while the job prints.
 DWORD addJob(std::u16string_view datatype);
 platform::JobInfo job(DWORD jobId);
+
+// A rendered job with the three real-time sequences split over its blocks, and what leaves the monitor.
+extern const std::vector<Bytes> kBlocks;
+extern const Bytes kSent;
+extern const Bytes kFiltered;
 
 // The monitor as the spooler holds it.
 platform::LanguageMonitor& monitor();
