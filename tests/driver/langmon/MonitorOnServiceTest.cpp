@@ -10,13 +10,9 @@
 #include "SdkServiceRun.h"
 #include "TempRoot.h"
 #include "platform/paths/KnownFolders.h"
-#include "sdk/client/KbxVqSdk.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,9 +26,9 @@ using namespace std::chrono_literals;
 using lmtest::Bytes;
 using lmtest::MonitorPort;
 
-bool contains(const Bytes& haystack, const Bytes& needle) {
-    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
-}
+using lmtest::contains;
+using lmtest::othersCanLock;
+using lmtest::StalledPrinter;
 
 class SdkRoute : public ::testing::Test {
 protected:
@@ -74,19 +70,6 @@ TEST_F(SdkRoute, TheRouteIsChosenForEveryJobAndTheServiceCarriesTheJobOnceItRuns
     EXPECT_TRUE(contains(got, second));
 }
 
-// Another client of the service: it cannot take the printer while the monitor's job holds it.
-bool othersCanLock(const std::u16string& portName) {
-    std::uint32_t session = KBXVQSDK_OPEN_PORT_NAME;
-    if (KbxVqSdk_Open(portName.c_str(), &session) != 0)
-        return false;
-    const bool locked =
-        KbxVqSdk_DevIoCtrl(session, u"SDK_SET_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 1000) == 0;
-    if (locked)
-        KbxVqSdk_DevIoCtrl(session, u"SDK_CLR_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 0);
-    KbxVqSdk_Close(session);
-    return locked;
-}
-
 TEST_F(SdkRoute, TheJobHoldsThePrinterThroughTheServiceUntilItEnds) {
     startService();
     MonitorPort port(port_.portName);
@@ -115,37 +98,6 @@ TEST_F(SdkRoute, RenderedJobsReachThePrinterFilteredAndCapturedAsSent) {
     EXPECT_EQ(kbxtest::readFileBytes(platform::toNativePath(u"C:\\Capture\\20221014\\1305_09(042).prn")),
               lmtest::kFiltered);
 }
-
-// A printer that takes connections and then reads nothing, so that a long job's write waits.
-class StalledPrinter {
-public:
-    StalledPrinter() {
-        for (int attempt = 0; attempt < 5 && listener_ < 0; ++attempt) {
-            address_ = lmtest::freshLoopbackAddress();
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(9100);
-            ::inet_pton(AF_INET, address_.c_str(), &a.sin_addr);
-            const int small = 4096;
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-            if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 4) == 0)
-                listener_ = fd;
-            else
-                ::close(fd);
-        }
-    }
-    ~StalledPrinter() {
-        if (listener_ >= 0)
-            ::close(listener_);
-    }
-    const std::string& address() const { return address_; }
-    bool listening() const { return listener_ >= 0; }
-
-private:
-    int listener_ = -1; // connections wait in its backlog, unread
-    std::string address_;
-};
 
 // Writes blocks of a long job on a thread of its own; counts the blocks taken.
 struct LongJob {

@@ -3,10 +3,16 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/BuiltinSpooler.h"
+#include "sdk/client/KbxVqSdk.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <random>
@@ -100,6 +106,44 @@ std::string freshLoopbackAddress() {
     std::uniform_int_distribution<int> part(1, 254);
     return "127." + std::to_string(part(random)) + "." + std::to_string(part(random)) + "." +
            std::to_string(part(random));
+}
+
+bool contains(const Bytes& haystack, const Bytes& needle) {
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+bool othersCanLock(const std::u16string& portName) {
+    std::uint32_t session = KBXVQSDK_OPEN_PORT_NAME;
+    if (KbxVqSdk_Open(portName.c_str(), &session) != 0)
+        return false;
+    const bool locked =
+        KbxVqSdk_DevIoCtrl(session, u"SDK_SET_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 1000) == 0;
+    if (locked)
+        KbxVqSdk_DevIoCtrl(session, u"SDK_CLR_LOCK", nullptr, 0, nullptr, nullptr, 0, nullptr, 0);
+    KbxVqSdk_Close(session);
+    return locked;
+}
+
+StalledPrinter::StalledPrinter() {
+    for (int attempt = 0; attempt < 5 && listener_ < 0; ++attempt) {
+        address_ = freshLoopbackAddress();
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(9100);
+        ::inet_pton(AF_INET, address_.c_str(), &a.sin_addr);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 4) == 0)
+            listener_ = fd;
+        else
+            ::close(fd);
+    }
+}
+
+StalledPrinter::~StalledPrinter() {
+    if (listener_ >= 0)
+        ::close(listener_);
 }
 
 Emulator::Emulator(const std::filesystem::path& labels) {

@@ -32,6 +32,27 @@ void setCapture(const std::u16string& folder, long flags, DWORD days, std::u16st
 
 std::string freshLoopbackAddress();
 
+bool contains(const Bytes& haystack, const Bytes& needle);
+
+// Another client of the SDK service could take the printer of the port now (no job holds it).
+bool othersCanLock(const std::u16string& portName);
+
+// A printer on 9100 of a fresh loopback address that takes connections and reads nothing, so that a long
+// job's write waits for it.
+class StalledPrinter {
+public:
+    StalledPrinter();
+    ~StalledPrinter();
+    StalledPrinter(const StalledPrinter&) = delete;
+    StalledPrinter& operator=(const StalledPrinter&) = delete;
+    const std::string& address() const { return address_; }
+    bool listening() const { return listener_ >= 0; }
+
+private:
+    int listener_ = -1; // connections wait in its backlog, unread
+    std::string address_;
+};
+
 // The printer emulator on 9100 and 26100 of a fresh loopback address, served on a thread.
 class Emulator {
 public:
