@@ -224,6 +224,7 @@ int runJob(const JobRequest& request, std::ostream& err, const volatile int* can
     platform::JobInfo record;
     record.printerName = printer.printerName;
     record.document = platform::utf8ToUtf16(request.title);
+    record.userName = platform::utf8ToUtf16(request.user);
     record.datatype =
         request.contentType == kCupsRawType ? std::u16string(u"RAW") : std::u16string(kRenderedDatatype);
     record.status = platform::JOB_STATUS_PRINTING;

@@ -41,6 +41,7 @@ std::string deviceList();
 struct JobRequest {
     std::string deviceUri;
     std::string queue; // the CUPS queue (PRINTER)
+    std::string user;  // the job's user (argv[2]): a capture of the job is that user's file
     std::string title;
     std::string contentType; // CONTENT_TYPE
     int copies = 1;          // applies to a job read from a file
