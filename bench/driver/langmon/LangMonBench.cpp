@@ -1,7 +1,7 @@
 // The CUPS back-end kbxvq with the language monitor, as cupsd runs it once per job:
-// - SmallJobs: a small label job, process start to exit, to the printer emulator straight to the port; CUPS's
-//   own socket back-end sends the same job to the same printer in the same run, and the ratio of the two is
-//   reported (goal: no slower).
+// - SmallJobs: a small label job, process start to exit, straight to a printer port that reads as fast as it
+//   can (the printer emulator's single thread would set the pace); CUPS's own socket back-end sends the same
+//   job to the same port in the same run, and the ratio of the two is reported (goal: no slower).
 // - TenMegabytes: a 10 MB job to a printer port that reads as fast as it can, on the port route and through
 // the SDK
 //   service, beside the socket back-end (goal: the port's speed).
@@ -140,9 +140,10 @@ double seconds(Clock::duration d) {
 
 void BM_SmallJobs(benchmark::State& state) {
     kbxtest::TempRoot root;
-    lmtest::Emulator printer(root.path() / "labels");
+    logSettingsOfAnInstalledMachine();
+    DiscardingPrinter printer;
     if (!printer.listening() || !fs::exists(kSocketBackend)) {
-        state.SkipWithError("no emulator or no socket back-end");
+        state.SkipWithError("no printer port or no socket back-end");
         return;
     }
     lmtest::addPrinter(lmtest::tcpPort(printer.address(), 9100));
