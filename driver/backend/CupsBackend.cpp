@@ -6,10 +6,15 @@
 #include "platform/spooler/PrintMonitor.h"
 #include "platform/win32/CaseFold.h"
 
+#include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <ostream>
+#include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace backend {
@@ -124,6 +129,78 @@ platform::PrinterInfo queuePrinter(const JobRequest& request, const platform::Po
 
 } // namespace
 
+int exitCodeFor(DWORD error, bool anythingSent) {
+    switch (error) {
+    case ERROR_SUCCESS:
+        return CUPS_BACKEND_OK;
+    case ERROR_PRINT_CANCELLED:
+        return CUPS_BACKEND_CANCEL;
+    case ERROR_UNKNOWN_PORT:
+    case ERROR_MOD_NOT_FOUND:
+    case ERROR_PROC_NOT_FOUND:
+    case ERROR_BAD_DRIVER:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_PRINTER_NAME:
+    case ERROR_UNKNOWN_PRINTER_DRIVER:
+        return CUPS_BACKEND_STOP;
+    case ERROR_BUSY:
+    case ERROR_NOT_READY:
+    case ERROR_SEM_TIMEOUT:
+    case ERROR_TIMEOUT:
+    case ERROR_CONNECTION_REFUSED:
+    case ERROR_CONNECTION_ABORTED:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_PIPE_NOT_CONNECTED:
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_BUSY:
+    case ERROR_NETWORK_BUSY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_WRITE_FAULT:
+    case ERROR_OPEN_FAILED:
+    case ERROR_FILE_NOT_FOUND:
+        // A job that reached the printer in part is not sent again from its start.
+        return anythingSent ? CUPS_BACKEND_FAILED : CUPS_BACKEND_RETRY;
+    default:
+        return CUPS_BACKEND_FAILED;
+    }
+}
+
+namespace {
+
+// Marks the job's record deleted as soon as SIGTERM came, while the job's writer may be waiting.
+class CancelWatch {
+public:
+    CancelWatch(DWORD jobId, const volatile int* cancelled) {
+        if (!cancelled)
+            return;
+        thread_ = std::thread([this, jobId, cancelled] {
+            while (!stop_) {
+                if (*cancelled) {
+                    platform::updateJobRecord(
+                        jobId, [](platform::JobInfo& j) { j.status |= platform::JOB_STATUS_DELETING; });
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~CancelWatch() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    CancelWatch(const CancelWatch&) = delete;
+    CancelWatch& operator=(const CancelWatch&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
 int runJob(const JobRequest& request, std::ostream& err, const volatile int* cancelled) {
     DeviceUri uri;
     if (!parseDeviceUri(request.deviceUri, uri)) {
@@ -147,6 +224,7 @@ int runJob(const JobRequest& request, std::ostream& err, const volatile int* can
     platform::JobInfo record;
     record.printerName = printer.printerName;
     record.document = platform::utf8ToUtf16(request.title);
+    record.userName = platform::utf8ToUtf16(request.user);
     record.datatype =
         request.contentType == kCupsRawType ? std::u16string(u"RAW") : std::u16string(kRenderedDatatype);
     record.status = platform::JOB_STATUS_PRINTING;
@@ -159,6 +237,7 @@ int runJob(const JobRequest& request, std::ostream& err, const volatile int* can
         ~RecordGuard() { platform::deleteJobRecord(id); }
     } guard{record.jobId};
 
+    const CancelWatch watch(record.jobId, cancelled);
     const platform::DocInfo doc{record.document, {}, record.datatype};
     std::unique_ptr<platform::SpoolerJob> job;
     error = monitor ? platform::startMonitorJob(*monitor, printer, doc, record.jobId, job)
@@ -166,8 +245,14 @@ int runJob(const JobRequest& request, std::ostream& err, const volatile int* can
     if (error != ERROR_SUCCESS || !job) {
         err << "ERROR: The port " << platform::utf16ToUtf8(port.portName) << " cannot be opened (error "
             << error << ")\n";
-        return CUPS_BACKEND_FAILED;
+        return exitCodeFor(error == ERROR_SUCCESS ? ERROR_OPEN_FAILED : error, false);
     }
+    bool anythingSent = false;
+    auto endCancelled = [&] {
+        job->abort();
+        err << "INFO: The job was cancelled\n";
+        return CUPS_BACKEND_CANCEL;
+    };
 
     std::vector<std::uint8_t> buffer(65536);
     const int rounds = request.fromFile ? std::max(1, request.copies) : 1;
@@ -178,12 +263,14 @@ int runJob(const JobRequest& request, std::ostream& err, const volatile int* can
             return CUPS_BACKEND_FAILED;
         }
         for (;;) {
-            if (cancelled && *cancelled) {
-                platform::updateJobRecord(
-                    record.jobId, [](platform::JobInfo& j) { j.status |= platform::JOB_STATUS_DELETING; });
-                job->abort();
-                err << "INFO: The job was cancelled\n";
-                return CUPS_BACKEND_CANCEL;
+            if (cancelled && *cancelled)
+                return endCancelled();
+            // SIGTERM may reach another thread of the process, so the wait for input looks at the flag.
+            pollfd input{request.inputFd, POLLIN, 0};
+            if (cancelled) {
+                const int ready = ::poll(&input, 1, 100);
+                if (ready == 0 || (ready < 0 && errno == EINTR))
+                    continue;
             }
             const ssize_t n = ::read(request.inputFd, buffer.data(), buffer.size());
             if (n < 0 && errno == EINTR)
@@ -196,19 +283,23 @@ int runJob(const JobRequest& request, std::ostream& err, const volatile int* can
             if (n == 0)
                 break;
             DWORD written = 0;
-            if (const DWORD e =
-                    job->write(std::span<const std::uint8_t>(buffer.data(), std::size_t(n)), written);
-                e != ERROR_SUCCESS) {
+            const DWORD e = job->write(std::span<const std::uint8_t>(buffer.data(), std::size_t(n)), written);
+            anythingSent = anythingSent || written > 0;
+            if (cancelled && *cancelled)
+                return endCancelled();
+            if (e != ERROR_SUCCESS) {
                 err << "ERROR: Writing to the port " << platform::utf16ToUtf8(port.portName)
                     << " failed (error " << e << ")\n";
                 job->abort();
-                return CUPS_BACKEND_FAILED;
+                return exitCodeFor(e, anythingSent);
             }
         }
     }
+    if (cancelled && *cancelled)
+        return endCancelled();
     if (const DWORD e = job->end(); e != ERROR_SUCCESS) {
         err << "ERROR: The printer did not take the whole job (error " << e << ")\n";
-        return CUPS_BACKEND_FAILED;
+        return exitCodeFor(e, true);
     }
     return CUPS_BACKEND_OK;
 }

@@ -16,6 +16,7 @@ inline constexpr int CUPS_BACKEND_OK = 0;
 inline constexpr int CUPS_BACKEND_FAILED = 1;
 inline constexpr int CUPS_BACKEND_STOP = 4;
 inline constexpr int CUPS_BACKEND_CANCEL = 5;
+inline constexpr int CUPS_BACKEND_RETRY = 6;
 
 // CUPS's raw type: such a job is RAW for the language monitor; the filter's output is a rendered job.
 inline constexpr std::string_view kCupsRawType = "application/vnd.cups-raw";
@@ -40,6 +41,7 @@ std::string deviceList();
 struct JobRequest {
     std::string deviceUri;
     std::string queue; // the CUPS queue (PRINTER)
+    std::string user;  // the job's user (argv[2]): a capture of the job is that user's file
     std::string title;
     std::string contentType; // CONTENT_TYPE
     int copies = 1;          // applies to a job read from a file
@@ -47,7 +49,14 @@ struct JobRequest {
     bool fromFile = false;
 };
 
-// Sends one job; the result is a CUPS_BACKEND_* code. cancelled is polled between writes (SIGTERM).
+// What CUPS is to do after a job that ended with a Win32 error: retry the job later when the printer was
+// only unreachable or busy and nothing of the job went out yet, stop the queue when its set-up cannot work
+// (no port, no driver module), otherwise fail the job (the queue's error policy decides).
+int exitCodeFor(DWORD error, bool anythingSent);
+
+// Sends one job; the result is a CUPS_BACKEND_* code. cancelled is set by SIGTERM: the job's record is
+// marked deleted at once, so that a language monitor waiting for the printer cancels its write, and the job
+// ends as cancelled.
 int runJob(const JobRequest& request, std::ostream& err, const volatile int* cancelled = nullptr);
 
 } // namespace backend

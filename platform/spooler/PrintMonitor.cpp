@@ -8,6 +8,7 @@
 #include "platform/spooler/JobRecords.h"
 #include "platform/win32/CaseFold.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -395,7 +396,12 @@ public:
                 return ERROR_WRITE_FAULT;
             written += step;
         }
-        updateJobRecord(jobId_, [&](JobInfo& j) { j.size += DWORD(copy.size()); });
+        // The record is written through to disk: its size follows at most every quarter second, so that a
+        // long job is not held to the disk's pace.
+        unrecorded_ += DWORD(copy.size());
+        const auto now = std::chrono::steady_clock::now();
+        if (!recorded_ || now - lastRecord_ >= std::chrono::milliseconds(250))
+            recordSize(now);
         return ERROR_SUCCESS;
     }
 
@@ -414,6 +420,8 @@ public:
     DWORD end() override {
         if (!port_)
             return ERROR_SPL_NO_STARTDOC;
+        if (unrecorded_)
+            recordSize(std::chrono::steady_clock::now());
         SetLastError(ERROR_SUCCESS);
         const BOOL ended = table_.pfnEndDocPort(port_);
         const DWORD e = ended ? ERROR_SUCCESS : lastErrorOr(ERROR_WRITE_FAULT);
@@ -432,9 +440,20 @@ public:
     }
 
 private:
+    void recordSize(std::chrono::steady_clock::time_point now) {
+        const DWORD add = unrecorded_;
+        updateJobRecord(jobId_, [&](JobInfo& j) { j.size += add; });
+        unrecorded_ = 0;
+        recorded_ = true;
+        lastRecord_ = now;
+    }
+
     const MONITOR2& table_;
     HANDLE port_;
     DWORD jobId_;
+    DWORD unrecorded_ = 0;
+    bool recorded_ = false;
+    std::chrono::steady_clock::time_point lastRecord_{};
 };
 
 } // namespace

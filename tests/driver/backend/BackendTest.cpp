@@ -57,6 +57,26 @@ TEST(CupsBackendUri, TheThreeFormsAndNothingElse) {
     }
 }
 
+TEST(CupsBackendExit, CupsRetriesWhatMayWorkLaterStopsWhatCannotAndFailsTheRest) {
+    struct Case {
+        DWORD error;
+        bool anythingSent;
+        int exit;
+    } const cases[] = {
+        {ERROR_SUCCESS, true, backend::CUPS_BACKEND_OK},
+        {ERROR_PRINT_CANCELLED, true, backend::CUPS_BACKEND_CANCEL},
+        {ERROR_BUSY, false, backend::CUPS_BACKEND_RETRY},               // another client holds the printer
+        {ERROR_CONNECTION_REFUSED, false, backend::CUPS_BACKEND_RETRY}, // the printer is off
+        {ERROR_BROKEN_PIPE, false, backend::CUPS_BACKEND_RETRY},        // the service went away
+        {ERROR_BROKEN_PIPE, true, backend::CUPS_BACKEND_FAILED},        // ... after part of the job went out
+        {ERROR_UNKNOWN_PORT, false, backend::CUPS_BACKEND_STOP},
+        {ERROR_MOD_NOT_FOUND, false, backend::CUPS_BACKEND_STOP},
+        {ERROR_INVALID_DATA, false, backend::CUPS_BACKEND_FAILED},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(backend::exitCodeFor(cases[i].error, cases[i].anythingSent), cases[i].exit) << "row " << i;
+}
+
 struct BackendRun {
     int exit = -1;
     std::string err;
