@@ -1,6 +1,7 @@
 #include "UtilityPage.h"
 
 #include "MainApp.h"
+#include "NVImageControlDlg.h"
 
 CUtilityPage::CUtilityPage(int pageIndex) : pageIndex_(pageIndex) {
     firstDisplay = pageIndex == kPageMemorySwitch || pageIndex == kPageNvImage || pageIndex == kPageCodepage;
@@ -53,5 +54,7 @@ bool CUtilityPage::PreTranslateTab(bool backwards) {
 }
 
 std::unique_ptr<CUtilityPage> CreatePageObject(int pageIndex) {
+    if (pageIndex == kPageNvImage)
+        return std::make_unique<CNVImageControlDlg>();
     return std::make_unique<CUtilityPage>(pageIndex);
 }
