@@ -45,7 +45,7 @@ std::u16string findSource(const std::u16string& folder, const std::u16string& na
     std::error_code ec;
     std::vector<fs::path> found;
     const std::string prefix = QString::fromStdU16String(name + u".").toStdString();
-    for (const auto& entry : fs::directory_iterator(platform::toNativePath(folder), ec))
+    for (const auto& entry : fs::directory_iterator(NvNativePath(folder), ec))
         if (entry.is_regular_file(ec) && entry.path().filename().string().starts_with(prefix))
             found.push_back(entry.path());
     if (found.empty())
@@ -110,8 +110,8 @@ void NvPreviewStrip::paintEvent(QPaintEvent*) {
     gradient.setColorAt(1, QColor(0xF9, 0xFB, 0xFC));
     painter.fillRect(rect(), gradient);
     if (current_ < count()) {
-        const QImage picture(QString::fromStdString(
-            platform::toNativePath(files_[static_cast<std::size_t>(current_)]).string()));
+        const QImage picture(
+            QString::fromStdString(NvNativePath(files_[static_cast<std::size_t>(current_)]).string()));
         if (!picture.isNull())
             painter.drawImage((width() - picture.width()) / 2, (height() - picture.height()) / 2, picture);
     }
@@ -405,7 +405,7 @@ int CNVImageControlDlg::Read_Proj(const std::u16string& path) {
         return 104;
     const std::u16string folder = NvProjectImageFolder(path);
     std::error_code ec;
-    if (!fs::is_directory(platform::toNativePath(folder), ec))
+    if (!fs::is_directory(NvNativePath(folder), ec))
         return 186;
     std::vector<NVImageItem> items;
     std::u16string select;
@@ -436,7 +436,7 @@ int CNVImageControlDlg::Save_Proj(const std::u16string& path) {
         return 104;
     const std::u16string folder = NvProjectImageFolder(path);
     std::error_code ec;
-    const fs::path native = platform::toNativePath(folder);
+    const fs::path native = NvNativePath(folder);
     for (const auto& entry : fs::directory_iterator(native, ec))
         if (entry.is_regular_file(ec))
             fs::remove(entry.path(), ec);
@@ -464,7 +464,7 @@ int CNVImageControlDlg::OnBnClickedNVProjectOpenBtn() {
                 mainApp->Open_FileDialog(path, 1, u"snv", u"", 0x1004, LoadResString(183).toStdU16String(),
                                          this, mainApp->documentsFolder, u"NVImageProjectFilePath");
             if (c == 1)
-                path = platform::toWindowsPath(fs::path(QString::fromStdU16String(path).toStdString()));
+                path = NvPathText(fs::path(QString::fromStdU16String(path).toStdString()));
             return c;
         }();
         if (chosen != 1)
@@ -498,7 +498,7 @@ int CNVImageControlDlg::OnBnClickedNVProjectSaveBtn() {
                                                    LoadResString(183).toStdU16String(), this,
                                                    mainApp->documentsFolder, u"NVImageProjectFilePath");
             if (c == 1)
-                path = platform::toWindowsPath(fs::path(QString::fromStdU16String(path).toStdString()));
+                path = NvPathText(fs::path(QString::fromStdU16String(path).toStdString()));
             return c;
         }();
         if (chosen != 1) {

@@ -136,7 +136,7 @@ int WriteNVImageProjectFile(const std::u16string& path, const std::vector<NVImag
                             const std::u16string& select, int nameCounter) {
     const std::vector<std::uint8_t> bytes = NVImageProjectFileBytes(items, mode, select, nameCounter);
     platform::AtomicFile file;
-    if (!file.create(platform::toNativePath(path))) {
+    if (!file.create(NvNativePath(path))) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to create file.[%s]", LogPrefix(), path.c_str());
         return 240;
     }
@@ -230,7 +230,7 @@ int ParseNVImageProjectFile(int mode, const std::vector<std::uint8_t>& bytes, st
 int Read_ImageDataInfo(int mode, const std::u16string& path, std::vector<NVImageItem>& list,
                        std::u16string& select, NvListCounters& counters) {
     UTL_LOG_IN();
-    const std::filesystem::path native = platform::toNativePath(path);
+    const std::filesystem::path native = NvNativePath(path);
     std::error_code ec;
     const auto size = std::filesystem::file_size(native, ec);
     if (ec || size == 0 || size >= kLargestFile) {

@@ -280,8 +280,7 @@ int CNVImageRegistrySheet::OnBnClickedNvIOpenBtn() {
                                              this, start, u"NVImageImageFilePath")
                      : 2;
             if (c == 1)
-                path = platform::toWindowsPath(
-                    std::filesystem::path(QString::fromStdU16String(path).toStdString()));
+                path = NvPathText(std::filesystem::path(QString::fromStdU16String(path).toStdString()));
             return c;
         }();
         r = chosen == 1 ? AddImageFile(path) : 10;
@@ -602,7 +601,7 @@ void CNVImageRegistrySheet::Clear_ImgListInfo() {
     Update_EditList(0);
     // Every file of the work folder goes, the work file with them.
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(platform::toNativePath(workFolder), ec))
+    for (const auto& entry : std::filesystem::directory_iterator(NvNativePath(workFolder), ec))
         if (entry.is_regular_file(ec))
             std::filesystem::remove(entry.path(), ec);
 }
