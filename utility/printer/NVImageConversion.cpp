@@ -67,45 +67,87 @@ int loadCode(int loaded) {
 
 } // namespace
 
+namespace {
+
+// The top-left w x h of the picture, row by row (what Clip keeps, without copying the whole picture first).
+int cropTopLeft(CMyDibSection2& image, int w, int h) {
+    if (w == image.Width() && h == image.Height())
+        return 0;
+    CMyDibSection2 part(image.Build());
+    if (const int r = part.Alloc(w, h, image.BitCount(), image.Resolution()))
+        return r;
+    const std::size_t bytes =
+        (static_cast<std::size_t>(w) * static_cast<std::size_t>(image.BitCount()) + 7) / 8;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(part.Get_LinePtr(0, y), image.Get_LinePtr(0, y), bytes);
+    image = part;
+    return 0;
+}
+
+// The pre-clip of a large scaling: the part that survives the final clip, with a margin. Clipping keeps the
+// top-left dots unchanged, so it may come before the gray conversion when nothing turns the picture first.
+int preClip(CMyDibSection2& image, const NVImageItem& item, const NvConversionContext& context, int fit) {
+    const int pw = context.printableWidth;
+    int reported[2] = {0, 0};
+    if (fit > 0)
+        image.Resize(fit, 0, 0, reported);
+    else
+        image.Resize(scaled(image.Width(), item.ScaleX), scaled(image.Height(), item.ScaleY), 0, reported);
+    if (reported[1] <= kNvPreClipHeight && reported[0] <= 2 * pw)
+        return 0;
+    const int w = image.Width(), h = image.Height();
+    int hs = h, ws = w;
+    if (reported[1] > kNvPreClipHeight)
+        hs = static_cast<int>(h * (static_cast<double>(kNvPreClipHeight) / reported[1])) +
+             kNvPreClipHeightMargin;
+    if (reported[0] > 2 * pw)
+        ws = static_cast<int>(w * (2.0 * pw / reported[0])) + (2 * pw) / 10;
+    ws = std::clamp(ws, 1, w);
+    hs = std::clamp(hs, 1, h);
+    if (const int r = cropTopLeft(image, ws, hs)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to clip.[%d x %d, err:%d]", LogPrefix(), ws, hs, r);
+        return fit > 0 ? r : 107;
+    }
+    return 0;
+}
+
+int finalClip(CMyDibSection2& image, int printableWidth) {
+    if (image.Width() > printableWidth || image.Height() > kNvHeightLimit)
+        return cropTopLeft(image, std::min(image.Width(), printableWidth),
+                           std::min(image.Height(), kNvHeightLimit));
+    return 0;
+}
+
+} // namespace
+
 int Conv_NVImageResize(CMyDibSection2* image, const NVImageItem& item, const NvConversionContext& context) {
     if (!image || !image->HasBitmap())
         return 105;
+    const int fit = item.PaperFitting >= 1 ? fitWidthDots(context, item.PaperFitting) : 0;
+    const bool turned = item.Rotate >= 1 && item.Rotate <= 3;
+    if (!turned) {
+        // Only the dots that are kept are converted.
+        if (const int r = preClip(*image, item, context, fit))
+            return r;
+        if (fit == 0 && scaled(image->Width(), item.ScaleX) == image->Width() &&
+            scaled(image->Height(), item.ScaleY) == image->Height())
+            if (const int r = finalClip(*image, context.printableWidth))
+                return r;
+    }
     if (const int r = image->Convert_Bpp(8))
         return r;
-    if (const int r = rotate(*image, item.Rotate))
-        return r;
-    const int pw = context.printableWidth;
-    const int fit = item.PaperFitting >= 1 ? fitWidthDots(context, item.PaperFitting) : 0;
-    int reported[2] = {0, 0};
-    if (fit > 0)
-        image->Resize(fit, 0, 0, reported);
-    else
-        image->Resize(scaled(image->Width(), item.ScaleX), scaled(image->Height(), item.ScaleY), 0, reported);
-    // A large scaling is made from the part that survives the final clip, with a margin, instead of the
-    // whole.
-    if (reported[1] > kNvPreClipHeight || reported[0] > 2 * pw) {
-        const int w = image->Width(), h = image->Height();
-        int hs = h, ws = w;
-        if (reported[1] > kNvPreClipHeight)
-            hs = static_cast<int>(h * (static_cast<double>(kNvPreClipHeight) / reported[1])) +
-                 kNvPreClipHeightMargin;
-        if (reported[0] > 2 * pw)
-            ws = static_cast<int>(w * (2.0 * pw / reported[0])) + (2 * pw) / 10;
-        ws = std::clamp(ws, 1, w);
-        hs = std::clamp(hs, 1, h);
-        if (const int r = image->Clip(0, 0, ws, hs)) {
-            UTL_LOG(LOG_ERROR, u"[%s] Failed to clip.[%d x %d, err:%d]", LogPrefix(), ws, hs, r);
-            return fit > 0 ? r : 107;
-        }
+    if (turned) {
+        if (const int r = rotate(*image, item.Rotate))
+            return r;
+        if (const int r = preClip(*image, item, context, fit))
+            return r;
     }
     const int r = fit > 0 ? image->Resize(fit, 0, 0, nullptr)
                           : image->Resize(scaled(image->Width(), item.ScaleX),
                                           scaled(image->Height(), item.ScaleY), 1, nullptr);
     if (r)
         return r;
-    if (image->Width() > pw || image->Height() > kNvHeightLimit)
-        return image->Clip(0, 0, std::min(image->Width(), pw), std::min(image->Height(), kNvHeightLimit));
-    return 0;
+    return finalClip(*image, context.printableWidth);
 }
 
 int Conv_NVImageImageProc(CMyDibSection2* image, const NVImageItem& item,
@@ -132,11 +174,10 @@ int Conv_NVImageImageProc(CMyDibSection2* image, const NVImageItem& item,
 int Conv_NVImagePrint(CMyDibSection2* image, const NVImageItem& item, const NvConversionContext& context) {
     if (!image || !image->HasBitmap())
         return 105;
+    // Clipped first: the conversion then reads only the dots that are kept.
+    finalClip(*image, context.printableWidth);
     if (const int r = image->Convert_Bpp(8))
         return r;
-    const int pw = context.printableWidth;
-    if (image->Width() > pw || image->Height() > kNvHeightLimit)
-        image->Clip(0, 0, std::min(image->Width(), pw), std::min(image->Height(), kNvHeightLimit));
     if (item.Contrast != 0 || item.Lightness != 0)
         if (const int r = image->ToneCurve(item.Contrast, item.Lightness))
             return r;

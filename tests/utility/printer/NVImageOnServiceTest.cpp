@@ -234,6 +234,11 @@ TEST_F(NvImageOnService, APrinterOutOfMemoryGivesItsMessageAndTheProjectStays) {
         ASSERT_EQ(sheet_->Set_NvImage(key, 432, 1624, raster.data()), 0);
     }
     ASSERT_TRUE(env_.env().waitForBytes(11 * (raster.size() + 18)));
+    // The printer reports its flash write and its end: the wait ends by the status, not by its own poll.
+    QElapsedTimer flash;
+    flash.start();
+    EXPECT_EQ(app_.devInterface->Wait_WritingEnd(), 0);
+    EXPECT_LT(flash.elapsed(), 1900);
     const fs::path folder = env_.env().root() / "pictures";
     fs::create_directories(folder);
     ASSERT_EQ(add(makePicture(folder, "tall.png", 40, 500)), 0);
