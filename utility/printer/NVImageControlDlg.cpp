@@ -139,9 +139,12 @@ bool CNVImageControlDlg::Create(int dialogId, QWidget* parent) {
     int code = 0;
     if (!mainApp)
         code = 102;
-    if (code == 0) {
+    if (code == 0 && !mainApp->localDataFolder.empty()) {
         workFolder = mainApp->localDataFolder + u"NV Image\\";
         code = NvCreateFolderIfMissing(workFolder);
+    } else if (code == 0) {
+        // A core without a printer's folders: the page works, but keeps no files.
+        UTL_LOG(LOG_WARNING, u"[%s] No data folder: the NV images are not kept.", LogPrefix());
     }
     if (code == 0 && mainApp->model) {
         const ModelDefinition& m = *mainApp->model;
@@ -193,8 +196,8 @@ bool CNVImageControlDlg::Create(int dialogId, QWidget* parent) {
         grid->addLayout(row, 6, 0, 1, 2);
         const QString tab0 = LoadResString(367), tab1 = LoadResString(368);
         if (tab0.isEmpty() || tab1.isEmpty())
-            code = 109;
-        if (code == 0) {
+            UTL_LOG(LOG_WARNING, u"[%s] Failed to load the tab texts.", LogPrefix());
+        {
             const int w = std::max(210, preview_->minimumWidth()), h = preview_->minimumHeight();
             preview_->Create(std::min(w - 24, 6 * w / 8), h - 24);
             registry_ = new CNVImageRegistrySheet(mainApp, this, tabs_);
@@ -333,20 +336,14 @@ void CNVImageControlDlg::Update_TabContent(int index) {
 }
 
 void CNVImageControlDlg::Set_DefNvImageParam(NVImageItem& out) const {
-    out = NVImageItem{};
-    out.PaperFitting = conversionDefaults[0];
-    out.LockScale = conversionDefaults[1];
-    out.ScaleX = conversionDefaults[2];
-    out.ScaleY = conversionDefaults[3];
-    out.Rotate = conversionDefaults[4];
-    out.Dither = conversionDefaults[5];
-    out.Contrast = conversionDefaults[6];
-    out.Lightness = conversionDefaults[7];
+    out = NvItemWithDefaults(conversionDefaults);
 }
 
 int CNVImageControlDlg::End_Save_NV_ImageData(int current) {
     if (!registry_)
         return 104;
+    if (workFolder.empty())
+        return 246;
     const auto& records = registry_->records;
     const std::u16string select = current >= 0 && current < static_cast<int>(records.size())
                                       ? records[static_cast<std::size_t>(current)].KeyName
@@ -384,6 +381,8 @@ int CNVImageControlDlg::loadItems(const std::vector<NVImageItem>& items, const s
 int CNVImageControlDlg::Init_Load_NV_ImageData(int& index) {
     if (!registry_)
         return 104;
+    if (workFolder.empty())
+        return 244;
     std::vector<NVImageItem> items;
     std::u16string select;
     NvListCounters counters = registry_->counters;
@@ -454,6 +453,17 @@ int CNVImageControlDlg::Save_Proj(const std::u16string& path) {
     return WriteNVImageProjectFile(path, registry_->records, kNvProjectFile, u"", 0);
 }
 
+int CNVImageControlDlg::chooseFile(std::u16string& path, bool open) {
+    if (chooseProjectFile)
+        return chooseProjectFile(path, open);
+    const int chosen = mainApp->Open_FileDialog(path, open ? 1 : 0, u"snv", open ? u"" : u"NewProject",
+                                                open ? 0x1004 : 0x6, LoadResString(183).toStdU16String(),
+                                                this, mainApp->documentsFolder, u"NVImageProjectFilePath");
+    if (chosen == 1)
+        path = NvPathText(fs::path(QString::fromStdU16String(path).toStdString()));
+    return chosen;
+}
+
 int CNVImageControlDlg::OnBnClickedNVProjectOpenBtn() {
     UTL_LOG_IN();
     std::u16string path;
@@ -493,15 +503,7 @@ int CNVImageControlDlg::OnBnClickedNVProjectSaveBtn() {
     std::u16string path;
     int r = LoadResString(183).isEmpty() ? 109 : 0;
     if (r == 0) {
-        const int chosen = chooseProjectFile ? chooseProjectFile(path, false) : [&] {
-            const int c = mainApp->Open_FileDialog(path, 0, u"snv", u"NewProject", 0x6,
-                                                   LoadResString(183).toStdU16String(), this,
-                                                   mainApp->documentsFolder, u"NVImageProjectFilePath");
-            if (c == 1)
-                path = NvPathText(fs::path(QString::fromStdU16String(path).toStdString()));
-            return c;
-        }();
-        if (chosen != 1) {
+        if (chooseFile(path, false) != 1) {
             UTL_LOG(LOG_INFO, u"[%s] Canceled by user.", LogPrefix());
             return 10;
         }
@@ -532,23 +534,19 @@ int CNVImageControlDlg::OnBnClickedNVImageDefragBtn() {
 }
 
 void CNVImageControlDlg::OnBnClickedNVImageLeftBtn() {
-    const int n = static_cast<int>(registry_->records.size());
-    int target = preview_->current() - 1;
-    if (target < 0)
-        target = n - 1;
-    preview_->SetCurSel(target);
-    edit_->MySetRedrawEdit(0);
-    registry_->Set_ImgListSetIndex(target);
-    UpdateImageEditSheet();
-    edit_->MySetRedrawEdit(1);
-    UpdateDispItem();
+    stepImage(-1);
 }
 
 void CNVImageControlDlg::OnBnClickedNVImageRightBtn() {
+    stepImage(1);
+}
+
+void CNVImageControlDlg::stepImage(int step) {
+    WaitCursor wait;
     const int n = static_cast<int>(registry_->records.size());
-    int target = preview_->current() + 1;
-    if (target >= n)
-        target = 0;
+    if (n == 0)
+        return;
+    const int target = (preview_->current() + step + n) % n;
     preview_->SetCurSel(target);
     edit_->MySetRedrawEdit(0);
     registry_->Set_ImgListSetIndex(target);

@@ -112,6 +112,8 @@ protected:
 
 private:
     // The list of a file read into the registration sheet; folder: where the source images are.
+    void stepImage(int step);
+    int chooseFile(std::u16string& path, bool open);
     int loadItems(const std::vector<NVImageItem>& items, const std::u16string& folder, bool project);
 
     CNVImageRegistrySheet* registry_ = nullptr;

@@ -65,6 +65,21 @@ int loadCode(int loaded) {
     return loaded == 102 ? 102 : 122;
 }
 
+// One work file made from another: loaded, converted, written.
+template <typename Convert>
+int convertFile(const std::u16string& from, const std::u16string& to, int mode, Convert convert) {
+    CMyDibSection2 image;
+    if (const int r = image.Load_FileImage(qtPath(from), -1)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to load image.[%s, err:%d]", LogPrefix(), from.c_str(), r);
+        return loadCode(r);
+    }
+    if (const int r = convert(&image)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to convert image.[mode:%d, err:%d]", LogPrefix(), mode, r);
+        return r;
+    }
+    return WriteNvBmpFile(image, to);
+}
+
 } // namespace
 
 namespace {
@@ -226,6 +241,10 @@ int WriteNvBmpFile(const CMyDibSection2& image, const std::u16string& path) {
     } catch (const std::bad_alloc&) {
         return 102;
     }
+    return NvWriteWholeFile(path, bytes);
+}
+
+int NvWriteWholeFile(const std::u16string& path, const std::vector<std::uint8_t>& bytes) {
     platform::AtomicFile file;
     if (!file.create(NvNativePath(path))) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to create file.[%s]", LogPrefix(), path.c_str());
@@ -240,7 +259,6 @@ int WriteNvBmpFile(const CMyDibSection2& image, const std::u16string& path) {
 
 int Create_NVImageFile(const std::u16string& source, const NVImageItem& item, int mode,
                        const NvConversionContext& context) {
-    CMyDibSection2 image;
     switch (mode) {
     case 0: {
         if (item.FullFilePath == source)
@@ -254,30 +272,13 @@ int Create_NVImageFile(const std::u16string& source, const NVImageItem& item, in
         }
         return 0;
     }
-    case 6: {
-        if (const int r = image.Load_FileImage(qtPath(item.FullFilePath), -1)) {
-            UTL_LOG(LOG_ERROR, u"[%s] Failed to load image.[%s, err:%d]", LogPrefix(),
-                    item.FullFilePath.c_str(), r);
-            return loadCode(r);
-        }
-        if (const int r = Conv_NVImageResize(&image, item, context)) {
-            UTL_LOG(LOG_ERROR, u"[%s] Failed to convert image.[mode:%d, err:%d]", LogPrefix(), mode, r);
-            return r;
-        }
-        return WriteNvBmpFile(image, item.GrayFilePath);
-    }
-    case 7: {
-        if (const int r = image.Load_FileImage(qtPath(item.GrayFilePath), -1)) {
-            UTL_LOG(LOG_ERROR, u"[%s] Failed to load image.[%s, err:%d]", LogPrefix(),
-                    item.GrayFilePath.c_str(), r);
-            return loadCode(r);
-        }
-        if (const int r = Conv_NVImageImageProc(&image, item, context)) {
-            UTL_LOG(LOG_ERROR, u"[%s] Failed to convert image.[mode:%d, err:%d]", LogPrefix(), mode, r);
-            return r;
-        }
-        return WriteNvBmpFile(image, item.BWFilePath);
-    }
+    case 6:
+        return convertFile(item.FullFilePath, item.GrayFilePath, mode,
+                           [&](CMyDibSection2* image) { return Conv_NVImageResize(image, item, context); });
+    case 7:
+        return convertFile(item.GrayFilePath, item.BWFilePath, mode, [&](CMyDibSection2* image) {
+            return Conv_NVImageImageProc(image, item, context);
+        });
     default:
         UTL_LOG(LOG_ERROR, u"[%s] Invalid mode.[%d]", LogPrefix(), mode);
         return 105;

@@ -43,6 +43,8 @@ int CreateNewDataFile(const std::u16string& source, const std::u16string& extens
 std::int32_t fgFile_GetSize(const std::u16string& path);
 // The picture as a BMP file, written whole or not at all: 0, 240 not created, 245 not written.
 int WriteNvBmpFile(const CMyDibSection2& image, const std::u16string& path);
+// Bytes written whole or not at all (a temporary file renamed over the target): 0, 240, 245.
+int NvWriteWholeFile(const std::u16string& path, const std::vector<std::uint8_t>& bytes);
 // The BMP file's bytes (54-byte headers, the gray palette, the rows bottom first).
 std::vector<std::uint8_t> NvBmpFileBytes(const CMyDibSection2& image);
 

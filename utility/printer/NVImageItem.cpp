@@ -99,3 +99,16 @@ std::u16string NvDisplayTextOfBytes(std::uint8_t kc1, std::uint8_t kc2) {
     text += static_cast<char16_t>(kc2);
     return text + ascii(hex);
 }
+
+NVImageItem NvItemWithDefaults(const std::int32_t* d) {
+    NVImageItem out;
+    out.PaperFitting = d[0];
+    out.LockScale = d[1];
+    out.ScaleX = d[2];
+    out.ScaleY = d[3];
+    out.Rotate = d[4];
+    out.Dither = d[5];
+    out.Contrast = d[6];
+    out.Lightness = d[7];
+    return out;
+}

@@ -32,6 +32,9 @@ inline constexpr std::int32_t kNvConversionDefaults[8] = {1, 1, 100, 100, 0, 1, 
 
 inline constexpr int kNvImageLimit = 20;
 
+// A reset item: no key, no texts, the eight conversion values given.
+NVImageItem NvItemWithDefaults(const std::int32_t* conversion);
+
 // "%c%c" of a key number (up to its first zero character).
 std::u16string NvKeyText(std::int32_t keyNumber);
 // The key number of a key text's first two characters (low bytes).

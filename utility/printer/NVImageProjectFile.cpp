@@ -5,7 +5,6 @@
 #include "UtlLog.h"
 
 #include "platform/codepage/CodePage.h"
-#include "platform/file/AtomicFile.h"
 #include "platform/file/FileIo.h"
 #include "platform/paths/KnownFolders.h"
 
@@ -134,17 +133,7 @@ std::vector<std::uint8_t> NVImageProjectFileBytes(const std::vector<NVImageItem>
 
 int WriteNVImageProjectFile(const std::u16string& path, const std::vector<NVImageItem>& items, int mode,
                             const std::u16string& select, int nameCounter) {
-    const std::vector<std::uint8_t> bytes = NVImageProjectFileBytes(items, mode, select, nameCounter);
-    platform::AtomicFile file;
-    if (!file.create(NvNativePath(path))) {
-        UTL_LOG(LOG_ERROR, u"[%s] Failed to create file.[%s]", LogPrefix(), path.c_str());
-        return 240;
-    }
-    if (!platform::writeAll(file.fd(), bytes.data(), bytes.size()) || !file.commit(0644)) {
-        UTL_LOG(LOG_ERROR, u"[%s] Failed to write file.[%s]", LogPrefix(), path.c_str());
-        return 245;
-    }
-    return 0;
+    return NvWriteWholeFile(path, NVImageProjectFileBytes(items, mode, select, nameCounter));
 }
 
 int ParseNVImageProjectFile(int mode, const std::vector<std::uint8_t>& bytes, std::vector<NVImageItem>& list,

@@ -89,7 +89,7 @@ NvConversionContext CNVImageRegistrySheet::conversionContext() const {
 
 bool CNVImageRegistrySheet::OnInitDialog() {
     UTL_LOG_IN();
-    if (app_)
+    if (app_ && !app_->localDataFolder.empty())
         workFolder = app_->localDataFolder + u"NV Image\\";
     auto* grid = new QGridLayout(this);
     imageList_ = new QTableWidget(0, 3, this);
@@ -100,7 +100,7 @@ bool CNVImageRegistrySheet::OnInitDialog() {
     const QString headings[3] = {LoadResString(201), LoadResString(200), LoadResString(476)};
     for (const QString& h : headings)
         if (h.isEmpty())
-            code = 109;
+            UTL_LOG(LOG_WARNING, u"[%s] Failed to load a column heading.", LogPrefix());
     imageList_->setHorizontalHeaderLabels({headings[0], headings[1], headings[2]});
     registeredList_->setHorizontalHeaderLabels({headings[1]});
     for (QTableWidget* list : {imageList_, registeredList_}) {
@@ -264,6 +264,16 @@ int CNVImageRegistrySheet::Get_NextKeyNumber(int kind) {
     return k;
 }
 
+NVImageItem CNVImageRegistrySheet::nextItem() {
+    Get_NextKeyNumber(1);
+    Get_NextKeyNumber(0);
+    NVImageItem item;
+    Set_DefNvImageParam(item);
+    item.KeyNumber = NvKeyNumber(keyTextOf(counters.keyCounter));
+    item.KeyName = nameOf(counters.nameCounter);
+    return item;
+}
+
 int CNVImageRegistrySheet::OnBnClickedNvIOpenBtn() {
     UTL_LOG_IN();
     int r = 0;
@@ -304,12 +314,7 @@ int CNVImageRegistrySheet::AddImageFile(const std::u16string& path) {
     } restore;
     if (!NvIsFileAccessible(path))
         return 244;
-    Get_NextKeyNumber(1);
-    Get_NextKeyNumber(0);
-    NVImageItem item;
-    Set_DefNvImageParam(item);
-    item.KeyNumber = NvKeyNumber(keyTextOf(counters.keyCounter));
-    item.KeyName = nameOf(counters.nameCounter);
+    NVImageItem item = nextItem();
     if (const int r = NvCreateFolderIfMissing(workFolder))
         return r;
     if (const int r = CreateNewDataFile(path, NvExtensionOf(path), item, conversionContext()))
@@ -329,12 +334,7 @@ int CNVImageRegistrySheet::AddImageFile(const std::u16string& path) {
 }
 
 int CNVImageRegistrySheet::Copy_NVImage(const NVImageItem& source) {
-    NVImageItem item;
-    Set_DefNvImageParam(item);
-    Get_NextKeyNumber(1);
-    Get_NextKeyNumber(0);
-    item.KeyNumber = NvKeyNumber(keyTextOf(counters.keyCounter));
-    item.KeyName = nameOf(counters.nameCounter);
+    NVImageItem item = nextItem();
     if (const int r = NvCreateFolderIfMissing(workFolder))
         return r;
     item.FullFilePath = NvFolderOf(source.FullFilePath) + item.KeyName + NvExtensionOf(source.FullFilePath);
@@ -600,6 +600,8 @@ void CNVImageRegistrySheet::Clear_ImgListInfo() {
         page_->UpdateDispItem();
     Update_EditList(0);
     // Every file of the work folder goes, the work file with them.
+    if (workFolder.empty())
+        return;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(NvNativePath(workFolder), ec))
         if (entry.is_regular_file(ec))
@@ -607,16 +609,7 @@ void CNVImageRegistrySheet::Clear_ImgListInfo() {
 }
 
 void CNVImageRegistrySheet::Set_DefNvImageParam(NVImageItem& out) const {
-    out = NVImageItem{};
-    const std::int32_t* d = page_ ? page_->conversionDefaults : kNvConversionDefaults;
-    out.PaperFitting = d[0];
-    out.LockScale = d[1];
-    out.ScaleX = d[2];
-    out.ScaleY = d[3];
-    out.Rotate = d[4];
-    out.Dither = d[5];
-    out.Contrast = d[6];
-    out.Lightness = d[7];
+    out = NvItemWithDefaults(page_ ? page_->conversionDefaults : kNvConversionDefaults);
 }
 
 int CNVImageRegistrySheet::Update_Preview(NVImageItem given) {

@@ -124,6 +124,8 @@ private:
     int thread_DelDevNvList();
     int thread_DefragMem();
     int workerFrame(int (CNVImageRegistrySheet::*work)());
+    // A default item with the next name and key proposed.
+    NVImageItem nextItem();
     // Runs on the window's thread and waits for it (directly when already there).
     void onUiThread(const std::function<void()>& call);
     int messageBox(unsigned code, unsigned style, const std::u16string* argument = nullptr);
