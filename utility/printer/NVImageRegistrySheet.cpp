@@ -314,18 +314,7 @@ int CNVImageRegistrySheet::AddImageFile(const std::u16string& path) {
     } restore;
     if (!NvIsFileAccessible(path))
         return 244;
-    NVImageItem item = nextItem();
-    if (const int r = NvCreateFolderIfMissing(workFolder))
-        return r;
-    if (const int r = CreateNewDataFile(path, NvExtensionOf(path), item, conversionContext()))
-        return r;
-    const int before = static_cast<int>(records.size());
-    records.push_back(item);
-    if (page_ && page_->preview())
-        page_->preview()->Set_Item(before, item.BWFilePath);
-    if (page_)
-        page_->UpdateDispItem();
-    if (const int r = Update_EditList(before))
+    if (const int r = Set_ImgListInfo(-1, nextItem(), path, NvExtensionOf(path)))
         return r;
     Update_EditSheet();
     if (app_)

@@ -8,6 +8,7 @@
 #include "utility/printer/MyUtil.h"
 #include "utility/printer/NVImageControlDlg.h"
 #include "utility/printer/NVImageConversion.h"
+#include "utility/printer/NVImageEditSheet.h"
 #include "utility/printer/NVImageRegistrySheet.h"
 #include "utility/printer/UtlResources.h"
 
@@ -18,10 +19,15 @@
 
 #include "platform/codepage/CodePage.h"
 
+#include <QCheckBox>
 #include <QColor>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 #include <QTableWidget>
 #include <QTest>
 
@@ -30,6 +36,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -299,6 +306,92 @@ TEST_F(NvImageOnService, ProjectAndWorkFilesKeepTheListAndDamagedOnesAreRefused)
     EXPECT_EQ(index, 1) << "the selected image";
     EXPECT_EQ(again.registrySheet()->records, saved);
     EXPECT_EQ(again.registrySheet()->counters.nameCounter, 2);
+}
+
+TEST_F(NvImageOnService, KeyAndNameProposals) {
+    // A fresh sheet proposes 00, 01...; a key the printer holds is passed over; a taken name too.
+    EXPECT_EQ(sheet_->Get_NextKeyNumber(0), 0);
+    sheet_->registeredKeys = {u"01 ( 0x30, 0x31 )"};
+    EXPECT_EQ(sheet_->Get_NextKeyNumber(0), 2);
+    NVImageItem named;
+    named.KeyName = u"NV_002";
+    named.KeyNumber = NvKeyNumber(u"03");
+    sheet_->records = {named};
+    sheet_->counters.nameCounter = 1;
+    EXPECT_EQ(sheet_->Get_NextKeyNumber(1), 3);
+    EXPECT_EQ(sheet_->Get_NextKeyNumber(0), 4) << "03 is the project's";
+    sheet_->counters.keyCounter = 98;
+    EXPECT_EQ(sheet_->Get_NextKeyNumber(0), 99);
+    EXPECT_EQ(sheet_->Get_NextKeyNumber(0), 0) << "after 99 comes 00";
+
+    // A 21st image is refused before the file dialog opens.
+    sheet_->records.assign(20, named);
+    bool asked = false;
+    sheet_->chooseImageFile = [&](std::u16string&) {
+        asked = true;
+        return 1;
+    };
+    shown_.clear();
+    EXPECT_EQ(sheet_->OnBnClickedNvIOpenBtn(), 40);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(lastShown(), MyMessageText(40, u"20"));
+    sheet_->records.clear();
+    EXPECT_EQ(add(env_.env().root() / "missing.png"), 244);
+    EXPECT_TRUE(sheet_->records.empty());
+}
+
+TEST_F(NvImageOnService, TheEditSheetFollowsTheSelectedImage) {
+    const fs::path folder = env_.env().root() / "pictures";
+    fs::create_directories(folder);
+    CNVImageEditSheet& edit = *page_->editSheet();
+    sheet_->imageList()->clearSelection();
+    edit.Update_DispItem();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edit.fitCombo(), edit.lock(), edit.rotateCombo(), edit.ditherCombo(),
+                                         edit.slider(CNVImageEditSheet::kContrast)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString() << ": nothing selected";
+    EXPECT_FALSE(page_->button(CNVImageControlDlg::kSave)->isEnabled()) << "an empty list is not saved";
+
+    ASSERT_EQ(add(makePicture(folder, "wide.png", 864, 100)), 0);
+    ASSERT_EQ(add(makePicture(folder, "other.png", 50, 50)), 0);
+    EXPECT_TRUE(page_->button(CNVImageControlDlg::kSave)->isEnabled());
+    EXPECT_TRUE(page_->button(CNVImageControlDlg::kLeft)->isEnabled()) << "two images";
+    ASSERT_EQ(sheet_->Set_ImgListSetIndex(0), 0);
+    page_->UpdateImageEditSheet();
+    // Fitted to 54 bytes (432 dots): both scales 50, the width 432 and the lock checked and disabled.
+    EXPECT_EQ(edit.edit(CNVImageEditSheet::kScaleXText)->text().toStdString(), "50");
+    EXPECT_EQ(edit.edit(CNVImageEditSheet::kScaleYText)->text().toStdString(), "50");
+    EXPECT_EQ(edit.edit(CNVImageEditSheet::kWidthText)->text().toStdString(), "432");
+    EXPECT_EQ(edit.edit(CNVImageEditSheet::kHeightText)->text().toStdString(), "50");
+    EXPECT_TRUE(edit.lock()->isChecked());
+    EXPECT_FALSE(edit.lock()->isEnabled());
+
+    // The free entry: the lock can be changed, and while checked the Y scale follows the X scale.
+    edit.fitCombo()->setCurrentIndex(edit.fitCombo()->findData(QVariant::fromValue<qlonglong>(255)));
+    EXPECT_TRUE(edit.lock()->isEnabled());
+    edit.slider(CNVImageEditSheet::kScaleX)->setValue(120);
+    EXPECT_EQ(edit.slider(CNVImageEditSheet::kScaleY)->value(), 120);
+    edit.lock()->setChecked(false);
+    edit.slider(CNVImageEditSheet::kScaleX)->setValue(80);
+    EXPECT_EQ(edit.slider(CNVImageEditSheet::kScaleY)->value(), 120) << "unlocked: Y stays";
+    edit.Update_Preview();
+    EXPECT_EQ(sheet_->records[0].PaperFitting, 0);
+    EXPECT_EQ(sheet_->records[0].ScaleX, 80);
+    EXPECT_EQ(sheet_->records[0].ScaleY, 120);
+    EXPECT_EQ(sheet_->records[0].ImageSize, 54 * 120) << "80 % of 864 is cut at 432 dots; 120 rows";
+
+    // A new dither remakes the black-and-white file.
+    const auto before = fs::last_write_time(NvNativePath(sheet_->records[0].BWFilePath));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    edit.ditherCombo()->setCurrentIndex(edit.ditherCombo()->findData(4));
+    EXPECT_EQ(sheet_->records[0].Dither, 4);
+    EXPECT_GT(fs::last_write_time(NvNativePath(sheet_->records[0].BWFilePath)), before);
+
+    // The arrows go round.
+    page_->OnBnClickedNVImageLeftBtn();
+    EXPECT_EQ(sheet_->selectedRow, 1) << "left of the first is the last";
+    page_->OnBnClickedNVImageRightBtn();
+    EXPECT_EQ(sheet_->selectedRow, 0);
 }
 
 } // namespace
