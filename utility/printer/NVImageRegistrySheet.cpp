@@ -410,8 +410,9 @@ int CNVImageRegistrySheet::OnBnClickedNvIDeleteBtn() {
         return 0;
     if (messageBox(1012, 0x34) != 6)
         return 10;
+    // Row n shows record n; each deletion moves the later records up by one.
     for (std::size_t k = 0; k < rows.size(); ++k)
-        Delete_NVImage(recordOfRow(rows[k] - static_cast<int>(k)) >= 0 ? rows[k] - static_cast<int>(k) : -1);
+        Delete_NVImage(rows[k] - static_cast<int>(k));
     int show = records.empty() ? -1 : std::min(rows.front(), static_cast<int>(records.size()) - 1);
     int r = Update_EditList(show);
     if (records.empty()) {

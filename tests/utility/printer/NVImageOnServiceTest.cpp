@@ -324,6 +324,15 @@ TEST_F(NvImageOnService, KeyAndNameProposals) {
     EXPECT_EQ(sheet_->Get_NextKeyNumber(0), 99);
     EXPECT_EQ(sheet_->Get_NextKeyNumber(0), 0) << "after 99 comes 00";
 
+    // A list that could not be read shows the placeholder, which can be neither printed nor deleted.
+    sheet_->registeredKeys.clear();
+    sheet_->Update_RegstedImgList(0, 0);
+    ASSERT_EQ(sheet_->registeredList()->rowCount(), 1);
+    EXPECT_EQ(sheet_->registeredList()->item(0, 0)->text().toStdString(), "-");
+    sheet_->Update_DispItem();
+    EXPECT_FALSE(sheet_->button(CNVImageRegistrySheet::kDevicePrint)->isEnabled());
+    EXPECT_FALSE(sheet_->button(CNVImageRegistrySheet::kDeviceDelete)->isEnabled());
+
     // A 21st image is refused before the file dialog opens.
     sheet_->records.assign(20, named);
     bool asked = false;
@@ -387,11 +396,51 @@ TEST_F(NvImageOnService, TheEditSheetFollowsTheSelectedImage) {
     EXPECT_EQ(sheet_->records[0].Dither, 4);
     EXPECT_GT(fs::last_write_time(NvNativePath(sheet_->records[0].BWFilePath)), before);
 
+    // A key typed in the list's key column.
+    sheet_->OnKeyEdited(0, u"12");
+    EXPECT_EQ(sheet_->records[0].KeyNumber, 0x3231);
+    EXPECT_EQ(sheet_->imageList()->item(0, 1)->text().toStdString(), "12 ( 0x31, 0x32 )");
+
     // The arrows go round.
     page_->OnBnClickedNVImageLeftBtn();
     EXPECT_EQ(sheet_->selectedRow, 1) << "left of the first is the last";
     page_->OnBnClickedNVImageRightBtn();
     EXPECT_EQ(sheet_->selectedRow, 0);
+}
+
+TEST_F(NvImageOnService, DeletingProjectImagesTakesTheirRecordsAndFiles) {
+    const fs::path folder = env_.env().root() / "pictures";
+    fs::create_directories(folder);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(add(makePicture(folder, ("p" + std::to_string(i) + ".png").c_str(), 30 + i, 30)), 0) << i;
+    const NVImageItem third = sheet_->records[2], sixth = sheet_->records[5];
+    selectRows(sheet_->imageList(), {2, 5});
+    ASSERT_EQ(sheet_->OnBnClickedNvIDeleteBtn(), 0);
+    std::vector<std::string> names;
+    for (const auto& r : sheet_->records)
+        names.push_back(narrow(r.KeyName));
+    EXPECT_EQ(names, (std::vector<std::string>{"NV_001", "NV_002", "NV_004", "NV_005"}));
+    EXPECT_EQ(sheet_->imageList()->rowCount(), 4);
+    EXPECT_EQ(sheet_->selectedRow, 2) << "the first selected row";
+    EXPECT_EQ(page_->preview()->count(), 4);
+    for (const auto* gone : {&third, &sixth})
+        for (const auto& p : {gone->FullFilePath, gone->GrayFilePath, gone->BWFilePath})
+            EXPECT_FALSE(fs::exists(NvNativePath(p))) << narrow(p);
+    EXPECT_TRUE(fs::exists(NvNativePath(sheet_->records[2].GrayFilePath)));
+
+    // Declined: nothing goes. Then all of them.
+    yes_ = 7;
+    sheet_->imageList()->selectAll();
+    EXPECT_EQ(sheet_->OnBnClickedNvIDeleteBtn(), 10);
+    EXPECT_EQ(sheet_->records.size(), 4u);
+    yes_ = 6;
+    sheet_->imageList()->selectAll();
+    ASSERT_EQ(sheet_->OnBnClickedNvIDeleteBtn(), 0);
+    EXPECT_TRUE(sheet_->records.empty());
+    EXPECT_EQ(page_->preview()->count(), 0);
+    std::u16string current = u"?";
+    app_.GetProfileStr(u"PRO_STR_NV_FILENAME", current);
+    EXPECT_EQ(narrow(current), "");
 }
 
 } // namespace
