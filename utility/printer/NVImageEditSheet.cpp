@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -29,6 +30,14 @@ constexpr int kSliders[][4] = {{CNVImageEditSheet::kScaleX, 10, 300, 29},
                                {CNVImageEditSheet::kScaleY, 10, 300, 29},
                                {CNVImageEditSheet::kContrast, -100, 100, 20},
                                {CNVImageEditSheet::kLightness, -100, 100, 20}};
+// The step pictures: picture, trackbar, step. Held down, a picture steps at once, after a second every
+// 100 ms, and the preview follows when it is let go.
+constexpr int kSteps[][3] = {
+    {1340, CNVImageEditSheet::kScaleY, -1},    {1341, CNVImageEditSheet::kScaleY, 1},
+    {1342, CNVImageEditSheet::kScaleX, -1},    {1343, CNVImageEditSheet::kScaleX, 1},
+    {1344, CNVImageEditSheet::kContrast, -1},  {1345, CNVImageEditSheet::kContrast, 1},
+    {1346, CNVImageEditSheet::kLightness, -1}, {1347, CNVImageEditSheet::kLightness, 1}};
+
 constexpr int kEdits[] = {CNVImageEditSheet::kScaleXText,   CNVImageEditSheet::kScaleYText,
                           CNVImageEditSheet::kWidthText,    CNVImageEditSheet::kHeightText,
                           CNVImageEditSheet::kContrastText, CNVImageEditSheet::kLightnessText};
@@ -111,6 +120,23 @@ bool CNVImageEditSheet::OnInitDialog() {
     grid->addWidget(rotate_, 7, 1, 1, 2);
     label(482, 8, 0);
     grid->addWidget(dither_, 8, 1, 1, 2);
+    for (const auto& [picture, trackbar, step] : kSteps) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::number(picture));
+        b->setText(step < 0 ? QStringLiteral("-") : QStringLiteral("+"));
+        b->setAutoRepeat(true);
+        b->setAutoRepeatDelay(1000);
+        b->setAutoRepeatInterval(100);
+        const int line = trackbar == kScaleX ? 2 : trackbar == kScaleY ? 3 : trackbar == kContrast ? 4 : 5;
+        grid->addWidget(b, line, step < 0 ? 3 : 4);
+        connect(b, &QToolButton::clicked, this, [this, b, id = trackbar, step = step] {
+            QSlider* s = slider(id);
+            s->setValue(s->value() + step);
+            // The repeats come while the picture is held; the preview waits for it to be let go.
+            if (!b->isDown())
+                Update_Preview();
+        });
+    }
     print_ = new QPushButton(LoadResString(494), this);
     print_->setObjectName(QString::number(kPrint));
     grid->addWidget(print_, 9, 2);
@@ -321,6 +347,9 @@ int CNVImageEditSheet::Update_DispItem() {
     setText(edit(kContrastText), QString::number(slider(kContrast)->value()));
     setText(edit(kLightnessText), QString::number(slider(kLightness)->value()));
     setting_ = false;
+    for (const auto& [picture, trackbar, step] : kSteps)
+        if (auto* b = findChild<QToolButton*>(QString::number(picture)))
+            b->setEnabled(slider(trackbar)->isEnabled());
     return 0;
 }
 

@@ -30,6 +30,7 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -386,6 +387,15 @@ TEST_F(NvImageOnService, TheEditSheetFollowsTheSelectedImage) {
     edit.Update_Preview();
     EXPECT_EQ(sheet_->records[0].PaperFitting, 0);
     EXPECT_EQ(sheet_->records[0].ScaleX, 80);
+    // A step picture: one step at the click, the preview at the release.
+    auto* plusX = edit.findChild<QToolButton*>(QStringLiteral("1343"));
+    ASSERT_NE(plusX, nullptr);
+    plusX->click();
+    EXPECT_EQ(edit.slider(CNVImageEditSheet::kScaleX)->value(), 81);
+    EXPECT_EQ(sheet_->records[0].ScaleX, 81);
+    plusX->click();
+    edit.slider(CNVImageEditSheet::kScaleX)->setValue(80);
+    edit.Update_Preview();
     EXPECT_EQ(sheet_->records[0].ScaleY, 120);
     EXPECT_EQ(sheet_->records[0].ImageSize, 54 * 120) << "80 % of 864 is cut at 432 dots; 120 rows";
 
