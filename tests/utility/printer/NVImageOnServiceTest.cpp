@@ -105,7 +105,7 @@ protected:
         SetUsesOwnMessageBoxes(false);
         SetMessageBoxPresenter([this](void*, std::u16string_view text, UINT style) {
             shown_.emplace_back(text);
-            return (style & 0xF) == 0x4 ? yes_ : 1;
+            return (style & 0xF) == 0x4 ? yes_ : ok_;
         });
         ASSERT_EQ(app_.Init(env_.param(env_.model())), 0);
         resources_ = LoadDriverModule(u"KbxVqRes2.dll");
@@ -151,6 +151,7 @@ protected:
     std::u16string next_;
     std::vector<std::u16string> shown_;
     int yes_ = 6;
+    int ok_ = 1;
 };
 
 TEST_F(NvImageOnService, RegisterListPrintDeleteAndDefragment) {
@@ -288,8 +289,23 @@ TEST_F(NvImageOnService, ProjectAndWorkFilesKeepTheListAndDamagedOnesAreRefused)
     EXPECT_EQ(page_->Read_Proj(u"C:\\Logos\\Missing.snv"), 186) << "no image folder";
     EXPECT_EQ(sheet_->records, saved);
 
-    // Opened again, the project gives the same items with their files made again.
-    ASSERT_EQ(page_->Read_Proj(project), 0);
+    // Opened again, the project gives the same items with their files made again; the open button asks
+    // first, since a list is there.
+    page_->chooseProjectFile = [&](std::u16string& path, bool open) {
+        EXPECT_TRUE(open);
+        path = project;
+        return 1;
+    };
+    ok_ = 2;
+    shown_.clear();
+    EXPECT_EQ(page_->OnBnClickedNVProjectOpenBtn(), 10);
+    EXPECT_EQ(lastShown(), MyMessageText(1023));
+    EXPECT_EQ(sheet_->records, saved);
+    ok_ = 1;
+    ASSERT_EQ(page_->OnBnClickedNVProjectOpenBtn(), 0);
+    std::u16string remembered;
+    app_.profile.GetRegString(u"NVImageProjectFilePath", remembered);
+    EXPECT_EQ(narrow(remembered), "C:\\Logos\\");
     ASSERT_EQ(sheet_->records.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(sheet_->records[i], saved[i]) << i;
