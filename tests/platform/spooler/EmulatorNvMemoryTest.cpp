@@ -142,10 +142,13 @@ TEST(EmulatorNvMemory, DefragmentationProgressAndTheFlashBusyBit) {
     EXPECT_EQ(ring[before.size() + 4], 0xD1);
     EXPECT_EQ(ring[before.size() + 12], 0xD0);
 
-    printer.send({0x12, 0x2A, 0x31, 0x01});
-    const auto at = static_cast<std::uint16_t>(ring.size());
+    // With a hole to close, the progress goes in steps from 0 %.
+    printer.send({0x1D, 0x28, 0x4C, 0x04, 0x00, 0x30, 0x42, '0', '0'});
+    std::this_thread::sleep_for(EmulatorNvMemory::kFlashWrite + std::chrono::milliseconds(50));
+    const auto at = static_cast<std::uint16_t>(printer.recorded(0).size());
+    EXPECT_EQ(printer.send({0x12, 0x2A, 0x31, 0x01}), (Bytes{0x9F})) << "0 % answers the command";
     Bytes progress = printer.recorded(at);
-    EXPECT_EQ(progress, (Bytes{0x9F})) << "0 % at once";
+    EXPECT_EQ(progress, (Bytes{0x9F}));
     for (int i = 0; i < 10 && (progress.empty() || progress.back() != 0x90); ++i) {
         std::this_thread::sleep_for(EmulatorNvMemory::kDefragmentStep);
         progress = printer.recorded(at);
