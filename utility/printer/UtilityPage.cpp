@@ -5,6 +5,7 @@
 #include "LogSettingDlg.h"
 #include "MainApp.h"
 #include "MemorySwitchDlg.h"
+#include "NVImageControlDlg.h"
 #include "PrinterStatusDlg.h"
 #include "TestPrintDlg.h"
 
@@ -71,5 +72,7 @@ std::unique_ptr<CUtilityPage> CreatePageObject(int pageIndex) {
         return std::make_unique<CLogSettingDlg>();
     if (pageIndex == kPageOthers)
         return std::make_unique<CImportExportDlg>();
+    if (pageIndex == kPageNvImage)
+        return std::make_unique<CNVImageControlDlg>();
     return std::make_unique<CUtilityPage>(pageIndex);
 }

@@ -44,6 +44,8 @@ public:
     // Where the printer puts its labels (label-NNNN.png), and how many came out so far.
     std::filesystem::path labelFolder() const { return root() / "labels"; }
     int printedPages() const { return emulator_->finishedJobs(); }
+    // The printer's NV graphics and user memory now.
+    kbxfixture::EmulatorNvMemory nvMemory() const { return emulator_->nvMemory(); }
     // Waits (up to the time given) until at least count pages came out; their number.
     int waitForPages(int count, std::chrono::milliseconds limit) const;
     // Runs a built program to its end (20 s at most): "" when it exits with 0, else what it wrote on its

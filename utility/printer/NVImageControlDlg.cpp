@@ -1,0 +1,556 @@
+#define KBX_LOG_SOURCE ".\\utility\\printer\\NVImageControlDlg.cpp"
+#include "NVImageControlDlg.h"
+
+#include "DevInterface.h"
+#include "MainApp.h"
+#include "NVImageConversion.h"
+#include "NVImageEditSheet.h"
+#include "NVImageProjectFile.h"
+#include "NVImageRegistrySheet.h"
+#include "UtlLog.h"
+#include "UtlResources.h"
+
+#include "CommLib/ErrorCodes.h"
+#include "CommLib/ModelDefinition.h"
+
+#include "platform/paths/KnownFolders.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHideEvent>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The first file of the folder named name + ".*".
+std::u16string findSource(const std::u16string& folder, const std::u16string& name) {
+    std::error_code ec;
+    std::vector<fs::path> found;
+    const std::string prefix = QString::fromStdU16String(name + u".").toStdString();
+    for (const auto& entry : fs::directory_iterator(NvNativePath(folder), ec))
+        if (entry.is_regular_file(ec) && entry.path().filename().string().starts_with(prefix))
+            found.push_back(entry.path());
+    if (found.empty())
+        return {};
+    std::sort(found.begin(), found.end());
+    return folder + QString::fromStdString(found.front().filename().string()).toStdU16String();
+}
+
+} // namespace
+
+NvPreviewStrip::NvPreviewStrip(QWidget* parent) : QWidget(parent) {
+    setObjectName(QString::number(CNVImageControlDlg::kPreview));
+}
+
+int NvPreviewStrip::Create(int width, int height) {
+    files_.clear();
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
+    current_ = 0;
+    update();
+    return 0;
+}
+
+int NvPreviewStrip::Set_Item(int index, const std::u16string& bwFile) {
+    if (index < 0 || index >= kNvImageLimit)
+        return 107;
+    if (index < count())
+        files_[static_cast<std::size_t>(index)] = bwFile;
+    else
+        files_.push_back(bwFile);
+    update();
+    return 0;
+}
+
+int NvPreviewStrip::Delete_Item(int index) {
+    if (index < 0 || index >= count())
+        return 107;
+    files_.erase(files_.begin() + index);
+    current_ = std::clamp(current_, 0, std::max(0, count() - 1));
+    update();
+    return 0;
+}
+
+void NvPreviewStrip::Clear() {
+    files_.clear();
+    current_ = 0;
+    update();
+}
+
+int NvPreviewStrip::SetCurSel(int index) {
+    if ((index < 0 || index >= count()) && !(count() == 0 && index == 0))
+        return 107;
+    current_ = std::clamp(index, 0, std::max(0, count() - 1));
+    update();
+    return 0;
+}
+
+void NvPreviewStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, QColor(0xE6, 0xEA, 0xEE));
+    gradient.setColorAt(1, QColor(0xF9, 0xFB, 0xFC));
+    painter.fillRect(rect(), gradient);
+    if (current_ < count()) {
+        const QImage picture(
+            QString::fromStdString(NvNativePath(files_[static_cast<std::size_t>(current_)]).string()));
+        if (!picture.isNull())
+            painter.drawImage((width() - picture.width()) / 2, (height() - picture.height()) / 2, picture);
+    }
+}
+
+CNVImageControlDlg::CNVImageControlDlg() : CUtilityPage(kPageNvImage) {}
+
+CNVImageControlDlg::~CNVImageControlDlg() = default;
+
+QLabel* CNVImageControlDlg::memoryLabel(int bar) const {
+    return labels_[bar == kMemoryNow ? 0 : 1];
+}
+
+QProgressBar* CNVImageControlDlg::memoryBar(int bar) const {
+    return bars_[bar == kMemoryNow ? 0 : 1];
+}
+
+QPushButton* CNVImageControlDlg::button(int id) const {
+    return findChild<QPushButton*>(QString::number(id));
+}
+
+bool CNVImageControlDlg::Create(int dialogId, QWidget* parent) {
+    UTL_LOG_IN();
+    CUtilityPage::Create(dialogId, parent);
+    int code = 0;
+    if (!mainApp)
+        code = 102;
+    if (code == 0 && !mainApp->localDataFolder.empty()) {
+        workFolder = mainApp->localDataFolder + u"NV Image\\";
+        code = NvCreateFolderIfMissing(workFolder);
+    } else if (code == 0) {
+        // A core without a printer's folders: the page works, but keeps no files.
+        UTL_LOG(LOG_WARNING, u"[%s] No data folder: the NV images are not kept.", LogPrefix());
+    }
+    if (code == 0 && mainApp->model) {
+        const ModelDefinition& m = *mainApp->model;
+        if (m.device && !m.device->paperWidths.empty())
+            printableWidth = 8 * m.device->paperWidths[0].printableWidthMm;
+        preClipWidth = 2 * printableWidth;
+        userMemory = m.device ? static_cast<int>(m.device->other3) : 0;
+        if (m.paper)
+            for (const ModelValueEntry& e : m.paper->fitList)
+                fitWidths.push_back(e.value);
+    }
+    if (code == 0) {
+        auto* grid = new QGridLayout(this);
+        tabs_ = new QTabWidget(this);
+        tabs_->setObjectName(QString::number(kTab));
+        preview_ = new NvPreviewStrip(this);
+        preview_->setMinimumSize(210, 150);
+        grid->addWidget(tabs_, 0, 1, 6, 1);
+        grid->addWidget(preview_, 0, 0, 1, 2 - 1);
+        auto* left = new QPushButton(QStringLiteral(" "), this);
+        left->setObjectName(QString::number(kLeft));
+        left->setToolTip(LoadResString(487));
+        auto* right = new QPushButton(QStringLiteral(" "), this);
+        right->setObjectName(QString::number(kRight));
+        right->setToolTip(LoadResString(486));
+        caption_ = new QLabel(this);
+        auto* arrows = new QHBoxLayout;
+        arrows->addWidget(left);
+        arrows->addWidget(caption_, 1);
+        arrows->addWidget(right);
+        grid->addLayout(arrows, 1, 0);
+        for (int i = 0; i < 2; ++i) {
+            bars_[i] = new QProgressBar(this);
+            bars_[i]->setObjectName(QString::number(i == 0 ? kMemoryNow : kMemoryAfterDefrag));
+            bars_[i]->setRange(0, std::max(1, userMemory));
+            bars_[i]->setTextVisible(false);
+            labels_[i] = new QLabel(this);
+            labels_[i]->setObjectName(QString::number(i == 0 ? 1242 : 1245));
+            grid->addWidget(bars_[i], 2 + 2 * i, 0);
+            grid->addWidget(labels_[i], 3 + 2 * i, 0);
+        }
+        const int buttons[3][2] = {{kDefrag, 57000}, {kOpen, 57001}, {kSave, 57002}};
+        auto* row = new QHBoxLayout;
+        for (const auto& [id, text] : buttons) {
+            auto* b = new QPushButton(LoadResString(static_cast<unsigned>(text)), this);
+            b->setObjectName(QString::number(id));
+            row->addWidget(b);
+        }
+        grid->addLayout(row, 6, 0, 1, 2);
+        const QString tab0 = LoadResString(367), tab1 = LoadResString(368);
+        if (tab0.isEmpty() || tab1.isEmpty())
+            UTL_LOG(LOG_WARNING, u"[%s] Failed to load the tab texts.", LogPrefix());
+        {
+            const int w = std::max(210, preview_->minimumWidth()), h = preview_->minimumHeight();
+            preview_->Create(std::min(w - 24, 6 * w / 8), h - 24);
+            registry_ = new CNVImageRegistrySheet(mainApp, this, tabs_);
+            edit_ = new CNVImageEditSheet(mainApp, this, tabs_);
+            tabs_->addTab(registry_, tab0);
+            tabs_->addTab(edit_, tab1);
+            if (!registry_->OnInitDialog() || !edit_->OnInitDialog())
+                code = 104;
+        }
+        if (code == 0) {
+            mainApp->Change_DialogFont_All(this);
+            connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) { Update_TabContent(i); });
+            connect(left, &QPushButton::clicked, this, [this] { OnBnClickedNVImageLeftBtn(); });
+            connect(right, &QPushButton::clicked, this, [this] { OnBnClickedNVImageRightBtn(); });
+            connect(button(kDefrag), &QPushButton::clicked, this, [this] { OnBnClickedNVImageDefragBtn(); });
+            connect(button(kOpen), &QPushButton::clicked, this, [this] { OnBnClickedNVProjectOpenBtn(); });
+            connect(button(kSave), &QPushButton::clicked, this, [this] { OnBnClickedNVProjectSaveBtn(); });
+            tabs_->setCurrentIndex(0);
+        }
+    }
+    if (code != 0) {
+        // The main window shows the code and ends.
+        result = code;
+        return true;
+    }
+    UpdateDispItem();
+    return true;
+}
+
+void CNVImageControlDlg::DestroyWindow() {
+    CUtilityPage::DestroyWindow();
+}
+
+void CNVImageControlDlg::hideEvent(QHideEvent* event) {
+    CUtilityPage::hideEvent(event);
+    if (registry_ && !event->spontaneous())
+        End_Save_NV_ImageData(registry_->selectedRow);
+}
+
+int CNVImageControlDlg::Init_DispFunc_LoadImage() {
+    WaitCursor wait;
+    int index = -1;
+    if (const int r = Init_Load_NV_ImageData(index))
+        UTL_LOG(LOG_WARNING, u"[%s] The NV work file was not loaded.[err:%d]", LogPrefix(), r);
+    if (index == -1 && registry_ && !registry_->records.empty())
+        index = 0;
+    if (registry_)
+        registry_->Update_EditList(index);
+    UpdateDispItem();
+    return 0;
+}
+
+void CNVImageControlDlg::Init_DispFunc() {
+    WaitCursor wait;
+    if (!registry_ || !mainApp || !mainApp->devInterface)
+        return;
+    if (mainApp->devInterface->Is_DeviceConnect()) {
+        if (const int r = registry_->GetDeviceNVList()) {
+            MyMessageBox(__LINE__, this, static_cast<DWORD>(r), 0x10, nullptr, nullptr);
+            return;
+        }
+    } else {
+        registry_->Update_RegstedImgList(0, 0);
+    }
+    UpdateDispItem();
+}
+
+void CNVImageControlDlg::UpdateDispItem() {
+    if (!registry_)
+        return;
+    const int n = static_cast<int>(registry_->records.size());
+    if (QPushButton* b = button(kSave))
+        b->setEnabled(n >= 1);
+    for (int id : {kLeft, kRight})
+        if (QPushButton* b = button(id))
+            b->setEnabled(n >= 2);
+    const std::int32_t values[2] = {registry_->RemainUserMem, registry_->RemainUserMemDefrag};
+    for (int i = 0; i < 2; ++i) {
+        QString text = QStringLiteral("-");
+        int bar = 0;
+        if (values[i] != -1) {
+            const int v = std::min(values[i], static_cast<std::int32_t>(userMemory));
+            text = QString::number(v);
+            bar = std::min(v, bars_[i]->maximum());
+        }
+        bars_[i]->setValue(bar);
+        labels_[i]->setText(QStringLiteral("%1/%2").arg(text).arg(userMemory));
+    }
+    std::u16string name;
+    mainApp->GetProfileStr(u"PRO_STR_NV_FILENAME", name);
+    caption_->setText(LoadResString(421) + QStringLiteral(": ") + QString::fromStdU16String(name));
+}
+
+int CNVImageControlDlg::Get_ImgListSelIndex(int& index) const {
+    if (!registry_)
+        return 104;
+    index = registry_->imageList() && !registry_->imageList()->selectionModel()->selectedRows().isEmpty()
+                ? registry_->selectedRow
+                : -1;
+    return 0;
+}
+
+int CNVImageControlDlg::Print_ImgListFunc() {
+    int index = -1;
+    if (const int r = Get_ImgListSelIndex(index))
+        return r;
+    return index >= 0 ? registry_->Print_ImgListFunc(index) : 0;
+}
+
+int CNVImageControlDlg::Set_ImgListInfo(int index, const NVImageItem& item, const std::u16string& source,
+                                        const std::u16string& extension) {
+    return registry_ ? registry_->Set_ImgListInfo(index, item, source, extension) : 104;
+}
+
+void CNVImageControlDlg::UpdateImageEditSheet() {
+    if (!registry_ || !edit_)
+        return;
+    NVImageItem item;
+    registry_->Get_ImgListInfo(registry_->selectedRow, item);
+    edit_->Update_LastSelImageParam(item);
+}
+
+int CNVImageControlDlg::Update_Preview(const NVImageItem& item) {
+    return registry_ ? registry_->Update_Preview(item) : 104;
+}
+
+void CNVImageControlDlg::Update_TabContent(int index) {
+    if (index == 0 && registry_) {
+        registry_->setEnabled(true);
+        edit_->setEnabled(false);
+        registry_->Update_ImageSize();
+    } else if (index == 1 && edit_) {
+        registry_->setEnabled(false);
+        edit_->setEnabled(true);
+    }
+}
+
+void CNVImageControlDlg::Set_DefNvImageParam(NVImageItem& out) const {
+    out = NvItemWithDefaults(conversionDefaults);
+}
+
+int CNVImageControlDlg::End_Save_NV_ImageData(int current) {
+    if (!registry_)
+        return 104;
+    if (workFolder.empty())
+        return 246;
+    const auto& records = registry_->records;
+    const std::u16string select = current >= 0 && current < static_cast<int>(records.size())
+                                      ? records[static_cast<std::size_t>(current)].KeyName
+                                  : records.empty() ? std::u16string()
+                                                    : records.front().KeyName;
+    const int r = WriteNVImageProjectFile(workFolder + u"Setup.bin", records, kNvWorkFile, select,
+                                          registry_->counters.nameCounter);
+    if (r)
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to save the NV work file.[err:%d]", LogPrefix(), r);
+    return r;
+}
+
+int CNVImageControlDlg::loadItems(const std::vector<NVImageItem>& items, const std::u16string& folder,
+                                  bool project) {
+    int last = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const NVImageItem& item = items[i];
+        const std::u16string source = IsPlainNvKeyName(item.KeyName) ? findSource(folder, item.KeyName) : u"";
+        if (source.empty()) {
+            UTL_LOG(LOG_WARNING, u"[%s] The image file is missing.[%s]", LogPrefix(), item.KeyName.c_str());
+            continue;
+        }
+        // A work file's own copy is the source: it is converted in place, not copied onto itself.
+        NVImageItem copy = item;
+        if (!project)
+            copy.FullFilePath = source;
+        last = Set_ImgListInfo(static_cast<int>(i), copy, source, NvExtensionOf(source));
+        if (last)
+            UTL_LOG(LOG_WARNING, u"[%s] The image was not added.[%s, err:%d]", LogPrefix(),
+                    item.KeyName.c_str(), last);
+    }
+    return last;
+}
+
+int CNVImageControlDlg::Init_Load_NV_ImageData(int& index) {
+    if (!registry_)
+        return 104;
+    if (workFolder.empty())
+        return 244;
+    std::vector<NVImageItem> items;
+    std::u16string select;
+    NvListCounters counters = registry_->counters;
+    if (const int r = Read_ImageDataInfo(kNvWorkFile, workFolder + u"Setup.bin", items, select, counters))
+        return r;
+    registry_->counters = counters;
+    const int r = loadItems(items, workFolder, false);
+    if (!select.empty())
+        for (std::size_t i = 0; i < registry_->records.size(); ++i)
+            if (registry_->records[i].KeyName == select) {
+                index = static_cast<int>(i);
+                break;
+            }
+    return r;
+}
+
+int CNVImageControlDlg::Read_Proj(const std::u16string& path) {
+    if (!registry_)
+        return 104;
+    const std::u16string folder = NvProjectImageFolder(path);
+    std::error_code ec;
+    if (!fs::is_directory(NvNativePath(folder), ec))
+        return 186;
+    std::vector<NVImageItem> items;
+    std::u16string select;
+    NvListCounters ignored;
+    if (const int r = Read_ImageDataInfo(kNvProjectFile, path, items, select, ignored))
+        return r;
+    if (items.size() > kNvImageLimit)
+        items.resize(kNvImageLimit);
+    registry_->counters = NvListCounters{};
+    registry_->Clear_ImgListInfo();
+    const int r = loadItems(items, folder, true);
+    if (r == 0) {
+        int key = 0, name = 0;
+        for (const NVImageItem& item : items) {
+            key = std::max(key, Get_Hex_From_DispHex(NvKeyText(item.KeyNumber)));
+            if (item.KeyName.starts_with(u"NV_"))
+                name = std::max(name, QString::fromStdU16String(item.KeyName.substr(3)).toInt());
+        }
+        registry_->counters.keyCounter = key == 99 ? -1 : key;
+        registry_->counters.keyCursor = registry_->counters.keyCounter;
+        registry_->counters.nameCounter = name == 999 ? 0 : name;
+    }
+    return r;
+}
+
+int CNVImageControlDlg::Save_Proj(const std::u16string& path) {
+    if (!registry_)
+        return 104;
+    const std::u16string folder = NvProjectImageFolder(path);
+    std::error_code ec;
+    const fs::path native = NvNativePath(folder);
+    for (const auto& entry : fs::directory_iterator(native, ec))
+        if (entry.is_regular_file(ec))
+            fs::remove(entry.path(), ec);
+    if (const int r = NvCreateFolderIfMissing(folder))
+        return r;
+    int r = 0;
+    for (const NVImageItem& item : registry_->records) {
+        if (!NvCopyFile(item.FullFilePath, folder + NvFileNameOf(item.FullFilePath)))
+            r = 105;
+        NvCopyFile(item.GrayFilePath, folder + NvFileNameOf(item.GrayFilePath));
+        NvCopyFile(item.BWFilePath, folder + NvFileNameOf(item.BWFilePath));
+        if (r)
+            return r;
+    }
+    return WriteNVImageProjectFile(path, registry_->records, kNvProjectFile, u"", 0);
+}
+
+int CNVImageControlDlg::chooseFile(std::u16string& path, bool open) {
+    if (chooseProjectFile)
+        return chooseProjectFile(path, open);
+    const int chosen = mainApp->Open_FileDialog(path, open ? 1 : 0, u"snv", open ? u"" : u"NewProject",
+                                                open ? 0x1004 : 0x6, LoadResString(183).toStdU16String(),
+                                                this, mainApp->documentsFolder, u"NVImageProjectFilePath");
+    if (chosen == 1)
+        path = NvPathText(fs::path(QString::fromStdU16String(path).toStdString()));
+    return chosen;
+}
+
+int CNVImageControlDlg::OnBnClickedNVProjectOpenBtn() {
+    UTL_LOG_IN();
+    std::u16string path;
+    int r = LoadResString(183).isEmpty() ? 109 : 0;
+    if (r == 0) {
+        const int chosen = chooseProjectFile ? chooseProjectFile(path, true) : [&] {
+            const int c =
+                mainApp->Open_FileDialog(path, 1, u"snv", u"", 0x1004, LoadResString(183).toStdU16String(),
+                                         this, mainApp->documentsFolder, u"NVImageProjectFilePath");
+            if (c == 1)
+                path = NvPathText(fs::path(QString::fromStdU16String(path).toStdString()));
+            return c;
+        }();
+        if (chosen != 1)
+            return 10;
+        WaitCursor wait;
+        if (!NvIsFileAccessible(path))
+            r = 244;
+        else if (registry_->IsExistEditListItems() &&
+                 MyMessageBox(__LINE__, this, 1023, 0x21, nullptr, nullptr) != 1)
+            return 10;
+        if (r == 0)
+            r = Read_Proj(path);
+        if (r == 0) {
+            mainApp->profile.SetRegString(u"NVImageProjectFilePath", NvFolderOf(path));
+            if (registry_->Set_ImgListSetIndex(0) == 0)
+                UpdateImageEditSheet();
+        }
+    }
+    if (r)
+        MyMessageBox(__LINE__, this, static_cast<DWORD>(r), 0x10, nullptr, nullptr);
+    return r;
+}
+
+int CNVImageControlDlg::OnBnClickedNVProjectSaveBtn() {
+    UTL_LOG_IN();
+    std::u16string path;
+    int r = LoadResString(183).isEmpty() ? 109 : 0;
+    if (r == 0) {
+        if (chooseFile(path, false) != 1) {
+            UTL_LOG(LOG_INFO, u"[%s] Canceled by user.", LogPrefix());
+            return 10;
+        }
+        WaitCursor wait;
+        r = Save_Proj(path);
+        if (r == 0)
+            mainApp->profile.SetRegString(u"NVImageProjectFilePath", NvFolderOf(path));
+    }
+    if (r) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to save the project.[err:%d]", LogPrefix(), r);
+        MyMessageBox(__LINE__, this, 245, 0x10, nullptr, nullptr);
+    }
+    return r;
+}
+
+int CNVImageControlDlg::OnBnClickedNVImageDefragBtn() {
+    UTL_LOG_IN();
+    int r = 111;
+    if (mainApp->devInterface->Is_DeviceConnect())
+        r = registry_->DefragBtnProc();
+    if (r) {
+        MyMessageBox(__LINE__, this, static_cast<DWORD>(r), 0x10, nullptr, nullptr);
+        return r;
+    }
+    UpdateDispItem();
+    MyMessageBox(__LINE__, this, 1141, 0x40, nullptr, nullptr);
+    return 0;
+}
+
+void CNVImageControlDlg::OnBnClickedNVImageLeftBtn() {
+    stepImage(-1);
+}
+
+void CNVImageControlDlg::OnBnClickedNVImageRightBtn() {
+    stepImage(1);
+}
+
+void CNVImageControlDlg::stepImage(int step) {
+    WaitCursor wait;
+    const int n = static_cast<int>(registry_->records.size());
+    if (n == 0)
+        return;
+    const int target = (preview_->current() + step + n) % n;
+    preview_->SetCurSel(target);
+    edit_->MySetRedrawEdit(0);
+    registry_->Set_ImgListSetIndex(target);
+    UpdateImageEditSheet();
+    edit_->MySetRedrawEdit(1);
+    UpdateDispItem();
+}
