@@ -54,10 +54,8 @@ TEST(Start, InTheChosenLanguage) {
         const char16_t* untitled;
     };
     static const Row rows[] = {
-        {"en_US.UTF-8", u"&Label", 1, 1033, u"Untitled"},
-        {"zh_CN.UTF-8", u"标签(&L)", 0, 2052, u"无标题"},
-        {"de_CH.UTF-8", u"&Label", 0, 1033, u"Untitled"},
-        {"ja_JP.UTF-8", u"ラベル(&L)", 0, 1041, u"無題"},
+        {"en_US.UTF-8", u"&Label", 1, 1033, u"Untitled"},    {"zh_CN.UTF-8", u"标签(&L)", 0, 2052, u"无标题"},
+        {"de_CH.UTF-8", u"&Label", 0, 1033, u"Untitled"},    {"ja_JP.UTF-8", u"ラベル(&L)", 0, 1041, u"無題"},
         {"de_DE.UTF-8", u"&Etikett", 0, 1031, u"Unbenannt"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
