@@ -196,7 +196,7 @@ bool CPrinterUtilityDlg::OnInitDialog() {
             row.name = b->text().toStdU16String();
             delete b;
         }
-    tabStrip_ = new CMyFadeWindow(this);
+    tabStrip_ = new CPageTabStrip(this);
     for (const PageTableRow& row : app.pageTable) {
         if (!row.shown)
             continue;
@@ -216,7 +216,7 @@ bool CPrinterUtilityDlg::OnInitDialog() {
     }
     tabStrip_->setGeometry(0, 0, width(), app.Get_ScrPixel(30));
     tabStrip_->show();
-    connect(tabStrip_, &CMyFadeWindow::clicked, this, [this] {
+    connect(tabStrip_, &CPageTabStrip::clicked, this, [this] {
         UTL_LOG(LOG_DEBUG, u"[%s] Display Fade tab.", LogPrefix());
         const int id = tabStrip_->Get_SelItemId();
         if (id >= 0 && id < kPageCount)

@@ -2,7 +2,7 @@
 // The utility's main window: a tab strip over a rounded balloon frame that holds one page at a time, the
 // printer's status routed to the Information page, and the command system switched while it is open.
 
-#include "MyFadeWindow.h"
+#include "PageTabStrip.h"
 #include "PageTable.h"
 #include "UtilityPage.h"
 
@@ -41,7 +41,7 @@ public:
     int startPage() const { return startPage_; }
     int currentPage() const { return currentPage_; }
     CUtilityPage* page(int index) const { return pages_[static_cast<std::size_t>(index)].get(); }
-    CMyFadeWindow* tabStrip() const { return tabStrip_; }
+    CPageTabStrip* tabStrip() const { return tabStrip_; }
     // The window's own drawing (background and balloon) into an image of its client size.
     QImage renderBackground() const;
 
@@ -62,7 +62,7 @@ private:
     void createTabButtons();
 
     std::array<std::unique_ptr<CUtilityPage>, kPageCount> pages_;
-    QPointer<CMyFadeWindow> tabStrip_;
+    QPointer<CPageTabStrip> tabStrip_;
     int startPage_ = -1;
     int currentPage_ = -1;
     bool closed_ = false;

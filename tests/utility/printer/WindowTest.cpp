@@ -28,7 +28,7 @@ struct Window {
     CPrinterUtilityDlg dialog;
 };
 
-QStringList tabIds(const CMyFadeWindow& strip) {
+QStringList tabIds(const CPageTabStrip& strip) {
     QStringList ids;
     for (int i = 0; i < strip.count(); ++i)
         ids << QString::number(strip.tabData(i).toInt());
@@ -72,7 +72,7 @@ TEST(UtilityWindow, TabsInPageOrderAndTheKeyboard) {
     ASSERT_TRUE(w.dialog.OnInitDialog());
     w.dialog.show();
     QApplication::setActiveWindow(&w.dialog);
-    CMyFadeWindow& strip = *w.dialog.tabStrip();
+    CPageTabStrip& strip = *w.dialog.tabStrip();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w.dialog));
     EXPECT_EQ(strip.objectName(), QStringLiteral("1374"));
     // Right arrow on the strip walks the pages in page order, and each page shows as its tab is chosen.

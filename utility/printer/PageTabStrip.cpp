@@ -1,6 +1,6 @@
-#include "MyFadeWindow.h"
+#include "PageTabStrip.h"
 
-CMyFadeWindow::CMyFadeWindow(QWidget* parent) : QTabBar(parent) {
+CPageTabStrip::CPageTabStrip(QWidget* parent) : QTabBar(parent) {
     setObjectName(QStringLiteral("1374"));
     setDrawBase(false);
     setExpanding(false);
@@ -8,7 +8,7 @@ CMyFadeWindow::CMyFadeWindow(QWidget* parent) : QTabBar(parent) {
     connect(this, &QTabBar::currentChanged, this, [this](int) { emit clicked(); });
 }
 
-bool CMyFadeWindow::Add_Item(const QString& name, int id) {
+bool CPageTabStrip::Add_Item(const QString& name, int id) {
     if (count() >= kMaxItems)
         return false;
     const QSignalBlocker quiet(this);
@@ -17,19 +17,19 @@ bool CMyFadeWindow::Add_Item(const QString& name, int id) {
     return true;
 }
 
-void CMyFadeWindow::Select_Item(int id) {
+void CPageTabStrip::Select_Item(int id) {
     const QSignalBlocker quiet(this);
     for (int i = 0; i < count(); ++i)
         if (tabData(i).toInt() == id)
             setCurrentIndex(i);
 }
 
-int CMyFadeWindow::Get_SelItemId() const {
+int CPageTabStrip::Get_SelItemId() const {
     const int i = currentIndex();
     return i < 0 ? -1 : tabData(i).toInt();
 }
 
-QRect CMyFadeWindow::Get_SelItemRect() const {
+QRect CPageTabStrip::Get_SelItemRect() const {
     const int i = currentIndex();
     return i < 0 ? QRect() : tabRect(i);
 }

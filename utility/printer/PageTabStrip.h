@@ -1,15 +1,16 @@
 #pragma once
-// The tab strip of the utility window: one item per shown page (at most 10), each with its page index.
+// The tab strip of the utility window (a plain tab bar in place of the fading tab strip of the controls
+// library): one item per shown page (at most 10), each with its page index.
 // Clicking or choosing an item with the keyboard reports the click; the window then shows that page.
 
 #include <QTabBar>
 
-class CMyFadeWindow : public QTabBar {
+class CPageTabStrip : public QTabBar {
     Q_OBJECT
 public:
     static constexpr int kMaxItems = 10;
 
-    explicit CMyFadeWindow(QWidget* parent = nullptr);
+    explicit CPageTabStrip(QWidget* parent = nullptr);
 
     // False when the strip is full.
     bool Add_Item(const QString& name, int id);
