@@ -44,13 +44,17 @@ void Convert_DispHex(std::u16string_view keyText, std::u16string& out) {
         UTL_LOG(LOG_WARNING, u"[%s] One digit of key code.[%s]", LogPrefix(),
                 std::u16string(keyText).c_str());
         std::snprintf(hex, sizeof hex, " ( 0x30, 0x%x )", c1);
-        out = u"0" + std::u16string(keyText) + ascii(hex);
+        // Built in place: g++ 12 at -O3 reads a chain of temporaries here as an overlapping copy.
+        out.assign(1, u'0');
+        out.append(keyText);
+        out.append(ascii(hex));
         return;
     }
     if (keyText.size() != 2)
         UTL_LOG(LOG_ERROR, u"[%s] There is no key code.", LogPrefix());
     std::snprintf(hex, sizeof hex, " ( 0x%x, 0x%x )", c1, c2);
-    out = std::u16string(keyText) + ascii(hex);
+    out.assign(keyText);
+    out.append(ascii(hex));
 }
 
 std::int32_t Get_Hex_From_DispHex(std::u16string_view displayText) {
