@@ -217,8 +217,18 @@ stop_started() {
   fi
 }
 
+# The driver folder of the root holds what a driver install puts there beside the modules the build delivers:
+# the printer utility's resource library (the build's own driver folder leaves it out, so that its tests can
+# play a machine without it).
+install_driver_resources() {
+  local drivers=$KBX_ROOT/C/Windows/System32/spool/drivers/x64/3 library=$bin/libKbxVqRes2.so
+  [ -f "$library" ] || return 0
+  mkdir -p "$drivers" 2>/dev/null && cp -u "$library" "$drivers/" 2>/dev/null || true
+}
+
 # Runs a program of the build with the printer and the service ready, and stops the service it started.
 run_printing() {
+  install_driver_resources
   setup_emulator_printer
   start_service
   watch_labels
