@@ -84,6 +84,9 @@ PY
   trap 'stop_emulator; rm -rf "$tmp"' EXIT
   out=$("$src/run.sh" kbxsdk --printer "Kabrix Emulator" status 2>&1) || fail "the status read failed: $out"
   grep -q "^status 0x" <<<"$out" || fail "no status: $out"
+  # The utility (KbxVqUtl, a printing program too) finds its resource library where a driver install puts it.
+  [ -f "$KBX_ROOT/C/Windows/System32/spool/drivers/x64/3/libKbxVqRes2.so" ] ||
+    fail "the utility's resource library is not in the root's driver folder"
   grep -q "on 127.0.0.1:9101 " <<<"$out" || fail "the emulator is not on the next print port: $out"
   status_port=$(sed -n 's/^status=//p' "$KBX_ROOT/Emulator/ready")
   [ "$status_port" != 26100 ] || fail "the status port was taken"
