@@ -8,8 +8,10 @@
 #include "ModelSupport.h"
 
 #include "Models/Common/win/KbxFileManager.h"
+#include "Models/Common/win/ZipEntryName.h"
 #include "Models/Common/win/ZipReader.h"
 #include "Models/Common/win/ZipWriter.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <filesystem>
@@ -52,8 +54,11 @@ void walkEntries(ZipReader& reader, std::set<std::string>& memberNames) {
         ZipReader::EntryInfo info;
         if (!reader.currentEntryInfo(info))
             break;
-        const auto slash = info.name.find_last_of("/\\");
-        memberNames.insert(slash == std::string::npos ? info.name : info.name.substr(slash + 1));
+        // The name as extraction writes it (the archive's code page or UTF-8 turned into the file system's).
+        const std::string name =
+            platform::utf16ToUtf8(decodeZipEntryName(info.name, (info.flags & kZipUtf8NameFlag) != 0));
+        const auto slash = name.find_last_of("/\\");
+        memberNames.insert(slash == std::string::npos ? name : name.substr(slash + 1));
         if (n >= 256) {
             walk = reader.goToNextEntry();
             continue;
