@@ -13,7 +13,11 @@ struct ModuleLife {
         SetLogModule("DRV_UNI", "PrinterDriver");
         KBX_CLOG(LOG_INFO, u"Module loaded.");
     }
-    ~ModuleLife() { KBX_CLOG(LOG_INFO, u"Module unloaded."); }
+    // The spooler may load and unload the module many times: its log object goes with it.
+    ~ModuleLife() {
+        KBX_CLOG(LOG_INFO, u"Module unloaded.");
+        ReleaseProgramLog();
+    }
 };
 const ModuleLife moduleLife;
 

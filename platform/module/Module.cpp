@@ -22,7 +22,7 @@ Module& Module::operator=(Module&& other) noexcept {
     return *this;
 }
 
-Module Module::load(const std::filesystem::path& absolutePath, DWORD* error) {
+Module Module::load(const std::filesystem::path& absolutePath, DWORD* error, bool keepMapped) {
     Module m;
     auto fail = [&](DWORD code) {
         SetLastError(code);
@@ -35,7 +35,7 @@ Module Module::load(const std::filesystem::path& absolutePath, DWORD* error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(absolutePath, ec))
         return fail(ERROR_MOD_NOT_FOUND);
-    m.handle_ = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    m.handle_ = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL | (keepMapped ? RTLD_NODELETE : 0));
     if (!m.handle_)
         return fail(ERROR_BAD_EXE_FORMAT);
     m.path_ = absolutePath;

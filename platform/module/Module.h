@@ -40,7 +40,10 @@ public:
 
     // Loads the module at an absolute path; a relative path is refused (ERROR_INVALID_PARAMETER) so that no
     // search path decides which file is loaded. On failure the module stays empty and *error gets the code.
-    static Module load(const std::filesystem::path& absolutePath, DWORD* error = nullptr);
+    // keepMapped: the module stays in the process after its last unload, as a spooler keeps a driver's
+    // plug-ins (what they set up at load stays theirs until the process ends).
+    static Module load(const std::filesystem::path& absolutePath, DWORD* error = nullptr,
+                       bool keepMapped = false);
 
     bool isLoaded() const { return handle_ != nullptr; }
     explicit operator bool() const { return isLoaded(); }

@@ -21,7 +21,7 @@ inline DWORD createPluginObject(const std::filesystem::path& folder, std::string
     *object = nullptr;
     if (folder.empty() || moduleName.empty() || moduleName.find('/') != std::string_view::npos)
         return ERROR_MOD_NOT_FOUND;
-    module = Module::load(folder / moduleFileName(moduleName));
+    module = Module::load(folder / moduleFileName(moduleName), nullptr, true);
     if (!module)
         return ERROR_MOD_NOT_FOUND;
     const auto getClassObject = module.function<DllGetClassObjectProc>("DllGetClassObject");

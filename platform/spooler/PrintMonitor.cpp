@@ -335,7 +335,8 @@ DWORD LanguageMonitor::get(std::u16string_view name, LanguageMonitor*& out,
     }
     auto entry = std::make_unique<Loaded>();
     DWORD error = ERROR_SUCCESS;
-    entry->module = Module::load(from / moduleFileName(utf16ToUtf8(name)), &error);
+    // Loaded for good, as the spooler keeps a monitor once it has started it.
+    entry->module = Module::load(from / moduleFileName(utf16ToUtf8(name)), &error, true);
     if (!entry->module)
         return ERROR_MOD_NOT_FOUND;
     const auto initialize = entry->module.function<InitializePrintMonitor2Proc>("InitializePrintMonitor2");

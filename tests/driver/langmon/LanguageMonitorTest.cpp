@@ -25,7 +25,7 @@ using lmtest::MonitorPort;
 TEST(LanguageMonitorInit, TheMonitorNeedsItsSpoolerAndRegistryAndPublishesTheJobFunctions) {
     kbxtest::TempRoot root;
     const fs::path file = platform::suiteDriverFolder() / "3" / platform::moduleFileName("KbxVqLm");
-    platform::Module module = platform::Module::load(file);
+    platform::Module module = platform::Module::load(file, nullptr, true);
     ASSERT_TRUE(module.isLoaded()) << file;
     const auto initialize = module.function<InitializePrintMonitor2Proc>("InitializePrintMonitor2");
     ASSERT_NE(initialize, nullptr);

@@ -358,7 +358,7 @@ TEST_F(PageRoad, TheFrameAnswersAsPublished) {
 TEST(PluginModule, ClassObjectsAndUnloading) {
     DWORD error = 0;
     const platform::Module module =
-        platform::Module::load(platform::RendererHost::pluginFolder() / "libKbxVqUni.so", &error);
+        platform::Module::load(platform::RendererHost::pluginFolder() / "libKbxVqUni.so", &error, true);
     ASSERT_TRUE(module) << error;
     const auto getClassObject = module.function<DllGetClassObjectProc>("DllGetClassObject");
     const auto canUnload = module.function<DllCanUnloadNowProc>("DllCanUnloadNow");

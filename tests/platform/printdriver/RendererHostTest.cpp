@@ -32,7 +32,8 @@ constexpr const char* kPlugin = "KbxTestRenderPlugin";
 class PluginLog {
 public:
     PluginLog() {
-        module_ = platform::Module::load(RendererHost::pluginFolder() / platform::moduleFileName(kPlugin));
+        module_ = platform::Module::load(RendererHost::pluginFolder() / platform::moduleFileName(kPlugin),
+                                         nullptr, true);
         reset();
     }
     void reset() {

@@ -35,7 +35,8 @@ constexpr const char* kPlugin = "KbxTestUiPlugin";
 class PluginLog {
 public:
     PluginLog() {
-        module_ = platform::Module::load(UiHost::pluginFolder() / platform::moduleFileName(kPlugin));
+        module_ =
+            platform::Module::load(UiHost::pluginFolder() / platform::moduleFileName(kPlugin), nullptr, true);
     }
     void reset() { call<void (*)()>("KbxTestUiResetLog"); }
     void refuseLandscape(bool refuse) {
