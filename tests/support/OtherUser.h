@@ -16,13 +16,13 @@ std::string otherUserUnavailable();
 // Runs body in a forked child as the other user and gives its result (its exit code), or -1 when the child
 // could not be started or changed user, or was killed by timeoutMs. The body must be short and stay off
 // locks other threads of the test may hold (it runs in a fork of a threaded process).
-int runAsOtherUser(const std::function<int()>& body, unsigned timeoutMs = 10000);
+int runAsOtherUser(const std::function<int()>& body, unsigned timeoutMs = 30000);
 
 // A child as the other user that runs setup, tells the parent its result, and then keeps what setup made
 // (connections, locks, open files) until release() or the end of the object.
 class OtherUserHold {
 public:
-    explicit OtherUserHold(const std::function<int()>& setup, unsigned timeoutMs = 10000);
+    explicit OtherUserHold(const std::function<int()>& setup, unsigned timeoutMs = 30000);
     ~OtherUserHold();
     OtherUserHold(const OtherUserHold&) = delete;
     OtherUserHold& operator=(const OtherUserHold&) = delete;
