@@ -42,7 +42,7 @@ RULES = {
     "app/printdlg/binding": (set(), ["platform", "app/render"]),
     "app/editing": (ANY_QT, ["platform", "applog", "Models", "app/render", "app/lang", "app/widgets"]),
     "app/editing/property": (ANY_QT, ["platform", "applog", "Models", "app/render", "app/lang", "app/widgets"]),
-    "driver/oemui": (ANY_QT, ["platform", "CommLib", "sdk/client"]),
+    "driver/oemui": (ANY_QT, ["platform", "CommLib", "sdk/client", "resources", "utility/controls"]),
     "utility": (ANY_QT, ["platform", "CommLib", "sdk/client", "sdk/api", "utility"]),
     "tools": (ANY_QT, ["platform", "applog", "Models"]),
     "setup": (ANY_QT, ["platform", "CommLib"]),
