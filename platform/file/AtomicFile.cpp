@@ -4,6 +4,7 @@
 #include "platform/win32/Win32Error.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -13,6 +14,22 @@
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// Exchanges the new file with an existing regular target and removes the old one (now at the new file's
+// name); false when there is no such target or the file system cannot exchange, for a plain rename.
+bool swapIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+} // namespace
 
 unsigned currentUmask() {
     // Linux shows the umask in the process status; umask() itself can only be read by changing it, which
@@ -114,6 +131,10 @@ bool AtomicFile::finish(std::optional<unsigned> mode, bool flush) {
         const int fd = releaseFd();
         if (::close(fd) != 0)
             return fail();
+        if (!flush && swapIntoPlace(path_, target_)) {
+            path_.clear();
+            return true;
+        }
         if (::rename(path_.c_str(), target_.c_str()) != 0)
             return fail();
         path_.clear();
@@ -144,7 +165,8 @@ void AtomicFile::discard() {
     path_.clear();
 }
 
-bool saveWholeFile(const std::filesystem::path& target, std::string_view data, std::optional<unsigned> mode) {
+bool saveWholeFile(const std::filesystem::path& target, std::string_view data, std::optional<unsigned> mode,
+                   bool flush) {
     AtomicFile file;
     if (!file.create(target))
         return false;
@@ -155,7 +177,7 @@ bool saveWholeFile(const std::filesystem::path& target, std::string_view data, s
         errno = err;
         return false;
     }
-    return file.commit(mode);
+    return flush ? file.commit(mode) : file.commitUnflushed(mode);
 }
 
 } // namespace platform

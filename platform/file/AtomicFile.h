@@ -40,8 +40,10 @@ public:
 
     // Flushes to disk, closes, sets the mode and renames over the target.
     bool commit(std::optional<unsigned> mode = std::nullopt) { return finish(mode, true); }
-    // As commit, without the flush: for working copies whose lasting original is elsewhere (a crash then
-    // leaves at worst a short file in a temporary folder).
+    // As commit, without the flush: for working copies whose lasting original is elsewhere and records of
+    // passing state (a crash then leaves at worst a short file). An existing regular target is swapped with
+    // the new file and the old one removed, since replacing a file by rename makes the file system write the
+    // new one out first, which costs milliseconds.
     bool commitUnflushed(std::optional<unsigned> mode = std::nullopt) { return finish(mode, false); }
     // Sets the mode and renames, for a file whose writer has already flushed and closed the descriptor.
     bool commitClosed(std::optional<unsigned> mode = std::nullopt);
@@ -62,9 +64,10 @@ private:
     std::filesystem::path target_;
 };
 
-// Saves data as the whole content of target (flushed to disk), as AtomicFile does.
+// Saves data as the whole content of target, as AtomicFile does: flushed to disk, or (flush false) only put
+// in place, for records of passing state that need not outlive a power cut.
 bool saveWholeFile(const std::filesystem::path& target, std::string_view data,
-                   std::optional<unsigned> mode = std::nullopt);
+                   std::optional<unsigned> mode = std::nullopt, bool flush = true);
 
 // The process's umask, read without changing it.
 unsigned currentUmask();

@@ -80,21 +80,28 @@ FileSection* jobSection(SectionFile& file, DWORD jobId) {
     return jobId == 0 ? nullptr : file.find(number(jobId));
 }
 
+// Job records describe jobs in flight: every write is whole, but none waits for the disk (a job costs four of
+// them), since no job outlives a power cut either.
+constexpr auto kJobsDurability = SectionFile::Durability::Passing;
+
 } // namespace
 
 DWORD addJobRecord(JobInfo& job) {
     if (!storable(job))
         return ERROR_INVALID_PARAMETER;
-    return SectionFile::update(jobsFile(), [&](SectionFile& file) {
-        FileSection& next = file.findOrAdd(u"Next");
-        DWORD id = std::max<DWORD>(1, toNumber(next.value(u"Id")));
-        while (file.find(number(id)))
-            id = id == 0x7FFFFFFF ? 1 : id + 1;
-        next.set(u"Id", number(id == 0x7FFFFFFF ? 1 : id + 1));
-        job.jobId = id;
-        jobTo(job, file.findOrAdd(number(id)));
-        return ERROR_SUCCESS;
-    });
+    return SectionFile::update(
+        jobsFile(),
+        [&](SectionFile& file) {
+            FileSection& next = file.findOrAdd(u"Next");
+            DWORD id = std::max<DWORD>(1, toNumber(next.value(u"Id")));
+            while (file.find(number(id)))
+                id = id == 0x7FFFFFFF ? 1 : id + 1;
+            next.set(u"Id", number(id == 0x7FFFFFFF ? 1 : id + 1));
+            job.jobId = id;
+            jobTo(job, file.findOrAdd(number(id)));
+            return ERROR_SUCCESS;
+        },
+        kJobsDurability);
 }
 
 DWORD getJobRecord(DWORD jobId, JobInfo& out) {
@@ -109,24 +116,30 @@ DWORD getJobRecord(DWORD jobId, JobInfo& out) {
 }
 
 DWORD updateJobRecord(DWORD jobId, const std::function<void(JobInfo&)>& change) {
-    return SectionFile::update(jobsFile(), [&](SectionFile& file) {
-        FileSection* s = jobSection(file, jobId);
-        if (!s)
-            return ERROR_INVALID_PARAMETER;
-        JobInfo j = jobFrom(*s);
-        change(j);
-        j.jobId = jobId;
-        if (!storable(j))
-            return ERROR_INVALID_PARAMETER;
-        jobTo(j, *s);
-        return ERROR_SUCCESS;
-    });
+    return SectionFile::update(
+        jobsFile(),
+        [&](SectionFile& file) {
+            FileSection* s = jobSection(file, jobId);
+            if (!s)
+                return ERROR_INVALID_PARAMETER;
+            JobInfo j = jobFrom(*s);
+            change(j);
+            j.jobId = jobId;
+            if (!storable(j))
+                return ERROR_INVALID_PARAMETER;
+            jobTo(j, *s);
+            return ERROR_SUCCESS;
+        },
+        kJobsDurability);
 }
 
 DWORD deleteJobRecord(DWORD jobId) {
-    return SectionFile::update(jobsFile(), [&](SectionFile& file) {
-        return jobId != 0 && file.remove(number(jobId)) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
-    });
+    return SectionFile::update(
+        jobsFile(),
+        [&](SectionFile& file) {
+            return jobId != 0 && file.remove(number(jobId)) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+        },
+        kJobsDurability);
 }
 
 std::vector<JobInfo> jobRecords() {

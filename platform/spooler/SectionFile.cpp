@@ -123,7 +123,8 @@ bool SectionFile::remove(std::u16string_view name) {
     return false;
 }
 
-DWORD SectionFile::update(const fs::path& file, const std::function<DWORD(SectionFile&)>& change) {
+DWORD SectionFile::update(const fs::path& file, const std::function<DWORD(SectionFile&)>& change,
+                          Durability durability) {
     if (!createFolders(file.parent_path()))
         return ERROR_PATH_NOT_FOUND;
     const FileLock lock(file.string() + ".lock");
@@ -134,7 +135,7 @@ DWORD SectionFile::update(const fs::path& file, const std::function<DWORD(Sectio
         return e;
     if (const DWORD e = change(content); e != ERROR_SUCCESS)
         return e;
-    if (!saveWholeFile(file, content.text(), 0644))
+    if (!saveWholeFile(file, content.text(), 0644, durability == Durability::Flushed))
         return win32FromErrno(errno);
     return ERROR_SUCCESS;
 }

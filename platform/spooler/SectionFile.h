@@ -40,8 +40,10 @@ public:
     bool remove(std::u16string_view name);
 
     // Reads the file under its lock, lets change edit it (returning the result code; ERROR_SUCCESS writes the
-    // file back), and replaces the file whole.
-    static DWORD update(const std::filesystem::path& file, const std::function<DWORD(SectionFile&)>& change);
+    // file back), and replaces the file whole; flushed to disk unless the file only mirrors passing state.
+    enum class Durability { Flushed, Passing };
+    static DWORD update(const std::filesystem::path& file, const std::function<DWORD(SectionFile&)>& change,
+                        Durability durability = Durability::Flushed);
 };
 
 } // namespace platform

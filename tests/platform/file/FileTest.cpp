@@ -61,18 +61,54 @@ TEST(AtomicFile, SaveKeepsTheOldModeAndANewFileFollowsTheUmask) {
         {"replaces a group-writable file", 0664, std::nullopt, 0664},
         {"a named mode wins", 0600, 0644u, 0644},
     };
-    for (size_t i = 0; i < std::size(rows); ++i) {
-        std::string name = "f";
-        name += std::to_string(i);
-        const fs::path target = root.path() / name;
-        if (rows[i].oldMode >= 0) {
-            kbxtest::writeFileBytes(target, {'o', 'l', 'd'});
-            ASSERT_EQ(::chmod(target.c_str(), mode_t(rows[i].oldMode)), 0);
+    // Saved flushed, and unflushed (swapped with the file it replaces): the same modes and contents.
+    for (const bool flush : {true, false}) {
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            std::string name = flush ? "f" : "u";
+            name += std::to_string(i);
+            const fs::path target = root.path() / name;
+            if (rows[i].oldMode >= 0) {
+                kbxtest::writeFileBytes(target, {'o', 'l', 'd'});
+                ASSERT_EQ(::chmod(target.c_str(), mode_t(rows[i].oldMode)), 0);
+            }
+            ASSERT_TRUE(saveWholeFile(target, "new", rows[i].asked, flush)) << "row " << i;
+            EXPECT_EQ(modeOf(target), rows[i].expected) << "row " << i << ": " << rows[i].what;
+            EXPECT_EQ(kbxtest::readFileBytes(target), (std::vector<unsigned char>{'n', 'e', 'w'}))
+                << "row " << i;
         }
-        ASSERT_TRUE(saveWholeFile(target, "new", rows[i].asked)) << "row " << i;
-        EXPECT_EQ(modeOf(target), rows[i].expected) << "row " << i << ": " << rows[i].what;
-        EXPECT_EQ(kbxtest::readFileBytes(target), (std::vector<unsigned char>{'n', 'e', 'w'})) << "row " << i;
     }
+    EXPECT_EQ(siblings(root.path()), 0);
+}
+
+// An unflushed save swaps the new file with the old one: a reader that has the old file open keeps reading
+// it whole, the old file is gone afterwards, and a target that is no regular file is treated as rename treats
+// it (a link is replaced by the file, a folder is refused and stays).
+TEST(AtomicFile, AnUnflushedSaveReplacesAsARenameWould) {
+    kbxtest::TempRoot root;
+    const fs::path target = root.path() / "jobs.ini";
+    kbxtest::writeFileBytes(target, {'o', 'l', 'd'});
+    const int reader = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(saveWholeFile(target, "new", std::nullopt, false));
+    char seen[4] = {};
+    EXPECT_EQ(::pread(reader, seen, 3, 0), 3);
+    ::close(reader);
+    EXPECT_STREQ(seen, "old");
+    EXPECT_EQ(kbxtest::readFileBytes(target), (std::vector<unsigned char>{'n', 'e', 'w'}));
+    EXPECT_EQ(siblings(root.path()), 0);
+
+    const fs::path other = root.path() / "other";
+    kbxtest::writeFileBytes(other, {'k', 'e', 'e', 'p'});
+    const fs::path link = root.path() / "link";
+    fs::create_symlink(other, link);
+    ASSERT_TRUE(saveWholeFile(link, "file", std::nullopt, false));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(kbxtest::readFileBytes(other), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+
+    const fs::path folder = root.path() / "folder";
+    fs::create_directory(folder);
+    EXPECT_FALSE(saveWholeFile(folder, "file", std::nullopt, false));
+    EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(siblings(root.path()), 0);
 }
 
