@@ -1,5 +1,6 @@
 #include "CTabPictureDlg.h"
 
+#include "CCameraSettingsDlg.h"
 #include "CCapturePictureDlg.h"
 #include "CClipArtDlg.h"
 #include "CPictureDlg.h"
@@ -287,9 +288,14 @@ void CTabPictureDlg::OnCameraSettingsClicked() {
     for (const CameraDevice& d : found)
         if (!remembered.isEmpty() && d.id == remembered)
             chosen = &d;
-    // The camera stack has no settings pages of its own to show; the choice is remembered as the capture
-    // dialog remembers it.
+    // A device that cannot be opened for its settings ends here, as a capture filter that cannot be built.
+    std::vector<CameraSetting> settings;
+    if (!camera->settings(*chosen, settings))
+        return;
     kbxlog::debug(u"Image Object Property:Setting:Property Page:Initialize");
+    CCameraSettingsDlg pages(*camera, *chosen, std::move(settings));
+    pages.move(0, 0);
+    pages.exec();
     editing::writeProfileString(kProfileSection, kProfileKey, chosen->id.toStdU16String());
 }
 

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTabWidget>
 
 #include <fstream>
@@ -30,12 +31,25 @@ namespace {
 
 struct Cameras : CameraSource {
     std::vector<CameraDevice> devices;
+    bool opens = true;
+    std::vector<CameraSetting> offered;
+    std::vector<std::pair<quint32, int>>* changes = nullptr;
+    quint32 refused = 0;
     int enumerate(std::vector<CameraDevice>& out) override {
         out = devices;
         return int(devices.size());
     }
     bool start(const CameraDevice&, FrameHandler) override { return false; }
     void stop() override {}
+    bool settings(const CameraDevice&, std::vector<CameraSetting>& out) override {
+        out = offered;
+        return opens;
+    }
+    bool changeSetting(const CameraDevice&, quint32 id, int value) override {
+        if (changes)
+            changes->emplace_back(id, value);
+        return id != refused;
+    }
 };
 
 QImage filled(QSize size, QColor colour) {
@@ -231,16 +245,95 @@ TEST_F(PicturePageFixture, CameraSettingsChooseAndRememberAnAttachedCamera) {
         p.imageSource = 5;
         CTabPictureDlg page(&p, nullptr);
         page.initializeOnce();
+        QString title;
+        kbxtest::whenModal([&title](QWidget* modal) {
+            title = modal->windowTitle();
+            static_cast<QDialog*>(modal)->reject();
+        });
         control<QPushButton>(page, 43114)->click();
         const std::u16string now = editing::getProfileString(u"VaDOREDO", u"VideoDevice2", u"", 1024);
         if (!rows[i].chosen) {
             EXPECT_TRUE(boxShown(15401)) << "row " << i;
             EXPECT_EQ(now, rows[i].remembered) << "row " << i;
+            EXPECT_TRUE(title.isEmpty()) << "row " << i;
         } else {
             EXPECT_TRUE(boxes.empty()) << "row " << i;
             EXPECT_EQ(now, rows[i].chosen) << "row " << i;
+            EXPECT_EQ(title,
+                      QStringLiteral("Camera %1").arg(QString::fromStdU16String(rows[i].chosen).back()))
+                << "row " << i << ": the chosen camera's pages";
         }
     }
+}
+
+// The camera's settings pages show its settings and send the changed ones on Apply and OK, never on Cancel;
+// a refused value goes back to the device's. A camera that cannot be opened for them shows no pages and is
+// not remembered.
+TEST_F(PicturePageFixture, CameraSettingsPagesSendChangesOnlyOnApplyAndOk) {
+    std::vector<std::pair<quint32, int>> changes;
+    bool opens = true;
+    setCameraSourceFactory([&changes, &opens] {
+        auto source = std::make_unique<Cameras>();
+        source->devices = {{QStringLiteral("/dev/video7"), QStringLiteral("Desk camera")}};
+        source->opens = opens;
+        source->changes = &changes;
+        source->refused = 3;
+        CameraSetting brightness{
+            1, QStringLiteral("Brightness"), CameraSetting::Kind::Number, 0, 255, 1, 128, 100, false, {}};
+        CameraSetting autoFocus{
+            2, QStringLiteral("Focus, Auto"), CameraSetting::Kind::Switch, 0, 1, 1, 1, 1, false, {}};
+        CameraSetting power{
+            3, QStringLiteral("Power Line Frequency"), CameraSetting::Kind::Choice, 0, 2, 1, 1, 1, false, {}};
+        power.choices = {
+            {0, QStringLiteral("Disabled")}, {1, QStringLiteral("50 Hz")}, {2, QStringLiteral("60 Hz")}};
+        source->offered = {brightness, autoFocus, power};
+        return source;
+    });
+    PictureProperty p;
+    p.imageSource = 5;
+    CTabPictureDlg page(&p, nullptr);
+    page.initializeOnce();
+
+    struct Step {
+        int button; // 12321 Apply, 1 OK, 2 Cancel
+        std::vector<std::pair<quint32, int>> sent;
+    };
+    std::vector<Step> seen;
+    kbxtest::whenModal([&seen, &changes](QWidget* modal) {
+        modal->findChild<QSlider*>(QStringLiteral("setting1"))->setValue(140);
+        modal->findChild<QCheckBox*>(QStringLiteral("setting2"))->setChecked(false);
+        auto* power = modal->findChild<QComboBox*>(QStringLiteral("setting3"));
+        power->setCurrentIndex(2);
+        modal->findChild<QAbstractButton*>(QStringLiteral("12321"))->click();
+        seen.push_back({12321, changes});
+        EXPECT_EQ(power->currentData().toInt(), 1) << "the refused choice shows the device's value again";
+        changes.clear();
+        modal->findChild<QSlider*>(QStringLiteral("setting1"))->setValue(150);
+        modal->findChild<QAbstractButton*>(QStringLiteral("2"))->click();
+    });
+    control<QPushButton>(page, 43114)->click();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].sent, (std::vector<std::pair<quint32, int>>{{1, 140}, {2, 0}, {3, 2}}));
+    EXPECT_TRUE(changes.empty()) << "Cancel sends nothing";
+    EXPECT_EQ(editing::getProfileString(u"VaDOREDO", u"VideoDevice2", u"", 1024), u"/dev/video7");
+
+    kbxtest::whenModal([](QWidget* modal) {
+        modal->findChild<QSlider*>(QStringLiteral("setting1"))->setValue(90);
+        modal->findChild<QAbstractButton*>(QStringLiteral("1"))->click();
+    });
+    control<QPushButton>(page, 43114)->click();
+    EXPECT_EQ(changes, (std::vector<std::pair<quint32, int>>{{1, 90}})) << "OK sends what changed";
+
+    editing::writeProfileString(u"VaDOREDO", u"VideoDevice2", u"");
+    opens = false;
+    bool shown = false;
+    kbxtest::whenModal([&shown](QWidget* modal) {
+        shown = true;
+        static_cast<QDialog*>(modal)->reject();
+    });
+    control<QPushButton>(page, 43114)->click();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(editing::getProfileString(u"VaDOREDO", u"VideoDevice2", u"", 1024), u"");
 }
 
 TEST_F(FrameFixture, TheFrameOfTheObjectIsSelectedAndApplied) {
