@@ -109,6 +109,8 @@ bool CInstDrvApp::InitInstance(std::u16string_view commandLine) {
         SLOG_I(u"Cleanup printer driver install.");
         param_.reset();
         FreeDriverInfoData(setupInfo_);
+        if (mutex_.valid())
+            platform::releaseMutex(mutex_);
         mutex_.close();
         SLOG_I(u"Finish printer driver install.");
         return false;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 namespace setup {
 
@@ -91,11 +92,9 @@ void CInstDrvDlg::onNext() {
         CSetupParam* param = app_.setupParam();
         param->SetModelName(&model);
         param->interfaceType = kind;
-        // Changing a flag hides a shown window: it is shown again.
-        const bool shown = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        if (shown)
-            show();
+        // On the native window: a widget's flag change would hide the dialog and end its modal loop.
+        if (QWindow* window = windowHandle())
+            window->setFlags(window->flags() & ~Qt::WindowStaysOnTopHint);
         SLOG_D(u"Creating printer selection dialog.");
         QPointer<CInstDrvDlg> self(this);
         selPrn_ = CreateSelPrnDlg(this, kind, [self] {

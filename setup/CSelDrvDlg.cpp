@@ -92,6 +92,8 @@ void CSelDrvDlg::SetModelList() {
             ++at;
         models_->insertItem(at, name, int(i));
     }
+    // A filled list has no selection until one is made.
+    models_->setCurrentIndex(-1);
     SelectTargetModelOnList();
 }
 
@@ -125,6 +127,7 @@ void CSelDrvDlg::SetInterfaceList() {
     for (DWORD kind : kKinds)
         if (mask & kind)
             interfaces_->addItem(text(kindText(kind)), int(kind));
+    interfaces_->setCurrentIndex(-1);
     if (remembered.isEmpty()) {
         SelectTargetInterfaceOnList();
     } else {

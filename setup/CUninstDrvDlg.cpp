@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 namespace setup {
 
@@ -66,11 +67,9 @@ void CUninstDrvDlg::reject() {
 
 void CUninstDrvDlg::onUninstall() {
     SLOG_D(u"Clicks uninstall button!!");
-    // Changing a flag hides a shown window: it is shown again.
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    if (shown)
-        show();
+    // On the native window: a widget's flag change would hide the dialog and end its modal loop.
+    if (QWindow* window = windowHandle())
+        window->setFlags(window->flags() & ~Qt::WindowStaysOnTopHint);
     heading_->setText(QString::fromStdU16String(LoadSetupString(171)));
     uninstall_->setEnabled(false);
     cancel_->setEnabled(false);

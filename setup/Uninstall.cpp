@@ -40,19 +40,11 @@ std::vector<platform::JobInfo> jobsOf(std::u16string_view printer) {
     return out;
 }
 
-// A driver is in use while a printer names it.
-DWORD deleteDriver(std::u16string_view name) {
-    std::vector<platform::PrinterInfo> printers;
-    platform::BuiltinSpooler().enumPrinters(printers);
-    for (const auto& p : printers)
-        if (p.driverName == name)
-            return ERROR_PRINTER_DRIVER_IN_USE;
-    const DWORD e = platform::deletePrinterDriver(name);
+// Deletes a key, and the keys above it that only it kept (a key with values or other subkeys stays).
+DWORD deleteKeyAndEmptyParents(std::u16string key) {
+    const DWORD e = platform::RegistryKey::deleteTree(platform::RegistryHive::LocalMachine, key);
     if (e != ERROR_SUCCESS)
         return e;
-    // The driver's record goes, and with it the keys above it that the record alone needed.
-    std::u16string key = DriverRecordKey(name);
-    platform::RegistryKey::deleteTree(platform::RegistryHive::LocalMachine, key);
     for (std::size_t cut = key.rfind(u'\\'); cut != std::u16string::npos && cut > 0; cut = key.rfind(u'\\')) {
         key.resize(cut);
         platform::RegistryKey parent;
@@ -64,6 +56,20 @@ DWORD deleteDriver(std::u16string_view name) {
             break;
         platform::RegistryKey::deleteTree(platform::RegistryHive::LocalMachine, key);
     }
+    return ERROR_SUCCESS;
+}
+
+// A driver is in use while a printer names it.
+DWORD deleteDriver(std::u16string_view name) {
+    std::vector<platform::PrinterInfo> printers;
+    platform::BuiltinSpooler().enumPrinters(printers);
+    for (const auto& p : printers)
+        if (p.driverName == name)
+            return ERROR_PRINTER_DRIVER_IN_USE;
+    const DWORD e = platform::deletePrinterDriver(name);
+    if (e != ERROR_SUCCESS)
+        return e;
+    deleteKeyAndEmptyParents(DriverRecordKey(name));
     return ERROR_SUCCESS;
 }
 
@@ -204,8 +210,22 @@ DWORD DeleteDrivers(const SetupInfo* info) {
     }
     if (!info->driver->languageMonitor.empty()) {
         SLOG_I(u"Delete language monitor [%s]", info->driver->languageMonitor.c_str());
-        // The spooler layer keeps no monitor records: the driver records name the monitor, and they are gone.
-        SLOG_I(u"Language monitor has already been uninstalled. [%s]", info->driver->languageMonitor.c_str());
+        // A monitor is its settings key: the spooler makes it when it first loads the monitor.
+        const DWORD e = deleteKeyAndEmptyParents(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\" +
+                                                 info->driver->languageMonitor);
+        if (e == ERROR_FILE_NOT_FOUND) {
+            SLOG_I(u"Language monitor has already been uninstalled. [%s]",
+                   info->driver->languageMonitor.c_str());
+        } else if (e != ERROR_SUCCESS) {
+            SLOG_W(u"Delete language monitor [%s]", info->driver->languageMonitor.c_str());
+            if (copyExists) {
+                const bool removed = fs::remove(monitorCopy, ec);
+                if (removed)
+                    SLOG_I(u"Delete monitor file [%s]", PathText(monitorCopy).c_str());
+                else
+                    SLOG_W(u"Delete monitor file [%s]", PathText(monitorCopy).c_str());
+            }
+        }
     }
     if (!info->driver->modelHardwareIds.empty()) {
         SLOG_I(u"Delete USB class");
