@@ -217,6 +217,16 @@ function(kbx_install_rules)
   endif()
 
   install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/data/ DESTINATION ${KBX_INSTALL_DATADIR})
+  # The setup program's driver package carries the language monitor in its architecture folder.
+  if(TARGET SetupStep2 AND TARGET KbxVqLm AND KBX_SETUP_PACKAGE)
+    set(monitor ${KBX_SETUP_PACKAGE}/amd64/$<TARGET_FILE_NAME:KbxVqLm>)
+    add_custom_command(OUTPUT ${KBX_SETUP_PACKAGE}/amd64/libKbxVqLm.so
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${KBX_SETUP_PACKAGE}/amd64
+                       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:KbxVqLm> ${monitor}
+                       DEPENDS KbxVqLm VERBATIM)
+    add_custom_target(kbx_setup_package ALL DEPENDS ${KBX_SETUP_PACKAGE}/amd64/libKbxVqLm.so)
+    add_dependencies(SetupStep2 kbx_setup_package)
+  endif()
   foreach(program IN LISTS KBX_SETUP_PROGRAMS)
     if(TARGET ${program})
       install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/Setup/Driver DESTINATION ${KBX_INSTALL_SETUPDIR})
