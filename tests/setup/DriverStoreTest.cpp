@@ -22,8 +22,8 @@ fs::path package(const fs::path& folder, const std::string& model, const std::st
     fs::create_directories(folder / "amd64");
     std::ofstream(folder / "amd64" / "libKbxVqLm.so") << "monitor";
     const fs::path inf = folder / "kbxvq.inf";
-    std::ofstream(inf) << "[Version]\nDriverVer=12/01/2026," << version << "\n[Manufacturer]\nDNL=DNL\n[DNL]\n\""
-                       << model << "\" = S\n";
+    std::ofstream(inf) << "[Version]\nDriverVer=12/01/2026," << version
+                       << "\n[Manufacturer]\nDNL=DNL\n[DNL]\n\"" << model << "\" = S\n";
     return inf;
 }
 
@@ -65,7 +65,8 @@ TEST(DriverStore, KeepsOnePackageOfTheTargetVersionAndLeavesOtherProductsAlone) 
     EXPECT_EQ(setup::OemInfFiles().size(), 1u);
     // Once version 2 is stored, it is the one kept.
     ASSERT_EQ(setup::SetDriverStore(v2), ERROR_SUCCESS);
-    EXPECT_EQ(setup::DeleteNonTargetVersionDriverFromDriverStore(target.get()), setup::GetDriverStoreInfPath(v2));
+    EXPECT_EQ(setup::DeleteNonTargetVersionDriverFromDriverStore(target.get()),
+              setup::GetDriverStoreInfPath(v2));
 
     // The system copies of the model's files go; the other product's stays.
     EXPECT_TRUE(setup::DelOemlInfFiles({u"DNL KBX576VQ"}));

@@ -284,6 +284,14 @@ TEST_F(SilentSetup, BadCommandLinesAndAPackageWithoutSetupInformationChangeNothi
             EXPECT_EQ(run.output, "") << "row " << i;
         EXPECT_EQ(resultValue(), 0u) << "row " << i;
     }
+    // The certificate step runs and fails: no certificate file is delivered.
+    const auto certificate = runSetup("/c");
+    EXPECT_EQ(certificate.status, 1) << certificate.output;
+    EXPECT_EQ(resultValue(), 2u);
+    // The wizard needs a display.
+    const auto wizard = runSetup("", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+    EXPECT_EQ(wizard.status, 2);
+    EXPECT_NE(wizard.output.find("the wizard needs a display"), std::string::npos) << wizard.output;
     fs::remove_all(lone);
     auto after = placesOf(root.path());
     for (const char* key :
