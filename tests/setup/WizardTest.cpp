@@ -5,6 +5,7 @@
 #include "CInstDrvApp.h"
 #include "CSelDrvDlg.h"
 #include "FakeSelPrnDlg.h"
+#include "Install.h"
 #include "SetupTexts.h"
 #include "WizardRun.h"
 
@@ -19,7 +20,9 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +214,55 @@ TEST_F(Wizard, InstallsTheChosenModelOnThePortOfTheSelectionPage) {
     EXPECT_EQ(app.exitStatus(), 0);
     EXPECT_EQ(resultValue(), 0u);
     EXPECT_EQ(printers(), std::vector<std::u16string>{u"DNL KBX576VQ on IP_127.0.0.1"});
+}
+
+TEST_F(Wizard, AFailedInstallShowsItsCodeAndEndsTheWizardWithThree) {
+    // The page offers a port the spooler does not have: the printer cannot be added.
+    fakepage::port = u"IP_192.0.2.1";
+    setup::CInstDrvApp app;
+    app.setWizardRunner(setup::RunSetupWizard);
+    QString shown;
+    auto* watch = new QTimer;
+    QObject::connect(watch, &QTimer::timeout, [&shown, watch] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box && box->isVisible()) {
+            shown = box->text();
+            watch->stop();
+            box->accept();
+        }
+    });
+    kbxtest::whenModal([watch](QWidget* wizard) {
+        auto* next = wizard->findChild<QPushButton*>("1");
+        next->click();
+        next->click();
+        watch->start(10);
+    });
+    app.InitInstance(u"");
+    delete watch;
+    EXPECT_EQ(shown, "The setup of printer driver failed.\n\r( error code : 1801 )");
+    EXPECT_EQ(resultValue(), 3u);
+    EXPECT_EQ(app.exitStatus(), 1);
+    EXPECT_TRUE(printers().empty());
+}
+
+TEST(SetupTexts, FailureCodesAndPrinterCopyNames) {
+    struct Case {
+        DWORD result;
+        const char16_t* text;
+    } const cases[] = {
+        {1802, u"The setup of printer driver failed.\n\r( error code : 1802 )"},
+        {0x80000000u, u"The setup of printer driver failed.\n\r( error code : -2147483648 )"},
+        {0x800B0100u, u"The setup of printer driver failed.\n\r( error code : 0x800b0100 )"},
+    };
+    setup::SetJapaneseTexts(0);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(setup::SetupFailureText(cases[i].result), cases[i].text) << "row " << i;
+    EXPECT_EQ(setup::PrinterCopyName(u"DNL KBX576VQ", 2), u"DNL KBX576VQ (Copy 2)");
+    setup::SetJapaneseTexts(1);
+    EXPECT_EQ(setup::PrinterCopyName(u"DNL KBX576VQ", 2), u"DNL KBX576VQ (2 コピー)");
+    EXPECT_EQ(setup::LoadSetupString(159), u"プリンタードライバーはインストールされていません。");
+    setup::SetJapaneseTexts(-1);
+    EXPECT_EQ(setup::LoadSetupString(146), u"");
 }
 
 TEST_F(Wizard, CancelEndsTheWizardWithTwoAndInstallsNothing) {
