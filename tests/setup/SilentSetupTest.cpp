@@ -9,6 +9,7 @@
 #include "TempRoot.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/kernel/KernelObjects.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
@@ -283,6 +284,15 @@ TEST_F(SilentSetup, BadCommandLinesAndAPackageWithoutSetupInformationChangeNothi
         else
             EXPECT_EQ(run.output, "") << "row " << i;
         EXPECT_EQ(resultValue(), 0u) << "row " << i;
+    }
+    // A second copy while one runs ends at once.
+    {
+        platform::KernelHandle running;
+        ASSERT_EQ(platform::createMutex(u"____DNL_DRIVER_INST_PROGRAME____", true, running), ERROR_SUCCESS);
+        const auto second = runSetup(std::string("/s /m \"") + kModel + "\" /p IP_127.0.0.1");
+        EXPECT_EQ(second.status, 2) << second.output;
+        EXPECT_TRUE(printerNames().empty());
+        platform::releaseMutex(running);
     }
     // The certificate step runs and fails: no certificate file is delivered.
     const auto certificate = runSetup("/c");
