@@ -94,6 +94,16 @@ else
   fail "the device fonts' fontconfig file is not installed"
 fi
 
+# The driver setup program beside its package, reached from bin/ through its link, finding the package there.
+if grep -q $'\tlib[^\t]*/Setup/SetupStep2\t' "$build/kbx-installed.txt"; then
+  setup_dir=$(dirname "$(grep $'\t[^\t]*/Setup/SetupStep2\t' "$build/kbx-installed.txt" | cut -f2)")
+  [ -f "$prefix/$setup_dir/Driver/KbxVq.inf" ] || fail "the driver package is not beside SetupStep2"
+  [ -f "$prefix/$setup_dir/Driver/amd64/libKbxVqLm.so" ] || fail "the package has no language monitor"
+  [ "$("$prefix/bin/SetupStep2" --version)" = "SetupStep2 $version" ] || fail "bin/SetupStep2 --version"
+  mkdir -p "$root/setup"
+  KBX_ROOT="$root/setup" "$prefix/bin/SetupStep2" /r >/dev/null 2>&1 || fail "installed SetupStep2 /r finds no package"
+fi
+
 # One installed program, run from the prefix in a private root.
 kbxreg="$prefix/bin/kbxreg"
 [ "$("$kbxreg" --version)" = "kbxreg $version" ] || fail "installed kbxreg --version"

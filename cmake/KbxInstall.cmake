@@ -5,6 +5,7 @@
 #   lib/kabrix/driver/3/       (the printer-driver folder) the driver's plug-ins and language monitor, and the SDK library they load there
 #   lib/, include/kabrix/, lib/pkgconfig/
 #                              the SDK libraries that applications link, their C headers and pkg-config files
+#   lib/kabrix/Setup/          the driver setup program with its driver package (Setup/Driver), linked from bin/
 #   share/kabrix/              the delivered data (platform::deliveredDataFolder finds it from bin/)
 #   share/mime/packages/       the label file type
 #   share/applications/        the design application's desktop entry
@@ -44,6 +45,9 @@ set(KBX_DRIVER_MODULES KbxVqUi KbxVqUni KbxVqLm KbxVqUtlPrn KbxVqRes2)
 # utility's resource library, so that both a machine with it and one without it can be played.
 set(KBX_DRIVER_MODULES_INSTALL_ONLY KbxVqRes2)
 set(KBX_DRIVER_FOLDER_COPIES KbxVqSdk)
+# The driver setup program lives beside its driver package, which it finds from its own folder.
+set(KBX_SETUP_PROGRAMS SetupStep2)
+set(KBX_INSTALL_SETUPDIR ${KBX_INSTALL_PRIVATE_LIBDIR}/Setup)
 
 # The path from one install folder to another (each relative to the prefix, or absolute).
 function(kbx_install_relative out from to)
@@ -144,6 +148,8 @@ function(kbx_install_rules)
         set(destinations ${KBX_CUPS_SERVERBIN}/backend)
       elseif(target IN_LIST KBX_CUPS_FILTERS)
         set(destinations ${KBX_CUPS_SERVERBIN}/filter)
+      elseif(target IN_LIST KBX_SETUP_PROGRAMS)
+        set(destinations ${KBX_INSTALL_SETUPDIR})
       else()
         set(destinations ${CMAKE_INSTALL_BINDIR})
       endif()
@@ -211,6 +217,25 @@ function(kbx_install_rules)
   endif()
 
   install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/data/ DESTINATION ${KBX_INSTALL_DATADIR})
+  # The setup program's driver package carries the language monitor in its architecture folder.
+  if(TARGET SetupStep2 AND TARGET KbxVqLm AND KBX_SETUP_PACKAGE)
+    set(monitor ${KBX_SETUP_PACKAGE}/amd64/$<TARGET_FILE_NAME:KbxVqLm>)
+    add_custom_command(OUTPUT ${KBX_SETUP_PACKAGE}/amd64/libKbxVqLm.so
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${KBX_SETUP_PACKAGE}/amd64
+                       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:KbxVqLm> ${monitor}
+                       DEPENDS KbxVqLm VERBATIM)
+    add_custom_target(kbx_setup_package ALL DEPENDS ${KBX_SETUP_PACKAGE}/amd64/libKbxVqLm.so)
+    add_dependencies(SetupStep2 kbx_setup_package)
+  endif()
+  foreach(program IN LISTS KBX_SETUP_PROGRAMS)
+    if(TARGET ${program})
+      install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/Setup/Driver DESTINATION ${KBX_INSTALL_SETUPDIR})
+      kbx_install_relative(rel ${CMAKE_INSTALL_BINDIR} ${KBX_INSTALL_SETUPDIR})
+      kbx_install_time_dir(bindir ${CMAKE_INSTALL_BINDIR})
+      install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}${bindir}\")
+                    file(CREATE_LINK \"${rel}/${program}\" \"\$ENV{DESTDIR}${bindir}/${program}\" SYMBOLIC)")
+    endif()
+  endforeach()
   # The label file type is the suite's own format (the design application and the label service read it).
   install(FILES ${CMAKE_SOURCE_DIR}/resources/linux/kabrix.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
   # Entries that start a program are installed with their program only.

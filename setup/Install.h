@@ -1,0 +1,33 @@
+#pragma once
+// Putting the driver on the machine: other package versions out of the driver store, the language monitor
+// into the System folder, the package into the store, the spooler's driver records (through the suite's
+// printer tool) and each model's printer on the chosen port.
+
+#include "SetupInfo.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace setup {
+
+// The spooler's record of an installed driver (its DriverVersion value).
+std::u16string DriverRecordKey(std::u16string_view driverName);
+
+DWORD Install(const SetupInfo* info, const std::vector<std::u16string>& models, std::u16string_view port);
+DWORD CopySys32File(const std::filesystem::path& infPath, std::u16string_view architecture,
+                    std::u16string_view dll);
+DWORD InstPrinterDriver(const std::filesystem::path& storedInfPath, std::u16string_view model,
+                        std::u16string_view port, std::u16string_view printProcessor);
+bool AddPortMonitor(std::u16string_view dll);
+bool SetDirectSelComPort(std::u16string_view comPort);
+// buffer receives the port monitor's port name (at most 15 characters).
+bool FindMonitorComPort(std::u16string_view comPort, std::u16string& buffer);
+void ScanForHardwareChanges();
+DWORD InstallCertificate(const std::filesystem::path& folder);
+
+// The printer name "model (Copy n)" (n from 1), in the Japanese form when those texts are chosen.
+std::u16string PrinterCopyName(std::u16string_view model, int n);
+
+} // namespace setup

@@ -1,0 +1,354 @@
+// SetupStep2 run as the installer runs it, in a private root: a silent install with the built-in spooler and
+// with a private cupsd, a job to the new printer reaching the printer emulator, a second install over the
+// first, a re-install, an uninstall while a job waits in the queue, everything the install made gone after
+// the uninstall, and command lines and packages that change nothing.
+
+#include "EmulatorRun.h"
+#include "PrivateCupsd.h"
+#include "ShellRun.h"
+#include "TempRoot.h"
+
+#include "platform/codepage/CodePage.h"
+#include "platform/kernel/KernelObjects.h"
+#include "platform/registry/Registry.h"
+#include "platform/spooler/BuiltinSpooler.h"
+#include "platform/spooler/JobRecords.h"
+#include "platform/spooler/Spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kModel = "DNL KBX576VQ";
+constexpr char16_t kModel16[] = u"DNL KBX576VQ";
+
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+kbxtest::ShellRun runSetup(const std::string& args, const std::string& environment = "") {
+    return kbxtest::runShell(environment + " " + quoted(kbxtest::builtBinFolder() / "SetupStep2") + " " +
+                             args);
+}
+
+DWORD resultValue() {
+    platform::RegistryKey key;
+    DWORD value = 0xFFFFFFFF;
+    if (platform::RegistryKey::open(platform::RegistryHive::LocalMachine,
+                                    u"SOFTWARE\\DNL\\PrinterDriver\\Installer", key) == ERROR_SUCCESS)
+        key.queryDword(u"Result", value);
+    return value;
+}
+
+void dumpKey(const platform::RegistryKey& key, const std::string& path, std::set<std::string>& out) {
+    out.insert("key " + path);
+    std::vector<platform::RegistryValue> values;
+    key.enumValues(values);
+    for (const auto& v : values)
+        out.insert("value " + path + "\\" + platform::utf16ToUtf8(v.name));
+    std::vector<std::u16string> subKeys;
+    key.enumSubKeys(subKeys);
+    for (const auto& s : subKeys) {
+        platform::RegistryKey sub;
+        if (key.openSubKey(s, sub) == ERROR_SUCCESS)
+            dumpKey(sub, path + "\\" + platform::utf16ToUtf8(s), out);
+    }
+}
+
+// Every place an install writes: files of the root (the spooler's and registry's own files and the logs
+// aside), HKLM's keys and values, and the spooler's printers, drivers, ports and jobs.
+std::set<std::string> placesOf(const fs::path& root) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string rel = fs::relative(it->path(), root).string();
+        if (rel.starts_with("Registry") || rel.starts_with("Spooler") ||
+            rel.starts_with("ProgramData/DNL/Logs") || rel.starts_with("labels") || rel.starts_with("Temp"))
+            continue;
+        if (it->is_regular_file())
+            out.insert("file " + rel);
+    }
+    platform::RegistryKey hklm;
+    if (platform::RegistryKey::open(platform::RegistryHive::LocalMachine, u"", hklm) == ERROR_SUCCESS)
+        dumpKey(hklm, "HKLM", out);
+    platform::BuiltinSpooler spooler;
+    std::vector<platform::PrinterInfo> printers;
+    spooler.enumPrinters(printers);
+    for (const auto& p : printers)
+        out.insert("printer " + platform::utf16ToUtf8(p.printerName));
+    std::vector<platform::DriverInfo> drivers;
+    platform::enumPrinterDrivers(drivers);
+    for (const auto& d : drivers)
+        out.insert("driver " + platform::utf16ToUtf8(d.name));
+    std::vector<platform::PortInfo> ports;
+    spooler.enumPorts(ports);
+    for (const auto& p : ports)
+        out.insert("port " + platform::utf16ToUtf8(p.portName));
+    for (const auto& j : platform::jobRecords())
+        out.insert("job " + std::to_string(j.jobId));
+    return out;
+}
+
+std::vector<std::string> minus(const std::set<std::string>& a, const std::set<std::string>& b) {
+    std::vector<std::string> out;
+    for (const auto& x : a)
+        if (!b.count(x))
+            out.push_back(x);
+    return out;
+}
+
+std::vector<std::u16string> printerNames() {
+    std::vector<platform::PrinterInfo> printers;
+    platform::BuiltinSpooler().enumPrinters(printers);
+    std::vector<std::u16string> names;
+    for (const auto& p : printers)
+        names.push_back(p.printerName);
+    return names;
+}
+
+std::size_t filesIn(const fs::path& folder) {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        ++n;
+    return n;
+}
+
+class SilentSetup : public ::testing::Test {
+protected:
+    // The emulator's standard TCP/IP port, as the wizard's network page makes it.
+    void addEmulatorPort() {
+        ASSERT_GT(emulator.printPort(), 0) << "the emulator did not start";
+        platform::PortInfo port;
+        port.portName = u"IP_127.0.0.1";
+        port.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
+        port.hostAddress = u"127.0.0.1";
+        port.portNumber = DWORD(emulator.printPort());
+        port.statusPortNumber = DWORD(emulator.statusPort());
+        ASSERT_EQ(platform::BuiltinSpooler().setPort(port), ERROR_SUCCESS);
+    }
+
+    kbxtest::TempRoot root;
+    kbxtest::EmulatorRun emulator{root.path() / "labels"};
+};
+
+TEST_F(SilentSetup, InstallsAPrinterWhoseJobsReachTheEmulatorAndUninstallLeavesOnlyWhatItShould) {
+    addEmulatorPort();
+    const auto before = placesOf(root.path());
+
+    const auto install = runSetup(std::string("/s /m \"") + kModel + "\" /p IP_127.0.0.1");
+    ASSERT_EQ(install.status, 0) << install.output;
+    EXPECT_EQ(resultValue(), 0u);
+    EXPECT_EQ(printerNames(), std::vector<std::u16string>{kModel16});
+    platform::DriverInfo driver;
+    ASSERT_EQ(platform::findPrinterDriver(kModel16, driver), ERROR_SUCCESS);
+    EXPECT_EQ(driver.monitorName, u"KbxVqLm");
+    platform::RegistryKey record;
+    std::u16string version;
+    ASSERT_EQ(platform::RegistryKey::open(platform::RegistryHive::LocalMachine,
+                                          u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows "
+                                          u"x64\\Drivers\\Version-3\\DNL KBX576VQ",
+                                          record),
+              ERROR_SUCCESS);
+    ASSERT_EQ(record.queryString(u"DriverVersion", version), ERROR_SUCCESS);
+    EXPECT_EQ(platform::utf16ToUtf8(version), std::string(KBX_PROJECT_VERSION) + ".0");
+
+    // A job to the new printer goes through the driver's language monitor to the printer.
+    platform::PrinterHandle printer;
+    ASSERT_EQ(platform::openPrinter(kModel16, printer), ERROR_SUCCESS);
+    DWORD jobId = 0, written = 0;
+    ASSERT_EQ(platform::startDocPrinter(printer, {u"setup test", u"", u"RAW"}, jobId), ERROR_SUCCESS);
+    const std::string job = "\x1b@INSTALLED\n\x1dVB";
+    ASSERT_EQ(platform::writePrinter(printer, {reinterpret_cast<const std::uint8_t*>(job.data()), job.size()},
+                                     written),
+              ERROR_SUCCESS);
+    EXPECT_EQ(platform::endDocPrinter(printer), ERROR_SUCCESS);
+    EXPECT_EQ(platform::closePrinter(printer), ERROR_SUCCESS);
+    const fs::path label = emulator.waitForLabel(1);
+    ASSERT_FALSE(label.empty()) << "the emulator printed nothing";
+    const auto bytes = kbxtest::readFileBytes(label);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("INSTALLED"), std::string::npos);
+
+    const auto uninstall = runSetup("/d /s");
+    ASSERT_EQ(uninstall.status, 0) << uninstall.output;
+    EXPECT_EQ(resultValue(), 0u);
+    const auto after = placesOf(root.path());
+    // What the uninstall leaves by design: the System folder's copy of the language monitor (the package
+    // manager's removal takes it) and the Result value the installer reads.
+    EXPECT_EQ(minus(after, before),
+              (std::vector<std::string>{"file C/Windows/System32/libKbxVqLm.so", "key HKLM\\SOFTWARE",
+                                        "key HKLM\\SOFTWARE\\DNL", "key HKLM\\SOFTWARE\\DNL\\PrinterDriver",
+                                        "key HKLM\\SOFTWARE\\DNL\\PrinterDriver\\Installer",
+                                        "value HKLM\\SOFTWARE\\DNL\\PrinterDriver\\Installer\\Result"}));
+    EXPECT_EQ(minus(before, after), std::vector<std::string>{});
+}
+
+TEST_F(SilentSetup, ASecondInstallAndAReinstallKeepOnePackageAndOneDriver) {
+    addEmulatorPort();
+    const std::string args = std::string("/s /m \"") + kModel + "\" /p IP_127.0.0.1";
+    ASSERT_EQ(runSetup(args).status, 0);
+    const fs::path store = root.path() / "ProgramData" / "DriverStore" / "FileRepository";
+    const fs::path inf = root.path() / "C" / "Windows" / "inf";
+    ASSERT_EQ(filesIn(store), 1u);
+    ASSERT_EQ(filesIn(inf), 1u);
+
+    // The same package again: no second stored copy; the existing printer's name gets a copy number.
+    const auto second = runSetup(args);
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(filesIn(store), 1u);
+    EXPECT_EQ(filesIn(inf), 1u);
+    EXPECT_EQ(printerNames(), (std::vector<std::u16string>{kModel16, u"DNL KBX576VQ (Copy 1)"}));
+
+    // A re-install installs the installed drivers again and adds no printer.
+    const auto reinstall = runSetup("/r");
+    ASSERT_EQ(reinstall.status, 0) << reinstall.output;
+    EXPECT_EQ(printerNames().size(), 2u);
+    std::vector<platform::DriverInfo> drivers;
+    platform::enumPrinterDrivers(drivers);
+    EXPECT_EQ(drivers.size(), 1u);
+
+    // The uninstall removes both printers.
+    ASSERT_EQ(runSetup("/d /s").status, 0);
+    EXPECT_TRUE(printerNames().empty());
+    EXPECT_EQ(filesIn(store), 0u);
+    EXPECT_EQ(filesIn(inf), 0u);
+}
+
+TEST_F(SilentSetup, AnUninstallPurgesTheQueueBeforeItDeletesThePrinter) {
+    addEmulatorPort();
+    ASSERT_EQ(runSetup(std::string("/s /m \"") + kModel + "\" /p IP_127.0.0.1").status, 0);
+    // A job whose writer is still at work: it ends its document when the job is cancelled.
+    platform::JobInfo queued;
+    queued.printerName = kModel16;
+    queued.document = u"waiting";
+    ASSERT_EQ(platform::addJobRecord(queued), ERROR_SUCCESS);
+    std::atomic<bool> stop{false};
+    std::atomic<int> cancelled{0};
+    std::thread writer([&] {
+        while (!stop) {
+            for (const auto& j : platform::jobRecords())
+                if (j.status & platform::JOB_STATUS_DELETING) {
+                    platform::deleteJobRecord(j.jobId);
+                    ++cancelled;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const auto uninstall = runSetup("/d /s");
+    stop = true;
+    writer.join();
+    ASSERT_EQ(uninstall.status, 0) << uninstall.output;
+    EXPECT_EQ(cancelled.load(), 1);
+    EXPECT_TRUE(platform::jobRecords().empty());
+    EXPECT_TRUE(printerNames().empty());
+}
+
+TEST_F(SilentSetup, BadCommandLinesAndAPackageWithoutSetupInformationChangeNothing) {
+    addEmulatorPort();
+    const auto before = placesOf(root.path());
+    // The program alone in a folder: no package beside it.
+    const fs::path lone = root.path() / "lone";
+    fs::create_directories(lone);
+    fs::copy_file(kbxtest::builtBinFolder() / "SetupStep2", lone / "SetupStep2");
+    struct Case {
+        std::string program, args;
+        const char* says; // on standard error, or null for nothing
+    } const cases[] = {
+        {quoted(lone / "SetupStep2"), "/s", nullptr},
+        {quoted(lone / "SetupStep2"), std::string("/m \"") + kModel + "\"",
+         "Setup for DNL Thermal Printer Drivers: The setup information file was not found."},
+        {quoted(kbxtest::builtBinFolder() / "SetupStep2"), "/x", "Unknown command line parameter [/x]!!"},
+        {quoted(kbxtest::builtBinFolder() / "SetupStep2"), "/p IP_127.0.0.1",
+         "Target driver model is not specified."},
+        {quoted(kbxtest::builtBinFolder() / "SetupStep2"), "/s /p IP_127.0.0.1", nullptr},
+        {quoted(kbxtest::builtBinFolder() / "SetupStep2"), std::string("/s /m \"") + kModel + "\" /p USB001",
+         nullptr},
+        {quoted(kbxtest::builtBinFolder() / "SetupStep2"), "/s /m \"DNL OTHER\"", nullptr},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto run = kbxtest::runShell("LANG=C " + cases[i].program + " " + cases[i].args);
+        EXPECT_EQ(run.status, 2) << "row " << i << "\n" << run.output;
+        if (cases[i].says)
+            EXPECT_NE(run.output.find(cases[i].says), std::string::npos) << "row " << i << "\n" << run.output;
+        else
+            EXPECT_EQ(run.output, "") << "row " << i;
+        EXPECT_EQ(resultValue(), 0u) << "row " << i;
+    }
+    // A second copy while one runs ends at once.
+    {
+        platform::KernelHandle running;
+        ASSERT_EQ(platform::createMutex(u"____DNL_DRIVER_INST_PROGRAME____", true, running), ERROR_SUCCESS);
+        const auto second = runSetup(std::string("/s /m \"") + kModel + "\" /p IP_127.0.0.1");
+        EXPECT_EQ(second.status, 2) << second.output;
+        EXPECT_TRUE(printerNames().empty());
+        platform::releaseMutex(running);
+    }
+    // The certificate step runs and fails: no certificate file is delivered.
+    const auto certificate = runSetup("/c");
+    EXPECT_EQ(certificate.status, 1) << certificate.output;
+    EXPECT_EQ(resultValue(), 2u);
+    // The wizard needs a display.
+    const auto wizard = runSetup("", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+    EXPECT_EQ(wizard.status, 2);
+    EXPECT_NE(wizard.output.find("the wizard needs a display"), std::string::npos) << wizard.output;
+    fs::remove_all(lone);
+    auto after = placesOf(root.path());
+    for (const char* key :
+         {"key HKLM\\SOFTWARE", "key HKLM\\SOFTWARE\\DNL", "key HKLM\\SOFTWARE\\DNL\\PrinterDriver",
+          "key HKLM\\SOFTWARE\\DNL\\PrinterDriver\\Installer",
+          "value HKLM\\SOFTWARE\\DNL\\PrinterDriver\\Installer\\Result"})
+        after.erase(key);
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(SilentSetup, WithCupsTheInstallMakesAQueueWhoseRawJobsReachTheEmulator) {
+    addEmulatorPort();
+    const fs::path bin = kbxtest::builtBinFolder();
+    ::chmod(root.path().c_str(), 0755);
+    kbxtest::PrivateCupsdOptions options;
+    options.programs = {{"filter", bin / "kbxvq-filter"}, {"backend", bin / "kbxvq"}};
+    options.environment = {{"KBX_ROOT", root.path().string()}};
+    kbxtest::PrivateCupsd cupsd(options);
+    if (const std::string why = cupsd.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    const std::string cups = "KBX_SPOOLER=cups CUPS_SERVER=" + cupsd.server();
+
+    const auto install = runSetup(std::string("/s /m \"") + kModel + "\" /p IP_127.0.0.1", cups);
+    ASSERT_EQ(install.status, 0) << install.output;
+    const auto queues = kbxtest::runShell("lpstat -h " + cupsd.server() + " -v");
+    EXPECT_NE(queues.output.find("DNL_KBX576VQ"), std::string::npos) << queues.output;
+    EXPECT_NE(queues.output.find("kbxvq://127.0.0.1:" + std::to_string(emulator.printPort())),
+              std::string::npos)
+        << queues.output;
+
+    // The back-end runs as CUPS's user, who keeps the job records beside the spooler's.
+    kbxtest::runShell("chmod -R a+rwX " + quoted(root.path()));
+    const fs::path job = root.path() / "job.prn";
+    std::ofstream(job, std::ios::binary) << "\x1b@THROUGH CUPS\n\x1dVB";
+    ::chmod(job.c_str(), 0644);
+    const auto lp = kbxtest::runShell("lp -h " + cupsd.server() + " -d DNL_KBX576VQ -o raw " + quoted(job));
+    ASSERT_EQ(lp.status, 0) << lp.output;
+    const fs::path label = emulator.waitForLabel(1);
+    ASSERT_FALSE(label.empty()) << "the emulator printed nothing; cupsd's log:\n" << cupsd.log();
+    const auto bytes = kbxtest::readFileBytes(label);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("THROUGH CUPS"), std::string::npos);
+
+    const auto uninstall = runSetup("/d /s", cups);
+    ASSERT_EQ(uninstall.status, 0) << uninstall.output;
+    EXPECT_EQ(kbxtest::runShell("lpstat -h " + cupsd.server() + " -v").output.find("DNL_KBX576VQ"),
+              std::string::npos);
+    EXPECT_TRUE(printerNames().empty());
+}
+
+} // namespace
