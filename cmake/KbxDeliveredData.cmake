@@ -14,7 +14,8 @@ foreach(file IN LISTS kbx_data_files)
 endforeach()
 add_custom_command(OUTPUT ${kbx_data_outputs}
                    COMMAND ${Python3_EXECUTABLE} ${kbx_data_script} ${KBX_DELIVERED_DATA}
-                   DEPENDS ${kbx_data_script} COMMENT "Writing the delivered data" VERBATIM)
+                   DEPENDS ${kbx_data_script} ${CMAKE_SOURCE_DIR}/resources/raster.py
+                   COMMENT "Writing the delivered data" VERBATIM)
 set(KBX_OBJECT_DEFAULTS "${KBX_DELIVERED_DATA}/Kabrix Didovav/Default/KXCObjectPref.kxdf")
 set(kbx_clipart_stamp ${CMAKE_BINARY_DIR}/kbx-clipart.stamp)
 # In a sanitizer build the generator is instrumented too; what Qt keeps until exit is no fault of the data.

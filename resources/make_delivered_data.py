@@ -17,6 +17,8 @@ import sys
 import zlib
 import zipfile
 
+import raster
+
 
 LANGUAGES = 11  # English, Japanese, German, French, Italian, Dutch, Spanish, Portuguese, Chinese, Polish, Russian
 
@@ -184,21 +186,58 @@ def label_names(names, media, inches, millimetres):
     return b"\xef\xbb\xbf" + b"".join(line.encode("utf-8") + b"\r\r\n" for line in lines)
 
 
-def png_gray(width, height, pixel):
-    rows = b"".join(b"\0" + bytes(pixel(x, y) for x in range(width)) for y in range(height))
+# The label-type pictures: the label as a landscape design shows it (its length across), a white face with a
+# grey edge, see-through around it. Die-cut labels have rounded corners, a round label is round and continuous
+# stock ends in a torn edge at each side, since its length is the design's. LabelImage.png is drawn at one
+# pixel per DOTS_PER_PIXEL printer dots, near the screen's 96 dpi at full size; LabelThumbnail.png is the
+# recent list's 42 x 24 picture.
+DOTS_PER_PIXEL = 3
+THUMBNAIL = (42, 24)
+FACE, EDGE = (255, 255, 255), (128, 132, 140)
 
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+def label_shape(stock, w, h, scale):
+    """The outline of a stock on a w x h picture; scale is pixels per printer dot."""
+    along = STOCKS[stock][2]
+    if along == 0:
+        # Torn ends: teeth about 1.5 mm apart.
+        tooth = max(1.5, dots(1.5) * scale)
+        depth = min(tooth * 0.6, w / 8)
+        count = max(2, int(h / tooth))
+        points = [(0.5, 0.5), (w - 0.5, 0.5)]
+        for i in range(1, 2 * count):
+            points.append((w - 0.5 - (depth if i % 2 else 0), 0.5 + (h - 1) * i / (2 * count)))
+        points += [(w - 0.5, h - 0.5), (0.5, h - 0.5)]
+        for i in range(2 * count - 1, 0, -1):
+            points.append((0.5 + (depth if i % 2 else 0), 0.5 + (h - 1) * i / (2 * count)))
+        return raster.polygon(points)
+    if stock == "round":
+        return raster.ellipse(w / 2, h / 2, w / 2 - 0.5, h / 2 - 0.5)
+    radius = min(dots(1.5) * scale, w / 4, h / 4)
+    return raster.box(0.5, 0.5, w - 0.5, h - 0.5, radius)
 
 
-def outline(width, height):
-    def pixel(x, y):
-        edge = x in (0, width - 1) or y in (0, height - 1)
-        return 0x60 if edge else 0xF8
-    return png_gray(width, height, pixel)
+def label_picture(stock, w, h, scale):
+    canvas = raster.Canvas(w, h)
+    shape = label_shape(stock, w, h, scale)
+    canvas.fill(shape, FACE)
+    canvas.stroke(raster.inset(shape, 0.5), EDGE, 1.0)
+    return canvas.png()
+
+
+def label_pictures(stock, width, shown_length):
+    """LabelImage.png and LabelThumbnail.png of a label of width x shown length dots."""
+    w, h = max(8, round(shown_length / DOTS_PER_PIXEL)), max(8, round(width / DOTS_PER_PIXEL))
+    image = label_picture(stock, w, h, 1 / DOTS_PER_PIXEL)
+    fit = min((THUMBNAIL[0] - 2) / shown_length, (THUMBNAIL[1] - 2) / width)
+    tw, th = max(4, round(shown_length * fit)), max(4, round(width * fit))
+    small = raster.Canvas(*THUMBNAIL)
+    thumb = raster.Canvas(tw, th)
+    shape = label_shape(stock, tw, th, fit)
+    thumb.fill(shape, FACE)
+    thumb.stroke(raster.inset(shape, 0.5), EDGE, 1.0)
+    small.paste(thumb, (THUMBNAIL[0] - tw) // 2, (THUMBNAIL[1] - th) // 2)
+    return image, small.png()
 
 
 def write_package(path, members, folder="KXD_Contents"):
@@ -232,17 +271,28 @@ def label_types(settings):
     folder = os.path.join(settings, "PaperType")
     os.makedirs(folder, exist_ok=True)
     drop_undelivered(folder, ".kxd", {"%u.kxd" % row[0] for row in label_type_rows()})
+    stocks = {ident: stock for ident, stock, _ in LABEL_TYPE_IDS}
+    drawn = {}
+
+    def pictures(stock, width, shown_length):
+        # Types of one stock and turn share their pictures.
+        key = (stock, width, shown_length)
+        if key not in drawn:
+            drawn[key] = label_pictures(stock, width, shown_length)
+        return drawn[key]
+
     for (ident, category, media, inches, millimetres, width, length, margins, margins1, turned,
          names) in label_type_rows():
         shown_length = length if length else width
+        image, thumbnail = pictures(stocks[ident], width, shown_length)
         members = [
             ("LabelData.bin", label_data(1, category, width, length, margins, turned, False)),
             ("LabelData1.bin", label_data(1, category, width, length, margins1, turned, True)),
             # The picture shows the label as a landscape design does: its length across.
-            ("LabelImage.png", outline(max(8, shown_length // 8), max(8, width // 8))),
+            ("LabelImage.png", image),
             ("LabelInfo.bin", label_info(width, length, margins, turned)),
             ("LabelName.txt", label_names(names, media, inches, millimetres)),
-            ("LabelThumbnail.png", outline(48, 32)),
+            ("LabelThumbnail.png", thumbnail),
         ]
         write_package(os.path.join(folder, "%u.kxd" % ident), members)
 

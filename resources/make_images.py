@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
 """Writes the images of the language libraries under images/ (run it again after a change here; its output is
-kept in the tree): the splash picture (549), the toolbar strips (550, 551, 553 and 554: one 16 x 16 glyph per
-button of the toolbar, in button order, then the faces of its drop-down commands), the object kind icons (552, 11
-icons of 32 x 32 with alpha, shared by the object toolbar and the object pane: the toolbar's buttons in order, the
-database button at cell 7, then ellipse and line), the add-mode cursors (600 to 605, 607, 608; hot spot (4, 4)),
-the template icon strip (158, 67 cells of 48 x 24 on magenta) and the favourite and default marker (403, a star at
-the top left of a 48 x 24 magenta field).
-Drawn pixel by pixel into RGBA and written as PNG with zlib, so the same run always gives the same bytes."""
+kept in the tree): the splash picture (549), the toolbar faces and object kind icons (550 to 554) and the field
+drag badges (560 to 581), drawn by make_faces.py, the add-mode cursors (600 to 605, 607, 608; hot spot (4, 4)),
+the template icon strip (158, 67 cells of 48 x 24 on magenta), the favourite and default marker (403, a star at
+the top left of a 48 x 24 magenta field), the position page's buttons (590 to 599) and the database pane's and
+record dialog's buttons (500 to 506).
+Written as PNG with zlib, so the same run always gives the same bytes."""
 
 import math
 import os
 import struct
 import zlib
+
+import make_faces
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "images")
@@ -88,258 +89,12 @@ def splash():
     return c
 
 
-GREY, BLUE, RED, PAPER = (110, 110, 110, 255), (40, 90, 170, 255), (190, 40, 40, 255), (250, 250, 245, 255)
-
-
-def page(c, x0=3, y0=1):
-    c.rect(x0, y0, x0 + 10, y0 + 14, PAPER)
-    c.frame(x0, y0, x0 + 10, y0 + 14, GREY)
-
-
-def g_new(c):
-    page(c)
-    c.rect(10, 1, 13, 4, (255, 200, 0, 255))
-
-
-def g_open(c):
-    c.rect(1, 5, 15, 14, (230, 190, 80, 255))
-    c.frame(1, 5, 15, 14, GREY)
-    c.rect(1, 3, 7, 5, (230, 190, 80, 255))
-
-
-def g_save(c):
-    c.rect(2, 2, 14, 14, BLUE)
-    c.rect(4, 2, 12, 7, WHITE)
-    c.rect(5, 10, 11, 14, GREY)
-
-
-def g_template(c):
-    page(c)
-    for y in (4, 7, 10):
-        c.line(5, y, 11, y, BLUE)
-
-
-def g_settings(c):
-    page(c)
-    c.frame(5, 4, 11, 12, RED)
-
-
-def g_print(c):
-    c.rect(4, 1, 12, 6, PAPER)
-    c.frame(4, 1, 12, 6, GREY)
-    c.rect(1, 6, 15, 12, GREY)
-    c.rect(4, 10, 12, 15, PAPER)
-    c.frame(4, 10, 12, 15, GREY)
-
-
-def g_cut(c):
-    c.line(4, 2, 10, 11, BLACK)
-    c.line(11, 2, 5, 11, BLACK)
-    c.ellipse(4, 12, 2, 2, BLACK)
-    c.ellipse(11, 12, 2, 2, BLACK)
-
-
-def g_copy(c):
-    page(c, 1, 1)
-    page(c, 5, 1)
-
-
-def g_paste(c):
-    c.rect(2, 2, 12, 15, (200, 150, 80, 255))
-    page(c, 5, 5)
-
-
-def arrow(c, back):
-    xs = (12, 4) if back else (4, 12)
-    c.line(xs[0], 10, xs[1], 10, BLUE)
-    c.line(xs[1], 10, xs[1] + (3 if back else -3), 7, BLUE)
-    c.line(xs[1], 10, xs[1] + (3 if back else -3), 13, BLUE)
-    c.line(xs[0], 10, xs[0], 5, BLUE)
-
-
-def g_text(c):
-    c.rect(3, 2, 13, 4, BLACK)
-    c.rect(7, 4, 9, 14, BLACK)
-
-
-def g_picture(c):
-    c.frame(1, 2, 15, 14, GREY)
-    c.line(2, 12, 6, 7, (40, 140, 40, 255))
-    c.line(6, 7, 9, 11, (40, 140, 40, 255))
-    c.line(9, 11, 14, 5, (40, 140, 40, 255))
-    c.rect(10, 4, 12, 6, (255, 200, 0, 255))
-
-
-def g_barcode(c):
-    for x, w in [(2, 1), (4, 2), (7, 1), (9, 1), (11, 2), (14, 1)]:
-        c.rect(x, 2, x + w, 14, BLACK)
-
-
-def g_drawing(c):
-    c.frame(1, 6, 9, 14, BLUE)
-    c.ellipse(10, 6, 4, 4, RED)
-
-
-def g_frame(c):
-    c.frame(1, 1, 15, 15, BLACK)
-    c.frame(3, 3, 13, 13, BLACK)
-
-
-def g_clock(c):
-    c.ellipse(8, 8, 6, 6, BLACK)
-    c.line(8, 8, 8, 4, BLACK)
-    c.line(8, 8, 11, 8, BLACK)
-
-
-def g_address(c):
-    c.frame(1, 3, 15, 13, BLACK)
-    c.line(1, 3, 8, 9, BLACK)
-    c.line(8, 9, 14, 3, BLACK)
-
-
-def g_database(c):
-    c.ellipse(8, 3, 6, 2, BLUE)
-    c.ellipse(8, 13, 6, 2, BLUE)
-    c.line(2, 3, 2, 13, BLUE)
-    c.line(14, 3, 14, 13, BLUE)
-
-
-def g_website(c):
-    c.ellipse(8, 8, 6, 6, BLUE)
-    c.ellipse(8, 8, 2, 6, BLUE)
-    c.line(2, 8, 14, 8, BLUE)
-
-
-def g_box(c):
-    c.frame(1, 4, 15, 12, GREY)
-    c.rect(11, 5, 14, 11, GREY)
+BLUE = (40, 90, 170, 255)
 
 
 def letter(c, strokes, colour=BLACK):
     for x0, y0, x1, y1 in strokes:
         c.rect(x0, y0, x1, y1, colour)
-
-
-def g_bold(c):
-    letter(c, [(4, 2, 7, 14), (7, 2, 11, 4), (7, 7, 11, 9), (7, 12, 12, 14), (10, 3, 12, 7), (11, 8, 13, 13)])
-
-
-def g_italic(c):
-    for i in range(12):
-        c.rect(9 - i // 3, 2 + i, 11 - i // 3, 3 + i, BLACK)
-    letter(c, [(7, 2, 13, 3), (3, 13, 9, 14)])
-
-
-def g_underline(c, double=False):
-    letter(c, [(4, 2, 6, 10), (10, 2, 12, 10), (4, 9, 12, 11)])
-    c.rect(3, 12, 13, 13, BLACK)
-    if double:
-        c.rect(3, 14, 13, 15, BLACK)
-
-
-def g_double_underline(c):
-    g_underline(c, True)
-
-
-def g_strike(c, double=False):
-    letter(c, [(4, 2, 12, 4), (4, 4, 6, 8), (4, 7, 12, 9), (10, 9, 12, 13), (4, 12, 12, 14)])
-    c.rect(2, 7 if double else 8, 14, 8 if double else 9, RED)
-    if double:
-        c.rect(2, 10, 14, 11, RED)
-
-
-def g_double_strike(c):
-    g_strike(c, True)
-
-
-def g_effects(c):
-    letter(c, [(6, 3, 8, 14), (6, 3, 12, 5), (6, 8, 11, 10)], GREY)
-    letter(c, [(5, 2, 7, 13), (5, 2, 11, 4), (5, 7, 10, 9)])
-
-
-def g_outline(c):
-    c.frame(4, 2, 12, 14, BLACK)
-    c.frame(6, 4, 10, 12, BLACK)
-
-
-def g_border(c):
-    c.frame(1, 1, 15, 15, GREY)
-    letter(c, [(5, 3, 7, 13), (5, 3, 11, 5), (5, 7, 10, 9)])
-
-
-def g_reverse(c):
-    c.rect(1, 1, 15, 15, BLACK)
-    letter(c, [(4, 3, 12, 5), (7, 5, 9, 13)], WHITE)
-
-
-def lines(c, starts, widths):
-    for i, (x, w) in enumerate(zip(starts, widths)):
-        c.rect(x, 2 + i * 3, x + w, 3 + i * 3, BLACK)
-
-
-def g_left(c):
-    lines(c, [2, 2, 2, 2], [12, 8, 12, 8])
-
-
-def g_centre(c):
-    lines(c, [2, 4, 2, 4], [12, 8, 12, 8])
-
-
-def g_right(c):
-    lines(c, [2, 6, 2, 6], [12, 8, 12, 8])
-
-
-def g_top(c):
-    c.rect(2, 1, 14, 2, BLUE)
-    c.rect(5, 3, 11, 9, BLACK)
-
-
-def g_middle(c):
-    c.rect(2, 8, 14, 9, BLUE)
-    c.rect(5, 5, 11, 12, BLACK)
-
-
-def g_bottom(c):
-    c.rect(2, 14, 14, 15, BLUE)
-    c.rect(5, 7, 11, 13, BLACK)
-
-
-def g_rectangle(c):
-    c.frame(2, 3, 14, 13, BLACK)
-
-
-def g_ellipse(c):
-    c.ellipse(8, 8, 6, 4, BLACK)
-
-
-def g_line(c):
-    c.line(2, 14, 14, 2, BLACK)
-
-
-def g_zoom(c):
-    c.ellipse(6, 6, 4, 4, BLACK)
-    c.line(9, 9, 14, 14, BLACK)
-
-
-def strip(glyphs):
-    c = Canvas(16 * len(glyphs), 16)
-    for i, draw in enumerate(glyphs):
-        cell = Canvas(16, 16)
-        draw(cell)
-        for y in range(16):
-            for x in range(16):
-                c.px[y][16 * i + x] = cell.px[y][x]
-    return c
-
-
-# By image id: the glyphs of a toolbar's buttons in button order (a box's place too), then its drop-down faces.
-TOOLBAR_STRIPS = {
-    550: [g_new, g_open, g_save, g_template, g_settings, g_print],
-    551: [g_cut, g_copy, g_paste, lambda c: arrow(c, True), lambda c: arrow(c, False)],
-    553: [g_website],
-    554: [g_box, g_box, g_bold, g_italic, g_effects, g_underline, g_strike, g_reverse, g_left, g_centre, g_right,
-          g_top, g_middle, g_bottom, g_zoom, g_double_underline, g_outline, g_border, g_double_strike],
-}
 
 
 def cursor(draw):
@@ -440,42 +195,6 @@ def favourite_marker():
     return c
 
 
-def kind_icons():
-    c = Canvas(11 * 32, 32)
-    shapes = [shape_text, shape_image, shape_barcode, shape_rectangle, None, shape_clock, shape_address, None,
-              shape_ellipse, shape_line, None]
-    for i, shape in enumerate(shapes):
-        cell = Canvas(32, 32)
-        cell.rect(6, 6, 26, 26, WHITE)
-        cell.frame(6, 6, 26, 26, (90, 90, 90, 255))
-        if shape:
-            shifted = Canvas(48, 48)
-            shape(shifted)
-            for y in range(48):
-                for x in range(48):
-                    if shifted.px[y][x][3]:
-                        cell.put(x - 8, y - 9, shifted.px[y][x])
-        elif i == 4:
-            cell.frame(9, 9, 23, 23, BLACK)
-            cell.frame(11, 11, 21, 21, BLACK)
-        elif i == 7:
-            # The object toolbar's database button: a drum drawn at twice the toolbar glyph's size.
-            drum = Canvas(16, 16)
-            g_database(drum)
-            for y in range(16):
-                for x in range(16):
-                    if drum.px[y][x][3]:
-                        cell.rect(2 * x, 2 * y, 2 * x + 2, 2 * y + 2, drum.px[y][x])
-        elif i == 10:
-            cell.frame(9, 9, 19, 19, BLACK)
-            cell.frame(14, 14, 24, 24, BLACK)
-        for y in range(32):
-            for x in range(32):
-                c.put(i * 32 + x, y, cell.px[y][x])
-    return c
-
-
-
 # The position page's buttons (590 to 599, 24 x 24): three vertical and three horizontal alignments of a
 # block against a blue guide line, then the four rotations of an "F" on a page.
 def align_button(vertical, where):
@@ -538,18 +257,18 @@ def main():
     images = {549: splash(), 600: cursor(shape_text), 601: cursor(shape_image), 602: cursor(shape_barcode),
               603: cursor(shape_rectangle), 604: cursor(shape_ellipse), 605: cursor(shape_line),
               607: cursor(shape_clock), 608: cursor(shape_address), 158: template_strip(),
-              403: favourite_marker(), 552: kind_icons()}
-    for ident, glyphs in TOOLBAR_STRIPS.items():
-        images[ident] = strip(glyphs)
+              403: favourite_marker()}
     for n, (vertical, where) in enumerate([(True, 0), (True, 1), (True, 2), (False, 0), (False, 1), (False, 2)]):
         images[590 + n] = align_button(vertical, where)
     for quarter in range(4):
         images[596 + quarter] = rotation_button(quarter)
     for n, kind in enumerate(["edit", "insert", "delete", "first", "previous", "next", "last"]):
         images[500 + n] = record_button(kind)
-    for ident, canvas in images.items():
+    pictures = {ident: canvas.png() for ident, canvas in images.items()}
+    pictures.update({ident: canvas.png(alpha) for ident, (canvas, alpha) in make_faces.images().items()})
+    for ident, data in pictures.items():
         with open(os.path.join(OUT, f"{ident}.png"), "wb") as f:
-            f.write(canvas.png())
+            f.write(data)
 
 
 if __name__ == "__main__":

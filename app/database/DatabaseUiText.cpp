@@ -1,9 +1,7 @@
 #include "DatabaseUiText.h"
 
 #include "app/lang/LanguageLibrary.h"
-
-#include <QFont>
-#include <QPainter>
+#include "app/widgets/ResourceImages.h"
 
 namespace dbui {
 
@@ -32,23 +30,6 @@ ImageHook& imageHook() {
     return hook;
 }
 
-// A badge in the shape of the library's: "FLD" over the two-digit field number.
-QPixmap fieldBadge(int field) {
-    QPixmap pixmap(42, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(0x80, 0x00, 0x00));
-    painter.setBrush(QColor(0xFF, 0xF0, 0xF0));
-    painter.drawRoundedRect(QRectF(0.5, 0.5, 41, 31), 4, 4);
-    QFont font = painter.font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 2, 42, 14), Qt::AlignCenter, QStringLiteral("FLD"));
-    painter.drawText(QRect(0, 15, 42, 14), Qt::AlignCenter, QString::asprintf("%02d", field));
-    return pixmap;
-}
-
 } // namespace
 
 QString text(int id) {
@@ -72,14 +53,13 @@ QPixmap image(int id) {
         if (!found.isNull())
             return found;
     }
-    if (resourceLibrary()) {
-        QPixmap fromLibrary;
-        if (fromLibrary.loadFromData(resourceImage(static_cast<std::uint32_t>(id)), "PNG"))
-            return fromLibrary;
-    }
-    if (id >= kFieldImageFirst && id < kFieldImageFirst + 22)
-        return fieldBadge(id - kFieldImageFirst + 1);
-    return {};
+    // The field badges are drawn on the mask colour.
+    if (id >= kFieldImageFirst && id < kFieldImageFirst + kFieldImageCount)
+        return QPixmap::fromImage(maskedResourceImage(static_cast<std::uint32_t>(id)));
+    QPixmap fromLibrary;
+    if (resourceLibrary())
+        fromLibrary.loadFromData(resourceImage(static_cast<std::uint32_t>(id)), "PNG");
+    return fromLibrary;
 }
 
 void setTextHook(TextHook hook) {

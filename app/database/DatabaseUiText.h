@@ -1,7 +1,6 @@
 #pragma once
 // The database windows' texts and images by their string and image ids: a hook's (tests), else the loaded
-// language library's; without a library a small built-in table stands in, and drawn field badges stand in for
-// badge images no library gives.
+// language library's; without a library a small built-in table stands in for the texts.
 
 #include <QPixmap>
 #include <QString>
@@ -15,12 +14,13 @@ inline constexpr int kSearchEnded = 10211;
 inline constexpr int kBinaryWorkbookRefused = 11030;
 inline constexpr int kStringMissing = 15405; // from the language library only
 inline constexpr int kProductName = 15523;   // from the language library only
-// Field n's drag badge is image kFieldImageFirst + n - 1 (42 x 32).
+// Field n's drag badge is image kFieldImageFirst + n - 1 (42 x 32, magenta its mask colour).
 inline constexpr int kFieldImageFirst = 560;
+inline constexpr int kFieldImageCount = 22;
 
 // The text of an id; empty when there is none.
 QString text(int id);
-// The image of an id; a null pixmap when there is none (field badges are drawn when no library gives one).
+// The image of an id; a null pixmap when there is none.
 QPixmap image(int id);
 
 // A hook's empty text or null pixmap falls back to the built-in ones. An empty hook removes it.

@@ -17,6 +17,7 @@
 #include "app/frame/RecentPages.h"
 #include "app/render/CKbxLabelDrawer.h"
 #include "app/render/CWinLabelObject.h"
+#include "app/widgets/ResourceImages.h"
 
 #include <QMenu>
 

@@ -17,6 +17,7 @@
 #include "app/frame/MessageBoxes.h"
 #include "app/render/CWinLabelObject.h"
 #include "app/render/UImage.h"
+#include "app/widgets/ResourceImages.h"
 #include "applog/Kbx6log.h"
 
 #include <QContextMenuEvent>
@@ -97,21 +98,6 @@ void openRecentFile(const std::u16string& path, std::int32_t kind) {
 }
 
 } // namespace
-
-QImage maskedResourceImage(std::uint32_t id) {
-    QImage image;
-    const QByteArray bytes = resourceImage(id);
-    if (bytes.isEmpty() || !image.loadFromData(bytes))
-        return {};
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((row[x] & 0xFFFFFFu) == 0xFF00FFu)
-                row[x] = 0;
-    }
-    return image;
-}
 
 QImage iconCellImage(const QImage& strip, int cell) {
     QImage icon;

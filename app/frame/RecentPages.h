@@ -94,8 +94,6 @@ public:
     void ApplyEntry(int index);
 };
 
-// An image resource whose magenta pixels are transparent.
-QImage maskedResourceImage(std::uint32_t id);
 // Icon cell of a masked strip of 48 x 24 icons, turned into a 48 x 24 picture whose transparency is its alpha
 // (through PNG, as the icons of the lists are kept); fully transparent when the strip has no such cell.
 QImage iconCellImage(const QImage& strip, int cell);

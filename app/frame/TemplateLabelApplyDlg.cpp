@@ -14,6 +14,7 @@
 #include "app/frame/RecentPages.h"
 #include "app/frame/TemplateLabelDeleteDlg.h"
 #include "app/frame/TemplateLabelSaveDlg.h"
+#include "app/widgets/ResourceImages.h"
 #include "applog/Kbx6log.h"
 
 #include <QGridLayout>

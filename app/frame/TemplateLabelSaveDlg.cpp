@@ -18,6 +18,7 @@
 #include "app/frame/ModelPath.h"
 #include "app/frame/RecentPages.h"
 #include "app/frame/TemplateLabelApplyDlg.h"
+#include "app/widgets/ResourceImages.h"
 #include "applog/Kbx6log.h"
 
 #include <QComboBox>

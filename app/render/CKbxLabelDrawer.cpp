@@ -6,12 +6,14 @@
 #include "app/render/CWinLabelObject.h"
 #include "app/render/MyFont.h"
 #include "applog/Kbx6log.h"
+#include "platform/paths/KnownFolders.h"
 
 #include <QPainter>
 #include <QString>
 #include <QTransform>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -19,8 +21,13 @@ namespace {
 constexpr int kPortrait = 1102, kFolded = 1202;
 constexpr COLORREF kWhite = 0xFFFFFF;
 
-QString qstring(const char16_t* text) {
-    return text ? QString::fromUtf16(text) : QString();
+// The label type's picture files, named as the model names every file (Windows paths); a null image when
+// there is none or it cannot be read.
+QImage loadPicture(const char16_t* windowsPath) {
+    if (!windowsPath || !*windowsPath)
+        return {};
+    const std::filesystem::path native = platform::toNativePath(windowsPath);
+    return native.empty() ? QImage() : QImage(QString::fromStdString(native.string()));
 }
 
 QImage turnedClockwise(const QImage& image) {
@@ -75,11 +82,8 @@ void CKbxLabelDrawer::loadTypeImages() {
     labelType_ = std::move(found);
     if (!labelType_)
         return;
-    const QString file = qstring(labelType_->picturePath.get());
-    if (file.isEmpty())
-        return;
     // A file that cannot be read leaves null images, which draw nothing.
-    typeImage_.load(file);
+    typeImage_ = loadPicture(labelType_->picturePath.get());
     if (!typeImage_.isNull())
         shadowImage_ = shadowOf(typeImage_);
     if (label_->labelProperty.orientation == kPortrait) {
@@ -270,7 +274,7 @@ std::unique_ptr<QImage> CKbxLabelDrawer::RenderThumbnail(Label* label, RECT box,
     const QImage canvas = drawer.canvasDC_->image().copy(0, 0, drawer.canvasWidth_, drawer.canvasHeight_);
     QPainter painter(image.get());
     if (drawer.labelType_) {
-        QImage thumbnail(qstring(drawer.labelType_->thumbnailPath.get()));
+        QImage thumbnail = loadPicture(drawer.labelType_->thumbnailPath.get());
         if (!thumbnail.isNull()) {
             if (label->labelProperty.orientation == kPortrait)
                 thumbnail = turnedClockwise(thumbnail);

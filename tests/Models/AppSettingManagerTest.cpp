@@ -8,10 +8,14 @@
 #include "Models/core/Label/LabelObject/KbxLabelObjectDidovav.h"
 #include "SettingsFakeDatabases.h"
 #include "SettingsTestSupport.h"
+#include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using namespace settingstest;
@@ -188,6 +192,81 @@ TEST(SettingsLaunch, DataInstalledBesideTheProgramsIsDelivered) {
         EXPECT_TRUE(m->recentLabels.empty());
         AppSettingManager::DestroyInstance();
     }
+}
+
+QString nativeName(const std::u16string& windowsPath) {
+    return QString::fromStdString(platform::toNativePath(windowsPath).string());
+}
+
+// Columns of the picture's alpha along column x: how often it changes between see-through and opaque from
+// row `from` to row `to`.
+int alphaChangesDown(const QImage& image, int x, int from, int to) {
+    int changes = 0;
+    for (int y = from + 1; y < to; ++y)
+        changes += (qAlpha(image.pixel(x, y)) > 127) != (qAlpha(image.pixel(x, y - 1)) > 127);
+    return changes;
+}
+
+// The delivered label types' pictures show each stock as its record gives it: the label's length across and
+// its width down, at one pixel per three dots; die-cut labels with rounded corners and straight sides,
+// continuous stock (length 0) with torn ends, the round label round. The thumbnail is the recent list's 42
+// x 24.
+TEST(SettingsLaunch, DeliveredLabelTypePicturesShowTheirStock) {
+    enum Shape { DieCut, Torn, Round };
+    // The stock table's round label; every other type's shape follows from its record.
+    const std::map<std::uint32_t, Shape> named = {{45401, Round}};
+    SettingsRoot root("2.0.0", "en_US");
+    AppSettingManager* m = nullptr;
+    ASSERT_EQ(launch(m), AppSettingManager::kFirstLaunch);
+    ASSERT_EQ(m->labelTypeList.size(), 54u);
+    std::set<Shape> seen;
+    for (const auto& t : m->labelTypeList) {
+        const std::uint32_t id = t->labelTypeId;
+        const LabelTypeData& data = t->dataEntries.at(0);
+        const Shape shape = named.count(id) ? named.at(id) : data.length == 0 ? Torn : DieCut;
+        seen.insert(shape);
+        const QImage image(nativeName(t->picturePath.str()));
+        ASSERT_FALSE(image.isNull()) << id;
+        ASSERT_TRUE(image.hasAlphaChannel()) << id;
+        const int shown = data.length ? data.length : data.width;
+        EXPECT_NEAR(image.width(), shown / 3.0, 1.0) << id;
+        EXPECT_NEAR(image.height(), data.width / 3.0, 1.0) << id;
+        const int w = image.width(), h = image.height();
+        EXPECT_EQ(qAlpha(image.pixel(w / 2, h / 2)), 255) << id << ": the label's face";
+        EXPECT_EQ(qAlpha(image.pixel(w / 2, 1)), 255) << id << ": the top edge";
+        switch (shape) {
+        case DieCut:
+            EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << id << ": a rounded corner";
+            EXPECT_EQ(qAlpha(image.pixel(w / 8, h / 8)), 255) << id;
+            EXPECT_EQ(alphaChangesDown(image, 1, h / 4, h - h / 4), 0) << id << ": a straight side";
+            break;
+        case Torn:
+            EXPECT_GE(alphaChangesDown(image, 1, 0, h), 8) << id << ": a torn end";
+            EXPECT_GE(alphaChangesDown(image, w - 2, 0, h), 8) << id << ": a torn end";
+            break;
+        case Round:
+            EXPECT_EQ(qAlpha(image.pixel(w / 8, h / 8)), 0) << id << ": outside the circle";
+            EXPECT_EQ(qAlpha(image.pixel(1, h / 2)), 255) << id;
+            break;
+        }
+        const QImage thumbnail(nativeName(t->thumbnailPath.str()));
+        ASSERT_EQ(thumbnail.size(), QSize(42, 24)) << id;
+        int left = 42, right = -1, top = 24, bottom = -1;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 42; ++x)
+                if (qAlpha(thumbnail.pixel(x, y)) > 127) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, left) << id << ": the thumbnail shows the label";
+        const double across = right - left + 1, down = bottom - top + 1;
+        EXPECT_NEAR(across / down, double(shown) / data.width, 0.25 * double(shown) / data.width + 0.2)
+            << id << ": the thumbnail keeps the label's proportions";
+    }
+    EXPECT_EQ(seen.size(), 3u) << "die-cut, continuous and round stock are delivered";
+    AppSettingManager::DestroyInstance();
 }
 
 struct ManagerFixture : ::testing::Test {

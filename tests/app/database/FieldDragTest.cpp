@@ -5,6 +5,9 @@
 #include "DatabaseUiText.h"
 #include "FieldDragPayload.h"
 #include "GridFixture.h"
+#include "TempRoot.h"
+
+#include "app/lang/LanguageLibrary.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -14,11 +17,26 @@
 
 namespace {
 
-using FieldDragTest = GridFixture;
+// The badges come from the English library, as the application loads it.
+class FieldDragTest : public GridFixture {
+protected:
+    void SetUp() override {
+        GridFixture::SetUp();
+        ASSERT_EQ(english_.load(kbxtest::builtBinFolder() / "libKbxAppENU.so"), DWORD(ERROR_SUCCESS));
+        setResourceLibrary(&english_);
+    }
+    void TearDown() override {
+        setResourceLibrary(nullptr);
+        GridFixture::TearDown();
+    }
+
+private:
+    LanguageLibrary english_;
+};
 
 struct Drag {
     std::unique_ptr<QMimeData> payload;
-    QSize image;
+    QImage image;
     QPoint hotSpot;
 };
 
@@ -71,7 +89,7 @@ public:
         grid.setDragStarter([this, &grid](QMimeData* payload, const QPixmap& image, QPoint hotSpot) {
             draggingDuring = grid.isDragging();
             fieldDuring = grid.draggedField();
-            drag = Drag{std::unique_ptr<QMimeData>(payload), image.size(), hotSpot};
+            drag = Drag{std::unique_ptr<QMimeData>(payload), image.toImage(), hotSpot};
         });
     }
     std::optional<Drag> drag;
@@ -99,7 +117,7 @@ TEST_F(FieldDragTest, AHeaderDragCarriesItsFieldOntoATextObject) {
     ASSERT_TRUE(capture.drag.has_value());
     EXPECT_TRUE(capture.draggingDuring);
     EXPECT_EQ(capture.fieldDuring, 4);
-    EXPECT_EQ(capture.drag->image, QSize(42, 32)) << "the field's badge";
+    EXPECT_EQ(capture.drag->image.size(), QSize(42, 32)) << "the field's badge";
     EXPECT_EQ(capture.drag->hotSpot, QPoint(16, 28));
     EXPECT_FALSE(grid.isDragging());
     EXPECT_EQ(grid.draggedField(), -1);
@@ -146,16 +164,44 @@ TEST_F(FieldDragTest, TheBadgeComesFromTheLanguageLibraryWhenItHasOne) {
     makeDatabase(2);
     CDatabaseGrid& grid = showGrid();
     DragCapture capture(grid);
-    QPixmap fromLibrary(40, 30);
-    dbui::setImageHook([&](int id) { return id == dbui::kFieldImageFirst + 2 ? fromLibrary : QPixmap(); });
+    QPixmap fromHook(40, 30);
+    dbui::setImageHook([&](int id) { return id == dbui::kFieldImageFirst + 2 ? fromHook : QPixmap(); });
     pressMoveRelease(grid, 3, QPoint(4, 0));
     ASSERT_TRUE(capture.drag.has_value());
-    EXPECT_EQ(capture.drag->image, QSize(40, 30)) << "image 562 is field 3's badge";
-    capture.drag.reset();
-    pressMoveRelease(grid, 4, QPoint(4, 0));
-    ASSERT_TRUE(capture.drag.has_value());
-    EXPECT_EQ(capture.drag->image, QSize(42, 32)) << "an image the library lacks is drawn";
+    EXPECT_EQ(capture.drag->image.size(), QSize(40, 30)) << "image 562 is field 3's badge";
     dbui::setImageHook({});
+    capture.drag.reset();
+    setResourceLibrary(nullptr);
+    pressMoveRelease(grid, 4, QPoint(4, 0));
+    ASSERT_TRUE(capture.drag.has_value()) << "a field without a badge still drags";
+    EXPECT_TRUE(capture.drag->image.isNull());
+}
+
+// Each badge is its own field's, and its mask colour is see-through while the chip is not.
+TEST_F(FieldDragTest, EveryFieldHasItsOwnMaskedBadge) {
+    makeDatabase(3);
+    CDatabaseGrid& grid = showGrid();
+    DragCapture capture(grid);
+    std::vector<QImage> badges;
+    for (int field = 1; field <= 22; ++field) {
+        const QImage badge = dbui::image(dbui::kFieldImageFirst + field - 1).toImage();
+        ASSERT_EQ(badge.size(), QSize(42, 32)) << "field " << field;
+        EXPECT_EQ(qAlpha(badge.pixel(0, 0)), 0) << "field " << field << ": the corner is the mask colour";
+        EXPECT_EQ(qAlpha(badge.pixel(21, 16)), 255) << "field " << field << ": the chip is opaque";
+        for (int y = 0; y < badge.height(); ++y) {
+            for (int x = 0; x < badge.width(); ++x) {
+                if (qAlpha(badge.pixel(x, y)) != 0) {
+                    ASSERT_NE(badge.pixel(x, y) & 0xFFFFFFu, 0xFF00FFu) << "field " << field;
+                }
+            }
+        }
+        for (std::size_t other = 0; other < badges.size(); ++other)
+            EXPECT_NE(badges[other], badge) << "fields " << other + 1 << " and " << field;
+        badges.push_back(badge);
+    }
+    pressMoveRelease(grid, 1, QPoint(4, 0));
+    ASSERT_TRUE(capture.drag.has_value());
+    EXPECT_EQ(capture.drag->image, badges[0]) << "the drag shows field 1's badge";
 }
 
 TEST(FieldPayloadTest, OnlyAPlainFieldNumberInRangeIsAField) {

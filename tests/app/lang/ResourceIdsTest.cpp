@@ -1,11 +1,14 @@
-// Every string id the application's code asks for has a text in every language library (English leaves
-// only the hour word empty), and every picture the windows and dialogs show is in every library.
+// Every string id the application's code asks for, given or computed, has a text in every language library
+// (English leaves only the hour word empty), every command the menus and toolbars list has its text, and
+// every picture the windows and dialogs show is in every library.
 
 #include "UsedResourceIds.h"
 
 #include "app/lang/LanguageLibrary.h"
 
 #include <QImage>
+#include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -22,14 +25,42 @@ bool mayBeEmpty(int id) {
 }
 
 // Pictures by id: the splash, the toolbar strips and object icons, the add cursors, the template strip and
-// marker, the database pane's and record dialog's buttons, the position page's buttons.
+// marker, the database pane's and record dialog's buttons, the position page's buttons; then the ones the
+// code computes (the field badges).
 std::vector<int> shownImages() {
     std::vector<int> ids = {549, 550, 551, 552, 553, 554, 158, 403, 600, 601, 602, 603, 604, 605, 607, 608};
     for (int id = 500; id <= 506; ++id)
         ids.push_back(id);
     for (int id = 590; id <= 599; ++id)
         ids.push_back(id);
+    for (const UsedResourceId& used : kUsedImageIds)
+        ids.push_back(used.id);
     return ids;
+}
+
+// The menu and toolbar resources the frame builds from: menus 150 to 153 and 160 to 162 as
+// "popup:id,id,@menu;popup:...", toolbars 200 to 204 as "id,0,id".
+constexpr std::uint32_t kMenuBase = 0x10000, kToolbarBase = 0x20000;
+constexpr std::uint32_t kMenus[] = {150, 151, 152, 153, 160, 161, 162};
+constexpr std::uint32_t kToolbars[] = {200, 201, 202, 203, 204};
+
+std::vector<std::uint32_t> listedCommands(const LanguageLibrary& library) {
+    std::vector<std::uint32_t> commands;
+    auto take = [&](std::uint32_t id, bool menu) {
+        std::u16string text;
+        library.loadString(id, text);
+        for (const QString& popup : QString::fromStdU16String(text).split(u';', Qt::SkipEmptyParts)) {
+            const QString items = menu ? popup.section(u':', 1) : popup;
+            for (const QString& item : items.split(u',', Qt::SkipEmptyParts))
+                if (const std::uint32_t command = item.trimmed().toUInt(); command != 0)
+                    commands.push_back(command);
+        }
+    };
+    for (const std::uint32_t menu : kMenus)
+        take(kMenuBase + menu, true);
+    for (const std::uint32_t toolbar : kToolbars)
+        take(kToolbarBase + toolbar, false);
+    return commands;
 }
 
 TEST(ResourceIds, EveryUsedStringIsInEveryLanguageLibrary) {
@@ -37,13 +68,37 @@ TEST(ResourceIds, EveryUsedStringIsInEveryLanguageLibrary) {
         LanguageLibrary library;
         const auto path = kbxtest::builtBinFolder() / (std::string("libKbxApp") + language + ".so");
         ASSERT_EQ(library.load(path), DWORD(ERROR_SUCCESS)) << path;
-        for (const UsedStringId& used : kUsedStringIds) {
+        for (const UsedResourceId& used : kUsedStringIds) {
             std::u16string text;
             EXPECT_TRUE(library.loadString(std::uint32_t(used.id), text))
                 << language << ": string " << used.id << " (" << used.where << ")";
             if (!mayBeEmpty(used.id)) {
                 EXPECT_FALSE(text.empty()) << language << ": string " << used.id << " (" << used.where << ")";
             }
+        }
+    }
+}
+
+// A computed id the scan cannot resolve would escape the check above: the scan's run table must name it.
+TEST(ResourceIds, EveryComputedIdIsInARunOfTheScan) {
+    for (const char* const* site = kUnlistedComputedIds; *site; ++site)
+        ADD_FAILURE() << *site << ": an id computed here is in no run of scan_resource_ids.py";
+}
+
+TEST(ResourceIds, EveryListedCommandHasItsTextInEveryLanguageLibrary) {
+    LanguageLibrary english;
+    ASSERT_EQ(english.load(kbxtest::builtBinFolder() / "libKbxAppENU.so"), DWORD(ERROR_SUCCESS));
+    const std::vector<std::uint32_t> commands = listedCommands(english);
+    ASSERT_GT(commands.size(), 40u) << "the menus and toolbars list their commands";
+    for (const char* language : kLanguages) {
+        LanguageLibrary library;
+        ASSERT_EQ(library.load(kbxtest::builtBinFolder() / (std::string("libKbxApp") + language + ".so")),
+                  DWORD(ERROR_SUCCESS));
+        EXPECT_EQ(listedCommands(library), commands) << language << ": the same commands in the same places";
+        for (const std::uint32_t command : commands) {
+            std::u16string text;
+            EXPECT_TRUE(library.loadString(command, text) && !text.empty())
+                << language << ": command " << command;
         }
     }
 }
