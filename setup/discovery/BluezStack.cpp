@@ -100,9 +100,14 @@ void setBluetoothStack(std::unique_ptr<BluetoothStack> stack) {
     installedStack() = std::move(stack);
 }
 
-BluezStack::BluezStack(int inquiryUnitMs) : inquiryUnitMs_(inquiryUnitMs) {
+BluezStack::BluezStack(int inquiryUnitMs)
+    : inquiryUnitMs_(inquiryUnitMs),
+      connectionName_(QStringLiteral("kbx-setup-bluez-%1").arg(reinterpret_cast<quintptr>(this))) {
     qDBusRegisterMetaType<InterfaceMap>();
     qDBusRegisterMetaType<ManagedObjects>();
+    // A connection of our own: the process's shared system bus connection holds incoming calls (the agent's)
+    // back until the application's event loop runs, and pairing runs in worker threads.
+    QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName_);
 }
 
 BluezStack::~BluezStack() {
@@ -114,10 +119,12 @@ BluezStack::~BluezStack() {
         agentThread_.wait();
         delete agent_;
     }
+    if (QCoreApplication::instance())
+        QDBusConnection::disconnectFromBus(connectionName_);
 }
 
 QDBusConnection BluezStack::bus() const {
-    return QDBusConnection::systemBus();
+    return QDBusConnection(connectionName_);
 }
 
 std::uint64_t BluezStack::ParseAddress(const QString& text) {

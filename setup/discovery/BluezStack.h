@@ -41,6 +41,7 @@ private:
     QString devicePath(std::uint64_t address);
 
     const int inquiryUnitMs_;
+    const QString connectionName_;
     std::mutex lock_;
     QString adapterPath_;
     QThread agentThread_;

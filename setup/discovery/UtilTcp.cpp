@@ -215,11 +215,13 @@ bool CUtilTcp::CheckTcpPortParam(const char16_t* text) {
             KBX_DLOG(LOG_ERROR, u"[err] Bad IP Addr [%c(%d)]", t[i], static_cast<int>(i));
             return false;
         }
-    if (t.size() > 16) {
+    // A dotted address has at most 15 characters; a longer text is refused whole, not read by its first 15
+    // (which would take "1.2.3.4000" for 1.2.3.400 and then make the port with the whole text).
+    if (t.size() > 15) {
         KBX_DLOG(LOG_ERROR, u"[err] Bad IP Addr length [%c(%d)]", u'\0', static_cast<int>(t.size()));
         return false;
     }
-    const std::u16string_view head = t.substr(0, 15);
+    const std::u16string_view head = t;
     int parts = 0;
     std::size_t from = 0;
     for (;;) {

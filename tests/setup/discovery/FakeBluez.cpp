@@ -29,6 +29,8 @@ FakeBluez::FakeBluez()
 }
 
 FakeBluez::~FakeBluez() {
+    for (auto& t : pairings_)
+        t.join();
     connection_.unregisterService(QStringLiteral("org.bluez"));
     connection_.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
     thread_.quit();
@@ -119,18 +121,24 @@ bool FakeBluez::handleMessage(const QDBusMessage& message, const QDBusConnection
             ask << 123456u;
         const QString wanted = device.pin;
         ++agentRequests_;
-        lock.unlock();
-        const QDBusMessage answer = connection.call(ask, QDBus::Block, 10000);
-        lock.lock();
-        Device& d = devices_[path];
-        const bool ok = answer.type() == QDBusMessage::ReplyMessage &&
-                        (!pin || answer.arguments().value(0).toString() == wanted);
-        if (!ok)
-            return error(answer.type() == QDBusMessage::ReplyMessage
-                             ? "org.bluez.Error.AuthenticationFailed"
-                             : "org.bluez.Error.AuthenticationRejected");
-        d.properties[QStringLiteral("Paired")] = true;
-        return reply();
+        // The agent is asked from a thread of its own: this one delivers the bus's messages, its answer too.
+        pairings_.emplace_back([this, ask, message, connection, pin, wanted, path] {
+            QDBusConnection bus = connection;
+            const QDBusMessage answer = bus.call(ask, QDBus::Block, 10000);
+            const bool ok = answer.type() == QDBusMessage::ReplyMessage &&
+                            (!pin || answer.arguments().value(0).toString() == wanted);
+            if (ok) {
+                std::lock_guard l(lock_);
+                devices_[path].properties[QStringLiteral("Paired")] = true;
+            }
+            bus.send(
+                ok ? message.createReply()
+                   : message.createErrorReply(answer.type() == QDBusMessage::ReplyMessage
+                                                  ? QStringLiteral("org.bluez.Error.AuthenticationFailed")
+                                                  : QStringLiteral("org.bluez.Error.AuthenticationRejected"),
+                                              QStringLiteral("fake")));
+        });
+        return true;
     }
     return error("org.freedesktop.DBus.Error.UnknownMethod");
 }

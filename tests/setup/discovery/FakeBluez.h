@@ -1,7 +1,7 @@
 #pragma once
 // A small org.bluez of ours on the test's private bus: an object manager at "/", adapters, devices with
 // their properties, the agent manager, and Device1.Pair, which asks the registered agent for a PIN or a
-// confirmation as a device of that kind would. It serves on a thread of its own.
+// confirmation as a device of that kind would.
 
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
@@ -10,7 +10,9 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include <list>
 #include <mutex>
+#include <thread>
 
 class FakeBluez : public QDBusVirtualObject {
     Q_OBJECT
@@ -43,4 +45,5 @@ private:
     bool discovered_ = false;
     QString agentOwner_, agentPath_;
     int agentRequests_ = 0;
+    std::list<std::thread> pairings_;
 };
