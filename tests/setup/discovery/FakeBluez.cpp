@@ -22,9 +22,10 @@ FakeBluez::FakeBluez()
                                                 QStringLiteral("fakebluez"))) {
     qDBusRegisterMetaType<InterfaceMap>();
     qDBusRegisterMetaType<ManagedObjects>();
+    // Served on a thread of its own: the test's thread waits in the calls under test.
+    connection_.registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath);
     thread_.start();
     moveToThread(&thread_);
-    connection_.registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath);
     connection_.registerService(QStringLiteral("org.bluez"));
 }
 
