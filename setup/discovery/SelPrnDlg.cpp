@@ -304,8 +304,10 @@ void CSelPrnDlg::OnIpAddressChanged() {
 
 void CSelPrnDlg::OnManualToggled(bool checked) {
     if (checked) {
-        if (manualMode_ == 0)
-            list_->clearSelection(), list_->setCurrentRow(-1);
+        if (manualMode_ == 0) {
+            list_->clearSelection();
+            list_->setCurrentRow(-1);
+        }
         manualMode_ = 1;
     } else {
         manualMode_ = 0;

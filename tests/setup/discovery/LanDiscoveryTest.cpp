@@ -126,7 +126,7 @@ TEST(LanDiscoveryTest, AddressCheck) {
         {u"1.2.3.4 ", false},
         {u"0001.2.3.4", false},
         {u"1.2.3.4\\x", false},
-        {u"100.100.100.1000", false},
+        {u"100.100.100.1000", false}, // 16 characters: refused whole, not read by its first 15
     };
     for (std::size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(CUtilTcp::CheckTcpPortParam(rows[i].text), rows[i].valid) << "row " << i;

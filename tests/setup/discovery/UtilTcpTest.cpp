@@ -156,6 +156,15 @@ TEST(UtilTcpTest, ThirtyThreePrintersFillTheListAndEndDiscovery) {
     EXPECT_EQ(worker.Entry(31).AddressText, std::u16string(u"10.0.0.31"));
     EXPECT_EQ(worker.Entry(1).MacText, std::u16string(u"00:00:00:00:00:AA"));
 
+    // A reply's address becomes a port name only when it is an IPv4 address.
+    std::vector<platform::PortInfo> before;
+    platform::spoolerBackend().enumPorts(before);
+    worker.CreatePort(DWORD{0});
+    EXPECT_EQ(log.events().back().value, kPortBadAddress);
+    std::vector<platform::PortInfo> after;
+    platform::spoolerBackend().enumPorts(after);
+    EXPECT_EQ(after.size(), before.size());
+
     // With the list full, a port made by hand is refused.
     worker.CreatePort(u"192.0.2.1", u"Full");
     EXPECT_EQ(log.events().back().value, kPortTcpFailed);
