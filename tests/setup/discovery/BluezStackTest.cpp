@@ -1,0 +1,139 @@
+// The BlueZ stack over a private bus against our fake org.bluez: the radio, the device search with and
+// without inquiry, pairing through our agent with the legacy PIN of its setting or a confirmation, and the
+// serial port service.
+
+#include "setup/discovery/BluezStack.h"
+#include "FakeBluez.h"
+#include "TempRoot.h"
+#include "platform/registry/Registry.h"
+#include "setup/discovery/PortServices.h"
+#include "setup/discovery/SetupSettings.h"
+#include "setup/discovery/UtilBth.h"
+
+#include <gtest/gtest.h>
+
+using namespace setupdisc;
+
+namespace {
+
+const QString kHci = QStringLiteral("/org/bluez/hci0");
+const QString kPrinterPath = QStringLiteral("/org/bluez/hci0/dev_00_11_22_AA_BB_CC");
+const QString kNewPath = QStringLiteral("/org/bluez/hci0/dev_00_11_22_00_00_01");
+constexpr std::uint64_t kPrinter = 0x001122AABBCC;
+constexpr char kSpp[] = "00001101-0000-1000-8000-00805f9b34fb";
+
+FakeBluez::Device device(const char* address, const QString& name, bool paired,
+                         const QStringList& uuids = {}) {
+    FakeBluez::Device d;
+    d.properties = {{QStringLiteral("Address"), QString::fromLatin1(address)},
+                    {QStringLiteral("Class"), 0x040680u},
+                    {QStringLiteral("Paired"), paired},
+                    {QStringLiteral("Trusted"), false},
+                    {QStringLiteral("Connected"), false},
+                    {QStringLiteral("UUIDs"), uuids}};
+    if (!name.isEmpty())
+        d.properties[QStringLiteral("Name")] = name;
+    d.pin = QStringLiteral("8361");
+    return d;
+}
+
+class BluezStackTest : public ::testing::Test {
+protected:
+    kbxtest::TempRoot root_;
+    FakeBluez fake_;
+    BluezStack stack_{10};
+};
+
+TEST_F(BluezStackTest, RadioIsTheFirstPoweredAdapter) {
+    fake_.setAdapter(kHci, false);
+    EXPECT_FALSE(stack_.FindRadio());
+    fake_.setAdapter(kHci, true);
+    EXPECT_TRUE(stack_.FindRadio());
+}
+
+TEST_F(BluezStackTest, KnownDevicesAndThoseAnInquiryFinds) {
+    fake_.setAdapter(kHci, true);
+    fake_.setDevice(kPrinterPath, device("00:11:22:AA:BB:CC", QStringLiteral("Label\nPrinter"), true));
+    auto found = device("00:11:22:00:00:01", {}, false);
+    found.inquiryOnly = true;
+    fake_.setDevice(kNewPath, found);
+    ASSERT_TRUE(stack_.FindRadio());
+    std::vector<BluetoothDeviceInfo> devices;
+    ASSERT_EQ(stack_.FindDevices(0, devices), ERROR_SUCCESS);
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].address, kPrinter);
+    EXPECT_EQ(devices[0].classOfDevice, kPrinterClassOfDevice);
+    EXPECT_EQ(devices[0].name, u"Label?Printer") << "control characters of a remote name are shown as '?'";
+    EXPECT_TRUE(devices[0].authenticated);
+    EXPECT_TRUE(devices[0].remembered);
+    ASSERT_EQ(stack_.FindDevices(3, devices), ERROR_SUCCESS);
+    ASSERT_EQ(devices.size(), 2u);
+    BluetoothDeviceInfo fresh;
+    fresh.address = 0x001122000001;
+    ASSERT_EQ(stack_.GetDeviceInfo(fresh), ERROR_SUCCESS);
+    EXPECT_TRUE(fresh.name.empty()) << "no name fetched yet";
+    EXPECT_FALSE(fresh.authenticated);
+    EXPECT_EQ(BluezStack::ParseAddress(QStringLiteral("0A:0b:0C:0D:0E:0F")), 0x0A0B0C0D0E0Fu);
+    EXPECT_EQ(BluezStack::ParseAddress(QStringLiteral("0A:0B:0C:0D:0E")), 0u);
+}
+
+TEST_F(BluezStackTest, PairingAnswersTheAgentsRequestsWithTheSettings) {
+    platform::RegistryKey settings;
+    ASSERT_EQ(platform::RegistryKey::create(platform::RegistryHive::LocalMachine, kInstallerKey, settings),
+              ERROR_SUCCESS);
+    const struct {
+        const char* what;
+        const char16_t* pinSetting;
+        const char* devicePin;
+        const char* pairing;
+        DWORD result;
+    } rows[] = {
+        {"default PIN", nullptr, "8361", "pin", ERROR_SUCCESS},
+        {"PIN of the setting", u"24680", "24680", "pin", ERROR_SUCCESS},
+        {"the device wants another PIN", nullptr, "0000", "pin", ERROR_NOT_AUTHENTICATED},
+        {"numeric comparison", nullptr, "", "confirm", ERROR_SUCCESS},
+    };
+    fake_.setAdapter(kHci, true);
+    ASSERT_TRUE(stack_.FindRadio());
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& r = rows[i];
+        if (r.pinSetting)
+            settings.setString(kBluetoothLegacyPinValue, r.pinSetting);
+        else
+            settings.deleteValue(kBluetoothLegacyPinValue);
+        auto d = device("00:11:22:AA:BB:CC", QStringLiteral("Printer"), false);
+        d.pin = QString::fromLatin1(r.devicePin);
+        d.pairing = QString::fromLatin1(r.pairing);
+        fake_.setDevice(kPrinterPath, d);
+        BluetoothDeviceInfo info;
+        info.address = kPrinter;
+        const int asked = fake_.agentRequests();
+        EXPECT_EQ(stack_.AuthenticateDevice(info, &CUtilBth::CallbackIn), r.result)
+            << "row " << i << ": " << r.what;
+        EXPECT_EQ(fake_.agentRequests(), asked + 1) << "row " << i << ": our agent was asked";
+        const QVariantMap after = fake_.deviceProperties(kPrinterPath);
+        EXPECT_EQ(after.value(QStringLiteral("Paired")).toBool(), r.result == ERROR_SUCCESS) << "row " << i;
+        EXPECT_EQ(after.value(QStringLiteral("Trusted")).toBool(), r.result == ERROR_SUCCESS) << "row " << i;
+    }
+}
+
+TEST_F(BluezStackTest, SerialPortServiceNeedsTheProfileAndABinding) {
+    fake_.setAdapter(kHci, true);
+    ASSERT_TRUE(stack_.FindRadio());
+    BluetoothDeviceInfo info;
+    info.address = kPrinter;
+    fake_.setDevice(kPrinterPath, device("00:11:22:AA:BB:CC", QStringLiteral("Printer"), true));
+    EXPECT_EQ(stack_.SetSerialServiceState(info), ERROR_SERVICE_DOES_NOT_EXIST);
+    fake_.setDevice(kPrinterPath, device("00:11:22:AA:BB:CC", QStringLiteral("Printer"), true, {kSpp}));
+    EXPECT_EQ(stack_.SetSerialServiceState(info), ERROR_NOT_SUPPORTED)
+        << "no rfcomm binding is made over D-Bus";
+    platform::RegistryKey port;
+    ASSERT_EQ(platform::RegistryKey::create(platform::RegistryHive::LocalMachine,
+                                            std::u16string(kComPortInterfaceKey) + u"\\rfcomm0", port),
+              ERROR_SUCCESS);
+    port.setString(u"PortName", u"COM7");
+    port.setString(u"Bluetooth_UniqueID", u"{00001101-0000-1000-8000-00805f9b34fb}#001122AABBCC_C00000000");
+    EXPECT_EQ(stack_.SetSerialServiceState(info), kBthInvalidArg) << "a bound port is the service on already";
+}
+
+} // namespace
