@@ -268,3 +268,34 @@ void PutNumber(CMyEdit* edit, int value, int caret) {
     edit->setText(shown);
     edit->setCursorPosition(std::min(caret, int(shown.size())));
 }
+
+int ReadDescriptionVersion(std::span<const std::uint8_t> data, std::string_view key, int* major, int* minor,
+                           int* build) {
+    std::string line;
+    for (std::uint8_t byte : data) {
+        if (byte == 0)
+            break;
+        if (byte != '\n') {
+            line.push_back(static_cast<char>(byte));
+            continue;
+        }
+        const std::size_t at = line.find(key);
+        if (at == std::string::npos) {
+            line.clear();
+            continue;
+        }
+        const std::string rest = line.substr(at + key.size());
+        const std::size_t open = rest.find('"');
+        const std::size_t close = open == std::string::npos ? open : rest.find('"', open + 1);
+        if (close == std::string::npos)
+            return kUiInvalid;
+        const QString version = QString::fromLatin1(rest.substr(open + 1, close - open - 1));
+        int* parts[3] = {major, minor, build};
+        const QStringList pieces = version.split(u'.');
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, pieces.size()) && !version.isEmpty(); ++i)
+            if (parts[i])
+                *parts[i] = pieces[i].toInt();
+        return kUiOk;
+    }
+    return kUiOk;
+}

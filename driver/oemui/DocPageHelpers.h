@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
 class QWidget;
 struct ModelDefinition;
@@ -106,6 +107,12 @@ QString ChosenFormName(const DocPageState* state);
 int Get_FormSize(const DocPageState* state, int* width, int* height);
 // The plug-in's own pictures and strings for the shared controls' loaders.
 const class DibResources* OemUiPictures();
+// The version of a printer description's key line ("*GPDFileVersion: "1.2.3""): the first line ended by a
+// line feed that holds the key, however long it is; the text between the first two double quotes after the
+// key split at dots. 0 (numbers set from the parts present, untouched without such a line) or 107 when a
+// quote is missing. Data end at the first zero byte.
+int ReadDescriptionVersion(std::span<const std::uint8_t> data, std::string_view key, int* major, int* minor,
+                           int* build);
 // Every direct child widget.
 void DisableChildren(QWidget* page);
 // The fonts and geometry of a sub-page shrunk to scale per mille (the host sends this only below 1000).

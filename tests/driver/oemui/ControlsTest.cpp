@@ -130,3 +130,31 @@ TEST(DocPageHelpers, SubPagesShrinkOnlyWhenTheyDoNotFit) {
         EXPECT_EQ(h, r.newHeight) << r.available;
     }
 }
+
+TEST(DocPageHelpers, TheDescriptionsVersionLineIsReadWholeHoweverLong) {
+    const std::string padding(5000, 'x'); // far beyond any line buffer
+    const struct {
+        std::string file;
+        int result;
+        int major, minor, build;
+    } rows[] = {
+        {"*GPDSpecVersion: \"1.0\"\n*GPDFileVersion: \"2.5.17\"\n", 0, 2, 5, 17},
+        {"*Comment: " + padding + "\n*GPDFileVersion: \"3.1.4.9\"\n", 0, 3, 1, 4},
+        {"*GPDFileVersion: \"" + std::string(3000, ' ') + "\" " + padding + "\n", 0, 0, -1, -1},
+        {"*GPDFileVersion: \"7.2\"\n", 0, 7, 2, -1},
+        {"*GPDFileVersion: \"4.4.4\"", 0, -1, -1, -1}, // not ended by a line feed
+        {"*GPDFileVersion: 1.2.3\n", 107, -1, -1, -1},
+        {std::string("*Model\0\n*GPDFileVersion: \"1.1.1\"\n", 33), 0, -1, -1, -1},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        int major = -1, minor = -1, build = -1;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(rows[i].file.data());
+        EXPECT_EQ(
+            ReadDescriptionVersion({bytes, rows[i].file.size()}, "*GPDFileVersion:", &major, &minor, &build),
+            rows[i].result)
+            << "row " << i;
+        EXPECT_EQ(major, rows[i].major) << "row " << i;
+        EXPECT_EQ(minor, rows[i].minor) << "row " << i;
+        EXPECT_EQ(build, rows[i].build) << "row " << i;
+    }
+}
