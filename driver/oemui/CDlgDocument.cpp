@@ -131,6 +131,13 @@ bool CDlgDocument::hasFlag(BYTE flag) const {
     return m_pModel && (m_pModel->device->flags & flag);
 }
 
+void CDlgDocument::UI_Resize(int scale, const QFont& hostFont) {
+    KBX_UILOG_IN();
+    const int second = scale >= 1000 ? 0 : scale >= 950 ? 2 : scale >= 900 ? 3 : 4;
+    ResizeSubPage(this, scale, hostFont, second);
+    m_dScale = scale / 1000.0;
+}
+
 int CDlgDocument::onInitDialog() {
     KBX_UILOG_IN();
     if (const int result = initCommon())
@@ -197,8 +204,7 @@ int CDlgDocument::Reflect_SettingItem() {
     m_cmbKey1->Select_ItemData(record.logoKey[0]);
     m_cmbKey2->Select_ItemData(record.logoKey[1]);
     m_cmbDrawer->Select_ItemData(record.drawer);
-    m_cmbExBuzzer->Select_ItemData(
-        static_cast<std::int8_t>(record.externalBuzzerPattern) == -1 ? 255 : record.externalBuzzerPattern);
+    m_cmbExBuzzer->Select_ItemData(record.externalBuzzerPattern);
     int result = kUiOk;
     if (record.logoAlignment <= 2) {
         m_nPosButton = kLeft + record.logoAlignment;

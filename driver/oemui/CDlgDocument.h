@@ -48,6 +48,8 @@ public:
     int onVScroll(UpDownCtrl* spin);
     int OnBtnClickedEdit();
 
+    void UI_Resize(int scale, const QFont& hostFont) override;
+
     // The hex editor the Edit button calls in place of the editor library's (tests).
     static void SetHexEditorOverride(PFNDLGHEXEDITOR editor);
 

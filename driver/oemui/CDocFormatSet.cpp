@@ -27,6 +27,15 @@ constexpr QRect kSplitterRect(8, 158, 180, 8);
 constexpr QRect kTreeRect(8, 166, 180, 278);
 constexpr QRect kPresetRect(196, 8, 300, 28);
 constexpr QRect kGroupRect(196, 44, 300, 400);
+int pagesWithPictures = 0;
+
+// A posted call reaches the page's object only while it has one.
+template <class F> void postToObject(DocSettingsPage* page, F call) {
+    QTimer::singleShot(0, page, [page, call] {
+        if (CDocFormatSet* object = page->Object())
+            call(object);
+    });
+}
 } // namespace
 
 // ---- the page window ----------------------------------------------------------------------------------
@@ -103,9 +112,10 @@ IPropSheetPage* CallBackFormatProc(IPropSheetSite* sheet, QWidget* parent, const
 
 CDocFormatSet::CDocFormatSet(DocSettingsPage* page, DocPageState* state) : m_pPage(page), m_pState(state) {
     KBX_UILOG_IN();
-    // The shared controls load the plug-in's pictures while the page lives.
-    if (!CurrentDibResources()) {
+    // The shared controls load the plug-in's pictures while a page lives.
+    if (pagesWithPictures > 0 || !CurrentDibResources()) {
         SetDibResources(OemUiPictures());
+        ++pagesWithPictures;
         m_bPicturesInstalled = true;
     }
 }
@@ -120,7 +130,7 @@ CDocFormatSet::~CDocFormatSet() {
     delete m_pGeneral;
     delete m_pCutMark;
     delete m_pDocument;
-    if (m_bPicturesInstalled && CurrentDibResources() == OemUiPictures())
+    if (m_bPicturesInstalled && --pagesWithPictures == 0 && CurrentDibResources() == OemUiPictures())
         SetDibResources(nullptr);
 }
 
@@ -229,14 +239,14 @@ int CDocFormatSet::onInitDialog() {
     m_pTree->show();
     if (m_pState->splitterTop == -1)
         m_pState->splitterTop = m_pSpriter->y();
-    m_pSpriter->onMove = [this](unsigned wParam) {
-        QTimer::singleShot(0, m_pPage, [this, wParam] { SetSplitterPos(wParam); });
+    m_pSpriter->onMove = [page = m_pPage](unsigned wParam) {
+        postToObject(page, [wParam](CDocFormatSet* object) { object->SetSplitterPos(wParam); });
     };
     const unsigned position = (static_cast<unsigned>(m_pState->splitterTop) & 0xFFFF) << 16 |
                               (static_cast<unsigned>(m_pSpriter->x()) & 0xFFFF);
-    QTimer::singleShot(0, m_pPage, [this, position] { SetSplitterPos(position); });
-    m_pTree->onSelect = [this](int key) {
-        QTimer::singleShot(0, m_pPage, [this, key] { Disp_SelectedPage(key); });
+    postToObject(m_pPage, [position](CDocFormatSet* object) { object->SetSplitterPos(position); });
+    m_pTree->onSelect = [page = m_pPage](int key) {
+        postToObject(page, [key](CDocFormatSet* object) { object->Disp_SelectedPage(key); });
     };
     m_pTree->onTab = [this](bool backwards) {
         if (QWidget* next = backwards ? m_pTree->previousInFocusChain() : m_pTree->nextInFocusChain())
@@ -267,7 +277,6 @@ BOOL CDocFormatSet::OnSetActive() {
     if (m_pSpriter)
         m_pSpriter->Move_Position(m_pPage, kPreview, m_pState->splitterTop);
     Disp_SelectedPage(m_nCurrentKey);
-    KBX_UILOG(LOG_TRACE, u"[IN] ");
     if (m_pState->workOemDm.watermarkMode != 0)
         PresetCustom();
     Check_CommPaperSize();

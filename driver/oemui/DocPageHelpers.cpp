@@ -7,7 +7,9 @@
 #include "utility/controls/CMyEdit.h"
 #include "utility/controls/DibResources.h"
 
+#include <QAbstractButton>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -118,22 +120,42 @@ void DisableChildren(QWidget* page) {
         child->setEnabled(false);
 }
 
-void ResizeSubPage(QWidget* page, int scale, const QFont& hostFont, int extraStep) {
+namespace {
+QFont smaller(const QFont& font, int steps) {
+    QFont out = font;
+    if (out.pixelSize() > 0)
+        out.setPixelSize(std::max(1, out.pixelSize() - steps));
+    else
+        out.setPointSizeF(std::max(1.0, out.pointSizeF() - steps));
+    return out;
+}
+
+QString textOf(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    return {};
+}
+} // namespace
+
+void ResizeSubPage(QWidget* page, int scale, const QFont& hostFont, int secondStep) {
     // A smaller font for a smaller page: one step per tenth below full size, three at most.
     const int step = (scale >= 900 && scale <= 999) ? 1 : (scale >= 800 && scale <= 899) ? 2 : 3;
-    QFont font = hostFont;
-    const int pixel = font.pixelSize() > 0 ? font.pixelSize() : 0;
-    if (pixel > 0)
-        font.setPixelSize(std::max(1, pixel - step - extraStep));
-    else
-        font.setPointSizeF(std::max(1.0, font.pointSizeF() - step - extraStep));
+    const QFont font = smaller(hostFont, step);
     for (QWidget* child : page->findChildren<QWidget*>())
         child->setFont(font);
     const double factor = scale / 1000.0;
+    const QFontMetrics metrics(font);
     for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const QRect r = child->geometry();
-        child->setGeometry(static_cast<int>(r.x() * factor), static_cast<int>(r.y() * factor),
-                           static_cast<int>(r.width() * factor), static_cast<int>(r.height() * factor));
+        const int width = static_cast<int>(r.width() * factor);
+        child->setGeometry(static_cast<int>(r.x() * factor), static_cast<int>(r.y() * factor), width,
+                           static_cast<int>(r.height() * factor));
+        // A text that no longer fits gets the second, smaller font.
+        const QString text = textOf(child).left(256);
+        if (secondStep > 0 && !text.isEmpty() && metrics.horizontalAdvance(text) >= width)
+            child->setFont(smaller(font, secondStep));
     }
 }
 

@@ -115,8 +115,9 @@ int ReadDescriptionVersion(std::span<const std::uint8_t> data, std::string_view 
                            int* build);
 // Every direct child widget.
 void DisableChildren(QWidget* page);
-// The fonts and geometry of a sub-page shrunk to scale per mille (the host sends this only below 1000).
-void ResizeSubPage(QWidget* page, int scale, const QFont& hostFont, int extraStep = 0);
+// The fonts and geometry of a sub-page shrunk to scale per mille (the host sends this only below 1000); with
+// a second step, controls whose text no longer fits get a font smaller by that many steps again.
+void ResizeSubPage(QWidget* page, int scale, const QFont& hostFont, int secondStep = 0);
 
 template <class W> W* PlaceControl(W* widget, int id, int x, int y, int w, int h) {
     widget->setObjectName(QString::number(id));

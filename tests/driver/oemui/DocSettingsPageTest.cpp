@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -284,4 +285,29 @@ TEST(DocSettingsPage, WithoutPermissionTheSubPagesAndThePresetAreDisabledButTheT
             EXPECT_FALSE(child->isEnabled())
                 << sub->objectName().toStdString() << " control " << child->objectName().toStdString();
     EXPECT_TRUE(object->Tree()->isEnabled());
+}
+
+TEST(DocSettingsPage, DraggingTheBarMovesTheBoundaryAndTheOptionSlotButtonsMoveTheTree) {
+    DocPageFixture f;
+    PagePtr page = makePage(f);
+    CMySpriter* bar = page->Object()->Splitter();
+    const int before = bar->y();
+    const QPointF grip(10, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, grip, bar->mapToGlobal(grip), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    const QPointF moved(10, 2 + 25);
+    QMouseEvent move(QEvent::MouseMove, moved, bar->mapToGlobal(moved), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, moved, bar->mapToGlobal(moved), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &release);
+    settle();
+    EXPECT_EQ(bar->y(), before + 25);
+    FindControl<QAbstractButton>(page->Object()->Document(), 2126)->click();
+    settle();
+    EXPECT_EQ(page->Object()->CurrentKey(), 44);
+    EXPECT_EQ(page->Object()->Tree()->Item(44)->selected, 1);
+    EXPECT_EQ(page->Object()->Tree()->Item(44)->focused, 1);
 }

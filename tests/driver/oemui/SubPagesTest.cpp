@@ -370,3 +370,17 @@ TEST(SubPages, WithoutAModelThePageStaysInert) {
     CDlgGeneral page(nullptr, &f.host, &f.state);
     EXPECT_EQ(page.Result(), 101);
 }
+
+TEST(SubPages, ShrinkingScalesEveryControlAndGivesTextsThatNoLongerFitASmallerFont) {
+    DocPageFixture f;
+    CDlgDocument page(nullptr, &f.host, &f.state);
+    QFont host = page.font();
+    host.setPixelSize(12);
+    QWidget* list = control<QWidget>(&page, 1111);
+    const QRect before = list->geometry();
+    page.UI_Resize(500, host);
+    EXPECT_EQ(list->geometry(),
+              QRect(before.x() / 2, before.y() / 2, before.width() / 2, before.height() / 2));
+    EXPECT_EQ(list->font().pixelSize(), 9) << "three steps below half size";
+    EXPECT_EQ(control<QWidget>(&page, 1364)->font().pixelSize(), 5) << "\"External buzzer\" is too wide";
+}
