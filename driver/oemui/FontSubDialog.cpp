@@ -1,0 +1,168 @@
+#include "FontSubDialog.h"
+
+#include "CmdFunc.h"
+#include "OemUiResources.h"
+
+#include "CommLib/Log.h"
+#include "CommLib/ModelDefinition.h"
+#include "platform/spooler/Spooler.h"
+
+#define KBX_LOG_SOURCE ".\\dlgfont"
+#include "CommLib/LogCall.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+void FontPageLink::changed() const {
+    if (sheet && page)
+        sheet->Changed(page);
+}
+
+void FontPageLink::cancelSheet() const {
+    if (sheet)
+        sheet->PressButton(PSBTN_CANCEL);
+}
+
+BYTE FontPageLink::barcodeFlags() const {
+    return model && model->option && model->option->barcode ? model->option->barcode->flags : 0;
+}
+
+bool FontPageLink::canRotate() const {
+    return (barcodeFlags() & kBarcodeDirection) != 0;
+}
+
+MySpinEdit::MySpinEdit(QWidget* parent, QLineEdit* edit) : QWidget(parent), edit_(edit) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* up = new QToolButton(this);
+    auto* down = new QToolButton(this);
+    up->setArrowType(Qt::UpArrow);
+    down->setArrowType(Qt::DownArrow);
+    up->setObjectName("up");
+    down->setObjectName("down");
+    column->addWidget(up);
+    column->addWidget(down);
+    QObject::connect(up, &QToolButton::clicked, this, [this] { step(1); });
+    QObject::connect(down, &QToolButton::clicked, this, [this] { step(-1); });
+}
+
+void MySpinEdit::SetRange(int minimum, int maximum) {
+    minimum_ = minimum;
+    maximum_ = maximum;
+}
+
+void MySpinEdit::SetPos(int position) {
+    position_ = position;
+    if (edit_ && edit_->text() != QString::number(position))
+        edit_->setText(QString::number(position));
+}
+
+void MySpinEdit::step(int delta) {
+    const int from = edit_ ? LeadingNumber(edit_->text()) : position_;
+    const int to = std::clamp(from + delta, minimum_, maximum_);
+    if (to == position_ && edit_ && edit_->text() == QString::number(to))
+        return;
+    SetPos(to);
+    if (onStep)
+        onStep(to);
+}
+
+void SelectItemData(QComboBox* list, int data) {
+    const int at = list->findData(data);
+    list->setCurrentIndex(at >= 0 ? at : (list->count() ? 0 : -1));
+}
+
+int ItemData(const QComboBox* list) {
+    return list->currentIndex() >= 0 ? list->currentData().toInt() : -1;
+}
+
+int LeadingNumber(const QString& text) {
+    int value = 0;
+    for (QChar c : text) {
+        if (!c.isDigit() || c.unicode() > 127)
+            break;
+        value = std::min(value * 10 + (c.unicode() - u'0'), 100000);
+    }
+    return value;
+}
+
+QString RotationText(BYTE rotation) {
+    return rotation <= 3 ? OemUiText(2062u + rotation) : OemUiText(107);
+}
+
+QString PositionText(int position) {
+    return OemUiText(2066u + std::uint32_t(std::clamp(position, 0, 2)));
+}
+
+QString HexFormOf(const QString& text) {
+    const std::string ansi = ToAnsi(text.toStdU16String());
+    return QString::fromStdU16String(HexToString(reinterpret_cast<const BYTE*>(ansi.data()), ansi.size()));
+}
+
+DWORD BarcodeErrorCode(DWORD win32) {
+    switch (win32) {
+    case ERROR_INVALID_DATA:
+        return kUiBarcodeData;
+    case 24:
+        return kUiBarcodeLength;
+    case ERROR_INVALID_PARAMETER:
+        return kUiInvalid;
+    default:
+        return kUiBarcodeData;
+    }
+}
+
+void AppendInfoLine(std::string& text, std::uint32_t labelId, const QString& value, const char* end) {
+    text += ToAnsi(LoadOemUiString(labelId));
+    text += ToAnsi(value.toStdU16String());
+    text += end;
+}
+
+DWORD RunBarcodeTestPrint(HANDLE printer, std::u16string_view documentName, const BarcodeTestJob& job,
+                          const std::u16string& printerName) {
+    auto* h = static_cast<platform::PrinterHandle*>(printer);
+    const std::u16string name(documentName);
+    DWORD jobId = 0;
+    const DWORD started = h ? platform::startDocPrinter(*h, {name, {}, u"RAW"}, jobId) : ERROR_INVALID_HANDLE;
+    if (started != ERROR_SUCCESS) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to print JOB.[job:%s, win:%lu]", printerName.c_str(), name.c_str(),
+                 (unsigned long)started);
+        return kUiInvalid;
+    }
+    platform::startPagePrinter(*h);
+    if (job.code == 0 && !job.bytes.empty()) {
+        DWORD written = 0;
+        platform::writePrinter(*h, job.bytes, written);
+    }
+    platform::endPagePrinter(*h);
+    platform::endDocPrinter(*h);
+    return job.code;
+}
+
+void ScaleChildren(QWidget* dialog, int scale) {
+    if (scale <= 0 || scale >= 1000)
+        return;
+    const double f = scale / 1000.0;
+    for (QWidget* w : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect g = w->geometry();
+        w->setGeometry(int(g.x() * f), int(g.y() * f), int(g.width() * f), int(g.height() * f));
+    }
+}
+
+void PostSheetCancel(IPropSheetSite* sheet) {
+    if (!sheet)
+        return;
+    QPointer<QWidget> window = sheet->Window();
+    QTimer::singleShot(0, window ? static_cast<QObject*>(window) : QCoreApplication::instance(),
+                       [sheet, window] {
+                           if (window)
+                               sheet->PressButton(PSBTN_CANCEL);
+                       });
+}

@@ -1,0 +1,92 @@
+#pragma once
+// What the Font page's settings sub-dialogs share: their link to the page (sheet, page, page state, model,
+// printer name for log lines), the spin edit they couple with an edit, the lists they fill and select by
+// item data, and the test print of a barcode.
+
+#include "FontPageHelpers.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ModelDefinition;
+class QButtonGroup;
+class QToolButton;
+
+struct FontPageLink {
+    IPropSheetSite* sheet = nullptr;
+    IPropSheetPage* page = nullptr;
+    DocPageState* state = nullptr;
+    const ModelDefinition* model = nullptr;
+    std::u16string printerName = u"????";
+
+    // PSM_CHANGED for the Font page.
+    void changed() const;
+    // PSM_PRESSBUTTON with PSBTN_CANCEL.
+    void cancelSheet() const;
+    // The model's barcode flags (0 without a model).
+    BYTE barcodeFlags() const;
+    bool canRotate() const;
+};
+
+// An up-down control coupled with an edit: the position is the edit's number.
+class MySpinEdit : public QWidget {
+public:
+    MySpinEdit(QWidget* parent, QLineEdit* edit);
+    void SetRange(int minimum, int maximum);
+    void SetPos(int position);
+    int GetPos() const { return position_; }
+    int minimum() const { return minimum_; }
+    int maximum() const { return maximum_; }
+    // Called after a step with the new position.
+    std::function<void(int)> onStep;
+    void step(int delta);
+
+private:
+    QLineEdit* edit_;
+    int minimum_ = 0;
+    int maximum_ = 100;
+    int position_ = 0;
+};
+
+// A list selected by item data: a value it does not hold selects its first item.
+void SelectItemData(QComboBox* list, int data);
+int ItemData(const QComboBox* list);
+// The leading digits of a text as a number (0 when there are none).
+int LeadingNumber(const QString& text);
+
+// The texts of the rotation values (0 to 3; 255 "Specified Value").
+QString RotationText(BYTE rotation);
+// "Left", "Center", "Right".
+QString PositionText(int position);
+
+// The test data text in its hexadecimal form ("41 42 ").
+QString HexFormOf(const QString& text);
+
+// The bytes of a barcode test print and its result code: 0, or 20/21/107 when the barcode command was
+// refused (nothing is written then).
+struct BarcodeTestJob {
+    DWORD code = 0;
+    std::vector<BYTE> bytes;
+};
+
+// Starts a RAW document named documentName on the printer, writes job.bytes when job.code is 0 and ends
+// the document: 107 when the document cannot be started, else job.code.
+DWORD RunBarcodeTestPrint(HANDLE printer, std::u16string_view documentName, const BarcodeTestJob& job,
+                          const std::u16string& printerName);
+
+// The barcode command's error as a test-print code: 13 -> 21, 24 -> 20, 87 -> 107, others 21.
+DWORD BarcodeErrorCode(DWORD win32);
+
+// Adds the label text of a test print line in the ANSI code page: label, value, line feed.
+void AppendInfoLine(std::string& text, std::uint32_t labelId, const QString& value, const char* end = "\n");
+
+// WM_UI_RESIZE: every direct child moved and sized by scale / 1000.
+void ScaleChildren(QWidget* dialog, int scale);
+
+// Presses the sheet's Cancel button once the current call is over (the pages' fatal road).
+void PostSheetCancel(IPropSheetSite* sheet);
