@@ -80,9 +80,10 @@ DWORD CDlgQRMControlA::onInitDialog() {
     delete_->setGeometry(312, 388, 100, 28);
     list_->selectRow(0);
     Reflect_SettingItem();
+    ready_ = !keyPath_.empty(); // without a key it shows no commands and writes nothing
     Update_DispItem();
-    if (keyPath_.empty())
-        return kUiOk; // no key: shows no commands, writes nothing
+    if (!ready_)
+        return kUiOk;
     QObject::connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {
         const int row = selectedRow();
         if (row >= 0 && row != lastRow_) {
@@ -97,7 +98,6 @@ DWORD CDlgQRMControlA::onInitDialog() {
     QObject::connect(print_, &QPushButton::clicked, this, [this] { onBtnClicked(1083); });
     QObject::connect(edit_, &QPushButton::clicked, this, [this] { onBtnClicked(1245); });
     QObject::connect(delete_, &QPushButton::clicked, this, [this] { onBtnClicked(1247); });
-    ready_ = true;
     return kUiOk;
 }
 

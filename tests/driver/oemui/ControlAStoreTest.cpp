@@ -118,6 +118,7 @@ TEST_F(ControlAStoreTest, SubDialogEditsDeletesAndWritesOnApply) {
     addPrinter();
     SetHexEditorForTesting(fakeEditor);
     ASSERT_TRUE(openPage(kDlgFont));
+    showItem(59);
     auto* list = control<QTableWidget>(1089);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->rowCount(), 96);
@@ -171,6 +172,7 @@ TEST_F(ControlAStoreTest, DocumentSheetShowsCommandsReadOnly) {
     SetHexEditorForTesting(fakeEditor);
     hexEditorCalls = 0;
     ASSERT_TRUE(openPage(kDlgFont));
+    showItem(59);
     auto* list = control<QTableWidget>(1089);
     EXPECT_EQ(list->item(0, 2)->text(), "1B 40 ");
     EXPECT_TRUE(control<QPushButton>(1083)->isEnabled()) << "Print still works";

@@ -1,5 +1,7 @@
 #include "FontPageFixture.h"
 
+#include "driver/oemui/CDocFont.h"
+
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/OEMDevmode.h"
 
@@ -82,12 +84,18 @@ IPropSheetPage* FontPageTest::openPage(WORD templateId) {
     description.templateId = templateId;
     description.pfnCreatePage = templateId == kDlgFont ? CallBackFontProc : CallBackWMProc;
     description.lParam = LPARAM(&state);
+    parent.show();
     page_ = description.pfnCreatePage(&sheet, &parent, &description);
     if (page_) {
         page_->Widget()->show();
         page_->OnSetActive();
     }
     return page_;
+}
+
+void FontPageTest::showItem(int key) {
+    if (auto* font = dynamic_cast<CDocFont*>(page_))
+        font->Disp_SelectedPage(key);
 }
 
 void FontPageTest::closePage() {

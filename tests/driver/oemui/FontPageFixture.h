@@ -24,6 +24,7 @@ inline constexpr char16_t kGuid[] = u"{6B29FC40-CA47-1067-B31D-00DD010662DA}";
 
 class FakeSheet : public IPropSheetSite {
 public:
+    virtual ~FakeSheet() = default;
     void Changed(IPropSheetPage*) override { ++changed; }
     void Unchanged(IPropSheetPage*) override {}
     void PressButton(INT button) override { pressed.push_back(button); }
@@ -57,6 +58,8 @@ protected:
         return page_ ? page_->Widget()->findChild<W*>(QString::number(id)) : nullptr;
     }
     void closePage();
+    // Shows a Font page tree item (56 device fonts, 57 1D, 58 2D, 59 ControlA).
+    void showItem(int key);
 
     std::unique_ptr<kbxtest::TempRoot> root;
     platform::PrinterHandle printer;

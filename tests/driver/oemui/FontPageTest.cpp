@@ -27,9 +27,12 @@ void choose(QComboBox* list, int data) {
     list->setCurrentIndex(at);
 }
 
+// Typed over the whole text, as a user does after selecting it.
 void type(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
     edit->selectAll();
-    edit->del();
+    if (text.isEmpty())
+        edit->del();
     QTest::keyClicks(edit, text);
 }
 
@@ -156,6 +159,7 @@ TEST_F(FontPageTest, OneDimensionalSlotsInAndOut) {
     SetPageModelForTesting(&variant.model);
     state.workOemDm.barcodes1D[3].type = 12; // a GS1 type
     ASSERT_TRUE(openPage(kDlgFont));
+    showItem(57);
     auto* dialog = page_->Widget()->findChild<CDlg1DBarcode*>("112");
     auto* width = control<QLineEdit>(1030);
     auto* height = control<QLineEdit>(1263);
@@ -207,6 +211,7 @@ TEST_F(FontPageTest, OneDimensionalSlotsInAndOut) {
 TEST_F(FontPageTest, OneDimensionalEditsAreRoundedAndTypesTakeTheirDefaults) {
     addPrinter();
     ASSERT_TRUE(openPage(kDlgFont));
+    showItem(57);
     auto* width = control<QLineEdit>(1030);
     auto* height = control<QLineEdit>(1263);
     auto* data = control<QLineEdit>(1264);
@@ -258,6 +263,7 @@ TEST_F(FontPageTest, TwoDimensionalSlotsInAndOut) {
     ModelVariant variant(0x07);
     SetPageModelForTesting(&variant.model);
     ASSERT_TRUE(openPage(kDlgFont));
+    showItem(58);
     auto* dialog = page_->Widget()->findChild<CDlg2DBarcode*>("113");
     auto* system = control<QComboBox>(1124);
     auto* size = control<QComboBox>(1125);
@@ -339,6 +345,7 @@ TEST_F(FontPageTest, GS1StackedTestDataMustBeAscii) {
     ModelVariant variant(0x01);
     SetPageModelForTesting(&variant.model);
     ASSERT_TRUE(openPage(kDlgFont));
+    showItem(58);
     auto* dialog = page_->Widget()->findChild<CDlg2DBarcode*>("113");
     choose(control<QComboBox>(1124), 4);
     control<QLineEdit>(1073)->setText(QString::fromUtf16(u"149123456789\u00E9"));
@@ -348,6 +355,7 @@ TEST_F(FontPageTest, GS1StackedTestDataMustBeAscii) {
 TEST_F(FontPageTest, ApplyStoresEverySubDialogAndReportsTheResult) {
     addPrinter();
     ASSERT_TRUE(openPage(kDlgFont));
+    showItem(57);
     type(control<QLineEdit>(1030), "5");
     EXPECT_EQ(state.workOemDm.barcodes1D[0].moduleWidth, 2) << "the edit is stored on leave or apply";
     EXPECT_EQ(page_->OnApply(), PSNRET_NOERROR);

@@ -104,6 +104,7 @@ TEST_F(TestPrintAtEmulator, PagesPrintTheirTestJobs) {
 
     // 1D barcode, slot 1 (UPC-A), position Center, info OFF.
     ASSERT_TRUE(openPage(kDlgFont));
+    showItem(57);
     auto* center = control<QRadioButton>(1252);
     ASSERT_NE(center, nullptr);
     center->click();
@@ -120,14 +121,14 @@ TEST_F(TestPrintAtEmulator, PagesPrintTheirTestJobs) {
     ASSERT_FALSE(emulator.waitForLabel(1).empty());
     EXPECT_EQ(kbxtest::firstDifference(expected, kbxtest::readFileBytes(labels / "label-0001.prn")), "");
 
-    // ControlA: the command of code 0x41 as it is stored.
-    platform::RegistryKey key;
+    // ControlA: the command of code 0x41 as it is stored (a line of text and a cut, so that paper comes out).
     const std::u16string path = ControlAStore::KeyPath(&printer);
     ASSERT_FALSE(path.empty());
     ControlAStore::Update rows;
-    rows[0x41 - 0x20] = std::vector<BYTE>{0x1D, 0x56, 0x00};
+    rows[0x41 - 0x20] = std::vector<BYTE>{0x41, 0x42, 0x0A, 0x1D, 0x56, 0x00};
     ASSERT_EQ(ControlAStore::Save(path, rows), ERROR_SUCCESS);
     ASSERT_TRUE(openPage(kDlgFont));
+    showItem(59);
     auto* list = control<QTableWidget>(1089);
     ASSERT_NE(list, nullptr);
     list->selectRow(0x41 - 0x20);
@@ -135,13 +136,16 @@ TEST_F(TestPrintAtEmulator, PagesPrintTheirTestJobs) {
     ASSERT_TRUE(run->isEnabled());
     run->click();
     ASSERT_FALSE(emulator.waitForLabel(2).empty());
-    EXPECT_EQ(kbxtest::firstDifference(hex("1D 56 00"), kbxtest::readFileBytes(labels / "label-0002.prn")),
-              "");
+    EXPECT_EQ(
+        kbxtest::firstDifference(hex("41 42 0A 1D 56 00"), kbxtest::readFileBytes(labels / "label-0002.prn")),
+        "");
 
-    // The NV watermark test.
-    ASSERT_EQ(Print_NvImageFunc(&printer, 'A', '1', FALSE), 0u);
+    // The NV watermark test with its key code line.
+    ASSERT_EQ(Print_NvImageFunc(&printer, 'A', '1', TRUE), 0u);
     ASSERT_FALSE(emulator.waitForLabel(3).empty());
-    EXPECT_EQ(kbxtest::firstDifference(hex("1B 40 1D 28 4C 06 00 30 45 41 31 01 01 1B 4A A8"),
-                                       kbxtest::readFileBytes(labels / "label-0003.prn")),
+    EXPECT_EQ(kbxtest::firstDifference(
+                  hex("1B 40 1B 61 00 1B 21 00 4B 65 79 63 6F 64 65 3A 20 41 31 20 28 20 34 31 "
+                      "20 33 31 20 29 0A 1D 28 4C 06 00 30 45 41 31 01 01 1B 4A A8"),
+                  kbxtest::readFileBytes(labels / "label-0003.prn")),
               "");
 }

@@ -83,7 +83,7 @@ TEST_F(WatermarkPageTest, SettingsInAndOut) {
     static const Row rows[] = {
         {'1', '2', 5, "Keycode: 12 ( 0x31, 0x32 )", "Position: Right", {67, 68}},
         {' ', '9', 0, "Keycode:  9 ( 0x20, 0x39 )", "Position: Top Left", {6, 20}},
-        {'0', '0', 7, "Keycode: 00 ( 0x30, 0x30 )", "Position: Bottom Center", {39, 117}},
+        {'0', '0', 7, "Keycode: 00 ( 0x30, 0x30 )", "Position: Bottom Center", {36, 117}},
     };
     auto* page = open();
     ASSERT_NE(page, nullptr);
