@@ -189,7 +189,7 @@ DWORD CDlg1DBarcode::onInitDialog() {
     QObject::connect(height_, &QLineEdit::editingFinished, this, [this] { onHeightLeft(); });
     QObject::connect(testData_, &QLineEdit::textChanged, this, [this] { Update_DispItem(); });
     widthSpin_->onStep = [this](int) {
-        raiseHeightToMinimum();
+        SetControlLimit();
         link_.changed();
     };
     heightSpin_->onStep = [this](int) { link_.changed(); };
@@ -352,17 +352,6 @@ void CDlg1DBarcode::Update_DispItem() {
     print_->setEnabled(!testData_->text().isEmpty());
 }
 
-void CDlg1DBarcode::raiseHeightToMinimum() {
-    const BYTE least = LeastBarcodeHeight(BYTE(typeValue()), BYTE(LeadingNumber(width_->text())));
-    heightSpin_->SetRange(least, 255);
-    const int height = LeadingNumber(height_->text());
-    if (height < least) {
-        heightSpin_->SetPos(least);
-        KBX_CLOG(LOG_INFO, u"[%s] Run with rounded values.[barcode height:%d -> %d]",
-                 link_.printerName.c_str(), height, int(least));
-    }
-}
-
 void CDlg1DBarcode::onEditCheck(QLineEdit* edit) {
     const bool isWidth = edit == width_;
     const int low = isWidth ? 2 : 1;
@@ -380,7 +369,7 @@ void CDlg1DBarcode::onEditCheck(QLineEdit* edit) {
         (isWidth ? widthSpin_ : heightSpin_)->SetPos(kept);
     }
     if (isWidth)
-        raiseHeightToMinimum();
+        SetControlLimit();
     link_.changed();
 }
 
@@ -438,10 +427,7 @@ BarcodeTestJob CDlg1DBarcode::Build_TestJob(const QString& testData, int positio
 
 DWORD CDlg1DBarcode::onBtnTestPrint() {
     const QString data = testData_->text().left(255);
-    int position = 0;
-    for (int i = 0; i < 3; ++i)
-        if (position_[i]->isChecked())
-            position = i;
+    const int position = CheckedPosition(position_);
     const bool info = infoOn_->isChecked();
     Save_UISetting();
     const BarcodeFontSetting& s = slot(selectedSlot());
@@ -461,18 +447,7 @@ DWORD CDlg1DBarcode::onBtnTestPrint() {
 }
 
 bool CDlg1DBarcode::event(QEvent* e) {
-    if (UiMessageEvent::is(e)) {
-        auto* m = static_cast<UiMessageEvent*>(e);
-        if (!ready_)
-            return true;
-        if (m->message == WM_SAVE_UI_SETTING)
-            m->result = std::intptr_t(Save_UISetting());
-        else if (m->message == WM_UI_RESIZE)
-            ScaleChildren(this, int(m->wParam));
-        else if (m->message == WM_UI_GRAYOUT && !link_.state->canChange)
-            for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                w->setEnabled(false);
-        return true;
-    }
-    return QWidget::event(e);
+    return HandleSubDialogMessage(this, e, ready_, link_.state->canChange,
+                                  [this] { return Save_UISetting(); }) ||
+           QWidget::event(e);
 }

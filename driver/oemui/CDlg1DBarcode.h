@@ -43,7 +43,6 @@ private:
     void SetDefaultData();
     void Update_TestData();
     void Update_DispItem();
-    void raiseHeightToMinimum();
     int typeValue() const;
     const Barcode1DTypeRow* typeRow(int value) const;
 

@@ -569,10 +569,7 @@ BarcodeTestJob CDlg2DBarcode::Build_TestJob(const QString& testData, int positio
 
 DWORD CDlg2DBarcode::onBtnTestPrint() {
     const QString data = testData_->text().left(255);
-    int position = 0;
-    for (int i = 0; i < 3; ++i)
-        if (position_[i]->isChecked())
-            position = i;
+    const int position = CheckedPosition(position_);
     const bool info = infoOn_->isChecked();
     Save_UISetting();
     const Barcode2DFontSetting& s = slot(selectedSlot());
@@ -602,18 +599,7 @@ DWORD CDlg2DBarcode::onBtnTestPrint() {
 }
 
 bool CDlg2DBarcode::event(QEvent* e) {
-    if (UiMessageEvent::is(e)) {
-        auto* m = static_cast<UiMessageEvent*>(e);
-        if (!ready_)
-            return true;
-        if (m->message == WM_SAVE_UI_SETTING)
-            m->result = std::intptr_t(Save_UISetting());
-        else if (m->message == WM_UI_RESIZE)
-            ScaleChildren(this, int(m->wParam));
-        else if (m->message == WM_UI_GRAYOUT && !link_.state->canChange)
-            for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                w->setEnabled(false);
-        return true;
-    }
-    return QWidget::event(e);
+    return HandleSubDialogMessage(this, e, ready_, link_.state->canChange,
+                                  [this] { return Save_UISetting(); }) ||
+           QWidget::event(e);
 }

@@ -221,8 +221,7 @@ void CDocFont::onApply() {
         return;
     Save_SubDialogs();
     SendUiMessage(subs_[kControlA], WM_SAVE_UI_SETTING);
-    if (state->pfnComPropSheet)
-        state->pfnComPropSheet(state->hComPropSheet, CPSFUNC_SET_RESULT, LPARAM(state->pageFont), CPSUI_OK);
+    ReportPageResult(state);
     const OEMDevmode& dm = state->workOemDm;
     const char16_t* name = link_.printerName.c_str();
     KBX_CLOG(LOG_INFO, u"[%s] Print settings applied.(DocFont/Device font)[inter:%d, codepage:%d]", name,

@@ -412,8 +412,7 @@ void CDocWaterMark::onApply() {
     KBX_CLOG(LOG_INFO, u"[%s] Print settings applied.(watermark)[mode:%d, keycode:0x%02x,0x%02x, pos:%d]",
              link_.printerName.c_str(), dm.watermarkMode, dm.watermarkKey[0], dm.watermarkKey[1],
              dm.watermarkPosition);
-    if (state->pfnComPropSheet)
-        state->pfnComPropSheet(state->hComPropSheet, CPSFUNC_SET_RESULT, LPARAM(state->pageFont), CPSUI_OK);
+    ReportPageResult(state);
 }
 
 bool CDocWaterMark::event(QEvent* e) {

@@ -2,6 +2,7 @@
 
 #include "OemUiResources.h"
 
+#include "CommLib/BarcodeData.h"
 #include "CommLib/ModelDefinition.h"
 #include "CommLib/Printer.h"
 
@@ -64,35 +65,11 @@ std::u16string HexToString(const BYTE* bytes, std::size_t count) {
 }
 
 namespace {
-int hexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-
 const ModelDefinition* modelForTesting = nullptr;
 } // namespace
 
 std::vector<BYTE> StringToHexT(std::u16string_view text) {
-    std::vector<BYTE> out;
-    for (std::size_t i = 0; i < text.size();) {
-        const int high = hexDigit(text[i]);
-        if (high < 0) {
-            ++i;
-            continue;
-        }
-        if (i + 1 >= text.size())
-            break;
-        const int low = hexDigit(text[i + 1]);
-        if (low >= 0)
-            out.push_back(BYTE(high * 16 + low));
-        i += 2;
-    }
-    return out;
+    return HexTextToBytes(text);
 }
 
 DWORD Get_Printer(HANDLE printer) {

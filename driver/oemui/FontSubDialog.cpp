@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -165,4 +166,33 @@ void PostSheetCancel(IPropSheetSite* sheet) {
                            if (window)
                                sheet->PressButton(PSBTN_CANCEL);
                        });
+}
+
+int CheckedPosition(QRadioButton* const (&buttons)[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (buttons[i] && buttons[i]->isChecked())
+            return i;
+    return 0;
+}
+
+bool HandleSubDialogMessage(QWidget* dialog, QEvent* e, bool ready, int canChange,
+                            const std::function<DWORD()>& save) {
+    if (!UiMessageEvent::is(e))
+        return false;
+    auto* m = static_cast<UiMessageEvent*>(e);
+    if (!ready)
+        return true;
+    if (m->message == WM_SAVE_UI_SETTING)
+        m->result = std::intptr_t(save());
+    else if (m->message == WM_UI_RESIZE)
+        ScaleChildren(dialog, int(m->wParam));
+    else if (m->message == WM_UI_GRAYOUT && !canChange)
+        for (QWidget* w : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            w->setEnabled(false);
+    return true;
+}
+
+void ReportPageResult(const DocPageState* state) {
+    if (state && state->pfnComPropSheet)
+        state->pfnComPropSheet(state->hComPropSheet, CPSFUNC_SET_RESULT, LPARAM(state->pageFont), CPSUI_OK);
 }

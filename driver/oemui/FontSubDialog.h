@@ -15,6 +15,7 @@
 
 struct ModelDefinition;
 class QButtonGroup;
+class QRadioButton;
 class QToolButton;
 
 struct FontPageLink {
@@ -90,3 +91,13 @@ void ScaleChildren(QWidget* dialog, int scale);
 
 // Presses the sheet's Cancel button once the current call is over (the pages' fatal road).
 void PostSheetCancel(IPropSheetSite* sheet);
+
+// The test print's Position (0 left, 1 centre, 2 right) from its three buttons.
+int CheckedPosition(QRadioButton* const (&buttons)[3]);
+
+// The page's messages every settings sub-dialog takes: store, shrink, grey out. False for other events.
+bool HandleSubDialogMessage(QWidget* dialog, QEvent* e, bool ready, int canChange,
+                            const std::function<DWORD()>& save);
+
+// The page's result to the common property sheet (the Font page's handle, as every document page reports).
+void ReportPageResult(const DocPageState* state);

@@ -6,8 +6,17 @@
 #include "CommLib/OEMDevmode.h"
 
 #include <QApplication>
+#include <QComboBox>
 
 namespace fonttest {
+
+void pickItem(QComboBox* list, int data) {
+    ASSERT_NE(list, nullptr);
+    const int at = list->findData(data);
+    ASSERT_GE(at, 0) << "item data " << data;
+    list->setCurrentIndex(at);
+    emit list->activated(at);
+}
 
 ModelVariant::ModelVariant(BYTE barcodeFlags, DWORD featureFlags) {
     const ModelDefinition* served = ModelList()[0].definition;

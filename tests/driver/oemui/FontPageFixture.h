@@ -17,7 +17,12 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
+
 namespace fonttest {
+
+// Selects the item with that data as a user does (the index changes, then the list reports the choice).
+void pickItem(QComboBox* list, int data);
 
 inline constexpr char16_t kPrinter[] = u"Font Test";
 inline constexpr char16_t kGuid[] = u"{6B29FC40-CA47-1067-B31D-00DD010662DA}";

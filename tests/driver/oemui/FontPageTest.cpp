@@ -20,13 +20,6 @@ using namespace fonttest;
 
 namespace {
 
-void choose(QComboBox* list, int data) {
-    ASSERT_NE(list, nullptr);
-    const int at = list->findData(data);
-    ASSERT_GE(at, 0) << "item data " << data;
-    list->setCurrentIndex(at);
-}
-
 // Typed over the whole text, as a user does after selecting it.
 void type(QLineEdit* edit, const QString& text) {
     edit->setFocus();
@@ -175,16 +168,16 @@ TEST_F(FontPageTest, OneDimensionalSlotsInAndOut) {
         {2, 7, 0, 0, 2, 255, 6, 3, 0, 255, "CODE128 at the largest height"},
     };
     for (const Row& r : rows) {
-        choose(control<QComboBox>(1117), r.slot);
-        choose(control<QComboBox>(1118), r.type);
+        pickItem(control<QComboBox>(1117), r.slot);
+        pickItem(control<QComboBox>(1118), r.type);
         if (r.type == 6) {
-            choose(control<QComboBox>(1119), r.start);
-            choose(control<QComboBox>(1120), r.stop);
+            pickItem(control<QComboBox>(1119), r.start);
+            pickItem(control<QComboBox>(1120), r.stop);
         }
         type(width, QString::number(r.width));
         type(height, QString::number(r.height));
-        choose(control<QComboBox>(1121), r.hri);
-        choose(control<QComboBox>(1122), r.rotate);
+        pickItem(control<QComboBox>(1121), r.hri);
+        pickItem(control<QComboBox>(1122), r.rotate);
         control<QRadioButton>(r.hex ? 1048 : 1049)->click();
         dialog->Save_UISetting();
         const BarcodeFontSetting& s = state.workOemDm.barcodes1D[std::size_t(r.slot)];
@@ -199,11 +192,11 @@ TEST_F(FontPageTest, OneDimensionalSlotsInAndOut) {
         EXPECT_EQ(s.wideNarrowRatio, 1) << r.source;
     }
     // Switching back shows what was stored.
-    choose(control<QComboBox>(1117), 0);
+    pickItem(control<QComboBox>(1117), 0);
     EXPECT_EQ(control<QComboBox>(1118)->currentData().toInt(), 6);
     EXPECT_EQ(width->text(), "3");
     EXPECT_TRUE(control<QComboBox>(1119)->isVisible()) << "CODABAR shows Start and Stop";
-    choose(control<QComboBox>(1117), 2);
+    pickItem(control<QComboBox>(1117), 2);
     EXPECT_FALSE(control<QComboBox>(1119)->isVisible());
     EXPECT_GT(sheet.changed, 0);
 }
@@ -226,7 +219,7 @@ TEST_F(FontPageTest, OneDimensionalEditsAreRoundedAndTypesTakeTheirDefaults) {
         EXPECT_EQ(r.edit->text(), r.shown) << "typed " << r.typed;
     }
 
-    choose(control<QComboBox>(1118), 11); // GS1 Omni-directional
+    pickItem(control<QComboBox>(1118), 11); // GS1 Omni-directional
     EXPECT_EQ(width->text(), "2") << "the model's default module width";
     EXPECT_EQ(height->text(), "162");
     EXPECT_EQ(data->text(), "1491234567890");
@@ -272,7 +265,7 @@ TEST_F(FontPageTest, TwoDimensionalSlotsInAndOut) {
     auto* error = control<QComboBox>(1085);
 
     // QR Code to Aztec Code: the Aztec defaults and test data.
-    choose(system, 7);
+    pickItem(system, 7);
     EXPECT_TRUE(layer->isVisible());
     EXPECT_TRUE(second->isVisible());
     EXPECT_EQ(size->currentData().toInt(), 6);
@@ -280,10 +273,10 @@ TEST_F(FontPageTest, TwoDimensionalSlotsInAndOut) {
     EXPECT_EQ(layer->currentText(), "Auto");
     EXPECT_EQ(error->currentText(), "Recommend");
     EXPECT_EQ(control<QLineEdit>(1073)->text(), "Sample Data");
-    choose(second, 1); // Compact
+    pickItem(second, 1); // Compact
     EXPECT_EQ(layer->count(), 5) << "Auto, 1 to 4";
-    choose(layer, 3);
-    choose(error, 50);
+    pickItem(layer, 3);
+    pickItem(error, 50);
     const Barcode2DFontSetting& aztec = state.workOemDm.barcodes2D[0];
     EXPECT_EQ(aztec.type, 7);
     EXPECT_EQ(aztec.mode, 1);
@@ -306,10 +299,10 @@ TEST_F(FontPageTest, TwoDimensionalSlotsInAndOut) {
         {1, 5, 40, 0, 0, true, true, "PDF417 module height 40"},
     };
     for (const Row& r : rows) {
-        choose(system, r.type);
+        pickItem(system, r.type);
         if (r.sizeData >= 0)
-            choose(size, r.sizeData);
-        choose(second, r.secondData);
+            pickItem(size, r.sizeData);
+        pickItem(second, r.secondData);
         dialog->Save_UISetting();
         const Barcode2DFontSetting& s = state.workOemDm.barcodes2D[0];
         EXPECT_EQ(s.type, r.type) << r.source;
@@ -347,7 +340,7 @@ TEST_F(FontPageTest, GS1StackedTestDataMustBeAscii) {
     ASSERT_TRUE(openPage(kDlgFont));
     showItem(58);
     auto* dialog = page_->Widget()->findChild<CDlg2DBarcode*>("113");
-    choose(control<QComboBox>(1124), 4);
+    pickItem(control<QComboBox>(1124), 4);
     control<QLineEdit>(1073)->setText(QString::fromUtf16(u"149123456789\u00E9"));
     EXPECT_EQ(dialog->onBtnTestPrint(), 21u) << "refused before any job starts";
 }

@@ -92,6 +92,21 @@ TEST(TestPrintJobs, RefusedCallsSendNothing) {
     EXPECT_EQ(StringToHexWrap(u"41 4G 42"), 2u) << "a pair with a non-digit second gives nothing";
 }
 
+TEST(TestPrintJobs, HexTextsOfCommands) {
+    EXPECT_EQ(StringToHexT(u"0A 1b zz 3"), (std::vector<BYTE>{0x0A, 0x1B})) << "skipped, dropped, odd digit";
+    const BYTE bytes[] = {0x00, 0xFF};
+    EXPECT_EQ(HexToString(bytes, 2), u"00 FF ");
+    int scale = 0, width = 388, height = 100;
+    Get_NewUISize(6, 400, &scale, &width, &height);
+    EXPECT_EQ(scale, 1000) << "width and margins equal to the room: the fit test is strict";
+    EXPECT_EQ(width, 388);
+    width = 488;
+    Get_NewUISize(6, 400, &scale, &width, &height);
+    EXPECT_EQ(scale, 800);
+    EXPECT_EQ(width, 390);
+    EXPECT_EQ(height, 80);
+}
+
 // The Font page's test prints and the Watermark page's NV test, printed on the emulator behind a spooler
 // printer: the bytes the printer takes are the Parts' own.
 class TestPrintAtEmulator : public FontPageTest {};

@@ -12,18 +12,6 @@
 
 using namespace fonttest;
 
-namespace {
-
-void pick(QComboBox* list, int data) {
-    ASSERT_NE(list, nullptr);
-    const int at = list->findData(data);
-    ASSERT_GE(at, 0) << "item data " << data;
-    list->setCurrentIndex(at);
-    emit list->activated(at);
-}
-
-} // namespace
-
 class WatermarkPageTest : public FontPageTest {
 protected:
     CDocWaterMark* open() {
@@ -52,7 +40,7 @@ TEST_F(WatermarkPageTest, ChoosingNvImageAsksFirstWhileDeviceFontsAreUsable) {
     ASSERT_NE(page, nullptr);
     state.workOemDm.paperId = 54;
     answers = {kIdCancel};
-    pick(control<QComboBox>(1306), 1);
+    pickItem(control<QComboBox>(1306), 1);
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_EQ(control<QComboBox>(1306)->currentData().toInt(), 0) << "Cancel returns to None";
     EXPECT_EQ(state.workOemDm.watermarkMode, 0);
@@ -60,7 +48,7 @@ TEST_F(WatermarkPageTest, ChoosingNvImageAsksFirstWhileDeviceFontsAreUsable) {
     EXPECT_EQ(sheet.changed, 0);
 
     answers = {kIdOk};
-    pick(control<QComboBox>(1306), 1);
+    pickItem(control<QComboBox>(1306), 1);
     EXPECT_EQ(state.workOemDm.watermarkMode, 1);
     EXPECT_EQ(state.workOemDm.paperId, -1) << "the preset becomes the user setting";
     EXPECT_EQ(userData.deviceFontUsable, 0);
@@ -68,8 +56,8 @@ TEST_F(WatermarkPageTest, ChoosingNvImageAsksFirstWhileDeviceFontsAreUsable) {
     EXPECT_EQ(sheet.changed, 1);
     EXPECT_EQ(treeMark(61), 255u) << "changed against the applied copy";
 
-    pick(control<QComboBox>(1306), 0);
-    pick(control<QComboBox>(1306), 1);
+    pickItem(control<QComboBox>(1306), 0);
+    pickItem(control<QComboBox>(1306), 1);
     EXPECT_EQ(shown.size(), 3u) << "fonts were usable again after None, so it asks again";
 }
 
@@ -88,11 +76,11 @@ TEST_F(WatermarkPageTest, SettingsInAndOut) {
     auto* page = open();
     ASSERT_NE(page, nullptr);
     userData.deviceFontUsable = 0; // no confirmation
-    pick(control<QComboBox>(1306), 1);
+    pickItem(control<QComboBox>(1306), 1);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];
-        pick(control<QComboBox>(1356), r.key1);
-        pick(control<QComboBox>(1357), r.key2);
+        pickItem(control<QComboBox>(1356), r.key1);
+        pickItem(control<QComboBox>(1357), r.key2);
         control<QRadioButton>(1315 + r.position)->click();
         EXPECT_EQ(state.workOemDm.watermarkKey[0], r.key1) << "row " << i;
         EXPECT_EQ(state.workOemDm.watermarkKey[1], r.key2) << "row " << i;
@@ -118,7 +106,7 @@ TEST_F(WatermarkPageTest, StoredValuesOutsideTheListsAreRepairedOnTheNextChange)
     ASSERT_TRUE(openPage(kDlgWatermark));
     EXPECT_TRUE(control<QRadioButton>(1315)->isChecked());
     EXPECT_EQ(control<QComboBox>(1356)->currentText(), " ");
-    pick(control<QComboBox>(1357), '5');
+    pickItem(control<QComboBox>(1357), '5');
     EXPECT_EQ(state.workOemDm.watermarkKey[0], 0x20);
     EXPECT_EQ(state.workOemDm.watermarkPosition, 0);
     EXPECT_EQ(state.workOemDm.watermarkValue, 1) << "the image density kept in range";
@@ -137,7 +125,7 @@ TEST_F(WatermarkPageTest, ImageFileWatermarkIsKeptUntilTheKindIsPicked) {
     page->onApply();
     EXPECT_EQ(state.workOemDm.watermarkMode, 2);
     EXPECT_EQ(state.workOemDm.watermarkScale, 250);
-    pick(control<QComboBox>(1306), 0);
+    pickItem(control<QComboBox>(1306), 0);
     EXPECT_EQ(state.workOemDm.watermarkMode, 0);
     EXPECT_EQ(state.workOemDm.watermarkScale, 250) << "the image file's fields stay";
 }
