@@ -55,19 +55,6 @@ constexpr HriRow kHri[] = {
 
 constexpr int kCodabar = 6;
 
-QLabel* label(QWidget* parent, int id, std::uint32_t textId, int x, int y, int w = 110) {
-    auto* l = Named(new QLabel(OemUiText(textId), parent), id);
-    l->setGeometry(x, y, w, 22);
-    return l;
-}
-
-QRadioButton* radio(QWidget* parent, int id, std::uint32_t textId, int x, int y, QButtonGroup* group) {
-    auto* b = Named(new QRadioButton(OemUiText(textId), parent), id);
-    b->setGeometry(x, y, 100, 22);
-    group->addButton(b);
-    return b;
-}
-
 } // namespace
 
 std::span<const Barcode1DTypeRow> Barcode1DTypeTable(BYTE modelFlags) {
@@ -109,55 +96,48 @@ DWORD CDlg1DBarcode::onInitDialog() {
                  link_.printerName.c_str());
         return kUiInternal;
     }
-    label(this, 1256, 5910, 8, 8);
+    DialogLabel(this, 1256, 5910, 8, 8);
     fontName_ = Named(new QComboBox(this), 1117);
     fontName_->setGeometry(120, 8, 280, 24);
-    label(this, 1190, 5911, 8, 38);
+    DialogLabel(this, 1190, 5911, 8, 38);
     system_ = Named(new QComboBox(this), 1118);
     system_->setGeometry(120, 38, 280, 24);
-    codabarControls_ = {label(this, 1257, 5912, 8, 68, 50), label(this, 1259, 5913, 200, 68, 50)};
+    codabarControls_ = {DialogLabel(this, 1257, 5912, 8, 68, 50), DialogLabel(this, 1259, 5913, 200, 68, 50)};
     start_ = Named(new QComboBox(this), 1119);
     start_->setGeometry(60, 68, 120, 24);
     stop_ = Named(new QComboBox(this), 1120);
     stop_->setGeometry(260, 68, 120, 24);
     codabarControls_.push_back(start_);
     codabarControls_.push_back(stop_);
-    codabarControls_.push_back(label(this, 1191, 5914, 8, 92, 0));
-    codabarControls_.push_back(label(this, 1261, 5914, 200, 92, 0));
-    label(this, 1192, 5915, 8, 122);
+    codabarControls_.push_back(DialogLabel(this, 1191, 5914, 8, 92, 0));
+    codabarControls_.push_back(DialogLabel(this, 1261, 5914, 200, 92, 0));
+    DialogLabel(this, 1192, 5915, 8, 122);
     width_ = Named(new QLineEdit(this), 1030);
     width_->setGeometry(120, 122, 50, 24);
     widthSpin_ = Named(new MySpinEdit(this, width_), 1221);
     widthSpin_->setGeometry(170, 122, 18, 24);
-    label(this, 1193, 5916, 200, 122, 60);
+    DialogLabel(this, 1193, 5916, 200, 122, 60);
     height_ = Named(new QLineEdit(this), 1263);
     height_->setGeometry(260, 122, 60, 24);
     heightSpin_ = Named(new MySpinEdit(this, height_), 1220);
     heightSpin_->setGeometry(320, 122, 18, 24);
-    label(this, 1194, 5917, 8, 152);
+    DialogLabel(this, 1194, 5917, 8, 152);
     hri_ = Named(new QComboBox(this), 1121);
     hri_->setGeometry(120, 152, 280, 24);
-    label(this, 1260, 5918, 8, 182);
+    DialogLabel(this, 1260, 5918, 8, 182);
     auto* hexGroup = new QButtonGroup(this);
-    hexOn_ = radio(this, 1048, 2095, 120, 182, hexGroup);
-    hexOff_ = radio(this, 1049, 2096, 230, 182, hexGroup);
-    rotateControls_ = {label(this, 1364, 5919, 8, 212), label(this, 1195, 5914, 8, 234, 0)};
+    hexOn_ = DialogRadio(this, 1048, 2095, 120, 182, hexGroup);
+    hexOff_ = DialogRadio(this, 1049, 2096, 230, 182, hexGroup);
+    rotateControls_ = {DialogLabel(this, 1364, 5919, 8, 212), DialogLabel(this, 1195, 5914, 8, 234, 0)};
     rotate_ = Named(new QComboBox(this), 1122);
     rotate_->setGeometry(120, 212, 280, 24);
     rotateControls_.push_back(rotate_);
-    label(this, 1262, 5920, 8, 250);
-    auto* positionGroup = new QButtonGroup(this);
-    for (int i = 0; i < 3; ++i)
-        position_[i] = radio(this, 1251 + i, 2066u + std::uint32_t(i), 120 + 95 * i, 274, positionGroup);
-    label(this, 1258, 5921, 8, 304);
-    auto* infoGroup = new QButtonGroup(this);
-    infoOn_ = radio(this, 1254, 5922, 120, 304, infoGroup);
-    infoOff_ = radio(this, 1255, 5923, 230, 304, infoGroup);
-    label(this, 1196, 5924, 8, 334);
-    testData_ = Named(new QLineEdit(this), 1264);
-    testData_->setGeometry(120, 334, 280, 24);
-    print_ = Named(new QPushButton(OemUiText(5925), this), 1265);
-    print_->setGeometry(300, 368, 100, 28);
+    const TestPrintControls foot = MakeTestPrintControls(this, {1262, 1251, 1258, 1254, 1196, 1264, 1265});
+    std::copy(std::begin(foot.position), std::end(foot.position), position_);
+    infoOn_ = foot.infoOn;
+    infoOff_ = foot.infoOff;
+    testData_ = foot.testData;
+    print_ = foot.print;
 
     width_->setMaxLength(1);
     width_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), width_));
@@ -165,12 +145,9 @@ DWORD CDlg1DBarcode::onInitDialog() {
     height_->setMaxLength(3);
     height_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), height_));
     heightSpin_->SetRange(1, 255);
-    testData_->setMaxLength(64);
     testData_->setValidator(
         new QRegularExpressionValidator(QRegularExpression("[^\\x{100}-\\x{FFFF}\\t\\r\\n]*"), testData_));
     fill();
-    position_[0]->setChecked(true);
-    infoOff_->setChecked(true);
 
     Reflect_SettingItem();
     Update_TestData();

@@ -49,19 +49,6 @@ constexpr const char* kDataMatrixSizes[] = {
     "104x104", "120x120", "132x132", "144x144", "8x18",  "8x32",  "12x26", "12x36", "16x36", "16x48",
 };
 
-QLabel* label(QWidget* parent, int id, std::uint32_t textId, int x, int y, int w = 110) {
-    auto* l = Named(new QLabel(OemUiText(textId), parent), id);
-    l->setGeometry(x, y, w, 22);
-    return l;
-}
-
-QRadioButton* radio(QWidget* parent, int id, std::uint32_t textId, int x, int y, QButtonGroup* group) {
-    auto* b = Named(new QRadioButton(OemUiText(textId), parent), id);
-    b->setGeometry(x, y, 100, 22);
-    group->addButton(b);
-    return b;
-}
-
 void numbers(QComboBox* list, int from, int to, int step = 1) {
     for (int v = from; v <= to; v += step)
         list->addItem(QString::number(v), v);
@@ -101,53 +88,45 @@ DWORD CDlg2DBarcode::onInitDialog() {
                  link_.printerName.c_str());
         return kUiInternal;
     }
-    label(this, 1298, 5910, 8, 8);
+    DialogLabel(this, 1298, 5910, 8, 8);
     fontName_ = Named(new QComboBox(this), 1123);
     fontName_->setGeometry(120, 8, 280, 24);
-    label(this, 1200, 5911, 8, 38);
+    DialogLabel(this, 1200, 5911, 8, 38);
     system_ = Named(new QComboBox(this), 1124);
     system_->setGeometry(120, 38, 280, 24);
-    sizeControls_ = {label(this, 1296, 5926, 8, 68), label(this, 1201, 5914, 8, 90, 0)};
+    sizeControls_ = {DialogLabel(this, 1296, 5926, 8, 68), DialogLabel(this, 1201, 5914, 8, 90, 0)};
     size_ = Named(new QComboBox(this), 1125);
     size_->setGeometry(120, 68, 120, 24);
     sizeControls_.push_back(size_);
-    sizeControls_.push_back(label(this, 1295, 5927, 245, 68, 40));
-    secondLabel_ = label(this, 1249, 520, 8, 98);
+    sizeControls_.push_back(DialogLabel(this, 1295, 5927, 245, 68, 40));
+    secondLabel_ = DialogLabel(this, 1249, 520, 8, 98);
     second_ = Named(new QComboBox(this), 1126);
     second_->setGeometry(120, 98, 120, 24);
-    secondUnit_ = label(this, 1250, 5927, 245, 98, 40);
-    secondControls_ = {secondLabel_, label(this, 1202, 5914, 8, 120, 0), second_};
-    layerControls_ = {label(this, 1366, 5928, 8, 128)};
+    secondUnit_ = DialogLabel(this, 1250, 5927, 245, 98, 40);
+    secondControls_ = {secondLabel_, DialogLabel(this, 1202, 5914, 8, 120, 0), second_};
+    layerControls_ = {DialogLabel(this, 1366, 5928, 8, 128)};
     layer_ = Named(new QComboBox(this), 1367);
     layer_->setGeometry(120, 128, 120, 24);
     layerControls_.push_back(layer_);
-    errorControls_ = {label(this, 1297, 5929, 8, 158), label(this, 1203, 5914, 8, 180, 0)};
+    errorControls_ = {DialogLabel(this, 1297, 5929, 8, 158), DialogLabel(this, 1203, 5914, 8, 180, 0)};
     errorLevel_ = Named(new QComboBox(this), 1085);
     errorLevel_->setGeometry(120, 158, 120, 24);
     errorControls_.push_back(errorLevel_);
-    label(this, 1299, 5918, 8, 188);
+    DialogLabel(this, 1299, 5918, 8, 188);
     auto* hexGroup = new QButtonGroup(this);
-    hexOn_ = radio(this, 1291, 2095, 120, 188, hexGroup);
-    hexOff_ = radio(this, 1292, 2096, 230, 188, hexGroup);
-    rotateControls_ = {label(this, 1365, 5919, 8, 218), label(this, 1204, 5914, 8, 240, 0)};
+    hexOn_ = DialogRadio(this, 1291, 2095, 120, 188, hexGroup);
+    hexOff_ = DialogRadio(this, 1292, 2096, 230, 188, hexGroup);
+    rotateControls_ = {DialogLabel(this, 1365, 5919, 8, 218), DialogLabel(this, 1204, 5914, 8, 240, 0)};
     rotate_ = Named(new QComboBox(this), 1127);
     rotate_->setGeometry(120, 218, 280, 24);
     rotateControls_.push_back(rotate_);
-    label(this, 1300, 5920, 8, 250);
-    auto* positionGroup = new QButtonGroup(this);
-    for (int i = 0; i < 3; ++i)
-        position_[i] = radio(this, 1001 + i, 2066u + std::uint32_t(i), 120 + 95 * i, 274, positionGroup);
-    label(this, 1302, 5921, 8, 304);
-    auto* infoGroup = new QButtonGroup(this);
-    infoOn_ = radio(this, 1004, 5922, 120, 304, infoGroup);
-    infoOff_ = radio(this, 1005, 5923, 230, 304, infoGroup);
-    label(this, 1303, 5924, 8, 334);
-    testData_ = Named(new QLineEdit(this), 1073);
-    testData_->setGeometry(120, 334, 280, 24);
-    testData_->setMaxLength(64);
+    const TestPrintControls foot = MakeTestPrintControls(this, {1300, 1001, 1302, 1004, 1303, 1073, 1266});
+    std::copy(std::begin(foot.position), std::end(foot.position), position_);
+    infoOn_ = foot.infoOn;
+    infoOff_ = foot.infoOff;
+    testData_ = foot.testData;
+    print_ = foot.print;
     testData_->setValidator(new QRegularExpressionValidator(QRegularExpression("[^\\t\\r\\n]*"), testData_));
-    print_ = Named(new QPushButton(OemUiText(5925), this), 1266);
-    print_->setGeometry(300, 368, 100, 28);
 
     const QString fontFormat = OemUiText(21);
     for (int i = 0; i < 5; ++i)
@@ -158,8 +137,6 @@ DWORD CDlg2DBarcode::onInitDialog() {
         rotate_->addItem(OemUiText(42u + std::uint32_t(i)), i);
     const Barcode2DFontSetting& stored = slot(0);
     refillForType(stored.type, stored.mode);
-    position_[0]->setChecked(true);
-    infoOff_->setChecked(true);
     const DWORD shown = Reflect_SettingItem();
     Update_TestData();
     for (QWidget* w : rotateControls_) {

@@ -261,14 +261,5 @@ bool CDocFont::event(QEvent* e) {
 IPropSheetPage* CallBackFontProc(IPropSheetSite* sheet, QWidget* parent, const PROPSHEETPAGEW* page) {
     auto* font = new CDocFont(sheet, parent, page);
     const DWORD r = font->onInitDialog();
-    if (r == kUiOk)
-        return font;
-    MyMessageBox(font, r, kMbIconError);
-    KBX_CLOG(LOG_INFO, u"Display error message box.[res:%d]", int(r));
-    if (r == kUiInternal || r == kUiNoPrinter) {
-        PostSheetCancel(sheet);
-        delete font;
-        return nullptr;
-    }
-    return font;
+    return FinishPageCreation(font, r, sheet);
 }

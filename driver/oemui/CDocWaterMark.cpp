@@ -24,12 +24,6 @@ constexpr int kFirstPositionButton = 1315;
 constexpr int kRootKey = 60;
 constexpr int kChildKeys[] = {61, 62, 63, 64, 65, 68, 66, 67};
 
-QLabel* label(QWidget* parent, int id, std::uint32_t textId, int x, int y, int w = 120) {
-    auto* l = Named(new QLabel(OemUiText(textId), parent), id);
-    l->setGeometry(x, y, w, 22);
-    return l;
-}
-
 } // namespace
 
 QPoint WatermarkMarkerPosition(int position, int w, int h) {
@@ -73,17 +67,17 @@ DWORD CDocWaterMark::onInitDialog() {
     permission_ = state->canChange;
 
     Named(new QGroupBox(OemUiText(14), this), 1301)->setGeometry(216, 8, 436, 464);
-    label(this, 1304, 5940, 232, 36);
-    label(this, 1305, 5941, 232, 66, 80);
+    DialogLabel(this, 1304, 5940, 232, 36);
+    DialogLabel(this, 1305, 5941, 232, 66, 80);
     kind_ = Named(new QComboBox(this), 1306);
     kind_->setGeometry(320, 66, 200, 24);
-    nvControls_ = {label(this, 1307, 5942, 232, 100, 80), label(this, 1308, 5914, 232, 122, 0)};
+    nvControls_ = {DialogLabel(this, 1307, 5942, 232, 100, 80), DialogLabel(this, 1308, 5914, 232, 122, 0)};
     key1_ = Named(new QComboBox(this), 1356);
     key2_ = Named(new QComboBox(this), 1357);
     key1_->setGeometry(320, 100, 60, 24);
     key2_->setGeometry(390, 100, 60, 24);
-    nvControls_.insert(nvControls_.end(), {key1_, key2_, label(this, 1313, 5943, 232, 134, 80),
-                                           label(this, 1314, 5914, 232, 156, 0)});
+    nvControls_.insert(nvControls_.end(), {key1_, key2_, DialogLabel(this, 1313, 5943, 232, 134, 80),
+                                           DialogLabel(this, 1314, 5914, 232, 156, 0)});
     auto* grid = Named(new QLabel(this), 1218);
     grid->setGeometry(320, 134, 180, 150);
     grid->setPixmap(LoadOemUiPicture(155));
@@ -97,8 +91,9 @@ DWORD CDocWaterMark::onInitDialog() {
         nvControls_.push_back(positions_[i]);
     }
     nvControls_.insert(nvControls_.end(),
-                       {label(this, 1349, 5944, 232, 300), label(this, 1350, 5914, 232, 322, 0),
-                        label(this, 1351, 5921, 232, 330, 80), label(this, 1352, 5914, 232, 352, 0)});
+                       {DialogLabel(this, 1349, 5944, 232, 300), DialogLabel(this, 1350, 5914, 232, 322, 0),
+                        DialogLabel(this, 1351, 5921, 232, 330, 80),
+                        DialogLabel(this, 1352, 5914, 232, 352, 0)});
     auto* infoGroup = new QButtonGroup(this);
     infoOn_ = Named(new QRadioButton(OemUiText(5922), this), 1353);
     infoOff_ = Named(new QRadioButton(OemUiText(5923), this), 1354);
@@ -430,14 +425,5 @@ bool CDocWaterMark::event(QEvent* e) {
 IPropSheetPage* CallBackWMProc(IPropSheetSite* sheet, QWidget* parent, const PROPSHEETPAGEW* page) {
     auto* wm = new CDocWaterMark(sheet, parent, page);
     const DWORD r = wm->onInitDialog();
-    if (r == kUiOk)
-        return wm;
-    MyMessageBox(wm, r, kMbIconError);
-    KBX_CLOG(LOG_INFO, u"Display error message box.[res:%d]", int(r));
-    if (r == kUiInternal || r == kUiNoPrinter) {
-        PostSheetCancel(sheet);
-        delete wm;
-        return nullptr;
-    }
-    return wm;
+    return FinishPageCreation(wm, r, sheet);
 }

@@ -1,6 +1,8 @@
 #include "FontSubDialog.h"
 
 #include "CmdFunc.h"
+
+#include "CommLib/ErrorCodes.h"
 #include "OemUiResources.h"
 
 #include "CommLib/Log.h"
@@ -10,9 +12,12 @@
 #define KBX_LOG_SOURCE ".\\dlgfont"
 #include "CommLib/LogCall.h"
 
+#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
@@ -195,4 +200,52 @@ bool HandleSubDialogMessage(QWidget* dialog, QEvent* e, bool ready, int canChang
 void ReportPageResult(const DocPageState* state) {
     if (state && state->pfnComPropSheet)
         state->pfnComPropSheet(state->hComPropSheet, CPSFUNC_SET_RESULT, LPARAM(state->pageFont), CPSUI_OK);
+}
+
+QLabel* DialogLabel(QWidget* parent, int id, std::uint32_t textId, int x, int y, int w) {
+    auto* l = Named(new QLabel(OemUiText(textId), parent), id);
+    l->setGeometry(x, y, w, 22);
+    return l;
+}
+
+QRadioButton* DialogRadio(QWidget* parent, int id, std::uint32_t textId, int x, int y, QButtonGroup* group) {
+    auto* b = Named(new QRadioButton(OemUiText(textId), parent), id);
+    b->setGeometry(x, y, 100, 22);
+    group->addButton(b);
+    return b;
+}
+
+TestPrintControls MakeTestPrintControls(QWidget* dialog, const TestPrintIds& ids) {
+    TestPrintControls c;
+    DialogLabel(dialog, ids.positionLabel, 5920, 8, 250);
+    auto* positionGroup = new QButtonGroup(dialog);
+    for (int i = 0; i < 3; ++i)
+        c.position[i] = DialogRadio(dialog, ids.firstPosition + i, 2066u + std::uint32_t(i), 120 + 95 * i,
+                                    274, positionGroup);
+    DialogLabel(dialog, ids.infoLabel, 5921, 8, 304);
+    auto* infoGroup = new QButtonGroup(dialog);
+    c.infoOn = DialogRadio(dialog, ids.infoOn, 5922, 120, 304, infoGroup);
+    c.infoOff = DialogRadio(dialog, ids.infoOn + 1, 5923, 230, 304, infoGroup);
+    DialogLabel(dialog, ids.dataLabel, 5924, 8, 334);
+    c.testData = Named(new QLineEdit(dialog), ids.data);
+    c.testData->setGeometry(120, 334, 280, 24);
+    c.testData->setMaxLength(64);
+    c.print = Named(new QPushButton(OemUiText(5925), dialog), ids.print);
+    c.print->setGeometry(300, 368, 100, 28);
+    c.position[0]->setChecked(true);
+    c.infoOff->setChecked(true);
+    return c;
+}
+
+IPropSheetPage* FinishPageCreation(IPropSheetPage* page, DWORD result, IPropSheetSite* sheet) {
+    if (result == kUiOk)
+        return page;
+    MyMessageBox(page->Widget(), result, kMbIconError);
+    KBX_CLOG(LOG_INFO, u"Display error message box.[res:%d]", int(result));
+    if (result == kUiInternal || result == kUiNoPrinter) {
+        PostSheetCancel(sheet);
+        delete page->Widget();
+        return nullptr;
+    }
+    return page;
 }

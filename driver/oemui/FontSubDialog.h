@@ -16,6 +16,8 @@
 struct ModelDefinition;
 class QButtonGroup;
 class QRadioButton;
+class QLabel;
+class QPushButton;
 class QToolButton;
 
 struct FontPageLink {
@@ -101,3 +103,25 @@ bool HandleSubDialogMessage(QWidget* dialog, QEvent* e, bool ready, int canChang
 
 // The page's result to the common property sheet (the Font page's handle, as every document page reports).
 void ReportPageResult(const DocPageState* state);
+
+// A label (its text by string id) and a radio button of a group, placed in a sub-dialog.
+QLabel* DialogLabel(QWidget* parent, int id, std::uint32_t textId, int x, int y, int w = 110);
+QRadioButton* DialogRadio(QWidget* parent, int id, std::uint32_t textId, int x, int y, QButtonGroup* group);
+
+// The test print's controls at the foot of a barcode sub-dialog: Position (Left checked), Info (OFF
+// checked), Test Data and Print.
+struct TestPrintControls {
+    QRadioButton* position[3] = {};
+    QRadioButton* infoOn = nullptr;
+    QRadioButton* infoOff = nullptr;
+    QLineEdit* testData = nullptr;
+    QPushButton* print = nullptr;
+};
+struct TestPrintIds {
+    int positionLabel, firstPosition, infoLabel, infoOn, dataLabel, data, print;
+};
+TestPrintControls MakeTestPrintControls(QWidget* dialog, const TestPrintIds& ids);
+
+// The end of a page's creation: the page when it started, else its code's message; the fatal codes cancel
+// the sheet and the page goes.
+IPropSheetPage* FinishPageCreation(IPropSheetPage* page, DWORD result, IPropSheetSite* sheet);
