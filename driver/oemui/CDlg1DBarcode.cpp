@@ -363,7 +363,6 @@ void CDlg1DBarcode::onHeightLeft() {
 }
 
 BarcodeTestJob CDlg1DBarcode::Build_TestJob(const QString& testData, int position, bool info) {
-    BarcodeTestJob job;
     const BarcodeFontSetting& s = slot(selectedSlot());
     std::string text = {'\x1B', '\x40', '\x0A', '\x1B', '\x61', char(std::clamp(position, 0, 2))};
     if (info) {
@@ -385,21 +384,7 @@ BarcodeTestJob CDlg1DBarcode::Build_TestJob(const QString& testData, int positio
     }
     if (text.size() > 512)
         text.resize(512);
-    const std::u16string data = testData.toStdU16String();
-    std::vector<BYTE> command;
-    DWORD size = 0;
-    if (!GetBarcodeCommandWrap(link_.state->hPrinter, &s, nullptr, data.c_str(), DWORD(data.size()), &command,
-                               &size)) {
-        const DWORD error = GetLastError();
-        job.code = BarcodeErrorCode(error);
-        KBX_CLOG(LOG_ERROR, u"[%s] Invalid format barcode.[err:%d]", link_.printerName.c_str(), int(error));
-        return job;
-    }
-    job.bytes.assign(text.begin(), text.end());
-    job.bytes.insert(job.bytes.end(), command.begin(),
-                     command.begin() + std::min<std::size_t>(size, command.size()));
-    job.bytes.insert(job.bytes.end(), {0x1B, 0x4A, 0xA8});
-    return job;
+    return MakeBarcodeTestJob(text, link_.state->hPrinter, &s, nullptr, testData, link_.printerName);
 }
 
 DWORD CDlg1DBarcode::onBtnTestPrint() {

@@ -484,7 +484,6 @@ void CDlg2DBarcode::onCmbSelChange(QComboBox* list) {
 }
 
 BarcodeTestJob CDlg2DBarcode::Build_TestJob(const QString& testData, int position, bool info) {
-    BarcodeTestJob job;
     const Barcode2DFontSetting& s = slot(selectedSlot());
     std::string text = {'\x1B', '\x40', '\x0A'};
     if (info) {
@@ -527,21 +526,7 @@ BarcodeTestJob CDlg2DBarcode::Build_TestJob(const QString& testData, int positio
             text.resize(512);
     }
     text += {'\x1B', '\x61', char(std::clamp(position, 0, 2))};
-    const std::u16string data = testData.toStdU16String();
-    std::vector<BYTE> command;
-    DWORD size = 0;
-    if (!GetBarcodeCommandWrap(link_.state->hPrinter, nullptr, &s, data.c_str(), DWORD(data.size()), &command,
-                               &size)) {
-        const DWORD error = GetLastError();
-        job.code = BarcodeErrorCode(error);
-        KBX_CLOG(LOG_ERROR, u"[%s] Invalid format barcode.[err:%d]", link_.printerName.c_str(), int(error));
-        return job;
-    }
-    job.bytes.assign(text.begin(), text.end());
-    job.bytes.insert(job.bytes.end(), command.begin(),
-                     command.begin() + std::min<std::size_t>(size, command.size()));
-    job.bytes.insert(job.bytes.end(), {0x1B, 0x4A, 0xA8});
-    return job;
+    return MakeBarcodeTestJob(text, link_.state->hPrinter, nullptr, &s, testData, link_.printerName);
 }
 
 DWORD CDlg2DBarcode::onBtnTestPrint() {

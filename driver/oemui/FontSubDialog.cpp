@@ -249,3 +249,23 @@ IPropSheetPage* FinishPageCreation(IPropSheetPage* page, DWORD result, IPropShee
     }
     return page;
 }
+
+BarcodeTestJob MakeBarcodeTestJob(const std::string& header, HANDLE printer, const BarcodeFontSetting* p1d,
+                                  const Barcode2DFontSetting* p2d, const QString& testData,
+                                  const std::u16string& printerName) {
+    BarcodeTestJob job;
+    const std::u16string data = testData.toStdU16String();
+    std::vector<BYTE> command;
+    DWORD size = 0;
+    if (!GetBarcodeCommandWrap(printer, p1d, p2d, data.c_str(), DWORD(data.size()), &command, &size)) {
+        const DWORD error = GetLastError();
+        job.code = BarcodeErrorCode(error);
+        KBX_CLOG(LOG_ERROR, u"[%s] Invalid format barcode.[err:%d]", printerName.c_str(), int(error));
+        return job;
+    }
+    job.bytes.assign(header.begin(), header.end());
+    job.bytes.insert(job.bytes.end(), command.begin(),
+                     command.begin() + std::ptrdiff_t(std::min<std::size_t>(size, command.size())));
+    job.bytes.insert(job.bytes.end(), {0x1B, 0x4A, 0xA8});
+    return job;
+}

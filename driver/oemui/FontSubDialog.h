@@ -77,6 +77,13 @@ struct BarcodeTestJob {
     std::vector<BYTE> bytes;
 };
 
+// The job of a barcode test print: the header text, the barcode command of the 1D setting when given, else
+// of the 2D setting, for the test data, and a feed of 168 dots; a refused command gives its code and no
+// bytes.
+BarcodeTestJob MakeBarcodeTestJob(const std::string& header, HANDLE printer, const BarcodeFontSetting* p1d,
+                                  const Barcode2DFontSetting* p2d, const QString& testData,
+                                  const std::u16string& printerName);
+
 // Starts a RAW document named documentName on the printer, writes job.bytes when job.code is 0 and ends
 // the document: 107 when the document cannot be started, else job.code.
 DWORD RunBarcodeTestPrint(HANDLE printer, std::u16string_view documentName, const BarcodeTestJob& job,
