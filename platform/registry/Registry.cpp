@@ -639,6 +639,22 @@ DWORD RegistryKey::deleteValue(std::u16string_view name) {
     });
 }
 
+DWORD RegistryKey::replaceValues(const std::vector<RegistryValue>& values) {
+    if (!open_)
+        return ERROR_INVALID_HANDLE;
+    for (const RegistryValue& v : values)
+        if (v.name.size() > 16383)
+            return ERROR_INVALID_PARAMETER;
+    return hiveOf(hive_).write([&](KeyMap& keys, bool& changed) -> DWORD {
+        auto it = keys.find(fold(path_));
+        if (it == keys.end())
+            return ERROR_KEY_DELETED;
+        it->second.values = values;
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
 DWORD RegistryKey::enumValues(std::vector<RegistryValue>& out) const {
     if (!open_)
         return ERROR_INVALID_HANDLE;

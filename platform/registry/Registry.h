@@ -75,6 +75,9 @@ public:
     DWORD setString(std::u16string_view name, std::u16string_view value, DWORD type = REG_SZ);
     DWORD setMultiString(std::u16string_view name, const std::vector<std::u16string>& values);
     DWORD deleteValue(std::u16string_view name);
+    // Makes the key's values exactly these, in one write: when the write fails the key keeps all its old
+    // values.
+    DWORD replaceValues(const std::vector<RegistryValue>& values);
 
     DWORD enumValues(std::vector<RegistryValue>& out) const;
     DWORD enumSubKeys(std::vector<std::u16string>& out) const;

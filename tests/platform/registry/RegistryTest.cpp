@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -92,6 +93,36 @@ TEST(Registry, TypedValuesRoundTrip) {
     DWORD size = sizeof small;
     EXPECT_EQ(k.queryValueInto(u"D", nullptr, small, &size), ERROR_MORE_DATA);
     EXPECT_EQ(size, 4u);
+}
+
+TEST(Registry, ReplaceValuesIsOneWrite) {
+    kbxtest::TempRoot root;
+    RegistryKey k, child;
+    ASSERT_EQ(RegistryKey::create(HKCU, u"Software\\DNL\\Set", k), ERROR_SUCCESS);
+    ASSERT_EQ(k.createSubKey(u"Child", child), ERROR_SUCCESS);
+    ASSERT_EQ(child.setDword(u"Kept", 7), ERROR_SUCCESS);
+    ASSERT_EQ(k.setDword(u"Old", 1), ERROR_SUCCESS);
+    const std::vector<RegistryValue> next = {{u"A", REG_BINARY, {1, 2}}, {u"B", REG_DWORD, {3, 0, 0, 0}}};
+    ASSERT_EQ(k.replaceValues(next), ERROR_SUCCESS);
+    std::vector<RegistryValue> values;
+    ASSERT_EQ(k.enumValues(values), ERROR_SUCCESS);
+    ASSERT_EQ(values.size(), 2u) << "the old value is gone";
+    EXPECT_EQ(values[0].name, u"A");
+    DWORD kept = 0;
+    EXPECT_EQ(child.queryDword(u"Kept", kept), ERROR_SUCCESS) << "sub-keys are not touched";
+
+    // A write that cannot take the writers' lock changes nothing.
+    const auto lock = knownFolderPath(KnownFolder::Registry) / "HKCU.hive.lock";
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
+    EXPECT_NE(k.replaceValues({}), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(k.enumValues(values), ERROR_SUCCESS);
+    EXPECT_EQ(values.size(), 2u);
+    std::filesystem::remove(lock);
+    RegistryKey gone;
+    ASSERT_EQ(RegistryKey::create(HKCU, u"Software\\DNL\\Gone", gone), ERROR_SUCCESS);
+    ASSERT_EQ(RegistryKey::deleteTree(HKCU, u"Software\\DNL\\Gone"), ERROR_SUCCESS);
+    EXPECT_EQ(gone.replaceValues(next), DWORD(ERROR_KEY_DELETED));
 }
 
 TEST(Registry, SubKeysDeleteTreeAndDeletedKeys) {

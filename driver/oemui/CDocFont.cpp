@@ -1,0 +1,265 @@
+#include "CDocFont.h"
+
+#include "CDlg1DBarcode.h"
+#include "CDlg2DBarcode.h"
+#include "CDlgQRMControlA.h"
+#include "OemUiResources.h"
+
+#include "CommLib/ErrorCodes.h"
+#include "CommLib/Log.h"
+
+#define KBX_LOG_SOURCE ".\\docfont"
+#include "CommLib/LogCall.h"
+
+#include <QGroupBox>
+
+namespace {
+
+struct FontTreeRow {
+    int key;
+    int icon;
+    std::uint32_t caption;
+};
+constexpr FontTreeRow kItems[] = {{56, 206, 302}, {57, 209, 50}, {58, 210, 51}, {59, 211, 52}};
+
+} // namespace
+
+CDocFont::CDocFont(IPropSheetSite* sheet, QWidget* parent, const PROPSHEETPAGEW* page)
+    : QWidget(parent), sheet_(sheet), page_(page) {
+    setObjectName(QString::number(kDlgFont));
+    resize(660, 480);
+}
+
+void CDocFont::Release() {
+    deleteLater();
+}
+
+DWORD CDocFont::onInitDialog() {
+    DocPageState* state = page_ ? reinterpret_cast<DocPageState*>(page_->lParam) : nullptr;
+    if (!state) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed in internal processing.", u"????");
+        return kUiInternal;
+    }
+    link_.sheet = sheet_;
+    link_.page = this;
+    link_.state = state;
+    const std::u16string name = PrinterNameOf(state->hPrinter);
+    if (name.empty()) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to get printer name[handle:0x%08x])", u"????",
+                 unsigned(std::uintptr_t(state->hPrinter)));
+        return kUiInternal;
+    }
+    link_.printerName = name;
+    link_.model = PageModelOf(state->hPrinter);
+    if (!link_.model) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to acquire model dependent information.", name.c_str());
+        return kUiInternal;
+    }
+    if (Get_Printer(state->hPrinter) != kUiOk) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to get printer information.[handle:0x%08x, err:%d])", name.c_str(),
+                 unsigned(std::uintptr_t(state->hPrinter)), int(kUiNoPrinter));
+        return kUiNoPrinter;
+    }
+    group_ = Named(new QGroupBox(this), 1133);
+    group_->setGeometry(216, 8, 436, 464);
+    subs_[kDeviceFont] = new CDlgLanguage(this, state, link_.model);
+    auto* d1 = new CDlg1DBarcode(this, link_);
+    subs_[kBarcode1D] = d1;
+    auto* d2 = new CDlg2DBarcode(this, link_);
+    subs_[kBarcode2D] = d2;
+    auto* ca = new CDlgQRMControlA(this, link_);
+    subs_[kControlA] = ca;
+    subs_[kNote] = new CDlgFontNone(this, state);
+    if (const DWORD r = d1->onInitDialog(); r == kUiInternal) {
+        // A fatal start of the 1D sub-dialog cancels the whole sheet.
+        return r;
+    }
+    d2->onInitDialog();
+    ca->onInitDialog();
+    for (QWidget* w : subs_)
+        w->hide();
+
+    preview_ = Named(new CMyPreview(this), 1047);
+    preview_->setGeometry(8, 8, 200, 190);
+    splitter_ = Named(new CMySpriter(this), 1287);
+    splitter_->setGeometry(8, 198, 200, 6);
+    tree_ = Named(new CMyTreeView(this), 1050);
+    tree_->setGeometry(8, 204, 200, 268);
+    if (state->splitterTop == -1)
+        state->splitterTop = splitter_->y();
+    if (const DWORD r = Update_Preview(); r != kUiOk)
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to update display.[err:%d]", name.c_str(), int(r));
+    else
+        Move_Splitter(splitter_, preview_, tree_, state->splitterTop);
+    fitSubDialogs();
+    buildTree();
+    Update_DispPage(selected_);
+    if (!state->canChange) {
+        for (int i = kDeviceFont; i <= kControlA; ++i)
+            SendUiMessage(subs_[i], WM_UI_GRAYOUT);
+        group_->setEnabled(false);
+    }
+    return kUiOk;
+}
+
+void CDocFont::fitSubDialogs() {
+    const int m = Get_ScrPixel(6);
+    const int t = Get_ScrPixel(36);
+    const QPoint origin = group_->pos();
+    const int available = group_->contentsRect().width();
+    for (int i = kDeviceFont; i <= kControlA; ++i) {
+        QWidget* sub = subs_[i];
+        int w = sub->width(), h = sub->height(), scale = 1000;
+        Get_NewUISize(m, available, &scale, &w, &h);
+        if (scale < 1000)
+            SendUiMessage(sub, WM_UI_RESIZE, std::uintptr_t(scale));
+        sub->setGeometry(origin.x() + m, origin.y() + t, w, h);
+    }
+    subs_[kNote]->move(origin.x() + m, origin.y() + t);
+}
+
+void CDocFont::buildTree() {
+    std::vector<int> icons;
+    for (const FontTreeRow& row : kItems)
+        icons.push_back(row.icon);
+    tree_->Set_IconList(icons);
+    for (const FontTreeRow& row : kItems) {
+        TreeViewItem item;
+        item.kind = 0;
+        item.key = row.key;
+        item.iconId = row.icon;
+        item.text = OemUiText(row.caption);
+        if (const DWORD r = tree_->Insert_Item(item); r) {
+            KBX_CLOG(LOG_ERROR, u"[%s] Failed in setting tree view.[err:%d]", link_.printerName.c_str(),
+                     int(r));
+            break;
+        }
+    }
+    if (const DWORD r = tree_->Update_Content(); r)
+        KBX_CLOG(LOG_WARNING, u"[%s] Failed to update list of tree view.[err:%d]", link_.printerName.c_str(),
+                 int(r));
+    tree_->Select_Key(kItems[selected_].key);
+    tree_->Set_ItemFocus(kItems[selected_].key);
+    tree_->Ensure_Visible(kItems[selected_].key);
+    tree_->Update_View();
+}
+
+void CDocFont::Update_DispPage(unsigned index) {
+    if (index > 3 || !group_)
+        return;
+    const bool usable = DeviceFontsUsable(link_.state->workOemDm, link_.state->commonUserData());
+    QWidget* shown = usable ? subs_[index] : subs_[kNote];
+    for (QWidget* w : subs_)
+        if (w != shown)
+            w->hide();
+    shown->show();
+    if (!usable)
+        static_cast<CDlgFontNone*>(subs_[kNote])->Draw_Item();
+    group_->setTitle(OemUiText(kItems[index].caption));
+    selected_ = index;
+    tree_->Select_Key(kItems[index].key);
+    tree_->Ensure_Visible(kItems[index].key);
+}
+
+DWORD CDocFont::Disp_SelectedPage(int key) {
+    if (key < 56 || key > 59) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Invalid argument.[key:%d]", link_.printerName.c_str(), key);
+        return kUiInvalid;
+    }
+    Update_DispPage(unsigned(key - 56));
+    return kUiOk;
+}
+
+DWORD CDocFont::Update_Preview() {
+    const bool usable = DeviceFontsUsable(link_.state->workOemDm, link_.state->commonUserData());
+    const std::uint32_t id = usable ? 257 : 258;
+    const QPixmap picture = LoadOemUiPicture(id);
+    if (picture.isNull()) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to load resource.[err:%d, res:%d]", link_.printerName.c_str(),
+                 int(kUiInvalid), int(id));
+        return kUiInvalid;
+    }
+    preview_->setPicture(picture.toImage());
+    previewId_ = id;
+    return kUiOk;
+}
+
+void CDocFont::Save_SubDialogs() {
+    for (int i = kDeviceFont; i <= kBarcode2D; ++i)
+        SendUiMessage(subs_[i], WM_SAVE_UI_SETTING);
+}
+
+BOOL CDocFont::OnSetActive() {
+    if (!group_)
+        return TRUE;
+    if (splitter_)
+        Move_Splitter(splitter_, preview_, tree_, link_.state->splitterTop);
+    Update_DispPage(selected_);
+    if (const DWORD r = Update_Preview(); r) {
+        MyMessageBox(this, r, kMbIconError);
+        KBX_CLOG(LOG_INFO, u"Display error message box.[res:%d]", int(r));
+    }
+    return TRUE;
+}
+
+BOOL CDocFont::OnKillActive() {
+    if (!group_)
+        return TRUE;
+    link_.state->splitterTop = splitter_->y();
+    Save_SubDialogs();
+    return TRUE;
+}
+
+LONG CDocFont::OnApply() {
+    onApply();
+    return PSNRET_NOERROR;
+}
+
+void CDocFont::onApply() {
+    DocPageState* state = link_.state;
+    if (!state || !group_)
+        return;
+    Save_SubDialogs();
+    SendUiMessage(subs_[kControlA], WM_SAVE_UI_SETTING);
+    ReportPageResult(state);
+    const OEMDevmode& dm = state->workOemDm;
+    const char16_t* name = link_.printerName.c_str();
+    KBX_CLOG(LOG_INFO, u"[%s] Print settings applied.(DocFont/Device font)[inter:%d, codepage:%d]", name,
+             int(dm.internationalCharSet), int(dm.codePage));
+    for (std::size_t n = 0; n < dm.barcodes1D.size(); ++n) {
+        const BarcodeFontSetting& b = dm.barcodes1D[n];
+        KBX_CLOG(
+            LOG_INFO,
+            u"[%s] Print settings applied.(DocFont/Barcode font%d)[type:%d, bit:%d/%d, width:%d, height:%d, "
+            u"hri:%d, nw:%d, rotate:%d, hex mode:%d]",
+            name, int(n + 1), b.type, b.codabarStart, b.codabarStop, b.moduleWidth, b.height, b.hriPosition,
+            b.wideNarrowRatio, b.direction, b.hexInput);
+    }
+    for (std::size_t n = 0; n < dm.barcodes2D.size(); ++n) {
+        const Barcode2DFontSetting& b = dm.barcodes2D[n];
+        KBX_CLOG(
+            LOG_INFO,
+            u"[%s] Print settings applied.(DocFont/2DBarcode font%d)[type:%d, model:%d, ver:%d, mode:%d, "
+            u"ec:%d, line:%d, col:%d, size:%d, height:%d, row:%d, col:%d, rotate:%d, hex mode:%d]",
+            name, int(n + 1), b.type, b.qrModel, b.qrVersion, b.mode, b.errorCorrection, b.columns, b.rows,
+            b.moduleSize, b.rowHeight, b.dataMatrixRows, b.dataMatrixColumns, b.direction, b.hexInput);
+    }
+}
+
+bool CDocFont::event(QEvent* e) {
+    if (UiMessageEvent::is(e)) {
+        auto* m = static_cast<UiMessageEvent*>(e);
+        if (m->message == WM_SET_SPLITTER_POS && splitter_)
+            Move_Splitter(splitter_, preview_, tree_, int((m->wParam >> 16) & 0xFFFF));
+        else if (m->message == WM_SELECT_PAGE_ITEM)
+            Disp_SelectedPage(int(m->wParam));
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+IPropSheetPage* CallBackFontProc(IPropSheetSite* sheet, QWidget* parent, const PROPSHEETPAGEW* page) {
+    auto* font = new CDocFont(sheet, parent, page);
+    const DWORD r = font->onInitDialog();
+    return FinishPageCreation(font, r, sheet);
+}
