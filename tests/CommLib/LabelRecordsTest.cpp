@@ -3,25 +3,12 @@
 #include "CommLib/LabelBitmapInfo.h"
 #include "CommLib/LabelRequestHeader.h"
 
+#include "StoredBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <string>
-
-namespace {
-
-std::string hex(const BYTE* p, std::size_t n) {
-    std::string s;
-    char cell[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(cell, sizeof cell, i ? " %02X" : "%02X", p[i]);
-        s += cell;
-    }
-    return s;
-}
-
-} // namespace
 
 TEST(LabelRequestHeader, FieldsSitAtTheirStoredOffsets) {
     LabelRequestHeader h;
