@@ -482,6 +482,8 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
             if (const PortHandle h = hSdk_.exchange(0); h != 0)
                 pfnClosePort(h);
             setStatus(SSDK_OFFLINE);
+            // Nothing watches the printer now: a state it had must not stay in the spooler.
+            publishSpoolerStatus(0, true);
         }
     }
     KBX_SLOG(LOG_DEBUG, u"[%s] Thread exit. [no:%d]", portName_.c_str(), number);

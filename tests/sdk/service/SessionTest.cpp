@@ -319,6 +319,18 @@ TEST_F(Session, ThePrintersStateReachesTheSpoolerAndLeavesItWithThePort) {
     EXPECT_EQ(read.status, 0u);
 }
 
+TEST_F(Session, ThePrintersStateLeavesTheSpoolerWhenTheLastClientIsGone) {
+    answer({0x10, 0x01}, {0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0});
+    {
+        platform::PipeConnection dyn;
+        open(dyn);
+        directIo({0x10, 0x01}, {}, 64, 300);
+        ASSERT_EQ(spoolerStatusWithin(platform::PORT_STATUS_DOOR_OPEN, 3s).dwStatus,
+                  platform::PORT_STATUS_DOOR_OPEN);
+    } // dropped without giving the port up
+    EXPECT_EQ(spoolerStatusWithin(0, 3s), platform::PortStatus{});
+}
+
 TEST_F(Session, TwoOpensShareASessionAndTheNumbersRunOn) {
     platform::PipeConnection a, b;
     open(a);
