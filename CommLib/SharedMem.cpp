@@ -425,7 +425,7 @@ DWORD CSharedMem::ThreadProc() {
     }
 }
 
-BOOL CheckWrittenHeader(BYTE* dataArea, std::array<BYTE, kLabelRequestHeaderSize>* head) {
+BOOL CheckWrittenHeader(BYTE* dataArea, LabelRequestHeader* head) {
     if (!dataArea || !head) {
         OutputAssertLog(0, ".\\SharedMem", "CheckWrittenHeader", __LINE__, int(ERROR_INVALID_PARAMETER));
         return 0;
@@ -434,7 +434,7 @@ BOOL CheckWrittenHeader(BYTE* dataArea, std::array<BYTE, kLabelRequestHeaderSize
         SHM_LOG(LOG_ERROR, "CheckWrittenHeader", u"Fail to compare SH header.");
         return 0;
     }
-    std::memcpy(head->data(), dataArea, kLabelRequestHeaderSize);
+    *head = LabelRequestHeader::read(dataArea);
     storeLE32(dataArea, 0);
     return 1;
 }

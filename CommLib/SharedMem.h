@@ -4,6 +4,7 @@
 // area), the request event "_ShmClt" and the reply event "_ShmSrv". The SDK service creates the objects, the
 // printer API library is the client, the label service the server.
 
+#include "LabelRequestHeader.h"
 #include "ProcessCtrl.h"
 
 #include "platform/kernel/KernelObjects.h"
@@ -119,9 +120,9 @@ private:
 };
 
 // The head that starts the data area (its first 32-bit field is the written flag).
-inline constexpr std::size_t kLabelRequestHeaderSize = 544;
+inline constexpr std::size_t kLabelRequestHeaderSize = LabelRequestHeader::kStoredSize;
 // When the data area holds a written head, copies it into head, clears the flag there and returns 1; else 0.
-BOOL CheckWrittenHeader(BYTE* dataArea, std::array<BYTE, kLabelRequestHeaderSize>* head);
+BOOL CheckWrittenHeader(BYTE* dataArea, LabelRequestHeader* head);
 
 // The time left of a request's budget that started at startTick (tickCount64), for the next wait.
 DWORD ChannelTimeLeft(std::uint64_t startTick, DWORD budgetMs);

@@ -392,9 +392,17 @@ std::string comDevicePath(std::u16string_view comName) {
     if (!device.empty()) {
         if (device.front() == u'/')
             return utf16ToUtf8(device);
-        if (startsNoCase(device, kSerialPrefix))
+        if (startsNoCase(device, kSerialPrefix)) {
             if (const auto n = numberAfter(device, kSerialPrefix.size()))
                 return folder() + "/ttyS" + std::to_string(*n);
+            // Serial adapters on USB: "\Device\SerialUSB0" is ttyUSB0, "\Device\SerialACM0" ttyACM0.
+            for (const char* kind : {"USB", "ACM"}) {
+                const std::u16string_view rest = std::u16string_view(device).substr(kSerialPrefix.size());
+                if (startsNoCase(rest, utf8ToUtf16(kind)))
+                    if (const auto n = numberAfter(device, kSerialPrefix.size() + 3))
+                        return folder() + "/tty" + kind + std::to_string(*n);
+            }
+        }
         if (startsNoCase(device, kBluetoothPrefix))
             if (const auto n = numberAfter(device, kBluetoothPrefix.size()))
                 return folder() + "/rfcomm" + std::to_string(*n);
@@ -413,6 +421,11 @@ bool isBluetoothComPort(std::u16string_view comName) {
     const std::string path = utf16ToUtf8(device);
     const auto slash = path.rfind('/');
     return !path.empty() && path.front() == '/' && path.compare(slash + 1, 6, "rfcomm") == 0;
+}
+
+bool isVirtualComDevice(std::u16string_view comName) {
+    const std::u16string device = registeredDevice(comName);
+    return !device.empty() && !startsNoCase(device, kSerialPrefix) && !comDevicePath(comName).empty();
 }
 
 void setSerialDeviceFolder(const std::string& f) {

@@ -111,11 +111,15 @@ private:
 
 // Where a COM port name ("COM3", "COM3:") leads: the device of its value in
 // HKLM\HARDWARE\DEVICEMAP\SERIALCOMM
-// ("\Device\Serial2" is /dev/ttyS2, "\Device\BthModem0" the Bluetooth link /dev/rfcomm0, a value name that is
+// ("\Device\Serial2" is /dev/ttyS2, "\Device\SerialUSB0" /dev/ttyUSB0, "\Device\SerialACM0" /dev/ttyACM0,
+// "\Device\BthModem0" the Bluetooth link /dev/rfcomm0, a value name that is
 // a path is that path), else COMn is /dev/ttyS(n-1). Empty when the name is no COM port.
 std::string comDevicePath(std::u16string_view comName);
 // The COM port is a Bluetooth serial link of this machine (an rfcomm device is registered for it).
 bool isBluetoothComPort(std::u16string_view comName);
+// The COM port is a virtual port with a device here: a Bluetooth link, or another device the map names by
+// its path (the maker's USB virtual port).
+bool isVirtualComDevice(std::u16string_view comName);
 // The folder the device names above are found in (/dev); tests point it elsewhere.
 void setSerialDeviceFolder(const std::string& folder);
 

@@ -123,11 +123,24 @@ fs::path BuiltinSpooler::folder() const {
 }
 
 DWORD BuiltinSpooler::enumPrinters(std::vector<PrinterInfo>& out) {
-    return enumSections(folder() / "Printers.ini", printerFrom, out);
+    const DWORD e = enumSections(folder() / "Printers.ini", printerFrom, out);
+    for (PrinterInfo& p : out)
+        addPortStatus(p);
+    return e;
 }
 
 DWORD BuiltinSpooler::findPrinter(std::u16string_view name, PrinterInfo& out) {
-    return findSection(folder() / "Printers.ini", name, printerFrom, ERROR_INVALID_PRINTER_NAME, out);
+    const DWORD e =
+        findSection(folder() / "Printers.ini", name, printerFrom, ERROR_INVALID_PRINTER_NAME, out);
+    if (e == ERROR_SUCCESS)
+        addPortStatus(out);
+    return e;
+}
+
+void BuiltinSpooler::addPortStatus(PrinterInfo& printer) {
+    PortStatus status;
+    if (!printer.portName.empty() && getPortStatus(printer.portName, status) == ERROR_SUCCESS)
+        printer.status |= printerStatusOfPort(status);
 }
 
 DWORD BuiltinSpooler::setPrinter(const PrinterInfo& p) {
@@ -192,7 +205,42 @@ DWORD BuiltinSpooler::setPort(const PortInfo& p) {
 }
 
 DWORD BuiltinSpooler::deletePort(std::u16string_view name) {
-    return deleteSection(folder() / "Ports.ini", name, ERROR_UNKNOWN_PORT);
+    if (const DWORD e = deleteSection(folder() / "Ports.ini", name, ERROR_UNKNOWN_PORT); e != ERROR_SUCCESS)
+        return e;
+    return deleteSection(folder() / "PortStatus.ini", name, ERROR_SUCCESS);
+}
+
+DWORD BuiltinSpooler::setPortStatus(std::u16string_view name, const PortStatus& status) {
+    if (!storable(status.pszStatus, false))
+        return ERROR_INVALID_PARAMETER;
+    PortInfo port;
+    if (const DWORD e = findPort(name, port); e != ERROR_SUCCESS)
+        return e;
+    return SectionFile::update(folder() / "PortStatus.ini", [&](SectionFile& file) {
+        if (status == PortStatus{}) {
+            file.remove(port.portName);
+            return ERROR_SUCCESS;
+        }
+        FileSection* s = &file.findOrAdd(port.portName);
+        s->values.clear();
+        s->set(u"Status", number(status.dwStatus));
+        s->set(u"Text", status.pszStatus);
+        s->set(u"Severity", number(status.dwSeverity));
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD BuiltinSpooler::getPortStatus(std::u16string_view name, PortStatus& out) {
+    out = {};
+    SectionFile content;
+    if (const DWORD e = SectionFile::load(folder() / "PortStatus.ini", content); e != ERROR_SUCCESS)
+        return e;
+    if (const FileSection* s = content.find(name); s && !name.empty()) {
+        out.dwStatus = toNumber(s->value(u"Status"), 0);
+        out.pszStatus = s->value(u"Text");
+        out.dwSeverity = toNumber(s->value(u"Severity"), 0);
+    }
+    return ERROR_SUCCESS;
 }
 
 DWORD BuiltinSpooler::printerDriverDirectory(std::u16string& windowsPath) {

@@ -7,6 +7,7 @@
 //                                    DevMode=<hex bytes>  Resolution=<dots per inch>
 //   Ports.ini      [<port name>]     Monitor=  Description=  Protocol=1|2  Host=  PortNumber=  Queue=
 //                                    Configuration=  Device=  StatusPortNumber= (only when not 26100)
+//   PortStatus.ini [<port name>]   Status=  Text=  Severity=   (the ports whose status is set)
 //
 // A RAW job goes straight to the printer's port while it is written, so every write's result is the port's:
 // a standard TCP/IP port of protocol RAW is a TCP connection to Host:PortNumber; a local port is a serial
@@ -40,12 +41,18 @@ public:
     DWORD findPort(std::u16string_view name, PortInfo& out) override;
     DWORD setPort(const PortInfo& port) override;
     DWORD deletePort(std::u16string_view name) override;
+    DWORD setPortStatus(std::u16string_view name, const PortStatus& status) override;
+    DWORD getPortStatus(std::u16string_view name, PortStatus& out) override;
     DWORD printerDriverDirectory(std::u16string& windowsPath) override;
     DWORD getPrinterData(std::u16string_view printer, std::u16string_view valueName, DWORD& type,
                          std::vector<std::uint8_t>& data) override;
     DWORD setPrinterData(std::u16string_view printer, std::u16string_view valueName, DWORD type,
                          std::span<const std::uint8_t> data) override;
     DWORD startJob(const PrinterInfo& printer, const DocInfo& doc, std::unique_ptr<SpoolerJob>& out) override;
+
+protected:
+    // Adds the status bits of the printer's port to its status.
+    void addPortStatus(PrinterInfo& printer);
 
 private:
     std::filesystem::path folder() const;

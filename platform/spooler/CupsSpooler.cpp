@@ -229,8 +229,23 @@ bool CupsSpooler::serverAnswers() {
     return http.get() != nullptr;
 }
 
+void CupsSpooler::addQueuePortStatus(PrinterInfo& queue) {
+    // A queue's port is the spooler-layer port its device URI names ("kbxvq:/COM1").
+    constexpr std::u16string_view kScheme = u"kbxvq:/";
+    const std::u16string_view uri = queue.portName;
+    if (uri.size() <= kScheme.size() || uri.substr(0, kScheme.size()) != kScheme ||
+        uri[kScheme.size()] == u'/')
+        return;
+    PortStatus status;
+    if (getPortStatus(uri.substr(kScheme.size()), status) == ERROR_SUCCESS)
+        queue.status |= printerStatusOfPort(status);
+}
+
 DWORD CupsSpooler::enumPrinters(std::vector<PrinterInfo>& out) {
-    return queryPrinters(out);
+    const DWORD e = queryPrinters(out);
+    for (PrinterInfo& p : out)
+        addQueuePortStatus(p);
+    return e;
 }
 
 DWORD CupsSpooler::findPrinter(std::u16string_view name, PrinterInfo& out) {
@@ -240,6 +255,7 @@ DWORD CupsSpooler::findPrinter(std::u16string_view name, PrinterInfo& out) {
     for (auto& p : all) {
         if (!name.empty() && equalsNoCase(p.printerName, name)) {
             out = std::move(p);
+            addQueuePortStatus(out);
             return ERROR_SUCCESS;
         }
     }

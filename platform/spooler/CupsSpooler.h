@@ -4,7 +4,8 @@
 // and a RAW job is a CUPS job of format application/vnd.cups-raw, written to the server as it comes. The
 // server is the one libcups is set up for (CUPS_SERVER, client.conf). Printer data, ports and the driver
 // folder stay with the built-in spooler. Queues of the series are added with their PPD and kbxvq: device URI
-// (addQueue); deletePrinter removes a queue.
+// (addQueue); deletePrinter removes a queue. A queue's status carries the status of the spooler-layer port
+// its kbxvq: URI names.
 
 #include "BuiltinSpooler.h"
 
@@ -38,6 +39,9 @@ public:
     // The kbxvq: device URI of a spooler-layer port: "kbxvq:/COM1", or "kbxvq://host:port" for a standard
     // TCP/IP RAW port.
     static std::string deviceUriOf(const PortInfo& port);
+
+private:
+    void addQueuePortStatus(PrinterInfo& queue);
 };
 
 } // namespace platform

@@ -102,6 +102,15 @@ DWORD SpoolerBackend::startJob(const PrinterInfo&, const DocInfo&, std::unique_p
     return ERROR_NOT_SUPPORTED;
 }
 
+DWORD SpoolerBackend::setPortStatus(std::u16string_view, const PortStatus&) {
+    return ERROR_NOT_SUPPORTED;
+}
+
+DWORD SpoolerBackend::getPortStatus(std::u16string_view, PortStatus& out) {
+    out = {};
+    return ERROR_NOT_SUPPORTED;
+}
+
 SpoolerBackend& spoolerBackend() {
     std::lock_guard lock(backendMutex);
     if (!installed) {
@@ -161,6 +170,37 @@ DWORD setPrinterData(const PrinterHandle& printer, std::u16string_view valueName
 
 DWORD getPrinterDriverDirectory(std::u16string& windowsPath) {
     return spoolerBackend().printerDriverDirectory(windowsPath);
+}
+
+DWORD printerStatusOfPort(const PortStatus& status) {
+    DWORD bits = 0;
+    switch (status.dwStatus) {
+    case PORT_STATUS_OFFLINE:
+        bits = PRINTER_STATUS_OFFLINE;
+        break;
+    case PORT_STATUS_PAPER_JAM:
+        bits = PRINTER_STATUS_PAPER_JAM;
+        break;
+    case PORT_STATUS_PAPER_OUT:
+        bits = PRINTER_STATUS_PAPER_OUT;
+        break;
+    case PORT_STATUS_DOOR_OPEN:
+        bits = PRINTER_STATUS_DOOR_OPEN;
+        break;
+    default:
+        break;
+    }
+    if (status.dwStatus != 0 && status.dwSeverity == PORT_STATUS_TYPE_ERROR)
+        bits |= PRINTER_STATUS_ERROR;
+    return bits;
+}
+
+DWORD setPortStatus(std::u16string_view portName, const PortStatus& status) {
+    return spoolerBackend().setPortStatus(portName, status);
+}
+
+DWORD getPortStatus(std::u16string_view portName, PortStatus& out) {
+    return spoolerBackend().getPortStatus(portName, out);
 }
 
 DWORD getPrinterResolution(const PrinterHandle& printer, DWORD& dotsPerInch) {

@@ -23,7 +23,19 @@ inline constexpr DWORD PRINTER_ATTRIBUTE_WORK_OFFLINE = 0x400;
 
 inline constexpr DWORD PRINTER_STATUS_PAUSED = 0x1;
 inline constexpr DWORD PRINTER_STATUS_ERROR = 0x2;
+inline constexpr DWORD PRINTER_STATUS_PAPER_JAM = 0x8;
+inline constexpr DWORD PRINTER_STATUS_PAPER_OUT = 0x10;
 inline constexpr DWORD PRINTER_STATUS_OFFLINE = 0x80;
+inline constexpr DWORD PRINTER_STATUS_DOOR_OPEN = 0x400000;
+
+// Port states that the program owning a port reports (PORT_INFO_3), and their severities.
+inline constexpr DWORD PORT_STATUS_OFFLINE = 1;
+inline constexpr DWORD PORT_STATUS_PAPER_JAM = 2;
+inline constexpr DWORD PORT_STATUS_PAPER_OUT = 3;
+inline constexpr DWORD PORT_STATUS_DOOR_OPEN = 7;
+inline constexpr DWORD PORT_STATUS_TYPE_ERROR = 1;
+inline constexpr DWORD PORT_STATUS_TYPE_WARNING = 2;
+inline constexpr DWORD PORT_STATUS_TYPE_INFO = 3;
 
 // Spooler results beyond the general Win32 codes.
 inline constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
@@ -78,6 +90,17 @@ struct PortInfo {
     friend bool operator==(const PortInfo&, const PortInfo&) = default;
 };
 
+// PORT_INFO_3. All zero clears the port's status.
+struct PortStatus {
+    DWORD dwStatus = 0;
+    std::u16string pszStatus;
+    DWORD dwSeverity = 0;
+    friend bool operator==(const PortStatus&, const PortStatus&) = default;
+};
+
+// The printer status bits a port status gives the printers on that port, as the spooler shows them.
+DWORD printerStatusOfPort(const PortStatus& status);
+
 // One document being sent to a printer. The back-end writes the bytes where the printer's port leads.
 class SpoolerJob {
 public:
@@ -120,6 +143,11 @@ public:
     virtual DWORD findPort(std::u16string_view name, PortInfo& out) = 0;
     virtual DWORD setPort(const PortInfo& port) = 0;
     virtual DWORD deletePort(std::u16string_view name) = 0;
+    // The status of a port of the list (ERROR_UNKNOWN_PORT for another); it lasts until it is cleared, and a
+    // printer on the port reads it in its status. A port whose status was never set reads all zero. A
+    // back-end without port states refuses (ERROR_NOT_SUPPORTED).
+    virtual DWORD setPortStatus(std::u16string_view name, const PortStatus& status);
+    virtual DWORD getPortStatus(std::u16string_view name, PortStatus& out);
 
     // The printer-driver folder of the local machine as Windows path text.
     virtual DWORD printerDriverDirectory(std::u16string& windowsPath) = 0;
@@ -175,6 +203,10 @@ DWORD setPrinterData(const PrinterHandle& printer, std::u16string_view valueName
                      std::span<const std::uint8_t> data);
 
 DWORD getPrinterDriverDirectory(std::u16string& windowsPath);
+
+// SetPort at level 3: the port's status in the spooler.
+DWORD setPortStatus(std::u16string_view portName, const PortStatus& status);
+DWORD getPortStatus(std::u16string_view portName, PortStatus& out);
 
 // The printer's resolution in dots per inch (what a device context on it reports as LOGPIXELSX).
 DWORD getPrinterResolution(const PrinterHandle& printer, DWORD& dotsPerInch);

@@ -125,6 +125,20 @@ std::u16string identityOf(libusb_device* d) {
     return utf8ToUtf16(id);
 }
 
+// The product text of the device's string descriptor; empty when the device cannot be opened to read it.
+std::u16string productOf(libusb_device* d) {
+    libusb_device_descriptor desc{};
+    if (libusb_get_device_descriptor(d, &desc) != 0 || desc.iProduct == 0)
+        return {};
+    libusb_device_handle* h = nullptr;
+    if (libusb_open(d, &h) != 0)
+        return {};
+    unsigned char text[128] = {};
+    const int n = libusb_get_string_descriptor_ascii(h, desc.iProduct, text, sizeof text - 1);
+    libusb_close(h);
+    return n > 0 ? utf8ToUtf16(std::string(reinterpret_cast<const char*>(text), std::size_t(n))) : u"";
+}
+
 class LibusbDevice : public UsbPrinterDevice {
 public:
     LibusbDevice(libusb_device_handle* h, PrinterInterface itf) : handle_(h), itf_(itf) {}
@@ -171,7 +185,7 @@ public:
         for (ssize_t i = 0; i < list.size(); ++i) {
             PrinterInterface itf;
             if (findPrinterInterface(list[i], itf))
-                out.push_back({identityOf(list[i])});
+                out.push_back({identityOf(list[i]), productOf(list[i])});
         }
         return ERROR_SUCCESS;
     }
@@ -246,25 +260,30 @@ void setUsbBackend(std::unique_ptr<UsbBackend> backend) {
     installed() = std::move(backend);
 }
 
-DWORD usbPortNumber(const std::u16string& identity) {
+DWORD usbPortNumber(const std::u16string& identity, const std::u16string& description) {
     static std::mutex numbering;
     std::lock_guard lock(numbering);
     RegistryKey classKey;
     if (RegistryKey::create(RegistryHive::LocalMachine, kUsbPrintInterfaceKey, classKey) != ERROR_SUCCESS)
         return 0;
-    const std::u16string name = keyName(identity);
+    constexpr std::u16string_view kParameters = u"\\#\\Device Parameters";
+    const std::u16string name = keyName(identity) + std::u16string(kParameters);
     RegistryKey own;
     DWORD number = 0;
     if (classKey.openSubKey(name, own) == ERROR_SUCCESS && own.queryDword(u"Port Number", number) == 0 &&
-        number != 0)
+        number != 0) {
+        if (!description.empty())
+            own.setString(u"Port Description", description);
         return number;
+    }
     std::vector<std::u16string> keys;
     std::set<DWORD> used;
     classKey.enumSubKeys(keys);
     for (const auto& k : keys) {
         RegistryKey other;
         DWORD n = 0;
-        if (classKey.openSubKey(k, other) == ERROR_SUCCESS && other.queryDword(u"Port Number", n) == 0)
+        if (classKey.openSubKey(k + std::u16string(kParameters), other) == ERROR_SUCCESS &&
+            other.queryDword(u"Port Number", n) == 0)
             used.insert(n);
     }
     number = 1;
@@ -273,6 +292,8 @@ DWORD usbPortNumber(const std::u16string& identity) {
     if (number > 999 || classKey.createSubKey(name, own) != ERROR_SUCCESS ||
         own.setDword(u"Port Number", number) != ERROR_SUCCESS)
         return 0;
+    if (!description.empty())
+        own.setString(u"Port Description", description);
     char text[16];
     std::snprintf(text, sizeof text, "USB%03u", unsigned(number));
     PortInfo port;

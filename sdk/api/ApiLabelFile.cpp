@@ -20,7 +20,6 @@ namespace {
 
 constexpr DWORD kMinTimeoutMs = 3000;
 constexpr DWORD kMaxTimeoutMs = 90000;
-constexpr std::size_t kOffLabelTypeId = 12;
 constexpr ApiErrorCode kApiInsufficientBuffer = -260;
 
 ApiErrorCode out(ApiErrorCode result) {
@@ -189,24 +188,25 @@ int32_t PrintKabrixImageData(int32_t handle, int32_t timeout, int32_t option) {
         return out(left == 0 ? kApiTimeout : ConvertErrorCode(r));
     LabelFileState& state = LabelStateOf(session);
     std::int16_t feed = 0;
-    const int found =
-        GetDevAjustFeed(std::int32_t(commlib::getU32(state.requestHeader, kOffLabelTypeId)), &feed);
+    const int found = GetDevAjustFeed(std::int32_t(state.requestHeader.dwLabelTypeId), &feed);
     if (found < 0 || !state.hasImage) {
         KBX_APILOG(LOG_ERROR, u"Fail to get image: 0x%x", unsigned(found));
         return out(kApiNotSupported);
     }
-    const LabelImageHeader& image = state.image;
-    if (image.height >= kMaxLabelImageLines) {
-        KBX_APILOG(LOG_ERROR, u"Out of suppurt range image height[%d] > [4095]", int(image.height));
+    // Read unsigned, as the reply's numbers are never negative: a negative height is out of range.
+    const auto height = std::uint32_t(state.image.bmHeight);
+    const auto bytesPerRow = std::uint32_t(state.image.bmWidthBytes);
+    if (height >= kMaxLabelImageLines) {
+        KBX_APILOG(LOG_ERROR, u"Out of suppurt range image height[%d] > [4095]", int(height));
         return out(kApiInvalidData);
     }
-    if (std::uint64_t(image.height) * image.bytesPerRow == 0) {
+    if (std::uint64_t(height) * bytesPerRow == 0) {
         KBX_APILOG(LOG_ERROR, u"Fail to get print image. size:0");
         return out(kApiEmptyImage);
     }
     std::vector<BYTE> stream;
     try {
-        stream = BuildLabelPrintStream(state.imageBuffer.data(), image.bytesPerRow, image.height, found >= 1,
+        stream = BuildLabelPrintStream(state.imageBuffer.data(), bytesPerRow, height, found >= 1,
                                        BYTE(feed & 0xFF));
     } catch (const std::bad_alloc&) {
         return out(kApiInsufficientBuffer);

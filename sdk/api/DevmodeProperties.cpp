@@ -744,12 +744,7 @@ DWORD SetDevmodeValue(const DevmodeContext& context, std::span<std::uint8_t> dev
 
 namespace {
 
-struct FeedAdjust {
-    std::int16_t feed;
-    std::initializer_list<std::int32_t> ids; // the first value is never compared
-};
-
-const FeedAdjust kFeedAdjust[] = {
+const FEED_ADJUST_INFO kFeedAdjust[] = {
     {19, {0, 40201, 40203, 40601, 40602, 40603, 40604, 40605, 40801, 49003}},
     {3, {0, 40001}},
     {3, {0, 40401}},
@@ -777,17 +772,30 @@ const FeedAdjust kFeedAdjust[] = {
 
 } // namespace
 
-int GetDevAjustFeed(std::int32_t labelTypeId, std::int16_t* feed) {
-    if (!feed) {
-        OutputAssertLog(0, ".\\KbxVqApi", "GetDevAjustFeed", __LINE__, int(ERROR_INVALID_PARAMETER));
+int SetLabelAdjust(std::int32_t labelTypeId, PFEED_ADJUST_INFO* info) {
+    if (!info) {
+        KBX_APILOG(LOG_ERROR, u"Invalid PFEED_ADJUST_INFO struct is null.");
         return -1;
     }
-    for (const FeedAdjust& row : kFeedAdjust) {
-        if (std::find(row.ids.begin() + 1, row.ids.end(), labelTypeId) != row.ids.end()) {
-            *feed = row.feed;
+    for (const FEED_ADJUST_INFO& row : kFeedAdjust) {
+        if (std::find(row.labelTypeIds.begin() + 1, row.labelTypeIds.end(), labelTypeId) !=
+            row.labelTypeIds.end()) {
+            *info = &row;
             return 1;
         }
     }
     KBX_APILOG(LOG_WARNING, u"Not found specified paper id [%d]", int(labelTypeId));
     return 0;
+}
+
+int GetDevAjustFeed(std::int32_t labelTypeId, std::int16_t* feed) {
+    if (!feed) {
+        OutputAssertLog(0, ".\\KbxVqApi", "GetDevAjustFeed", __LINE__, int(ERROR_INVALID_PARAMETER));
+        return -1;
+    }
+    PFEED_ADJUST_INFO found = nullptr;
+    const int r = SetLabelAdjust(labelTypeId, &found);
+    if (r == 1)
+        *feed = found->adjustFeed;
+    return r;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,5 +43,14 @@ DWORD GetDevmodeValue(const DevmodeContext& context, std::span<std::uint8_t> dev
 DWORD SetDevmodeValue(const DevmodeContext& context, std::span<std::uint8_t> devmode, DWORD propertyId,
                       const void* in, DWORD* size);
 
+// One label stock's feed adjustment and the label type ids it serves.
+struct FEED_ADJUST_INFO {
+    std::int16_t adjustFeed;
+    std::initializer_list<std::int32_t> labelTypeIds; // the first value is never compared
+};
+using PFEED_ADJUST_INFO = const FEED_ADJUST_INFO*;
+
+// The stock of a label type id: 1 found (*info names it), 0 not found, -1 for a null out.
+int SetLabelAdjust(std::int32_t labelTypeId, PFEED_ADJUST_INFO* info);
 // The adjust feed of a label stock by label type id: 1 found (*feed set), 0 not found, -1 for a null out.
 int GetDevAjustFeed(std::int32_t labelTypeId, std::int16_t* feed);

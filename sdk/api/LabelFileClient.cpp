@@ -23,14 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The request head's fields (the reply's head has the same layout).
-constexpr std::size_t kOffWritten = 0;
-constexpr std::size_t kOffResult = 4;
-constexpr std::size_t kOffLength = 8;
-constexpr std::size_t kOffPrinterName = 16;
-constexpr std::size_t kPrinterNamePlaces = 264;
-constexpr std::size_t kOffPath = kLabelRequestHeaderSize;
-constexpr std::size_t kOffRows = kLabelRequestHeaderSize + kLabelImageHeaderSize;
+// A request's label path follows its head; a reply's rows follow its head and bitmap description.
+constexpr std::size_t kOffPath = LabelRequestHeader::kStoredSize;
+constexpr std::size_t kOffBitmapInfo = LabelRequestHeader::kStoredSize;
+constexpr std::size_t kOffRows = kOffBitmapInfo + LabelBitmapInfo::kStoredSize;
 constexpr DWORD kLaunchTimeoutMs = 30000;
 constexpr DWORD kNotRegistered = 1626; // no label file selected yet
 
@@ -281,13 +277,11 @@ DWORD BuildLabelRequest(CSession& session) {
     LabelFileState& state = LabelStateOf(session);
     BYTE* area = state.imageBuffer.data();
     std::fill(state.imageBuffer.begin(), state.imageBuffer.end(), BYTE(0));
-    auto& head = state.requestHeader;
-    head.fill(0);
-    commlib::putU32(head, kOffWritten, 1);
-    commlib::putU32(head, kOffResult, 0xFFFFFFFFu);
-    const std::u16string& printer = session.printerName;
-    for (std::size_t i = 0; i < printer.size() && i + 1 < kPrinterNamePlaces; ++i)
-        commlib::putU16(head, kOffPrinterName + 2 * i, printer[i]);
+    LabelRequestHeader& head = state.requestHeader;
+    head = LabelRequestHeader{};
+    head.dwWritten = 1;
+    head.dwResult = LabelRequestHeader::kNoResult;
+    head.setPrinterName(session.printerName);
     const std::u16string& path = state.labelPath;
     for (std::size_t i = 0; i < path.size(); ++i)
         commlib::putU16(state.imageBuffer, kOffPath + 2 * i, path[i]);
@@ -300,8 +294,8 @@ DWORD BuildLabelRequest(CSession& session) {
     if (used == 0)
         return 0;
     const auto length = DWORD(entries + used);
-    commlib::putU32(head, kOffLength, length);
-    std::memcpy(area, head.data(), head.size());
+    head.dwLength = length;
+    head.write(area);
     return length;
 }
 
@@ -310,23 +304,18 @@ DWORD ReadLabelReply(CSession& session) {
     BYTE* area = state.imageBuffer.data();
     if (!CheckWrittenHeader(area, &state.requestHeader))
         return ERROR_INVALID_PARAMETER;
-    if (const DWORD result = commlib::getU32(state.requestHeader, kOffResult); result != 0)
+    if (const DWORD result = state.requestHeader.dwResult; result != 0)
         return result;
-    const std::span<const BYTE> info(area + kLabelRequestHeaderSize, kLabelImageHeaderSize);
-    LabelImageHeader image;
-    image.type = std::int32_t(commlib::getU32(info, 0));
-    image.width = commlib::getU32(info, 4);
-    image.height = commlib::getU32(info, 8);
-    image.bytesPerRow = commlib::getU32(info, 12);
-    image.planes = commlib::getU16(info, 16);
-    image.bitsPerPixel = commlib::getU16(info, 20);
+    LabelBitmapInfo image = LabelBitmapInfo::read(area + kOffBitmapInfo);
+    image.qwBits = std::uint64_t(reinterpret_cast<std::uintptr_t>(area));
     // The raster command carries the row size in 16 bits.
-    if (image.bytesPerRow > 0xFFFF) {
-        KBX_APILOG(LOG_ERROR, u"Fail to get image: 0x%x", unsigned(image.bytesPerRow));
+    const auto bytesPerRow = std::uint32_t(image.bmWidthBytes);
+    if (bytesPerRow > 0xFFFF) {
+        KBX_APILOG(LOG_ERROR, u"Fail to get image: 0x%x", unsigned(bytesPerRow));
         return ERROR_INVALID_DATA;
     }
     // The rows follow the description inside the area: the reply may not claim more than the area holds.
-    const std::uint64_t size = std::uint64_t(image.bytesPerRow) * image.height;
+    const std::uint64_t size = std::uint64_t(bytesPerRow) * std::uint32_t(image.bmHeight);
     if (size >= kShmDataSize || size > state.imageBuffer.size() - kOffRows) {
         KBX_APILOG(LOG_ERROR, u"Fail to get image: 0x%x", unsigned(size));
         return ERROR_OUTOFMEMORY;

@@ -3,6 +3,8 @@
 // path, the replacement table and its payloads, the request and reply area and the channel objects, which
 // stay between prints.
 
+#include "CommLib/LabelBitmapInfo.h"
+#include "CommLib/LabelRequestHeader.h"
 #include "CommLib/ProcessCtrl.h"
 #include "CommLib/ReplaceObjEntry.h"
 #include "CommLib/SharedMem.h"
@@ -20,18 +22,7 @@ class CSession;
 
 inline constexpr std::size_t kLabelPathChars = 260; // with the terminator
 inline constexpr std::size_t kMaxReplaceTextChars = 9999;
-inline constexpr std::size_t kLabelImageHeaderSize = 32;
 inline constexpr std::uint32_t kMaxLabelImageLines = 4095;
-
-// The bitmap description of a reply (type, width, height, bytes per row, planes, bits per pixel).
-struct LabelImageHeader {
-    std::int32_t type = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint32_t bytesPerRow = 0;
-    std::uint16_t planes = 0;
-    std::uint16_t bitsPerPixel = 0;
-};
 
 // The channel objects of the label service, created on first use and kept between prints.
 class CAlliveShMem {
@@ -53,8 +44,8 @@ struct LabelFileState {
     std::array<std::vector<BYTE>, kReplaceObjEntryCount> payloads;
     std::vector<BYTE> imageBuffer; // kShmDataSize bytes once a print ran
     bool hasImage = false;
-    LabelImageHeader image;
-    std::array<BYTE, kLabelRequestHeaderSize> requestHeader{};
+    LabelBitmapInfo image;
+    LabelRequestHeader requestHeader;
     CAlliveShMem channel;
 
     void ClearImage();

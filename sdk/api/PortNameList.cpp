@@ -17,6 +17,8 @@ namespace {
 
 constexpr char16_t kUsbPrintClassKey[] =
     u"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+constexpr char16_t kComPortClassKey[] =
+    u"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{86e0d1e0-8089-11d0-9ce4-08003e301f73}";
 constexpr std::size_t kHostAddressAt = 144;
 constexpr std::size_t kHostAddressChars = 49;
 
@@ -47,6 +49,11 @@ bool serialNumber(std::u16string_view name, int& n) {
     return true;
 }
 
+std::string hexByte(BYTE b) {
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[b >> 4], digits[b & 15]};
+}
+
 void append(std::vector<char16_t>& block, std::size_t& at, std::u16string entry) {
     if (entry.size() > kPortEntryChars - 1)
         entry.resize(kPortEntryChars - 1);
@@ -55,6 +62,100 @@ void append(std::vector<char16_t>& block, std::size_t& at, std::u16string entry)
 }
 
 } // namespace
+
+bool IsVirtualSerialPort(std::u16string_view portName) {
+    std::u16string name(portName);
+    if (!name.empty() && name.back() == u':')
+        name.pop_back();
+    platform::RegistryKey key;
+    if (platform::RegistryKey::open(platform::RegistryHive::LocalMachine, u"HARDWARE\\DEVICEMAP\\SERIALCOMM",
+                                    key) != 0)
+        return false;
+    std::vector<platform::RegistryValue> values;
+    if (key.enumValues(values) != 0)
+        return false;
+    if (values.size() > 128)
+        values.resize(128);
+    for (const auto& v : values)
+        if (platform::equalsNoCase(platform::registryDataToString(v.data), name) &&
+            !startsNoCase(v.name, u"\\Device\\Serial"))
+            return true;
+    return false;
+}
+
+namespace {
+
+// The device parameters of the COM port interface whose PortName is the port (":" added when missing,
+// compared over its own length as the system's lookup does).
+bool comInterfaceParams(std::u16string_view portName, platform::RegistryKey& params) {
+    platform::RegistryKey classKey;
+    if (platform::RegistryKey::open(platform::RegistryHive::LocalMachine, kComPortClassKey, classKey) != 0) {
+        KBX_APILOG(LOG_WARNING, u"Found no virtual COM port!!");
+        return false;
+    }
+    std::vector<std::u16string> subKeys;
+    classKey.enumSubKeys(subKeys);
+    if (subKeys.size() > 99)
+        subKeys.resize(99);
+    for (const std::u16string& sub : subKeys) {
+        if (classKey.openSubKey(sub + u"\\#\\Device Parameters", params) != 0)
+            continue;
+        std::u16string name;
+        if (params.queryString(u"PortName", name) != 0 || name.size() > 8)
+            continue;
+        KBX_APILOG(LOG_INFO, u"GetComPortName [registry:%s]", name.c_str());
+        if (name.empty() || name.back() != u':')
+            name += u':';
+        if (portName.size() >= name.size() && platform::equalsNoCase(portName.substr(0, name.size()), name))
+            return true;
+        std::u16string requested(portName);
+        if (requested.empty() || requested.back() != u':')
+            requested += u':';
+        if (platform::equalsNoCase(requested, name))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool GetComPortNameOrBthDevInfo(BLUETOOTH_DEVICE_INFO& device, std::u16string_view portName) {
+    platform::RegistryKey params;
+    if (!comInterfaceParams(portName, params))
+        return false;
+    std::u16string unique;
+    if (params.queryString(u"Bluetooth_UniqueID", unique) != 0)
+        return false;
+    const std::size_t hash = unique.find(u'#');
+    if (hash == std::u16string::npos || unique.size() < hash + 13 || unique.find(u'_', hash) != hash + 13)
+        return false;
+    BLUETOOTH_DEVICE_INFO found;
+    bool nonZero = false;
+    for (std::size_t i = 0; i < 12; ++i) {
+        const char16_t c = unique[hash + 1 + i];
+        int v = c >= u'0' && c <= u'9'   ? c - u'0'
+                : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                         : -1;
+        if (v < 0)
+            return false;
+        found.Address[i / 2] = BYTE(found.Address[i / 2] << 4 | v);
+        nonZero = nonZero || v != 0;
+    }
+    if (!nonZero)
+        return false;
+    device = found;
+    KBX_APILOG(LOG_DEBUG, u"Get BTH addr from COM port name.");
+    return true;
+}
+
+std::u16string VirtualPortDeviceId(std::u16string_view portName) {
+    platform::RegistryKey params;
+    std::u16string id;
+    if (!comInterfaceParams(portName, params) || params.queryString(u"DeviceId", id) != 0)
+        return {};
+    return id;
+}
 
 BOOL AddUsbPortDesc(std::u16string& portName) {
     platform::RegistryKey classKey;
@@ -165,10 +266,26 @@ std::vector<char16_t> BuildPortNameList(const std::vector<platform::PortInfo>& p
             serial[n] = p.portName.substr(0, 8);
     }
     for (const auto& [n, name] : serial) {
-        // Bluetooth links and USB printers behind virtual serial ports are told by device interfaces this
-        // system does not have: every serial port is listed as a plain one.
         std::u16string entry = name;
-        entry += u"\t (COM)";
+        BLUETOOTH_DEVICE_INFO bt;
+        const bool isVirtual = IsVirtualSerialPort(name);
+        if (isVirtual && GetComPortNameOrBthDevInfo(bt, name)) {
+            const auto& a = bt.Address;
+            const std::string s = "\t (Bluetooth:" + hexByte(a[0]) + ":" + hexByte(a[1]) + ":" +
+                                  hexByte(a[2]) + ":" + hexByte(a[3]) + ":" + hexByte(a[4]) + ":" +
+                                  hexByte(a[5]) + ")";
+            entry += std::u16string(s.begin(), s.end());
+        } else if (const std::u16string id = isVirtual ? VirtualPortDeviceId(name) : std::u16string();
+                   startsNoCase(id, u"MFG:DNL;")) {
+            const std::size_t colon = id.find(u':', 8);
+            const std::size_t end = colon == std::u16string::npos ? colon : id.find(u';', colon + 1);
+            entry += u"\t (USB:DNL";
+            if (colon != std::u16string::npos)
+                entry += id.substr(colon + 1, end == std::u16string::npos ? end : end - colon - 1);
+            entry += u")";
+        } else {
+            entry += u"\t (COM)";
+        }
         append(block, at, entry);
     }
     for (const platform::PortInfo& p : ports) {

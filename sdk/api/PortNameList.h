@@ -21,6 +21,18 @@ std::vector<char16_t> BuildPortNameList(const std::vector<platform::PortInfo>& p
 // registry cannot be read (the name unchanged).
 BOOL AddUsbPortDesc(std::u16string& portName);
 
+// The device a Bluetooth serial link leads to (its address, most significant byte first).
+struct BLUETOOTH_DEVICE_INFO {
+    std::array<BYTE, 6> Address{};
+};
+
+// A COM port the system maps to a device other than a standard serial port.
+bool IsVirtualSerialPort(std::u16string_view portName);
+// True when the serial port is a Bluetooth link to a device of a non-zero address, with that address.
+bool GetComPortNameOrBthDevInfo(BLUETOOTH_DEVICE_INFO& device, std::u16string_view portName);
+// The IEEE 1284 device id of a virtual serial port's device; empty when it has none.
+std::u16string VirtualPortDeviceId(std::u16string_view portName);
+
 // The port object of a port (",XcvPort <name>"): 0 or a Win32 error.
 DWORD OpenTcpPortLocal(const char16_t* portName, platform::PrinterHandle& port);
 // A standard TCP/IP port's 964-byte configuration record: 0 or a Win32 error.

@@ -352,7 +352,7 @@ uint32_t KbxVqSdk_DevIoCtrlEx(uint32_t sessionId, const char16_t* valueName, con
     DWORD r = ChkParam(sessionId, valueName, inBuf, inLen, pcbWritten, outBuf, outLen, pcbReturned);
     if (r != 0)
         return ValidateWin32Error(r);
-    const DWORD code = ConvertValueNameToCtrlCode(valueName);
+    const sdk::SdkControlCode code = ConvertValueNameToCtrlCode(valueName);
     if (code == 0) {
         KBX_KLOG(LOG_ERROR, u"ConvertValueNameToCtrlCode Unknown. [name:%s]", valueName ? valueName : u"");
         return ERROR_INVALID_PARAMETER;
@@ -399,7 +399,7 @@ uint32_t KbxVqSdk_DevIoCtrlEx(uint32_t sessionId, const char16_t* valueName, con
         const DWORD req = sdk::requestCode(code);
         if (r == 0 && pcbReturned && *pcbReturned && out &&
             (req == sdk::DNL_DIRECT_IO ||
-             (req == sdk::CTL_GET_RAW_DATA && !(code & sdk::kCtrlExternalRing)))) {
+             (req == sdk::CTL_GET_RAW_DATA && !code.has(sdk::kCtrlExternalRing)))) {
             DWORD needed = 0;
             r = FilterRespData(sdk::CmdRespSelector{1, 0, 0}, out, std::min(*pcbReturned, outLen), out,
                                outLen, &needed, nullptr);

@@ -379,6 +379,6 @@ DWORD CPipeClient::AccessToSrvCore(WORD callNo, DWORD lockId, DWORD ctrlCode, co
         conn_.close();
     }
     if (result != 0 && result != ERROR_TIMEOUT && built)
-        KBX_KLOG(LOG_WARNING, u"[err:%d, code:0x%08x-0x%08x]", int(result), ctrlCode, h.dwCtrlCode);
+        KBX_KLOG(LOG_WARNING, u"[err:%d, code:0x%08x-0x%08x]", int(result), ctrlCode, h.dwCtrlCode.value);
     return result;
 }

@@ -171,7 +171,7 @@ DWORD inFamily(const NameCode* row) {
 
 } // namespace
 
-DWORD ConvertValueNameToCtrlCode(const char16_t* valueName) {
+sdk::SdkControlCode ConvertValueNameToCtrlCode(const char16_t* valueName) {
     if (!valueName)
         return sdk::DNL_DIRECT_IO;
     const std::u16string_view name(valueName);

@@ -22,7 +22,7 @@ inline constexpr DWORD SDK_CODE_GET_PRINTER_INFO2 = 27;
 inline constexpr DWORD SDK_CODE_CMD_RESPONSE = 0x00D00002;
 
 // 0 when the name stands for no code (the caller answers 87); NULL is a plain write (2).
-DWORD ConvertValueNameToCtrlCode(const char16_t* valueName);
+sdk::SdkControlCode ConvertValueNameToCtrlCode(const char16_t* valueName);
 
 struct CmdInfo {
     const char16_t* name; // the end row has an empty name

@@ -65,11 +65,31 @@ inline constexpr DWORD kErrTooMuchData = 1282; // more bytes came than were aske
 inline constexpr DWORD kErrWaitFailed = 1606;
 inline constexpr DWORD kErrSessionOpen = 3012; // opening the port session failed
 
-inline DWORD requestCode(DWORD ctrlCode) {
-    return ctrlCode & kCtrlCodeMask;
+// SdkControlCode, the 32-bit dwCtrlCode: a request code (or a client library's own code) in the low 16 bits
+// and the flags above. It converts to and from its number, which is what crosses the wire.
+struct SdkControlCode {
+    DWORD value = 0;
+
+    constexpr SdkControlCode() = default;
+    constexpr SdkControlCode(DWORD code) : value(code) {}
+    constexpr operator DWORD() const { return value; }
+
+    constexpr DWORD request() const { return value & kCtrlCodeMask; }
+    constexpr bool has(DWORD flag) const { return (value & flag) != 0; }
+    // Requests 3, 4 and 11 read the external ring when the high 12 bits are exactly 0x400.
+    constexpr bool externalRing() const { return (value >> 20) == 0x400; }
+    constexpr SdkControlCode& operator|=(DWORD flags) {
+        value |= flags;
+        return *this;
+    }
+};
+static_assert(sizeof(SdkControlCode) == 4);
+
+constexpr DWORD requestCode(SdkControlCode ctrlCode) {
+    return ctrlCode.request();
 }
-inline bool usesExternalRing(DWORD ctrlCode) {
-    return (ctrlCode >> 20) == 0x400;
+constexpr bool usesExternalRing(SdkControlCode ctrlCode) {
+    return ctrlCode.externalRing();
 }
 
 // sdkStatus, the session status word (request 13).
@@ -119,7 +139,7 @@ struct SdkIpcHeader {
     DWORD dwTotalSize = kSdkIpcHeaderSize;
     DWORD dwLockId = 0;
     DWORD dwChkCode = 0;
-    DWORD dwCtrlCode = 0;
+    SdkControlCode dwCtrlCode;
     DWORD dwTimeout = 0;
     DWORD dwDataLen = 0;
     DWORD dwRespBufSize = 0;

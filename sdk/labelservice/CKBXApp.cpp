@@ -38,10 +38,6 @@ constexpr DWORD kThreadEndWaitMs = 30000;
 constexpr DWORD kRenderFailed = 1804;
 constexpr DWORD kUnchanged = 0xFFFFFFFF;
 
-std::span<std::uint8_t> headSpan(std::array<BYTE, lr::kHeaderSize>& head) {
-    return {head.data(), head.size()};
-}
-
 // Text of at most places UTF-16 characters at p, up to its NUL; false when no NUL comes within them.
 bool boundedText(const BYTE* p, std::size_t places, std::u16string& out) {
     out.clear();
@@ -210,14 +206,11 @@ DWORD CKBXApp::CallbackClientRequest(void* context, CSharedMem*, BYTE* dataArea)
 
 void CKBXApp::HandleRequest(BYTE* area) {
     static const char* const fn = "CallbackClientRequest";
-    std::array<BYTE, lr::kHeaderSize> head{};
+    LabelRequestHeader head;
     if (!CheckWrittenHeader(area, &head))
         return;
-    const auto h = headSpan(head);
-    std::u16string printer;
-    boundedText(head.data() + lr::kOffPrinterName, lr::kPrinterNamePlaces, printer);
-    m_printerName = printer;
-    const std::uint32_t requestLength = getU32(h, lr::kOffLength);
+    m_printerName = head.printerName();
+    const std::uint32_t requestLength = head.dwLength;
     LabelBitmap image;
     do {
         if (!m_doc) {
@@ -231,7 +224,7 @@ void CKBXApp::HandleRequest(BYTE* area) {
         const bool terminated = boundedText(area + lr::kOffPath, lr::kMaxPathLength + 1, path);
         if (!terminated || path.empty()) {
             KXM_LOG(LOG_ERROR, fn, u"Invalid Kabrix file path.");
-            putU32(h, lr::kOffResult, ERROR_FILE_NOT_FOUND);
+            head.dwResult = ERROR_FILE_NOT_FOUND;
             break;
         }
         const std::size_t entries = lr::kOffPath + 2 * (path.size() + 1);
@@ -240,17 +233,17 @@ void CKBXApp::HandleRequest(BYTE* area) {
         // The request's own length must cover every payload it hands over.
         if (taken == 0 || entries + taken > requestLength) {
             KXM_LOG(LOG_ERROR, fn, u"Fail to load set replace data.");
-            putU32(h, lr::kOffResult, ERROR_BAD_LENGTH);
+            head.dwResult = ERROR_BAD_LENGTH;
             break;
         }
         if (!m_doc->OnOpenDocument(path.c_str())) {
-            putU32(h, lr::kOffResult, ERROR_FILE_NOT_FOUND);
+            head.dwResult = ERROR_FILE_NOT_FOUND;
             break;
         }
         std::uint32_t labelTypeId = 0;
         const DWORD replaced = ReplaceObjContents(&labelTypeId);
-        putU32(h, lr::kOffLabelTypeId, labelTypeId);
-        putU32(h, lr::kOffResult, replaced);
+        head.dwLabelTypeId = labelTypeId;
+        head.dwResult = replaced;
         if (replaced != ERROR_SUCCESS) {
             KXM_LOG(LOG_ERROR, fn, u"Fail to set replace data.");
             break;
@@ -258,19 +251,19 @@ void CKBXApp::HandleRequest(BYTE* area) {
         ServiceLabelManager* labels = ServiceLabelManager::GetInstance();
         if (!GetBitmapLabel(labels ? labels->getCurrentLabel() : nullptr, image) || image.height == 0) {
             KXM_LOG(LOG_ERROR, fn, u"Fail to get bitmap.");
-            putU32(h, lr::kOffResult, kRenderFailed);
+            head.dwResult = kRenderFailed;
             break;
         }
         if (!WriteLabelBitmap(area, image)) {
             KXM_LOG(LOG_ERROR, fn, u"Fail to get bitmap. size:%d", int(image.byteCount()));
-            putU32(h, lr::kOffResult, kRenderFailed);
+            head.dwResult = kRenderFailed;
             break;
         }
-        putU32(h, lr::kOffLength, std::uint32_t(lr::kBitmapInfoSize + image.byteCount()));
-        putU32(h, lr::kOffResult, ERROR_SUCCESS);
+        head.dwLength = std::uint32_t(lr::kBitmapInfoSize + image.byteCount());
+        head.dwResult = ERROR_SUCCESS;
     } while (false);
-    putU32(h, lr::kOffLength, getU32(h, lr::kOffLength) + std::uint32_t(lr::kHeaderSize));
-    std::memcpy(area, head.data(), head.size());
+    head.dwLength += std::uint32_t(lr::kHeaderSize);
+    head.write(area);
 }
 
 bool CKBXApp::WriteLabelBitmap(BYTE* area, const LabelBitmap& image) {
@@ -278,17 +271,12 @@ bool CKBXApp::WriteLabelBitmap(BYTE* area, const LabelBitmap& image) {
     if (image.byteCount() > kShmDataSize - lr::kOffRows ||
         image.byteCount() != std::size_t(image.bytesPerRow) * std::size_t(image.height))
         return false;
-    const std::span<std::uint8_t> info(area + lr::kOffBitmapInfo, lr::kBitmapInfoSize);
-    std::memset(info.data(), 0, info.size());
-    putU32(info, 0, 0);
-    putU32(info, 4, std::uint32_t(image.width));
-    putU32(info, 8, std::uint32_t(image.height));
-    putU32(info, 12, std::uint32_t(image.bytesPerRow));
-    putU16(info, 16, 1);
-    putU16(info, 20, 1);
-    const auto address = std::uint64_t(reinterpret_cast<std::uintptr_t>(image.rows.data()));
-    putU32(info, 24, std::uint32_t(address));
-    putU32(info, 28, std::uint32_t(address >> 32));
+    LabelBitmapInfo info;
+    info.bmWidth = std::int32_t(image.width);
+    info.bmHeight = std::int32_t(image.height);
+    info.bmWidthBytes = std::int32_t(image.bytesPerRow);
+    info.qwBits = std::uint64_t(reinterpret_cast<std::uintptr_t>(image.rows.data()));
+    info.write(area + lr::kOffBitmapInfo);
     std::memcpy(area + lr::kOffRows, image.rows.data(), image.byteCount());
     return true;
 }

@@ -7,6 +7,8 @@
 #include "CKBXDoc.h"
 #include "LabelBitmap.h"
 
+#include "CommLib/LabelBitmapInfo.h"
+#include "CommLib/LabelRequestHeader.h"
 #include "CommLib/ReplaceObjEntry.h"
 #include "CommLib/SharedMem.h"
 
@@ -17,20 +19,16 @@
 
 class Label;
 
-// The request and reply records in the channel's data area (offsets from its start, little-endian).
+// The request and reply layout of the channel's data area (offsets from its start): the head, then the label
+// path in a request, or the bitmap description and the rows in a reply.
 namespace labelrequest {
-inline constexpr std::size_t kHeaderSize = 544;
-inline constexpr std::size_t kOffWritten = 0;
-inline constexpr std::size_t kOffResult = 4;
-inline constexpr std::size_t kOffLength = 8;
-inline constexpr std::size_t kOffLabelTypeId = 12;
-inline constexpr std::size_t kOffPrinterName = 16;
-inline constexpr std::size_t kPrinterNamePlaces = 264;
-inline constexpr std::size_t kOffPath = 544;
+inline constexpr std::size_t kHeaderSize = LabelRequestHeader::kStoredSize;
+inline constexpr std::size_t kOffPath = kHeaderSize;
 inline constexpr std::size_t kMaxPathLength = 259;
-inline constexpr std::size_t kOffBitmapInfo = 544;
-inline constexpr std::size_t kBitmapInfoSize = 32;
-inline constexpr std::size_t kOffRows = 576;
+inline constexpr std::size_t kOffBitmapInfo = kHeaderSize;
+inline constexpr std::size_t kBitmapInfoSize = LabelBitmapInfo::kStoredSize;
+inline constexpr std::size_t kOffRows = kOffBitmapInfo + kBitmapInfoSize;
+static_assert(kOffRows == 576);
 } // namespace labelrequest
 
 // The first continuous-paper row count kept, and the label type ids of continuous paper.

@@ -3,9 +3,11 @@
 #define KBX_LOG_SOURCE ".\\Root"
 #include "SrvLog.h"
 
+#include "platform/serial/SerialDevices.h"
 #include "platform/win32/CaseFold.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 using namespace sdk;
@@ -75,7 +77,7 @@ void CRoot::ServeClient(CPipe2& pipe) {
             OpenPortSession(req, pipe.peer().uid);
         if (!pipe.WriteReply(req, false))
             KBX_SLOG(LOG_ERROR, u"[%s] ListenClientReq call WriteDataToClt [Code:0x%08x-0x%08x]",
-                     pipe.logName(), req.header.dwCtrlCode, req.header.dwError);
+                     pipe.logName(), req.header.dwCtrlCode.value, req.header.dwError);
     }
     pipe.DisconnectPipe();
 }
@@ -131,6 +133,14 @@ std::size_t CRoot::ServingCount() {
     return n;
 }
 
+namespace {
+std::atomic<bool> serialDiscovery{false};
+} // namespace
+
+void SetSerialDiscovery(bool on) {
+    serialDiscovery = on;
+}
+
 void CRoot::OpenPortSession(SdkRequest& request, uid_t client) {
     SdkIpcHeader& h = request.header;
     const std::span<BYTE> data = request.data();
@@ -145,6 +155,9 @@ void CRoot::OpenPortSession(SdkRequest& request, uid_t client) {
         h.dwError = ERROR_INVALID_NAME;
         return;
     }
+    // A serial adapter plugged in since the last open is found before its COM name is looked up.
+    if (serialDiscovery.load() && name.size() > 3 && platform::equalsNoCase(name.substr(0, 3), u"COM"))
+        platform::registerSerialDevices();
     const DWORD options = static_cast<DWORD>(h.qwParam);
     h.qwParam &= ~std::uint64_t(0xFFFFFFFF);
     std::shared_ptr<CSSdk> session;

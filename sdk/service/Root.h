@@ -69,6 +69,10 @@ private:
 // The root of the running service (null before InitServerSdkLib and after TermServerSdkLib).
 CRoot* GetRoot();
 
+// The serial devices of the machine registered as COM ports before a COM port is opened (the service program
+// turns it on; tests of the service's parts keep their own port maps).
+void SetSerialDiscovery(bool on);
+
 // The service's start-up work: the log module, the service-wide options word, the root. 0 or a Win32 error.
 DWORD InitServerSdkLib();
 // The orderly end of the service's work (the root, its sessions, the port layer).

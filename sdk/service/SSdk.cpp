@@ -381,7 +381,7 @@ void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
         KBX_SLOG(LOG_DEBUG, u"[%s:%04d] DNL_DEV_IO_SYNC_COM_REQ", port, int(id));
         break;
     default:
-        KBX_SLOG(LOG_ERROR, u"[%s:%04d] Unknown [ControlCode:0x%08x]", port, int(id), h.dwCtrlCode);
+        KBX_SLOG(LOG_ERROR, u"[%s:%04d] Unknown [ControlCode:0x%08x]", port, int(id), h.dwCtrlCode.value);
         h.dwError = ERROR_INVALID_PARAMETER;
         break;
     }

@@ -156,6 +156,8 @@ private:
     std::uint64_t cancelTick_ = 0;
     PortInfo portInfo_;
     std::atomic<DWORD> lastSpoolerStatus_{DWORD(-1)};
+    // The spooler may hold a status of this port (at start: one a former run left behind).
+    std::atomic<bool> spoolerStatusHeld_{true};
     std::bitset<kSlots> clients_;
     std::array<uid_t, kSlots> clientUid_{};
     std::atomic<std::uint64_t> rawDataTick_{0};

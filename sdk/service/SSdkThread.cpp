@@ -8,6 +8,7 @@
 #include "SrvLog.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/spooler/Spooler.h"
 #include "platform/win32/ByteOrder.h"
 
 #include <algorithm>
@@ -166,9 +167,23 @@ void CSSdk::RefreshPortEvent(DWORD kind) {
 }
 
 void CSSdk::publishSpoolerStatus(DWORD status, bool clear) {
-    // The spooler layer keeps no port status: the value is kept for the next comparison and logged.
     lastSpoolerStatus_ = clear ? DWORD(-1) : status;
-    KBX_SLOG(LOG_DEBUG, u"[%s] SetPort [stat:0x%08x]", spoolerPortName_.c_str(), clear ? 0u : status);
+    // A clear goes to the port the status was set on, and only when one may be held: an offline port is
+    // cleared at every read pass.
+    if (spoolerPortName_.empty() || (clear && !spoolerStatusHeld_.exchange(false)))
+        return;
+    platform::PortStatus info;
+    if (!clear) {
+        info.dwStatus = status;
+        info.dwSeverity = status == 0   ? platform::PORT_STATUS_TYPE_INFO
+                          : status == 8 ? platform::PORT_STATUS_TYPE_ERROR
+                                        : platform::PORT_STATUS_TYPE_WARNING;
+        spoolerStatusHeld_ = true;
+    }
+    KBX_SLOG(LOG_DEBUG, u"[%s] SetPort [stat:0x%08x]", spoolerPortName_.c_str(), info.dwStatus);
+    if (const DWORD e = platform::setPortStatus(spoolerPortName_, info); e != ERROR_SUCCESS)
+        KBX_SLOG(LOG_ERROR, u"[%s] SetPort [err:%d, stat:0x%08x]", spoolerPortName_.c_str(), int(e),
+                 info.dwStatus);
 }
 
 void CSSdk::WatchPrinterResp() {
@@ -401,7 +416,7 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
                         releaseLockOf(connection);
                     KBX_SLOG(LOG_ERROR,
                              u"[%s] Invalid header data [code:%d, CtrlCode:0x%08x, ChkCode:0x%08x]",
-                             pipe->logName(), int(h.dwError), h.dwCtrlCode, h.dwChkCode);
+                             pipe->logName(), int(h.dwError), h.dwCtrlCode.value, h.dwChkCode);
                 } else {
                     if (dynamic && h.dwCtrlCode == CTL_NOT_USED_SDK) {
                         endSerialUser(counted, h.dwSessionId);
@@ -426,7 +441,8 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
                     AnalyzeClientReq(req, peer);
                 }
                 if (!pipe->WriteReply(req, dynamic || keepPrintClient(connection, peer)))
-                    KBX_SLOG(LOG_ERROR, u"[%s] WriteDataToClt [Code:0x%08x]", pipe->logName(), h.dwCtrlCode);
+                    KBX_SLOG(LOG_ERROR, u"[%s] WriteDataToClt [Code:0x%08x]", pipe->logName(),
+                             h.dwCtrlCode.value);
                 if (req.dropClient) {
                     if (dynamic)
                         break;
@@ -466,6 +482,8 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
             if (const PortHandle h = hSdk_.exchange(0); h != 0)
                 pfnClosePort(h);
             setStatus(SSDK_OFFLINE);
+            // Nothing watches the printer now: a state it had must not stay in the spooler.
+            publishSpoolerStatus(0, true);
         }
     }
     KBX_SLOG(LOG_DEBUG, u"[%s] Thread exit. [no:%d]", portName_.c_str(), number);

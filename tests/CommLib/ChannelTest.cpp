@@ -268,14 +268,14 @@ TEST(ChannelWithoutCreator, NothingCanBeOpened) {
 
 TEST(ChannelRecords, CheckWrittenHeaderTakesTheHeadOnce) {
     std::vector<BYTE> area(1024, 0xEE);
-    std::array<BYTE, kLabelRequestHeaderSize> head{};
+    LabelRequestHeader head;
     area[0] = 0;
     area[1] = area[2] = area[3] = 0;
     EXPECT_EQ(CheckWrittenHeader(area.data(), &head), 0) << "rule: written flag 0";
     area[0] = 1;
     EXPECT_EQ(CheckWrittenHeader(area.data(), &head), 1);
-    EXPECT_EQ(head[0], 1);
-    EXPECT_EQ(head[543], 0xEE);
+    EXPECT_EQ(head.dwWritten, 1u);
+    EXPECT_EQ(head.szPrinterName[263], 0xEEEE) << "all 544 bytes are taken";
     EXPECT_EQ(area[0], 0) << "the flag in the data area is cleared";
     EXPECT_EQ(CheckWrittenHeader(area.data(), &head), 0);
     EXPECT_EQ(CheckWrittenHeader(nullptr, &head), 0);

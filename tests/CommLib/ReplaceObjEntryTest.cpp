@@ -3,6 +3,8 @@
 
 #include "CommLib/ReplaceObjEntry.h"
 
+#include "StoredBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,16 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string hex(const BYTE* p, std::size_t n) {
-    std::string s;
-    char cell[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(cell, sizeof cell, i ? " %02X" : "%02X", p[i]);
-        s += cell;
-    }
-    return s;
-}
 
 // Two entries with data (a text of entry 0, barcode data of entry 5) and one without (entry 9).
 struct Request {

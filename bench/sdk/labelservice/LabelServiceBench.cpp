@@ -80,10 +80,10 @@ void putText(BYTE* p, std::u16string_view text) {
 // The request bytes the printer API library writes.
 std::vector<BYTE> shippingRequest(const std::u16string& path, const std::u16string& printer) {
     std::vector<BYTE> area(64 * 1024, 0);
-    const std::span<std::uint8_t> head(area.data(), lr::kHeaderSize);
-    putU32(head, lr::kOffWritten, 1);
-    putU32(head, lr::kOffResult, 0xFFFFFFFF);
-    putText(area.data() + lr::kOffPrinterName, printer);
+    LabelRequestHeader head;
+    head.dwWritten = 1;
+    head.dwResult = LabelRequestHeader::kNoResult;
+    head.setPrinterName(printer);
     putText(area.data() + lr::kOffPath, path);
     const std::size_t entries = lr::kOffPath + 2 * (path.size() + 1);
     const std::u16string texts[3] = {u"Order 000123-45",
@@ -99,7 +99,8 @@ std::vector<BYTE> shippingRequest(const std::u16string& path, const std::u16stri
     }
     const DWORD used =
         LabelObjReplaceData(area.data() + entries, DWORD(area.size() - entries), &table, &data);
-    putU32(head, lr::kOffLength, std::uint32_t(entries + used));
+    head.dwLength = std::uint32_t(entries + used);
+    head.write(area.data());
     area.resize(entries + used);
     return area;
 }

@@ -90,7 +90,7 @@ void CBluetooth::MonitorKeepOpened() {
         std::atomic<bool>& r;
         ~Running() { r = false; }
     } running{monitorRunning_};
-    if (!platform::isBluetoothComPort(szComName)) {
+    if (!platform::isVirtualComDevice(szComName)) {
         KBX_PLOG(LOG_DEBUG, u"[%s] [OUT]", szPortName.c_str());
         return;
     }
@@ -118,7 +118,7 @@ void CBluetooth::MonitorKeepOpened() {
 }
 
 BOOL CBluetooth::OpenInternal() {
-    if (!platform::isBluetoothComPort(szComName)) {
+    if (!platform::isVirtualComDevice(szComName)) {
         KBX_PLOG(LOG_DEBUG, u"[%s] No such port found.", szPortName.c_str());
         return FALSE;
     }

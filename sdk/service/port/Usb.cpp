@@ -63,7 +63,7 @@ BOOL CUsb::Init() {
     std::vector<platform::UsbPrinterInfo> printers;
     if (platform::usbBackend().enumerate(printers) == ERROR_SUCCESS)
         for (const auto& p : printers)
-            platform::usbPortNumber(p.identity);
+            platform::usbPortNumber(p.identity, p.description);
     if (listed())
         return TRUE;
     SetLastPortError(ERROR_FILE_NOT_FOUND);
@@ -76,7 +76,7 @@ BOOL CUsb::GetUsbDevicePath() {
     if (const DWORD e = platform::usbBackend().enumerate(printers); e != ERROR_SUCCESS)
         KBX_PLOG(LOG_ERROR, u"[%s] SetupDiGetClassDevs [err:%d]", szPortName.c_str(), int(e));
     for (std::size_t i = 0; i < printers.size() && i < kMaxInterfaces; ++i) {
-        const DWORD number = platform::usbPortNumber(printers[i].identity);
+        const DWORD number = platform::usbPortNumber(printers[i].identity, printers[i].description);
         char16_t text[17] = {};
         char narrow[17];
         std::snprintf(narrow, sizeof narrow, "USB%03u", unsigned(number));

@@ -9,8 +9,11 @@
 #include "sdk/service/SrvLog.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/serial/SerialDevices.h"
 #include "platform/service/ServiceHost.h"
+#include "platform/service/SleepWatcher.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -152,11 +155,28 @@ int run() {
         return int(r);
     }
     RegisterPortClasses();
+    SetSerialDiscovery(true);
+    if (const DWORD r = platform::registerSerialDevices(); r != ERROR_SUCCESS)
+        std::cerr << "KbxVqSrv: serial devices not registered (error " << r << ")\n";
     if (const DWORD r = InitServerSdkLib(); r != ERROR_SUCCESS)
         return int(0x80070000u | (r & 0xFFFF));
+    // The power events: sleep closes every port, waking gives them back. A service under a test root asks
+    // the machine's logind for nothing; only a bus named for it.
+    platform::SleepWatcher power;
+    const bool testRoot = std::getenv("KBX_ROOT") && !std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const DWORD watching = testRoot ? DWORD(ERROR_NOT_SUPPORTED)
+                                    : power.start(
+                                          [](bool sleeping) {
+                                              if (CRoot* root = GetRoot())
+                                                  root->PowerManagement(sleeping ? 1 : 0);
+                                          },
+                                          kServiceName);
+    if (watching != ERROR_SUCCESS)
+        KBX_SLOG(LOG_WARNING, u"[srv] No power events [err:%d]", int(watching));
     std::cout << "KbxVqSrv: running" << std::endl;
     const int signal = platform::waitForStopSignal();
     KBX_SLOG(LOG_DEBUG, u"[srv] Stop [signal:%d]", signal);
+    power.stop();
     TermServerSdkLib();
     return 0;
 }

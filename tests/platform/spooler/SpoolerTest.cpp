@@ -60,6 +60,54 @@ TEST(BuiltinSpooler, PrintersRoundTripThroughTheFileAndNamesIgnoreCase) {
         << "a deleted printer's handle finds nothing";
 }
 
+TEST(BuiltinSpooler, APortStatusShowsInThePrinterStatusUntilCleared) {
+    kbxtest::TempRoot root;
+    setSpoolerBackend(nullptr);
+    PortInfo usb;
+    usb.portName = u"USB001";
+    usb.monitorName = u"USB Monitor";
+    ASSERT_EQ(spoolerBackend().setPort(usb), ERROR_SUCCESS);
+    PrinterInfo p = samplePrinter();
+    p.status = PRINTER_STATUS_PAUSED;
+    ASSERT_EQ(spoolerBackend().setPrinter(p), ERROR_SUCCESS);
+    struct Row {
+        DWORD status, severity, printerBits;
+    } const rows[] = {
+        {PORT_STATUS_DOOR_OPEN, PORT_STATUS_TYPE_WARNING, PRINTER_STATUS_DOOR_OPEN},
+        {PORT_STATUS_PAPER_JAM, PORT_STATUS_TYPE_WARNING, PRINTER_STATUS_PAPER_JAM},
+        {PORT_STATUS_PAPER_OUT, PORT_STATUS_TYPE_WARNING, PRINTER_STATUS_PAPER_OUT},
+        {PORT_STATUS_OFFLINE, PORT_STATUS_TYPE_WARNING, PRINTER_STATUS_OFFLINE},
+        {PORT_STATUS_OFFLINE, PORT_STATUS_TYPE_ERROR, PRINTER_STATUS_OFFLINE | PRINTER_STATUS_ERROR},
+        {0, PORT_STATUS_TYPE_INFO, 0},
+        {0, 0, 0}, // cleared
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const PortStatus set{rows[i].status, u"", rows[i].severity};
+        ASSERT_EQ(setPortStatus(u"usb001", set), ERROR_SUCCESS) << "row " << i;
+        PortStatus back;
+        ASSERT_EQ(getPortStatus(u"USB001", back), ERROR_SUCCESS) << "row " << i;
+        EXPECT_EQ(back, set) << "row " << i;
+        PrinterHandle h;
+        PrinterInfo read;
+        ASSERT_EQ(openPrinter(p.printerName, h), ERROR_SUCCESS);
+        ASSERT_EQ(getPrinterInfo(h, read), ERROR_SUCCESS);
+        EXPECT_EQ(read.status, PRINTER_STATUS_PAUSED | rows[i].printerBits) << "row " << i;
+        std::vector<PrinterInfo> all;
+        ASSERT_EQ(spoolerBackend().enumPrinters(all), ERROR_SUCCESS);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].status, read.status) << "row " << i;
+    }
+    EXPECT_EQ(setPortStatus(u"COM9", {PORT_STATUS_OFFLINE, u"", 2}), ERROR_UNKNOWN_PORT);
+    EXPECT_EQ(setPortStatus(u"USB001", {PORT_STATUS_OFFLINE, u"two\nlines", 2}), ERROR_INVALID_PARAMETER);
+
+    ASSERT_EQ(setPortStatus(u"USB001", {PORT_STATUS_PAPER_OUT, u"", 2}), ERROR_SUCCESS);
+    ASSERT_EQ(spoolerBackend().deletePort(u"USB001"), ERROR_SUCCESS);
+    ASSERT_EQ(spoolerBackend().setPort(usb), ERROR_SUCCESS);
+    PortStatus back;
+    ASSERT_EQ(getPortStatus(u"USB001", back), ERROR_SUCCESS);
+    EXPECT_EQ(back, PortStatus{}) << "a port made anew has no status of the one deleted";
+}
+
 TEST(BuiltinSpooler, NamesThatWouldBreakTheFileAreRefused) {
     kbxtest::TempRoot root;
     setSpoolerBackend(nullptr);

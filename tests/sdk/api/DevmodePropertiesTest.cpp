@@ -358,6 +358,12 @@ TEST(GetDevAjustFeed, FindsTheStockOfALabelType) {
         EXPECT_EQ(feed, rows[i].feed) << "row " << i;
     }
     EXPECT_EQ(GetDevAjustFeed(42003, nullptr), -1);
+
+    PFEED_ADJUST_INFO info = nullptr;
+    EXPECT_EQ(SetLabelAdjust(42003, nullptr), -1);
+    ASSERT_EQ(SetLabelAdjust(42003, &info), 1);
+    EXPECT_EQ(info->adjustFeed, 11);
+    EXPECT_EQ(SetLabelAdjust(0, &info), 0) << "the first id of a row is never compared";
 }
 
 } // namespace

@@ -41,8 +41,11 @@ DWORD FakeLabelService::start(std::uintptr_t self) {
 DWORD FakeLabelService::serve(void* context, CSharedMem*, BYTE* area) {
     auto* f = static_cast<FakeLabelService*>(context);
     ++f->requests;
+    // The head's bytes as written, read here by hand; the service's own reading takes it.
     std::array<BYTE, kLabelRequestHeaderSize> head{};
-    if (!CheckWrittenHeader(area, &head))
+    std::memcpy(head.data(), area, head.size());
+    LabelRequestHeader taken;
+    if (!CheckWrittenHeader(area, &taken))
         return 0;
     f->path.clear();
     for (std::size_t i = 0; area[544 + 2 * i] || area[545 + 2 * i]; ++i)

@@ -7,10 +7,15 @@
 #include "TempRoot.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/serial/SerialDevices.h"
+#include "platform/serial/SerialLine.h"
+#include "platform/usb/UsbPrinter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -86,22 +91,17 @@ TEST(PortNameList, UsbThenSerialByNumberThenLan) {
     EXPECT_NE(std::find(lanText.begin(), lanText.end(), "LPR9\t (LAN:printer.local)"), lanText.end());
 }
 
-TEST(PortNameList, UsbDescriptionsComeFromTheDeviceParameters) {
+TEST(PortNameList, UsbDescriptionsAreThoseTheUsbLayerRecords) {
     kbxtest::TempRoot root;
-    const std::u16string base =
-        u"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+    // The USB layer numbers the printers as it sees them and records their product texts.
     const struct {
-        const char16_t* device;
+        const char16_t* identity;
         DWORD port;
         std::u16string description;
-    } devices[] = {{u"##?#USB#VID_1#1", 2, u"KBX576VQ"}, {u"##?#USB#VID_1#2", 1, std::u16string(200, u'd')}};
-    for (const auto& d : devices) {
-        platform::RegistryKey key;
-        std::u16string path = base + u"\\" + d.device + u"\\#\\Device Parameters";
-        ASSERT_EQ(platform::RegistryKey::create(platform::RegistryHive::LocalMachine, path, key), 0u);
-        key.setDword(u"Port Number", d.port);
-        key.setString(u"Port Description", d.description);
-    }
+    } devices[] = {{u"VID_1234&PID_0002#1-3", 1, std::u16string(200, u'd')},
+                   {u"VID_1234&PID_0001#1-2", 2, u"KBX576VQ"}};
+    for (const auto& d : devices)
+        ASSERT_EQ(platform::usbPortNumber(d.identity, d.description), d.port);
     std::vector<platform::PortInfo> ports;
     for (int i = 1; i <= 8; ++i) {
         std::u16string name = u"USB00";
@@ -116,6 +116,91 @@ TEST(PortNameList, UsbDescriptionsComeFromTheDeviceParameters) {
     EXPECT_EQ(got[0].size(), 127u) << "a long description is cut at the entry's size";
     EXPECT_EQ(narrow(got[0].substr(0, 14)), "USB001\t (USB:d");
     EXPECT_EQ(narrow(got[2]), "USB003");
+}
+
+// A sysfs tty tree: a UART, a UART place without a device, a USB-serial adapter, a CDC-ACM function of one of
+// the maker's printers and a Bluetooth link, laid out as the kernel lays them out.
+class SerialTree {
+public:
+    explicit SerialTree(const std::filesystem::path& root) : sys_(root / "sys") {
+        namespace fs = std::filesystem;
+        fs::create_directories(tty());
+        uart("ttyS0", "4");
+        uart("ttyS1", "0");
+        usbTty("ttyUSB0", "1-2", "Some Maker", "USB-Serial Controller", "067b");
+        usbTty("ttyACM0", "1-3", "DNL", "KBX576VQ", "1234");
+        const fs::path bt = tty() / "rfcomm0";
+        fs::create_directories(bt);
+        write(bt / "address", "00:11:22:aa:bb:cc");
+        platform::setSysfsTtyFolder(tty().string());
+    }
+    ~SerialTree() { platform::setSysfsTtyFolder("/sys/class/tty"); }
+    std::filesystem::path tty() const { return sys_ / "class" / "tty"; }
+    void unplug(const std::string& name) { std::filesystem::remove_all(tty() / name); }
+    void usbTty(const std::string& name, const std::string& place, const std::string& maker,
+                const std::string& product, const std::string& vendor) {
+        namespace fs = std::filesystem;
+        const fs::path device = sys_ / "devices" / "usb1" / place;
+        const fs::path port = device / (place + ":1.0") / name;
+        fs::create_directories(port);
+        write(device / "idVendor", vendor);
+        write(device / "idProduct", "0001");
+        write(device / "manufacturer", maker);
+        write(device / "product", product);
+        fs::create_directories(tty() / name);
+        fs::create_directory_symlink(port, tty() / name / "device");
+    }
+
+private:
+    static void write(const std::filesystem::path& file, const std::string& text) {
+        std::ofstream(file) << text << "\n";
+    }
+    void uart(const std::string& name, const std::string& type) {
+        std::filesystem::create_directories(tty() / name);
+        write(tty() / name / "type", type);
+    }
+    std::filesystem::path sys_;
+};
+
+TEST(PortNameList, SerialDevicesAreFoundAndListedAsWhatTheyAre) {
+    kbxtest::TempRoot root;
+    SerialTree tree(root.path());
+    std::vector<std::u16string> names;
+    ASSERT_EQ(platform::registerSerialDevices(&names), 0u);
+    // The UART keeps the number of its place; the others take the lowest free ones.
+    ASSERT_EQ(names, (std::vector<std::u16string>{u"COM1", u"COM2", u"COM3", u"COM4"}));
+    const struct {
+        const char16_t* port;
+        std::string device;
+        bool isVirtual;
+        std::string entry;
+    } rows[] = {
+        {u"COM1:", "/dev/ttyS0", false, "COM1:\t (COM)"},
+        {u"COM2:", "/dev/ttyUSB0", false, "COM2:\t (COM)"},            // any other adapter: a serial port
+        {u"COM3:", "/dev/ttyACM0", true, "COM3:\t (USB:DNLKBX576VQ)"}, // the maker's virtual port
+        {u"COM4:", "/dev/rfcomm0", true, "COM4:\t (Bluetooth:00:11:22:AA:BB:CC)"}, // a Bluetooth link
+    };
+    std::vector<platform::PortInfo> ports;
+    ASSERT_EQ(platform::spoolerBackend().enumPorts(ports), 0u);
+    ASSERT_EQ(ports.size(), 4u) << "every device found is a port of the spooler's list";
+    const std::vector<char16_t> block = BuildPortNameList(ports);
+    const std::vector<std::u16string> got = entries(block.data(), block.size());
+    ASSERT_EQ(got.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(platform::comDevicePath(rows[i].port), rows[i].device) << "row " << i;
+        EXPECT_EQ(IsVirtualSerialPort(rows[i].port), rows[i].isVirtual) << "row " << i;
+        EXPECT_EQ(narrow(got[i]), rows[i].entry) << "row " << i;
+    }
+
+    // Unplugged, the adapter leaves the map; plugged in again at its place, it has its name back.
+    tree.unplug("ttyUSB0");
+    ASSERT_EQ(platform::registerSerialDevices(), 0u);
+    EXPECT_EQ(platform::comDevicePath(u"COM2"), "/dev/ttyS1") << "no device: the plain COM place";
+    tree.usbTty("ttyUSB0", "1-2", "Some Maker", "USB-Serial Controller", "067b");
+    names.clear();
+    ASSERT_EQ(platform::registerSerialDevices(&names), 0u);
+    EXPECT_EQ(names.at(1), u"COM2");
+    EXPECT_EQ(platform::comDevicePath(u"COM2"), "/dev/ttyUSB0");
 }
 
 TEST(PortNameList, EveryEntryAtItsFullLengthStillLeavesRoomForTheEnd) {

@@ -21,7 +21,20 @@
 #include <zip.h>
 
 using namespace commlib;
-namespace lr = labelrequest;
+// The channel's request and reply layout as the tests read it, by hand (offsets from the data area's start).
+namespace lr {
+constexpr std::size_t kHeaderSize = 544;
+constexpr std::size_t kOffWritten = 0;
+constexpr std::size_t kOffResult = 4;
+constexpr std::size_t kOffLength = 8;
+constexpr std::size_t kOffLabelTypeId = 12;
+constexpr std::size_t kOffPrinterName = 16;
+constexpr std::size_t kPrinterNamePlaces = 264;
+constexpr std::size_t kOffPath = 544;
+constexpr std::size_t kOffBitmapInfo = 544;
+constexpr std::size_t kBitmapInfoSize = 32;
+constexpr std::size_t kOffRows = 576;
+} // namespace lr
 
 namespace kxmtest {
 

@@ -8,6 +8,7 @@
 
 #include "FakeSerialPrinter.h"
 #include "TempRoot.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/registry/Registry.h"
 #include "platform/serial/SerialLine.h"
 
@@ -124,6 +125,24 @@ TEST_F(BluetoothPort, TheMonitorOpensTheLinkAndKeepsIt) {
     EXPECT_EQ(again, h);
     ASSERT_EQ(pfnGetPortInfo(h, &info), ERROR_SUCCESS);
     EXPECT_EQ(info.dwStatus & PORT_STATUS_OFFLINE, 0u);
+}
+
+TEST_F(BluetoothPort, TheMakersUsbVirtualPortIsKeptOpenLikeALink) {
+    kbxtest::FakeSerialPrinter printer;
+    const std::filesystem::path acm = devices_ / "ttyACM0";
+    std::filesystem::create_symlink(printer.slavePath(), acm);
+    map_.setString(platform::utf8ToUtf16(acm.string()), u"COM7");
+    EXPECT_EQ(ChoosePortKind(u"COM7"), PortKind::Bluetooth);
+    EXPECT_FALSE(platform::isBluetoothComPort(u"COM7"));
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0x80, u"COM7:", &h), ERROR_SUCCESS);
+    const std::vector<BYTE> job(300, 0x42);
+    DWORD written = 0;
+    ASSERT_EQ(pfnWritePort(h, job.data(), DWORD(job.size()), &written, 2000), ERROR_SUCCESS);
+    for (int i = 0; i < 100 && printer.received().size() < job.size(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(printer.received(), job);
+    EXPECT_EQ(pfnClosePort(h), ERROR_SUCCESS);
 }
 
 } // namespace

@@ -83,6 +83,36 @@ TEST(SdkIpc, HeaderFieldByFieldAgainstHandWorkedBytes) {
     EXPECT_EQ(s, (CmdRespSelector{8, 0xF0, 0x20}));
 }
 
+TEST(SdkIpc, ControlCodeRequestAndFlags) {
+    // Codes of the value-name table, read as the service reads them.
+    struct Row {
+        DWORD code, request;
+        bool removeAsb, untilFull, onlyAsb, external;
+    } const rows[] = {
+        {0x00800002, DNL_DIRECT_IO, false, false, false, false},    // DIRECT_IO
+        {0x00B00002, DNL_DIRECT_IO, true, true, false, false},      // DIRECT_IO_WAIT_NASB
+        {0x10A00002, DNL_DIRECT_IO, false, true, true, false},      // DIRECT_IO_WAIT_ASB
+        {0x00D00002, DNL_DIRECT_IO, true, false, false, false},     // a command response
+        {0x00020004, CTL_GET_RAW_DATA, false, false, false, false}, // client bits 16-19
+        {0x40000003, CTL_GET_CUR_ASB, false, false, false, true},   // external ring
+        {0x40100003, CTL_GET_CUR_ASB, true, false, false, false},   // high 12 bits not exactly 0x400
+        {0x02000007, DNL_CLR_LOCK, false, false, false, false},     // a reply's keep-connected flag
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const SdkControlCode c = rows[i].code;
+        EXPECT_EQ(c.request(), rows[i].request) << "row " << i;
+        EXPECT_EQ(c.has(kCtrlRemoveAsb), rows[i].removeAsb) << "row " << i;
+        EXPECT_EQ(c.has(kCtrlCollectUntilFull), rows[i].untilFull) << "row " << i;
+        EXPECT_EQ(c.has(kCtrlOnlyAsb), rows[i].onlyAsb) << "row " << i;
+        EXPECT_EQ(c.externalRing(), rows[i].external) << "row " << i;
+        SdkIpcHeader h;
+        h.dwCtrlCode = c;
+        const SdkIpcBytes b = encodeHeader(h);
+        EXPECT_EQ(DWORD(b[20] | b[21] << 8 | b[22] << 16 | DWORD(b[23]) << 24), rows[i].code)
+            << "row " << i << ": the number crosses the wire as it stands";
+    }
+}
+
 TEST(SdkIpc, ShortHeaderReadsMissingFieldsAsZero) {
     auto bytes = hex(kStatusRequest);
     bytes.resize(30);

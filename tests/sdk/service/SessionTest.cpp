@@ -261,6 +261,76 @@ TEST_F(Session, WithoutAutomaticStatusAndLockRules) {
     EXPECT_EQ(st.header.cbReturned, 4u) << "a status word of 4 bytes in a room of 8";
 }
 
+// The port status the spooler holds, once it is the one wanted or the time is up.
+platform::PortStatus spoolerStatusWithin(DWORD wanted, std::chrono::milliseconds limit) {
+    platform::PortStatus st;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (platform::getPortStatus(u"USB001:", st) == ERROR_SUCCESS && st.dwStatus != wanted &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    return st;
+}
+
+TEST_F(Session, ThePrintersStateReachesTheSpoolerAndLeavesItWithThePort) {
+    platform::PrinterInfo printer;
+    printer.printerName = u"VQ";
+    printer.portName = u"USB001:";
+    ASSERT_EQ(platform::spoolerBackend().setPrinter(printer), ERROR_SUCCESS);
+    const Bytes doorOpen = {0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0};
+    const Bytes paperOut = {0xC0, 0xD1, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0};
+    answer({0x10, 0x01}, doorOpen);
+    answer({0x10, 0x02}, paperOut);
+    const struct {
+        Bytes command;
+        DWORD portStatus, severity, printerBit;
+    } rows[] = {
+        {{0x10, 0x01},
+         platform::PORT_STATUS_DOOR_OPEN,
+         platform::PORT_STATUS_TYPE_WARNING,
+         platform::PRINTER_STATUS_DOOR_OPEN},
+        {{0x10, 0x02},
+         platform::PORT_STATUS_PAPER_OUT,
+         platform::PORT_STATUS_TYPE_WARNING,
+         platform::PRINTER_STATUS_PAPER_OUT},
+    };
+    {
+        platform::PipeConnection dyn;
+        open(dyn);
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            directIo(rows[i].command, {}, 64, 300);
+            const platform::PortStatus st = spoolerStatusWithin(rows[i].portStatus, 3s);
+            EXPECT_EQ(st.dwStatus, rows[i].portStatus) << "row " << i;
+            EXPECT_EQ(st.dwSeverity, rows[i].severity) << "row " << i;
+            platform::PrinterInfo read;
+            ASSERT_EQ(platform::spoolerBackend().findPrinter(u"VQ", read), ERROR_SUCCESS);
+            EXPECT_EQ(read.status, rows[i].printerBit) << "row " << i;
+        }
+        // The last client gives the port up: it closes and its state leaves the spooler.
+        wire::exchange(dyn, wire::request(CTL_NOT_USED_SDK));
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        platform::PortStatus st;
+        while (platform::getPortStatus(u"USB001:", st) == ERROR_SUCCESS && !(st == platform::PortStatus{}) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(st, platform::PortStatus{});
+    }
+    platform::PrinterInfo read;
+    ASSERT_EQ(platform::spoolerBackend().findPrinter(u"VQ", read), ERROR_SUCCESS);
+    EXPECT_EQ(read.status, 0u);
+}
+
+TEST_F(Session, ThePrintersStateLeavesTheSpoolerWhenTheLastClientIsGone) {
+    answer({0x10, 0x01}, {0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0});
+    {
+        platform::PipeConnection dyn;
+        open(dyn);
+        directIo({0x10, 0x01}, {}, 64, 300);
+        ASSERT_EQ(spoolerStatusWithin(platform::PORT_STATUS_DOOR_OPEN, 3s).dwStatus,
+                  platform::PORT_STATUS_DOOR_OPEN);
+    } // dropped without giving the port up
+    EXPECT_EQ(spoolerStatusWithin(0, 3s), platform::PortStatus{});
+}
+
 TEST_F(Session, TwoOpensShareASessionAndTheNumbersRunOn) {
     platform::PipeConnection a, b;
     open(a);
