@@ -105,6 +105,12 @@ int CImportExportDlg::OnInitDialog() {
         *folder = path.empty() ? mainApp->documentsFolder : FolderOfPath(path);
     }
     Update_DispItem();
+    // Import opens a file into the printer, export writes the printer's settings out.
+    static constexpr PageButtonFaces kFaces[] = {{1007, {727, 726, 728}, {662, 663, 664}, 0, {6, 6, 6, 6}},
+                                                 {1009, {266, 271, 269}, {606, 607, 608}, 0, {6, 6, 6, 6}}};
+    if (const int r =
+            SetPageBitmapButtons(this, PageButtonTable(kFaces, mainApp->visualStyles != 0).data(), 0))
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to set bitmap button.[err:%d]", LogPrefix(), r);
     const BYTE flags = mainApp->model && mainApp->model->device ? mainApp->model->device->flags : 0;
     const bool aux = (flags & 0x02) && (flags & 0x40);
     for (QWidget* w : std::initializer_list<QWidget*>{auxLabel1_, auxLabel2_, auxCombo_, aux_}) {

@@ -48,13 +48,6 @@ struct WaitCursor {
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
 
-// The resource library's pictures, for a page used without the utility's entry point around it.
-class PagePictures : public DibResources {
-public:
-    std::span<const std::uint8_t> Data(unsigned) const override { return {}; }
-    QImage Bitmap(unsigned id) const override { return LoadResImage(id).toImage(); }
-};
-
 QString res(int id) {
     return LoadResString(static_cast<unsigned>(id));
 }
@@ -858,14 +851,7 @@ void CTestPrintDlg::OnBnClickedTpImageBtn() {
                 return showCode(122);
         } else {
             const int id = PaperWidthsOf(mainApp->model).secondPrint >= 48 ? 300 : 390;
-            PagePictures pictures;
-            const DibResources* previous = CurrentDibResources();
-            if (!previous)
-                SetDibResources(&pictures);
-            const int r = picture.Load_ResourceImage(id);
-            if (!previous)
-                SetDibResources(nullptr);
-            if (r != 0)
+            if (picture.Load_ResourceImage(id) != 0)
                 return showCode(122);
         }
         if (!picture.HasBitmap())
