@@ -11,6 +11,8 @@
 #include "UtlLog.h"
 #include "UtlResources.h"
 
+#include "utility/controls/CMyComboBox.h"
+
 #include "utility/controls/CMemoryIndicator.h"
 
 #include "CommLib/ErrorCodes.h"
@@ -187,10 +189,10 @@ int CCodePageManageDlg::OnInitDialog() {
     }
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) { Update_TabContent(i); });
 
-    formCombo_ = new QComboBox(this);
+    formCombo_ = new CMyComboBox(this);
     formCombo_->setObjectName(QStringLiteral("1330"));
     formCombo_->setGeometry(12 * s, 10 * s, 110 * s, 22 * s);
-    typeCombo_ = new QComboBox(this);
+    typeCombo_ = new CMyComboBox(this);
     typeCombo_->setObjectName(QStringLiteral("1331"));
     typeCombo_->setGeometry(136 * s, 10 * s, 110 * s, 22 * s);
     // White items on the panel's dark colour.

@@ -8,6 +8,10 @@
 #include "PrinterDataFileFunc.h"
 #include "UtlLog.h"
 
+#include "utility/controls/CMyEdit.h"
+
+#include "utility/controls/CMyComboBox.h"
+
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
 #include "CommLib/System/SysInfo.h"
@@ -73,15 +77,15 @@ int CImportExportDlg::OnInitDialog() {
     const int s = mainApp->Get_ScrPixel(1);
     auto* importLabel = new QLabel(PageText(kStrImport, "Import"), this);
     auto* exportLabel = new QLabel(PageText(kStrExport, "Export"), this);
-    import_ = Named(new QLineEdit(this), 1001);
-    export_ = Named(new QLineEdit(this), 1002);
+    import_ = Named(new CMyEdit(this), 1001);
+    export_ = Named(new CMyEdit(this), 1002);
     importRef_ = PageButton(this, 1003, PageText(kStrReference, "..."));
     exportRef_ = PageButton(this, 1004, PageText(kStrReference, "..."));
     importButton_ = PageButton(this, 1007, PageText(kStrImport, "Import"));
     exportButton_ = PageButton(this, 1009, PageText(kStrExport, "Export"));
     auxLabel1_ = Named(new QLabel(PageText(kStrAuxGroup, "Printer function"), this), 1377);
     auxLabel2_ = Named(new QLabel(this), 1378);
-    auxCombo_ = Named(new QComboBox(this), 1379);
+    auxCombo_ = Named(new CMyComboBox(this), 1379);
     aux_ = PageButton(this, 1380, PageText(kStrAuxRun, "Run"));
     importLabel->setGeometry(16 * s, 16 * s, 200 * s, 20 * s);
     import_->setGeometry(16 * s, 40 * s, 400 * s, 24 * s);

@@ -9,6 +9,10 @@
 #include "UtlLog.h"
 #include "UtlResources.h"
 
+#include "utility/controls/CMyEdit.h"
+
+#include "utility/controls/CMyComboBox.h"
+
 #include "utility/controls/CDlgHexEditor.h"
 #include "utility/controls/DibResources.h"
 
@@ -108,13 +112,15 @@ void CTestPrintDlg::buildControls() {
         return r;
     };
     auto edit = [this](int id, int maxLength) {
-        auto* e = new QLineEdit(this);
+        auto* e = new CMyEdit(this);
         e->setObjectName(QString::number(id));
+        // The drawer times take digits only; the texts anything but line breaks.
+        e->Set_EditAttribute(id == 1074 || id == 1075 ? 4 : 0);
         e->setMaxLength(maxLength);
         return e;
     };
     auto combo = [this](int id) {
-        auto* c = new QComboBox(this);
+        auto* c = new CMyComboBox(this);
         c->setObjectName(QString::number(id));
         return c;
     };
