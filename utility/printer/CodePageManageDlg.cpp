@@ -252,8 +252,7 @@ int CCodePageManageDlg::OnInitDialog() {
     const std::pair<int, const char*> buttons[] = {{1034, "Defragment"}, {1326, "Open"}, {1320, "Save"}};
     int bx = 258 * s;
     for (const auto& [id, caption] : buttons) {
-        auto* b = new QPushButton(QString::fromLatin1(caption), this);
-        b->setObjectName(QString::number(id));
+        auto* b = PageButton(this, id, QString::fromLatin1(caption));
         b->setGeometry(bx, 350 * s, 90 * s, 24 * s);
         bx += 96 * s;
     }
@@ -269,6 +268,9 @@ int CCodePageManageDlg::OnInitDialog() {
         UTL_LOG(LOG_WARNING, u"[%s] Failed to update display at initialization.[err:%d]", LogPrefix(), r);
     Update_TabContent(0);
     app.Change_DialogFont_All(this);
+    // Enter on a button of the page or its sheets does nothing; Space presses it.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     return 0;
 }
 
