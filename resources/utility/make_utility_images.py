@@ -3,10 +3,14 @@
 change here; its output is kept in the tree): the window icon (128, a small printer), the tab strip's item
 faces (489 normal, 490 selected: 96 x 30, rounded tops), the memory indicator's bar (206, 8 x 14 cells: free,
 used, new), the byte editor's corner (740, 16 x 16), and the three pictures of the communication dialog (672
-the computer, 673 the cable with its arrows, 702 the printer; 48 x 48 each).
+the computer, 673 the cable with its arrows, 702 the printer; 48 x 48 each; 672 and 673 are also the code page
+sheet's two pictures), and the faces of the pages' bitmap buttons (32 x 32: normal, disabled and hot of each set; bitmaps for
+the plain look, TIFF for the styled one). TIFF pictures are written uncompressed, 32-bit with premultiplied alpha,
+in the form the utility's TIFF reader takes.
 Drawn with the canvas of make_images.py, so the same run always gives the same bytes."""
 
 import os
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -88,13 +92,111 @@ def printer_picture():
     return c
 
 
+def tiff(canvas):
+    """Little-endian, one strip, no compression, RGBA with associated alpha, 96 dpi."""
+    pixels = b"".join(struct.pack("BBBB", *(v * p[3] // 255 for v in p[:3]), p[3]) for row in canvas.px
+                      for p in row)
+    entries = 13
+    bits_at = 8 + 2 + entries * 12 + 4
+    res_at = bits_at + 8
+    data_at = res_at + 16
+    tags = [(256, 4, 1, canvas.w), (257, 4, 1, canvas.h), (258, 3, 4, bits_at), (259, 3, 1, 1), (262, 3, 1, 2),
+            (273, 4, 1, data_at), (277, 3, 1, 4), (278, 4, 1, canvas.h), (279, 4, 1, len(pixels)),
+            (282, 5, 1, res_at), (283, 5, 1, res_at + 8), (296, 3, 1, 2), (338, 3, 1, 1)]
+    out = b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", len(tags))
+    for tag, kind, count, value in tags:
+        out += struct.pack("<HHI", tag, kind, count)
+        out += struct.pack("<HH", value, 0) if kind == 3 and count == 1 else struct.pack("<I", value)
+    out += struct.pack("<I", 0) + struct.pack("<4H", 8, 8, 8, 8) + struct.pack("<4I", 96, 1, 96, 1)
+    return out + pixels
+
+
+GREY = (0xA8, 0xAC, 0xB2, 255)
+RED = (0xD0, 0x40, 0x40, 255)
+HOT = (0x1E, 0x6F, 0xC8, 255)
+
+
+def glyph(kind, colour):
+    """A button face: the glyph of the kind in the middle of a 32 x 32 transparent field."""
+    c = Canvas(32, 32)
+    if kind in ("right", "left", "up", "down"):
+        for k in range(7):
+            a, b = 16 - 7 + k, 16 + 7 - k
+            if kind == "right":
+                c.line(12 + k, a, 12 + k, b, colour)
+            elif kind == "left":
+                c.line(19 - k, a, 19 - k, b, colour)
+            elif kind == "down":
+                c.line(a, 12 + k, b, 12 + k, colour)
+            else:
+                c.line(a, 19 - k, b, 19 - k, colour)
+    elif kind in ("new", "copy", "open", "add"):
+        c.rect(9, 6, 21, 26, PAPER)
+        c.frame(9, 6, 21, 26, colour)
+        if kind == "copy":
+            c.rect(13, 10, 25, 28, PAPER)
+            c.frame(13, 10, 25, 28, colour)
+        if kind == "open":
+            c.rect(6, 14, 26, 26, colour)
+        if kind in ("new", "add"):
+            c.rect(19, 4, 27, 6, colour)
+            c.rect(22, 1, 24, 9, colour)
+    elif kind == "delete":
+        for k in range(-1, 2):
+            c.line(9 + k, 9, 22 + k, 22, colour)
+            c.line(22 + k, 9, 9 + k, 22, colour)
+    elif kind in ("print", "write", "register", "replace"):
+        printer_colour = DARK if colour != GREY else GREY
+        c.rect(10, 5, 22, 12, PAPER)
+        c.frame(10, 5, 22, 12, colour)
+        c.rect(5, 12, 27, 22, printer_colour)
+        c.rect(10, 19, 22, 27, PAPER)
+        c.frame(10, 19, 22, 27, colour)
+        if kind in ("write", "register"):
+            c.rect(14, 8, 18, 16, colour)
+        if kind == "replace":
+            c.rect(12, 22, 20, 24, colour)
+    elif kind == "update":
+        c.ellipse(16, 16, 8, 8, colour)
+        c.ellipse(16, 16, 7, 7, colour)
+        c.rect(20, 6, 26, 12, colour)
+    return c
+
+
+# The bitmap buttons' face sets: glyph, then the normal, disabled and hot ids of the plain (bitmap) set and of the
+# styled (TIFF) set.
+BUTTON_SETS = [
+    ("right", (453, 455, 454), (639, 640, 641)), ("left", (457, 459, 458), (642, 643, 644)),
+    ("new", (441, 443, 442), (627, 628, 629)), ("open", (727, 726, 728), (662, 663, 664)),
+    ("copy", (724, 723, 725), (665, 666, 667)), ("delete", (327, 329, 328), (656, 657, 658)),
+    ("print", (213, 297, 296), (630, 631, 632)), ("update", (323, 325, 324), (653, 654, 655)),
+    ("register", (741, 742, 743), (744, 745, 746)), ("add", (736, 735, 737), (710, 711, 712)),
+    ("copy", (733, 732, 734), (659, 660, 661)), ("write", (266, 271, 269), (606, 607, 608)),
+    ("right", (467, 469, 468), (621, 622, 623)), ("replace", (473, 475, 474), (707, 708, 709)),
+    ("left", (470, 472, 471), (624, 625, 626)), ("up", (461, 463, 462), (615, 616, 617)),
+    ("down", (464, 466, 465), (618, 619, 620)),
+]
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
-    pictures = {128: icon(), 489: tab(False), 490: tab(True), 206: memory_bar(), 740: corner(),
-                672: computer(), 673: link(), 702: printer_picture()}
+    pictures = {128: icon(), 489: tab(False), 490: tab(True), 206: memory_bar(), 740: corner()}
+    tiffs = {672: computer(), 673: link(), 702: printer_picture()}
+    for kind, plain, styled in BUTTON_SETS:
+        for ident, colour in zip(plain, (DARK, GREY, HOT)):
+            pictures[ident] = glyph(kind, colour)
+        for ident, colour in zip(styled, (BLUE, GREY, HOT)):
+            tiffs[ident] = glyph(kind, colour)
+    for ident in tiffs:
+        old = os.path.join(OUT, f"{ident}.png")
+        if os.path.exists(old):
+            os.remove(old)
     for ident, canvas in pictures.items():
         with open(os.path.join(OUT, f"{ident}.png"), "wb") as f:
             f.write(canvas.png())
+    for ident, canvas in tiffs.items():
+        with open(os.path.join(OUT, f"{ident}.tif"), "wb") as f:
+            f.write(tiff(canvas))
 
 
 if __name__ == "__main__":

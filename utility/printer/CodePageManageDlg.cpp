@@ -7,8 +7,13 @@
 #include "CpCodePageSheet.h"
 #include "DlgCommunication.h"
 #include "MainApp.h"
+#include "PageWidgets.h"
 #include "UtlLog.h"
 #include "UtlResources.h"
+
+#include "utility/controls/CMyComboBox.h"
+
+#include "utility/controls/CMemoryIndicator.h"
 
 #include "CommLib/ErrorCodes.h"
 
@@ -23,7 +28,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -185,10 +189,10 @@ int CCodePageManageDlg::OnInitDialog() {
     }
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) { Update_TabContent(i); });
 
-    formCombo_ = new QComboBox(this);
+    formCombo_ = new CMyComboBox(this);
     formCombo_->setObjectName(QStringLiteral("1330"));
     formCombo_->setGeometry(12 * s, 10 * s, 110 * s, 22 * s);
-    typeCombo_ = new QComboBox(this);
+    typeCombo_ = new CMyComboBox(this);
     typeCombo_->setObjectName(QStringLiteral("1331"));
     typeCombo_->setGeometry(136 * s, 10 * s, 110 * s, 22 * s);
     // White items on the panel's dark colour.
@@ -203,14 +207,13 @@ int CCodePageManageDlg::OnInitDialog() {
         return r;
     }
 
-    auto* right = new QPushButton(QStringLiteral(">"), this);
-    right->setObjectName(QStringLiteral("1136"));
+    auto* right = PageButton(this, 1136, QStringLiteral(">"));
     right->setGeometry(222 * s, 346 * s, 28 * s, 24 * s);
     right->setToolTip(res(486));
-    auto* left = new QPushButton(QStringLiteral("<"), this);
-    left->setObjectName(QStringLiteral("1137"));
+    auto* left = PageButton(this, 1137, QStringLiteral("<"));
     left->setGeometry(8 * s, 346 * s, 28 * s, 24 * s);
     left->setToolTip(res(487));
+    SetPageBitmapButtons(this, PageButtonTable(PageArrowFaces(1136, 1137), app.visualStyles != 0).data(), 0);
     connect(right, &QPushButton::clicked, this, [this] { OnBnClickedCpmRightBtn(); });
     connect(left, &QPushButton::clicked, this, [this] { OnBnClickedCpmLeftBtn(); });
 
@@ -249,8 +252,7 @@ int CCodePageManageDlg::OnInitDialog() {
     const std::pair<int, const char*> buttons[] = {{1034, "Defragment"}, {1326, "Open"}, {1320, "Save"}};
     int bx = 258 * s;
     for (const auto& [id, caption] : buttons) {
-        auto* b = new QPushButton(QString::fromLatin1(caption), this);
-        b->setObjectName(QString::number(id));
+        auto* b = PageButton(this, id, QString::fromLatin1(caption));
         b->setGeometry(bx, 350 * s, 90 * s, 24 * s);
         bx += 96 * s;
     }
@@ -266,6 +268,9 @@ int CCodePageManageDlg::OnInitDialog() {
         UTL_LOG(LOG_WARNING, u"[%s] Failed to update display at initialization.[err:%d]", LogPrefix(), r);
     Update_TabContent(0);
     app.Change_DialogFont_All(this);
+    // Enter on a button of the page or its sheets does nothing; Space presses it.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     return 0;
 }
 
@@ -273,9 +278,9 @@ int CCodePageManageDlg::Disp_Memory() {
     UTL_LOG_IN();
     const int s = mainApp->Get_ScrPixel(1);
     const int capacity = func_.userMemorySize();
-    beforeBar_ = new QProgressBar(this);
+    beforeBar_ = new CMemoryIndicator(this);
     beforeBar_->setObjectName(QStringLiteral("102"));
-    afterBar_ = new QProgressBar(this);
+    afterBar_ = new CMemoryIndicator(this);
     afterBar_->setObjectName(QStringLiteral("103"));
     beforeText_ = new QLabel(this);
     beforeText_->setObjectName(QStringLiteral("1066"));
@@ -283,9 +288,8 @@ int CCodePageManageDlg::Disp_Memory() {
     afterText_->setObjectName(QStringLiteral("1323"));
     int y = 308 * s;
     for (auto [bar, text] : {std::pair{beforeBar_, beforeText_}, std::pair{afterBar_, afterText_}}) {
-        bar->setRange(0, capacity);
-        bar->setValue(0);
-        bar->setTextVisible(false);
+        bar->total = capacity;
+        bar->used = 0;
         bar->setGeometry(258 * s, y, 150 * s, 14 * s);
         text->setGeometry(412 * s, y - 2 * s, 146 * s, 18 * s);
         y += 18 * s;
@@ -306,7 +310,8 @@ void CCodePageManageDlg::Update_Memory(int showValues) {
             v = std::min(capacity, value);
             part = QString::number(v);
         }
-        bar->setValue(std::min(v, bar->maximum()));
+        bar->used = std::min(v, bar->total);
+        bar->update();
         text->setText(part + QStringLiteral("/") + QString::number(capacity));
     }
 }

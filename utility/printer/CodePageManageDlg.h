@@ -16,7 +16,7 @@ class CDlgCommunication;
 class CpCodePageSheet;
 class QComboBox;
 class QLabel;
-class QProgressBar;
+class CMemoryIndicator;
 class QPushButton;
 class QTabWidget;
 
@@ -69,7 +69,7 @@ public:
     const QRect& largeRect() const { return large_; }
     const QRect& smallRect() const { return small_; }
     QLabel* memoryText(int which) const { return which ? afterText_ : beforeText_; }
-    QProgressBar* memoryBar(int which) const { return which ? afterBar_ : beforeBar_; }
+    CMemoryIndicator* memoryBar(int which) const { return which ? afterBar_ : beforeBar_; }
     QPushButton* button(int id) const;
 
 protected:
@@ -88,8 +88,8 @@ private:
     CMyBackPreview* preview_ = nullptr;
     QComboBox* formCombo_ = nullptr;
     QComboBox* typeCombo_ = nullptr;
-    QProgressBar* beforeBar_ = nullptr;
-    QProgressBar* afterBar_ = nullptr;
+    CMemoryIndicator* beforeBar_ = nullptr;
+    CMemoryIndicator* afterBar_ = nullptr;
     QLabel* beforeText_ = nullptr;
     QLabel* afterText_ = nullptr;
     CDlgCommunication* communication_ = nullptr;

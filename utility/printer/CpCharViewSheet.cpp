@@ -7,6 +7,7 @@
 #include "CodePageManageDlg.h"
 #include "CpCodePageSheet.h"
 #include "MainApp.h"
+#include "PageWidgets.h"
 #include "UtlLog.h"
 #include "UtlResources.h"
 
@@ -28,6 +29,16 @@ struct ButtonRow {
 constexpr ButtonRow kButtons[] = {{1134, 0},   {1042, 0},   {1044, 0},   {1138, 0}, {1311, 482},
                                   {1312, 484}, {1049, 485}, {1048, 483}, {1046, 0}, {1367, 0}};
 const char* const kCaptions[] = {"<->", ">>", "<<", "Clear", "^", "<", ">", "v", "Undo", "Print"};
+// Overlay and right share one set of pictures, apply and left another; clear, undo and print have none.
+constexpr PageButtonFaces kButtonFaces[] = {
+    {1042, {467, 469, 468}, {621, 622, 623}, 0, {7, 10, 10, 10}},
+    {1134, {473, 475, 474}, {707, 708, 709}, 0, {8, 9, 9, 9}},
+    {1044, {470, 472, 471}, {624, 625, 626}, 0, {10, 7, 7, 7}},
+    {1311, {461, 463, 462}, {615, 616, 617}, 4, {5, 5, 5, 5}},
+    {1312, {470, 472, 471}, {624, 625, 626}, 4, {5, 5, 5, 5}},
+    {1049, {467, 469, 468}, {621, 622, 623}, 4, {5, 5, 5, 5}},
+    {1048, {464, 466, 465}, {618, 619, 620}, 4, {5, 5, 5, 5}},
+};
 
 } // namespace
 
@@ -74,8 +85,7 @@ int CCpCharViewSheet::OnInitDialog() {
     editor_->setGeometry(0, 0, 16 * s7 + 4, 28 * s7 + 4);
     editor_->onCheck = [this] { return Update_DispItem(); };
     for (std::size_t i = 0; i < std::size(kButtons); ++i) {
-        auto* b = new QPushButton(QString::fromLatin1(kCaptions[i]), this);
-        b->setObjectName(QString::number(kButtons[i].id));
+        auto* b = PageButton(this, kButtons[i].id, QString::fromLatin1(kCaptions[i]));
         if (kButtons[i].tooltip)
             b->setToolTip(LoadResString(kButtons[i].tooltip));
     }
@@ -95,6 +105,9 @@ int CCpCharViewSheet::OnInitDialog() {
     button(1138)->setGeometry(x, top, bw * 2, bh);
     button(1046)->setGeometry(x, top + bh + 4, bw * 2, bh);
     button(1367)->setGeometry(x, top + 2 * (bh + 4), bw * 2, bh);
+    if (const int r =
+            SetPageBitmapButtons(this, PageButtonTable(kButtonFaces, app->visualStyles != 0).data(), 0))
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to set bitmap button.[err:%d]", LogPrefix(), r);
     connect(button(1134), &QPushButton::clicked, this, [this] { OnBnClickedReplaceBtn(); });
     connect(button(1042), &QPushButton::clicked, this, [this] { OnBnClickedOverBtn(); });
     connect(button(1044), &QPushButton::clicked, this, [this] { OnBnClickedApplyBtn(); });

@@ -8,8 +8,11 @@
 #include "MainApp.h"
 #include "MyRegistedFontList.h"
 #include "MyUtil.h"
+#include "PageWidgets.h"
 #include "UtlLog.h"
 #include "UtlResources.h"
+
+#include "utility/controls/CMyDibSection2.h"
 
 #include "CommLib/ErrorCodes.h"
 
@@ -20,6 +23,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -36,6 +40,18 @@ constexpr unsigned kTooltips[] = {495, 496, 497, 498, 499, 440, 438, 439, 0};
 const char* const kCaptions[] = {"New",    "Open",   "Copy",  "Delete",  "Print",
                                  "Reload", "Delete", "Print", "Register"};
 constexpr std::uintmax_t kMostFontFile = 6144000;
+
+constexpr PageButtonFaces kButtonFaces[] = {
+    {1129, {441, 443, 442}, {627, 628, 629}, 4, {7, 5, 7, 5}},
+    {1125, {727, 726, 728}, {662, 663, 664}, 4, {6, 6, 6, 6}},
+    {1133, {724, 723, 725}, {665, 666, 667}, 4, {6, 5, 5, 7}},
+    {1030, {327, 329, 328}, {656, 657, 658}, 4, {9, 8, 9, 8}},
+    {1038, {213, 297, 296}, {630, 631, 632}, 4, {6, 6, 6, 7}},
+    {1121, {323, 325, 324}, {653, 654, 655}, 4, {9, 8, 9, 8}},
+    {1126, {327, 329, 328}, {656, 657, 658}, 4, {9, 8, 9, 8}},
+    {1316, {213, 297, 296}, {630, 631, 632}, 4, {6, 6, 6, 7}},
+    {1124, {741, 742, 743}, {744, 745, 746}, 0, {6, 6, 6, 7}},
+};
 
 QString res(unsigned id) {
     return LoadResString(id);
@@ -54,6 +70,25 @@ bool japanese() {
 CpCodePageSheet::CpCodePageSheet(QWidget* parent) : QWidget(parent) {
     UTL_LOG_IN();
     setObjectName(QString::number(kDialogId));
+}
+
+int CpCodePageSheet::Set_Tiff(int controlId, int pictureId) {
+    auto* control = findChild<QLabel*>(QString::number(controlId));
+    if (!control) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[id:%d]", LogPrefix(), controlId);
+        return 104;
+    }
+    CMyDibSection2 picture;
+    int r = picture.Load_ResourceData(pictureId);
+    if (r == 0)
+        r = picture.Scale_ScreenDpi();
+    if (r != 0) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to load resource.[res:%d]", LogPrefix(), pictureId);
+        return r;
+    }
+    control->setAlignment(Qt::AlignCenter);
+    control->setPixmap(QPixmap::fromImage(picture.ToImage()));
+    return 0;
 }
 
 QPushButton* CpCodePageSheet::button(int id) const {
@@ -102,7 +137,7 @@ int CpCodePageSheet::OnInitDialog() {
         headers << t;
     }
     list_->setHorizontalHeaderLabels(headers);
-    list_->setGeometry(0, 0, 300 * s, 220 * s);
+    list_->setGeometry(0, 0, 250 * s, 220 * s);
     list_->setColumnWidth(0, 70 * s);
     list_->setColumnWidth(1, 60 * s);
     list_->setColumnWidth(2, 80 * s);
@@ -137,14 +172,28 @@ int CpCodePageSheet::OnInitDialog() {
     registed_->onSelectionChanged = [this] { Update_DispItem(); };
 
     for (std::size_t i = 0; i < std::size(kButtonIds); ++i) {
-        auto* b = new QPushButton(QString::fromLatin1(kCaptions[i]), this);
-        b->setObjectName(QString::number(kButtonIds[i]));
+        auto* b = PageButton(this, kButtonIds[i], QString::fromLatin1(kCaptions[i]));
         if (kTooltips[i])
             b->setToolTip(res(kTooltips[i]));
         const bool right = i >= 5;
         const int slot = right ? static_cast<int>(i) - 5 : static_cast<int>(i);
         b->setGeometry((right ? 310 : 0) * s + slot * 58 * s, 226 * s, 54 * s, 24 * s);
     }
+    // From the computer's code pages to the printer's, between the two lists.
+    for (auto [id, top] : {std::pair{1327, 50}, std::pair{1328, 110}}) {
+        auto* picture = new QLabel(this);
+        picture->setObjectName(QString::number(id));
+        picture->setGeometry(254 * s, top * s, 52 * s, 52 * s);
+    }
+    for (auto [id, image] : {std::pair{1327, 672}, std::pair{1328, 673}})
+        if (const int r = Set_Tiff(id, image)) {
+            UTL_LOG(LOG_WARNING, u"[%s] Failed to set tiff button at initialization.[err:%d]", LogPrefix(),
+                    r);
+            return r;
+        }
+    if (const int r =
+            SetPageBitmapButtons(this, PageButtonTable(kButtonFaces, app->visualStyles != 0).data(), 0))
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to set bitmap button.[err:%d]", LogPrefix(), r);
     connect(button(1129), &QPushButton::clicked, this, [this] { OnBnClickedCpmNewBtn(); });
     connect(button(1125), &QPushButton::clicked, this, [this] { OnBnClickedCpmOpenBtn(); });
     connect(button(1133), &QPushButton::clicked, this, [this] { OnBnClickedCpmCopyBtn(); });

@@ -28,6 +28,9 @@ public:
 
     void Set_CodePageFunc(CCodePageListFunc* func);
     int OnInitDialog();
+    // Shows a TIFF picture of the resource library in a picture control: 0, 104 without the control, or the
+    // loader's code.
+    int Set_Tiff(int controlId, int pictureId);
     int Update_RegistListView(int select, int append);
     int Update_DispItem();
     int Update_Parent();

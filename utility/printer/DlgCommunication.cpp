@@ -4,13 +4,15 @@
 #include "UtlLog.h"
 #include "UtlResources.h"
 
+#include "utility/controls/CMyDibSection2.h"
+#include "utility/controls/ControlSupport.h"
+
 #include "CommLib/ErrorCodes.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -32,20 +34,23 @@ bool CDlgCommunication::OnInitDialog() {
     auto* grid = new QGridLayout(this);
     int column = 0;
     for (const auto& [control, image] : kPictures) {
-        const QPixmap picture = LoadResImage(image);
-        if (picture.isNull()) {
-            errorCode = 107;
+        CMyDibSection2 picture;
+        int r = picture.Load_ResourceData(static_cast<int>(image));
+        if (r == 0)
+            r = picture.Scale_ScreenDpi();
+        if (r != 0) {
+            errorCode = r;
             break;
         }
         auto* label = new QLabel(this);
         label->setObjectName(QString::number(control));
-        label->setPixmap(picture);
+        label->setPixmap(QPixmap::fromImage(picture.ToImage()));
         label->setAlignment(Qt::AlignCenter);
         grid->addWidget(label, 0, column++);
         if (column == 1) {
-            picture_ = new QLabel(this);
+            picture_ = new CMyCtrlCommPic(this, this);
             picture_->setObjectName(QStringLiteral("1369"));
-            picture_->setMinimumSize(48, 16);
+            picture_->setMinimumSize(96, 16);
             grid->addWidget(picture_, 0, column++);
         }
     }
@@ -97,18 +102,8 @@ void CDlgCommunication::showStep() {
         show();
         setFocus();
     }
-    ++frame_;
-    if (picture_) {
-        // The moving picture: a run of squares with the current one lit.
-        QPixmap frame(48, 16);
-        frame.fill(Qt::transparent);
-        QPainter painter(&frame);
-        for (int i = 0; i < 4; ++i)
-            painter.fillRect(i * 12 + 2, 4, 8, 8,
-                             i == frame_ % 4 ? QColor(0x3C, 0x8D, 0xDC) : QColor(0xC8, 0xC8, 0xC8));
-        painter.end();
-        picture_->setPixmap(frame);
-    }
+    if (picture_)
+        picture_->update();
 }
 
 void CDlgCommunication::control(int code) {
@@ -117,6 +112,7 @@ void CDlgCommunication::control(int code) {
         if (!timerId_) {
             timerId_ = startTimer(interval);
             started_.start();
+            startTick_ = GetTickCount32();
         }
         break;
     case kStop:
@@ -124,6 +120,7 @@ void CDlgCommunication::control(int code) {
             killTimer(timerId_);
             timerId_ = 0;
             started_.invalidate();
+            startTick_ = 0;
         }
         break;
     case kFinish:
@@ -137,6 +134,7 @@ void CDlgCommunication::control(int code) {
             }
             timerId_ = 0;
             started_.invalidate();
+            startTick_ = 0;
         }
         done(1);
         break;

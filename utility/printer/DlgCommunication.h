@@ -3,13 +3,17 @@
 // fixed pictures and one line of text. The worker starts the animation, sets texts and finishes it; the
 // dialog then stays at least three seconds from the start. Esc and Enter do nothing.
 
+#include "utility/controls/CMyCtrlCommPic.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
 
+#include <cstdint>
+
 class QLabel;
 
-class CDlgCommunication : public QDialog {
+class CDlgCommunication : public QDialog, public CommPicSource {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 380;
@@ -33,6 +37,9 @@ public:
     bool isStarted() const { return timerId_ != 0; }
     qint64 startedMs() const { return started_.isValid() ? started_.elapsed() : -1; }
 
+    std::uint32_t CommPicStartTick() const override { return startTick_; }
+    int CommPicStyle() const override { return pictureStyle; }
+
 protected:
     void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -46,7 +53,7 @@ private:
     int timerId_ = 0;
     QElapsedTimer started_;
     QLabel* text_ = nullptr;
-    QLabel* picture_ = nullptr;
-    int frame_ = 0;
+    CMyCtrlCommPic* picture_ = nullptr;
+    std::uint32_t startTick_ = 0;
     bool ready_ = false;
 };

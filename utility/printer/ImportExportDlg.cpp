@@ -8,6 +8,10 @@
 #include "PrinterDataFileFunc.h"
 #include "UtlLog.h"
 
+#include "utility/controls/CMyEdit.h"
+
+#include "utility/controls/CMyComboBox.h"
+
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
 #include "CommLib/System/SysInfo.h"
@@ -73,15 +77,15 @@ int CImportExportDlg::OnInitDialog() {
     const int s = mainApp->Get_ScrPixel(1);
     auto* importLabel = new QLabel(PageText(kStrImport, "Import"), this);
     auto* exportLabel = new QLabel(PageText(kStrExport, "Export"), this);
-    import_ = Named(new QLineEdit(this), 1001);
-    export_ = Named(new QLineEdit(this), 1002);
+    import_ = Named(new CMyEdit(this), 1001);
+    export_ = Named(new CMyEdit(this), 1002);
     importRef_ = PageButton(this, 1003, PageText(kStrReference, "..."));
     exportRef_ = PageButton(this, 1004, PageText(kStrReference, "..."));
     importButton_ = PageButton(this, 1007, PageText(kStrImport, "Import"));
     exportButton_ = PageButton(this, 1009, PageText(kStrExport, "Export"));
     auxLabel1_ = Named(new QLabel(PageText(kStrAuxGroup, "Printer function"), this), 1377);
     auxLabel2_ = Named(new QLabel(this), 1378);
-    auxCombo_ = Named(new QComboBox(this), 1379);
+    auxCombo_ = Named(new CMyComboBox(this), 1379);
     aux_ = PageButton(this, 1380, PageText(kStrAuxRun, "Run"));
     importLabel->setGeometry(16 * s, 16 * s, 200 * s, 20 * s);
     import_->setGeometry(16 * s, 40 * s, 400 * s, 24 * s);
@@ -105,6 +109,12 @@ int CImportExportDlg::OnInitDialog() {
         *folder = path.empty() ? mainApp->documentsFolder : FolderOfPath(path);
     }
     Update_DispItem();
+    // Import opens a file into the printer, export writes the printer's settings out.
+    static constexpr PageButtonFaces kFaces[] = {{1007, {727, 726, 728}, {662, 663, 664}, 0, {6, 6, 6, 6}},
+                                                 {1009, {266, 271, 269}, {606, 607, 608}, 0, {6, 6, 6, 6}}};
+    if (const int r =
+            SetPageBitmapButtons(this, PageButtonTable(kFaces, mainApp->visualStyles != 0).data(), 0))
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to set bitmap button.[err:%d]", LogPrefix(), r);
     const BYTE flags = mainApp->model && mainApp->model->device ? mainApp->model->device->flags : 0;
     const bool aux = (flags & 0x02) && (flags & 0x40);
     for (QWidget* w : std::initializer_list<QWidget*>{auxLabel1_, auxLabel2_, auxCombo_, aux_}) {

@@ -7,6 +7,10 @@
 #include "PageWidgets.h"
 #include "UtlLog.h"
 
+#include "utility/controls/CMyEdit.h"
+
+#include "utility/controls/CMyComboBox.h"
+
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/System/SysInfo.h"
 #include "CommLib/tcpPort.h"
@@ -94,11 +98,11 @@ int CLogSettingDlg::OnInitDialog() {
     group->addButton(on_);
     group->addButton(off_);
     folderLabel_ = Named(new QLabel(PageText(kStrFolder, "Folder:"), this), 1099);
-    folder_ = Named(new QLineEdit(this), 1102);
+    folder_ = Named(new CMyEdit(this), 1102);
     folder_->setMaxLength(static_cast<int>(kMaxPath - 1));
     browse_ = PageButton(this, 1100, PageText(kStrBrowse, "Browse..."));
     daysLabel_ = Named(new QLabel(PageText(kStrDays, "Keep for:"), this), 1166);
-    days_ = Named(new QComboBox(this), 1164);
+    days_ = Named(new CMyComboBox(this), 1164);
     apply_ = PageButton(this, 1171, PageText(kStrApply, "Apply"));
     on_->setGeometry(16 * s, 16 * s, 400 * s, 22 * s);
     off_->setGeometry(16 * s, 42 * s, 400 * s, 22 * s);

@@ -95,6 +95,9 @@ int CMemorySwitchDlg::OnInitDialog() {
     load_ = PageButton(this, 1017, PageText(kStrLoad, "Load..."));
     initialize_ = PageButton(this, 1018, PageText(kStrInitialize, "Initialize"));
     int x = 8 * s;
+    // Write carries its picture beside the caption.
+    static constexpr PageButtonFaces kWriteFaces[] = {
+        {1013, {266, 271, 269}, {606, 607, 608}, 0, {6, 6, 6, 6}}};
     for (QPushButton* b : {read_, write_, print_, save_, load_, initialize_}) {
         b->setGeometry(x, 340 * s, 86 * s, 28 * s);
         x += 90 * s;
@@ -105,6 +108,9 @@ int CMemorySwitchDlg::OnInitDialog() {
         write_->setText(PageText(kStrWriteDisplay, "Write"));
     }
     write_->setEnabled(false);
+    if (const int r =
+            SetPageBitmapButtons(this, PageButtonTable(kWriteFaces, mainApp->visualStyles != 0).data(), 0))
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to set bitmap button.[err:%d]", LogPrefix(), r);
 
     definition_ = MemorySwitchesOfMode(mainApp->model, mainApp->mode);
     if (const int r = mainApp->profile.Set_DispSW(definition_))

@@ -7,8 +7,11 @@
 #include "NVImageEditSheet.h"
 #include "NVImageProjectFile.h"
 #include "NVImageRegistrySheet.h"
+#include "PageWidgets.h"
 #include "UtlLog.h"
 #include "UtlResources.h"
+
+#include "utility/controls/CMemoryIndicator.h"
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
@@ -21,7 +24,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -32,13 +34,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The first file of the folder named name + ".*".
 std::u16string findSource(const std::u16string& folder, const std::u16string& name) {
@@ -125,7 +120,7 @@ QLabel* CNVImageControlDlg::memoryLabel(int bar) const {
     return labels_[bar == kMemoryNow ? 0 : 1];
 }
 
-QProgressBar* CNVImageControlDlg::memoryBar(int bar) const {
+CMemoryIndicator* CNVImageControlDlg::memoryBar(int bar) const {
     return bars_[bar == kMemoryNow ? 0 : 1];
 }
 
@@ -164,12 +159,14 @@ bool CNVImageControlDlg::Create(int dialogId, QWidget* parent) {
         preview_->setMinimumSize(210, 150);
         grid->addWidget(tabs_, 0, 1, 6, 1);
         grid->addWidget(preview_, 0, 0, 1, 2 - 1);
-        auto* left = new QPushButton(QStringLiteral(" "), this);
-        left->setObjectName(QString::number(kLeft));
+        auto* left = PageButton(this, kLeft, QStringLiteral(" "));
         left->setToolTip(LoadResString(487));
-        auto* right = new QPushButton(QStringLiteral(" "), this);
-        right->setObjectName(QString::number(kRight));
+        left->setFixedSize(mainApp->Get_ScrPixel(28), mainApp->Get_ScrPixel(24));
+        auto* right = PageButton(this, kRight, QStringLiteral(" "));
         right->setToolTip(LoadResString(486));
+        right->setFixedSize(left->size());
+        SetPageBitmapButtons(
+            this, PageButtonTable(PageArrowFaces(kRight, kLeft), mainApp->visualStyles != 0).data(), 0);
         caption_ = new QLabel(this);
         auto* arrows = new QHBoxLayout;
         arrows->addWidget(left);
@@ -177,10 +174,10 @@ bool CNVImageControlDlg::Create(int dialogId, QWidget* parent) {
         arrows->addWidget(right);
         grid->addLayout(arrows, 1, 0);
         for (int i = 0; i < 2; ++i) {
-            bars_[i] = new QProgressBar(this);
+            bars_[i] = new CMemoryIndicator(this);
             bars_[i]->setObjectName(QString::number(i == 0 ? kMemoryNow : kMemoryAfterDefrag));
-            bars_[i]->setRange(0, std::max(1, userMemory));
-            bars_[i]->setTextVisible(false);
+            bars_[i]->total = std::max(0, userMemory);
+            bars_[i]->setMinimumHeight(mainApp->Get_ScrPixel(14));
             labels_[i] = new QLabel(this);
             labels_[i]->setObjectName(QString::number(i == 0 ? 1242 : 1245));
             grid->addWidget(bars_[i], 2 + 2 * i, 0);
@@ -281,9 +278,10 @@ void CNVImageControlDlg::UpdateDispItem() {
         if (values[i] != -1) {
             const int v = std::min(values[i], static_cast<std::int32_t>(userMemory));
             text = QString::number(v);
-            bar = std::min(v, bars_[i]->maximum());
+            bar = std::min(v, bars_[i]->total);
         }
-        bars_[i]->setValue(bar);
+        bars_[i]->used = bar;
+        bars_[i]->update();
         labels_[i]->setText(QStringLiteral("%1/%2").arg(text).arg(userMemory));
     }
     std::u16string name;

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+class CMemoryIndicator;
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,7 +18,6 @@
 class CNVImageEditSheet;
 class CNVImageRegistrySheet;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QTabWidget;
 
@@ -96,7 +97,7 @@ public:
     CNVImageEditSheet* editSheet() const { return edit_; }
     NvPreviewStrip* preview() const { return preview_; }
     QLabel* memoryLabel(int bar) const;
-    QProgressBar* memoryBar(int bar) const;
+    CMemoryIndicator* memoryBar(int bar) const;
     QPushButton* button(int id) const;
     QTabWidget* tabs() const { return tabs_; }
 
@@ -120,7 +121,7 @@ private:
     CNVImageEditSheet* edit_ = nullptr;
     NvPreviewStrip* preview_ = nullptr;
     QTabWidget* tabs_ = nullptr;
-    QProgressBar* bars_[2] = {};
+    CMemoryIndicator* bars_[2] = {};
     QLabel* labels_[2] = {};
     QLabel* caption_ = nullptr;
 };

@@ -10,6 +10,10 @@
 #include "UtlLog.h"
 #include "UtlResources.h"
 
+#include "utility/controls/CMyEdit.h"
+
+#include "utility/controls/CMyComboBox.h"
+
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
 
@@ -69,13 +73,13 @@ bool CNVImageEditSheet::OnInitDialog() {
         auto* l = new QLabel(LoadResString(id), this);
         grid->addWidget(l, row, column);
     };
-    fit_ = new QComboBox(this);
+    fit_ = new CMyComboBox(this);
     fit_->setObjectName(QString::number(kFit));
     lock_ = new QCheckBox(LoadResString(471), this);
     lock_->setObjectName(QString::number(kLock));
-    rotate_ = new QComboBox(this);
+    rotate_ = new CMyComboBox(this);
     rotate_->setObjectName(QString::number(kRotate));
-    dither_ = new QComboBox(this);
+    dither_ = new CMyComboBox(this);
     dither_->setObjectName(QString::number(kDither));
     label(470, 0, 0);
     grid->addWidget(fit_, 0, 1, 1, 2);
@@ -104,8 +108,9 @@ bool CNVImageEditSheet::OnInitDialog() {
         ++row;
     }
     for (int id : kEdits) {
-        auto* e = new QLineEdit(this);
+        auto* e = new CMyEdit(this);
         e->setObjectName(QString::number(id));
+        e->Set_EditAttribute(id == kContrastText || id == kLightnessText ? 3 : 4);
         e->setReadOnly(true);
         e->setMaxLength(4);
     }

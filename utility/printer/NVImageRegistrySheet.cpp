@@ -3,6 +3,7 @@
 
 #include "MainApp.h"
 #include "NVImageControlDlg.h"
+#include "PageWidgets.h"
 #include "UtlLog.h"
 #include "UtlResources.h"
 
@@ -27,6 +28,17 @@ constexpr unsigned kImageButtons[][2] = {
     {CNVImageRegistrySheet::kDelete, 493},      {CNVImageRegistrySheet::kPrint, 494},
     {CNVImageRegistrySheet::kReload, 440},      {CNVImageRegistrySheet::kDeviceDelete, 438},
     {CNVImageRegistrySheet::kDevicePrint, 439}, {CNVImageRegistrySheet::kRegister, 383}};
+
+constexpr PageButtonFaces kButtonFaces[] = {
+    {CNVImageRegistrySheet::kAdd, {736, 735, 737}, {710, 711, 712}, 4, {6, 6, 6, 6}, 25},
+    {CNVImageRegistrySheet::kCopy, {733, 732, 734}, {659, 660, 661}, 4, {6, 5, 5, 7}},
+    {CNVImageRegistrySheet::kDelete, {327, 329, 328}, {656, 657, 658}, 4, {9, 8, 9, 8}},
+    {CNVImageRegistrySheet::kPrint, {213, 297, 296}, {630, 631, 632}, 4, {6, 6, 6, 7}},
+    {CNVImageRegistrySheet::kReload, {323, 325, 324}, {653, 654, 655}, 4, {9, 8, 9, 8}},
+    {CNVImageRegistrySheet::kDeviceDelete, {327, 329, 328}, {656, 657, 658}, 4, {9, 8, 9, 8}},
+    {CNVImageRegistrySheet::kDevicePrint, {213, 297, 296}, {630, 631, 632}, 4, {6, 6, 6, 7}},
+    {CNVImageRegistrySheet::kRegister, {741, 742, 743}, {744, 745, 746}, 0, {8, 8, 8, 8}},
+};
 
 std::u16string keyTextOf(int k) {
     char text[8];
@@ -117,13 +129,14 @@ bool CNVImageRegistrySheet::OnInitDialog() {
     grid->addWidget(registeredList_, 2, 0, 1, 4);
     int column = 0;
     for (const auto& [id, tip] : kImageButtons) {
-        auto* b = new QPushButton(QStringLiteral(" "), this);
-        b->setObjectName(QString::number(id));
-        b->setText(LoadResString(tip));
+        auto* b = PageButton(this, id, LoadResString(tip));
         b->setToolTip(LoadResString(tip));
         const bool device = id == kReload || id == kDeviceDelete || id == kDevicePrint || id == kRegister;
         grid->addWidget(b, device ? 3 : 1, column++ % 4);
     }
+    if (const int r = SetPageBitmapButtons(
+            this, PageButtonTable(kButtonFaces, app_ && app_->visualStyles != 0).data(), 0))
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to set bitmap button.[err:%d]", LogPrefix(), r);
     connect(button(kAdd), &QPushButton::clicked, this, [this] { OnBnClickedNvIOpenBtn(); });
     connect(button(kCopy), &QPushButton::clicked, this, [this] { OnBnClickedNvICopyBtn(); });
     connect(button(kDelete), &QPushButton::clicked, this, [this] { OnBnClickedNvIDeleteBtn(); });

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -110,6 +111,8 @@ public:
     int selectedRow = -1;
     std::int32_t RemainUserMem = -1;
     std::int32_t RemainUserMemDefrag = -1;
+    // How long the defragmentation's progress may stay at one value before it fails with 150.
+    std::chrono::milliseconds defragmentTimeout{30000};
     std::vector<CMyDibSection2> DevCommDibs;
     std::u16string workFolder;
 

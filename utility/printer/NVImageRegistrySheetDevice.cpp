@@ -595,7 +595,7 @@ int CNVImageRegistrySheet::thread_DefragMem() {
             std::this_thread::sleep_for(1000ms);
             break;
         }
-        if (std::chrono::steady_clock::now() - since > 30000ms) {
+        if (std::chrono::steady_clock::now() - since > defragmentTimeout) {
             r = 150;
             break;
         }

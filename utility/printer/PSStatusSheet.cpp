@@ -8,6 +8,8 @@
 #include "UtlLog.h"
 #include "UtlResources.h"
 
+#include "utility/controls/CMyComboBox.h"
+
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
 #include "CommLib/System/SysInfo.h"
@@ -80,7 +82,7 @@ int CPSStatusSheet::OnInitDialog() {
     forced_->setGeometry(8 * s, 286 * s, 110 * s, 26 * s);
     clear_->setGeometry(276 * s, 286 * s, 110 * s, 26 * s);
     copy_->setGeometry(396 * s, 286 * s, 110 * s, 26 * s);
-    choice_ = Named(new QComboBox(this), 1177);
+    choice_ = Named(new CMyComboBox(this), 1177);
     for (int i = 0; i < 5; ++i)
         choice_->addItem(PageText(kCopyChoices[i], kCopyFallbacks[i]), i);
     choice_->setCurrentIndex(choice_->findData(4));

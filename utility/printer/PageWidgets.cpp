@@ -1,6 +1,10 @@
+#define KBX_LOG_SOURCE ".\\utility\\printer\\PageWidgets.cpp"
 #include "PageWidgets.h"
 
+#include "UtlLog.h"
 #include "UtlResources.h"
+
+#include "utility/controls/ControlSupport.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -10,8 +14,65 @@ QString PageText(unsigned id, const char* fallback) {
     return s.isEmpty() ? QString::fromLatin1(fallback) : s;
 }
 
-QPushButton* PageButton(QWidget* parent, int id, const QString& caption) {
-    return Named(new QPushButton(caption, parent), id);
+CMyBmpButton* PageButton(QWidget* parent, int id, const QString& caption) {
+    auto* button = Named(new CMyBmpButton(parent), id);
+    button->setText(caption);
+    return button;
+}
+
+std::array<PageButtonFaces, 2> PageArrowFaces(int rightId, int leftId) {
+    return {{{rightId, {453, 455, 454}, {639, 640, 641}, 4, {11, 9, 9, 10}},
+             {leftId, {457, 459, 458}, {642, 643, 644}, 4, {9, 10, 11, 9}}}};
+}
+
+std::vector<BmpButtonTableRow> PageButtonTable(std::span<const PageButtonFaces> faces, bool styled) {
+    std::vector<BmpButtonTableRow> table;
+    table.reserve(faces.size() + 1);
+    for (const PageButtonFaces& f : faces) {
+        const int* ids = styled ? f.styled : f.plain;
+        BmpButtonTableRow row;
+        row.controlId = f.controlId;
+        row.info = {-1,           ids[0],       ids[1],       ids[2],       f.alignment,  0,
+                    f.margins[0], f.margins[1], f.margins[2], f.margins[3], f.imageWidth, styled ? 1 : 0};
+        table.push_back(row);
+    }
+    table.push_back(BmpButtonTableRow{});
+    return table;
+}
+
+int SetPageBitmapButton(CMyBmpButton* button, const BmpButtonTableRow* table, int displayState) {
+    if (!button || !table)
+        return 105;
+    const int id = ControlId(button);
+    for (const BmpButtonTableRow* row = table; row->controlId != -1; ++row) {
+        if (row->controlId != id)
+            continue;
+        button->Clear_Image();
+        int r = button->Set_BmpInfo(row->info);
+        if (r == 0)
+            r = button->CreateBmpButton();
+        if (r == 0)
+            r = button->Set_DispState(displayState);
+        return r;
+    }
+    return 0;
+}
+
+int SetPageBitmapButtons(QWidget* page, const BmpButtonTableRow* table, int displayState) {
+    if (!page || !table)
+        return 105;
+    int first = 0;
+    for (const BmpButtonTableRow* row = table; row->controlId != -1; ++row) {
+        auto* button = page->findChild<CMyBmpButton*>(QString::number(row->controlId));
+        const int r = SetPageBitmapButton(button, table, displayState);
+        if (r != 0) {
+            UTL_LOG(LOG_ERROR, u"[%s] Failed to display bitmap button.[err:%d, Navi:%d, id:%d]", LogPrefix(),
+                    r, displayState, row->controlId);
+            if (first == 0)
+                first = r;
+        }
+    }
+    return first;
 }
 
 WaitCursor::WaitCursor() {

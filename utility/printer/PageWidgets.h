@@ -2,15 +2,41 @@
 // What the settings pages build their windows from: controls named by their ids, texts of the resource
 // library with a built-in fallback, and the wait cursor of a long action.
 
+#include "utility/controls/CMyBmpButton.h"
+
 #include <QString>
 
-class QPushButton;
+#include <array>
+#include <span>
+#include <vector>
+
 class QWidget;
 
 // The string of the resource library, or the fallback when the library has none.
 QString PageText(unsigned id, const char* fallback);
-// A push button named by its control id.
-QPushButton* PageButton(QWidget* parent, int id, const QString& caption);
+// A push button named by its control id; a page's button table gives it its pictures.
+CMyBmpButton* PageButton(QWidget* parent, int id, const QString& caption);
+
+// One button of a page's two tables: the same layout, a set of pictures (normal, disabled, hot) per look.
+struct PageButtonFaces {
+    int controlId;
+    int plain[3];  // bitmaps, for the plain look
+    int styled[3]; // TIFF pictures, while visual styles are on
+    int alignment;
+    int margins[4]; // left, top, right, bottom
+    int imageWidth = 32;
+};
+// The right and left arrow buttons of the pages that page through pictures (NV image, code page).
+std::array<PageButtonFaces, 2> PageArrowFaces(int rightId, int leftId);
+
+// The table of the look, in the form the buttons take, ended by the row with control id -1.
+std::vector<BmpButtonTableRow> PageButtonTable(std::span<const PageButtonFaces> faces, bool styled);
+// Rebuilds one button from its row of the table: 105 without a button, 0 when the table has no row for it,
+// else the first failing step's code (the button then keeps its caption alone).
+int SetPageBitmapButton(CMyBmpButton* button, const BmpButtonTableRow* table, int displayState);
+// Every button of the table that the page holds, in table order; the first failure is logged with the page's
+// error line and returned after the rest were built.
+int SetPageBitmapButtons(QWidget* page, const BmpButtonTableRow* table, int displayState);
 // Names a control by its id.
 template <typename W> W* Named(W* widget, int id) {
     widget->setObjectName(QString::number(id));

@@ -215,26 +215,6 @@ extern "C" KBXVQUTLPRN_API int DlgPrinterUtility(const PrinterUtilityParam* para
     return result;
 }
 
-namespace {
-
-// The resource library's pictures for the shared controls.
-class UtilityPictures : public DibResources {
-public:
-    std::span<const std::uint8_t> Data(unsigned id) const override {
-        const platform::Module* module = ResourceModule();
-        using ResourceImageFn = std::int32_t (*)(std::uint32_t, const std::uint8_t**, std::uint32_t*);
-        const auto load = module ? module->function<ResourceImageFn>("KbxResourceImage") : nullptr;
-        const std::uint8_t* data = nullptr;
-        std::uint32_t size = 0;
-        if (!load || !load(id, &data, &size) || !data)
-            return {};
-        return {data, size};
-    }
-    QImage Bitmap(unsigned id) const override { return LoadResImage(id).toImage(); }
-};
-
-} // namespace
-
 extern "C" KBXVQUTLPRN_API int DlgHexEditor(HexEditorParam* param) {
     SetLogModule(LOG_MODULE_UTL_DLL);
     UTL_LOG(LOG_INFO, u"[IN] [%s]", LogPrefix());
@@ -274,9 +254,6 @@ extern "C" KBXVQUTLPRN_API int DlgHexEditor(HexEditorParam* param) {
     UTL_LOG(LOG_INFO, u"[%s] Load the module.[mod:%s]", LogPrefix(), kResourceModule);
     const platform::Module* previousResources = ResourceModule();
     SetResourceModule(&resources);
-    const DibResources* previousPictures = CurrentDibResources();
-    UtilityPictures pictures;
-    SetDibResources(&pictures);
     int result = 10;
     {
         CDlgHexEditor dialog(static_cast<QWidget*>(param->ownerWindow));
@@ -299,7 +276,6 @@ extern "C" KBXVQUTLPRN_API int DlgHexEditor(HexEditorParam* param) {
             UTL_LOG(LOG_WARNING, u"[%s] Canceled by user.", LogPrefix());
         }
     }
-    SetDibResources(previousPictures);
     SetResourceModule(previousResources);
     resources.unload();
     UTL_LOG(LOG_INFO, u"[%s] Unload the module.[mod:%s]", LogPrefix(), kResourceModule);

@@ -367,10 +367,8 @@ bool CPrinterUtilityDlg::focusNextPrevChild(bool next) {
             return true;
         if (inPage && tabStrip_) {
             // Past either end of the page's controls the focus goes back to the strip.
-            QWidget* candidate = next ? focused->nextInFocusChain() : focused->previousInFocusChain();
-            while (candidate && candidate != focused && !(candidate->focusPolicy() & Qt::TabFocus))
-                candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-            if (!candidate || !p.isAncestorOf(candidate)) {
+            const std::vector<QWidget*> stops = p.TabStops();
+            if (stops.empty() || focused == (next ? stops.back() : stops.front())) {
                 tabStrip_->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
                 return true;
             }

@@ -9,6 +9,10 @@
 #include "UtlLog.h"
 #include "UtlResources.h"
 
+#include "utility/controls/CMyEdit.h"
+
+#include "utility/controls/CMyComboBox.h"
+
 #include "utility/controls/CDlgHexEditor.h"
 #include "utility/controls/DibResources.h"
 
@@ -46,13 +50,6 @@ constexpr int kEndLine = -1;
 struct WaitCursor {
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
-// The resource library's pictures, for a page used without the utility's entry point around it.
-class PagePictures : public DibResources {
-public:
-    std::span<const std::uint8_t> Data(unsigned) const override { return {}; }
-    QImage Bitmap(unsigned id) const override { return LoadResImage(id).toImage(); }
 };
 
 QString res(int id) {
@@ -115,13 +112,15 @@ void CTestPrintDlg::buildControls() {
         return r;
     };
     auto edit = [this](int id, int maxLength) {
-        auto* e = new QLineEdit(this);
+        auto* e = new CMyEdit(this);
         e->setObjectName(QString::number(id));
+        // The drawer times take digits only; the texts anything but line breaks.
+        e->Set_EditAttribute(id == 1074 || id == 1075 ? 4 : 0);
         e->setMaxLength(maxLength);
         return e;
     };
     auto combo = [this](int id) {
-        auto* c = new QComboBox(this);
+        auto* c = new CMyComboBox(this);
         c->setObjectName(QString::number(id));
         return c;
     };
@@ -858,14 +857,7 @@ void CTestPrintDlg::OnBnClickedTpImageBtn() {
                 return showCode(122);
         } else {
             const int id = PaperWidthsOf(mainApp->model).secondPrint >= 48 ? 300 : 390;
-            PagePictures pictures;
-            const DibResources* previous = CurrentDibResources();
-            if (!previous)
-                SetDibResources(&pictures);
-            const int r = picture.Load_ResourceImage(id);
-            if (!previous)
-                SetDibResources(nullptr);
-            if (r != 0)
+            if (picture.Load_ResourceImage(id) != 0)
                 return showCode(122);
         }
         if (!picture.HasBitmap())

@@ -45,17 +45,24 @@ int CUtilityPage::Update_StatusThread(std::uint32_t status) {
     return 0;
 }
 
+std::vector<QWidget*> CUtilityPage::TabStops() const {
+    // In the window's focus order, which is the order Tab walks.
+    std::vector<QWidget*> stops;
+    const QWidget* start = window();
+    for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(this))
+            stops.push_back(w);
+    return stops;
+}
+
 bool CUtilityPage::PreTranslateTab(bool backwards) {
-    // Into the page's own controls; at either end of them back to the tab strip.
-    QWidget* first = nullptr;
-    for (QWidget* w : findChildren<QWidget*>())
-        if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(this)) {
-            first = w;
-            break;
-        }
-    if (!first)
+    // From outside the page into it: Tab to its first control, Shift+Tab to its last.
+    const std::vector<QWidget*> stops = TabStops();
+    if (stops.empty())
         return false;
-    first->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    QWidget* target = backwards ? stops.back() : stops.front();
+    target->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CMainApp;
 
@@ -31,8 +32,10 @@ public:
     virtual void Init_DispFunc() {}
     virtual int Init_DispFunc_LoadImage() { return 0; }
     virtual int Update_StatusThread(std::uint32_t status);
-    // Tab and Shift+Tab within the page: true when handled.
+    // Tab and Shift+Tab coming into the page from outside it: true when handled.
     virtual bool PreTranslateTab(bool backwards);
+    // The page's controls that Tab stops at, in Tab order.
+    std::vector<QWidget*> TabStops() const;
 
 private:
     int pageIndex_;

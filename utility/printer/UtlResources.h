@@ -6,7 +6,8 @@
 #include <QPixmap>
 #include <QString>
 
-// The resource library of the running call, or null.
+// The resource library of the running call, or null. Setting one also gives the shared controls its
+// pictures and strings; clearing it takes them back.
 const platform::Module* ResourceModule();
 void SetResourceModule(const platform::Module* module);
 

@@ -86,6 +86,30 @@ struct Printer {
     std::vector<EmulatorDevice::PrintedLabel> labels;
 };
 
+// The NV graphics and the user code pages share the user memory: a registration of either kind that does not
+// fit beside what the other kind takes is not kept, whichever came first.
+TEST(EmulatorNvMemory, RegistrationsOfBothKindsShareTheWholeMemory) {
+    constexpr std::uint32_t kMemory = 20000;
+    const Bytes logo = define('0', '1', 800, 100, Bytes(10000, 0x55)); // costs 10014
+    Bytes codePage = {0x12, 0x12, 0x53, 0x57, 0xFF};                   // standard, 24 dots: costs 10826
+    codePage.resize(codePage.size() + 64, ' ');
+    codePage.push_back(0x00);
+    codePage.resize(codePage.size() + 10752, 0x0F);
+    struct Row {
+        const Bytes* first;
+        const Bytes* second;
+        std::uint32_t firstCost;
+    } rows[] = {{&codePage, &logo, 10826}, {&logo, &codePage, 10014}};
+    for (const Row& row : rows) {
+        Printer printer(kMemory);
+        printer.send(*row.first);
+        ASSERT_EQ(printer.send(kFree), hexFrameOf(kMemory - row.firstCost)) << row.firstCost;
+        printer.send(*row.second);
+        EXPECT_EQ(printer.send(kFree), hexFrameOf(kMemory - row.firstCost)) << "the second is not kept";
+        EXPECT_EQ(printer.device.nvMemory().images().size(), row.first == &logo ? 1u : 0u);
+    }
+}
+
 TEST(EmulatorNvMemory, DefineListPrintDeleteAndTheMemoryTheyUse) {
     kbxtest::TempRoot root;
     Printer printer;

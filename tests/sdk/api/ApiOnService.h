@@ -39,6 +39,7 @@ public:
     // The command system the printer runs now; a printer that stops answering (and wakes again).
     int commandSystem() const { return emulator_->commandSystem(); }
     void setSilent(bool silent) { emulator_->setSilent(silent); }
+    void holdDefragmentProgress(bool hold) { emulator_->holdDefragmentProgress(hold); }
     // Waits (up to ten seconds, for a loaded machine) until the printer received at least count bytes.
     bool waitForBytes(std::size_t count) const;
     // Where the printer puts its labels (label-NNNN.png), and how many came out so far.

@@ -4,6 +4,7 @@
 
 #include "UtilityOnService.h"
 
+#include "utility/controls/CMemoryIndicator.h"
 #include "utility/printer/AllCharacterView.h"
 #include "utility/printer/CharacterView.h"
 #include "utility/printer/CodePageListFunc.h"
@@ -458,7 +459,7 @@ TEST_F(SmallUserMemory, TheDefragmentButtonGivesTheHolesBackAndAnOfflinePrinterN
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0], MyMessageText(1141));
     EXPECT_EQ(page.memoryText(0)->text(), QString("12000/1048576"));
-    EXPECT_EQ(page.memoryBar(0)->value(), 12000);
+    EXPECT_EQ(page.memoryBar(0)->used, 12000);
 
     env_.env().setAutomaticStatus({0xC0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0}); // no printer
     for (int i = 0; i < 100 && app_.devInterface->Is_DeviceConnect() != 0; ++i)

@@ -2,8 +2,10 @@
 // the form and type choices taken into the selected page, the work folder written when the page hides, and
 // projects saved and opened with their question.
 
+#include "utility/controls/CMyBmpButton.h"
 #include "utility/printer/AllCharacterView.h"
 #include "utility/printer/CodePageManageDlg.h"
+#include "utility/printer/CpCharViewSheet.h"
 #include "utility/printer/CpCodePageSheet.h"
 #include "utility/printer/MainApp.h"
 #include "utility/printer/MyRegistedFontList.h"
@@ -113,6 +115,51 @@ TEST_F(CodePagePageTest, ButtonsFollowTheListAndTheChoicesGoIntoTheSelectedPage)
     EXPECT_EQ(shown_.size(), 1u);
     EXPECT_TRUE(page_.codePages().list.empty());
     EXPECT_FALSE(page_.button(1320)->isEnabled());
+}
+
+// Both looks: each button of the tables gets its three pictures from the library (the plain look's
+// bitmaps, the styled look's TIFF pictures), a button without a row keeps its caption alone, and the list
+// sheet shows its two pictures.
+TEST_F(CodePagePageTest, ButtonsAndPicturesComeFromTheLibraryInEitherLook) {
+    for (int styles : {0, 1}) {
+        CMainApp app;
+        app.model = app_.model;
+        app.localDataFolder = app_.localDataFolder;
+        app.Read_PrinterUtilityProfile();
+        app.visualStyles = styles;
+        CCodePageManageDlg page;
+        page.mainApp = &app;
+        shown_.clear();
+        ASSERT_TRUE(page.Create(CCodePageManageDlg::kDialogId, nullptr)) << styles;
+        ASSERT_TRUE(shown_.empty()) << platform::utf16ToUtf8(shown_[0]);
+        std::vector<QWidget*> withPictures, without;
+        for (int id : {1136, 1137})
+            withPictures.push_back(page.button(id));
+        for (int id : {1129, 1125, 1133, 1030, 1038, 1121, 1126, 1316, 1124})
+            withPictures.push_back(page.listSheet()->button(id));
+        for (int id : {1042, 1134, 1044, 1311, 1312, 1049, 1048})
+            withPictures.push_back(page.editSheet()->button(id));
+        for (int id : {1138, 1046, 1367})
+            without.push_back(page.editSheet()->button(id));
+        for (QWidget* w : withPictures) {
+            auto* b = qobject_cast<CMyBmpButton*>(w);
+            ASSERT_NE(b, nullptr) << (w ? w->objectName().toStdString() : "none");
+            const auto& p = b->pictures();
+            EXPECT_FALSE(p[CMyBmpButton::kNormal].isNull()) << styles << " " << b->objectName().toStdString();
+            EXPECT_NE(p[CMyBmpButton::kNormal], p[CMyBmpButton::kDisabled]) << b->objectName().toStdString();
+            EXPECT_NE(p[CMyBmpButton::kNormal], p[CMyBmpButton::kHot]) << b->objectName().toStdString();
+        }
+        for (QWidget* w : without) {
+            auto* b = qobject_cast<CMyBmpButton*>(w);
+            ASSERT_NE(b, nullptr);
+            EXPECT_TRUE(b->pictures()[CMyBmpButton::kNormal].isNull()) << b->objectName().toStdString();
+        }
+        for (const char* id : {"1327", "1328"}) {
+            const auto* picture = page.listSheet()->findChild<QLabel*>(QString::fromLatin1(id));
+            ASSERT_NE(picture, nullptr) << id;
+            EXPECT_EQ(picture->pixmap().size(), QSize(48, 48)) << id;
+        }
+    }
 }
 
 TEST_F(CodePagePageTest, HidingWritesTheWorkFolderAndProjectsRoundTrip) {

@@ -5,6 +5,8 @@
 #include "utility/printer/MyUtil.h"
 #include "utility/printer/UtlResources.h"
 
+#include "utility/controls/ControlSupport.h"
+
 #include "CommLib/ErrorCodes.h"
 
 #include "platform/module/Module.h"
@@ -64,6 +66,29 @@ TEST_F(CommunicationDialog, FinishWithAndWithoutStart) {
         EXPECT_LT(t.elapsed(), rows[i].atMostMs) << "row " << i;
         EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("1368"))->text(), QStringLiteral("Working"));
     }
+    EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(CommunicationDialog, ThePicturesAreTheLibrarysAndTheAnimationRunsFromTheStart) {
+    CDlgCommunication dialog;
+    dialog.pictureStyle = 0x11;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.SendControl(CDlgCommunication::kStart);
+        for (const char* id : {"1371", "1373", "1370"}) {
+            const auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(id));
+            ASSERT_NE(label, nullptr) << id;
+            EXPECT_FALSE(label->pixmap().isNull()) << id;
+        }
+        auto* picture = dialog.findChild<CMyCtrlCommPic*>(QStringLiteral("1369"));
+        ASSERT_NE(picture, nullptr);
+        const CommPicSource& source = dialog;
+        EXPECT_EQ(source.CommPicStyle(), 0x11);
+        EXPECT_LE(GetTickCount32() - source.CommPicStartTick(), 1000u) << "the start tick is the start's";
+        dialog.SendControl(CDlgCommunication::kStop);
+        EXPECT_EQ(source.CommPicStartTick(), 0u);
+        dialog.PostControl(CDlgCommunication::kFinish);
+    });
+    EXPECT_EQ(dialog.DoModal(), 1);
     EXPECT_TRUE(shown_.empty());
 }
 

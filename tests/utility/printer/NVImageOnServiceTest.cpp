@@ -235,6 +235,34 @@ TEST_F(NvImageOnService, RegisterListPrintDeleteAndDefragment) {
     EXPECT_TRUE(contains(env_.env().received(), {0x12, 0x2A, 0x31, 0x01}));
 }
 
+// A defragmentation whose progress stays at one value longer than the page waits fails with 150 and its
+// message; with the same wait, one whose progress comes ends well.
+TEST_F(NvImageOnService, ADefragmentationWhoseProgressStopsTimesOut) {
+    EXPECT_EQ(page_->Init_DispFunc_LoadImage(), 0);
+    page_->Init_DispFunc();
+    const fs::path folder = env_.env().root() / "pictures";
+    fs::create_directories(folder);
+    ASSERT_EQ(add(makePicture(folder, "a.png", 60, 60)), 0);
+    ASSERT_EQ(add(makePicture(folder, "b.png", 60, 60)), 0);
+    // A deleted logo leaves a hole, so the progress has steps to go through.
+    selectRows(sheet_->imageList(), {0, 1});
+    ASSERT_EQ(sheet_->OnBnClickedNvDRegistPrinterBtn(), 0) << narrow(lastShown());
+    selectRows(sheet_->registeredList(), {0});
+    ASSERT_EQ(sheet_->OnBnClickedNvDRegistDelBtn(), 0) << narrow(lastShown());
+    sheet_->defragmentTimeout = std::chrono::milliseconds(1000);
+    struct Row {
+        bool held;
+        int result;
+    } rows[] = {{true, 150}, {false, 0}};
+    for (const Row& row : rows) {
+        env_.env().holdDefragmentProgress(row.held);
+        shown_.clear();
+        EXPECT_EQ(page_->OnBnClickedNVImageDefragBtn(), row.result) << row.held;
+        EXPECT_EQ(lastShown(), MyMessageText(row.result ? 150 : 1141)) << row.held;
+    }
+    env_.env().holdDefragmentProgress(false);
+}
+
 TEST_F(NvImageOnService, APrinterOutOfMemoryGivesItsMessageAndTheProjectStays) {
     // Eleven logos of the largest size fill the printer's memory up to 83 766 bytes.
     const std::vector<std::uint8_t> raster(54 * 1624, 0x55);

@@ -1,11 +1,23 @@
 // The utility's main window on the offscreen platform, over an application core without a printer.
 
+#include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
+#include "CommLib/System/SysInfo.h"
+#include "utility/printer/CodePageManageDlg.h"
+#include "utility/printer/CpCodePageSheet.h"
 #include "utility/printer/MainApp.h"
+#include "utility/printer/MyUtil.h"
 #include "utility/printer/PrinterUtilityDlg.h"
+#include "utility/printer/UtlResources.h"
+
+#include "platform/module/Module.h"
+#include "platform/paths/KnownFolders.h"
+
+#include "TempRoot.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,6 +105,70 @@ TEST(UtilityWindow, TabsInPageOrderAndTheKeyboard) {
     EXPECT_EQ(w.dialog.result(), CPrinterUtilityDlg::kCancelResult);
     for (int p = 0; p < kPageCount; ++p)
         EXPECT_FALSE(w.dialog.page(p)->created()) << "page windows go at close: " << p;
+}
+
+// Tab walks from the strip into the shown page and from either end of the page back to the strip;
+// Enter on a button of the Codepage page does nothing while Space presses it.
+TEST(UtilityWindow, TabBetweenTheStripAndTheCodepagePageAndEnterOnItsButtons) {
+    kbxtest::TempRoot root;
+    platform::Module resources =
+        platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqRes2"));
+    ASSERT_TRUE(resources.isLoaded());
+    SetResourceModule(&resources);
+    SetUsesOwnMessageBoxes(false);
+    std::vector<std::u16string> shown;
+    SetMessageBoxPresenter([&](void*, std::u16string_view text, UINT) {
+        shown.emplace_back(text);
+        return 1;
+    });
+    {
+        Window w(0, kPageCodepage);
+        w.app.localDataFolder =
+            platform::knownFolderWindowsPath(platform::KnownFolder::LocalAppData) + u"\\DNL\\P\\";
+        w.app.Read_PrinterUtilityProfile();
+        w.app.fullAccess = 1;
+        ASSERT_TRUE(w.dialog.OnInitDialog());
+        w.dialog.show();
+        QApplication::setActiveWindow(&w.dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.dialog));
+        auto& page = *static_cast<CCodePageManageDlg*>(w.dialog.page(kPageCodepage));
+        ASSERT_TRUE(shown.empty());
+        ASSERT_TRUE(page.isVisible());
+        const std::vector<QWidget*> stops = page.TabStops();
+        ASSERT_GE(stops.size(), 2u);
+        QWidget* strip = w.dialog.tabStrip();
+        struct Row {
+            QWidget* from;
+            Qt::KeyboardModifiers modifiers;
+            QWidget* to;
+        } rows[] = {
+            {strip, Qt::NoModifier, stops.front()},
+            {strip, Qt::ShiftModifier, stops.back()},
+            {stops.back(), Qt::NoModifier, strip},
+            {stops.front(), Qt::ShiftModifier, strip},
+        };
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            rows[i].from->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, rows[i].modifiers);
+            EXPECT_EQ(QApplication::focusWidget(), rows[i].to)
+                << "row " << i << ": "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                : "none");
+        }
+        QPushButton* add = page.listSheet()->button(1129);
+        const std::size_t before = page.codePages().list.size();
+        add->setFocus();
+        QTest::keyClick(add, Qt::Key_Return);
+        QTest::keyClick(add, Qt::Key_Enter);
+        EXPECT_EQ(page.codePages().list.size(), before) << "Enter does nothing on a button";
+        QTest::keyClick(add, Qt::Key_Space);
+        EXPECT_EQ(page.codePages().list.size(), before + 1) << "Space presses it";
+        QTest::keyClick(add, Qt::Key_Escape);
+        EXPECT_TRUE(w.dialog.isVisible());
+        w.dialog.close();
+    }
+    SetResourceModule(nullptr);
+    SetMessageBoxPresenter(nullptr);
 }
 
 TEST(UtilityWindow, TheFirstDisplayWorkRunsOnce) {
