@@ -91,6 +91,31 @@ void blitInkRegions(platform::RenderJob& job, const QImage& page) {
     }
 }
 
+// Whether a PDF job prints in landscape: CUPS's orientation-requested (4 landscape, 3 portrait), else the
+// stored device mode's orientation.
+bool landscapeJob(const std::string& options, const std::vector<std::uint8_t>& devMode) {
+    const std::string requested = option(options, "orientation-requested", "");
+    if (requested == "4")
+        return true;
+    if (requested == "3")
+        return false;
+    if (devMode.size() < sizeof(DEVMODEW))
+        return false;
+    DEVMODEW pub{};
+    std::memcpy(&pub, devMode.data(), sizeof pub);
+    return pub.dmOrientation == DMORIENT_LANDSCAPE;
+}
+
+// The page as drawn on the job's surface: to the surface's width, or, when it is turned against the surface,
+// whole inside it.
+QImage fitted(const QImage& page, QSize surface) {
+    if (page.width() == surface.width())
+        return page;
+    if ((page.width() > page.height()) == (surface.width() > surface.height()))
+        return page.scaledToWidth(surface.width());
+    return page.scaled(surface, Qt::KeepAspectRatio);
+}
+
 struct PageSource {
     virtual ~PageSource() = default;
     // The next page at the device resolution, or a null image at the end; false for bad input.
@@ -289,9 +314,16 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
             setup.docName = platform::utf8ToUtf16(request.title);
             if (known)
                 setup.devMode = printer.devMode;
-            if (auto* raster = dynamic_cast<RasterPages*>(pages.get()))
+            auto* raster = dynamic_cast<RasterPages*>(pages.get());
+            if (raster)
                 dpi = raster->dpi();
-            setup.page = {dpi, page.width(), page.height(), 0, 0, page.width(), page.height()};
+            // A landscape job's paper is the page's narrow side wide; the page is drawn upright on the turned
+            // surface.
+            const bool landscape = !raster && landscapeJob(request.options, setup.devMode);
+            const int deviceWidth = landscape ? std::min(page.width(), page.height()) : page.width();
+            const int deviceLength = landscape ? std::max(page.width(), page.height()) : page.height();
+            setup.page = {dpi, deviceWidth, deviceLength, 0, 0, deviceWidth, deviceLength};
+            setup.orientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
             setup.colorCallback = option(request.options, "KbxColorMode", "Monochrome") == "Photo"
                                       ? platform::kColorCallbackColor
                                       : platform::kColorCallbackMonochrome;
@@ -317,9 +349,8 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
             output.clear();
             return 1;
         }
-        blitInkRegions(*job, page.width() == job->getDeviceCaps(platform::HORZRES)
-                                 ? page
-                                 : page.scaledToWidth(job->getDeviceCaps(platform::HORZRES)));
+        blitInkRegions(*job, fitted(page, QSize(job->getDeviceCaps(platform::HORZRES),
+                                                job->getDeviceCaps(platform::VERTRES))));
         if (job->endPage() != ERROR_SUCCESS) {
             err << "ERROR: The driver failed a page\n";
             output.clear();

@@ -202,11 +202,11 @@ BOOL coreNextBand(SURFOBJ* pso, POINTL* ptl) {
     RenderJob::State* job = jobOfSurface(pso);
     if (!job || !ptl)
         return FALSE;
-    const LONG top = job->coreBandOrigin.y;
+    const LONG top = job->bandStart(job->coreBandOrigin);
     job->dumpBand(top, std::min(job->bandRows, job->setup.page.printableHeight - top));
     clearDevice(*job);
-    job->coreBandOrigin.y = top + job->bandRows;
-    if (job->coreBandOrigin.y >= job->setup.page.printableHeight)
+    job->coreBandOrigin = job->bandOrigin(top + job->bandRows);
+    if (top + job->bandRows >= job->setup.page.printableHeight)
         *ptl = POINTL{-1, -1};
     else
         *ptl = job->coreBandOrigin;

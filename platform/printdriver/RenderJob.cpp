@@ -151,7 +151,7 @@ bool replay(RenderJob::State& s, POINTL origin) {
 DWORD RenderJob::endPage() {
     State& s = *state_;
     bool ok = true;
-    if (s.device.image.height() >= s.setup.page.printableHeight) {
+    if (s.bandRows >= s.setup.page.printableHeight) {
         ok &= replay(s, POINTL{0, 0});
         ok &= s.hook<PFN_DrvSendPage>(INDEX_DrvSendPage)(&s.device.so) != FALSE;
     } else {
@@ -191,7 +191,7 @@ ULONG RenderJob::escape(ULONG code, std::span<const std::uint8_t> input, std::sp
 }
 
 int RenderJob::getDeviceCaps(int index) const {
-    return deviceCaps(state_->setup.page, false, index);
+    return deviceCaps(state_->setup.page, state_->landscape, index);
 }
 
 LONG RenderJob::bandRows() const {
@@ -210,17 +210,39 @@ const std::vector<std::uint8_t>& RenderJob::output() const {
     return state_->output;
 }
 
+namespace {
+
+// The band's first `rows` device rows in device orientation: a landscape band's page pixel (x, y) is device
+// pixel (c - 1 - y, x), c the device width, so the page's top lies at the device's right.
+QImage deviceRows(const QImage& band, bool landscape, LONG rows) {
+    if (!landscape)
+        return band;
+    const LONG c = band.height();
+    QImage out(int(c), int(rows), QImage::Format_RGB32);
+    uchar* bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    for (LONG y = 0; y < c; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(band.constScanLine(int(y)));
+        for (LONG x = 0; x < rows; ++x)
+            reinterpret_cast<QRgb*>(bits + x * stride)[c - 1 - y] = in[x];
+    }
+    return out;
+}
+
+} // namespace
+
 void RenderJob::State::dumpBand(LONG originY, LONG rows) {
-    rows = std::min<LONG>(rows, device.image.height());
+    rows = std::min<LONG>(rows, landscape ? device.image.width() : device.image.height());
     if (rows <= 0 || !filterGraphics)
         return;
-    const LONG width = device.image.width();
+    const QImage image = deviceRows(device.image, landscape, rows);
+    const LONG width = image.width();
     const bool color = colorBlocks();
     const DWORD rowBytes = color ? DWORD(width) * 3 : DWORD(width + 7) / 8;
     std::vector<BYTE> blocks(std::size_t(rowBytes) * std::size_t(rows), 0);
     std::vector<bool> ink(std::size_t(rows), false);
     for (LONG y = 0; y < rows; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(device.image.constScanLine(y));
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(int(y)));
         BYTE* out = blocks.data() + std::size_t(y) * rowBytes;
         bool any = false;
         for (LONG x = 0; x < width; ++x) {

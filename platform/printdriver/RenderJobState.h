@@ -52,8 +52,11 @@ struct RenderJob::State {
     std::vector<DRVFN> coreHookList;
     bool pdevEnabled = false;
 
+    // Landscape pages are drawn in page orientation (the device's width is the page's height) and turned
+    // into device rows at the dump.
+    bool landscape = false;
     EngineSurface device; // the band (or page) bitmap, 32-bit RGB, white = all ones
-    LONG bandRows = 0;
+    LONG bandRows = 0;    // device rows per band: page columns in landscape
     POINTL coreBandOrigin{};
 
     std::vector<RecordedCall> page;
@@ -70,8 +73,11 @@ struct RenderJob::State {
 
     template <class F> F hook(ULONG index) const { return reinterpret_cast<F>(hooks[index]); }
     bool colorBlocks() const { return setup.colorCallback == kColorCallbackColor; }
-    // Hands the first `rows` rows of the device bitmap, which lies at `originY` on the page, to
-    // FilterGraphics.
+    // Where the band at origin starts along the device's rows, and the next band's origin.
+    LONG bandStart(POINTL origin) const { return landscape ? origin.x : origin.y; }
+    POINTL bandOrigin(LONG start) const { return landscape ? POINTL{start, 0} : POINTL{0, start}; }
+    // Hands the first `rows` device rows of the band bitmap, which start at device row `originY` of the
+    // printable area, to FilterGraphics.
     void dumpBand(LONG originY, LONG rows);
 };
 

@@ -210,6 +210,8 @@ DWORD buildDevMode(RenderJob::State& job, IPrintOemUni2* plugin, bool pluginDevM
                 return ERROR_BAD_DRIVER;
         }
     }
+    if (job.setup.orientation == DMORIENT_PORTRAIT || job.setup.orientation == DMORIENT_LANDSCAPE)
+        pub->dmOrientation = job.setup.orientation;
     job.devobj.pPublicDM = pub;
     job.devobj.pOEMDM = privateSize > 0 ? job.devModeBytes.get() + kDevModeSize : nullptr;
     return ERROR_SUCCESS;
@@ -346,7 +348,9 @@ DWORD RendererHost::startJob(const RenderJobSetup& setup, std::unique_ptr<Render
                                                 std::uint64_t(g.printableHeight)));
     }
     job.bandRows = std::min(bandRows, g.printableHeight);
-    job.device.image = QImage(g.printableWidth, job.bandRows, QImage::Format_RGB32);
+    job.landscape = job.devobj.pPublicDM->dmOrientation == DMORIENT_LANDSCAPE;
+    job.device.image = job.landscape ? QImage(job.bandRows, g.printableWidth, QImage::Format_RGB32)
+                                     : QImage(g.printableWidth, job.bandRows, QImage::Format_RGB32);
     if (job.device.image.isNull())
         return ERROR_NOT_ENOUGH_MEMORY;
     job.device.image.fill(0xFFFFFFFFu);

@@ -32,7 +32,7 @@ namespace platform {
 
 class PrinterHandle;
 
-// The page of a job in device pixels (portrait, the paper's top-left at 0,0).
+// The page of a job in device pixels (device orientation, the paper's top-left at 0,0).
 struct PageGeometry {
     LONG dpi = 203;
     LONG paperWidth = 0;
@@ -68,6 +68,8 @@ struct RenderJobSetup {
     // Empty, or a private part of another size than the plug-in's: the plug-in's defaults are used.
     std::vector<std::uint8_t> devMode;
     PageGeometry page;
+    // DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE: the job's orientation over the device mode's; 0 keeps it.
+    SHORT orientation = 0;
     // The colour option's callback id (kColorCallbackMonochrome: 1-bit blocks; kColorCallbackColor: 24-bit
     // RGB blocks); 0 sends none and dumps 1-bit blocks.
     DWORD colorCallback = kColorCallbackMonochrome;

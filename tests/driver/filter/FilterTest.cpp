@@ -8,6 +8,7 @@
 #include "PrintStreamDecoder.h"
 #include "TempRoot.h"
 #include "emulator/EmulatorDevice.h"
+#include "platform/printdriver/EngineObjects.h"
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
 
@@ -103,11 +104,11 @@ InkBox inkOf(const std::vector<unsigned char>& stream, int& width, int& height) 
     return kbxfixture::inkBounds(labels[0].image);
 }
 
-// A 54 x 50 mm page (the head's print width) with a black 20 x 10 mm box 10 mm from the left and 5 mm from
-// the top, and a 40 mm line 30 mm from the top.
-std::filesystem::path writePdf(const std::filesystem::path& file) {
+// A page of 54 x 50 mm (the head's print width) or the given size with a black 20 x 10 mm box 10 mm from the
+// left and 5 mm from the top, and a 40 mm line 30 mm from the top.
+std::filesystem::path writePdf(const std::filesystem::path& file, QSizeF sizeMm = QSizeF(54, 50)) {
     QPdfWriter pdf(QString::fromStdString(file.string()));
-    pdf.setPageSize(QPageSize(QSizeF(54, 50), QPageSize::Millimeter));
+    pdf.setPageSize(QPageSize(sizeMm, QPageSize::Millimeter));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setResolution(720);
     QPainter painter(&pdf);
@@ -166,6 +167,51 @@ TEST_F(Filter, APdfPagePrintsItsInkWhereThePagePutIt) {
     EXPECT_NEAR(box.right, 399, 2);
     EXPECT_NEAR(box.bottom, kFeedBeforePrint + 247, 2);
     EXPECT_GE(height, kFeedBeforePrint + 248);
+}
+
+// A landscape job prints turned a quarter on paper the page's narrow side wide: the page's top-left at the
+// paper's top right. A wide page is drawn as it is, a tall one whole and smaller on the turned page.
+TEST_F(Filter, ALandscapeJobPrintsTurned) {
+    struct Case {
+        QSizeF sizeMm;
+        std::string options;
+        InkBox ink;                   // on the paper, below the feed before print
+        bool storedLandscape = false; // the printer's stored device mode says landscape
+    };
+    // The page's ink (box and line) spans x 80-399 and y 40-247 at 203 dpi; a dot (x, y) of the page prints
+    // at (431 - y, x), the tall page's scaled by 432 / 799 first.
+    const Case cases[] = {
+        {QSizeF(100, 54), "orientation-requested=4", {184, 80, 391, 399}},
+        {QSizeF(54, 100), "orientation-requested=4", {298, 43, 410, 216}},
+        {QSizeF(100, 54), "", {184, 80, 391, 399}, true},
+        {QSizeF(100, 54), "orientation-requested=3", {80, 40, 399, 247}, true},
+    };
+    for (const Case& c : cases) {
+        kbxtest::TempRoot root;
+        addDriverPrinter(root);
+        if (c.storedLandscape) {
+            platform::BuiltinSpooler spooler;
+            platform::PrinterInfo printer;
+            ASSERT_EQ(spooler.findPrinter(u"Label", printer), ERROR_SUCCESS);
+            DEVMODEW dm{};
+            dm.dmSize = sizeof dm;
+            dm.dmOrientation = DMORIENT_LANDSCAPE;
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(&dm);
+            printer.devMode.assign(bytes, bytes + sizeof dm);
+            ASSERT_EQ(spooler.setPrinter(printer), ERROR_SUCCESS);
+        }
+        const auto pdf = writePdf(root.path() / "label.pdf", c.sizeMm);
+        const ProgramRun run = runProgram(root, "kbxvq-filter", pdf, c.options);
+        ASSERT_EQ(run.exit, 0) << run.err;
+        int width = 0, height = 0;
+        const InkBox box = inkOf(run.out, width, height);
+        const std::string what = std::to_string(c.sizeMm.width()) + " mm wide, " + c.options +
+                                 (c.storedLandscape ? ", stored landscape" : "");
+        EXPECT_NEAR(box.left, c.ink.left, 2) << what;
+        EXPECT_NEAR(box.right, c.ink.right, 2) << what;
+        EXPECT_NEAR(box.top, kFeedBeforePrint + c.ink.top, 2) << what;
+        EXPECT_NEAR(box.bottom, kFeedBeforePrint + c.ink.bottom, 2) << what;
+    }
 }
 
 TEST_F(Filter, CupsRasterOfEveryDepthPrintsTheSameDots) {

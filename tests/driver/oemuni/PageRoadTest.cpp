@@ -16,6 +16,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,38 @@ TEST_F(PageRoad, TheTurnedPagePrintsUpsideDown) {
     const QImage image = page();
     const auto stream = print(image, setup(devMode([](OEMDevmode& dm) { dm.paperValue2 = 2; })));
     EXPECT_EQ(difference(image.mirrored(true, true), paperOf(stream)), "");
+}
+
+// A landscape page is drawn in page orientation and turned a quarter at the dump: its top-left corner
+// prints at the paper's top right, banded in page columns or unbanded alike.
+TEST_F(PageRoad, ALandscapePagePrintsTurnedBandedOrNot) {
+    QImage image(600, 432, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.fillRect(QRect(10, 5, 50, 30), Qt::black);
+        p.fillRect(QRect(500, 400, 90, 20), Qt::black);
+        // An L and a slant, which no mirror or half turn maps onto the quarter turn.
+        p.fillRect(QRect(150, 150, 8, 120), Qt::black);
+        p.fillRect(QRect(150, 262, 70, 8), Qt::black);
+        p.drawLine(250, 100, 400, 300);
+    }
+    const QImage turned = image.transformed(QTransform().rotate(90));
+    ASSERT_EQ(turned.size(), QSize(432, 600));
+    for (LONG bandRows : {0, 64, 100}) {
+        auto s = setup({}, bandRows);
+        s.orientation = DMORIENT_LANDSCAPE;
+        std::unique_ptr<platform::RenderJob> job;
+        ASSERT_EQ(host_.startJob(s, job), ERROR_SUCCESS);
+        EXPECT_EQ(job->getDeviceCaps(platform::HORZRES), 600);
+        EXPECT_EQ(job->getDeviceCaps(platform::VERTRES), 432);
+        job.reset();
+        const kbxfixture::Bitmap paper = paperOf(print(image, s));
+        EXPECT_EQ(difference(turned, paper), "") << "band rows " << bandRows;
+        // The page's corner box: device columns 397-426, rows 10-59.
+        EXPECT_TRUE(paper.black(426, 10 + kFeedBeforePrint)) << "band rows " << bandRows;
+        EXPECT_FALSE(paper.black(5, 10 + kFeedBeforePrint)) << "band rows " << bandRows;
+    }
 }
 
 TEST_F(PageRoad, WhiteGapsAreFedAndTallRectanglesGoInChunks) {
