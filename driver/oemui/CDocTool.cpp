@@ -490,8 +490,8 @@ void CDocTool::Update_DispItem(int mode) {
         for (std::size_t i = 0; i < kButtonRows.size(); ++i) {
             const ButtonRow& row = kButtonRows[i];
             bool on = buttonFlags_[std::size_t(row.group)] != 0;
-            // No line below the last group shown.
-            if (row.kind == 3) {
+            // A group's line goes with its group, and no line stays below the last group shown.
+            if (row.kind == 3 && on) {
                 on = false;
                 for (std::size_t later = i + 1; later < kButtonRows.size(); ++later)
                     on = on || buttonFlags_[std::size_t(kButtonRows[later].group)] != 0;

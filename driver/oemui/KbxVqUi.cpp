@@ -3,13 +3,28 @@
 #include "IWaterMarkUI.h"
 #include "OemUiLog.h"
 
+#include "CommLib/ErrorCodes.h"
 #include "CommLib/System/SysInfo.h"
 
+#include <QMessageBox>
+
 namespace {
+
+// The shared library's message boxes are Qt's, with the OK and Cancel of a confirmation.
+int showMessage(void* owner, std::u16string_view text, UINT style) {
+    auto* parent = static_cast<QWidget*>(owner);
+    const QString caption = parent && parent->window() ? parent->window()->windowTitle() : QString();
+    const bool question = (style & 0xF) == 1;
+    QMessageBox box((style & 0xF0) == 0x10 ? QMessageBox::Critical : QMessageBox::Question, caption,
+                    QString::fromUtf16(text.data(), qsizetype(text.size())),
+                    question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);
+    return box.exec() == QMessageBox::Cancel ? 2 : 1;
+}
 
 struct ModuleLife {
     ModuleLife() {
         SetLogModule(LOG_MODULE_DRV_UI);
+        SetMessageBoxPresenter(showMessage);
         UI_LOG(LOG_INFO, u"Module loaded.");
     }
     ~ModuleLife() {

@@ -7,7 +7,6 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/module/Module.h"
 #include "platform/paths/InstalledFolders.h"
-#include "platform/paths/KnownFolders.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/win32/CaseFold.h"
 
@@ -234,34 +233,25 @@ std::filesystem::path DriverFilePath(std::u16string_view fileName) {
         return {};
     std::string name = platform::utf16ToUtf8(fileName);
     const auto dot = name.rfind('.');
-    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    const bool module = platform::equalsNoCase(platform::utf8ToUtf16(ext), u".dll");
-    const bool program = platform::equalsNoCase(platform::utf8ToUtf16(ext), u".exe");
-    if (module)
+    const std::u16string ext =
+        platform::utf8ToUtf16(dot == std::string::npos ? std::string() : name.substr(dot));
+    const bool program = platform::equalsNoCase(ext, u".exe");
+    if (platform::equalsNoCase(ext, u".dll"))
         name = platform::moduleFileName(name.substr(0, dot));
     else if (program)
         name = name.substr(0, dot);
-    std::vector<fs::path> candidates;
-    std::u16string windowsFolder;
-    if (platform::getPrinterDriverDirectory(windowsFolder) == ERROR_SUCCESS) {
-        const fs::path folder = platform::toNativePath(windowsFolder);
-        if (!folder.empty())
-            candidates.push_back(folder / "3" / name);
-    }
-    if (const fs::path suite = platform::suiteDriverFolder(); !suite.empty())
-        candidates.push_back(suite / "3" / name);
+    if (fs::path found = platform::driverFolderFile(platform::utf8ToUtf16(name)); !found.empty())
+        return found;
     // The suite's programs live beside its libraries in the build tree, in bin/ when installed.
     if (program) {
         const fs::path libraries = platform::suiteLibraryFolder();
-        candidates.push_back(libraries / name);
-        candidates.push_back(libraries.parent_path().parent_path() / "bin" / name);
+        for (const fs::path& p : {libraries / name, libraries.parent_path().parent_path() / "bin" / name}) {
+            std::error_code ec;
+            if (fs::is_regular_file(p, ec))
+                return p;
+        }
     }
-    for (const fs::path& p : candidates) {
-        std::error_code ec;
-        if (fs::is_regular_file(p, ec))
-            return p;
-    }
-    return candidates.empty() ? fs::path() : candidates.front();
+    return {};
 }
 
 bool IsDriverModuleFile(std::u16string_view fileName) {

@@ -5,6 +5,7 @@
 #include "JobRecords.h"
 #include "PrintMonitor.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/paths/InstalledFolders.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/ByteOrder.h"
 #include "platform/win32/CaseFold.h"
@@ -229,6 +230,24 @@ std::vector<FormInfo> readDescriptionForms(const std::filesystem::path& descript
     return out;
 }
 
+std::filesystem::path driverFolderFile(std::u16string_view fileName) {
+    if (fileName.empty() || fileName.find_first_of(u"\\/") != std::u16string_view::npos || fileName == u"." ||
+        fileName == u"..")
+        return {};
+    std::error_code ec;
+    std::u16string folder;
+    if (getPrinterDriverDirectory(folder) == ERROR_SUCCESS) {
+        const std::filesystem::path installed = toNativePath(folder + u"\\3\\" + std::u16string(fileName));
+        if (!installed.empty() && std::filesystem::is_regular_file(installed, ec))
+            return installed;
+    }
+    const std::filesystem::path suite = suiteDriverFolder();
+    if (suite.empty())
+        return {};
+    const std::filesystem::path delivered = suite / "3" / std::filesystem::path(utf16ToUtf8(fileName));
+    return std::filesystem::is_regular_file(delivered, ec) ? delivered : std::filesystem::path();
+}
+
 DWORD getForm(const PrinterHandle& printer, std::u16string_view formName, FormInfo& out) {
     PrinterInfo info;
     if (const DWORD e = getPrinterInfo(printer, info); e != ERROR_SUCCESS)
@@ -236,11 +255,9 @@ DWORD getForm(const PrinterHandle& printer, std::u16string_view formName, FormIn
     DriverInfo driver;
     if (const DWORD e = findPrinterDriver(info.driverName, driver); e != ERROR_SUCCESS)
         return e;
-    std::u16string folder;
-    if (driver.dataFile.empty() || driver.dataFile.find_first_of(u"\\/") != std::u16string::npos ||
-        getPrinterDriverDirectory(folder) != ERROR_SUCCESS)
+    const std::filesystem::path file = driverFolderFile(driver.dataFile);
+    if (file.empty())
         return ERROR_INVALID_FORM_NAME;
-    const std::filesystem::path file = toNativePath(folder + u"\\3\\" + driver.dataFile);
     for (FormInfo& form : readDescriptionForms(file))
         if (form.name == formName) {
             out = std::move(form);

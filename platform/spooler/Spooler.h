@@ -189,6 +189,10 @@ DWORD resetPrinter(PrinterHandle& printer, std::u16string_view dataType,
 // The device mode ResetPrinterW gave the handle, or empty.
 std::vector<std::uint8_t> handleDevMode(const PrinterHandle& printer);
 
+// A file of the printer-driver folder's 3/ (a plain file name), else the suite's own copy of it; empty when
+// neither exists or the name is not a plain file name.
+std::filesystem::path driverFolderFile(std::u16string_view fileName);
+
 // FORM_INFO_1: a form of the printer's description, its size and printable area in thousandths of a
 // millimetre.
 struct FormInfo {

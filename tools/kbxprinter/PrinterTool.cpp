@@ -347,8 +347,11 @@ int openSheet(const Command& c, std::ostream& out, std::ostream& err) {
             ppd = findPpd(printer.driverName);
         if (!ppd.empty())
             setup.forms = formsOfPpd(ppd);
-        // A CUPS queue keeps no device mode of ours: its sheet shows the settings and changes nothing.
-        setup.flags = (document ? DM_USER_DEFAULT : 0) | (c.cups ? DM_NOPERMISSION : 0);
+        // A CUPS queue keeps its device mode in the spooler layer's record of the same name; one without such
+        // a record keeps none: its sheet shows the settings and changes nothing.
+        platform::PrinterInfo own;
+        const bool stored = !c.cups || builtin().findPrinter(printer.printerName, own) == ERROR_SUCCESS;
+        setup.flags = (document ? DM_USER_DEFAULT : 0) | (stored ? 0 : DM_NOPERMISSION);
         std::unique_ptr<platform::PropertySheet> sheet;
         const DWORD opened =
             document ? host.openDocumentSheet(setup, sheet) : host.openDeviceSheet(setup, sheet);

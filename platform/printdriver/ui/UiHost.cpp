@@ -2,7 +2,6 @@
 
 #include "platform/module/Module.h"
 #include "platform/paths/InstalledFolders.h"
-#include "platform/paths/KnownFolders.h"
 #include "platform/printdriver/ComObject.h"
 #include "platform/printdriver/PluginModule.h"
 #include "platform/printdriver/ui/UiHostInternal.h"
@@ -267,9 +266,8 @@ LONG documentProperties(PrinterHandle* printer, std::u16string_view deviceName,
     setup.printer = printer;
     if ((mode & DM_IN_BUFFER) && in)
         setup.devMode = *in;
-    std::u16string folder;
-    if (!driver.dataFile.empty() && getPrinterDriverDirectory(folder) == ERROR_SUCCESS)
-        for (const FormInfo& f : readDescriptionForms(toNativePath(folder + u"\\3\\" + driver.dataFile)))
+    if (const std::filesystem::path description = driverFolderFile(driver.dataFile); !description.empty())
+        for (const FormInfo& f : readDescriptionForms(description))
             setup.forms.push_back(
                 {f.name, SHORT(f.width / 100), SHORT(f.height / 100), SHORT(256 + setup.forms.size())});
     if (const DWORD built = host.buildDevMode(setup, *out); built != ERROR_SUCCESS) {
