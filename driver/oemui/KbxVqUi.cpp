@@ -24,7 +24,6 @@ int showMessage(void* owner, std::u16string_view text, UINT style) {
 struct ModuleLife {
     ModuleLife() {
         SetLogModule(LOG_MODULE_DRV_UI);
-        SetMessageBoxPresenter(showMessage);
         UI_LOG(LOG_INFO, u"Module loaded.");
     }
     ~ModuleLife() {
@@ -40,6 +39,9 @@ KBX_FILE_VERSION(KBX_VERSION_MAJOR, KBX_VERSION_MINOR, KBX_VERSION_PATCH, 0);
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
                                                                             void** ppv) {
+    // Installed at the first call, once the shared library's own globals exist.
+    static const bool presenter = (SetMessageBoxPresenter(showMessage), true);
+    (void)presenter;
     return OemUiGetClassObject(clsid, riid, ppv);
 }
 
