@@ -3,6 +3,7 @@
 
 #include "OemUiLog.h"
 
+#include "CommLib/BarcodeData.h"
 #include "CommLib/Printer.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/module/Module.h"
@@ -23,16 +24,6 @@ namespace {
 
 const platform::PrinterHandle* printerOf(HANDLE h) {
     return static_cast<const platform::PrinterHandle*>(h);
-}
-
-int hexValue(WCHAR c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -165,23 +156,11 @@ void HexToString(const BYTE* bytes, std::size_t count, WCHAR* out) {
 }
 
 std::size_t StringToHexT(BYTE* out, const WCHAR* text, std::size_t length) {
-    std::size_t n = 0;
     if (!out || !text)
         return 0;
-    for (std::size_t i = 0; i < length;) {
-        const int high = hexValue(text[i]);
-        if (high < 0) {
-            ++i;
-            continue;
-        }
-        if (i + 1 >= length)
-            break;
-        const int low = hexValue(text[i + 1]);
-        i += 2;
-        if (low >= 0)
-            out[n++] = BYTE(high * 16 + low);
-    }
-    return n;
+    const std::vector<BYTE> bytes = HexTextToBytes(std::u16string_view(text, length));
+    std::copy(bytes.begin(), bytes.end(), out);
+    return bytes.size();
 }
 
 std::u16string myMakePath(std::u16string_view path) {

@@ -164,9 +164,25 @@ void setHeaderTitle(LPARAM lParam) {
         header->pTitle = kHeaderTitle;
 }
 
-LONG_PTR setResultOf(LPARAM lParam) {
-    const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
-    return result ? result->Result : 0;
+// The results of the reasons both sheets answer alike.
+void finishReason(PROPSHEETUI_INFO* info, LPARAM lParam) {
+    switch (info->Reason) {
+    case PROPSHEETUI_REASON_GET_INFO_HEADER:
+        setHeaderTitle(lParam);
+        info->Result = 1;
+        break;
+    case PROPSHEETUI_REASON_DESTROY:
+        info->Result = 1;
+        break;
+    case PROPSHEETUI_REASON_SET_RESULT: {
+        const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
+        info->Result = ULONG_PTR(result ? result->Result : 0);
+        break;
+    }
+    default:
+        info->Result = 0;
+        break;
+    }
 }
 
 // The printer's stored device mode is brought up to the driver's version; false when that failed.
@@ -274,35 +290,22 @@ HRESULT hrOEMDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam, Devic
     UI_LOG_IN();
     if (!argumentsValid(info))
         return E_FAIL;
-    auto* state = reinterpret_cast<DocPageState*>(info->UserData);
-    switch (info->Reason) {
-    case PROPSHEETUI_REASON_INIT:
+    if (info->Reason == PROPSHEETUI_REASON_INIT)
         return documentInit(info, context, driver);
-    case PROPSHEETUI_REASON_GET_INFO_HEADER:
-        setHeaderTitle(lParam);
-        info->Result = 1;
-        break;
-    case PROPSHEETUI_REASON_DESTROY:
-        if (state) {
-            FreeCommonUiItems(state->commonUiParam);
-            delete state;
-            info->UserData = 0;
-        }
-        info->Result = 1;
-        break;
-    case PROPSHEETUI_REASON_SET_RESULT:
-        if (state) {
-            const auto* ps = reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
-            if (ps && ps->pOEMDM)
-                state->workOemDm.write(
-                    std::span<BYTE, kOEMDevmodeSize>(static_cast<BYTE*>(ps->pOEMDM), kOEMDevmodeSize));
-        }
-        info->Result = ULONG_PTR(setResultOf(lParam));
-        break;
-    default:
-        info->Result = 0;
-        break;
+    auto* state = reinterpret_cast<DocPageState*>(info->UserData);
+    if (info->Reason == PROPSHEETUI_REASON_DESTROY && state) {
+        FreeCommonUiItems(state->commonUiParam);
+        delete state;
+        info->UserData = 0;
     }
+    if (info->Reason == PROPSHEETUI_REASON_SET_RESULT && state) {
+        // Every change of the pages reaches the job here; the public device mode is not written.
+        const auto* ps = reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
+        if (ps && ps->pOEMDM)
+            state->workOemDm.write(
+                std::span<BYTE, kOEMDevmodeSize>(static_cast<BYTE*>(ps->pOEMDM), kOEMDevmodeSize));
+    }
+    finishReason(info, lParam);
     return S_OK;
 }
 
@@ -310,40 +313,25 @@ HRESULT hrOEMDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam, DeviceP
     UI_LOG_IN();
     if (!argumentsValid(info))
         return E_FAIL;
-    switch (info->Reason) {
-    case PROPSHEETUI_REASON_INIT: {
-        const auto* ps = reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
-        if (!ps || !context || !info->pfnComPropSheet) {
-            UI_LOG(LOG_ERROR, u"Failed in internal processing.");
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return E_FAIL;
-        }
-        if (!upgradeStoredDevMode(*ps)) {
-            info->Result = 1;
-            break;
-        }
-        UI_LOG(LOG_INFO, u"[%s] Create print setting screen.[Utility Seet]",
-               nameOf(ps->pPrinterName).c_str());
-        context->hComPropSheet = info->hComPropSheet;
-        context->pfnComPropSheet = info->pfnComPropSheet;
-        context->addedPage = addPage(info->hComPropSheet, info->pfnComPropSheet, kDlgUtility, 0,
-                                     DeviceProcTool, reinterpret_cast<LPARAM>(context));
-        info->Result = 0;
-        break;
+    if (info->Reason != PROPSHEETUI_REASON_INIT) {
+        finishReason(info, lParam);
+        return S_OK;
     }
-    case PROPSHEETUI_REASON_GET_INFO_HEADER:
-        setHeaderTitle(lParam);
-        info->Result = 1;
-        break;
-    case PROPSHEETUI_REASON_DESTROY:
-        info->Result = 1;
-        break;
-    case PROPSHEETUI_REASON_SET_RESULT:
-        info->Result = ULONG_PTR(setResultOf(lParam));
-        break;
-    default:
-        info->Result = 0;
-        break;
+    const auto* ps = reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
+    if (!ps || !context || !info->pfnComPropSheet) {
+        UI_LOG(LOG_ERROR, u"Failed in internal processing.");
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return E_FAIL;
     }
+    if (!upgradeStoredDevMode(*ps)) {
+        info->Result = 1;
+        return S_OK;
+    }
+    UI_LOG(LOG_INFO, u"[%s] Create print setting screen.[Utility Seet]", nameOf(ps->pPrinterName).c_str());
+    context->hComPropSheet = info->hComPropSheet;
+    context->pfnComPropSheet = info->pfnComPropSheet;
+    context->addedPage = addPage(info->hComPropSheet, info->pfnComPropSheet, kDlgUtility, 0, DeviceProcTool,
+                                 reinterpret_cast<LPARAM>(context));
+    info->Result = 0;
     return S_OK;
 }

@@ -248,12 +248,20 @@ std::filesystem::path driverFolderFile(std::u16string_view fileName) {
     return std::filesystem::is_regular_file(delivered, ec) ? delivered : std::filesystem::path();
 }
 
-DWORD getForm(const PrinterHandle& printer, std::u16string_view formName, FormInfo& out) {
+namespace {
+
+DWORD driverOf(const PrinterHandle& printer, DriverInfo& driver) {
     PrinterInfo info;
     if (const DWORD e = getPrinterInfo(printer, info); e != ERROR_SUCCESS)
         return e;
+    return findPrinterDriver(info.driverName, driver);
+}
+
+} // namespace
+
+DWORD getForm(const PrinterHandle& printer, std::u16string_view formName, FormInfo& out) {
     DriverInfo driver;
-    if (const DWORD e = findPrinterDriver(info.driverName, driver); e != ERROR_SUCCESS)
+    if (const DWORD e = driverOf(printer, driver); e != ERROR_SUCCESS)
         return e;
     const std::filesystem::path file = driverFolderFile(driver.dataFile);
     if (file.empty())
@@ -268,11 +276,8 @@ DWORD getForm(const PrinterHandle& printer, std::u16string_view formName, FormIn
 
 DWORD getPrinterDriverVersion(const PrinterHandle& printer, std::uint64_t& dwlDriverVersion) {
     dwlDriverVersion = 0;
-    PrinterInfo info;
-    if (const DWORD e = getPrinterInfo(printer, info); e != ERROR_SUCCESS)
-        return e;
     DriverInfo driver;
-    if (const DWORD e = findPrinterDriver(info.driverName, driver); e != ERROR_SUCCESS)
+    if (const DWORD e = driverOf(printer, driver); e != ERROR_SUCCESS)
         return e;
     const char* over = std::getenv("KBX_PRODUCT_VERSION");
     unsigned part[4] = {};
