@@ -19,37 +19,6 @@
 
 #include <cstdlib>
 
-int Get_ScrPixel(int length) {
-    int dpi = 96;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        dpi = static_cast<int>(screen->logicalDotsPerInchX());
-    if (dpi < 96)
-        dpi = 96;
-    return length * dpi / 96;
-}
-
-void Get_NewUISize(int margin, int available, int* scale, int* width, int* height) {
-    if (*width + 2 * margin < available) {
-        *scale = 1000;
-        return;
-    }
-    const double factor = static_cast<double>(available) / static_cast<double>(*width + 2 * margin);
-    *scale = static_cast<int>(factor * 1000.0);
-    *width = *width * *scale / 1000;
-    *height = *height * *scale / 1000;
-}
-
-void Check_FontUse(CommonUiUserData* data) {
-    if (!data || !data->workOemDm) {
-        KBX_UILOG(LOG_ERROR, u"Failed in internal processing.");
-        return;
-    }
-    const OEMDevmode& dm = *data->workOemDm;
-    data->deviceFontUsable =
-        (dm.paperValue2 == 0 && dm.fitToWidth == 0 && dm.watermarkMode == 0 && data->isLandscape != 1) ? 1
-                                                                                                       : 0;
-}
-
 QString HexToString(std::span<const std::uint8_t> bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
     QString text;

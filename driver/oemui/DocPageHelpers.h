@@ -4,6 +4,7 @@
 // fonts of the controls that stand in for dialog templates.
 
 #include "DocPageState.h"
+#include "MyUtil.h"
 
 #include "CommLib/Log.h"
 #include "CommLib/LogCall.h"
@@ -26,12 +27,8 @@ struct ModelDefinition;
                 commlib::logThreadId(), __VA_ARGS__)
 #define KBX_UILOG_IN() KBX_UILOG(LOG_TRACE, u"[IN] ")
 
-// Results of the pages.
-inline constexpr int kUiOk = 0;
-inline constexpr int kUiInternal = 101;
+// Results of the pages, beside the helpers' (MyUtil.h).
 inline constexpr int kUiUnexpectedCommand = 104;
-inline constexpr int kUiInvalid = 107;
-inline constexpr int kUiNoPrinter = 202;
 inline constexpr int kUiNoWindow = 220;
 inline constexpr int kUiSpinFailure = 221;
 
@@ -50,12 +47,6 @@ protected:
     ~DocSubPageHost() = default;
 };
 
-// A length at 96 dots per inch in screen pixels (the screen taken as at least 96 dpi).
-int Get_ScrPixel(int length);
-// The scale (per mille) that fits width + 2 x margin into available; width and height are scaled with it.
-void Get_NewUISize(int margin, int available, int* scale, int* width, int* height);
-// Device fonts are usable: direction, reduction and watermark mode 0, and not landscape.
-void Check_FontUse(CommonUiUserData* data);
 // Two upper-case hex digits and a blank per byte.
 QString HexToString(std::span<const std::uint8_t> bytes);
 // Pairs of hex digits into bytes (other characters before a pair skipped; a pair whose second character is

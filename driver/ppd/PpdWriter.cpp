@@ -29,18 +29,7 @@ struct Size {
     double width, length, left, right;
 };
 
-} // namespace
-
-std::string ppdFileName(const std::u16string& driverName) {
-    std::string name = ascii(driverName);
-    if (const std::size_t space = name.rfind(' '); space != std::string::npos)
-        name = name.substr(space + 1);
-    return name + ".ppd";
-}
-
-std::string ppdText(const ModelListEntry& model) {
-    const std::string nick = ascii(model.driverName);
-    const std::string file = ppdFileName(model.driverName);
+std::vector<Size> paperSizes(const ModelListEntry& model) {
     std::vector<Size> sizes;
     for (const PaperWidthPair& w : model.definition->device->paperWidths) {
         if (w.paperWidthMm == 0)
@@ -55,6 +44,22 @@ std::string ppdText(const ModelListEntry& model) {
                  std::to_string(w.paperWidthMm) + " x " + std::to_string(length) + " mm",
                  double(w.paperWidthMm), double(length), margin, margin + w.printableWidthMm});
     }
+    return sizes;
+}
+
+} // namespace
+
+std::string ppdFileName(const std::u16string& driverName) {
+    std::string name = ascii(driverName);
+    if (const std::size_t space = name.rfind(' '); space != std::string::npos)
+        name = name.substr(space + 1);
+    return name + ".ppd";
+}
+
+std::string ppdText(const ModelListEntry& model) {
+    const std::string nick = ascii(model.driverName);
+    const std::string file = ppdFileName(model.driverName);
+    const std::vector<Size> sizes = paperSizes(model);
     std::string p;
     auto line = [&](const std::string& l) { p += l + "\n"; };
     line("*PPD-Adobe: \"4.3\"");
@@ -114,6 +119,21 @@ std::string ppdText(const ModelListEntry& model) {
     line("*DefaultFont: Courier");
     line("*Font Courier: Standard \"(002.004S)\" Standard ROM");
     return p;
+}
+
+std::string gpdText(const ModelListEntry& model, const std::string& version) {
+    std::string d;
+    auto line = [&](const std::string& l) { d += l + "\n"; };
+    auto micrometres = [](double mm) { return std::to_string(long(mm * 1000.0 + 0.5)); };
+    line("*% The printer description of " + ascii(model.driverName) + ": resolution and forms.");
+    line("*GPDFileVersion: \"" + version + "\"");
+    line("*ModelName: \"" + ascii(model.driverName) + "\"");
+    line("*Resolution: " + std::to_string(kDpi));
+    // *Form: "name" width height left top right bottom, in thousandths of a millimetre.
+    for (const Size& s : paperSizes(model))
+        line("*Form: \"" + s.text + "\" " + micrometres(s.width) + " " + micrometres(s.length) + " " +
+             micrometres(s.left) + " 0 " + micrometres(s.right) + " " + micrometres(s.length));
+    return d;
 }
 
 } // namespace ppd

@@ -15,4 +15,8 @@ std::string ppdFileName(const std::u16string& driverName);
 
 std::string ppdText(const ModelListEntry& model);
 
+// The printer description KbxVq.gpd (the driver folder's 3/): its version line, the resolution and the forms
+// the PPD offers, under the PPD's paper names.
+std::string gpdText(const ModelListEntry& model, const std::string& version);
+
 } // namespace ppd

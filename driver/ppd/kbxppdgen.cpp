@@ -13,11 +13,12 @@ int main(int argc, char** argv) {
         std::cout << "kbxppdgen " << KBX_PROJECT_VERSION << "\n";
         return 0;
     }
-    if (argc != 2 || std::string_view(argv[1]) == "--help") {
+    if (argc < 2 || argc > 3 || std::string_view(argv[1]) == "--help") {
         (argc == 2 ? std::cout : std::cerr)
-            << "Usage: kbxppdgen FOLDER   writes a PPD per model into FOLDER\n"
+            << "Usage: kbxppdgen FOLDER [DRIVER3]   writes a PPD per model into FOLDER, and the printer\n"
+               "                                    description KbxVq.gpd into DRIVER3 when given\n"
                "       kbxppdgen --help | --version\n"
-               "Example: kbxppdgen build/ppd\n";
+               "Example: kbxppdgen build/ppd build/bin/driver/3\n";
         return argc == 2 ? 0 : 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -27,6 +28,15 @@ int main(int argc, char** argv) {
         const std::string text = ppd::ppdText(model);
         const auto file = folder / ppd::ppdFileName(model.driverName);
         if (!platform::saveWholeFile(file, text, 0644)) {
+            std::cerr << "kbxppdgen: cannot write " << file << "\n";
+            return 1;
+        }
+    }
+    if (argc == 3 && !ModelList().empty()) {
+        const std::filesystem::path driver3 = argv[2];
+        std::filesystem::create_directories(driver3, ec);
+        const auto file = driver3 / "KbxVq.gpd";
+        if (!platform::saveWholeFile(file, ppd::gpdText(ModelList().front(), KBX_PROJECT_VERSION), 0644)) {
             std::cerr << "kbxppdgen: cannot write " << file << "\n";
             return 1;
         }

@@ -256,14 +256,23 @@ DWORD CupsSpooler::findPrinter(std::u16string_view name, PrinterInfo& out) {
         if (!name.empty() && equalsNoCase(p.printerName, name)) {
             out = std::move(p);
             addQueuePortStatus(out);
+            // The queue's stored device mode is the spooler layer's, kept with its printer data.
+            PrinterInfo own;
+            if (BuiltinSpooler::findPrinter(name, own) == ERROR_SUCCESS)
+                out.devMode = std::move(own.devMode);
             return ERROR_SUCCESS;
         }
     }
     return ERROR_INVALID_PRINTER_NAME;
 }
 
-DWORD CupsSpooler::setPrinter(const PrinterInfo&) {
-    return ERROR_NOT_SUPPORTED;
+DWORD CupsSpooler::setPrinter(const PrinterInfo& printer) {
+    // Only the stored device mode can change, and only where the spooler layer keeps a record of the queue.
+    PrinterInfo own;
+    if (BuiltinSpooler::findPrinter(printer.printerName, own) != ERROR_SUCCESS)
+        return ERROR_NOT_SUPPORTED;
+    own.devMode = printer.devMode;
+    return BuiltinSpooler::setPrinter(own);
 }
 
 namespace {

@@ -25,7 +25,8 @@ public:
 
     DWORD enumPrinters(std::vector<PrinterInfo>& out) override;
     DWORD findPrinter(std::u16string_view name, PrinterInfo& out) override;
-    // ERROR_NOT_SUPPORTED: a queue needs its PPD and device URI (addQueue).
+    // Stores the queue's device mode in the spooler layer's record of the same name; ERROR_NOT_SUPPORTED
+    // without one (a queue itself needs its PPD and device URI: addQueue).
     DWORD setPrinter(const PrinterInfo& printer) override;
     DWORD deletePrinter(std::u16string_view name) override;
     DWORD startJob(const PrinterInfo& printer, const DocInfo& doc, std::unique_ptr<SpoolerJob>& out) override;

@@ -5,6 +5,8 @@
 #include "JobRecords.h"
 #include "PrintMonitor.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/paths/InstalledFolders.h"
+#include "platform/paths/KnownFolders.h"
 #include "platform/win32/ByteOrder.h"
 #include "platform/win32/CaseFold.h"
 
@@ -12,8 +14,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 namespace platform {
@@ -79,8 +83,9 @@ DWORD driverMonitor(const PrinterInfo& printer, LanguageMonitor*& monitor) {
 struct PrinterJobState {
     std::unique_ptr<SpoolerJob> job;
     bool pageOpen = false;
-    DWORD firstError = ERROR_SUCCESS; // of a write in the open document
-    DWORD lastResult = ERROR_SUCCESS; // of the last document that ended
+    DWORD firstError = ERROR_SUCCESS;       // of a write in the open document
+    DWORD lastResult = ERROR_SUCCESS;       // of the last document that ended
+    std::vector<std::uint8_t> resetDevMode; // ResetPrinterW's device mode
 };
 
 PrinterJobState* jobState(const PrinterHandle& printer) {
@@ -208,6 +213,117 @@ DWORD getPrinterResolution(const PrinterHandle& printer, DWORD& dotsPerInch) {
     if (const DWORD e = getPrinterInfo(printer, info); e != ERROR_SUCCESS)
         return e;
     dotsPerInch = info.resolution ? info.resolution : kDefaultPrinterResolution;
+    return ERROR_SUCCESS;
+}
+
+DWORD setPrinterInfo(const PrinterHandle& printer, const PrinterInfo& info) {
+    if (printer.kind() != PrinterHandle::Kind::Printer)
+        return ERROR_INVALID_HANDLE;
+    // The handle names the printer; a record naming another one would replace that one.
+    if (!equalsNoCase(info.printerName, printer.name()))
+        return ERROR_INVALID_PARAMETER;
+    return spoolerBackend().setPrinter(info);
+}
+
+DWORD resetPrinter(PrinterHandle& printer, std::u16string_view dataType,
+                   std::span<const std::uint8_t> devMode) {
+    PrinterJobState* state = jobState(printer);
+    if (printer.kind() != PrinterHandle::Kind::Printer || !state)
+        return ERROR_INVALID_HANDLE;
+    if (!dataType.empty() && !equalsNoCase(dataType, u"RAW"))
+        return ERROR_INVALID_DATATYPE;
+    state->resetDevMode.assign(devMode.begin(), devMode.end());
+    return ERROR_SUCCESS;
+}
+
+std::vector<std::uint8_t> handleDevMode(const PrinterHandle& printer) {
+    const PrinterJobState* state = jobState(printer);
+    return state ? state->resetDevMode : std::vector<std::uint8_t>();
+}
+
+std::vector<FormInfo> readDescriptionForms(const std::filesystem::path& descriptionFile) {
+    // *Form: "name" width height left top right bottom (thousandths of a millimetre)
+    std::vector<FormInfo> out;
+    std::ifstream in(descriptionFile);
+    constexpr std::string_view kKey = "*Form:";
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with(kKey))
+            continue;
+        const auto open = line.find('"'), close = line.find('"', open == std::string::npos ? 0 : open + 1);
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        FormInfo form;
+        form.name = utf8ToUtf16(line.substr(open + 1, close - open - 1));
+        long v[6] = {};
+        if (std::sscanf(line.c_str() + close + 1, "%ld %ld %ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3],
+                        &v[4], &v[5]) != 6 ||
+            v[0] <= 0 || v[1] <= 0 || v[0] > 10000000 || v[1] > 10000000)
+            continue;
+        form.width = std::int32_t(v[0]);
+        form.height = std::int32_t(v[1]);
+        form.left = std::int32_t(v[2]);
+        form.top = std::int32_t(v[3]);
+        form.right = std::int32_t(v[4]);
+        form.bottom = std::int32_t(v[5]);
+        out.push_back(std::move(form));
+    }
+    return out;
+}
+
+std::filesystem::path driverFolderFile(std::u16string_view fileName) {
+    if (fileName.empty() || fileName.find_first_of(u"\\/") != std::u16string_view::npos || fileName == u"." ||
+        fileName == u"..")
+        return {};
+    std::error_code ec;
+    std::u16string folder;
+    if (getPrinterDriverDirectory(folder) == ERROR_SUCCESS) {
+        const std::filesystem::path installed = toNativePath(folder + u"\\3\\" + std::u16string(fileName));
+        if (!installed.empty() && std::filesystem::is_regular_file(installed, ec))
+            return installed;
+    }
+    const std::filesystem::path suite = suiteDriverFolder();
+    if (suite.empty())
+        return {};
+    const std::filesystem::path delivered = suite / "3" / std::filesystem::path(utf16ToUtf8(fileName));
+    return std::filesystem::is_regular_file(delivered, ec) ? delivered : std::filesystem::path();
+}
+
+namespace {
+
+DWORD driverOf(const PrinterHandle& printer, DriverInfo& driver) {
+    PrinterInfo info;
+    if (const DWORD e = getPrinterInfo(printer, info); e != ERROR_SUCCESS)
+        return e;
+    return findPrinterDriver(info.driverName, driver);
+}
+
+} // namespace
+
+DWORD getForm(const PrinterHandle& printer, std::u16string_view formName, FormInfo& out) {
+    DriverInfo driver;
+    if (const DWORD e = driverOf(printer, driver); e != ERROR_SUCCESS)
+        return e;
+    const std::filesystem::path file = driverFolderFile(driver.dataFile);
+    if (file.empty())
+        return ERROR_INVALID_FORM_NAME;
+    for (FormInfo& form : readDescriptionForms(file))
+        if (form.name == formName) {
+            out = std::move(form);
+            return ERROR_SUCCESS;
+        }
+    return ERROR_INVALID_FORM_NAME;
+}
+
+DWORD getPrinterDriverVersion(const PrinterHandle& printer, std::uint64_t& dwlDriverVersion) {
+    dwlDriverVersion = 0;
+    DriverInfo driver;
+    if (const DWORD e = driverOf(printer, driver); e != ERROR_SUCCESS)
+        return e;
+    const char* over = std::getenv("KBX_PRODUCT_VERSION");
+    unsigned part[4] = {};
+    std::sscanf(over ? over : KBX_PROJECT_VERSION, "%u.%u.%u.%u", &part[0], &part[1], &part[2], &part[3]);
+    for (unsigned p : part)
+        dwlDriverVersion = (dwlDriverVersion << 16) | (p & 0xFFFF);
     return ERROR_SUCCESS;
 }
 

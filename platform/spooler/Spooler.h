@@ -7,6 +7,7 @@
 #include "platform/win32/Win32Error.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -210,6 +211,36 @@ DWORD getPortStatus(std::u16string_view portName, PortStatus& out);
 
 // The printer's resolution in dots per inch (what a device context on it reports as LOGPIXELSX).
 DWORD getPrinterResolution(const PrinterHandle& printer, DWORD& dotsPerInch);
+
+// SetPrinterW level 2: the printer's information, its stored device mode among it, replaced as a whole.
+DWORD setPrinterInfo(const PrinterHandle& printer, const PrinterInfo& info);
+// ResetPrinterW: the default data type and device mode of this handle (and its copies) alone; the printer's
+// stored settings stay. ERROR_INVALID_DATATYPE for any data type but RAW.
+DWORD resetPrinter(PrinterHandle& printer, std::u16string_view dataType,
+                   std::span<const std::uint8_t> devMode);
+// The device mode ResetPrinterW gave the handle, or empty.
+std::vector<std::uint8_t> handleDevMode(const PrinterHandle& printer);
+
+// A file of the printer-driver folder's 3/ (a plain file name), else the suite's own copy of it; empty when
+// neither exists or the name is not a plain file name.
+std::filesystem::path driverFolderFile(std::u16string_view fileName);
+
+// FORM_INFO_1: a form of the printer's description, its size and printable area in thousandths of a
+// millimetre.
+struct FormInfo {
+    std::u16string name;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+// The forms of a printer description file ("*Form:" lines of the driver's data file).
+std::vector<FormInfo> readDescriptionForms(const std::filesystem::path& descriptionFile);
+// GetFormW level 1: the form of that name (exact) from the printer's driver's description (its data file in
+// the driver folder's 3/). ERROR_INVALID_FORM_NAME when the description has no such form.
+DWORD getForm(const PrinterHandle& printer, std::u16string_view formName, FormInfo& out);
+// GetPrinterDriverW level 6: dwlDriverVersion, four 16-bit parts (major, minor, build, private) from the
+// highest down; the suite's version (KBX_PRODUCT_VERSION overrides it).
+DWORD getPrinterDriverVersion(const PrinterHandle& printer, std::uint64_t& dwlDriverVersion);
 
 // RAW documents, as StartDocPrinter/StartPagePrinter/WritePrinter/EndPagePrinter/EndDocPrinter/ReadPrinter/
 // AbortPrinter/ClosePrinter: ERROR_SPL_NO_STARTDOC without a document, ERROR_INVALID_DATATYPE for any data

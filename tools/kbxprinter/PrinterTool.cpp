@@ -33,7 +33,7 @@ const char kUsage[] =
     "  list printers|drivers|ports\n"
     "  add-port NAME (--tcp HOST[:PORT] | --device PATH | --file PATH) [--lpr QUEUE]\n"
     "  remove-port NAME\n"
-    "  add-driver NAME [--monitor MODULE] [--ui MODULE]\n"
+    "  add-driver NAME [--monitor MODULE] [--ui MODULE] [--data DESCRIPTION]\n"
     "  remove-driver NAME\n"
     "  add-printer NAME --driver DRIVER --port PORT [--ppd FILE] [--comment TEXT]\n"
     "  remove-printer NAME\n"
@@ -41,7 +41,7 @@ const char kUsage[] =
     "  properties NAME         opens the printer's properties\n"
     "Examples:\n"
     "  kbxprinter add-port IP_192.0.2.10 --tcp 192.0.2.10:9100\n"
-    "  kbxprinter add-driver \"DNL KBX576VQ\" --monitor KbxVqLm --ui KbxVqUi\n"
+    "  kbxprinter add-driver \"DNL KBX576VQ\" --monitor KbxVqLm --ui KbxVqUi --data KbxVq.gpd\n"
     "  kbxprinter add-printer \"Label Printer\" --driver \"DNL KBX576VQ\" --port IP_192.0.2.10\n"
     "  kbxprinter --cups add-printer Labels --driver \"DNL KBX576VQ\" --port COM1\n"
     "  kbxprinter list printers\n"
@@ -62,8 +62,8 @@ struct Command {
 };
 
 // Options that take a value; anything else starting with "--" is unknown.
-const char* const kValueOptions[] = {"--tcp", "--device", "--file", "--lpr", "--monitor",
-                                     "--ui",  "--driver", "--port", "--ppd", "--comment"};
+const char* const kValueOptions[] = {"--tcp",  "--device", "--file", "--lpr", "--monitor", "--ui",
+                                     "--data", "--driver", "--port", "--ppd", "--comment"};
 
 bool takesValue(std::string_view option) {
     for (const char* o : kValueOptions)
@@ -232,6 +232,7 @@ int addDriver(const Command& c, std::ostream& err) {
     driver.name = utf8ToUtf16(c.positional[0]);
     driver.monitorName = utf8ToUtf16(option(c, "--monitor"));
     driver.configFile = utf8ToUtf16(option(c, "--ui"));
+    driver.dataFile = utf8ToUtf16(option(c, "--data"));
     if (const DWORD e = platform::addPrinterDriver(driver); e != ERROR_SUCCESS)
         return fail(err, "cannot add driver " + c.positional[0], e);
     return 0;
@@ -346,8 +347,11 @@ int openSheet(const Command& c, std::ostream& out, std::ostream& err) {
             ppd = findPpd(printer.driverName);
         if (!ppd.empty())
             setup.forms = formsOfPpd(ppd);
-        // A CUPS queue keeps no device mode of ours: its sheet shows the settings and changes nothing.
-        setup.flags = (document ? DM_USER_DEFAULT : 0) | (c.cups ? DM_NOPERMISSION : 0);
+        // A CUPS queue keeps its device mode in the spooler layer's record of the same name; one without such
+        // a record keeps none: its sheet shows the settings and changes nothing.
+        platform::PrinterInfo own;
+        const bool stored = !c.cups || builtin().findPrinter(printer.printerName, own) == ERROR_SUCCESS;
+        setup.flags = (document ? DM_USER_DEFAULT : 0) | (stored ? 0 : DM_NOPERMISSION);
         std::unique_ptr<platform::PropertySheet> sheet;
         const DWORD opened =
             document ? host.openDocumentSheet(setup, sheet) : host.openDeviceSheet(setup, sheet);
@@ -371,17 +375,7 @@ int openSheet(const Command& c, std::ostream& out, std::ostream& err) {
 } // namespace
 
 std::string uiModuleName(std::u16string_view configFile) {
-    // Windows path text or a Linux path: the file name alone, without its module suffix.
-    std::string name = utf16ToUtf8(configFile);
-    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
-        name.erase(0, slash + 1);
-    const bool shared = name.ends_with(".so");
-    for (const char* suffix : {".dll", ".DLL", ".so"})
-        if (name.size() > std::strlen(suffix) && name.ends_with(suffix))
-            name.resize(name.size() - std::strlen(suffix));
-    if (shared && name.starts_with("lib") && name.size() > 3)
-        name.erase(0, 3);
-    return name;
+    return platform::UiHost::moduleNameOf(configFile);
 }
 
 std::vector<platform::UiForm> formsOfPpd(const std::filesystem::path& ppd) {

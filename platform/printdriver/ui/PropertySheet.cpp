@@ -22,7 +22,7 @@ namespace platform {
 namespace {
 
 // The sheet's buttons carry the window system's ids as object names.
-constexpr int IDOK = 1;
+constexpr int kIdOk = 1;
 constexpr int IDCANCEL = 2;
 constexpr int ID_APPLY_NOW = 0x3021;
 
@@ -374,7 +374,7 @@ struct PropertySheet::State final : IPropSheetSite {
         outer->addWidget(tabs);
         auto* buttons = new QDialogButtonBox;
         QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
-        ok->setObjectName(QString::number(IDOK));
+        ok->setObjectName(QString::number(kIdOk));
         QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
         cancel->setObjectName(QString::number(IDCANCEL));
         applyButton = buttons->addButton(QDialogButtonBox::Apply);

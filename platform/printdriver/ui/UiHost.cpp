@@ -5,6 +5,8 @@
 #include "platform/printdriver/ComObject.h"
 #include "platform/printdriver/PluginModule.h"
 #include "platform/printdriver/ui/UiHostInternal.h"
+#include "platform/spooler/JobRecords.h"
+#include "platform/spooler/Spooler.h"
 
 #include <algorithm>
 #include <cstring>
@@ -218,6 +220,61 @@ DWORD UiHost::openDocumentSheet(const UiSheetSetup& setup, std::unique_ptr<Prope
 
 DWORD UiHost::openDeviceSheet(const UiSheetSetup& setup, std::unique_ptr<PropertySheet>& out) {
     return openSheet(false, setup, out);
+}
+
+std::string UiHost::moduleNameOf(std::u16string_view configFile) {
+    // Windows path text or a Linux path: the file name alone, without its module suffix.
+    std::string name;
+    for (char16_t c : configFile)
+        name += c < 0x80 ? char(c) : '?';
+    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    const bool shared = name.ends_with(".so");
+    for (std::string_view suffix : {".dll", ".DLL", ".so"})
+        if (name.size() > suffix.size() && name.ends_with(suffix))
+            name.resize(name.size() - suffix.size());
+    if (shared && name.starts_with("lib") && name.size() > 3)
+        name.erase(0, 3);
+    return name;
+}
+
+LONG documentProperties(PrinterHandle* printer, std::u16string_view deviceName,
+                        std::vector<std::uint8_t>* out, const std::vector<std::uint8_t>* in, DWORD mode) {
+    PrinterInfo info;
+    DWORD e = printer ? getPrinterInfo(*printer, info) : spoolerBackend().findPrinter(deviceName, info);
+    DriverInfo driver;
+    if (e == ERROR_SUCCESS)
+        e = findPrinterDriver(info.driverName, driver);
+    UiHost host;
+    if (e == ERROR_SUCCESS) {
+        const std::string module = UiHost::moduleNameOf(driver.configFile);
+        e = module.empty() ? DWORD(ERROR_MOD_NOT_FOUND) : UiHost::load(module, host);
+    }
+    if (e != ERROR_SUCCESS) {
+        SetLastError(e);
+        return -1;
+    }
+    if ((mode & DM_OUT_BUFFER) == 0)
+        return LONG(kDevModeSize + host.privateSize());
+    if (!out) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    UiSheetSetup setup;
+    setup.printerName = info.printerName;
+    setup.driverName = info.driverName;
+    setup.printer = printer;
+    if ((mode & DM_IN_BUFFER) && in)
+        setup.devMode = *in;
+    if (const std::filesystem::path description = driverFolderFile(driver.dataFile); !description.empty())
+        for (const FormInfo& f : readDescriptionForms(description))
+            setup.forms.push_back(
+                {f.name, SHORT(f.width / 100), SHORT(f.height / 100), SHORT(256 + setup.forms.size())});
+    if (const DWORD built = host.buildDevMode(setup, *out); built != ERROR_SUCCESS) {
+        SetLastError(built);
+        return -1;
+    }
+    return IDOK;
 }
 
 namespace uihost {

@@ -61,6 +61,10 @@ public:
     // The folder the UI plug-ins are loaded from: the driver folder's 3/.
     static std::filesystem::path pluginFolder();
 
+    // The UI plug-in module a driver's configuration file names ("KbxVqUi", "KbxVqUi.dll", "libKbxVqUi.so"
+    // all name KbxVqUi); empty when it names none.
+    static std::string moduleNameOf(std::u16string_view configFile);
+
     // Loads the plug-in module moduleName ("KbxVqUi": libKbxVqUi.so) from folder (empty: pluginFolder()).
     // ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND (no DllGetClassObject), or ERROR_BAD_DRIVER when the plug-in
     // refuses a step (its result in *hresult).
@@ -94,6 +98,15 @@ private:
     DWORD openSheet(bool document, const UiSheetSetup& setup, std::unique_ptr<PropertySheet>& out);
     std::unique_ptr<Impl> impl_;
 };
+
+// DocumentPropertiesW without a window, for the printer's driver (its UI plug-in builds the device mode):
+// mode 0 answers the size of the driver's device mode; DM_OUT_BUFFER writes its defaults into out, with
+// DM_IN_BUFFER's device mode merged in. IDOK (1) or the size, else -1 with the last error set.
+inline constexpr DWORD DM_OUT_BUFFER = 2;
+inline constexpr DWORD DM_IN_BUFFER = 8;
+inline constexpr LONG IDOK = 1;
+LONG documentProperties(PrinterHandle* printer, std::u16string_view deviceName,
+                        std::vector<std::uint8_t>* out, const std::vector<std::uint8_t>* in, DWORD mode);
 
 class PropertySheet {
 public:

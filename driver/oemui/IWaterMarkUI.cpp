@@ -1,0 +1,285 @@
+#define KBX_LOG_SOURCE ".\\driver\\oemui\\wmarkui"
+#include "IWaterMarkUI.h"
+
+#include "OemUiLog.h"
+#include "PropertySheetEntry.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr DWORD kSignature = kOEMDevmodeSignature; // "DNLU", as the private device mode's
+constexpr DWORD kVersion = 4;
+constexpr DWORD kRequestNotSupported = 50;
+
+HANDLE allBitsSet() {
+    return reinterpret_cast<HANDLE>(~std::uintptr_t(0));
+}
+
+const platform::PrinterHandle* printerOf(HANDLE h) {
+    return static_cast<const platform::PrinterHandle*>(h);
+}
+
+HRESULT invalid() {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return E_FAIL;
+}
+
+} // namespace
+
+std::atomic<long>& OemUiObjectCount() {
+    static std::atomic<long> count{0};
+    return count;
+}
+
+std::atomic<long>& OemUiLockCount() {
+    static std::atomic<long> count{0};
+    return count;
+}
+
+HANDLE OemUiModuleInstance() {
+    static const char instance = 0;
+    return const_cast<char*>(&instance);
+}
+
+IWaterMarkUI::IWaterMarkUI() {
+    context_.hComPropSheet = allBitsSet();
+    context_.addedPage = -1;
+    ++OemUiObjectCount();
+}
+
+IWaterMarkUI::~IWaterMarkUI() = default;
+
+HRESULT IWaterMarkUI::QueryInterface(REFIID riid, void** ppv) {
+    UI_LOG_IN();
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IPrintOemUI) {
+        *ppv = static_cast<IPrintOemUI*>(this);
+        UI_LOG(LOG_DEBUG,
+               riid == IID_IUnknown ? u"Return pointer to IUnknown." : u"Return pointer to IPrintOemUI.");
+        AddRef();
+        UI_LOG_RET(S_OK);
+        return S_OK;
+    }
+    *ppv = nullptr;
+    UI_LOG_RET(E_NOINTERFACE);
+    return E_NOINTERFACE;
+}
+
+ULONG IWaterMarkUI::AddRef() {
+    return ULONG(++refs_);
+}
+
+ULONG IWaterMarkUI::Release() {
+    UI_LOG_IN();
+    OutputAssertLog(refs_.load() != 0, KBX_LOG_SOURCE, __func__, __LINE__, 0);
+    const long left = --refs_;
+    if (left == 0) {
+        if (driver_) {
+            driver_->Release();
+            driver_ = nullptr;
+        }
+        --OemUiObjectCount();
+        delete this;
+    }
+    return ULONG(left);
+}
+
+HRESULT IWaterMarkUI::GetInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) {
+    UI_LOG_IN();
+    if (!needed)
+        return invalid();
+    if (mode != OEMGI_GETSIGNATURE && mode != OEMGI_GETVERSION && mode != OEMGI_GETPUBLISHERINFO) {
+        UI_LOG(LOG_ERROR, u"Invalid argument.[mode:%lu]", static_cast<unsigned long>(mode));
+        return invalid();
+    }
+    *needed = 4;
+    if (!buffer || size < 4) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return E_FAIL;
+    }
+    if (mode == OEMGI_GETPUBLISHERINFO) {
+        *needed = 0;
+        SetLastError(kRequestNotSupported);
+        return E_FAIL;
+    }
+    const DWORD value = mode == OEMGI_GETSIGNATURE ? kSignature : kVersion;
+    std::memcpy(buffer, &value, 4);
+    UI_LOG_RET(S_OK);
+    return S_OK;
+}
+
+HRESULT IWaterMarkUI::DevMode(DWORD mode, OEMDMPARAM* param) {
+    UI_LOG_IN();
+    if (!param || mode < OEMDM_SIZE || mode > OEMDM_MERGE)
+        return invalid();
+    if (mode == OEMDM_SIZE) {
+        param->cbBufSize = kOEMDevmodeSize;
+        return S_OK;
+    }
+    // Nothing is written into an output part that cannot hold a whole private device mode.
+    if (!param->pOEMDMOut || param->cbBufSize < kOEMDevmodeSize) {
+        UI_LOG(LOG_ERROR, u"Invalid argument.[mode:%lu, size:%lu]", static_cast<unsigned long>(mode),
+               static_cast<unsigned long>(param->cbBufSize));
+        return invalid();
+    }
+    const std::span<BYTE, kOEMDevmodeSize> out(static_cast<BYTE*>(param->pOEMDMOut), kOEMDevmodeSize);
+    const platform::PrinterHandle* printer = printerOf(param->hPrinter);
+    OEMDevmode dm;
+    if (mode == OEMDM_DEFAULT) {
+        bSetDefaultOEMDevmode(&dm, printer);
+        dm.write(out);
+        return S_OK;
+    }
+    if (std::optional<OEMDevmode> own = OEMDevmode::read(out))
+        dm = *own;
+    const std::span<const BYTE> incoming =
+        param->pOEMDMIn ? std::span<const BYTE>(static_cast<const BYTE*>(param->pOEMDMIn), kOEMDevmodeSize)
+                        : std::span<const BYTE>();
+    MergeOEMDevmode(incoming, &dm, printer);
+    if (mode == OEMDM_MERGE)
+        bMakeOEMDevmodeValid(&dm, printer);
+    dm.write(out);
+    return S_OK;
+}
+
+HRESULT IWaterMarkUI::PublishDriverInterface(IUnknown* driver) {
+    UI_LOG_IN();
+    if (driver_)
+        return S_OK;
+    void* found = nullptr;
+    if (!driver || FAILED(driver->QueryInterface(IID_IPrintOemDriverUI, &found)) || !found) {
+        driver_ = nullptr;
+        return E_FAIL;
+    }
+    driver_ = static_cast<IPrintOemDriverUI*>(found);
+    return S_OK;
+}
+
+HRESULT IWaterMarkUI::CommonUIProp(DWORD mode, OEMCUIPPARAM* param) {
+    UI_LOG_IN();
+    context_.commonUiParam = param;
+    if (mode != OEMCUIP_DOCPROP && mode != OEMCUIP_PRNPROP) {
+        UI_LOG(LOG_ERROR, u"Invalid argument.[mode:%lu]", static_cast<unsigned long>(mode));
+        return invalid();
+    }
+    const HRESULT hr = hrDocumentPropertyPage(mode, param);
+    UI_LOG_RET(hr);
+    return hr;
+}
+
+HRESULT IWaterMarkUI::DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+    UI_LOG_IN();
+    return hrOEMDocumentPropertySheets(info, lParam, &context_, driver_);
+}
+
+HRESULT IWaterMarkUI::DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+    UI_LOG_IN();
+    context_.driverUiHelper = driver_;
+    return hrOEMDevicePropertySheets(info, lParam, &context_);
+}
+
+HRESULT IWaterMarkUI::DevQueryPrintEx(void*, void*, DEVMODEW*, void*) {
+    return E_NOTIMPL;
+}
+
+HRESULT IWaterMarkUI::DeviceCapabilities(void*, HANDLE, WCHAR*, WORD, void*, DEVMODEW*, void*, DWORD,
+                                         DWORD*) {
+    return E_NOTIMPL;
+}
+
+HRESULT IWaterMarkUI::UpgradePrinter(DWORD, BYTE*) {
+    return E_NOTIMPL;
+}
+
+HRESULT IWaterMarkUI::PrinterEvent(WCHAR* printerName, INT driverEvent, DWORD flags, LPARAM lParam) {
+    UI_LOG_IN();
+    return hrOEMPrinterEvent(printerName, driverEvent, flags, lParam);
+}
+
+HRESULT IWaterMarkUI::DriverEvent(DWORD, DWORD, BYTE*, LPARAM) {
+    return E_NOTIMPL;
+}
+
+HRESULT IWaterMarkUI::QueryColorProfile(HANDLE, void*, DEVMODEW*, void*, ULONG, void*, ULONG*, FLONG*) {
+    return E_NOTIMPL;
+}
+
+HRESULT IWaterMarkUI::FontInstallerDlgProc(HWND, UINT, std::uintptr_t, LPARAM) {
+    return E_NOTIMPL;
+}
+
+HRESULT IWaterMarkUI::UpdateExternalFonts(HANDLE, HANDLE, WCHAR*) {
+    return E_NOTIMPL;
+}
+
+HRESULT IOemCF::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+        *ppv = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+    UI_LOG(LOG_WARNING, u"interface not supported.");
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG IOemCF::AddRef() {
+    return ULONG(++refs_);
+}
+
+ULONG IOemCF::Release() {
+    OutputAssertLog(refs_.load() != 0, KBX_LOG_SOURCE, __func__, __LINE__, 0);
+    const long left = --refs_;
+    if (left == 0)
+        delete this;
+    return ULONG(left);
+}
+
+HRESULT IOemCF::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
+    auto* object = new (std::nothrow) IWaterMarkUI();
+    if (!object)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();
+    return hr;
+}
+
+HRESULT IOemCF::LockServer(BOOL lock) {
+    if (lock)
+        ++OemUiLockCount();
+    else
+        --OemUiLockCount();
+    return S_OK;
+}
+
+HRESULT OemUiGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+    if (!ppv) {
+        UI_LOG(LOG_ERROR, u"Failed in internal processing.");
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    if (!(clsid == CLSID_OEMUI))
+        return CLASS_E_CLASSNOTAVAILABLE;
+    auto* factory = new (std::nothrow) IOemCF();
+    if (!factory) {
+        UI_LOG(LOG_ERROR, u"Failed in internal processing.");
+        return E_OUTOFMEMORY;
+    }
+    const HRESULT hr = factory->QueryInterface(riid, ppv);
+    factory->Release();
+    return hr;
+}
+
+HRESULT OemUiCanUnloadNow() {
+    return OemUiObjectCount() != 0 || OemUiLockCount() != 0 ? S_FALSE : S_OK;
+}

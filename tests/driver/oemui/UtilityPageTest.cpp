@@ -1,0 +1,231 @@
+// The Utility page made by its creation function on a fake sheet: the versions of the installed parts, the
+// driver caption, the buttons per model flag and per environment, and what the buttons start.
+
+#include "OemUiPrinter.h"
+
+#include "driver/oemui/CDocTool.h"
+
+#include "CommLib/ErrorCodes.h"
+#include "CommLib/Printer.h"
+
+#include "TempRoot.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace oemuitest;
+
+class FakeSheet final : public IPropSheetSite {
+public:
+    void Changed(IPropSheetPage*) override {}
+    void Unchanged(IPropSheetPage*) override { ++unchanged; }
+    void PressButton(INT button) override { pressed = button; }
+    const WCHAR* Caption() override { return u"Label Properties"; }
+    QWidget* Window() override { return nullptr; }
+    HANDLE ComPropSheet() override { return this; }
+    int unchanged = 0;
+    INT pressed = 0;
+};
+
+std::vector<LPARAM> g_results;
+LONG_PTR recordResult(HANDLE, UINT function, LPARAM page, LPARAM result) {
+    if (function == CPSFUNC_SET_RESULT)
+        g_results.push_back(result + 1000 * page);
+    return 1;
+}
+
+PrinterUtilityCall g_call{};
+int g_calls = 0;
+int fakeUtility(const PrinterUtilityCall* call) {
+    g_call = *call;
+    ++g_calls;
+    return 0;
+}
+
+class UtilityPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetServiceStateQuery([this](std::u16string_view, DWORD& state) {
+            state = serviceRunning ? kServiceRunning : kServiceStopped;
+            return DWORD(ERROR_SUCCESS);
+        });
+        SetMessageBoxPresenter([this](void*, std::u16string_view, UINT) {
+            ++messages;
+            return 1;
+        });
+        CDocTool::SetUtilityEntryFinder([](std::u16string& text, DWORD*) {
+            text = u"fake";
+            return &fakeUtility;
+        });
+        CDocTool::SetProgramStarter([this](const std::filesystem::path& program) {
+            started = program;
+            return startResult;
+        });
+        g_calls = 0;
+        g_results.clear();
+    }
+    void TearDown() override {
+        if (page)
+            page->Release();
+        CDocTool::SetUtilityEntryFinder(nullptr);
+        CDocTool::SetProgramStarter(nullptr);
+        CDocTool::SetButtonFlags(nullptr);
+        SetServiceStateQuery(nullptr);
+        SetMessageBoxPresenter(nullptr);
+    }
+    // The page of a printer on that port, shown and activated as the sheet does.
+    QWidget* open(std::u16string_view port = u"COM1", bool withCommonBlock = true) {
+        addPrinter(port);
+        EXPECT_EQ(platform::openPrinter(kPrinter, handle), ERROR_SUCCESS);
+        cui.cbSize = sizeof cui;
+        cui.hPrinter = &handle;
+        cui.pPrinterName = const_cast<WCHAR*>(kPrinter);
+        context.commonUiParam = withCommonBlock ? &cui : nullptr;
+        context.hComPropSheet = &sheet;
+        context.pfnComPropSheet = recordResult;
+        context.addedPage = 7;
+        desc.dwSize = sizeof desc;
+        static const char instance = 0;
+        desc.hInstance = const_cast<char*>(&instance);
+        desc.templateId = kDlgUtility;
+        desc.pfnCreatePage = DeviceProcTool;
+        desc.lParam = reinterpret_cast<LPARAM>(&context);
+        page = DeviceProcTool(&sheet, nullptr, &desc);
+        EXPECT_NE(page, nullptr);
+        page->Widget()->show();
+        page->OnSetActive();
+        return page->Widget();
+    }
+    template <class W = QWidget> W* control(int id) {
+        return page->Widget()->findChild<W*>(QString::number(id));
+    }
+    QString text(int id) {
+        auto* l = control<QLabel>(id);
+        return l ? l->text() : QStringLiteral("(none)");
+    }
+    bool enabled(int id) { return control(id) && control(id)->isEnabled(); }
+    bool shown(int id) { return control(id) && !control(id)->isHidden(); }
+
+    kbxtest::TempRoot root;
+    platform::PrinterHandle handle;
+    OEMCUIPPARAM cui{};
+    DevicePageRecord context;
+    PROPSHEETPAGEW desc{};
+    FakeSheet sheet;
+    IPropSheetPage* page = nullptr;
+    bool serviceRunning = true;
+    int messages = 0;
+    std::filesystem::path started;
+    DWORD startResult = ERROR_SUCCESS;
+};
+
+const int kUtilityButtons[] = {1520, 1524, 1527, 1530, 1533, 1536, 1539};
+
+TEST_F(UtilityPage, ShowsTheVersionsOfTheInstalledParts) {
+    ::setenv("KBX_PRODUCT_VERSION", "1.7.0.0", 1);
+    open();
+    ::unsetenv("KBX_PRODUCT_VERSION");
+    EXPECT_EQ(text(1501), "DNL KBX576VQ\nPrinter Driver\n\nVersion 1.70");
+    // The description and the modules that carry a version record show it; the others keep their text.
+    const QString project = QString(": %1").arg(KBX_TEST_PROJECT_VERSION);
+    EXPECT_EQ(text(1503), project);
+    EXPECT_EQ(text(1507), project);
+    EXPECT_EQ(text(1513), project);
+    EXPECT_EQ(text(1502), "GPD");
+    for (int id : {1502, 1504, 1506, 1508, 1510, 1512, 1514, 1517})
+        EXPECT_TRUE(shown(id)) << id;
+}
+
+TEST_F(UtilityPage, ButtonsFollowThePortTheServiceAndTheModelsFlags) {
+    struct Case {
+        const char16_t* port;
+        bool service;
+        bool enabled;
+    };
+    const Case cases[] = {{u"COM1", true, true}, {u"FILE:", true, false}, {u"COM1", false, false}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (page) {
+            page->Release();
+            page = nullptr;
+        }
+        serviceRunning = cases[i].service;
+        open(cases[i].port);
+        for (int id : kUtilityButtons)
+            EXPECT_EQ(enabled(id), cases[i].enabled) << "row " << i << " button " << id;
+        // The Log button follows only the presence of the log program.
+        EXPECT_TRUE(enabled(1546)) << "row " << i;
+    }
+    page->Release();
+    page = nullptr;
+
+    // A model without the NV Image group: its button, text and line go; the rest stays.
+    const std::array<int, 7> noNvImage = {1, 1, 1, 1, 0, 1, 1};
+    CDocTool::SetButtonFlags(&noNvImage);
+    open();
+    for (int id : {1533, 1534, 1535})
+        EXPECT_FALSE(shown(id)) << id;
+    for (int id : {1536, 1537, 1538, 1539, 1540, 1532})
+        EXPECT_TRUE(shown(id)) << id;
+    EXPECT_FALSE(shown(1545)) << "no line below the last group";
+    page->Release();
+    page = nullptr;
+
+    const std::array<int, 7> none = {0, 0, 0, 0, 0, 0, 0};
+    CDocTool::SetButtonFlags(&none);
+    open();
+    for (int id : {1523, 1526, 1529, 1532, 1535, 1538, 1545})
+        EXPECT_FALSE(shown(id)) << id;
+    EXPECT_TRUE(shown(1546));
+}
+
+TEST_F(UtilityPage, ButtonsOpenTheUtilityOnTheirPageAndStartTheLogProgram) {
+    open();
+    for (int index = 0; index < 7; ++index) {
+        control<QPushButton>(kUtilityButtons[index])->click();
+        EXPECT_EQ(g_calls, index + 1);
+        EXPECT_EQ(g_call.startPage, index);
+        EXPECT_EQ(g_call.mode, 0);
+        EXPECT_EQ(std::u16string(g_call.printerName), kPrinter);
+        EXPECT_EQ(g_call.modelDefinition, FindModelDefinition(kDriver));
+        EXPECT_EQ(g_call.ownerWindow, control(kDlgUtilityInner));
+    }
+    EXPECT_EQ(messages, 0);
+
+    // A library without the entry: the message of code 108.
+    CDocTool::SetUtilityEntryFinder([](std::u16string& text, DWORD* error) -> DlgPrinterUtilityFn {
+        text = u"libKbxVqUtlPrn.so";
+        *error = ERROR_PROC_NOT_FOUND;
+        return nullptr;
+    });
+    control<QPushButton>(1520)->click();
+    EXPECT_EQ(messages, 1);
+
+    control<QPushButton>(1546)->click();
+    EXPECT_EQ(started.filename(), "KbxVqLog");
+    EXPECT_EQ(messages, 1);
+    startResult = ERROR_ACCESS_DENIED;
+    control<QPushButton>(1546)->click();
+    EXPECT_EQ(messages, 2) << "a program that cannot be started is reported";
+
+    // Apply hands the sheet its result for the page.
+    EXPECT_EQ(page->OnApply(), PSNRET_NOERROR);
+    EXPECT_EQ(g_results, (std::vector<LPARAM>{7 * 1000 + CPSUI_OK}));
+    EXPECT_EQ(sheet.unchanged, 1);
+}
+
+TEST_F(UtilityPage, APageWithoutItsPrinterClosesTheSheetAfterTheMessage) {
+    open(u"COM1", false);
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(control(kDlgUtilityInner), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.pressed, PSBTN_CANCEL);
+}
+
+} // namespace
