@@ -61,7 +61,8 @@ inline std::filesystem::path pluginModuleFolder() {
 
 // Binds a plug-in into a host's state (its module, plugin, signature, version and services members): the
 // object of clsid from the module in folder (the plug-in folder when empty), its signature and version, and
-// a new services object published to it. ERROR_BAD_DRIVER when the plug-in refuses a step (its result in hr).
+// a new services object published to it. hr starts at S_OK; ERROR_BAD_DRIVER when the plug-in refuses a step
+// (its result in hr).
 template <class Host>
 DWORD bindPlugin(Host& host, const std::filesystem::path& folder, std::string_view moduleName, REFCLSID clsid,
                  REFIID iid, HRESULT& hr) {

@@ -78,8 +78,7 @@ std::filesystem::path RendererHost::pluginFolder() {
 DWORD RendererHost::load(std::string_view moduleName, RendererHost& out, const std::filesystem::path& folder,
                          HRESULT* hresult) {
     HRESULT localHr = S_OK;
-    HRESULT& hr = hresult ? *hresult : localHr;
-    hr = S_OK;
+    HRESULT& hr = hresult ? *hresult : localHr; // bindPlugin starts it at S_OK
     out.unload();
     auto impl = std::make_unique<Impl>();
     if (const DWORD error = bindPlugin(*impl, folder, moduleName, CLSID_OEMRENDER, IID_IPrintOemUni2, hr);

@@ -93,8 +93,7 @@ std::filesystem::path UiHost::pluginFolder() {
 DWORD UiHost::load(std::string_view moduleName, UiHost& out, const std::filesystem::path& folder,
                    HRESULT* hresult) {
     HRESULT localHr = S_OK;
-    HRESULT& hr = hresult ? *hresult : localHr;
-    hr = S_OK;
+    HRESULT& hr = hresult ? *hresult : localHr; // bindPlugin starts it at S_OK
     out.unload();
     auto impl = std::make_unique<Impl>();
     if (const DWORD error = bindPlugin(*impl, folder, moduleName, CLSID_OEMUI, IID_IPrintOemUI, hr);
