@@ -2,9 +2,7 @@
 
 #include "Models/Common/KbxModelLog.h"
 #include "Models/Common/KbxModelResult.h"
-#include "Models/Common/win/KbxFileManager.h"
 #include "Models/core/Application/KbxSettingPaths.h"
-#include "Models/core/KbxArchiveLimits.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/Win32Error.h"
@@ -26,11 +24,6 @@ constexpr std::uint32_t kLogNoPath = 0x20001040;
 constexpr std::uint32_t kLogFileMissing = 0x20003701;
 constexpr std::uint32_t kLogDecodeFailed = 0x20003703;
 constexpr std::uint32_t kLogBadName = 0x20003729;
-constexpr std::uint32_t kLogNoWorkFolder = 0x20003720;
-constexpr std::uint32_t kLogExtractFailed = 0x20003723;
-
-constexpr const char16_t* kPieceNames[] = {u"1.bmp", u"2.bmp", u"3.bmp", u"4.bmp", nullptr,
-                                           u"5.bmp", u"6.bmp", u"7.bmp", u"8.bmp"};
 
 std::u16string filePath(std::u16string_view path) {
     return u"File Path = " + std::u16string(path);
@@ -79,7 +72,7 @@ KBXGrayImagePtr loadPiece(const std::u16string& path, bool& outOfMemory) {
         KBX_LOG_ERR(kTranslateFailed, filePath(path), kLogFileMissing);
         return nullptr;
     }
-    if (std::uint64_t(size) > KbxDecoImage::kMaxPieceFileBytes) {
+    if (std::uint64_t(size) > DecorationPackage::kMaxMemberBytes) {
         KBX_LOG_ERR(kTranslateFailed, filePath(path), kLogDecodeFailed);
         return nullptr;
     }
@@ -101,15 +94,6 @@ KBXGrayImagePtr loadPiece(const std::u16string& path, bool& outOfMemory) {
         record->width > KbxDecoImage::kMaxPieceSide || record->height > KbxDecoImage::kMaxPieceSide)
         return nullptr;
     return record;
-}
-
-bool isBareFileName(std::u16string_view name) {
-    if (name.empty() || name == u"." || name == u"..")
-        return false;
-    for (char16_t c : name)
-        if (c < 0x20 || c == 0x7F || c == u'\\' || c == u'/' || c == u':')
-            return false;
-    return true;
 }
 
 // Fills one cell (x, 0, cw, ch) of a band from a piece: copied when the sizes match, else tiled or
@@ -190,14 +174,6 @@ struct Split {
 
 KbxDecoImage::~KbxDecoImage() = default;
 
-bool KbxDecoImage::packagePath(std::u16string_view frameName, std::u16string& out) {
-    std::u16string settings;
-    if (!isBareFileName(frameName) || !getAppDataFolder(settings))
-        return false;
-    out = kbxpaths::join(kbxpaths::join(settings, u"Decoration"), frameName);
-    return true;
-}
-
 bool KbxDecoImage::setDecoFile(const char16_t* path) {
     pieces.clear();
     if (path == nullptr) {
@@ -210,39 +186,22 @@ bool KbxDecoImage::setDecoFile(const char16_t* path) {
         return false;
     }
     kind = kKindPieces;
-    const char16_t letter = package.size() >= 6 ? package[package.size() - 6] : u'\0';
-    if (letter != u'i' && letter != u'p') {
+    const DecorationPackage::Fill fill = DecorationPackage::fillOf(package);
+    if (fill == DecorationPackage::Fill::Unknown) {
         KBX_LOG_ERR(kTranslateFailed, u"", kLogBadName);
         return false;
     }
-    tiled = letter == u'p';
-    std::u16string work, folder;
-    if (!getTempWorkFolder(work)) {
-        KBX_LOG_ERR(kTranslateFailed, u"", kLogNoWorkFolder);
-        return false;
-    }
-    const ArchiveLimits limits{kMaxPackageBytes, 64, kMaxPieceFileBytes, kMaxUnpackedBytes};
-    if (!archiveWithinLimits(package, limits) || !kbxpaths::createUniqueFolder(work, folder)) {
-        KBX_LOG_ERR(kTranslateFailed, filePath(package), kLogExtractFailed);
-        KBX_LOG_SYSERR(kTranslateFailed, GetLastError());
-        return false;
-    }
-    const kbxpaths::ScopedFolder unpacked(folder);
-    if (!extractArchive(package, folder)) {
-        KBX_LOG_ERR(kTranslateFailed, filePath(package), kLogExtractFailed);
-        KBX_LOG_SYSERR(kTranslateFailed, GetLastError());
-        return false;
-    }
-    const auto entries = findFiles(folder);
-    return entries.size() == 1 && loadPieces(kbxpaths::join(folder, entries.front()));
+    tiled = fill == DecorationPackage::Fill::Tiled;
+    DecorationPackage unpacked;
+    return unpacked.unpack(package) && loadPieces(unpacked);
 }
 
-bool KbxDecoImage::loadPieces(const std::u16string& base) {
+bool KbxDecoImage::loadPieces(const DecorationPackage& package) {
     std::vector<KBXGrayImagePtr> loaded;
     loaded.reserve(kPieceSlots);
     bool complete = true;
-    for (const char16_t* name : kPieceNames) {
-        if (name == nullptr) {
+    for (std::size_t slot = 0; slot < kPieceSlots; ++slot) {
+        if (slot == kCentre) {
             KBXGrayImagePtr centre = newRecord();
             if (!centre)
                 return false;
@@ -250,7 +209,7 @@ bool KbxDecoImage::loadPieces(const std::u16string& base) {
             continue;
         }
         bool outOfMemory = false;
-        KBXGrayImagePtr piece = loadPiece(kbxpaths::join(base, name), outOfMemory);
+        KBXGrayImagePtr piece = loadPiece(package.member(slot < kCentre ? slot : slot - 1), outOfMemory);
         if (outOfMemory)
             return false;
         // Every piece has its position: a frame with one missing would be composed from the wrong pieces.

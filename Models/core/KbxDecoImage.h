@@ -1,12 +1,12 @@
 #pragma once
-// KbxDecoImage: one decoration frame. It loads the eight gray pieces of a decoration package (.kxdc: a zip
-// archive of one folder holding 1.bmp to 8.bmp, the four corners and the four edges) and composes, for a
-// target size in 300-dpi pixels, the four bands of the border (top, left, right, bottom) with their offsets
-// inside the frame. The frame object's drawing and the frame pickers turn the bands into 1-bit bitmaps.
+// KbxDecoImage: one decoration frame. It loads the eight gray pieces of a decoration package
+// (DecorationPackage) and composes, for a target size in 300-dpi pixels, the four bands of the border (top,
+// left, right, bottom) with their offsets inside the frame. The frame object's drawing and the frame pickers
+// turn the bands into 1-bit bitmaps.
 //
 //   KbxDecoImage deco;
 //   std::u16string path;
-//   if (KbxDecoImage::packagePath(frameName, path) && deco.setDecoFile(path.c_str())) {
+//   if (DecorationPackage::pathOf(frameName, path) && deco.setDecoFile(path.c_str())) {
 //       deco.target = ImageRegion{0, height, width, 0};
 //       std::vector<KBXGrayImagePtr> bands;
 //       const std::uint8_t fit = 1;
@@ -14,6 +14,7 @@
 //   }
 
 #include "Models/Common/KbxImageProcessor.h"
+#include "Models/core/DecorationPackage.h"
 
 #include <cstdint>
 #include <string>
@@ -43,11 +44,8 @@ public:
     // Positions in the composed output.
     enum Band : std::size_t { kBandTop = 0, kBandLeft = 1, kBandRight = 2, kBandBottom = 3, kBandCount = 4 };
 
-    // Limits on what a package may hold (it comes from outside): the package file, its unpacked members and
-    // each piece's side in pixels; and the largest target side composed.
-    static constexpr std::uint64_t kMaxPackageBytes = 16u << 20;
-    static constexpr std::uint64_t kMaxUnpackedBytes = 32u << 20;
-    static constexpr std::uint64_t kMaxPieceFileBytes = 8u << 20;
+    // Limits on each piece's side in pixels (a package comes from outside) and the largest target side
+    // composed.
     static constexpr std::uint32_t kMaxPieceSide = 2048;
     static constexpr std::int32_t kMaxTargetSide = 32767;
 
@@ -68,16 +66,11 @@ public:
     // false after a failure part-way, with the bands finished before it in output.
     bool getDecoAdjustedImage(std::vector<KBXGrayImagePtr>* output, const std::uint8_t* fit);
 
-    // The path of a package in the user's Decoration folder, for a frame name as a label stores it. False
-    // (out unchanged) unless the name is a bare file name: not empty, no folder separators, drive colon,
-    // control characters, "." or "..".
-    static bool packagePath(std::u16string_view frameName, std::u16string& out);
-
     std::vector<KBXGrayImagePtr> pieces;
     std::int32_t kind = kKindNone;
     ImageRegion target;
     bool tiled = true;
 
 private:
-    bool loadPieces(const std::u16string& folder);
+    bool loadPieces(const DecorationPackage& package);
 };

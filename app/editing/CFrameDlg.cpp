@@ -57,7 +57,7 @@ std::vector<std::u16string> validatedFramePaths() {
     }
     for (const OwnedWideString& name : settings->frameList) {
         std::u16string path;
-        if (!name.get() || !KbxDecoImage::packagePath(name.get(), path))
+        if (!name.get() || !DecorationPackage::pathOf(name.get(), path))
             continue;
         KbxDecoImage trial;
         if (trial.setDecoFile(path.c_str()))
@@ -89,7 +89,7 @@ void CMyFrameView::setPaths(std::vector<std::u16string> paths) {
 
 void CMyFrameView::selectFrame(const std::u16string& frameName) {
     std::u16string path;
-    KbxDecoImage::packagePath(frameName, path);
+    DecorationPackage::pathOf(frameName, path);
     grid().selection = 0;
     for (std::size_t i = 0; i < paths_.size(); ++i) {
         if (!path.empty() && paths_[i] == path) {

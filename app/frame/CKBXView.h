@@ -36,7 +36,6 @@ class LabelObject;
 class CRulerView;
 class CWinLabelObject;
 class LabelObject;
-class QAction;
 class QComboBox;
 class QMenu;
 
@@ -160,11 +159,6 @@ public:
     void OnObjectProperty();
     // The edit-contents step of the editing side (barcode editor, image and frame choosers, ...).
     static void setEditContentsStep(ObjectStep step);
-    // Shows a popup menu and returns the chosen action (tests script it); unset: the menu's own loop.
-    using MenuShower = std::function<QAction*(QMenu& menu, QPoint screen)>;
-    static void setMenuShower(MenuShower shower);
-    // Tracks a popup menu through the installed shower (tests script it), else runs it at the point.
-    static QAction* TrackPopupMenu(QMenu& menu, QPoint screen);
     // Print commands.
     static constexpr std::uint32_t kPrintLabel = 33008;
     static constexpr std::uint32_t kPrintDataFile = 33009;

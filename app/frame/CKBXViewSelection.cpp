@@ -4,6 +4,7 @@
 
 #include "Models/Common/KbxModelLog.h"
 #include "Models/core/KbxLabelManager.h"
+#include "app/frame/CContextMenuManager.h"
 #include "app/frame/CKBXApp.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
@@ -52,23 +53,10 @@ CKBXView::ObjectStep& editContentsStep() {
     return step;
 }
 
-CKBXView::MenuShower& menuShower() {
-    static CKBXView::MenuShower shower;
-    return shower;
-}
-
 } // namespace
 
 void CKBXView::setEditContentsStep(ObjectStep step) {
     editContentsStep() = std::move(step);
-}
-
-void CKBXView::setMenuShower(MenuShower shower) {
-    menuShower() = std::move(shower);
-}
-
-QAction* CKBXView::TrackPopupMenu(QMenu& menu, QPoint screen) {
-    return menuShower() ? menuShower()(menu, screen) : menu.exec(screen);
 }
 
 void CKBXView::registerSelectionCommands() {
@@ -190,7 +178,7 @@ void CKBXView::OnContextMenu(QPoint screen) {
             return;
         menu = BuildContextMenu(8);
     }
-    QAction* chosen = menuShower() ? menuShower()(*menu, screen) : menu->exec(screen);
+    QAction* chosen = CContextMenuManager::instance().TrackPopupMenu(*menu, screen);
     if (!chosen || !CKBXApp::instance())
         return;
     const std::uint32_t command = chosen->data().toUInt();

@@ -7,6 +7,7 @@
 #include "Models/core/Label/LabelObject/KbxRootLabelObject.h"
 #include "app/commands/EditCommands.h"
 #include "app/frame/AddViewCommand.h"
+#include "app/frame/CContextMenuManager.h"
 #include "app/frame/CKBXApp.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
@@ -303,7 +304,7 @@ void CObjManagementPane::ShowObjectMenu(int row, int x, int y) {
         setDefault->setEnabled(!isDefaultText(object));
     }
     view->viewport()->update();
-    QAction* chosen = CKBXView::TrackPopupMenu(menu, QPoint(x + 5, y + 5));
+    QAction* chosen = CContextMenuManager::instance().TrackPopupMenu(menu, QPoint(x + 5, y + 5));
     if (!chosen || !chosen->isEnabled())
         return;
     const std::uint32_t id = chosen->data().toUInt();

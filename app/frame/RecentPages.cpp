@@ -9,6 +9,7 @@
 #include "app/commands/EditCommands.h"
 #include "app/commands/PropertyCopy.h"
 #include "app/frame/AddViewCommand.h"
+#include "app/frame/CContextMenuManager.h"
 #include "app/frame/CKBXApp.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
@@ -301,7 +302,7 @@ void CRecentLabels::contextMenuEvent(QContextMenuEvent* event) {
     QAction* item = menu.addAction(pageString(favorite ? kStringRemoveFavorite : kStringAddFavorite));
     item->setData(favorite ? 2 : 1);
     item->setEnabled(favorite || favorites < kMaxFavorites);
-    QAction* chosen = CKBXView::TrackPopupMenu(menu, event->globalPos());
+    QAction* chosen = CContextMenuManager::instance().TrackPopupMenu(menu, event->globalPos());
     if (chosen == item && item->isEnabled())
         ToggleFavorite(index);
 }

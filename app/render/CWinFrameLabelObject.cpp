@@ -67,7 +67,7 @@ int CWinFrameLabelObject::UpdateContents() {
     bands.clear();
     // Package names come from label files: only a bare file name inside the decoration folder is taken.
     std::u16string package;
-    if (!name || !KbxDecoImage::packagePath(name, package) || w300 < kMinimumBandPixels ||
+    if (!name || !DecorationPackage::pathOf(name, package) || w300 < kMinimumBandPixels ||
         h300 < kMinimumBandPixels || !frameComposer)
         return 1;
     for (const KBXGrayImagePtr& gray : frameComposer(package, w300, h300)) {

@@ -4,12 +4,14 @@
 // plug-in object; GetInfo answers the four-byte values the core reads.
 
 #include "platform/module/Module.h"
+#include "platform/paths/InstalledFolders.h"
 #include "platform/printdriver/OemInterfaces.h"
 #include "platform/win32/Win32PrintErrors.h"
 
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <type_traits>
 
 namespace platform {
 
@@ -49,6 +51,33 @@ template <class Plugin> DWORD readPluginInfo(Plugin* plugin, DWORD mode, DWORD& 
         return ERROR_BAD_DRIVER;
     std::memcpy(&value, buffer, sizeof value);
     return ERROR_SUCCESS;
+}
+
+// Where the core looks for its plug-ins: folder 3 of the suite's driver folder (empty when that is unknown).
+inline std::filesystem::path pluginModuleFolder() {
+    const std::filesystem::path driver = suiteDriverFolder();
+    return driver.empty() ? driver : driver / "3";
+}
+
+// Binds a plug-in into a host's state (its module, plugin, signature, version and services members): the
+// object of clsid from the module in folder (the plug-in folder when empty), its signature and version, and
+// a new services object published to it. hr starts at S_OK; ERROR_BAD_DRIVER when the plug-in refuses a step
+// (its result in hr).
+template <class Host>
+DWORD bindPlugin(Host& host, const std::filesystem::path& folder, std::string_view moduleName, REFCLSID clsid,
+                 REFIID iid, HRESULT& hr) {
+    void* created = nullptr;
+    if (const DWORD error = createPluginObject(folder.empty() ? pluginModuleFolder() : folder, moduleName,
+                                               clsid, iid, host.module, &created, hr);
+        error != ERROR_SUCCESS)
+        return error;
+    host.plugin = static_cast<decltype(host.plugin)>(created);
+    if (readPluginInfo(host.plugin, OEMGI_GETSIGNATURE, host.signature, hr) != ERROR_SUCCESS ||
+        readPluginInfo(host.plugin, OEMGI_GETVERSION, host.version, hr) != ERROR_SUCCESS)
+        return ERROR_BAD_DRIVER;
+    host.services = new std::remove_pointer_t<decltype(host.services)>();
+    hr = host.plugin->PublishDriverInterface(host.services);
+    return FAILED(hr) ? ERROR_BAD_DRIVER : ERROR_SUCCESS;
 }
 
 } // namespace platform

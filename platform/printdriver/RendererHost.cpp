@@ -1,7 +1,6 @@
 #include "platform/printdriver/RendererHost.h"
 
 #include "platform/module/Module.h"
-#include "platform/paths/InstalledFolders.h"
 #include "platform/printdriver/ComObject.h"
 #include "platform/printdriver/PluginModule.h"
 #include "platform/printdriver/RenderJobState.h"
@@ -73,33 +72,18 @@ RendererHost::RendererHost(RendererHost&&) noexcept = default;
 RendererHost& RendererHost::operator=(RendererHost&&) noexcept = default;
 
 std::filesystem::path RendererHost::pluginFolder() {
-    const std::filesystem::path driver = suiteDriverFolder();
-    return driver.empty() ? driver : driver / "3";
+    return pluginModuleFolder();
 }
 
 DWORD RendererHost::load(std::string_view moduleName, RendererHost& out, const std::filesystem::path& folder,
                          HRESULT* hresult) {
     HRESULT localHr = S_OK;
-    HRESULT& hr = hresult ? *hresult : localHr;
-    hr = S_OK;
+    HRESULT& hr = hresult ? *hresult : localHr; // bindPlugin starts it at S_OK
     out.unload();
     auto impl = std::make_unique<Impl>();
-    void* created = nullptr;
-    if (const DWORD error =
-            createPluginObject(folder.empty() ? pluginFolder() : folder, moduleName, CLSID_OEMRENDER,
-                               IID_IPrintOemUni2, impl->module, &created, hr);
+    if (const DWORD error = bindPlugin(*impl, folder, moduleName, CLSID_OEMRENDER, IID_IPrintOemUni2, hr);
         error != ERROR_SUCCESS)
         return error;
-    impl->plugin = static_cast<IPrintOemUni2*>(created);
-
-    if (readPluginInfo(impl->plugin, OEMGI_GETSIGNATURE, impl->signature, hr) != ERROR_SUCCESS ||
-        readPluginInfo(impl->plugin, OEMGI_GETVERSION, impl->version, hr) != ERROR_SUCCESS)
-        return ERROR_BAD_DRIVER;
-
-    impl->services = new DriverServices();
-    hr = impl->plugin->PublishDriverInterface(impl->services);
-    if (FAILED(hr))
-        return ERROR_BAD_DRIVER;
 
     for (const char* method : kOptionalMethods)
         if (impl->plugin->GetImplementedMethod(method) == S_OK)

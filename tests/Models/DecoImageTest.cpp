@@ -307,14 +307,14 @@ TEST_F(DecoFixture, DamagedAndHostilePackagesAreRefused) {
 
 TEST_F(DecoFixture, FrameNamesAreBareFileNamesInTheDecorationFolder) {
     std::u16string path;
-    ASSERT_TRUE(KbxDecoImage::packagePath(u"Leavesp.kxdc", path));
+    ASSERT_TRUE(DecorationPackage::pathOf(u"Leavesp.kxdc", path));
     EXPECT_EQ(platform::toNativePath(path), decoration / "Leavesp.kxdc");
     static const char16_t* const refused[] = {
         u"", u".", u"..", u"..\\Secretp.kxdc", u"Sub\\Ap.kxdc", u"Sub/Ap.kxdc", u"C:Ap.kxdc", u"A\tp.kxdc",
     };
     for (std::size_t i = 0; i < std::size(refused); ++i) {
         std::u16string out = u"unchanged";
-        EXPECT_FALSE(KbxDecoImage::packagePath(refused[i], out)) << "row " << i;
+        EXPECT_FALSE(DecorationPackage::pathOf(refused[i], out)) << "row " << i;
         EXPECT_EQ(out, u"unchanged") << "row " << i;
     }
 }

@@ -166,18 +166,25 @@ void DatabaseSearchWorker::start(DatabaseManager& manager, std::u16string folder
         std::lock_guard<std::mutex> lock(mutex_);
         results_.clear();
     }
+    manager_ = &manager;
+    folder_ = std::move(folder);
+    keyword_ = std::move(keyword);
+    finished_ = std::move(finished);
     stop_ = false;
-    thread_ = std::thread([this, &manager, folder = std::move(folder), keyword = std::move(keyword),
-                           finished = std::move(finished)]() mutable {
-        DatabaseSearch search(manager, std::move(keyword), stop_);
-        search.onFound = [this](const UDBFILE_ST& file) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            results_.push_back(file);
-        };
-        search.searchDatabaseFile(folder);
-        if (!stop_ && finished)
-            finished();
-    });
+    thread_ = std::thread(SearchDatabaseThread, this);
+}
+
+std::uint32_t DatabaseSearchWorker::SearchDatabaseThread(void* param) {
+    auto* worker = static_cast<DatabaseSearchWorker*>(param);
+    DatabaseSearch search(*worker->manager_, worker->keyword_, worker->stop_);
+    search.onFound = [worker](const UDBFILE_ST& file) {
+        std::lock_guard<std::mutex> lock(worker->mutex_);
+        worker->results_.push_back(file);
+    };
+    const bool walked = search.searchDatabaseFile(worker->folder_);
+    if (!worker->stop_ && worker->finished_)
+        worker->finished_();
+    return walked ? 1 : 0;
 }
 
 void DatabaseSearchWorker::join() {

@@ -63,7 +63,7 @@ private:
     const std::atomic<bool>& stop_;
 };
 
-// The search on a thread of its own. The destructor stops and joins it.
+// The search on a thread of its own, entered at SearchDatabaseThread. The destructor stops and joins it.
 class DatabaseSearchWorker {
 public:
     DatabaseSearchWorker() = default;
@@ -85,7 +85,15 @@ public:
     std::vector<UDBFILE_ST> results() const;
     std::size_t resultCount() const;
 
+    // The thread's entry: walks the folder of the search started on the worker (param), then runs its
+    // finished step unless it was stopped. The exit code is the walk's result; nobody reads it.
+    static std::uint32_t SearchDatabaseThread(void* param);
+
 private:
+    DatabaseManager* manager_ = nullptr;
+    std::u16string folder_;
+    std::u16string keyword_;
+    std::function<void()> finished_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::vector<UDBFILE_ST> results_;

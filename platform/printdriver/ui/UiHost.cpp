@@ -1,7 +1,6 @@
 #include "platform/printdriver/ui/UiHost.h"
 
 #include "platform/module/Module.h"
-#include "platform/paths/InstalledFolders.h"
 #include "platform/printdriver/ComObject.h"
 #include "platform/printdriver/PluginModule.h"
 #include "platform/printdriver/ui/UiHostInternal.h"
@@ -90,32 +89,18 @@ UiHost::UiHost(UiHost&&) noexcept = default;
 UiHost& UiHost::operator=(UiHost&&) noexcept = default;
 
 std::filesystem::path UiHost::pluginFolder() {
-    const std::filesystem::path driver = suiteDriverFolder();
-    return driver.empty() ? driver : driver / "3";
+    return pluginModuleFolder();
 }
 
 DWORD UiHost::load(std::string_view moduleName, UiHost& out, const std::filesystem::path& folder,
                    HRESULT* hresult) {
     HRESULT localHr = S_OK;
-    HRESULT& hr = hresult ? *hresult : localHr;
-    hr = S_OK;
+    HRESULT& hr = hresult ? *hresult : localHr; // bindPlugin starts it at S_OK
     out.unload();
     auto impl = std::make_unique<Impl>();
-    void* created = nullptr;
-    if (const DWORD error = createPluginObject(folder.empty() ? pluginFolder() : folder, moduleName,
-                                               CLSID_OEMUI, IID_IPrintOemUI, impl->module, &created, hr);
+    if (const DWORD error = bindPlugin(*impl, folder, moduleName, CLSID_OEMUI, IID_IPrintOemUI, hr);
         error != ERROR_SUCCESS)
         return error;
-    impl->plugin = static_cast<IPrintOemUI*>(created);
-
-    if (readPluginInfo(impl->plugin, OEMGI_GETSIGNATURE, impl->signature, hr) != ERROR_SUCCESS ||
-        readPluginInfo(impl->plugin, OEMGI_GETVERSION, impl->version, hr) != ERROR_SUCCESS)
-        return ERROR_BAD_DRIVER;
-
-    impl->services = new DriverUiServices();
-    hr = impl->plugin->PublishDriverInterface(impl->services);
-    if (FAILED(hr))
-        return ERROR_BAD_DRIVER;
 
     OEMDMPARAM size{};
     size.cbSize = sizeof size;

@@ -4,6 +4,8 @@
 
 #include "ViewEditSupport.h"
 
+#include "app/frame/CContextMenuManager.h"
+
 #include <QMenu>
 #include <QTest>
 
@@ -20,7 +22,7 @@ protected:
         ViewEditTest::SetUp();
         if (HasFatalFailure())
             return; // the application did not start: nothing below may run
-        CKBXView::setMenuShower([this](QMenu& menu, QPoint) -> QAction* {
+        CContextMenuManager::instance().setMenuShower([this](QMenu& menu, QPoint) -> QAction* {
             ++menusShown;
             lastMenu.clear();
             collect(menu);
@@ -28,7 +30,7 @@ protected:
         });
     }
     void TearDown() override {
-        CKBXView::setMenuShower({});
+        CContextMenuManager::instance().setMenuShower({});
         ViewEditTest::TearDown();
     }
     void collect(QMenu& menu) {

@@ -6,6 +6,7 @@
 
 #include "Models/core/Application/KbxLabelType.h"
 #include "app/commands/CCommandHistory.h"
+#include "app/frame/CContextMenuManager.h"
 #include "app/frame/CObjManagementPane.h"
 #include "app/frame/LanguageLibrary.h"
 #include "app/frame/RecentPages.h"
@@ -297,7 +298,7 @@ TEST_F(NavigationBarTest, FavouritesAreAtMostFiveAndAToggledEntryBecomesTheNewes
     // What the menu offered: its one item's text and state.
     QString offered;
     bool offeredEnabled = false;
-    CKBXView::setMenuShower([&](QMenu& menu, QPoint) -> QAction* {
+    CContextMenuManager::instance().setMenuShower([&](QMenu& menu, QPoint) -> QAction* {
         QAction* item = menu.actions().value(0);
         offered = item ? item->text() : QString();
         offeredEnabled = item && item->isEnabled();
@@ -322,7 +323,7 @@ TEST_F(NavigationBarTest, FavouritesAreAtMostFiveAndAToggledEntryBecomesTheNewes
     EXPECT_EQ(std::u16string(settings()->recentLabels.back().getText(4)), u"L0.kx");
     EXPECT_EQ(settings()->recentLabels.back().getFavorite(), 0);
     EXPECT_EQ(captions(labelsPage()), (QStringList{"L4", "L3", "L2", "L1", "L0", "L6", "L5"}));
-    CKBXView::setMenuShower({});
+    CContextMenuManager::instance().setMenuShower({});
 }
 
 TEST_F(NavigationBarTest, ARecentLabelTypeIsAppliedAsOneUndoStep) {

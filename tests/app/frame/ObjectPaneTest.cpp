@@ -4,6 +4,7 @@
 
 #include "LabelTestSupport.h"
 
+#include "app/frame/CContextMenuManager.h"
 #include "app/frame/CKbxObjectListCtrl.h"
 #include "app/frame/CObjManagementPane.h"
 #include "app/frame/LanguageLibrary.h"
@@ -88,7 +89,7 @@ TEST_F(ObjectPaneTest, RowsShowTheFrontmostObjectFirstAndMarkTheDefaultText) {
     // The menu of the default text object greys its own item.
     // The menu is gone once shown: its item is read while it stands.
     int setDefaultEnabled = -1;
-    CKBXView::setMenuShower([&](QMenu& menu, QPoint) -> QAction* {
+    CContextMenuManager::instance().setMenuShower([&](QMenu& menu, QPoint) -> QAction* {
         const QList<QAction*> actions = menu.actions();
         if (actions.size() == 3)
             setDefaultEnabled = actions[2]->isEnabled() ? 1 : 0;
@@ -96,7 +97,7 @@ TEST_F(ObjectPaneTest, RowsShowTheFrontmostObjectFirstAndMarkTheDefaultText) {
     });
     pane->ShowObjectMenu(1, 0, 0);
     EXPECT_EQ(setDefaultEnabled, 0);
-    CKBXView::setMenuShower({});
+    CContextMenuManager::instance().setMenuShower({});
 }
 
 TEST_F(ObjectPaneTest, SelectionStaysInStepWithTheView) {
