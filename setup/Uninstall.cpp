@@ -40,23 +40,9 @@ std::vector<platform::JobInfo> jobsOf(std::u16string_view printer) {
     return out;
 }
 
-// Deletes a key, and the keys above it that only it kept (a key with values or other subkeys stays).
-DWORD deleteKeyAndEmptyParents(std::u16string key) {
-    const DWORD e = platform::RegistryKey::deleteTree(platform::RegistryHive::LocalMachine, key);
-    if (e != ERROR_SUCCESS)
-        return e;
-    for (std::size_t cut = key.rfind(u'\\'); cut != std::u16string::npos && cut > 0; cut = key.rfind(u'\\')) {
-        key.resize(cut);
-        platform::RegistryKey parent;
-        std::vector<std::u16string> subKeys;
-        std::vector<platform::RegistryValue> values;
-        if (platform::RegistryKey::open(platform::RegistryHive::LocalMachine, key, parent) != ERROR_SUCCESS ||
-            parent.enumSubKeys(subKeys) != ERROR_SUCCESS || parent.enumValues(values) != ERROR_SUCCESS ||
-            !subKeys.empty() || !values.empty())
-            break;
-        platform::RegistryKey::deleteTree(platform::RegistryHive::LocalMachine, key);
-    }
-    return ERROR_SUCCESS;
+// Deletes a key, and the keys above it that only it kept.
+DWORD deleteKeyAndEmptyParents(const std::u16string& key) {
+    return platform::RegistryKey::deleteTreeAndEmptyParents(platform::RegistryHive::LocalMachine, key);
 }
 
 // A driver is in use while a printer names it.

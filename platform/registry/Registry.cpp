@@ -451,6 +451,24 @@ DWORD RegistryKey::create(RegistryHive hive, std::u16string_view subKey, Registr
     return rc;
 }
 
+DWORD RegistryKey::deleteTreeAndEmptyParents(RegistryHive hive, std::u16string_view subKey) {
+    const DWORD e = deleteTree(hive, subKey);
+    if (e != ERROR_SUCCESS)
+        return e;
+    std::u16string key(subKey);
+    for (std::size_t cut = key.rfind(u'\\'); cut != std::u16string::npos && cut > 0; cut = key.rfind(u'\\')) {
+        key.resize(cut);
+        RegistryKey parent;
+        std::vector<std::u16string> subKeys;
+        std::vector<RegistryValue> values;
+        if (open(hive, key, parent) != ERROR_SUCCESS || parent.enumSubKeys(subKeys) != ERROR_SUCCESS ||
+            parent.enumValues(values) != ERROR_SUCCESS || !subKeys.empty() || !values.empty())
+            break;
+        deleteTree(hive, key);
+    }
+    return ERROR_SUCCESS;
+}
+
 DWORD RegistryKey::deleteTree(RegistryHive hive, std::u16string_view subKey) {
     std::u16string path;
     if (!normaliseKeyPath(subKey, path))

@@ -45,6 +45,9 @@ public:
                         bool* created = nullptr);
     // Deletes a key with all its sub-keys and values (ERROR_FILE_NOT_FOUND when it is missing).
     static DWORD deleteTree(RegistryHive hive, std::u16string_view subKey);
+    // As deleteTree, then deletes the keys above it that only it kept (one with values or other sub-keys
+    // stays).
+    static DWORD deleteTreeAndEmptyParents(RegistryHive hive, std::u16string_view subKey);
 
     bool isOpen() const { return open_; }
     void close() { open_ = false; }

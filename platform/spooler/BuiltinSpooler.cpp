@@ -168,7 +168,14 @@ DWORD BuiltinSpooler::setPrinter(const PrinterInfo& p) {
 }
 
 DWORD BuiltinSpooler::deletePrinter(std::u16string_view name) {
-    return deleteSection(folder() / "Printers.ini", name, ERROR_INVALID_PRINTER_NAME);
+    PrinterInfo info;
+    const bool known = findPrinter(name, info) == ERROR_SUCCESS;
+    const DWORD e = deleteSection(folder() / "Printers.ini", name, ERROR_INVALID_PRINTER_NAME);
+    // The printer's data (its UtilityGUID and the driver's values) goes with it.
+    if (e == ERROR_SUCCESS && known)
+        RegistryKey::deleteTreeAndEmptyParents(RegistryHive::LocalMachine,
+                                               std::u16string(kPrintersKey) + info.printerName);
+    return e;
 }
 
 DWORD BuiltinSpooler::enumPorts(std::vector<PortInfo>& out) {

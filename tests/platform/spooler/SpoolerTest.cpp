@@ -181,6 +181,14 @@ TEST(BuiltinSpooler, PrinterDataIsKeptPerPrinter) {
     std::u16string folder;
     ASSERT_EQ(getPrinterDriverDirectory(folder), ERROR_SUCCESS);
     EXPECT_EQ(folder, u"C:\\Windows\\System32\\spool\\drivers\\x64");
+
+    // A printer deleted and added again under its name starts without the old one's data.
+    closePrinter(h);
+    ASSERT_EQ(spoolerBackend().deletePrinter(samplePrinter().printerName), ERROR_SUCCESS);
+    ASSERT_EQ(spoolerBackend().setPrinter(samplePrinter()), ERROR_SUCCESS);
+    PrinterHandle again;
+    ASSERT_EQ(openPrinter(samplePrinter().printerName, again), ERROR_SUCCESS);
+    EXPECT_EQ(getPrinterData(again, u"UtilityGUID", type, data), ERROR_FILE_NOT_FOUND);
 }
 
 // Values come back as they were stored, blanks at either end included (the file's reader used to trim them).
