@@ -22,13 +22,14 @@ programs=(
   "KbxCap      the copy-text capture tool (tray icon; X11)"
   "KbxVqSrv    the SDK service (a daemon; in the foreground under KBX_ROOT)"
   "SetupStep2  the driver setup program"
+  "kbxprinter  printers, drivers and ports; a printer's printing preferences and properties"
   "kbxreg      the registry tool, shaped like the Windows reg tool"
   "kbxsdk      the SDK tool: a printer's status, print data and direct I/O through the SDK service"
   "kbxlabel    example program: prints a label file (.kx) through the printer API"
   "kbxreceipt  example program: prints a receipt through the printer API"
 )
 # Programs that print: run.sh readies the emulator printer and the SDK service for them.
-printing_programs="KbxApp KbxVqUtl kbxsdk kbxlabel kbxreceipt"
+printing_programs="KbxApp KbxVqUtl kbxsdk kbxlabel kbxreceipt kbxprinter"
 
 is_printing() {
   case " $printing_programs " in *" $1 "*) return 0 ;; esac
@@ -226,10 +227,20 @@ install_driver_resources() {
   mkdir -p "$drivers" 2>/dev/null && cp -u "$library" "$drivers/" 2>/dev/null || true
 }
 
+# The emulator printer's driver record names the driver's UI plug-in and printer description, as a driver
+# install records them, so that its printing preferences and properties open (kbxprinter preferences NAME).
+record_emulator_driver() {
+  local drivers=$KBX_ROOT/Spooler/Drivers.ini
+  [ -x "$bin/kbxprinter" ] || return 0
+  [ -f "$drivers" ] && grep -qx '\[DNL KBX576VQ\]' "$drivers" && return 0
+  "$bin/kbxprinter" --builtin add-driver "DNL KBX576VQ" --ui KbxVqUi --data KbxVq.gpd >/dev/null 2>&1 || true
+}
+
 # Runs a program of the build with the printer and the service ready, and stops the service it started.
 run_printing() {
   install_driver_resources
   setup_emulator_printer
+  record_emulator_driver
   start_service
   watch_labels
   trap stop_started EXIT

@@ -1,5 +1,7 @@
 #include "CDocFont.h"
 
+#include "FontLanguagePage.h"
+
 #include "CDlg1DBarcode.h"
 #include "CDlg2DBarcode.h"
 #include "CDlgQRMControlA.h"
@@ -62,7 +64,13 @@ DWORD CDocFont::onInitDialog() {
     }
     group_ = Named(new QGroupBox(this), 1133);
     group_->setGeometry(216, 8, 436, 464);
-    subs_[kDeviceFont] = new CDlgLanguage(this, state, link_.model);
+    subs_[kDeviceFont] = CreateFontLanguagePage(
+        this, state,
+        [this] {
+            if (sheet_)
+                sheet_->Changed(this);
+        },
+        [this] { return int(Update_Preview()); });
     auto* d1 = new CDlg1DBarcode(this, link_);
     subs_[kBarcode1D] = d1;
     auto* d2 = new CDlg2DBarcode(this, link_);
@@ -185,7 +193,8 @@ DWORD CDocFont::Update_Preview() {
 }
 
 void CDocFont::Save_SubDialogs() {
-    for (int i = kDeviceFont; i <= kBarcode2D; ++i)
+    SaveFontLanguagePage(subs_[kDeviceFont]);
+    for (int i = kBarcode1D; i <= kBarcode2D; ++i)
         SendUiMessage(subs_[i], WM_SAVE_UI_SETTING);
 }
 

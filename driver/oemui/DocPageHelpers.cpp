@@ -129,7 +129,16 @@ void ResizeSubPage(QWidget* page, int scale, const QFont& hostFont, int secondSt
 }
 
 QLabel* MakeLabel(QWidget* parent, int id, const QString& text, int x, int y, int w, int h) {
-    return PlaceControl(new QLabel(text, parent), id, x, y, w, h);
+    // A static text marks its access key with '&' ("&&" for the sign itself); a label without a buddy would
+    // show the sign, so the text is shown without the mark.
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown.append(text[i]);
+    }
+    return PlaceControl(new QLabel(shown, parent), id, x, y, w, h);
 }
 
 QFrame* MakeLine(QWidget* parent, int id, int x, int y, int w) {

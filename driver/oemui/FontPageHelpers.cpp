@@ -308,57 +308,6 @@ void Move_Splitter(QWidget* splitter, QWidget* preview, QWidget* tree, int y) {
                       std::max(0, bottom - (y + splitter->height()) + 1));
 }
 
-// ---- device font settings ----
-
-namespace {
-void fillCharTable(QComboBox* list, std::span<const CharTableEntry> rows, std::int16_t value) {
-    for (const CharTableEntry& row : rows) {
-        if (!row.labelEn || !*row.labelEn)
-            continue;
-        list->addItem(QString::fromUtf16(row.labelEn), QVariant::fromValue(int(std::int16_t(row.value))));
-    }
-    const int at = list->findData(int(value));
-    list->setCurrentIndex(at >= 0 ? at : 0);
-}
-} // namespace
-
-CDlgLanguage::CDlgLanguage(QWidget* parent, DocPageState* state, const ModelDefinition* model)
-    : QWidget(parent), state_(state), model_(model) {
-    setObjectName("111");
-    international_ = Named(new QComboBox(this), 1108);
-    codeTable_ = Named(new QComboBox(this), 1109);
-    international_->setGeometry(8, 20, 260, 24);
-    codeTable_->setGeometry(8, 60, 260, 24);
-    if (state_ && model_ && model_->option && model_->option->charTables) {
-        fillCharTable(international_, model_->option->charTables->internationalCharSets,
-                      state_->workOemDm.internationalCharSet);
-        fillCharTable(codeTable_, model_->option->charTables->codePages, state_->workOemDm.codePage);
-    }
-    resize(300, 120);
-}
-
-void CDlgLanguage::save() {
-    if (!state_)
-        return;
-    if (international_->currentIndex() >= 0)
-        state_->workOemDm.internationalCharSet = std::int16_t(international_->currentData().toInt());
-    if (codeTable_->currentIndex() >= 0)
-        state_->workOemDm.codePage = std::int16_t(codeTable_->currentData().toInt());
-}
-
-bool CDlgLanguage::event(QEvent* e) {
-    if (UiMessageEvent::is(e)) {
-        auto* m = static_cast<UiMessageEvent*>(e);
-        if (m->message == WM_SAVE_UI_SETTING)
-            save();
-        else if (m->message == WM_UI_GRAYOUT && state_ && !state_->canChange)
-            for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                w->setEnabled(false);
-        return true;
-    }
-    return QWidget::event(e);
-}
-
 // ---- the note ----
 
 CDlgFontNone::CDlgFontNone(QWidget* parent, DocPageState* state) : QWidget(parent), state_(state) {

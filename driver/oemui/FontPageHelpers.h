@@ -172,22 +172,6 @@ void Move_Splitter(QWidget* splitter, QWidget* preview, QWidget* tree, int y);
 
 // ---- the Font page's other two sub-dialogs ----
 
-// Device Font Settings (template 111): the international character set and the code table of workOemDm.
-class CDlgLanguage : public QWidget {
-public:
-    CDlgLanguage(QWidget* parent, DocPageState* state, const ModelDefinition* model);
-
-protected:
-    bool event(QEvent* e) override;
-
-private:
-    void save();
-    DocPageState* state_;
-    const ModelDefinition* model_;
-    QComboBox* international_ = nullptr;
-    QComboBox* codeTable_ = nullptr;
-};
-
 // The note that device fonts cannot be used, with the reasons that hold (template 122).
 class CDlgFontNone : public QWidget {
 public:

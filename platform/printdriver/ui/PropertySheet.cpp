@@ -491,6 +491,8 @@ struct PropertySheet::State final : IPropSheetSite {
             return 0;
         }
         page->widget = page->page->Widget();
+        // A page laid out by hand has no size hint of its own: the sheet grows to the size it was made in.
+        page->widget->setMinimumSize(page->widget->size().expandedTo(page->widget->minimumSizeHint()));
         QString tabTitle = (desc.dwFlags & PSP_USETITLE) ? QString::fromStdU16String(page->title)
                                                          : page->widget->windowTitle();
         tabs->addTab(page->widget, tabTitle);
