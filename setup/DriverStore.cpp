@@ -55,8 +55,12 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
 // A copy that is complete or absent: written beside the target, then renamed over it.
 bool copyWhole(const fs::path& from, const fs::path& to) {
     std::error_code ec;
-    const fs::path temporary =
-        to.parent_path() / ("." + to.filename().string() + ".part" + std::to_string(::getpid()));
+    // Built in place: g++ 12 at -O3 reads a chain of string additions as overlapping copies.
+    std::string partName = ".";
+    partName += to.filename().string();
+    partName += ".part";
+    partName += std::to_string(::getpid());
+    const fs::path temporary = to.parent_path() / partName;
     fs::remove_all(temporary, ec);
     if (fs::is_directory(from, ec))
         fs::copy(from, temporary, fs::copy_options::recursive, ec);
@@ -124,7 +128,8 @@ fs::path GetDriverStoreInfPath(const fs::path& infPath) {
     const std::string bytes = readBytes(infPath);
     std::error_code ec;
     if (!bytes.empty()) {
-        const std::string suffix = "_" + hashText(bytes);
+        std::string suffix = "_";
+        suffix += hashText(bytes);
         for (fs::directory_iterator it(DriverStoreFolder(), ec), end; !ec && it != end; it.increment(ec)) {
             const std::string folder = it->path().filename().string();
             if (folder.size() <= suffix.size() || !folder.ends_with(suffix))

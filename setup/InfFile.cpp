@@ -215,8 +215,11 @@ DWORD InfFile::parse(std::string_view bytes, InfFile& out) {
                         found = true;
                         break;
                     }
-                if (!found)
-                    result += std::u16string(u"%") + std::u16string(name) + u"%";
+                if (!found) {
+                    result += u'%';
+                    result += name;
+                    result += u'%';
+                }
             }
             i = close;
         }

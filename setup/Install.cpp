@@ -45,8 +45,12 @@ DWORD copyFileWhole(const fs::path& from, const fs::path& to) {
         return ERROR_FILE_NOT_FOUND;
     if (!platform::createFolders(to.parent_path()))
         return platform::win32FromErrno(errno);
-    const fs::path temporary =
-        to.parent_path() / ("." + to.filename().string() + ".new" + std::to_string(::getpid()));
+    // Built in place: g++ 12 at -O3 reads a chain of string additions as overlapping copies.
+    std::string newName = ".";
+    newName += to.filename().string();
+    newName += ".new";
+    newName += std::to_string(::getpid());
+    const fs::path temporary = to.parent_path() / newName;
     fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
     if (!ec)
         fs::rename(temporary, to, ec);
@@ -91,7 +95,10 @@ DriverFiles driverFilesOf(const fs::path& storedInf, std::u16string_view model) 
 }
 
 std::u16string inQuotes(std::u16string_view text) {
-    return u"\"" + std::u16string(text) + u"\"";
+    std::u16string quoted = u"\"";
+    quoted += text;
+    quoted += u'"';
+    return quoted;
 }
 
 bool printerExists(std::u16string_view name) {

@@ -45,7 +45,8 @@ DWORD Send_Cmd(HANDLE printer, std::u16string_view documentName, const BYTE* byt
 std::vector<BYTE> NvImageTestBytes(BYTE keyCode1, BYTE keyCode2, BOOL info) {
     std::vector<BYTE> out = {0x1B, 0x40};
     if (info) {
-        out.insert(out.end(), {0x1B, 0x61, 0x00, 0x1B, 0x21, 0x00});
+        for (const BYTE b : {0x1B, 0x61, 0x00, 0x1B, 0x21, 0x00})
+            out.push_back(b);
         char line[31];
         const int n = std::snprintf(line, sizeof line, "Keycode: %c%c ( %02x %02x )\n", keyCode1, keyCode2,
                                     keyCode1, keyCode2);
