@@ -246,10 +246,13 @@ TEST_F(PicturePageFixture, CameraSettingsChooseAndRememberAnAttachedCamera) {
         CTabPictureDlg page(&p, nullptr);
         page.initializeOnce();
         QString title;
-        kbxtest::whenModal([&title](QWidget* modal) {
-            title = modal->windowTitle();
-            static_cast<QDialog*>(modal)->reject();
-        });
+        // Queued only where the pages open (a pending act outlives the test); a dialog that opened where none
+        // should would hang the test.
+        if (rows[i].chosen)
+            kbxtest::whenModal([&title](QWidget* modal) {
+                title = modal->windowTitle();
+                static_cast<QDialog*>(modal)->reject();
+            });
         control<QPushButton>(page, 43114)->click();
         const std::u16string now = editing::getProfileString(u"VaDOREDO", u"VideoDevice2", u"", 1024);
         if (!rows[i].chosen) {
@@ -326,13 +329,7 @@ TEST_F(PicturePageFixture, CameraSettingsPagesSendChangesOnlyOnApplyAndOk) {
 
     editing::writeProfileString(u"VaDOREDO", u"VideoDevice2", u"");
     opens = false;
-    bool shown = false;
-    kbxtest::whenModal([&shown](QWidget* modal) {
-        shown = true;
-        static_cast<QDialog*>(modal)->reject();
-    });
-    control<QPushButton>(page, 43114)->click();
-    EXPECT_FALSE(shown);
+    control<QPushButton>(page, 43114)->click(); // no pages: a dialog here would hang the test
     EXPECT_EQ(editing::getProfileString(u"VaDOREDO", u"VideoDevice2", u"", 1024), u"");
 }
 
