@@ -132,8 +132,8 @@ DWORD PortServices::ReadSerialComm(std::vector<SerialCommValue>& out) {
     if (const DWORD e = key.enumValues(values); e != ERROR_SUCCESS)
         return e;
     for (const auto& v : values) {
-        // A value that does not fit the Part's buffers (256 characters of name, 256 bytes of data) is passed
-        // over, as the enumeration there skips it.
+        // A value that does not fit the interface records' buffers (256 characters of name, 256 bytes of
+        // data) is passed over, as the enumeration there skips it.
         if (v.name.size() > 256 || v.data.size() > 256 || v.type != platform::REG_SZ)
             continue;
         out.push_back({v.name, platform::registryDataToString(v.data)});

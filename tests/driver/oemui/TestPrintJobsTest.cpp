@@ -108,7 +108,7 @@ TEST(TestPrintJobs, HexTextsOfCommands) {
 }
 
 // The Font page's test prints and the Watermark page's NV test, printed on the emulator behind a spooler
-// printer: the bytes the printer takes are the Parts' own.
+// printer: the bytes the printer takes are the ones the driver defines.
 class TestPrintAtEmulator : public FontPageTest {};
 
 TEST_F(TestPrintAtEmulator, PagesPrintTheirTestJobs) {

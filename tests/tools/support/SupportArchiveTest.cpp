@@ -1,5 +1,5 @@
 // The support archive: what it holds (read back with Python's zipfile), the log folder emptied of its files
-// only after the archive is in place, and a full disk or an unwritable target failing with the Part's line
+// only after the archive is in place, and a full disk or an unwritable target failing with its own line
 // while the log folder and the target stay as they were.
 
 #include "SupportArchive.h"
@@ -150,7 +150,7 @@ TEST(SupportArchive, AFullDiskOrAnUnwritableTargetLeavesTheLogFolder) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the Part's failure line";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure line";
     EXPECT_EQ(readFile(target), "an older archive") << "the target is untouched";
     EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator{}), 1)
         << "no half-written archive is left beside it";

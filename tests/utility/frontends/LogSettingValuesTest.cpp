@@ -84,7 +84,7 @@ TEST(LogSettingValues, LifeDaysShowAsTheNearestChoiceAbove) {
 }
 
 TEST(LogSettingValues, LevelBitsReadAndWriteBack) {
-    // Rows: the stored value, and what applying the shown switches unchanged writes (the Part's examples:
+    // Rows: the stored value, and what applying the shown switches unchanged writes (the worked examples:
     // information adds both dump kinds, trace and V are never written).
     const struct {
         DWORD stored;

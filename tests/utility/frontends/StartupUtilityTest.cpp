@@ -139,7 +139,7 @@ TEST_F(StartupUtilityTest, ExecuteWithoutASelectionAsksAndTheTitleBarEndsQuietly
 }
 
 TEST_F(StartupUtilityTest, FailuresBeforeTheUtility) {
-    // Rows: what is wrong, the arguments, and the boxes shown (the Part's failure table).
+    // Rows: what is wrong, the arguments, and the boxes shown (the failure table).
     struct Row {
         const char* what;
         bool service;
