@@ -3,6 +3,7 @@
 #include "DisplayTransaction.h"
 #include "KbxVqApi.h"
 #include "SdkEntryPoints.h"
+#include "Session.h"
 #include "StatusBack.h"
 
 #include "CommLib/Log.h"
@@ -21,7 +22,9 @@ __attribute__((constructor)) void attach() {
 // An application may load and unload the library many times: its log objects go with it.
 __attribute__((destructor)) void detach() {
     CloseAllStatusRecords();
-    UnbindSdkLibrary();
+    ReleaseSdkBinding();
+    FreeStatusRecordTable();
+    FreeSessionTableIfEmpty();
     ReleaseApiLog();
     ReleaseProgramLog();
 }

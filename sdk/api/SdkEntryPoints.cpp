@@ -18,8 +18,14 @@ struct Binding {
     platform::Module module;
     SdkEntryPoints table;
 };
-Binding& binding() {
+Binding*& bindingSlot() {
     static Binding* b = new Binding;
+    return b;
+}
+Binding& binding() {
+    Binding*& b = bindingSlot();
+    if (!b) // only after ReleaseSdkBinding, from the library's own teardown
+        b = new Binding;
     return *b;
 }
 std::atomic<const SdkEntryPoints*> g_current{nullptr};
@@ -83,6 +89,13 @@ void UnbindSdkLibrary() {
     b.table = SdkEntryPoints{};
     b.module.unload();
     KBX_APILOG(LOG_INFO, u"Unload core sdk library");
+}
+
+void ReleaseSdkBinding() {
+    UnbindSdkLibrary();
+    Binding*& b = bindingSlot();
+    delete b;
+    b = nullptr;
 }
 
 void SetSdkEntryPointsForTesting(const SdkEntryPoints* table) {

@@ -50,6 +50,8 @@ const SdkEntryPoints* Sdk();
 DWORD BindSdkLibrary();
 // Unloads it.
 void UnbindSdkLibrary();
+// Unload of this library: unbinds and frees what held the binding.
+void ReleaseSdkBinding();
 
 // Tests: a table in place of the library (null goes back to the library).
 void SetSdkEntryPointsForTesting(const SdkEntryPoints* table);

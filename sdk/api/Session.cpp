@@ -27,9 +27,16 @@ struct Table {
     std::array<CSession*, kLastHandle + 1> slots{};
 };
 
-Table& table() {
-    // Never destroyed: sessions left open at unload stay.
+// On the heap: sessions left open at unload stay, and with them the table that holds them.
+Table*& tableSlot() {
     static Table* t = new Table;
+    return t;
+}
+
+Table& table() {
+    Table*& t = tableSlot();
+    if (!t) // only after FreeSessionTableIfEmpty, from the library's own teardown
+        t = new Table;
     return *t;
 }
 
@@ -194,6 +201,20 @@ DWORD ObjectUnlock(CSession* session) {
     }
     t.unlocked.notify_all();
     return ERROR_SUCCESS;
+}
+
+void FreeSessionTableIfEmpty() {
+    Table*& t = tableSlot();
+    if (!t)
+        return;
+    {
+        std::lock_guard held(t->lock);
+        for (CSession* session : t->slots)
+            if (session)
+                return;
+    }
+    delete t;
+    t = nullptr;
 }
 
 int LiveSessionCount() {

@@ -88,4 +88,6 @@ private:
 };
 
 // Tests: the number of sessions alive in the process.
+// Unload: the table freed unless a session is still open in it.
+void FreeSessionTableIfEmpty();
 int LiveSessionCount();

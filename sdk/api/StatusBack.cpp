@@ -50,8 +50,17 @@ struct Records {
     }
 };
 
+// Kept on the heap until the library's teardown has unbound the SDK library, whose callback threads may
+// report until then; static objects of the process may already be gone at that point.
+Records*& recordsSlot() {
+    static Records* r = new Records;
+    return r;
+}
+
 Records& records() {
-    static Records* r = new Records; // callback threads may report during unload
+    Records*& r = recordsSlot();
+    if (!r) // only after FreeStatusRecordTable, from the library's own teardown
+        r = new Records;
     return *r;
 }
 
@@ -241,6 +250,12 @@ void CloseAllStatusRecords() {
         closeEvent(all.of(h, ReportKind::scanner));
     }
     records().eventSet.notify_all();
+}
+
+void FreeStatusRecordTable() {
+    Records*& r = recordsSlot();
+    delete r;
+    r = nullptr;
 }
 
 std::int32_t StatusBackFunctionMain(DWORD handle, ReportKind kind, std::uint32_t value,

@@ -39,6 +39,8 @@ void SetStatusRecordEvents(DWORD handle);
 void ReleaseStatusRecords(DWORD handle);
 // Unload: every record's event closed.
 void CloseAllStatusRecords();
+// Unload, once the SDK library is unbound (no callback can report any more): the table itself freed.
+void FreeStatusRecordTable();
 
 // The delivery on the SDK library's callback thread; 0, -60 for a handle never opened, -1050 for a failed
 // wait.

@@ -30,13 +30,6 @@
 
 using namespace frametest;
 
-// The printer API library keeps objects of its start-up code and its SDK binding for the whole process, also
-// when the print dialog unloads it again; a sanitizer build counts them as lost at exit. Known, and kept out
-// of the report of this program until the library frees them when it is unloaded.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
-
 namespace {
 
 namespace fs = std::filesystem;

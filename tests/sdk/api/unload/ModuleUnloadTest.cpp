@@ -10,12 +10,6 @@
 
 #include <malloc.h>
 
-// This program counts what the library gives back itself; the leak checker of a sanitizer build would also
-// count the objects the libraries keep on purpose until the process ends, once their module is gone.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
-
 namespace {
 
 TEST(KbxVqApiUnload, EachUnloadGivesBackTheLogObjects) {
