@@ -57,9 +57,10 @@ RunExampleWorks)
   grep -q "Greeting *REG_SZ *Hello" <<<"$last" || fail "the example printed: $last"
   ;;
 RunGivesAWorkingPrinter)
-  # A fresh root whose printer ports are held by other programs on three loopback addresses: run.sh moves
-  # the emulator to another print port and a free status port, and the printer, its port record and the
-  # service agree on them, so that a status read and a label sent through the SDK service both arrive.
+  # A fresh root whose printer ports are held by other programs (this one, or one that holds them already) on
+  # three loopback addresses: run.sh moves the emulator to another print port and a free status port, and the
+  # printer, its port record and the service agree on them, so that a status read and a label sent through the
+  # SDK service both arrive.
   command -v python3 >/dev/null || fail "python3 is needed to hold the ports"
   python3 - "$tmp/held" <<'PY' &
 import socket, sys, time
@@ -67,7 +68,12 @@ held = []
 for host in ("127.0.0.1", "127.0.0.2", "127.0.0.3"):
     for port in (9100, 26100):
         s = socket.socket()
-        s.bind((host, port))
+        try:
+            s.bind((host, port))
+        except OSError as e:  # held by another program already, which is what the test needs
+            if e.errno != 98:
+                raise
+            continue
         s.listen()
         held.append(s)
 open(sys.argv[1], "w").write("ok")
