@@ -39,6 +39,10 @@ namespace {
 
 constexpr std::uint8_t kDefragment[4] = {0x12, 0x2A, 0x31, 0x01};
 
+// The page's two columns at 96 dpi: the preview on the left, the sheets, memory and buttons on the right. The
+// right column is as wide as the list sheet's two lists side by side need.
+constexpr int kPreviewWidth = 196, kRightLeft = 204, kRightWidth = 352;
+
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -160,10 +164,10 @@ int CCodePageManageDlg::OnInitDialog() {
     preview_ = new CMyBackPreview(this);
     preview_->app = &app;
     preview_->page = this;
-    preview_->setGeometry(4 * s, 4 * s, 250 * s, 372 * s);
+    preview_->setGeometry(4 * s, 4 * s, kPreviewWidth * s, 372 * s);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("1230"));
-    tabs_->setGeometry(258 * s, 4 * s, 300 * s, 300 * s);
+    tabs_->setGeometry(kRightLeft * s, 4 * s, kRightWidth * s, 300 * s);
     editSheet_ = new CCpCharViewSheet;
     listSheet_ = new CpCodePageSheet;
     editSheet_->app = listSheet_->app = &app;
@@ -191,10 +195,10 @@ int CCodePageManageDlg::OnInitDialog() {
 
     formCombo_ = new CMyComboBox(this);
     formCombo_->setObjectName(QStringLiteral("1330"));
-    formCombo_->setGeometry(12 * s, 10 * s, 110 * s, 22 * s);
+    formCombo_->setGeometry(10 * s, 10 * s, 90 * s, 22 * s);
     typeCombo_ = new CMyComboBox(this);
     typeCombo_->setObjectName(QStringLiteral("1331"));
-    typeCombo_->setGeometry(136 * s, 10 * s, 110 * s, 22 * s);
+    typeCombo_->setGeometry(106 * s, 10 * s, 90 * s, 22 * s);
     // White items on the panel's dark colour.
     for (QComboBox* combo : {formCombo_, typeCombo_})
         combo->setStyleSheet(
@@ -208,7 +212,7 @@ int CCodePageManageDlg::OnInitDialog() {
     }
 
     auto* right = PageButton(this, 1136, QStringLiteral(">"));
-    right->setGeometry(222 * s, 346 * s, 28 * s, 24 * s);
+    right->setGeometry((kPreviewWidth - 28) * s, 346 * s, 28 * s, 24 * s);
     right->setToolTip(res(486));
     auto* left = PageButton(this, 1137, QStringLiteral("<"));
     left->setGeometry(8 * s, 346 * s, 28 * s, 24 * s);
@@ -250,11 +254,11 @@ int CCodePageManageDlg::OnInitDialog() {
     };
 
     const std::pair<int, const char*> buttons[] = {{1034, "Defragment"}, {1326, "Open"}, {1320, "Save"}};
-    int bx = 258 * s;
+    int bx = kRightLeft * s;
     for (const auto& [id, caption] : buttons) {
         auto* b = PageButton(this, id, QString::fromLatin1(caption));
-        b->setGeometry(bx, 350 * s, 90 * s, 24 * s);
-        bx += 96 * s;
+        b->setGeometry(bx, 350 * s, 112 * s, 24 * s);
+        bx += 120 * s;
     }
     connect(button(1034), &QPushButton::clicked, this, [this] { OnBnClickedCpmDefragBtn(); });
     connect(button(1326), &QPushButton::clicked, this, [this] { OnBnClickedCpmProjectOpenBtn(); });
@@ -290,8 +294,8 @@ int CCodePageManageDlg::Disp_Memory() {
     for (auto [bar, text] : {std::pair{beforeBar_, beforeText_}, std::pair{afterBar_, afterText_}}) {
         bar->total = capacity;
         bar->used = 0;
-        bar->setGeometry(258 * s, y, 150 * s, 14 * s);
-        text->setGeometry(412 * s, y - 2 * s, 146 * s, 18 * s);
+        bar->setGeometry(kRightLeft * s, y, 170 * s, 14 * s);
+        text->setGeometry((kRightLeft + 174) * s, y - 2 * s, (kRightWidth - 174) * s, 18 * s);
         y += 18 * s;
     }
     return 0;

@@ -65,12 +65,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int showResult(int code, const char16_t* insert = nullptr);
     void setFocusAfterDelete();
     void dropRows(const std::vector<int>& rows);
     void fillRow(int row);
+    // Places the two lists side by side with the pictures between them and each list's buttons below it.
+    void layoutControls();
 
     CCodePageListFunc* func_ = nullptr;
     QTableWidget* list_ = nullptr;
