@@ -12,6 +12,7 @@
 #include "UtlResources.h"
 
 #include "utility/controls/CMyComboBox.h"
+#include "utility/controls/CMyListEditCtrl.h"
 
 #include "utility/controls/CMemoryIndicator.h"
 
@@ -29,8 +30,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -275,6 +278,19 @@ int CCodePageManageDlg::OnInitDialog() {
     // Enter on a button of the page or its sheets does nothing; Space presses it.
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
+    // Tab order: the choices and arrows of the preview, Open and Save, the tabs with the shown sheet, and
+    // Defragment last.
+    std::vector<QWidget*> order = {formCombo_, typeCombo_,   left,         right,
+                                   view_,      button(1326), button(1320), tabs_->tabBar()};
+    for (QWidget* sheet : {static_cast<QWidget*>(listSheet_), static_cast<QWidget*>(editSheet_)})
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+            if (sheet->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                order.push_back(w);
+    order.push_back(button(1034));
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
     return 0;
 }
 
@@ -630,18 +646,83 @@ void CCodePageManageDlg::hideEvent(QHideEvent* event) {
         func_.Save_CodePage(listSheet_->Get_SelRegistListView());
 }
 
+QWidget* CCodePageManageDlg::tabControl() const {
+    return tabs_ ? tabs_->tabBar() : nullptr;
+}
+
+void CCodePageManageDlg::NextInnerTab() {
+    if (!tabs_)
+        return;
+    Update_TabContent((tabs_->currentIndex() + 1) % tabs_->count());
+    tabs_->tabBar()->setFocus(Qt::TabFocusReason);
+}
+
 void CCodePageManageDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const QWidget* focus = QApplication::focusWidget();
+    // Escape never closes anything; Enter on a drop-down list of the page (not a list's in-place one) does
+    // not reach the window.
+    if (key == Qt::Key_Escape || (enter && qobject_cast<const QComboBox*>(focus) &&
+                                  focus->objectName() != QString::number(CMyListEditCtrl::kComboId))) {
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier) && tabs_) {
-        Update_TabContent((tabs_->currentIndex() + 1) % 2);
-        tabs_->setFocus();
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
+        NextInnerTab();
         event->accept();
         return;
     }
     CUtilityPage::keyPressEvent(event);
+}
+
+bool CCodePageManageDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            NextInnerTab();
+            return true;
+        }
+    }
+    return CUtilityPage::eventFilter(watched, event);
+}
+
+bool CCodePageManageDlg::focusNextPrevChild(bool next) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* bar = tabControl();
+    if (!focus || !bar || !isAncestorOf(focus) || !listSheet_)
+        return CUtilityPage::focusNextPrevChild(next);
+    const std::vector<QWidget*> stops = TabStops();
+    QWidget* target = nullptr;
+    // With no code page Save takes no focus, and Tab goes between Open and the tabs.
+    QWidget* open = button(1326);
+    if (listSheet_->Get_CountRegistListView() == 0 && open &&
+        ((next && focus == open) || (!next && focus == bar))) {
+        target = next ? bar : open;
+    } else if (!stops.empty() && focus == (next ? stops.back() : stops.front())) {
+        return CUtilityPage::focusNextPrevChild(next); // the main window's strip
+    } else {
+        const auto at = std::find(stops.begin(), stops.end(), bar);
+        QWidget* before = at != stops.end() && at != stops.begin() ? *(at - 1) : nullptr;
+        if (next && before && focus == before) {
+            target = bar;
+        } else if (focus == bar) {
+            if (!next) {
+                target = before;
+            } else if (QWidget* sheet = tabs_->currentWidget()) {
+                for (QWidget* w : stops)
+                    if (sheet->isAncestorOf(w)) {
+                        target = w;
+                        break;
+                    }
+            }
+        }
+    }
+    if (!target)
+        return CUtilityPage::focusNextPrevChild(next);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool CCodePageManageDlg::PreTranslateTab(bool backwards) {

@@ -130,6 +130,8 @@ int CpCodePageSheet::OnInitDialog() {
     list_ = new QTableWidget(0, 4, this);
     list_->setObjectName(QStringLiteral("1132"));
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the list, as it leaves every other control.
+    list_->setTabKeyNavigation(false);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->verticalHeader()->hide();
     QStringList headers;
@@ -284,6 +286,8 @@ void CpCodePageSheet::fillRow(int row) {
     auto combo = [&](int column, std::vector<std::pair<int, QString>> choices, int value) {
         auto* box = new QComboBox;
         box->setObjectName(QStringLiteral("10002"));
+        // A cell's choice is reached through its list, not as a stop of its own.
+        box->setFocusPolicy(Qt::ClickFocus);
         for (const auto& [data, text] : choices)
             box->addItem(text, data);
         const int at = box->findData(value);
@@ -913,15 +917,49 @@ int CpCodePageSheet::OnBnClickedCpmPagePrintBtn() {
 }
 
 void CpCodePageSheet::keyPressEvent(QKeyEvent* event) {
-    // Escape never closes anything; Ctrl+Tab steps through the page's inner tabs.
+    // Escape never closes anything; Ctrl+Tab, also with Shift, steps through the page's inner tabs.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier) && page) {
-        page->Update_TabContent(1);
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier) && page) {
+        page->NextInnerTab();
         event->accept();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+std::vector<QWidget*> CpCodePageSheet::TabStops() const {
+    std::vector<QWidget*> stops;
+    if (!page)
+        return stops;
+    for (QWidget* w : page->TabStops())
+        if (isAncestorOf(w))
+            stops.push_back(w);
+    return stops;
+}
+
+bool CpCodePageSheet::focusNextPrevChild(bool next) {
+    // From the sheet itself to its first (last) control; past its last control to Defragment, before its
+    // first to the page's tabs.
+    QWidget* focus = QApplication::focusWidget();
+    const std::vector<QWidget*> stops = TabStops();
+    if (!page || stops.empty() || !focus)
+        return QWidget::focusNextPrevChild(next);
+    QWidget* target = nullptr;
+    if (focus == this) {
+        target = next ? stops.front() : stops.back();
+    } else if (next && focus == stops.back()) {
+        QWidget* defragment = page->button(1034);
+        if (defragment && defragment->isEnabled() && defragment->isVisibleTo(page))
+            target = defragment;
+    } else if (!next && focus == stops.front()) {
+        target = page->tabControl();
+    }
+    if (!target)
+        return QWidget::focusNextPrevChild(next);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }

@@ -62,10 +62,13 @@ public:
     QPushButton* button(int id) const;
     // Selects exactly one row of the project list (-1: none).
     void selectRow(int row);
+    // The sheet's controls that Tab stops at, in Tab order.
+    std::vector<QWidget*> TabStops() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     int showResult(int code, const char16_t* insert = nullptr);
