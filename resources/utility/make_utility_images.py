@@ -160,6 +160,47 @@ def glyph(kind, colour):
         c.ellipse(16, 16, 8, 8, colour)
         c.ellipse(16, 16, 7, 7, colour)
         c.rect(20, 6, 26, 12, colour)
+    elif kind == "delete_all":
+        for y in (8, 14, 20):
+            c.rect(7, y, 19, y + 2, colour)
+        for k in range(-1, 1):
+            c.line(16 + k, 15, 25 + k, 24, colour)
+            c.line(25 + k, 15, 16 + k, 24, colour)
+    elif kind.startswith("align_"):
+        for i, length in enumerate((18, 12, 18, 12)):
+            x = {"align_left": 7, "align_center": 16 - length // 2, "align_right": 25 - length}[kind]
+            c.rect(x, 8 + 5 * i, x + length, 10 + 5 * i, colour)
+    elif kind.startswith("cut_"):
+        c.rect(9, 6, 23, 14, PAPER)
+        c.frame(9, 6, 23, 14, colour)
+        c.rect(9, 18, 23, 26, PAPER)
+        c.frame(9, 18, 23, 26, colour)
+        for x in range(6, 27, 3):
+            c.rect(x, 15, x + 2, 17, colour)
+        if kind == "cut_partial":
+            c.rect(15, 14, 17, 18, colour)
+    elif kind == "bold":
+        c.rect(10, 7, 14, 25, colour)
+        for y0, y1, x1 in ((7, 10, 20), (14, 17, 21), (22, 25, 21)):
+            c.rect(10, y0, x1, y1, colour)
+        c.rect(19, 9, 22, 15, colour)
+        c.rect(20, 17, 23, 23, colour)
+    elif kind in ("tall", "wide"):
+        if kind == "tall":
+            c.rect(13, 9, 19, 23, colour)
+            for k in range(3):
+                c.line(16 - k, 5 + k, 16 + k, 5 + k, colour)
+                c.line(16 - k, 27 - k, 16 + k, 27 - k, colour)
+        else:
+            c.rect(9, 13, 23, 19, colour)
+            for k in range(3):
+                c.line(5 + k, 16 - k, 5 + k, 16 + k, colour)
+                c.line(27 - k, 16 - k, 27 - k, 16 + k, colour)
+    elif kind == "underline":
+        c.rect(10, 6, 13, 20, colour)
+        c.rect(19, 6, 22, 20, colour)
+        c.rect(10, 18, 22, 21, colour)
+        c.rect(8, 24, 24, 26, colour)
     return c
 
 
@@ -175,6 +216,17 @@ BUTTON_SETS = [
     ("right", (467, 469, 468), (621, 622, 623)), ("replace", (473, 475, 474), (707, 708, 709)),
     ("left", (470, 472, 471), (624, 625, 626)), ("up", (461, 463, 462), (615, 616, 617)),
     ("down", (464, 466, 465), (618, 619, 620)),
+    # The Test Print page's picture buttons: delete all, the three alignments, the two cuts, the four decorations.
+    ("delete_all", (56101, 56102, 56103), (56131, 56132, 56133)),
+    ("align_left", (56104, 56105, 56106), (56134, 56135, 56136)),
+    ("align_center", (56107, 56108, 56109), (56137, 56138, 56139)),
+    ("align_right", (56110, 56111, 56112), (56140, 56141, 56142)),
+    ("cut_full", (56113, 56114, 56115), (56143, 56144, 56145)),
+    ("cut_partial", (56116, 56117, 56118), (56146, 56147, 56148)),
+    ("bold", (56119, 56120, 56121), (56149, 56150, 56151)),
+    ("tall", (56122, 56123, 56124), (56152, 56153, 56154)),
+    ("wide", (56125, 56126, 56127), (56155, 56156, 56157)),
+    ("underline", (56128, 56129, 56130), (56158, 56159, 56160)),
 ]
 
 

@@ -12,6 +12,7 @@
 #include "UtlResources.h"
 
 #include "utility/controls/CMyComboBox.h"
+#include "utility/controls/CMyListEditCtrl.h"
 
 #include "utility/controls/CMemoryIndicator.h"
 
@@ -29,8 +30,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -38,6 +41,10 @@
 namespace {
 
 constexpr std::uint8_t kDefragment[4] = {0x12, 0x2A, 0x31, 0x01};
+
+// The page's two columns at 96 dpi: the preview on the left, the sheets, memory and buttons on the right. The
+// right column is as wide as the list sheet's two lists side by side need.
+constexpr int kPreviewWidth = 196, kRightLeft = 204, kRightWidth = 352;
 
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -160,10 +167,10 @@ int CCodePageManageDlg::OnInitDialog() {
     preview_ = new CMyBackPreview(this);
     preview_->app = &app;
     preview_->page = this;
-    preview_->setGeometry(4 * s, 4 * s, 250 * s, 372 * s);
+    preview_->setGeometry(4 * s, 4 * s, kPreviewWidth * s, 372 * s);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("1230"));
-    tabs_->setGeometry(258 * s, 4 * s, 300 * s, 300 * s);
+    tabs_->setGeometry(kRightLeft * s, 4 * s, kRightWidth * s, 300 * s);
     editSheet_ = new CCpCharViewSheet;
     listSheet_ = new CpCodePageSheet;
     editSheet_->app = listSheet_->app = &app;
@@ -191,10 +198,10 @@ int CCodePageManageDlg::OnInitDialog() {
 
     formCombo_ = new CMyComboBox(this);
     formCombo_->setObjectName(QStringLiteral("1330"));
-    formCombo_->setGeometry(12 * s, 10 * s, 110 * s, 22 * s);
+    formCombo_->setGeometry(10 * s, 10 * s, 90 * s, 22 * s);
     typeCombo_ = new CMyComboBox(this);
     typeCombo_->setObjectName(QStringLiteral("1331"));
-    typeCombo_->setGeometry(136 * s, 10 * s, 110 * s, 22 * s);
+    typeCombo_->setGeometry(106 * s, 10 * s, 90 * s, 22 * s);
     // White items on the panel's dark colour.
     for (QComboBox* combo : {formCombo_, typeCombo_})
         combo->setStyleSheet(
@@ -208,7 +215,7 @@ int CCodePageManageDlg::OnInitDialog() {
     }
 
     auto* right = PageButton(this, 1136, QStringLiteral(">"));
-    right->setGeometry(222 * s, 346 * s, 28 * s, 24 * s);
+    right->setGeometry((kPreviewWidth - 28) * s, 346 * s, 28 * s, 24 * s);
     right->setToolTip(res(486));
     auto* left = PageButton(this, 1137, QStringLiteral("<"));
     left->setGeometry(8 * s, 346 * s, 28 * s, 24 * s);
@@ -250,11 +257,11 @@ int CCodePageManageDlg::OnInitDialog() {
     };
 
     const std::pair<int, const char*> buttons[] = {{1034, "Defragment"}, {1326, "Open"}, {1320, "Save"}};
-    int bx = 258 * s;
+    int bx = kRightLeft * s;
     for (const auto& [id, caption] : buttons) {
         auto* b = PageButton(this, id, QString::fromLatin1(caption));
-        b->setGeometry(bx, 350 * s, 90 * s, 24 * s);
-        bx += 96 * s;
+        b->setGeometry(bx, 350 * s, 112 * s, 24 * s);
+        bx += 120 * s;
     }
     connect(button(1034), &QPushButton::clicked, this, [this] { OnBnClickedCpmDefragBtn(); });
     connect(button(1326), &QPushButton::clicked, this, [this] { OnBnClickedCpmProjectOpenBtn(); });
@@ -271,6 +278,19 @@ int CCodePageManageDlg::OnInitDialog() {
     // Enter on a button of the page or its sheets does nothing; Space presses it.
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
+    // Tab order: the choices and arrows of the preview, Open and Save, the tabs with the shown sheet, and
+    // Defragment last.
+    std::vector<QWidget*> order = {formCombo_, typeCombo_,   left,         right,
+                                   view_,      button(1326), button(1320), tabs_->tabBar()};
+    for (QWidget* sheet : {static_cast<QWidget*>(listSheet_), static_cast<QWidget*>(editSheet_)})
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+            if (sheet->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                order.push_back(w);
+    order.push_back(button(1034));
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
     return 0;
 }
 
@@ -290,8 +310,8 @@ int CCodePageManageDlg::Disp_Memory() {
     for (auto [bar, text] : {std::pair{beforeBar_, beforeText_}, std::pair{afterBar_, afterText_}}) {
         bar->total = capacity;
         bar->used = 0;
-        bar->setGeometry(258 * s, y, 150 * s, 14 * s);
-        text->setGeometry(412 * s, y - 2 * s, 146 * s, 18 * s);
+        bar->setGeometry(kRightLeft * s, y, 170 * s, 14 * s);
+        text->setGeometry((kRightLeft + 174) * s, y - 2 * s, (kRightWidth - 174) * s, 18 * s);
         y += 18 * s;
     }
     return 0;
@@ -626,18 +646,83 @@ void CCodePageManageDlg::hideEvent(QHideEvent* event) {
         func_.Save_CodePage(listSheet_->Get_SelRegistListView());
 }
 
+QWidget* CCodePageManageDlg::tabControl() const {
+    return tabs_ ? tabs_->tabBar() : nullptr;
+}
+
+void CCodePageManageDlg::NextInnerTab() {
+    if (!tabs_)
+        return;
+    Update_TabContent((tabs_->currentIndex() + 1) % tabs_->count());
+    tabs_->tabBar()->setFocus(Qt::TabFocusReason);
+}
+
 void CCodePageManageDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const QWidget* focus = QApplication::focusWidget();
+    // Escape never closes anything; Enter on a drop-down list of the page (not a list's in-place one) does
+    // not reach the window.
+    if (key == Qt::Key_Escape || (enter && qobject_cast<const QComboBox*>(focus) &&
+                                  focus->objectName() != QString::number(CMyListEditCtrl::kComboId))) {
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier) && tabs_) {
-        Update_TabContent((tabs_->currentIndex() + 1) % 2);
-        tabs_->setFocus();
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
+        NextInnerTab();
         event->accept();
         return;
     }
     CUtilityPage::keyPressEvent(event);
+}
+
+bool CCodePageManageDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            NextInnerTab();
+            return true;
+        }
+    }
+    return CUtilityPage::eventFilter(watched, event);
+}
+
+bool CCodePageManageDlg::focusNextPrevChild(bool next) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* bar = tabControl();
+    if (!focus || !bar || !isAncestorOf(focus) || !listSheet_)
+        return CUtilityPage::focusNextPrevChild(next);
+    const std::vector<QWidget*> stops = TabStops();
+    QWidget* target = nullptr;
+    // With no code page Save takes no focus, and Tab goes between Open and the tabs.
+    QWidget* open = button(1326);
+    if (listSheet_->Get_CountRegistListView() == 0 && open &&
+        ((next && focus == open) || (!next && focus == bar))) {
+        target = next ? bar : open;
+    } else if (!stops.empty() && focus == (next ? stops.back() : stops.front())) {
+        return CUtilityPage::focusNextPrevChild(next); // the main window's strip
+    } else {
+        const auto at = std::find(stops.begin(), stops.end(), bar);
+        QWidget* before = at != stops.end() && at != stops.begin() ? *(at - 1) : nullptr;
+        if (next && before && focus == before) {
+            target = bar;
+        } else if (focus == bar) {
+            if (!next) {
+                target = before;
+            } else if (QWidget* sheet = tabs_->currentWidget()) {
+                for (QWidget* w : stops)
+                    if (sheet->isAncestorOf(w)) {
+                        target = w;
+                        break;
+                    }
+            }
+        }
+    }
+    if (!target)
+        return CUtilityPage::focusNextPrevChild(next);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool CCodePageManageDlg::PreTranslateTab(bool backwards) {

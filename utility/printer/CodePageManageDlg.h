@@ -71,10 +71,17 @@ public:
     QLabel* memoryText(int which) const { return which ? afterText_ : beforeText_; }
     CMemoryIndicator* memoryBar(int which) const { return which ? afterBar_ : beforeBar_; }
     QPushButton* button(int id) const;
+    // The inner tab control as the keyboard reaches it.
+    QWidget* tabControl() const;
+    // Ctrl+Tab, also with Shift: the next inner tab (after the last the first), with the focus on the tabs.
+    void NextInnerTab();
 
 protected:
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    // Ctrl+Tab reaches the page before the control that has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int showError(int code);

@@ -90,21 +90,22 @@ int CCpCharViewSheet::OnInitDialog() {
             b->setToolTip(LoadResString(kButtons[i].tooltip));
     }
     // Overlay and apply at the editor's sides, the arrows around it, the rest below.
+    // The three buttons on the left show a caption beside their picture and are wider than the arrows.
     const int e = editor_->width(), h = editor_->height(), bw = app->Get_ScrPixel(40),
-              bh = app->Get_ScrPixel(24);
-    const int left = bw + 12, top = bh + 6;
+              bh = app->Get_ScrPixel(24), sw = app->Get_ScrPixel(54);
+    const int left = sw + 6, top = bh + 6;
     editor_->move(left + bw + 6, top);
-    button(1042)->setGeometry(0, top, bw, bh);
-    button(1134)->setGeometry(0, top + bh + 4, bw, bh);
-    button(1044)->setGeometry(0, top + 2 * (bh + 4), bw, bh);
+    button(1042)->setGeometry(0, top, sw, bh);
+    button(1134)->setGeometry(0, top + bh + 4, sw, bh);
+    button(1044)->setGeometry(0, top + 2 * (bh + 4), sw, bh);
     button(1312)->setGeometry(left, top + h / 2 - bh / 2, bw, bh);
     button(1049)->setGeometry(left + bw + 6 + e + 3, top + h / 2 - bh / 2, bw, bh);
     button(1311)->setGeometry(left + bw + 6 + e / 2 - bw / 2, top - bh - 3, bw, bh);
     button(1048)->setGeometry(left + bw + 6 + e / 2 - bw / 2, top + h + 3, bw, bh);
-    const int x = left + 2 * bw + e + 16;
-    button(1138)->setGeometry(x, top, bw * 2, bh);
-    button(1046)->setGeometry(x, top + bh + 4, bw * 2, bh);
-    button(1367)->setGeometry(x, top + 2 * (bh + 4), bw * 2, bh);
+    const int x = left + 2 * bw + e + 12, rw = app->Get_ScrPixel(64);
+    button(1138)->setGeometry(x, top, rw, bh);
+    button(1046)->setGeometry(x, top + bh + 4, rw, bh);
+    button(1367)->setGeometry(x, top + 2 * (bh + 4), rw, bh);
     if (const int r =
             SetPageBitmapButtons(this, PageButtonTable(kButtonFaces, app->visualStyles != 0).data(), 0))
         UTL_LOG(LOG_WARNING, u"[%s] Failed to set bitmap button.[err:%d]", LogPrefix(), r);

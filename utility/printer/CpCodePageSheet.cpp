@@ -87,7 +87,12 @@ int CpCodePageSheet::Set_Tiff(int controlId, int pictureId) {
         return r;
     }
     control->setAlignment(Qt::AlignCenter);
-    control->setPixmap(QPixmap::fromImage(picture.ToImage()));
+    QImage image = picture.ToImage();
+    // A picture larger than its control is shown whole, made smaller.
+    if (!control->size().isEmpty() &&
+        (image.width() > control->width() || image.height() > control->height()))
+        image = image.scaled(control->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    control->setPixmap(QPixmap::fromImage(image));
     return 0;
 }
 
@@ -125,6 +130,8 @@ int CpCodePageSheet::OnInitDialog() {
     list_ = new QTableWidget(0, 4, this);
     list_->setObjectName(QStringLiteral("1132"));
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the list, as it leaves every other control.
+    list_->setTabKeyNavigation(false);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->verticalHeader()->hide();
     QStringList headers;
@@ -137,10 +144,9 @@ int CpCodePageSheet::OnInitDialog() {
         headers << t;
     }
     list_->setHorizontalHeaderLabels(headers);
-    list_->setGeometry(0, 0, 250 * s, 220 * s);
-    list_->setColumnWidth(0, 70 * s);
-    list_->setColumnWidth(1, 60 * s);
-    list_->setColumnWidth(2, 80 * s);
+    list_->setColumnWidth(0, 48 * s);
+    list_->setColumnWidth(1, 44 * s);
+    list_->setColumnWidth(2, 60 * s);
     list_->horizontalHeader()->setStretchLastSection(true);
     connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {
         if (filling_)
@@ -159,14 +165,14 @@ int CpCodePageSheet::OnInitDialog() {
     });
 
     registed_ = new CMyRegistedFontList(this);
-    registed_->Create(this, QRect(310 * s, 0, 240 * s, 220 * s));
+    registed_->Create(this, QRect(0, 0, 150 * s, 220 * s));
     for (auto [id, width] : {std::pair{359u, 0}, std::pair{360u, -1}, std::pair{362u, -2}}) {
         const QString t = res(id);
         if (t.isEmpty()) {
             UTL_LOG(LOG_ERROR, u"[%s] Failed to load resource.[res:%d]", LogPrefix(), static_cast<int>(id));
             return 109;
         }
-        const int w = width == -1 ? registed_->Get_TextWidth(t.toStdU16String()) : width == -2 ? 150 * s : 0;
+        const int w = width == -1 ? registed_->Get_TextWidth(t.toStdU16String()) : width == -2 ? 100 * s : 0;
         registed_->Insert_Column(static_cast<int>(id == 359 ? 0 : id == 360 ? 1 : 2), t.toStdU16String(), w);
     }
     registed_->onSelectionChanged = [this] { Update_DispItem(); };
@@ -175,16 +181,11 @@ int CpCodePageSheet::OnInitDialog() {
         auto* b = PageButton(this, kButtonIds[i], QString::fromLatin1(kCaptions[i]));
         if (kTooltips[i])
             b->setToolTip(res(kTooltips[i]));
-        const bool right = i >= 5;
-        const int slot = right ? static_cast<int>(i) - 5 : static_cast<int>(i);
-        b->setGeometry((right ? 310 : 0) * s + slot * 58 * s, 226 * s, 54 * s, 24 * s);
     }
     // From the computer's code pages to the printer's, between the two lists.
-    for (auto [id, top] : {std::pair{1327, 50}, std::pair{1328, 110}}) {
-        auto* picture = new QLabel(this);
-        picture->setObjectName(QString::number(id));
-        picture->setGeometry(254 * s, top * s, 52 * s, 52 * s);
-    }
+    for (int id : {1327, 1328})
+        (new QLabel(this))->setObjectName(QString::number(id));
+    layoutControls();
     for (auto [id, image] : {std::pair{1327, 672}, std::pair{1328, 673}})
         if (const int r = Set_Tiff(id, image)) {
             UTL_LOG(LOG_WARNING, u"[%s] Failed to set tiff button at initialization.[err:%d]", LogPrefix(),
@@ -210,6 +211,44 @@ int CpCodePageSheet::OnInitDialog() {
         return r;
     }
     return 0;
+}
+
+void CpCodePageSheet::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void CpCodePageSheet::layoutControls() {
+    if (!list_ || !registed_)
+        return;
+    const int s = app ? app->Get_ScrPixel(1) : 1;
+    // Before the tab control gives the sheet its size, the size it is laid out for.
+    const int w = std::max(width(), 340 * s), h = std::max(height(), 250 * s);
+    const int gap = 4 * s, bh = 26 * s, between = 36 * s;
+    const int listW = (w - between) / 2, listH = h - bh - gap;
+    list_->setGeometry(0, 0, listW, listH);
+    registed_->setGeometry(listW + between, 0, w - listW - between, listH);
+    const int picture = between - 2 * s;
+    if (QWidget* p = findChild<QLabel*>(QStringLiteral("1327")))
+        p->setGeometry(listW + s, listH / 2 - picture - gap, picture, picture);
+    if (QWidget* p = findChild<QLabel*>(QStringLiteral("1328")))
+        p->setGeometry(listW + s, listH / 2 + gap, picture, picture);
+    // Five picture buttons from the left edge under the project list; to the right edge under the printer's
+    // list three and the Register button, whose caption needs the room of about three.
+    const int left[] = {1129, 1125, 1133, 1030, 1038};
+    const int bw = std::min(26 * s, (listW - 4 * gap) / 5);
+    for (std::size_t i = 0; i < std::size(left); ++i)
+        if (QPushButton* b = button(left[i]))
+            b->setGeometry(static_cast<int>(i) * (bw + gap), listH + gap, bw, bh);
+    const int registerW = 84 * s;
+    int x = w - registerW - 3 * (bw + gap);
+    for (int id : {1121, 1126, 1316})
+        if (QPushButton* b = button(id)) {
+            b->setGeometry(x, listH + gap, bw, bh);
+            x += bw + gap;
+        }
+    if (QPushButton* b = button(1124))
+        b->setGeometry(x, listH + gap, w - x, bh);
 }
 
 int CpCodePageSheet::Get_CountRegistListView() const {
@@ -247,6 +286,8 @@ void CpCodePageSheet::fillRow(int row) {
     auto combo = [&](int column, std::vector<std::pair<int, QString>> choices, int value) {
         auto* box = new QComboBox;
         box->setObjectName(QStringLiteral("10002"));
+        // A cell's choice is reached through its list, not as a stop of its own.
+        box->setFocusPolicy(Qt::ClickFocus);
         for (const auto& [data, text] : choices)
             box->addItem(text, data);
         const int at = box->findData(value);
@@ -876,15 +917,49 @@ int CpCodePageSheet::OnBnClickedCpmPagePrintBtn() {
 }
 
 void CpCodePageSheet::keyPressEvent(QKeyEvent* event) {
-    // Escape never closes anything; Ctrl+Tab steps through the page's inner tabs.
+    // Escape never closes anything; Ctrl+Tab, also with Shift, steps through the page's inner tabs.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier) && page) {
-        page->Update_TabContent(1);
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier) && page) {
+        page->NextInnerTab();
         event->accept();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+std::vector<QWidget*> CpCodePageSheet::TabStops() const {
+    std::vector<QWidget*> stops;
+    if (!page)
+        return stops;
+    for (QWidget* w : page->TabStops())
+        if (isAncestorOf(w))
+            stops.push_back(w);
+    return stops;
+}
+
+bool CpCodePageSheet::focusNextPrevChild(bool next) {
+    // From the sheet itself to its first (last) control; past its last control to Defragment, before its
+    // first to the page's tabs.
+    QWidget* focus = QApplication::focusWidget();
+    const std::vector<QWidget*> stops = TabStops();
+    if (!page || stops.empty() || !focus)
+        return QWidget::focusNextPrevChild(next);
+    QWidget* target = nullptr;
+    if (focus == this) {
+        target = next ? stops.front() : stops.back();
+    } else if (next && focus == stops.back()) {
+        QWidget* defragment = page->button(1034);
+        if (defragment && defragment->isEnabled() && defragment->isVisibleTo(page))
+            target = defragment;
+    } else if (!next && focus == stops.front()) {
+        target = page->tabControl();
+    }
+    if (!target)
+        return QWidget::focusNextPrevChild(next);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }

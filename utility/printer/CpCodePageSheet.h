@@ -62,15 +62,21 @@ public:
     QPushButton* button(int id) const;
     // Selects exactly one row of the project list (-1: none).
     void selectRow(int row);
+    // The sheet's controls that Tab stops at, in Tab order.
+    std::vector<QWidget*> TabStops() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     int showResult(int code, const char16_t* insert = nullptr);
     void setFocusAfterDelete();
     void dropRows(const std::vector<int>& rows);
     void fillRow(int row);
+    // Places the two lists side by side with the pictures between them and each list's buttons below it.
+    void layoutControls();
 
     CCodePageListFunc* func_ = nullptr;
     QTableWidget* list_ = nullptr;

@@ -144,7 +144,7 @@ bool CNVImageEditSheet::OnInitDialog() {
     }
     print_ = new QPushButton(LoadResString(494), this);
     print_->setObjectName(QString::number(kPrint));
-    grid->addWidget(print_, 9, 2);
+    grid->addWidget(print_, 9, 1, 1, 2);
 
     const unsigned language = GetUserDefaultUILanguage();
     if (language == 0) {

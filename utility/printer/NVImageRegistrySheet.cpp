@@ -29,6 +29,8 @@ constexpr unsigned kImageButtons[][2] = {
     {CNVImageRegistrySheet::kReload, 440},      {CNVImageRegistrySheet::kDeviceDelete, 438},
     {CNVImageRegistrySheet::kDevicePrint, 439}, {CNVImageRegistrySheet::kRegister, 383}};
 
+constexpr unsigned kRegisterCaption = 57004;
+
 constexpr PageButtonFaces kButtonFaces[] = {
     {CNVImageRegistrySheet::kAdd, {736, 735, 737}, {710, 711, 712}, 4, {6, 6, 6, 6}, 25},
     {CNVImageRegistrySheet::kCopy, {733, 732, 734}, {659, 660, 661}, 4, {6, 5, 5, 7}},
@@ -129,11 +131,19 @@ bool CNVImageRegistrySheet::OnInitDialog() {
     grid->addWidget(registeredList_, 2, 0, 1, 4);
     int column = 0;
     for (const auto& [id, tip] : kImageButtons) {
-        auto* b = PageButton(this, id, LoadResString(tip));
-        b->setToolTip(LoadResString(tip));
+        // Register shows its caption beside the picture; the others show a picture and say what they do in
+        // their tooltip.
+        auto* b = PageButton(this, id, LoadResString(id == kRegister ? kRegisterCaption : tip));
+        if (id != kRegister)
+            b->setToolTip(LoadResString(tip));
         const bool device = id == kReload || id == kDeviceDelete || id == kDevicePrint || id == kRegister;
         grid->addWidget(b, device ? 3 : 1, column++ % 4);
     }
+    // Register needs the room of its caption beside the picture; the others show no caption, whose length
+    // must not widen them.
+    for (const auto& [id, tip] : kImageButtons)
+        button(static_cast<int>(id))
+            ->setMinimumWidth(app_ ? app_->Get_ScrPixel(id == kRegister ? 92 : 40) : 40);
     if (const int r = SetPageBitmapButtons(
             this, PageButtonTable(kButtonFaces, app_ && app_->visualStyles != 0).data(), 0))
         UTL_LOG(LOG_WARNING, u"[%s] Failed to set bitmap button.[err:%d]", LogPrefix(), r);

@@ -4,6 +4,7 @@
 #include "MainApp.h"
 #include "MyListBox.h"
 #include "MyUtil.h"
+#include "PageWidgets.h"
 #include "TestPrintBarcode.h"
 #include "TestPrintOutput.h"
 #include "UtlLog.h"
@@ -47,9 +48,30 @@ constexpr unsigned kOkCancel = 0x1, kYesNo = 0x4;
 constexpr int kIdOk = 1, kIdYes = 6;
 constexpr int kEndLine = -1;
 
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+// The page's picture buttons in the order they are built: delete and delete all, the Add buttons and Line
+// feed with their caption beside an arrow towards the list, the decoration toggles, Print, and the alignment
+// and cut choices.
+constexpr PageButtonFaces kButtonFaces[] = {
+    {1035, {327, 329, 328}, {656, 657, 658}, 4, {9, 8, 9, 8}},
+    {1079, {56101, 56102, 56103}, {56131, 56132, 56133}, 4, {6, 6, 6, 6}},
+    {1047, {470, 472, 471}, {624, 625, 626}, 0, {11, 7, 11, 7}},
+    {1344, {470, 472, 471}, {624, 625, 626}, 0, {11, 7, 11, 7}},
+    {1039, {470, 472, 471}, {624, 625, 626}, 0, {11, 7, 11, 7}},
+    {1065, {56119, 56120, 56121}, {56149, 56150, 56151}, 4, {6, 6, 6, 6}},
+    {1070, {56122, 56123, 56124}, {56152, 56153, 56154}, 4, {6, 6, 6, 6}},
+    {1341, {56125, 56126, 56127}, {56155, 56156, 56157}, 4, {6, 6, 6, 6}},
+    {1084, {56128, 56129, 56130}, {56158, 56159, 56160}, 4, {6, 6, 6, 6}},
+    {1080, {470, 472, 471}, {624, 625, 626}, 0, {11, 7, 11, 7}},
+    {1347, {470, 472, 471}, {624, 625, 626}, 0, {11, 7, 11, 7}},
+    {1332, {470, 472, 471}, {624, 625, 626}, 0, {11, 7, 11, 7}},
+    {1020, {213, 297, 296}, {630, 631, 632}, 0, {6, 6, 6, 7}},
+    {1348, {56104, 56105, 56106}, {56134, 56135, 56136}, 4, {6, 6, 6, 6}},
+    {1352, {56116, 56117, 56118}, {56146, 56147, 56148}, 4, {6, 6, 6, 6}},
+    {1351, {56113, 56114, 56115}, {56143, 56144, 56145}, 4, {6, 6, 6, 6}},
+    {1350, {56110, 56111, 56112}, {56140, 56141, 56142}, 4, {6, 6, 6, 6}},
+    {1349, {56107, 56108, 56109}, {56137, 56138, 56139}, 4, {6, 6, 6, 6}},
+    {1342, {470, 472, 471}, {624, 625, 626}, 0, {11, 7, 11, 7}},
+    {1078, {470, 472, 471}, {624, 625, 626}, 0, {11, 7, 11, 7}},
 };
 
 QString res(int id) {
@@ -98,9 +120,13 @@ bool CTestPrintDlg::Create(int dialogId, QWidget* parent) {
 }
 
 void CTestPrintDlg::buildControls() {
+    const int s = mainApp ? mainApp->Get_ScrPixel(1) : 1;
+    auto at = [s](QWidget* w, int x, int y, int width, int height = 24) {
+        w->setGeometry(x * s, y * s, width * s, height * s);
+        return w;
+    };
     auto button = [this](int id, int caption, void (CTestPrintDlg::*handler)()) {
-        auto* b = new QPushButton(res(caption), this);
-        b->setObjectName(QString::number(id));
+        auto* b = PageButton(this, id, res(caption));
         if (handler)
             connect(b, &QPushButton::clicked, this, handler);
         return b;
@@ -108,6 +134,13 @@ void CTestPrintDlg::buildControls() {
     auto radio = [this](int id, const QString& text, QButtonGroup* group) {
         auto* r = new QRadioButton(text, this);
         r->setObjectName(QString::number(id));
+        group->addButton(r);
+        return r;
+    };
+    // The alignment and cut choices are picture buttons that stay down while chosen.
+    auto pictureRadio = [this](int id, QButtonGroup* group) {
+        auto* r = PageButton(this, id, QString());
+        r->setCheckable(true);
         group->addButton(r);
         return r;
     };
@@ -130,124 +163,123 @@ void CTestPrintDlg::buildControls() {
             l->setObjectName(QString::number(id));
         return l;
     };
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 6, 6, 6);
-    grid->setSpacing(4);
 
-    // Left: the preset, the list and the file and print buttons.
+    // Left: the preset, the list, its delete, open and save buttons, and Print.
     auto* preset = combo(1043);
     connect(preset, qOverload<int>(&QComboBox::activated), this, [this] { OnCbnSelchangeTpPresetCmb(); });
-    grid->addWidget(label(-1, 56001), 0, 0);
-    grid->addWidget(preset, 0, 1, 1, 3);
+    at(label(-1, 56001), 6, 6, 50);
+    at(preset, 58, 6, 144);
     list_ = new CMyListBox(this);
     list_->setObjectName(QStringLiteral("1333"));
     connect(list_, &QListWidget::currentRowChanged, this, [this] { Update_DispItem(); });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OnLbnDbClickCmdLstBox(); });
-    grid->addWidget(list_, 1, 0, 8, 4);
-    grid->addWidget(button(1035, 56018, &CTestPrintDlg::OnBnClickedClearBtn), 9, 0);
-    grid->addWidget(button(1079, 56019, &CTestPrintDlg::OnBnClickedAllClearBtn), 9, 1);
-    grid->addWidget(button(1033, 56020, &CTestPrintDlg::OnBnClickedOpenBtn), 9, 2);
-    grid->addWidget(button(1122, 56021, &CTestPrintDlg::OnBnClickedSaveBtn), 9, 3);
+    at(list_, 6, 34, 196, 268);
+    at(button(1035, 56018, &CTestPrintDlg::OnBnClickedClearBtn), 6, 308, 30);
+    at(button(1079, 56019, &CTestPrintDlg::OnBnClickedAllClearBtn), 40, 308, 30);
+    at(button(1033, 56020, &CTestPrintDlg::OnBnClickedOpenBtn), 76, 308, 61);
+    at(button(1122, 56021, &CTestPrintDlg::OnBnClickedSaveBtn), 141, 308, 61);
+    at(button(1020, 56022, &CTestPrintDlg::OnBnClickedTpTestPrintBtn), 6, 342, 196, 30);
 
-    // Right: one row per command kind.
-    int row = 0;
+    // Right: one row per command kind, its caption, its inputs and its Add button at the right edge.
+    constexpr int kCaption = 212, kInput = 304, kInputWidth = 186, kAdd = 494, kAddWidth = 60;
+    auto row = [](int r) { return 6 + 26 * r; };
+    auto add = [&](int id, void (CTestPrintDlg::*handler)(), int r) {
+        at(button(id, 56004, handler), kAdd, row(r), kAddWidth);
+    };
+    auto caption = [&](int id, int text, int r) {
+        at(label(id, text), kCaption, row(r), kInput - kCaption - 2);
+    };
+
     auto* init = new QButtonGroup(this);
-    auto* initRow = new QHBoxLayout;
-    initRow->addWidget(label(-1, 56003));
-    initRow->addWidget(radio(1353, res(301), init));
-    initRow->addWidget(radio(1354, res(376), init));
+    caption(-1, 56003, 0);
+    at(radio(1353, res(301), init), kInput, row(0), 70);
+    at(radio(1354, res(376), init), kInput + 74, row(0), 70);
     connect(init, &QButtonGroup::buttonClicked, this, [this] { OnBnClickedTpPrinterInitRad(); });
-    grid->addLayout(initRow, row++, 4, 1, 4);
 
     auto* pos = new QButtonGroup(this);
-    grid->addWidget(label(-1, 56023), row, 4);
-    grid->addWidget(radio(1348, res(229), pos), row, 5);
-    grid->addWidget(radio(1349, res(230), pos), row, 6);
-    grid->addWidget(radio(1350, res(231), pos), row, 7);
-    grid->addWidget(button(1047, 56004, &CTestPrintDlg::OnBnClickedTpPosBtn), row++, 8);
+    caption(-1, 56023, 1);
+    for (int i = 0; i < 3; ++i)
+        at(pictureRadio(1348 + i, pos), kInput + 32 * i, row(1), 30);
+    add(1047, &CTestPrintDlg::OnBnClickedTpPosBtn, 1);
 
-    grid->addWidget(label(-1, 56005), row, 4);
+    caption(-1, 56005, 2);
     auto* chars = edit(1131, 64);
     connect(chars, &QLineEdit::textChanged, this, [this] { Update_DispItem(); });
-    grid->addWidget(chars, row, 5, 1, 3);
-    grid->addWidget(button(1344, 56004, &CTestPrintDlg::OnBnClickedTpCharInputBtn), row++, 8);
-    auto* font = new QButtonGroup(this);
-    grid->addWidget(label(-1, 56024), row, 4);
-    grid->addWidget(radio(1051, res(234), font), row, 5);
-    grid->addWidget(radio(1336, res(235), font), row, 6);
-    grid->addWidget(button(1039, 56006, &CTestPrintDlg::OnBnClickedChangeLineBtn), row++, 8);
-    auto* decorations = new QHBoxLayout;
-    decorations->addWidget(label(-1, 56025));
-    for (auto [id, caption, tip] : {std::tuple{1065, 56026, 237}, std::tuple{1070, 56027, 238},
-                                    std::tuple{1341, 56028, 239}, std::tuple{1084, 56029, 240}}) {
-        auto* t = button(id, caption, nullptr);
-        t->setCheckable(true);
-        t->setToolTip(res(tip));
-        connect(t, &QPushButton::clicked, this, [this] { Update_DispItem(); });
-        decorations->addWidget(t);
-    }
-    grid->addLayout(decorations, row++, 4, 1, 5);
+    at(chars, kInput, row(2), kInputWidth);
+    add(1344, &CTestPrintDlg::OnBnClickedTpCharInputBtn, 2);
 
-    grid->addWidget(label(-1, 56007), row, 4);
+    auto* font = new QButtonGroup(this);
+    caption(-1, 56024, 3);
+    at(radio(1051, res(234), font), kInput, row(3), 70);
+    at(radio(1336, res(235), font), kInput + 74, row(3), 70);
+    at(button(1039, 56006, &CTestPrintDlg::OnBnClickedChangeLineBtn), kInput + 148, row(3),
+       kAdd + kAddWidth - kInput - 148);
+
+    caption(-1, 56025, 4);
+    int slot = 0;
+    for (int id : {1065, 1070, 1341, 1084}) {
+        auto* t = button(id, -1, nullptr);
+        t->setCheckable(true);
+        connect(t, &QPushButton::clicked, this, [this] { Update_DispItem(); });
+        at(t, kInput + 32 * slot++, row(4), 30);
+    }
+
+    caption(-1, 56007, 5);
     auto* kind = combo(1060);
     connect(kind, qOverload<int>(&QComboBox::activated), this, [this] { OnCbnSelchangeTpBarcodeCmb(); });
-    grid->addWidget(kind, row++, 5, 1, 3);
-    grid->addWidget(label(-1, 56008), row, 4);
+    at(kind, kInput, row(5), kInputWidth);
+    caption(-1, 56008, 6);
     auto* value = edit(1061, 64);
     connect(value, &QLineEdit::textChanged, this, [this] { Update_DispItem(); });
-    grid->addWidget(value, row, 5, 1, 3);
-    grid->addWidget(button(1080, 56004, &CTestPrintDlg::OnBnClickedTpBarcodeBtn), row++, 8);
+    at(value, kInput, row(6), kInputWidth);
+    add(1080, &CTestPrintDlg::OnBnClickedTpBarcodeBtn, 6);
 
     auto* imageMode = new QButtonGroup(this);
-    grid->addWidget(label(-1, 56009), row, 4);
-    grid->addWidget(radio(1053, res(243), imageMode), row, 5);
-    grid->addWidget(radio(1054, res(244), imageMode), row++, 6);
-    grid->addWidget(label(-1, 56010), row, 4);
+    caption(-1, 56009, 7);
+    // No Add button on this row: the choices take its room.
+    at(radio(1053, res(243), imageMode), kInput, row(7), 88);
+    at(radio(1054, res(244), imageMode), kInput + 90, row(7), kAdd + kAddWidth - kInput - 90);
+    caption(-1, 56010, 8);
     auto* source = combo(1062);
     connect(source, qOverload<int>(&QComboBox::activated), this, [this] { OnCbnSelchangeTpImageCmb(); });
-    grid->addWidget(source, row, 5, 1, 2);
-    grid->addWidget(button(1064, 56011, &CTestPrintDlg::OnBnClickedImageRefBtn), row, 7);
-    grid->addWidget(button(1347, 56004, &CTestPrintDlg::OnBnClickedTpImageBtn), row++, 8);
+    at(source, kInput, row(8), 118);
+    at(button(1064, 56011, &CTestPrintDlg::OnBnClickedImageRefBtn), kInput + 122, row(8), kInputWidth - 122);
+    add(1347, &CTestPrintDlg::OnBnClickedTpImageBtn, 8);
 
-    auto* cutFrame = new QGroupBox(res(56012), this);
-    cutFrame->setObjectName(QStringLiteral("1355"));
-    auto* cutRow = new QHBoxLayout(cutFrame);
     auto* cut = new QButtonGroup(this);
-    cutRow->addWidget(radio(1351, res(247), cut));
-    cutRow->addWidget(radio(1352, res(248), cut));
-    cutRow->addWidget(button(1332, 56004, &CTestPrintDlg::OnBnClickedTpCutBtn));
-    grid->addWidget(cutFrame, row++, 4, 1, 5);
+    caption(1355, 56012, 9);
+    at(pictureRadio(1351, cut), kInput, row(9), 30);
+    at(pictureRadio(1352, cut), kInput + 32, row(9), 30);
+    for (int id : {1351, 1352})
+        control<QWidget>(id)->setToolTip(res(id == 1351 ? 247 : 248));
+    add(1332, &CTestPrintDlg::OnBnClickedTpCutBtn, 9);
 
-    auto* drawerFrame = new QGroupBox(res(56013), this);
-    drawerFrame->setObjectName(QStringLiteral("1356"));
-    auto* drawerRow = new QHBoxLayout(drawerFrame);
-    drawerRow->addWidget(combo(1071));
-    drawerRow->addWidget(label(1072, 56014));
+    caption(1356, 56013, 10);
+    at(combo(1071), kInput, row(10), kInputWidth);
+    add(1078, &CTestPrintDlg::OnBnClickedTpDoroaOpenBtn, 10);
+    caption(1072, 56014, 11);
+    int x = kInput;
     for (int id : {1074, 1075}) {
         auto* t = edit(id, 3);
         t->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), t));
         t->setAttribute(Qt::WA_InputMethodEnabled, false);
         connect(t, &QLineEdit::editingFinished, this,
                 [t] { t->setText(QString::number(NormalizeDrawerTime(t->text()))); });
-        drawerRow->addWidget(t);
-        if (id == 1074) {
-            drawerRow->addWidget(label(1113, 56015));
-        }
+        at(t, x, row(11), 36);
+        at(label(id == 1074 ? 1073 : 1112, 56030), x + 38, row(11), 24);
+        if (id == 1074)
+            at(label(1113, 56015), x + 64, row(11), 58);
+        x += 124;
     }
-    drawerRow->addWidget(label(1073, -1));
-    drawerRow->addWidget(label(1112, -1));
-    drawerRow->addWidget(button(1078, 56004, &CTestPrintDlg::OnBnClickedTpDoroaOpenBtn));
-    grid->addWidget(drawerFrame, row++, 4, 1, 5);
 
-    grid->addWidget(label(-1, 56016), row, 4);
+    caption(-1, 56016, 12);
     auto* custom = edit(1069, 32767);
     custom->setReadOnly(true);
     connect(custom, &QLineEdit::textChanged, this, [this] { Update_DispItem(); });
-    grid->addWidget(custom, row, 5, 1, 2);
-    grid->addWidget(button(1334, 56017, &CTestPrintDlg::OnBnClickedHexEditBtn), row, 7);
-    grid->addWidget(button(1342, 56004, &CTestPrintDlg::OnBnClickedTpCustomBtn), row++, 8);
+    at(custom, kInput, row(12), 118);
+    at(button(1334, 56017, &CTestPrintDlg::OnBnClickedHexEditBtn), kInput + 122, row(12), kInputWidth - 122);
+    add(1342, &CTestPrintDlg::OnBnClickedTpCustomBtn, 12);
 
-    grid->addWidget(button(1020, 56022, &CTestPrintDlg::OnBnClickedTpTestPrintBtn), row, 8);
     for (auto [id, tip] :
          {std::pair{1035, 438}, std::pair{1079, 420}, std::pair{1348, 229}, std::pair{1349, 230},
           std::pair{1350, 231}, std::pair{1051, 234}, std::pair{1336, 235}})
@@ -328,6 +360,9 @@ int CTestPrintDlg::OnInitDialog() {
             else
                 working_.Clear_Items();
             lastPreset_ = which;
+            if (const int r = SetPageBitmapButtons(
+                    this, PageButtonTable(kButtonFaces, app.visualStyles != 0).data(), 0))
+                UTL_LOG(LOG_WARNING, u"[%s] Failed to set bitmap button.[err:%d]", LogPrefix(), r);
             Update_CmdListView(kEndLine);
             const BYTE flags = app.model && app.model->device ? app.model->device->flags : 0;
             for (int id : {1332, 1355, 1351, 1352})
@@ -357,7 +392,7 @@ int CTestPrintDlg::Set_ProfileData_To_UI() {
     control<QRadioButton>(v == 0 ? 1354 : 1353)->setChecked(true);
     if (const int r = get(u"PRO_INT_TP_POS", v))
         return r;
-    control<QRadioButton>(v >= 0 && v <= 2 ? 1348 + v : 1348)->setChecked(true);
+    control<QAbstractButton>(v >= 0 && v <= 2 ? 1348 + v : 1348)->setChecked(true);
     std::u16string text;
     if (const int r = app.GetProfileStr(u"PRO_STR_TP_CHAR_DATA", text))
         return r;
@@ -415,7 +450,7 @@ int CTestPrintDlg::Set_ProfileData_To_UI() {
 
     if (const int r = get(u"PRO_INT_TP_CUT", v))
         return r;
-    control<QRadioButton>(v == 1 ? 1352 : 1351)->setChecked(true);
+    control<QAbstractButton>(v == 1 ? 1352 : 1351)->setChecked(true);
     auto* drawer = control<QComboBox>(1071);
     drawer->clear();
     drawer->addItem(res(176), 0);

@@ -157,7 +157,10 @@ TEST_F(CodePagePageTest, ButtonsAndPicturesComeFromTheLibraryInEitherLook) {
         for (const char* id : {"1327", "1328"}) {
             const auto* picture = page.listSheet()->findChild<QLabel*>(QString::fromLatin1(id));
             ASSERT_NE(picture, nullptr) << id;
-            EXPECT_EQ(picture->pixmap().size(), QSize(48, 48)) << id;
+            // The 48 x 48 picture of the library, made as small as the space between the lists.
+            const QSize shown = picture->pixmap().size();
+            EXPECT_FALSE(shown.isEmpty()) << id;
+            EXPECT_EQ(shown, QSize(48, 48).scaled(picture->size(), Qt::KeepAspectRatio)) << id;
         }
     }
 }

@@ -77,7 +77,7 @@ TEST_F(TestPrintOnService, AComposedListPrintsAsTextBarcodeAndImage) {
         auto* preset = c<QComboBox>(page, 1043);
         preset->setCurrentIndex(preset->findData(3));
         page.OnCbnSelchangeTpPresetCmb();
-        c<QRadioButton>(page, 1349)->setChecked(true);
+        c<QAbstractButton>(page, 1349)->setChecked(true);
         click(page, 1047);
         c<QLineEdit>(page, 1131)->setText(QStringLiteral("Hello"));
         click(page, 1039);
@@ -88,7 +88,7 @@ TEST_F(TestPrintOnService, AComposedListPrintsAsTextBarcodeAndImage) {
         click(page, 1039);
         c<QComboBox>(page, 1062)->setCurrentIndex(1);
         click(page, 1347);
-        c<QRadioButton>(page, 1352)->setChecked(true);
+        c<QAbstractButton>(page, 1352)->setChecked(true);
         click(page, 1332);
         ASSERT_EQ(page.workingList().Get_CmdCount(), 9);
         before = env_.env().received().size();

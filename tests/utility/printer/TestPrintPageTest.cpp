@@ -144,7 +144,7 @@ TEST_F(TestPrintPage, AddingAppendsAtTheEndLineAndInsertsBeforeASelectedCommand)
     EXPECT_TRUE(c<QLineEdit>(1131)->text().isEmpty()) << "the characters edit is emptied";
     EXPECT_EQ(list()->currentRow(), 3) << "still the end line";
     list()->setCurrentRow(2);
-    c<QRadioButton>(1349)->setChecked(true);
+    c<QAbstractButton>(1349)->setChecked(true);
     click(1047);
     EXPECT_EQ(kinds()[4], TP_CMD_POS) << "before the line feed";
     EXPECT_EQ(list()->currentRow(), 3) << "the selection stays on the line feed";

@@ -1,0 +1,142 @@
+// The Codepage page's keys in the utility's main window on the offscreen platform: Tab between the preview's
+// controls, the inner tabs and the code page list sheet, with and without code pages, Ctrl+Tab through the
+// inner tabs, and Enter on the page's drop-down lists.
+
+#include "CommLib/ErrorCodes.h"
+#include "CommLib/ModelDefinition.h"
+#include "utility/printer/CodePageManageDlg.h"
+#include "utility/printer/CpCodePageSheet.h"
+#include "utility/printer/MainApp.h"
+#include "utility/printer/MyUtil.h"
+#include "utility/printer/PageTable.h"
+#include "utility/printer/PrinterUtilityDlg.h"
+#include "utility/printer/UtlResources.h"
+
+#include "platform/module/Module.h"
+#include "platform/paths/KnownFolders.h"
+
+#include "TempRoot.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string nameOf(const QWidget* w) {
+    return w ? w->objectName().toStdString() + " (" + w->metaObject()->className() + ")" : "none";
+}
+
+class CodePageKeyboard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resources_ =
+            platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqRes2"));
+        ASSERT_TRUE(resources_.isLoaded());
+        SetResourceModule(&resources_);
+        SetUsesOwnMessageBoxes(false);
+        SetMessageBoxPresenter([](void*, std::u16string_view, UINT) { return 1; });
+        app_.screenDpi = 96;
+        app_.displayName = u"Receipt VQ";
+        app_.pageTable = PageTable(0);
+        app_.model = FindModelDefinition(u"DNL KBX576VQ");
+        for (PageTableRow& row : app_.pageTable)
+            row.selected = row.pageIndex == kPageCodepage;
+        app_.localDataFolder =
+            platform::knownFolderWindowsPath(platform::KnownFolder::LocalAppData) + u"\\DNL\\P\\";
+        app_.Read_PrinterUtilityProfile();
+        app_.fullAccess = 1;
+        dialog_.mainApp = &app_;
+        ASSERT_TRUE(dialog_.OnInitDialog());
+        dialog_.show();
+        QApplication::setActiveWindow(&dialog_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog_));
+        page_ = static_cast<CCodePageManageDlg*>(dialog_.page(kPageCodepage));
+        ASSERT_TRUE(page_->isVisible());
+    }
+    void TearDown() override {
+        dialog_.close();
+        SetResourceModule(nullptr);
+        SetMessageBoxPresenter(nullptr);
+    }
+
+    struct Row {
+        const char* what;
+        QWidget* from;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget* to;
+        int tab; // the inner tab shown after the key
+    };
+    void walk(const std::vector<Row>& rows) {
+        for (const Row& r : rows) {
+            ASSERT_NE(r.from, nullptr) << r.what;
+            r.from->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), r.from) << r.what << ": " << nameOf(r.from);
+            QTest::keyClick(r.from, r.key, r.modifiers);
+            EXPECT_EQ(QApplication::focusWidget(), r.to)
+                << r.what << ": " << nameOf(QApplication::focusWidget()) << " in place of " << nameOf(r.to);
+            EXPECT_EQ(page_->tabs()->currentIndex(), r.tab) << r.what;
+        }
+    }
+
+    kbxtest::TempRoot root_;
+    platform::Module resources_;
+    CMainApp app_;
+    CPrinterUtilityDlg dialog_;
+    CCodePageManageDlg* page_ = nullptr;
+};
+
+TEST_F(CodePageKeyboard, TabAndCtrlTabBetweenThePreviewTheTabsAndTheListSheet) {
+    CpCodePageSheet& sheet = *page_->listSheet();
+    QWidget* bar = page_->tabControl();
+    QWidget* open = page_->button(1326);
+    QWidget* save = page_->button(1320);
+    QWidget* defragment = page_->button(1034);
+    // Defragment wants a printer; here it takes the focus as it does beside one.
+    defragment->setEnabled(true);
+    ASSERT_EQ(sheet.Get_CountRegistListView(), 0);
+    save->setEnabled(false);
+    const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+    walk({
+        {"no code page: Open to the tabs", open, Qt::Key_Tab, none, bar, 0},
+        {"no code page: the tabs back to Open", bar, Qt::Key_Tab, shift, open, 0},
+    });
+
+    sheet.OnBnClickedCpmNewBtn();
+    ASSERT_EQ(sheet.Get_CountRegistListView(), 1);
+    save->setEnabled(true);
+    const std::vector<QWidget*> stops = sheet.TabStops();
+    ASSERT_GE(stops.size(), 2u);
+    walk({
+        {"the control before the tabs to the tabs", save, Qt::Key_Tab, none, bar, 0},
+        {"the tabs back to the control before them", bar, Qt::Key_Tab, shift, save, 0},
+        {"the tabs into the shown sheet", bar, Qt::Key_Tab, none, stops.front(), 0},
+        {"the sheet's first control back to the tabs", stops.front(), Qt::Key_Tab, shift, bar, 0},
+        {"the sheet's last control to Defragment", stops.back(), Qt::Key_Tab, none, defragment, 0},
+        {"the sheet itself to its first control", &sheet, Qt::Key_Tab, none, stops.front(), 0},
+        {"the sheet itself to its last control", &sheet, Qt::Key_Tab, shift, stops.back(), 0},
+        {"Ctrl+Tab in the sheet: the next tab", stops.front(), Qt::Key_Tab, ctrl, bar, 1},
+        {"Ctrl+Tab after the last tab: the first", bar, Qt::Key_Tab, ctrl, bar, 0},
+        {"Ctrl+Shift+Tab also steps forward", page_->formCombo(), Qt::Key_Backtab, ctrl | shift, bar, 1},
+        {"and wraps", bar, Qt::Key_Backtab, ctrl | shift, bar, 0},
+    });
+    EXPECT_TRUE(sheet.isEnabled()) << "the shown sheet takes input";
+}
+
+TEST_F(CodePageKeyboard, EnterAndEscapeOnTheDropDownListsDoNothing) {
+    QComboBox* form = page_->formCombo();
+    const int before = form->currentIndex();
+    form->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+        QTest::keyClick(form, key);
+    EXPECT_EQ(form->currentIndex(), before);
+    EXPECT_EQ(QApplication::focusWidget(), form);
+    EXPECT_TRUE(dialog_.isVisible());
+}
+
+} // namespace
