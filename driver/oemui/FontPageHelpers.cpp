@@ -1,6 +1,7 @@
 #include "FontPageHelpers.h"
 
 #include "MyPreview.h"
+#include "MyUtil.h"
 #include "OemUiResources.h"
 
 #include "CommLib/BarcodeData.h"
@@ -66,10 +67,6 @@ std::u16string HexToString(const BYTE* bytes, std::size_t count) {
     return out;
 }
 
-namespace {
-const ModelDefinition* modelForTesting = nullptr;
-} // namespace
-
 std::vector<BYTE> StringToHexT(std::u16string_view text) {
     return HexTextToBytes(text);
 }
@@ -91,13 +88,11 @@ std::u16string PrinterNameOf(HANDLE printer) {
 }
 
 const ModelDefinition* PageModelOf(HANDLE printer) {
-    if (modelForTesting)
-        return modelForTesting;
-    return GetDevData(static_cast<const platform::PrinterHandle*>(printer));
+    return ::UiModelOf(printer);
 }
 
 void SetPageModelForTesting(const ModelDefinition* model) {
-    modelForTesting = model;
+    ::SetUiModelForTesting(model);
 }
 
 DWORD ShowPreviewPicture(CMyPreview* preview, const QImage& picture) {
