@@ -2,6 +2,7 @@
 
 #include "CmdFunc.h"
 #include "MyTreeView.h"
+#include "StaticText.h"
 
 #include "CommLib/ErrorCodes.h"
 #include "OemUiResources.h"
@@ -204,7 +205,7 @@ void ReportPageResult(const DocPageState* state) {
 }
 
 QLabel* DialogLabel(QWidget* parent, int id, std::uint32_t textId, int x, int y, int w) {
-    auto* l = Named(new QLabel(OemUiText(textId), parent), id);
+    auto* l = Named(new QLabel(StaticTextShown(OemUiText(textId)), parent), id);
     l->setGeometry(x, y, w, 22);
     return l;
 }

@@ -9,6 +9,7 @@
 #include "driver/oemui/MyTreeView.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -36,6 +37,9 @@ TEST_F(WatermarkPageTest, NewDeviceModeShowsOnlyTheKind) {
     EXPECT_FALSE(treeShown(62));
     EXPECT_FALSE(treeShown(64));
     EXPECT_EQ(page->paperPicture(), 196);
+    // Static texts show their access keys unmarked.
+    EXPECT_EQ(control<QLabel>(1305)->text(), "Image");
+    EXPECT_EQ(control<QLabel>(1313)->text(), "Position");
 }
 
 TEST_F(WatermarkPageTest, ChoosingNvImageAsksFirstWhileDeviceFontsAreUsable) {
