@@ -1,7 +1,7 @@
 #pragma once
 // The version record a module or program of the suite carries, which the Utility page, the utility's title
 // and the support archive read from the file: the section ".kbx_version" holding "KBXV" and four 16-bit
-// parts. A target gets it with kbx_version_record() in its CMakeLists; nothing else defines one.
+// parts. A part of the suite gets the project's version with kbx_version_record() in its CMakeLists.
 
 #include <cstdint>
 
