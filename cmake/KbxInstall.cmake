@@ -40,7 +40,7 @@ set(KBX_PUBLIC_LIBRARIES KbxVqSdk KbxVqApi)
 set(KBX_DESCRIPTION_KbxVqSdk "Kabrix VQ SDK client library")
 set(KBX_DESCRIPTION_KbxVqApi "Kabrix VQ printer API library")
 # Modules the spooler and the utility load from the driver folder; the SDK library is loaded from there too.
-set(KBX_DRIVER_MODULES KbxVqUi KbxVqBinEdit KbxVqUni KbxVqLm KbxVqUtlPrn KbxVqRes2)
+set(KBX_DRIVER_MODULES KbxVqUi KbxVqRes KbxVqBinEdit KbxVqUni KbxVqLm KbxVqUtlPrn KbxVqRes2)
 # Installed in the driver folder but left out of the build tree's: a test root chooses whether it has the
 # utility's resource library, so that both a machine with it and one without it can be played.
 set(KBX_DRIVER_MODULES_INSTALL_ONLY KbxVqRes2)

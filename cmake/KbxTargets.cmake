@@ -40,6 +40,15 @@ function(kbx_library name kind)
   endif()
 endfunction()
 
+# kbx_version_record(target): the project's version as the target's version record (see
+# platform/module/FileVersionRecord.h), for a module or program the Utility page or the support archive lists.
+function(kbx_version_record target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/module/FileVersionRecord.cpp)
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/module/FileVersionRecord.cpp TARGET_DIRECTORY ${target}
+               APPEND PROPERTY COMPILE_DEFINITIONS KBX_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+               KBX_VERSION_MINOR=${PROJECT_VERSION_MINOR} KBX_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+endfunction()
+
 # kbx_program(name SOURCES ... [LIBS ...]). KBX_PROJECT_VERSION is the version text that --version prints.
 function(kbx_program name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})

@@ -2,6 +2,7 @@
 // Finding and loading the driver's sibling modules, folders every user may write to, and what the system
 // says about itself (administrator, versions).
 
+#include "platform/module/FileVersionRecord.h"
 #include "platform/module/Module.h"
 #include "platform/win32/Win32Types.h"
 
@@ -29,17 +30,8 @@ BOOL CreateFolderPath(const char16_t* folderPath);
 BOOL IsUserAdmin();
 
 // A module's version: major << 24 | minor << 16 | build << 8 | private part (combined with OR), or 0 when
-// the file carries no version record. Programs and modules declare theirs with KBX_FILE_VERSION.
+// the file carries no version record. Programs and modules get theirs from kbx_version_record().
 DWORD GetFileVersion(const char16_t* filePath);
-
-// The version record a module carries: the section ".kbx_version" holding "KBXV" and four 16-bit parts.
-struct KbxFileVersionRecord {
-    char magic[4];
-    std::uint16_t parts[4];
-};
-#define KBX_FILE_VERSION(major, minor, build, priv)                                                          \
-    extern "C" __attribute__((section(".kbx_version"), used, visibility("default")))                         \
-    const KbxFileVersionRecord kbxFileVersion = {{'K', 'B', 'X', 'V'}, {(major), (minor), (build), (priv)}}
 
 // The 276-byte Windows version information record; _GetVersionEx sets major, minor and build.
 struct OSVERSIONINFOW {

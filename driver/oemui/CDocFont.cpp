@@ -4,7 +4,11 @@
 
 #include "CDlg1DBarcode.h"
 #include "CDlg2DBarcode.h"
+#include "CDlgFontNone.h"
 #include "CDlgQRMControlA.h"
+#include "MyPreview.h"
+#include "MySpriter.h"
+#include "MyTreeView.h"
 #include "OemUiResources.h"
 
 #include "CommLib/ErrorCodes.h"
@@ -14,6 +18,8 @@
 #include "CommLib/LogCall.h"
 
 #include <QGroupBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -77,7 +83,11 @@ DWORD CDocFont::onInitDialog() {
     subs_[kBarcode2D] = d2;
     auto* ca = new CDlgQRMControlA(this, link_);
     subs_[kControlA] = ca;
-    subs_[kNote] = new CDlgFontNone(this, state);
+    subs_[kNote] = FontNoneProc(this, page_);
+    if (!subs_[kNote]) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed in internal processing.", name.c_str());
+        return kUiInternal;
+    }
     if (const DWORD r = d1->onInitDialog(); r == kUiInternal) {
         // A fatal start of the 1D sub-dialog cancels the whole sheet.
         return r;
@@ -87,20 +97,29 @@ DWORD CDocFont::onInitDialog() {
     for (QWidget* w : subs_)
         w->hide();
 
-    preview_ = Named(new CMyPreview(this), 1047);
+    preview_ = Named(new CMyPreview(this), CMySpriter::kPreviewId);
     preview_->setGeometry(8, 8, 200, 190);
     splitter_ = Named(new CMySpriter(this), 1287);
     splitter_->setGeometry(8, 198, 200, 6);
-    tree_ = Named(new CMyTreeView(this), 1050);
+    tree_ = Named(new CMyTreeView(this), CMySpriter::kTreeId);
     tree_->setGeometry(8, 204, 200, 268);
     if (state->splitterTop == -1)
         state->splitterTop = splitter_->y();
-    if (const DWORD r = Update_Preview(); r != kUiOk)
+    splitter_->onMove = [this](unsigned wParam) { PostUiMessage(this, WM_SET_SPLITTER_POS, wParam); };
+    tree_->onSelect = [this](int key) { PostUiMessage(this, WM_SELECT_PAGE_ITEM, std::uintptr_t(key)); };
+    tree_->onTab = [this](bool backwards) {
+        if (QWidget* next = backwards ? tree_->previousInFocusChain() : tree_->nextInFocusChain())
+            next->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    };
+    if (const DWORD r = Update_Preview(); r != kUiOk) {
         KBX_CLOG(LOG_ERROR, u"[%s] Failed to update display.[err:%d]", name.c_str(), int(r));
-    else
-        Move_Splitter(splitter_, preview_, tree_, state->splitterTop);
-    fitSubDialogs();
-    buildTree();
+    } else {
+        fitSubDialogs();
+        buildTree();
+        PostUiMessage(this, WM_SET_SPLITTER_POS,
+                      (std::uintptr_t(state->splitterTop & 0xFFFF) << 16) |
+                          std::uintptr_t(splitter_->x() & 0xFFFF));
+    }
     Update_DispPage(selected_);
     if (!state->canChange) {
         for (int i = kDeviceFont; i <= kControlA; ++i)
@@ -123,33 +142,30 @@ void CDocFont::fitSubDialogs() {
             SendUiMessage(sub, WM_UI_RESIZE, std::uintptr_t(scale));
         sub->setGeometry(origin.x() + m, origin.y() + t, w, h);
     }
-    subs_[kNote]->move(origin.x() + m, origin.y() + t);
+    // The note's template has no size of its own here: it fills the group below the caption line.
+    subs_[kNote]->setGeometry(origin.x() + m, origin.y() + t, std::max(0, available - 2 * m),
+                              std::max(0, group_->height() - t - m));
 }
 
 void CDocFont::buildTree() {
     std::vector<int> icons;
     for (const FontTreeRow& row : kItems)
         icons.push_back(row.icon);
-    tree_->Set_IconList(icons);
+    tree_->Set_IconList(&icons);
     for (const FontTreeRow& row : kItems) {
         TreeViewItem item;
         item.kind = 0;
         item.key = row.key;
         item.iconId = row.icon;
         item.text = OemUiText(row.caption);
-        if (const DWORD r = tree_->Insert_Item(item); r) {
+        if (const int r = tree_->Insert_Item(&item); r) {
             KBX_CLOG(LOG_ERROR, u"[%s] Failed in setting tree view.[err:%d]", link_.printerName.c_str(),
                      int(r));
             break;
         }
     }
-    if (const DWORD r = tree_->Update_Content(); r)
-        KBX_CLOG(LOG_WARNING, u"[%s] Failed to update list of tree view.[err:%d]", link_.printerName.c_str(),
-                 int(r));
-    tree_->Select_Key(kItems[selected_].key);
-    tree_->Set_ItemFocus(kItems[selected_].key);
-    tree_->Ensure_Visible(kItems[selected_].key);
-    tree_->Update_View();
+    if (FocusTreeRow(tree_, kItems[selected_].key, link_.printerName) == kUiOk)
+        tree_->Update_View();
 }
 
 void CDocFont::Update_DispPage(unsigned index) {
@@ -160,13 +176,15 @@ void CDocFont::Update_DispPage(unsigned index) {
     for (QWidget* w : subs_)
         if (w != shown)
             w->hide();
-    shown->show();
+    // The note is rebuilt from the other pages' settings as it is shown, so it is shown afresh.
     if (!usable)
-        static_cast<CDlgFontNone*>(subs_[kNote])->Draw_Item();
+        shown->hide();
+    shown->show();
     group_->setTitle(OemUiText(kItems[index].caption));
     selected_ = index;
     tree_->Select_Key(kItems[index].key);
     tree_->Ensure_Visible(kItems[index].key);
+    tree_->Update_View();
 }
 
 DWORD CDocFont::Disp_SelectedPage(int key) {
@@ -187,7 +205,11 @@ DWORD CDocFont::Update_Preview() {
                  int(kUiInvalid), int(id));
         return kUiInvalid;
     }
-    preview_->setPicture(picture.toImage());
+    if (const DWORD r = ShowPreviewPicture(preview_, picture.toImage()); r) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to load resource.[err:%d, res:%d]", link_.printerName.c_str(),
+                 int(r), int(id));
+        return r;
+    }
     previewId_ = id;
     return kUiOk;
 }
@@ -202,7 +224,7 @@ BOOL CDocFont::OnSetActive() {
     if (!group_)
         return TRUE;
     if (splitter_)
-        Move_Splitter(splitter_, preview_, tree_, link_.state->splitterTop);
+        splitter_->Move_Position(this, CMySpriter::kPreviewId, link_.state->splitterTop);
     Update_DispPage(selected_);
     if (const DWORD r = Update_Preview(); r) {
         MyMessageBox(this, r, kMbIconError);
@@ -259,7 +281,7 @@ bool CDocFont::event(QEvent* e) {
     if (UiMessageEvent::is(e)) {
         auto* m = static_cast<UiMessageEvent*>(e);
         if (m->message == WM_SET_SPLITTER_POS && splitter_)
-            Move_Splitter(splitter_, preview_, tree_, int((m->wParam >> 16) & 0xFFFF));
+            splitter_->Move_Position(this, CMySpriter::kPreviewId, std::int16_t((m->wParam >> 16) & 0xFFFF));
         else if (m->message == WM_SELECT_PAGE_ITEM)
             Disp_SelectedPage(int(m->wParam));
         return true;

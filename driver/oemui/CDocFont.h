@@ -8,6 +8,9 @@
 class CDlg1DBarcode;
 class CDlg2DBarcode;
 class CDlgQRMControlA;
+class CMyPreview;
+class CMySpriter;
+class CMyTreeView;
 class QGroupBox;
 
 class CDocFont : public QWidget, public IPropSheetPage {

@@ -11,6 +11,7 @@
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
+#include "CommLib/System/SysInfo.h"
 #include "utility/controls/CMyComboBox.h"
 #include "utility/controls/DibResources.h"
 
@@ -451,20 +452,32 @@ int CDocFormatSet::Get_PaperSizeIndxFromPreset() {
     KBX_UILOG_IN();
     if (!m_pState->commonUiParam)
         return -1;
-    // The preset's form name as the model definition carries it (the description's form of that paper).
-    QString form;
-    for (const PaperEntry& paper : m_pModel->paper->papers)
-        if (paper.paperId == m_pState->workOemDm.paperId && paper.name)
-            form = QString::fromUtf16(paper.name).left(260);
-    const OPTITEM* item = FindDriverItem(m_pState, DMPUB_FORMNAME);
-    if (form.isEmpty() || !item || !item->pOptType || !item->pOptType->pOptParam)
+    static constexpr char16_t kResources[] = u"KbxVqRes.dll";
+    const platform::Module resources = LoadDriverModule(kResources);
+    if (!resources.isLoaded()) {
+        KBX_UILOG(LOG_ERROR, u"[%s] Failed to load module.[mod:%s]", printer().c_str(), kResources);
         return -1;
-    for (WORD i = 0; i < item->pOptType->Count; ++i) {
-        const WCHAR* text = item->pOptType->pOptParam[i].pData;
-        if (text && QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) == form)
-            return i;
     }
-    return -1;
+    KBX_UILOG(LOG_INFO, u"[%s] Load the module.[mod:%s]", printer().c_str(), kResources);
+    QString form;
+    std::int32_t nameId = 0, pictureId = 0, formId = 0;
+    if (GetPaperPresetInfo(m_pState->workOemDm.paperId, m_pModel, &nameId, &pictureId, &formId)) {
+        using ResourceString = const char16_t* (*)(std::uint32_t id);
+        if (const auto load = resources.function<ResourceString>("KbxResourceString"))
+            if (const char16_t* text = load(static_cast<std::uint32_t>(formId)))
+                form = QString::fromUtf16(text).left(260);
+    }
+    int position = -1;
+    const OPTITEM* item = FindDriverItem(m_pState, DMPUB_FORMNAME);
+    if (!form.isEmpty() && item && item->pOptType && item->pOptType->pOptParam) {
+        for (WORD i = 0; i < item->pOptType->Count && position < 0; ++i) {
+            const WCHAR* text = item->pOptType->pOptParam[i].pData;
+            if (text && QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) == form)
+                position = i;
+        }
+    }
+    KBX_UILOG(LOG_INFO, u"[%s] Unload the module.[mod:%s]", printer().c_str(), kResources);
+    return position;
 }
 
 void CDocFormatSet::Update_CommPaperSize() {

@@ -1,6 +1,10 @@
 #include "CDocWaterMark.h"
 
 #include "CmdFunc.h"
+#include "MyPreview.h"
+#include "MyRadBtn.h"
+#include "MySpriter.h"
+#include "MyTreeView.h"
 #include "OemUiResources.h"
 
 #include "CommLib/ErrorCodes.h"
@@ -86,6 +90,9 @@ DWORD CDocWaterMark::onInitDialog() {
     auto* positionGroup = new QButtonGroup(this);
     for (int i = 0; i < 9; ++i) {
         positions_[i] = Named(new CMyRadBtn(QString(), this), kFirstPositionButton + i);
+        positions_[i]->onArrow = [this](unsigned message, int id) {
+            PostUiMessage(this, message, std::uintptr_t(id));
+        };
         positions_[i]->setGeometry(330 + 60 * (i % 3), 144 + 48 * (i / 3), 24, 24);
         positionGroup->addButton(positions_[i]);
         nvControls_.push_back(positions_[i]);
@@ -105,15 +112,22 @@ DWORD CDocWaterMark::onInitDialog() {
     print_->setGeometry(320, 364, 100, 28);
     nvControls_.insert(nvControls_.end(), {infoOn_, infoOff_, print_});
 
-    preview_ = Named(new CMyPreview(this), 1047);
+    preview_ = Named(new CMyPreview(this), CMySpriter::kPreviewId);
     preview_->setGeometry(8, 8, 200, 190);
     splitter_ = Named(new CMySpriter(this), 1287);
     splitter_->setGeometry(8, 198, 200, 6);
-    tree_ = Named(new CMyTreeView(this), 1050);
+    tree_ = Named(new CMyTreeView(this), CMySpriter::kTreeId);
     tree_->setGeometry(8, 204, 200, 268);
     if (state->splitterTop == -1)
         state->splitterTop = splitter_->y();
-    Move_Splitter(splitter_, preview_, tree_, state->splitterTop);
+    splitter_->onMove = [this](unsigned wParam) { PostUiMessage(this, WM_SET_SPLITTER_POS, wParam); };
+    tree_->onTab = [this](bool backwards) {
+        if (QWidget* next = backwards ? tree_->previousInFocusChain() : tree_->nextInFocusChain())
+            next->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    };
+    PostUiMessage(this, WM_SET_SPLITTER_POS,
+                  (std::uintptr_t(state->splitterTop & 0xFFFF) << 16) |
+                      std::uintptr_t(splitter_->x() & 0xFFFF));
 
     kind_->addItem(OemUiText(11), 0);
     kind_->addItem(OemUiText(12), 1);
@@ -130,25 +144,9 @@ DWORD CDocWaterMark::onInitDialog() {
                  background_.isNull() ? 189u : 245u);
     Update_DispItem();
 
-    tree_->Set_IconList({202, 201, 208});
-    TreeViewItem root;
-    root.key = kRootKey;
-    root.iconId = 208;
-    root.text = OemUiText(14);
-    tree_->Insert_Item(root);
-    for (int key : kChildKeys) {
-        TreeViewItem item;
-        item.kind = 1;
-        item.key = key;
-        item.parentKey = kRootKey;
-        item.text = "Dummy";
-        item.show = (key >= 64) ? 0 : 1;
-        tree_->Insert_Item(item);
-    }
-    tree_->Update_Content();
-    tree_->Select_Key(kRootKey);
-    tree_->Set_ItemFocus(kRootKey);
-    tree_->Ensure_Visible(kRootKey);
+    if (const DWORD r = Init_TreeView(); r)
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to setting list of tree view at initialization.[err:%d]",
+                 name.c_str(), int(r));
     Update_Preview();
     if (const DWORD r = Update_TreeView(); r)
         KBX_CLOG(LOG_ERROR, u"[%s] Failed to update list of tree view.[err:%d]", name.c_str(), int(r));
@@ -168,6 +166,37 @@ DWORD CDocWaterMark::onInitDialog() {
     QObject::connect(infoOff_, &QRadioButton::clicked, this, [this] { OnProcClicked(1354); });
     ready_ = true;
     return kUiOk;
+}
+
+DWORD CDocWaterMark::Init_TreeView() {
+    const char16_t* name = link_.printerName.c_str();
+    const std::vector<int> icons = {202, 201, 208};
+    tree_->Set_IconList(&icons);
+    std::vector<TreeViewItem> rows;
+    TreeViewItem root;
+    root.kind = 0;
+    root.key = kRootKey;
+    root.hasChildren = 1;
+    root.initialExpand = 1;
+    root.iconId = 208;
+    root.text = OemUiText(14);
+    rows.push_back(root);
+    for (int key : kChildKeys) {
+        TreeViewItem item;
+        item.kind = 1;
+        item.key = key;
+        item.parentKey = kRootKey;
+        item.text = "Dummy";
+        item.show = (key >= 64) ? 0 : 1;
+        rows.push_back(item);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (const int r = tree_->Insert_Item(&rows[i]); r) {
+            KBX_CLOG(LOG_ERROR, u"[%s] Failed in setting tree view.[err:%d, size:%d, index:%d]", name, r,
+                     int(rows.size()), int(i));
+            return DWORD(r);
+        }
+    return FocusTreeRow(tree_, kRootKey, link_.printerName);
 }
 
 DWORD CDocWaterMark::Reflect_SettingItem() {
@@ -223,7 +252,10 @@ DWORD CDocWaterMark::Update_Preview() {
     }
     p.end();
     previewImage_ = picture;
-    preview_->setPicture(picture);
+    if (const DWORD r = ShowPreviewPicture(preview_, picture); r) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to load resource.[err:%d]", link_.printerName.c_str(), int(r));
+        result = r;
+    }
     return result;
 }
 
@@ -382,7 +414,7 @@ void CDocWaterMark::report(DWORD code) {
 BOOL CDocWaterMark::OnSetActive() {
     if (!ready_)
         return TRUE;
-    Move_Splitter(splitter_, preview_, tree_, link_.state->splitterTop);
+    splitter_->Move_Position(this, CMySpriter::kPreviewId, link_.state->splitterTop);
     report(Check_FromatSetting());
     return TRUE;
 }
@@ -414,7 +446,7 @@ bool CDocWaterMark::event(QEvent* e) {
     if (UiMessageEvent::is(e)) {
         auto* m = static_cast<UiMessageEvent*>(e);
         if (m->message == WM_SET_SPLITTER_POS && splitter_)
-            Move_Splitter(splitter_, preview_, tree_, int((m->wParam >> 16) & 0xFFFF));
+            splitter_->Move_Position(this, CMySpriter::kPreviewId, std::int16_t((m->wParam >> 16) & 0xFFFF));
         else if (m->message >= 1654 && m->message <= 1657)
             report(movePosition(m->message, int(m->wParam)));
         return true;

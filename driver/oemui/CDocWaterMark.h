@@ -7,6 +7,10 @@
 
 #include <QImage>
 
+class CMyPreview;
+class CMyRadBtn;
+class CMySpriter;
+class CMyTreeView;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -28,6 +32,7 @@ public:
     void OnReset() override {}
     void Release() override;
 
+    DWORD Init_TreeView();
     DWORD Reflect_SettingItem();
     void Update_DispItem();
     DWORD Update_Preview();

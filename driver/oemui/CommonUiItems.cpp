@@ -180,7 +180,7 @@ void selectionChanged(CPSUICBPARAM* p, OEMCUIPPARAM* oem) {
 
 void applyNow(CPSUICBPARAM* p, OEMCUIPPARAM* oem) {
     const std::u16string name = printerName(oem);
-    const ModelDefinition* model = GetDevData(static_cast<const platform::PrinterHandle*>(oem->hPrinter));
+    const ModelDefinition* model = UiModelOf(oem->hPrinter);
     if (!model) {
         UI_LOG(LOG_ERROR, u"[%s] Failed to acquire model dependent information.", name.c_str());
         UI_ASSERT(0);
@@ -337,7 +337,7 @@ HRESULT hrDocumentPropertyPage(DWORD mode, OEMCUIPPARAM* param) {
     }
     if (mode != OEMCUIP_DOCPROP)
         return S_OK;
-    const ModelDefinition* model = GetDevData(static_cast<const platform::PrinterHandle*>(param->hPrinter));
+    const ModelDefinition* model = UiModelOf(param->hPrinter);
     if (!model) {
         UI_LOG(LOG_ERROR, u"[%s] Failed to acquire model dependent information.", name.c_str());
         UI_ASSERT(0);

@@ -1,5 +1,6 @@
 #define KBX_LOG_SOURCE ".\\DocPageHelpers.cpp"
 #include "DocPageHelpers.h"
+#include "StaticText.h"
 
 #include "CommLib/Printer.h"
 #include "OemUiResources.h"
@@ -128,9 +129,7 @@ void ResizeSubPage(QWidget* page, int scale, const QFont& hostFont, int secondSt
     }
 }
 
-QLabel* MakeLabel(QWidget* parent, int id, const QString& text, int x, int y, int w, int h) {
-    // A static text marks its access key with '&' ("&&" for the sign itself); a label without a buddy would
-    // show the sign, so the text is shown without the mark.
+QString StaticTextShown(const QString& text) {
     QString shown;
     shown.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -138,7 +137,11 @@ QLabel* MakeLabel(QWidget* parent, int id, const QString& text, int x, int y, in
             ++i;
         shown.append(text[i]);
     }
-    return PlaceControl(new QLabel(shown, parent), id, x, y, w, h);
+    return shown;
+}
+
+QLabel* MakeLabel(QWidget* parent, int id, const QString& text, int x, int y, int w, int h) {
+    return PlaceControl(new QLabel(StaticTextShown(text), parent), id, x, y, w, h);
 }
 
 QFrame* MakeLine(QWidget* parent, int id, int x, int y, int w) {

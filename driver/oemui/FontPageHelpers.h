@@ -1,27 +1,25 @@
 #pragma once
 // What the Font and Watermark pages take from the rest of the plug-in: the private messages between a page
-// and its sub-dialogs (as Qt events of type QEvent::User + message), the layout and hex helpers, the
-// device-font test, and small forms of the shared page controls (settings tree, preview, splitter, position
-// radio button, spin edit) and of the two sub-dialogs the Font page shows beside its own (device font
-// settings and the note that device fonts cannot be used).
+// and its sub-dialogs (as Qt events of type QEvent::User + message), the layout and hex helpers and the
+// device-font test.
 
 #include "DocPageState.h"
 
 #include <QEvent>
-#include <QLabel>
-#include <QRadioButton>
 #include <QWidget>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The Font and Watermark pages' own helpers and plain controls (kept apart from the Document Settings
-// page's, whose names they share).
+// The Font and Watermark pages' own helpers (kept apart from the Document Settings page's, whose names
+// they share).
 
 class QComboBox;
 class QSpinBox;
 class QLineEdit;
+class QImage;
+class CMyPreview;
 struct ModelDefinition;
 
 namespace fontui {
@@ -92,102 +90,11 @@ std::u16string PrinterNameOf(HANDLE printer);
 const ModelDefinition* PageModelOf(HANDLE printer);
 void SetPageModelForTesting(const ModelDefinition* model);
 
-// ---- controls ----
+// Hands a picture to a page's preview; 107 when there is none.
+DWORD ShowPreviewPicture(CMyPreview* preview, const QImage& picture);
 
-// The settings tree of the document pages: rows with a key, a parent key, an icon and a text with a change
-// mark (text colour 255: changed). Choosing a row posts WM_SELECT_PAGE_ITEM with its key to the parent.
-struct TreeViewItem {
-    std::int32_t kind = 0; // 0 group row, 1 value row
-    std::int32_t key = 0;
-    std::int32_t parentKey = 0;
-    std::int32_t iconId = -1;
-    QString text;
-    std::uint32_t textColor = 0;
-    std::int32_t show = 1;
-};
-
-class CMyTreeView : public QWidget {
-public:
-    explicit CMyTreeView(QWidget* parent);
-    DWORD Set_IconList(const std::vector<int>& icons);
-    DWORD Insert_Item(const TreeViewItem& item);
-    DWORD Update_Content();
-    DWORD Select_Key(int key);
-    DWORD Set_ItemFocus(int key);
-    DWORD Ensure_Visible(int key);
-    DWORD Update_DispStringStatus(int key, const QString& text, std::uint32_t color);
-    DWORD Update_ShowHideStatus(int key, int show);
-    void Update_View();
-
-    const TreeViewItem* item(int key) const;
-    int selectedKey() const { return selected_; }
-    // Chooses a row as a click does.
-    void choose(int key);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-
-private:
-    std::vector<TreeViewItem> items_;
-    std::vector<int> icons_;
-    int selected_ = 0;
-    int focused_ = 0;
-    std::vector<int> shownKeys() const;
-};
-
-// The page's picture pane.
-class CMyPreview : public QLabel {
-public:
-    explicit CMyPreview(QWidget* parent);
-    void setPicture(const QImage& picture);
-    const QImage& picture() const { return picture_; }
-
-private:
-    QImage picture_;
-};
-
-// The bar between the preview and the tree; dragging it reports WM_SET_SPLITTER_POS to the parent.
-class CMySpriter : public QWidget {
-public:
-    explicit CMySpriter(QWidget* parent);
-    void MoveTo(int y);
-
-protected:
-    void mouseMoveEvent(QMouseEvent* e) override;
-};
-
-// A position button; arrow keys post 1654 to 1657 with its id to the parent.
-class CMyRadBtn : public QRadioButton {
-public:
-    CMyRadBtn(const QString& text, QWidget* parent) : QRadioButton(text, parent) {}
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-};
-
-// Moves the splitter to y within the preview and the tree, which follow it.
-void Move_Splitter(QWidget* splitter, QWidget* preview, QWidget* tree, int y);
-
-// ---- the Font page's other two sub-dialogs ----
-
-// The note that device fonts cannot be used, with the reasons that hold (template 122).
-class CDlgFontNone : public QWidget {
-public:
-    CDlgFontNone(QWidget* parent, DocPageState* state);
-    // Rebuilds the note from the current settings.
-    void Draw_Item();
-    QString noteText() const;
-
-protected:
-    void showEvent(QShowEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
-
-private:
-    DocPageState* state_;
-    QLabel* text_;
-};
+// Posts a private message to a widget, to be handled once the current call is over.
+void PostUiMessage(QWidget* to, UINT message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 
 // A control of a dialog template: its object name is its id.
 template <class W> W* Named(W* control, int id) {

@@ -1,6 +1,8 @@
 #include "FontSubDialog.h"
 
 #include "CmdFunc.h"
+#include "MyTreeView.h"
+#include "StaticText.h"
 
 #include "CommLib/ErrorCodes.h"
 #include "OemUiResources.h"
@@ -203,7 +205,7 @@ void ReportPageResult(const DocPageState* state) {
 }
 
 QLabel* DialogLabel(QWidget* parent, int id, std::uint32_t textId, int x, int y, int w) {
-    auto* l = Named(new QLabel(OemUiText(textId), parent), id);
+    auto* l = Named(new QLabel(StaticTextShown(OemUiText(textId)), parent), id);
     l->setGeometry(x, y, w, 22);
     return l;
 }
@@ -268,4 +270,25 @@ BarcodeTestJob MakeBarcodeTestJob(const std::string& header, HANDLE printer, con
                      command.begin() + std::ptrdiff_t(std::min<std::size_t>(size, command.size())));
     job.bytes.insert(job.bytes.end(), {0x1B, 0x4A, 0xA8});
     return job;
+}
+
+DWORD FocusTreeRow(CMyTreeView* tree, int key, const std::u16string& printerName) {
+    const char16_t* name = printerName.c_str();
+    if (const int r = tree->Update_Content(); r) {
+        KBX_CLOG(LOG_WARNING, u"[%s] Failed to update list of tree view.[err:%d]", name, r);
+        return DWORD(r);
+    }
+    if (const int r = tree->Select_Key(key); r) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to select list of tree view.[err:%d]", name, r);
+        return DWORD(r);
+    }
+    if (const int r = tree->Set_ItemFocus(key); r) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to set tree view focus.[err:%d]", name, r);
+        return DWORD(r);
+    }
+    if (const int r = tree->Ensure_Visible(key); r) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to display tree view focus.[err:%d]", name, r);
+        return DWORD(r);
+    }
+    return kUiOk;
 }

@@ -129,6 +129,11 @@ struct TestPrintIds {
 };
 TestPrintControls MakeTestPrintControls(QWidget* dialog, const TestPrintIds& ids);
 
+// The last steps of building a page's tree: the list refreshed, the row of key selected, focused and made
+// visible; each failure is logged and ends the steps with its code.
+class CMyTreeView;
+DWORD FocusTreeRow(CMyTreeView* tree, int key, const std::u16string& printerName);
+
 // The end of a page's creation: the page when it started, else its code's message; the fatal codes cancel
 // the sheet and the page goes.
 IPropSheetPage* FinishPageCreation(IPropSheetPage* page, DWORD result, IPropSheetSite* sheet);

@@ -35,8 +35,6 @@ const ModuleLife moduleLife;
 
 } // namespace
 
-KBX_FILE_VERSION(KBX_VERSION_MAJOR, KBX_VERSION_MINOR, KBX_VERSION_PATCH, 0);
-
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
                                                                             void** ppv) {
     // Installed at the first call, once the shared library's own globals exist.

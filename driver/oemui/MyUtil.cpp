@@ -4,6 +4,7 @@
 #include "OemUiLog.h"
 
 #include "CommLib/BarcodeData.h"
+#include "CommLib/ModelDefinition.h"
 #include "CommLib/Printer.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/module/Module.h"
@@ -186,6 +187,19 @@ int RoundToInt(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.0f", value);
     return std::atoi(text);
+}
+
+namespace {
+const ModelDefinition* modelForTesting = nullptr;
+} // namespace
+
+const ModelDefinition* UiModelOf(HANDLE printer) {
+    return modelForTesting ? modelForTesting
+                           : GetDevData(static_cast<const platform::PrinterHandle*>(printer));
+}
+
+void SetUiModelForTesting(const ModelDefinition* model) {
+    modelForTesting = model;
 }
 
 void Check_FontUse(CommonUiUserData* data) {

@@ -52,6 +52,10 @@ int RoundToInt(double value);
 
 // deviceFontUsable: portrait, and no direction, reduction or watermark in the working copy.
 void Check_FontUse(CommonUiUserData* data);
+// The model of a printer the plug-in shows (GetDevData), or the one a test put in its place.
+struct ModelDefinition;
+const ModelDefinition* UiModelOf(HANDLE printer);
+void SetUiModelForTesting(const ModelDefinition* model);
 
 // True for a port that is no file port (not empty, not beginning with "FILE").
 bool IsNotFilePort(const WCHAR* portName);

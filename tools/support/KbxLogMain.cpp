@@ -14,12 +14,6 @@
 #include <cstdint>
 #include <memory>
 
-// The version record the support archive's Version.txt reads from the suite's files.
-extern "C" __attribute__((section(".kbx_version"), used, visibility("default"))) const struct {
-    char magic[4];
-    std::uint16_t parts[4];
-} kbxFileVersion = {{'K', 'B', 'X', 'V'}, {KBX_VERSION_MAJOR, KBX_VERSION_MINOR, KBX_VERSION_PATCH, 0}};
-
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("KbxLog %s\n", KBX_PROJECT_VERSION);

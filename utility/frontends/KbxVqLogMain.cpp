@@ -2,14 +2,10 @@
 
 #include "CDnlPosLogDlg.h"
 
-#include "CommLib/System/SysInfo.h"
-
 #include <QApplication>
 
 #include <cstdio>
 #include <cstring>
-
-KBX_FILE_VERSION(KBX_VERSION_MAJOR, KBX_VERSION_MINOR, KBX_VERSION_PATCH, 0);
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -268,3 +268,70 @@ TEST_F(CommonItems, ApplyWritesTheScaleOfTheReductionOnTheForm) {
 }
 
 } // namespace
+
+namespace {
+
+// A model like the served one whose print head can be divided: the item offers its divisions.
+constexpr HeadDivisionEntry kDivisions[] = {{0xFF, 0}, {2, 2}, {3, 3}, {7, 99}};
+
+class HeadDivisions : public CommonItems {
+protected:
+    void SetUp() override {
+        const ModelDefinition* served = FindModelDefinition(kDriver);
+        option = *served->option;
+        option.headDivisions = kDivisions;
+        model = {served->device, &option, served->paper};
+        SetUiModelForTesting(&model);
+        CommonItems::SetUp();
+    }
+    void TearDown() override {
+        CommonItems::TearDown();
+        SetUiModelForTesting(nullptr);
+    }
+    static QString text(const WCHAR* s) {
+        return s ? QString::fromUtf16(reinterpret_cast<const char16_t*>(s)) : QStringLiteral("(none)");
+    }
+
+    OptionRecord option{};
+    ModelDefinition model{};
+};
+
+TEST_F(HeadDivisions, TheItemOffersTheModelsDivisionsAndApplyStoresTheChosenOne) {
+    EXPECT_EQ(text(oemItem.pName), "Head Drive");
+    EXPECT_EQ(oemItem.DMPubID, DMPUB_USER + 1);
+    EXPECT_EQ(oemItem.Level, 1);
+    EXPECT_EQ(oemItem.Sel, 0) << "the stored 0xFF is the first division";
+    ASSERT_NE(oemItem.pOptType, nullptr);
+    EXPECT_EQ(oemItem.pOptType->Type, TVOT_COMBOBOX);
+    ASSERT_EQ(oemItem.pOptType->Count, 4);
+    const char* const shown[] = {"Specified Value", "Fixed 2div.", "Fixed 3div.", "(none)"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(text(oemItem.pOptType->pOptParam[i].pData), shown[i])
+            << "option " << i << " (a display code without a text has none)";
+
+    struct Case {
+        LONG sel;
+        BYTE stored;
+    };
+    // A selection outside the list keeps what the last one stored.
+    const Case cases[] = {{1, 2}, {2, 3}, {9, 3}, {-1, 3}, {3, 7}, {0, 0xFF}};
+    for (const Case& c : cases) {
+        oemItem.Sel = c.sel;
+        call(CPSUICB_REASON_APPLYNOW);
+        EXPECT_EQ(work.headDivision, c.stored) << "sel " << c.sel;
+        EXPECT_EQ(driverPart[12], c.stored) << "sel " << c.sel << ": the driver's block follows";
+    }
+
+    // A sheet opened on a stored division selects it.
+    driverPart[12] = 3;
+    OEMCUIPPARAM again = cui;
+    OPTITEM item{};
+    again.pOEMOptItems = &item;
+    again.cOEMOptItems = 1;
+    again.pOEMUserData = nullptr;
+    ASSERT_EQ(hrDocumentPropertyPage(OEMCUIP_DOCPROP, &again), S_OK);
+    EXPECT_EQ(item.Sel, 2);
+    FreeCommonUiItems(&again);
+}
+
+} // namespace

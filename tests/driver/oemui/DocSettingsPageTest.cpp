@@ -13,6 +13,8 @@
 #include "driver/oemui/MyTreeView.h"
 
 #include "CommLib/ErrorCodes.h"
+#include "CommLib/ModelDefinition.h"
+#include "CommLib/System/SysInfo.h"
 #include "utility/controls/CMyComboBox.h"
 
 #include <QAbstractButton>
@@ -79,6 +81,38 @@ TEST(DocSettingsPage, ThePresetBoxListsTheModelsPresetsAndShowsTheWorkingOne) {
         EXPECT_EQ(box->itemText(i).toStdString(), names[i]) << i;
     EXPECT_EQ(box->Get_SelectItemData(), f.state.workOemDm.paperId);
     EXPECT_EQ(f.userData.hDocSettingsPage, page.get());
+}
+
+TEST(DocSettingsPage, TheResourceLibraryNamesEachPresetsFormAsTheModelOffersIt) {
+    const platform::Module resources = LoadDriverModule(u"KbxVqRes.dll");
+    ASSERT_TRUE(resources.isLoaded()) << "the driver folder holds KbxVqRes";
+    using ResourceString = const char16_t* (*)(std::uint32_t id);
+    const auto load = resources.function<ResourceString>("KbxResourceString");
+    ASSERT_NE(load, nullptr);
+    struct Row {
+        std::uint32_t id;
+        const char16_t* form; // null: no preset of the model has that form
+    };
+    static const Row rows[] = {{10012, u"A4"},
+                               {10022, u"58 mm(54x3276mm)"},
+                               {10034, u"58 mm(52x3276mm)"},
+                               {10040, u"40 mm(36x3276mm)"},
+                               {10020, nullptr},
+                               {10011, nullptr}};
+    const ModelDefinition* model = ModelList().front().definition;
+    for (const Row& r : rows) {
+        const char16_t* text = load(r.id);
+        if (!r.form) {
+            EXPECT_EQ(text, nullptr) << r.id;
+            continue;
+        }
+        ASSERT_NE(text, nullptr) << r.id;
+        EXPECT_EQ(std::u16string(text), r.form) << r.id;
+        bool offered = false;
+        for (const PaperFormEntry& form : model->paper->forms)
+            offered = offered || (form.name && std::u16string(form.name) == text);
+        EXPECT_TRUE(offered) << r.id << ": the model's forms hold every preset's form";
+    }
 }
 
 TEST(DocSettingsPage, APresetSetsTheFormPortraitAndTheSubPagesDefaults) {

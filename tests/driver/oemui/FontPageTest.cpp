@@ -7,11 +7,16 @@
 #include "driver/oemui/CDlg1DBarcode.h"
 #include "driver/oemui/CDlg2DBarcode.h"
 #include "driver/oemui/CDocFont.h"
+#include "driver/oemui/MyPreview.h"
+#include "driver/oemui/MySpriter.h"
+#include "driver/oemui/MyTreeView.h"
+#include "driver/oemui/OemUiResources.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -51,14 +56,58 @@ TEST_F(FontPageTest, TreeItemsShowTheirSubDialogs) {
     };
     EXPECT_EQ(font->selectedItem(), 0u) << "every sheet opens on the first item";
     auto* tree = control<CMyTreeView>(1050);
+    ASSERT_NE(tree, nullptr);
     for (const Row& r : rows) {
-        tree->choose(r.key);
+        const TreeViewItem* item = tree->Item(r.key);
+        ASSERT_NE(item, nullptr) << r.key;
+        const int view = tree->Get_ViewIndexFromListIndex(int(item - tree->Items().data()));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(item->textX + 2, view * tree->RowHeight() + tree->RowHeight() / 2));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tree->Item(r.key)->selected, 1) << r.key;
         EXPECT_TRUE(page_->Widget()->findChild<QWidget*>(r.subDialog)->isVisible()) << r.key;
         EXPECT_FALSE(page_->Widget()->findChild<QWidget*>("122")->isVisible()) << r.key;
         EXPECT_EQ(control<QGroupBox>(1133)->title(), r.caption);
     }
     EXPECT_EQ(font->Disp_SelectedPage(60), 107u);
     EXPECT_EQ(font->previewPicture(), 257u);
+}
+
+TEST_F(FontPageTest, SplitterDragMovesTheColumnAndIsKeptForTheWatermarkPage) {
+    addPrinter();
+    ASSERT_TRUE(openPage(kDlgFont));
+    QCoreApplication::processEvents();
+    auto* bar = control<CMySpriter>(1287);
+    auto* preview = control<CMyPreview>(1047);
+    auto* tree = control<CMyTreeView>(1050);
+    ASSERT_TRUE(bar && preview && tree);
+    EXPECT_EQ(preview->Bitmap().Width(), LoadOemUiPicture(257).width()) << "the preview shows picture 257";
+    const int before = bar->y();
+    const auto drag = [bar](int dy) {
+        const QPointF grip(10, 2), moved(10, 2 + dy);
+        QMouseEvent press(QEvent::MouseButtonPress, grip, bar->mapToGlobal(grip), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, moved, bar->mapToGlobal(moved), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, moved, bar->mapToGlobal(moved), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        for (QMouseEvent* e : {&press, &move, &release})
+            QCoreApplication::sendEvent(bar, e);
+        QCoreApplication::processEvents();
+    };
+    drag(25);
+    EXPECT_EQ(bar->y(), before + 25);
+    EXPECT_EQ(preview->geometry().bottom() + 1, bar->y());
+    EXPECT_EQ(tree->y(), bar->y() + bar->height());
+    drag(-1000);
+    EXPECT_EQ(bar->y(), preview->y() + 32) << "the bar stops 32 pixels below the preview's top";
+    drag(before + 25 - bar->y());
+    page_->OnKillActive();
+    EXPECT_EQ(state.splitterTop, before + 25);
+    ASSERT_TRUE(openPage(kDlgWatermark));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control<CMySpriter>(1287)->y(), before + 25);
+    EXPECT_EQ(control<QWidget>(1050)->y(), before + 25 + control<CMySpriter>(1287)->height());
 }
 
 TEST_F(FontPageTest, NoteReplacesTheSettingsWhileDeviceFontsCannotBeUsed) {
@@ -86,9 +135,10 @@ TEST_F(FontPageTest, NoteReplacesTheSettingsWhileDeviceFontsCannotBeUsed) {
         for (int key = 56; key <= 59; ++key) {
             font->Disp_SelectedPage(key);
             page_->OnSetActive();
-            auto* note = page_->Widget()->findChild<CDlgFontNone*>("122");
+            auto* note = page_->Widget()->findChild<QWidget*>("122");
             EXPECT_TRUE(note->isVisible()) << "row " << i << " key " << key;
-            EXPECT_TRUE(note->noteText().contains(r.line)) << "row " << i << ": " << r.source;
+            EXPECT_TRUE(note->findChild<QLabel*>("1288")->text().contains(r.line))
+                << "row " << i << ": " << r.source;
         }
         EXPECT_EQ(font->previewPicture(), 258u) << "row " << i;
         EXPECT_EQ(control<QGroupBox>(1133)->title(), "ControlA Font Settings")

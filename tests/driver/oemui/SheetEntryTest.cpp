@@ -6,6 +6,7 @@
 
 #include "driver/oemui/PropertySheetEntry.h"
 #include "platform/printdriver/ui/UiHost.h"
+#include "platform/spooler/BuiltinSpooler.h"
 
 #include "TempRoot.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 namespace {
@@ -181,6 +183,58 @@ TEST_F(OemUiSheets, TheDeviceSheetBringsAnOlderStoredDeviceModeUpToTheDriver) {
     std::unique_ptr<PropertySheet> sheet;
     ASSERT_EQ(host.openDeviceSheet(none, sheet), ERROR_SUCCESS);
     EXPECT_EQ(sheet->pageCount(), 1);
+}
+
+// The built-in spooler, refusing to store a printer's record with the given error while refusing is set.
+class RefusingSpooler : public platform::BuiltinSpooler {
+public:
+    DWORD setPrinter(const platform::PrinterInfo& printer) override {
+        return refusal ? refusal : BuiltinSpooler::setPrinter(printer);
+    }
+    DWORD refusal = ERROR_SUCCESS;
+};
+
+TEST_F(OemUiSheets, AUserWhoMayNotStoreTheUpgradeGetsItOnTheHandleOnly) {
+    struct Case {
+        DWORD refusal;
+        int pages;
+        bool onHandle;
+    };
+    // Access denied: the driver's defaults go to the sheet's handle and the Utility page opens; any other
+    // refusal leaves the page out.
+    const Case cases[] = {{ERROR_ACCESS_DENIED, 2, true}, {ERROR_WRITE_FAULT, 1, false}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        DEVMODEW pub = publicDefaults();
+        pub.dmDriverVersion = 2;
+        OEMDevmode oem = modelDefaults();
+        oem.scale = 42;
+        const std::vector<std::uint8_t> stored = devMode(pub, oem);
+        addPrinter(u"COM1", u"KbxVq.gpd", stored);
+        platform::PrinterHandle sheetHandle;
+        ASSERT_EQ(platform::openPrinter(kPrinter, sheetHandle), ERROR_SUCCESS);
+        auto refusing = std::make_unique<RefusingSpooler>();
+        RefusingSpooler* spooler = refusing.get();
+        platform::setSpoolerBackend(std::move(refusing));
+        spooler->refusal = cases[i].refusal;
+        platform::UiSheetSetup s = setup(stored);
+        s.printer = &sheetHandle;
+        std::unique_ptr<PropertySheet> sheet;
+        const DWORD opened = host.openDeviceSheet(s, sheet);
+        spooler->refusal = ERROR_SUCCESS;
+        ASSERT_EQ(opened, ERROR_SUCCESS) << "row " << i;
+        EXPECT_EQ(sheet->pageCount(), cases[i].pages) << "row " << i;
+        EXPECT_EQ(storedDevMode(), stored) << "row " << i << ": the stored record stays as it was";
+        const std::vector<std::uint8_t> reset = platform::handleDevMode(sheetHandle);
+        if (cases[i].onHandle) {
+            ASSERT_GE(reset.size(), kDevModeSize + kOEMDevmodeSize) << "row " << i;
+            EXPECT_EQ(publicPart(reset).dmDriverVersion, 4) << "row " << i;
+            EXPECT_EQ(privatePart(reset).scale, 100) << "row " << i;
+        } else {
+            EXPECT_TRUE(reset.empty()) << "row " << i;
+        }
+        sheet.reset();
+        platform::setSpoolerBackend(nullptr);
+    }
 }
 
 } // namespace

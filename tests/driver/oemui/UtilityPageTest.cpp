@@ -133,11 +133,11 @@ TEST_F(UtilityPage, ShowsTheVersionsOfTheInstalledParts) {
     open();
     ::unsetenv("KBX_PRODUCT_VERSION");
     EXPECT_EQ(text(1501), "DNL KBX576VQ\nPrinter Driver\n\nVersion 1.70");
-    // The description and the modules that carry a version record show it; the others keep their text.
+    // The description, the two plug-ins, the filter, the language monitor, the utility, the SDK and its
+    // service each show the version their file carries.
     const QString project = QString(": %1").arg(KBX_TEST_PROJECT_VERSION);
-    EXPECT_EQ(text(1503), project);
-    EXPECT_EQ(text(1507), project);
-    EXPECT_EQ(text(1513), project);
+    for (int id : {1503, 1505, 1507, 1509, 1511, 1513, 1515, 1518})
+        EXPECT_EQ(text(id), project) << "row " << id;
     EXPECT_EQ(text(1502), "GPD");
     for (int id : {1502, 1504, 1506, 1508, 1510, 1512, 1514, 1517})
         EXPECT_TRUE(shown(id)) << id;

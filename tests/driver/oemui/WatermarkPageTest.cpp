@@ -5,10 +5,14 @@
 #include "FontPageFixture.h"
 
 #include "driver/oemui/CDocWaterMark.h"
+#include "driver/oemui/MyRadBtn.h"
+#include "driver/oemui/MyTreeView.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace fonttest;
 
@@ -18,9 +22,9 @@ protected:
         addPrinter();
         return dynamic_cast<CDocWaterMark*>(openPage(kDlgWatermark));
     }
-    QString treeText(int key) { return control<CMyTreeView>(1050)->item(key)->text; }
-    std::uint32_t treeMark(int key) { return control<CMyTreeView>(1050)->item(key)->textColor; }
-    bool treeShown(int key) { return control<CMyTreeView>(1050)->item(key)->show != 0; }
+    QString treeText(int key) { return control<CMyTreeView>(1050)->Item(key)->text; }
+    std::uint32_t treeMark(int key) { return control<CMyTreeView>(1050)->Item(key)->textColor; }
+    bool treeShown(int key) { return control<CMyTreeView>(1050)->Item(key)->show != 0; }
 };
 
 TEST_F(WatermarkPageTest, NewDeviceModeShowsOnlyTheKind) {
@@ -33,6 +37,9 @@ TEST_F(WatermarkPageTest, NewDeviceModeShowsOnlyTheKind) {
     EXPECT_FALSE(treeShown(62));
     EXPECT_FALSE(treeShown(64));
     EXPECT_EQ(page->paperPicture(), 196);
+    // Static texts show their access keys unmarked.
+    EXPECT_EQ(control<QLabel>(1305)->text(), "Image");
+    EXPECT_EQ(control<QLabel>(1313)->text(), "Position");
 }
 
 TEST_F(WatermarkPageTest, ChoosingNvImageAsksFirstWhileDeviceFontsAreUsable) {
@@ -136,16 +143,27 @@ TEST_F(WatermarkPageTest, ArrowKeysWrapAroundTheGrid) {
     auto* page = dynamic_cast<CDocWaterMark*>(openPage(kDlgWatermark));
     ASSERT_NE(page, nullptr);
     struct Row {
-        UINT key;
+        int key;
         int from, to;
     };
-    static const Row rows[] = {
-        {1657, 1323, 1315}, {1655, 1321, 1316}, {1656, 1315, 1323}, {1654, 1315, 1323}, {1657, 1317, 1318}};
+    // Right and Left go along the rows, Down and Up along the columns, both round the whole grid.
+    static const Row rows[] = {{Qt::Key_Right, 1323, 1315},
+                               {Qt::Key_Down, 1321, 1316},
+                               {Qt::Key_Left, 1315, 1323},
+                               {Qt::Key_Up, 1315, 1323},
+                               {Qt::Key_Right, 1317, 1318}};
     for (const Row& r : rows) {
-        page->movePosition(r.key, r.from);
+        auto* from = control<CMyRadBtn>(r.from);
+        ASSERT_NE(from, nullptr) << "the position buttons are the page's radio buttons";
+        from->setChecked(true);
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key(r.key));
+        QCoreApplication::processEvents();
         EXPECT_TRUE(control<QRadioButton>(r.to)->isChecked()) << r.key << " from " << r.from;
+        EXPECT_TRUE(control<QRadioButton>(r.to)->hasFocus()) << r.key << " from " << r.from;
         EXPECT_EQ(state.workOemDm.watermarkPosition, r.to - 1315);
     }
+    EXPECT_EQ(page->movePosition(CMyRadBtn::WM_RADBTN_UP, 1300), 107u) << "not a position button";
 }
 
 TEST_F(WatermarkPageTest, PaperAngleFollowsDirectionAndOrientation) {
