@@ -50,10 +50,19 @@ FakeLogind::FakeLogind(const std::filesystem::path& folder) {
         previousAddress_ = old;
     }
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
-    if (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address_.c_str()) < 0 ||
-        sd_bus_set_bus_client(bus_, 1) < 0 || sd_bus_negotiate_fds(bus_, 1) < 0 || sd_bus_start(bus_) < 0) {
-        failure_ = "no connection to the private bus";
-        return;
+    // The socket file appears when the daemon binds it, a moment before it listens: a loaded machine can
+    // refuse the first connections.
+    for (;;) {
+        if (sd_bus_new(&bus_) >= 0 && sd_bus_set_address(bus_, address_.c_str()) >= 0 &&
+            sd_bus_set_bus_client(bus_, 1) >= 0 && sd_bus_negotiate_fds(bus_, 1) >= 0 &&
+            sd_bus_start(bus_) >= 0)
+            break;
+        bus_ = sd_bus_unref(bus_);
+        if (std::chrono::steady_clock::now() >= end) {
+            failure_ = "no connection to the private bus";
+            return;
+        }
+        ::usleep(20000);
     }
     if (sd_bus_add_object_vtable(bus_, nullptr, kPath, kManager, managerTable(), this) < 0 ||
         sd_bus_request_name(bus_, "org.freedesktop.login1", 0) < 0) {
