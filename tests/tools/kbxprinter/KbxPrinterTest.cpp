@@ -1,6 +1,6 @@
 // kbxprinter: the real program adding and removing ports, drivers and printers in the built-in spooler (the
 // driver's UI plug-in told of each new printer), its usage errors, and the preferences sheet storing its
-// result as the printer's device mode.
+// result as the user's own device mode of the printer.
 
 #include "tools/kbxprinter/PrinterTool.h"
 
@@ -112,7 +112,7 @@ TEST(KbxPrinter, ReadsModuleNamesAndPpdForms) {
     EXPECT_EQ(forms[1].paperSize, 257);
 }
 
-TEST(KbxPrinter, PreferencesStoreTheSheetsResultAsThePrintersDeviceMode) {
+TEST(KbxPrinter, PreferencesStoreTheSheetsResultAsTheUsersDeviceMode) {
     kbxtest::TempRoot root;
     std::ostringstream out, err;
     ASSERT_EQ(kbxprinter::run({"add-port", "FILE1", "--file", (root.path() / "out.prn").string()}, out, err),
@@ -130,6 +130,8 @@ TEST(KbxPrinter, PreferencesStoreTheSheetsResultAsThePrintersDeviceMode) {
     platform::PrinterInfo printer;
     ASSERT_EQ(platform::spoolerBackend().findPrinter(u"P1", printer), ERROR_SUCCESS);
     EXPECT_TRUE(printer.devMode.empty());
+    std::vector<std::uint8_t> own;
+    EXPECT_EQ(platform::getUserDevMode(u"P1", own), ERROR_FILE_NOT_FOUND);
 
     kbxtest::whenModal([](QWidget* sheet) {
         sheet->findChild<QSpinBox*>("1400")->setValue(11);
@@ -139,9 +141,11 @@ TEST(KbxPrinter, PreferencesStoreTheSheetsResultAsThePrintersDeviceMode) {
     EXPECT_EQ(kbxprinter::run({"preferences", "P1"}, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), "saved\n");
     ASSERT_EQ(platform::spoolerBackend().findPrinter(u"P1", printer), ERROR_SUCCESS);
-    ASSERT_EQ(printer.devMode.size(), kDevModeSize + 64u);
+    EXPECT_TRUE(printer.devMode.empty()) << "the preferences changed the printer's settings";
+    ASSERT_EQ(platform::getUserDevMode(u"P1", own), ERROR_SUCCESS);
+    ASSERT_EQ(own.size(), kDevModeSize + 64u);
     DWORD darkness = 0;
-    std::memcpy(&darkness, printer.devMode.data() + kDevModeSize + 8, 4);
+    std::memcpy(&darkness, own.data() + kDevModeSize + 8, 4);
     EXPECT_EQ(darkness, 11u);
 
     int shown = -1;
