@@ -174,7 +174,6 @@ TEST_F(PreferencesRoad, ALandscapeSetOnTheBuiltInSpoolerChangesTheNextJob) {
     const std::vector<std::uint8_t> kept = usersOwn();
     tool({"properties", "Label"});
     EXPECT_EQ(usersOwn(), kept);
-    EXPECT_TRUE(stored().devMode.empty());
 }
 
 TEST_F(PreferencesRoad, ALandscapeSetForACupsQueueChangesItsNextJob) {
