@@ -415,7 +415,6 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
             const int deviceLength = landscape ? std::max(page.width(), page.height()) : page.height();
             setup.page = {dpi, deviceWidth, deviceLength, 0, 0, deviceWidth, deviceLength};
             setup.orientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-
             setup.colorCallback = option(request.options, "KbxColorMode", "Monochrome") == "Photo"
                                       ? platform::kColorCallbackColor
                                       : platform::kColorCallbackMonochrome;

@@ -215,6 +215,20 @@ DWORD ioFailure(int err) {
     return (err == EACCES || err == EPERM || err == EROFS) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
 }
 
+// The shared folder is everyone's to create a file in, and only the owner's to replace or delete it.
+bool createSharedFolder(const fs::path& folder) {
+    if (!createFolders(folder.parent_path(), 0755))
+        return false;
+    if (::mkdir(folder.c_str(), 0755) == 0)
+        return ::chmod(folder.c_str(), 01777) == 0;
+    struct stat st {};
+    if (errno != EEXIST || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        errno = errno == EEXIST ? ENOTDIR : errno;
+        return false;
+    }
+    return true;
+}
+
 std::atomic<long long> sharedOwner{-1}; // -1: the process's own user
 
 unsigned sharedOwnerUid() {
@@ -267,20 +281,6 @@ private:
     fs::path folder() const { return shared_ ? sharedUserKeysFolder() : knownFolderPath(folder_); }
     std::string fileName() const { return shared_ ? std::to_string(sharedOwnerUid()) + ".hive" : fileName_; }
     fs::path file() const { return folder() / fileName(); }
-
-    // The shared folder is everyone's to create a file in, and only the owner's to replace or delete it.
-    static bool createSharedFolder(const fs::path& folder) {
-        if (!createFolders(folder.parent_path(), 0755))
-            return false;
-        if (::mkdir(folder.c_str(), 0755) == 0)
-            return ::chmod(folder.c_str(), 01777) == 0;
-        struct stat st {};
-        if (errno != EEXIST || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            errno = errno == EEXIST ? ENOTDIR : errno;
-            return false;
-        }
-        return true;
-    }
 
     // A shared file counts only when it is a plain file of the user it is named after: anyone may plant
     // one in the folder.
@@ -828,6 +828,10 @@ void setSharedUserKeysOwner(unsigned uid) {
 
 fs::path sharedUserKeysFolder() {
     return knownFolderPath(KnownFolder::ProgramData) / "DNL" / "UserSettings";
+}
+
+DWORD createSharedUserKeysFolder() {
+    return createSharedFolder(sharedUserKeysFolder()) ? ERROR_SUCCESS : ioFailure(errno);
 }
 
 DWORD parseRegistryPath(std::u16string_view full, RegistryHive& hive, std::u16string& subKey) {

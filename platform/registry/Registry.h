@@ -103,8 +103,9 @@ bool isSharedUserKey(std::u16string_view subKey);
 // names that user; their file is then read only when that user owns it, and writing them is refused.
 // Without a call, or with the process's own user, they are the process's own.
 void setSharedUserKeysOwner(unsigned uid);
-// The folder of the per-user files.
+// The folder of the per-user files, and its making (by whoever may write ProgramData, as an install does).
 std::filesystem::path sharedUserKeysFolder();
+DWORD createSharedUserKeysFolder();
 
 // Splits "HKLM\A\B" / "HKEY_CURRENT_USER\A\B" into hive and sub-key. ERROR_INVALID_PARAMETER for other roots.
 DWORD parseRegistryPath(std::u16string_view fullPath, RegistryHive& hive, std::u16string& subKey);

@@ -2,6 +2,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/module/Module.h"
+#include "platform/registry/Registry.h"
 #include "platform/spooler/CupsSpooler.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
@@ -235,6 +236,9 @@ int addDriver(const Command& c, std::ostream& err) {
     driver.dataFile = utf8ToUtf16(option(c, "--data"));
     if (const DWORD e = platform::addPrinterDriver(driver); e != ERROR_SUCCESS)
         return fail(err, "cannot add driver " + c.positional[0], e);
+    // Whoever installs the driver may make the folder every user's preferences are kept in.
+    if (const DWORD e = platform::createSharedUserKeysFolder(); e != ERROR_SUCCESS)
+        return fail(err, "cannot make the folder of the users' settings", e);
     return 0;
 }
 

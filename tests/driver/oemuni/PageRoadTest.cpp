@@ -22,6 +22,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 namespace {
 
@@ -256,6 +259,62 @@ TEST_F(PageRoad, DeviceFontTextPrintsBarcodesAndCommands) {
         texts.push_back(text);
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"HELLO QR", "KBX-2024"}));
+}
+
+// A print filter runs as the print server's user and works for the job's user: the ControlA bytes it sends
+// are that user's, read from the user's own shared file, and never those of a file someone else planted
+// under the user's name.
+TEST_F(PageRoad, ControlATextSendsTheJobUsersOwnBytes) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the settings file to another user";
+    struct OwnerBack {
+        ~OwnerBack() { platform::setSharedUserKeysOwner(::geteuid()); }
+    } back;
+    const std::u16string guid = u"{5E0C9B8A-1111-2222-3333-444455556666}";
+    std::vector<std::uint8_t> guidBytes;
+    for (char16_t c : guid + u'\0') {
+        guidBytes.push_back(std::uint8_t(c));
+        guidBytes.push_back(std::uint8_t(c >> 8));
+    }
+    ASSERT_EQ(platform::setPrinterData(printer_, u"UtilityGUID", platform::REG_SZ, guidBytes), ERROR_SUCCESS);
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::RegistryKey::create(platform::RegistryHive::CurrentUser,
+                                            u"Software\\DNL\\DNL KBX576VQ\\" + guid + u"\\ControlA", key),
+              ERROR_SUCCESS);
+    const std::vector<std::uint8_t> kick = {0x1B, 0x70, 0x00, 0x19, 0x64};
+    ASSERT_EQ(key.setValue(u"F41", platform::REG_BINARY, kick.data(), kick.size()), ERROR_SUCCESS);
+    // The settings become those of user 4242, as that user's preferences would have written them.
+    const auto folder = platform::sharedUserKeysFolder();
+    const auto theirs = folder / "4242.hive";
+    std::filesystem::rename(folder / (std::to_string(::geteuid()) + ".hive"), theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+    const auto planted = folder / "4343.hive";
+    std::filesystem::copy_file(theirs, planted);
+
+    const auto sendsKick = [&](unsigned user) {
+        platform::setSharedUserKeysOwner(user);
+        std::unique_ptr<platform::RenderJob> job;
+        EXPECT_EQ(host_.startJob(setup({}), job), ERROR_SUCCESS);
+        if (!job)
+            return false;
+        EXPECT_EQ(job->startDoc(), ERROR_SUCCESS);
+        EXPECT_EQ(job->startPage(), ERROR_SUCCESS);
+        platform::TextRun r;
+        r.text = u"A";
+        r.family = QStringLiteral("DejaVu Sans Mono");
+        r.pixelSize = 24;
+        r.face = 10; // ControlA
+        r.cellWidth = 12;
+        r.origin = QPoint(20, 30);
+        r.box = QRect(20, 10, 12, 24);
+        job->textOut(r);
+        EXPECT_EQ(job->endPage(), ERROR_SUCCESS);
+        EXPECT_EQ(job->endDoc(), ERROR_SUCCESS);
+        const std::vector<std::uint8_t>& stream = job->output();
+        return std::search(stream.begin(), stream.end(), kick.begin(), kick.end()) != stream.end();
+    };
+    EXPECT_TRUE(sendsKick(4242));
+    EXPECT_FALSE(sendsKick(4343)) << "a file of another owner was taken for the user's";
 }
 
 TEST_F(PageRoad, ColourBlocksAreDitheredByErrorDiffusion) {

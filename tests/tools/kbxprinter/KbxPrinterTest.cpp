@@ -4,6 +4,7 @@
 
 #include "tools/kbxprinter/PrinterTool.h"
 
+#include "platform/registry/Registry.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
 
@@ -21,6 +22,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -121,6 +124,10 @@ TEST(KbxPrinter, PreferencesStoreTheSheetsResultAsTheUsersDeviceMode) {
     ASSERT_EQ(kbxprinter::run({"add-printer", "P1", "--driver", "Test Driver", "--port", "FILE1"}, out, err),
               0)
         << err.str();
+    // The driver's install made the folder every user keeps preferences in: anyone's to add a file to.
+    struct stat folder {};
+    ASSERT_EQ(::stat(platform::sharedUserKeysFolder().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 01777u);
 
     // Cancel keeps nothing; OK after a change stores the device mode, which the next sheet opens with.
     kbxtest::clickWhenModal(2);
