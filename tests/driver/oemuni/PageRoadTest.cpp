@@ -75,12 +75,16 @@ protected:
         return s;
     }
 
-    // One page of `image` through the plug-in: its command stream.
-    std::vector<std::uint8_t> print(const QImage& image, const platform::RenderJobSetup& s) {
+    // One page of `image` through the plug-in: its command stream. Unchecked: the job keeps the private part
+    // as given, past the merge's check against the model (for settings the model table does not offer).
+    std::vector<std::uint8_t> print(const QImage& image, const platform::RenderJobSetup& s,
+                                    bool unchecked = false) {
         std::unique_ptr<platform::RenderJob> job;
         EXPECT_EQ(host_.startJob(s, job), ERROR_SUCCESS);
         if (!job)
             return {};
+        if (unchecked && s.devMode.size() == kDevModeSize + kOEMDevmodeSize)
+            std::memcpy(job->deviceObject()->pOEMDM, s.devMode.data() + kDevModeSize, kOEMDevmodeSize);
         EXPECT_EQ(job->startDoc(), ERROR_SUCCESS);
         EXPECT_EQ(job->startPage(), ERROR_SUCCESS);
         job->copyBits(image, QPoint(0, 0));
@@ -353,16 +357,18 @@ TEST_F(PageRoad, AnImageWatermarkDarkensTheBandsWhereItIsPlaced) {
         QImage image(432, 600, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter(&image).fillRect(QRect(0, 0, 8, 8), Qt::black);
-        return print(image, setup(devMode([&](OEMDevmode& dm) {
-                                      dm.watermarkMode = 2;
-                                      dm.watermarkPosition = BYTE(position);
-                                      dm.watermarkValue = 100;
-                                      dm.watermarkScale = 100;
-                                      dm.paperValue1 = 3; // both margins kept: the region is the whole page
-                                      std::fill(dm.watermarkPath.begin(), dm.watermarkPath.end(), 0);
-                                      std::copy(path.begin(), path.end(), dm.watermarkPath.begin());
-                                  }),
-                                  bandRows));
+        return print(image,
+                     setup(devMode([&](OEMDevmode& dm) {
+                               dm.watermarkMode = 2;
+                               dm.watermarkPosition = BYTE(position);
+                               dm.watermarkValue = 100;
+                               dm.watermarkScale = 100;
+                               dm.paperValue1 = 3; // both margins kept: the region is the whole page
+                               std::fill(dm.watermarkPath.begin(), dm.watermarkPath.end(), 0);
+                               std::copy(path.begin(), path.end(), dm.watermarkPath.begin());
+                           }),
+                           bandRows),
+                     true); // the model table offers no watermark, so the merge would clear it
     };
     for (LONG bandRows : {0, 64}) {
         // Centred: (432 - 60) / 2 across, (600 - 60) / 2 down.
