@@ -3,7 +3,10 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/file/FileIo.h"
 #include "platform/printdriver/RendererHost.h"
+#include "platform/registry/Registry.h"
 #include "platform/spooler/BuiltinSpooler.h"
+#include "platform/spooler/JobRecords.h"
+#include "platform/spooler/Spooler.h"
 
 #include <cups/cups.h>
 #include <cups/raster.h>
@@ -14,10 +17,13 @@
 #include <QImage>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <ostream>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace filter {
@@ -91,19 +97,40 @@ void blitInkRegions(platform::RenderJob& job, const QImage& page) {
     }
 }
 
-// Whether a PDF job prints in landscape: CUPS's orientation-requested (4 landscape, 3 portrait), else the
-// stored device mode's orientation.
-bool landscapeJob(const std::string& options, const std::vector<std::uint8_t>& devMode) {
+// How a PDF job lies on the paper. CUPS's orientation-requested: 3 portrait, 4 landscape, 5 reverse
+// landscape, 6 reverse portrait (the reverse ones a half turn further). Without it, the stored device mode's
+// landscape, else the first page's own: landscape when its /Rotate turns it a quarter, or when it is wider
+// than tall and wider than the paper (a label wider than long that fits the paper stays as it is).
+struct Orientation {
+    bool landscape = false;
+    bool reversed = false;
+};
+
+Orientation jobOrientation(const std::string& options, const std::vector<std::uint8_t>& devMode,
+                           const QImage& firstPage, bool quarterTurned, int paperWidth) {
     const std::string requested = option(options, "orientation-requested", "");
-    if (requested == "4")
-        return true;
-    if (requested == "3")
-        return false;
-    if (devMode.size() < sizeof(DEVMODEW))
-        return false;
-    DEVMODEW pub{};
-    std::memcpy(&pub, devMode.data(), sizeof pub);
-    return pub.dmOrientation == DMORIENT_LANDSCAPE;
+    if (requested == "3" || requested == "4" || requested == "5" || requested == "6")
+        return {requested == "4" || requested == "5", requested == "5" || requested == "6"};
+    if (devMode.size() >= sizeof(DEVMODEW)) {
+        DEVMODEW pub{};
+        std::memcpy(&pub, devMode.data(), sizeof pub);
+        if (pub.dmOrientation == DMORIENT_LANDSCAPE)
+            return {true, false};
+    }
+    const bool wide =
+        firstPage.width() > firstPage.height() && paperWidth > 0 && firstPage.width() > paperWidth;
+    return {quarterTurned || wide, false};
+}
+
+// The paper's width in dots: the job's form, else the widest of the description's forms; 0 when unknown.
+int paperWidthDots(const platform::RenderJobSetup::Form& form, const std::vector<platform::FormInfo>& forms,
+                   int dpi) {
+    if (form.width > 0)
+        return int(std::lround(form.width * dpi / 254.0));
+    std::int32_t widest = 0;
+    for (const platform::FormInfo& f : forms)
+        widest = std::max(widest, f.width);
+    return int(std::lround(widest * dpi / 25400.0));
 }
 
 // The page as drawn on the job's surface: to the surface's width, or, when it is turned against the surface,
@@ -114,6 +141,50 @@ QImage fitted(const QImage& page, QSize surface) {
     if ((page.width() > page.height()) == (surface.width() > surface.height()))
         return page.scaledToWidth(surface.width());
     return page.scaled(surface, Qt::KeepAspectRatio);
+}
+
+// The job's PageSize as a form of the printer's description. The series' PPDs name the form "W x L mm" as
+// WxLmm, or LxWmmRotated for a label wider than long; A4 and Letter keep their own paper numbers. An
+// unknown size keeps the device mode's form.
+platform::RenderJobSetup::Form jobForm(const std::string& options,
+                                       const std::vector<platform::FormInfo>& forms) {
+    const std::string keyword = option(options, "PageSize", "");
+    if (keyword == "A4")
+        return {u"A4", DMPAPER_A4, 2100, 2970};
+    if (keyword == "Letter")
+        return {u"Letter", DMPAPER_LETTER, 2159, 2794};
+    unsigned first = 0, second = 0;
+    char tail[16] = {};
+    int used = 0;
+    if (std::sscanf(keyword.c_str(), "%3ux%3umm%n%15s", &first, &second, &used, tail) < 2 || used == 0 ||
+        (*tail && std::string_view(tail) != "Rotated"))
+        return {};
+    const bool rotated = *tail != 0;
+    const std::string name =
+        std::to_string(rotated ? second : first) + " x " + std::to_string(rotated ? first : second) + " mm";
+    for (std::size_t i = 0; i < forms.size() && i < 0x7F00; ++i)
+        if (forms[i].name == platform::utf8ToUtf16(name))
+            return {forms[i].name, SHORT(DMPAPER_USER + i), SHORT(forms[i].width / 100),
+                    SHORT(forms[i].height / 100)};
+    return {};
+}
+
+// The forms of the printer's description (its driver's data file).
+std::vector<platform::FormInfo> descriptionForms(const platform::PrinterInfo& printer) {
+    platform::DriverInfo driver;
+    if (platform::findPrinterDriver(printer.driverName, driver) != ERROR_SUCCESS || driver.dataFile.empty())
+        return {};
+    const std::filesystem::path file = platform::driverFolderFile(driver.dataFile);
+    return file.empty() ? std::vector<platform::FormInfo>() : platform::readDescriptionForms(file);
+}
+
+unsigned uidOf(const std::string& user) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return unsigned(found->pw_uid);
+    return unsigned(-1); // no file can be that id's own
 }
 
 struct PageSource {
@@ -143,6 +214,8 @@ public:
             error = "The PDF document's page " + std::to_string(index_) + " is too large for the printer";
             return false;
         }
+        quarterTurned_ =
+            p->orientation() == poppler::page::landscape || p->orientation() == poppler::page::seascape;
         const poppler::image image = renderer_.render_page(p.get(), dpi_, dpi_);
         if (!image.is_valid()) {
             error = "The PDF document's page " + std::to_string(index_) + " cannot be rendered";
@@ -154,8 +227,12 @@ public:
         return true;
     }
 
+    // Whether the last page's /Rotate turns it a quarter.
+    bool quarterTurned() const { return quarterTurned_; }
+
 private:
     std::unique_ptr<poppler::document> doc_;
+    bool quarterTurned_ = false;
     poppler::page_renderer renderer_;
     int dpi_;
     int index_ = 0;
@@ -236,6 +313,11 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
         return 1;
     }
 
+    // The filter runs as the print server's user: the job user's own settings (the printing preferences, the
+    // driver's per-user values) are read from that user's shared file. A user without an account has none.
+    if (!request.user.empty())
+        platform::setSharedUserKeysOwner(uidOf(request.user));
+
     // The queue's printer in the spooler layer gives the resolution and the stored device mode.
     platform::PrinterInfo printer;
     const std::u16string queue = platform::utf8ToUtf16(request.queue);
@@ -295,6 +377,7 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
     }
 
     std::unique_ptr<platform::RenderJob> job;
+    Orientation orientation;
     bool docStarted = false;
     for (;;) {
         QImage page;
@@ -313,13 +396,21 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                 setup.printer = &printerHandle;
             setup.docName = platform::utf8ToUtf16(request.title);
             if (known)
-                setup.devMode = printer.devMode;
+                setup.devMode = platform::jobDevMode(printer);
+            else
+                platform::getUserDevMode(queue, setup.devMode);
             auto* raster = dynamic_cast<RasterPages*>(pages.get());
             if (raster)
                 dpi = raster->dpi();
             // A landscape job's paper is the page's narrow side wide; the page is drawn upright on the turned
             // surface.
-            const bool landscape = !raster && landscapeJob(request.options, setup.devMode);
+            const std::vector<platform::FormInfo> forms =
+                known ? descriptionForms(printer) : std::vector<platform::FormInfo>();
+            setup.form = jobForm(request.options, forms);
+            if (auto* pdf = dynamic_cast<PdfPages*>(pages.get()))
+                orientation = jobOrientation(request.options, setup.devMode, page, pdf->quarterTurned(),
+                                             paperWidthDots(setup.form, forms, dpi));
+            const bool landscape = orientation.landscape;
             const int deviceWidth = landscape ? std::min(page.width(), page.height()) : page.width();
             const int deviceLength = landscape ? std::max(page.width(), page.height()) : page.height();
             setup.page = {dpi, deviceWidth, deviceLength, 0, 0, deviceWidth, deviceLength};
@@ -349,8 +440,9 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
             output.clear();
             return 1;
         }
-        blitInkRegions(*job, fitted(page, QSize(job->getDeviceCaps(platform::HORZRES),
-                                                job->getDeviceCaps(platform::VERTRES))));
+        const QImage drawn =
+            fitted(page, QSize(job->getDeviceCaps(platform::HORZRES), job->getDeviceCaps(platform::VERTRES)));
+        blitInkRegions(*job, orientation.reversed ? drawn.mirrored(true, true) : drawn);
         if (job->endPage() != ERROR_SUCCESS) {
             err << "ERROR: The driver failed a page\n";
             output.clear();

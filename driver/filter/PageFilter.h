@@ -15,6 +15,7 @@ namespace filter {
 
 struct FilterRequest {
     std::string queue; // the CUPS queue (PRINTER): the spooler-layer printer whose settings apply
+    std::string user;  // the job's user, whose own settings apply; empty: the filter's own user
     std::string title;
     std::string options;                 // CUPS's option text
     std::string pluginName = "KbxVqUni"; // the rendering plug-in module in the driver folder's 3/

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     filter::FilterRequest request;
     const char* queue = std::getenv("PRINTER");
     request.queue = queue ? queue : "";
+    request.user = argv[2];
     request.title = argv[3];
     request.options = argv[5];
     // Tests name another plug-in of the driver folder; it is loaded from there like the driver's own.

@@ -70,6 +70,15 @@ static_assert(sizeof(DEVMODEW) == 220, "the public device mode's published size"
 inline constexpr WORD kDevModeSize = 220;
 inline constexpr SHORT DMORIENT_PORTRAIT = 1;
 inline constexpr SHORT DMORIENT_LANDSCAPE = 2;
+// dmFields bits of the fields a job sets.
+inline constexpr DWORD DM_ORIENTATION = 0x1;
+inline constexpr DWORD DM_PAPERSIZE = 0x2;
+inline constexpr DWORD DM_PAPERLENGTH = 0x4;
+inline constexpr DWORD DM_PAPERWIDTH = 0x8;
+inline constexpr DWORD DM_FORMNAME = 0x10000;
+inline constexpr SHORT DMPAPER_LETTER = 1;
+inline constexpr SHORT DMPAPER_A4 = 9;
+inline constexpr SHORT DMPAPER_USER = 256; // the first of the printer description's own forms
 
 struct DEVOBJ;
 using PDEVOBJ = DEVOBJ*;

@@ -140,8 +140,9 @@ void RendererHost::unload() {
 
 namespace {
 
-// Fills the device context's device mode: the setup's when its private part has the plug-in's size, else a
-// default public part with the plug-in's default private part.
+// Fills the device context's device mode as the spooler makes a job's: the plug-in's defaults, the given
+// public part with the job's own choices over it, and the given private part merged in by the plug-in (its
+// merge validates it) when it has the plug-in's size; another driver's private part leaves the defaults.
 DWORD buildDevMode(RenderJob::State& job, IPrintOemUni2* plugin, bool pluginDevMode) {
     const std::vector<std::uint8_t>& given = job.setup.devMode;
     DWORD privateSize = 0;
@@ -153,13 +154,13 @@ DWORD buildDevMode(RenderJob::State& job, IPrintOemUni2* plugin, bool pluginDevM
     if (privateSize > 0x100000)
         return ERROR_BAD_DRIVER;
 
-    bool useGiven = false;
+    bool mergeGiven = false;
     if (given.size() >= kDevModeSize) {
         const WORD dmSize = WORD(given[68] | (given[69] << 8));
         const WORD dmDriverExtra = WORD(given[70] | (given[71] << 8));
         if (dmSize != kDevModeSize || given.size() != std::size_t(kDevModeSize) + dmDriverExtra)
             return ERROR_INVALID_DATA;
-        useGiven = dmDriverExtra == privateSize;
+        mergeGiven = privateSize > 0 && dmDriverExtra == privateSize;
     } else if (!given.empty()) {
         return ERROR_INVALID_DATA;
     }
@@ -167,35 +168,52 @@ DWORD buildDevMode(RenderJob::State& job, IPrintOemUni2* plugin, bool pluginDevM
     job.devModeSize = kDevModeSize + privateSize;
     job.devModeBytes = std::make_unique<std::byte[]>(job.devModeSize);
     auto* pub = reinterpret_cast<DEVMODEW*>(job.devModeBytes.get());
-    if (useGiven) {
-        std::memcpy(job.devModeBytes.get(), given.data(), job.devModeSize);
+    if (given.size() >= kDevModeSize) {
+        std::memcpy(job.devModeBytes.get(), given.data(), kDevModeSize);
     } else {
-        if (given.size() >= kDevModeSize)
-            std::memcpy(job.devModeBytes.get(), given.data(), kDevModeSize);
-        else {
-            pub->dmSpecVersion = 0x0401;
-            pub->dmOrientation = DMORIENT_PORTRAIT;
-            pub->dmCopies = 1;
-            pub->dmScale = 100;
-            pub->dmPrintQuality = SHORT(job.setup.page.dpi);
-            pub->dmYResolution = SHORT(job.setup.page.dpi);
-        }
-        pub->dmSize = kDevModeSize;
-        pub->dmDriverExtra = WORD(privateSize);
-        if (privateSize > 0) {
-            param = {};
-            param.cbSize = sizeof param;
-            param.hPrinter = job.setup.printer;
-            param.pPublicDMIn = pub;
-            param.pPublicDMOut = pub;
-            param.pOEMDMOut = job.devModeBytes.get() + kDevModeSize;
-            param.cbBufSize = privateSize;
-            if (FAILED(plugin->DevMode(OEMDM_DEFAULT, &param)))
+        pub->dmSpecVersion = 0x0401;
+        pub->dmOrientation = DMORIENT_PORTRAIT;
+        pub->dmCopies = 1;
+        pub->dmScale = 100;
+        pub->dmPrintQuality = SHORT(job.setup.page.dpi);
+        pub->dmYResolution = SHORT(job.setup.page.dpi);
+    }
+    pub->dmSize = kDevModeSize;
+    pub->dmDriverExtra = WORD(privateSize);
+    const RenderJobSetup& s = job.setup;
+    if (s.orientation == DMORIENT_PORTRAIT || s.orientation == DMORIENT_LANDSCAPE) {
+        pub->dmOrientation = s.orientation;
+        pub->dmFields |= DM_ORIENTATION;
+    }
+    if (!s.form.name.empty()) {
+        std::fill(std::begin(pub->dmFormName), std::end(pub->dmFormName), char16_t(0));
+        std::copy_n(s.form.name.begin(),
+                    std::min<std::size_t>(s.form.name.size(), std::size(pub->dmFormName) - 1),
+                    pub->dmFormName);
+        pub->dmPaperSize = s.form.paperSize;
+        pub->dmPaperWidth = s.form.width;
+        pub->dmPaperLength = s.form.length;
+        pub->dmFields |= DM_FORMNAME | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
+    }
+    if (privateSize > 0) {
+        std::byte* privatePart = job.devModeBytes.get() + kDevModeSize;
+        DEVMODEW jobPublic = *pub;
+        param = {};
+        param.cbSize = sizeof param;
+        param.hPrinter = job.setup.printer;
+        param.pPublicDMIn = &jobPublic;
+        param.pPublicDMOut = pub;
+        param.pOEMDMOut = privatePart;
+        param.cbBufSize = privateSize;
+        if (FAILED(plugin->DevMode(OEMDM_DEFAULT, &param)))
+            return ERROR_BAD_DRIVER;
+        if (mergeGiven) {
+            std::vector<std::uint8_t> givenPrivate(given.begin() + kDevModeSize, given.end());
+            param.pOEMDMIn = givenPrivate.data();
+            if (FAILED(plugin->DevMode(OEMDM_MERGE, &param)))
                 return ERROR_BAD_DRIVER;
         }
     }
-    if (job.setup.orientation == DMORIENT_PORTRAIT || job.setup.orientation == DMORIENT_LANDSCAPE)
-        pub->dmOrientation = job.setup.orientation;
     job.devobj.pPublicDM = pub;
     job.devobj.pOEMDM = privateSize > 0 ? job.devModeBytes.get() + kDevModeSize : nullptr;
     return ERROR_SUCCESS;

@@ -70,6 +70,14 @@ struct RenderJobSetup {
     PageGeometry page;
     // DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE: the job's orientation over the device mode's; 0 keeps it.
     SHORT orientation = 0;
+    // The job's form over the device mode's (dmFormName, dmPaperSize, dmPaperWidth/Length in tenths of a
+    // millimetre); an empty name keeps the device mode's.
+    struct Form {
+        std::u16string name;
+        SHORT paperSize = 0;
+        SHORT width = 0;
+        SHORT length = 0;
+    } form;
     // The colour option's callback id (kColorCallbackMonochrome: 1-bit blocks; kColorCallbackColor: 24-bit
     // RGB blocks); 0 sends none and dumps 1-bit blocks.
     DWORD colorCallback = kColorCallbackMonochrome;

@@ -11,6 +11,7 @@
 #include "platform/win32/Hex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -214,10 +215,34 @@ DWORD ioFailure(int err) {
     return (err == EACCES || err == EPERM || err == EROFS) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
 }
 
+// The shared folder is everyone's to create a file in, and only the owner's to replace or delete it.
+bool createSharedFolder(const fs::path& folder) {
+    if (!createFolders(folder.parent_path(), 0755))
+        return false;
+    if (::mkdir(folder.c_str(), 0755) == 0)
+        return ::chmod(folder.c_str(), 01777) == 0;
+    struct stat st {};
+    if (errno != EEXIST || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        errno = errno == EEXIST ? ENOTDIR : errno;
+        return false;
+    }
+    return true;
+}
+
+std::atomic<long long> sharedOwner{-1}; // -1: the process's own user
+
+unsigned sharedOwnerUid() {
+    const long long uid = sharedOwner.load();
+    return uid < 0 ? unsigned(::geteuid()) : unsigned(uid);
+}
+
 class Hive {
 public:
     Hive(const char* fileName, KnownFolder folder, mode_t mode)
         : fileName_(fileName), folder_(folder), mode_(mode) {}
+    // The shared per-user file of the user sharedOwnerUid() names.
+    struct SharedPerUser {};
+    explicit Hive(SharedPerUser) : folder_(KnownFolder::ProgramData), mode_(0644), shared_(true) {}
 
     // Runs f on the hive as it is now.
     template <class F> DWORD read(F&& f) {
@@ -232,10 +257,12 @@ public:
     // file is replaced atomically.
     template <class F> DWORD write(F&& f) {
         std::lock_guard lock(mutex_);
-        const fs::path folder = knownFolderPath(folder_);
-        if (!createFolders(folder, 0755))
+        const fs::path folder = this->folder();
+        if (shared_ && sharedOwnerUid() != unsigned(::geteuid()))
+            return ERROR_ACCESS_DENIED; // another user's settings are read, never written
+        if (!(shared_ ? createSharedFolder(folder) : createFolders(folder, 0755)))
             return ioFailure(errno);
-        const FileLock writers(folder / (fileName_ + ".lock"), mode_);
+        const FileLock writers(folder / (fileName() + ".lock"), mode_);
         if (!writers.locked())
             return ioFailure(writers.error());
         DWORD rc = refresh();
@@ -251,12 +278,27 @@ public:
     }
 
 private:
-    fs::path file() const { return knownFolderPath(folder_) / fileName_; }
+    fs::path folder() const { return shared_ ? sharedUserKeysFolder() : knownFolderPath(folder_); }
+    std::string fileName() const { return shared_ ? std::to_string(sharedOwnerUid()) + ".hive" : fileName_; }
+    fs::path file() const { return folder() / fileName(); }
+
+    // A shared file counts only when it is a plain file of the user it is named after: anyone may plant
+    // one in the folder.
+    bool foreign(int fd) const {
+        struct stat st {};
+        return ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != sharedOwnerUid();
+    }
 
     DWORD refresh() {
         const fs::path path = file();
-        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (shared_ ? O_NOFOLLOW | O_NONBLOCK : 0)));
+        if (fd && shared_ && foreign(fd.get())) {
+            fd = UniqueFd();
+            errno = ENOENT;
+        }
         if (!fd) {
+            if (shared_ && errno == ELOOP)
+                errno = ENOENT;
             if (errno != ENOENT)
                 return ioFailure(errno);
             keys_.clear();
@@ -351,6 +393,7 @@ private:
     std::string fileName_;
     KnownFolder folder_;
     mode_t mode_;
+    bool shared_ = false;
     std::mutex mutex_;
     KeyMap keys_;
     bool cacheValid_ = false;
@@ -367,6 +410,64 @@ Hive& hiveOf(RegistryHive h) {
     static Hive* machine = new Hive("HKLM.hive", KnownFolder::MachineRegistry, 0644);
     static Hive* user = new Hive("HKCU.hive", KnownFolder::Registry, 0600);
     return h == RegistryHive::LocalMachine ? *machine : *user;
+}
+
+Hive& sharedUserHive() {
+    static Hive* shared = new Hive(Hive::SharedPerUser{});
+    return *shared;
+}
+
+bool isGuidText(std::u16string_view s) {
+    if (s.size() != 38 || s.front() != u'{' || s.back() != u'}')
+        return false;
+    for (std::size_t i = 1; i < 37; ++i) {
+        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (dash ? s[i] != u'-' : (s[i] > 0x7F || hexDigitValue(static_cast<unsigned char>(s[i])) < 0))
+            return false;
+    }
+    return true;
+}
+
+DWORD deleteTreeIn(Hive& hive, const std::u16string& path) {
+    return hive.write([&](KeyMap& keys, bool& changed) -> DWORD {
+        const std::u16string f = fold(path);
+        if (!keys.count(f))
+            return ERROR_FILE_NOT_FOUND;
+        const std::u16string prefix = f + u"\\";
+        for (auto it = keys.begin(); it != keys.end();) {
+            if (it->first == f || it->first.compare(0, prefix.size(), prefix) == 0)
+                it = keys.erase(it);
+            else
+                ++it;
+        }
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD subKeysIn(Hive& hive, const std::u16string& path, std::vector<std::u16string>& out) {
+    return hive.read([&](const KeyMap& keys) -> DWORD {
+        const std::u16string f = fold(path);
+        if (!keys.count(f))
+            return ERROR_KEY_DELETED;
+        const std::u16string prefix = f.empty() ? f : f + u"\\";
+        for (auto it = keys.lower_bound(prefix); it != keys.end(); ++it) {
+            if (it->first.compare(0, prefix.size(), prefix) != 0)
+                break;
+            if (it->first.size() == prefix.size())
+                continue;
+            if (it->first.find(u'\\', prefix.size()) != std::u16string::npos)
+                continue;
+            out.push_back(
+                it->second.path.substr(it->second.path.size() - (it->first.size() - prefix.size())));
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
+// The hive that keeps the key of that (normalised) path.
+Hive& hiveOf(RegistryHive h, std::u16string_view path) {
+    return h == RegistryHive::CurrentUser && isSharedUserKey(path) ? sharedUserHive() : hiveOf(h);
 }
 
 const RegistryValue* findValue(const Key& k, std::u16string_view name) {
@@ -402,7 +503,7 @@ DWORD RegistryKey::open(RegistryHive hive, std::u16string_view subKey, RegistryK
     if (!normaliseKeyPath(subKey, path))
         return ERROR_INVALID_PARAMETER;
     std::u16string spelt;
-    DWORD rc = hiveOf(hive).read([&](const KeyMap& keys) -> DWORD {
+    DWORD rc = hiveOf(hive, path).read([&](const KeyMap& keys) -> DWORD {
         auto it = keys.find(fold(path));
         if (it == keys.end())
             return ERROR_FILE_NOT_FOUND;
@@ -422,7 +523,7 @@ DWORD RegistryKey::create(RegistryHive hive, std::u16string_view subKey, Registr
     if (!normaliseKeyPath(subKey, path))
         return ERROR_INVALID_PARAMETER;
     std::u16string spelt;
-    DWORD rc = hiveOf(hive).write([&](KeyMap& keys, bool& changed) -> DWORD {
+    DWORD rc = hiveOf(hive, path).write([&](KeyMap& keys, bool& changed) -> DWORD {
         // Create every missing ancestor, keeping existing spellings.
         std::u16string sofar;
         size_t i = 0;
@@ -446,6 +547,15 @@ DWORD RegistryKey::create(RegistryHive hive, std::u16string_view subKey, Registr
         spelt = sofar;
         return ERROR_SUCCESS;
     });
+    // A shared key's ancestors are the private hive's too, so that they can be opened and listed there.
+    if (rc == ERROR_SUCCESS && hive == RegistryHive::CurrentUser && isSharedUserKey(path)) {
+        std::u16string ancestor = path;
+        while (isSharedUserKey(ancestor) && ancestor.rfind(u'\\') != std::u16string::npos)
+            ancestor.resize(ancestor.rfind(u'\\'));
+        RegistryKey parent;
+        if (!isSharedUserKey(ancestor))
+            rc = create(hive, ancestor, parent);
+    }
     if (rc == ERROR_SUCCESS)
         out = RegistryKey(hive, spelt);
     return rc;
@@ -475,20 +585,13 @@ DWORD RegistryKey::deleteTree(RegistryHive hive, std::u16string_view subKey) {
         return ERROR_INVALID_PARAMETER;
     if (path.empty())
         return ERROR_ACCESS_DENIED; // the hive's root stays
-    return hiveOf(hive).write([&](KeyMap& keys, bool& changed) -> DWORD {
-        const std::u16string f = fold(path);
-        if (!keys.count(f))
-            return ERROR_FILE_NOT_FOUND;
-        const std::u16string prefix = f + u"\\";
-        for (auto it = keys.begin(); it != keys.end();) {
-            if (it->first == f || it->first.compare(0, prefix.size(), prefix) == 0)
-                it = keys.erase(it);
-            else
-                ++it;
-        }
-        changed = true;
-        return ERROR_SUCCESS;
-    });
+    if (hive == RegistryHive::CurrentUser && !isSharedUserKey(path)) {
+        // Shared keys below it go with it.
+        const DWORD shared = deleteTreeIn(sharedUserHive(), path);
+        const DWORD own = deleteTreeIn(hiveOf(hive), path);
+        return own == ERROR_FILE_NOT_FOUND ? shared : own;
+    }
+    return deleteTreeIn(hiveOf(hive, path), path);
 }
 
 DWORD RegistryKey::openSubKey(std::u16string_view name, RegistryKey& out) const {
@@ -509,7 +612,7 @@ DWORD RegistryKey::createSubKey(std::u16string_view name, RegistryKey& out, bool
 DWORD RegistryKey::queryValue(std::u16string_view name, DWORD* type, std::vector<std::uint8_t>* data) const {
     if (!open_)
         return ERROR_INVALID_HANDLE;
-    return hiveOf(hive_).read([&](const KeyMap& keys) -> DWORD {
+    return hiveOf(hive_, path_).read([&](const KeyMap& keys) -> DWORD {
         auto it = keys.find(fold(path_));
         if (it == keys.end())
             return ERROR_KEY_DELETED;
@@ -595,7 +698,7 @@ DWORD RegistryKey::setValue(std::u16string_view name, DWORD type, const void* da
     if (name.size() > 16383 || (size > 0 && !data))
         return ERROR_INVALID_PARAMETER;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    return hiveOf(hive_).write([&](KeyMap& keys, bool& changed) -> DWORD {
+    return hiveOf(hive_, path_).write([&](KeyMap& keys, bool& changed) -> DWORD {
         auto it = keys.find(fold(path_));
         if (it == keys.end())
             return ERROR_KEY_DELETED;
@@ -642,7 +745,7 @@ DWORD RegistryKey::setMultiString(std::u16string_view name, const std::vector<st
 DWORD RegistryKey::deleteValue(std::u16string_view name) {
     if (!open_)
         return ERROR_INVALID_HANDLE;
-    return hiveOf(hive_).write([&](KeyMap& keys, bool& changed) -> DWORD {
+    return hiveOf(hive_, path_).write([&](KeyMap& keys, bool& changed) -> DWORD {
         auto it = keys.find(fold(path_));
         if (it == keys.end())
             return ERROR_KEY_DELETED;
@@ -663,7 +766,7 @@ DWORD RegistryKey::replaceValues(const std::vector<RegistryValue>& values) {
     for (const RegistryValue& v : values)
         if (v.name.size() > 16383)
             return ERROR_INVALID_PARAMETER;
-    return hiveOf(hive_).write([&](KeyMap& keys, bool& changed) -> DWORD {
+    return hiveOf(hive_, path_).write([&](KeyMap& keys, bool& changed) -> DWORD {
         auto it = keys.find(fold(path_));
         if (it == keys.end())
             return ERROR_KEY_DELETED;
@@ -676,7 +779,7 @@ DWORD RegistryKey::replaceValues(const std::vector<RegistryValue>& values) {
 DWORD RegistryKey::enumValues(std::vector<RegistryValue>& out) const {
     if (!open_)
         return ERROR_INVALID_HANDLE;
-    return hiveOf(hive_).read([&](const KeyMap& keys) -> DWORD {
+    return hiveOf(hive_, path_).read([&](const KeyMap& keys) -> DWORD {
         auto it = keys.find(fold(path_));
         if (it == keys.end())
             return ERROR_KEY_DELETED;
@@ -689,27 +792,47 @@ DWORD RegistryKey::enumSubKeys(std::vector<std::u16string>& out) const {
     if (!open_)
         return ERROR_INVALID_HANDLE;
     out.clear();
-    return hiveOf(hive_).read([&](const KeyMap& keys) -> DWORD {
-        const std::u16string f = fold(path_);
-        if (!keys.count(f))
-            return ERROR_KEY_DELETED;
-        const std::u16string prefix = f.empty() ? f : f + u"\\";
-        for (auto it = keys.lower_bound(prefix); it != keys.end(); ++it) {
-            if (it->first.compare(0, prefix.size(), prefix) != 0)
-                break;
-            if (it->first.size() == prefix.size())
-                continue;
-            if (it->first.find(u'\\', prefix.size()) != std::u16string::npos)
-                continue;
-            out.push_back(
-                it->second.path.substr(it->second.path.size() - (it->first.size() - prefix.size())));
-        }
-        return ERROR_SUCCESS;
-    });
+    const DWORD rc = subKeysIn(hiveOf(hive_, path_), path_, out);
+    if (rc != ERROR_SUCCESS || hive_ != RegistryHive::CurrentUser || isSharedUserKey(path_))
+        return rc;
+    std::vector<std::u16string> shared;
+    if (subKeysIn(sharedUserHive(), path_, shared) == ERROR_SUCCESS)
+        for (const auto& name : shared)
+            if (std::none_of(out.begin(), out.end(), [&](const auto& n) { return fold(n) == fold(name); }))
+                out.push_back(name);
+    return ERROR_SUCCESS;
 }
 
 // ---- helpers
 // ------------------------------------------------------------------------------------------------
+
+bool isSharedUserKey(std::u16string_view subKey) {
+    std::u16string path;
+    if (!normaliseKeyPath(subKey, path))
+        return false;
+    std::vector<std::u16string> parts;
+    for (std::size_t i = 0; i <= path.size();) {
+        const std::size_t j = std::min(path.find(u'\\', i), path.size());
+        parts.push_back(fold(std::u16string_view(path).substr(i, j - i)));
+        i = j + 1;
+    }
+    if (parts.size() >= 2 && parts[0] == fold(u"Printers") && parts[1] == fold(u"DevModePerUser"))
+        return true;
+    return parts.size() >= 4 && parts[0] == fold(u"Software") && parts[1] == fold(u"DNL") &&
+           isGuidText(parts[3]);
+}
+
+void setSharedUserKeysOwner(unsigned uid) {
+    sharedOwner.store(uid);
+}
+
+fs::path sharedUserKeysFolder() {
+    return knownFolderPath(KnownFolder::ProgramData) / "DNL" / "UserSettings";
+}
+
+DWORD createSharedUserKeysFolder() {
+    return createSharedFolder(sharedUserKeysFolder()) ? ERROR_SUCCESS : ioFailure(errno);
+}
 
 DWORD parseRegistryPath(std::u16string_view full, RegistryHive& hive, std::u16string& subKey) {
     size_t cut = full.find(u'\\');

@@ -8,6 +8,7 @@
 #include "platform/win32/Win32Error.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,20 @@ private:
     std::u16string path_;
     bool open_ = false;
 };
+
+// What other processes read on a user's behalf stays out of the user's private hive: the printing
+// preferences ("Printers\DevModePerUser") and a driver's per-user values ("Software\DNL\<driver>\<{GUID}>"),
+// with everything below them, are kept in one file per user in a shared folder of ProgramData (sticky and
+// writable by all), each file readable by all and written only by its owner. The other keys of
+// HKEY_CURRENT_USER see them as their sub-keys.
+bool isSharedUserKey(std::u16string_view subKey);
+// The user those keys are read for: a process working for another user (a print filter for a job's user)
+// names that user; their file is then read only when that user owns it, and writing them is refused.
+// Without a call, or with the process's own user, they are the process's own.
+void setSharedUserKeysOwner(unsigned uid);
+// The folder of the per-user files, and its making (by whoever may write ProgramData, as an install does).
+std::filesystem::path sharedUserKeysFolder();
+DWORD createSharedUserKeysFolder();
 
 // Splits "HKLM\A\B" / "HKEY_CURRENT_USER\A\B" into hive and sub-key. ERROR_INVALID_PARAMETER for other roots.
 DWORD parseRegistryPath(std::u16string_view fullPath, RegistryHive& hive, std::u16string& subKey);

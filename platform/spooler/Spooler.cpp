@@ -7,6 +7,7 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/InstalledFolders.h"
 #include "platform/paths/KnownFolders.h"
+#include "platform/registry/Registry.h"
 #include "platform/win32/ByteOrder.h"
 #include "platform/win32/CaseFold.h"
 
@@ -239,6 +240,48 @@ DWORD resetPrinter(PrinterHandle& printer, std::u16string_view dataType,
 std::vector<std::uint8_t> handleDevMode(const PrinterHandle& printer) {
     const PrinterJobState* state = jobState(printer);
     return state ? state->resetDevMode : std::vector<std::uint8_t>();
+}
+
+namespace {
+constexpr char16_t kUserDevModes[] = u"Printers\\DevModePerUser";
+constexpr std::size_t kMaxDevMode = 64 * 1024;
+constexpr std::size_t kPublicDevModeSize = 220; // DEVMODEW
+} // namespace
+
+DWORD getUserDevMode(std::u16string_view printerName, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (printerName.empty())
+        return ERROR_INVALID_PRINTER_NAME;
+    RegistryKey key;
+    if (const DWORD e = RegistryKey::open(RegistryHive::CurrentUser, kUserDevModes, key); e != ERROR_SUCCESS)
+        return e;
+    DWORD type = 0;
+    std::vector<std::uint8_t> data;
+    if (const DWORD e = key.queryValue(printerName, &type, &data); e != ERROR_SUCCESS)
+        return e;
+    if (type != REG_BINARY || data.size() < kPublicDevModeSize || data.size() > kMaxDevMode)
+        return ERROR_INVALID_DATA;
+    out = std::move(data);
+    return ERROR_SUCCESS;
+}
+
+DWORD setUserDevMode(std::u16string_view printerName, std::span<const std::uint8_t> devMode) {
+    if (printerName.empty())
+        return ERROR_INVALID_PRINTER_NAME;
+    if (devMode.size() < kPublicDevModeSize || devMode.size() > kMaxDevMode)
+        return ERROR_INVALID_PARAMETER;
+    RegistryKey key;
+    if (const DWORD e = RegistryKey::create(RegistryHive::CurrentUser, kUserDevModes, key);
+        e != ERROR_SUCCESS)
+        return e;
+    return key.setValue(printerName, REG_BINARY, devMode.data(), devMode.size());
+}
+
+std::vector<std::uint8_t> jobDevMode(const PrinterInfo& printer) {
+    std::vector<std::uint8_t> own;
+    if (getUserDevMode(printer.printerName, own) == ERROR_SUCCESS)
+        return own;
+    return printer.devMode;
 }
 
 std::vector<FormInfo> readDescriptionForms(const std::filesystem::path& descriptionFile) {

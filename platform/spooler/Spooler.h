@@ -221,6 +221,15 @@ DWORD resetPrinter(PrinterHandle& printer, std::u16string_view dataType,
 // The device mode ResetPrinterW gave the handle, or empty.
 std::vector<std::uint8_t> handleDevMode(const PrinterHandle& printer);
 
+// The user's own device mode of a printer (what the printing preferences store), kept per user where a print
+// filter working for the user reads it (HKCU "Printers\DevModePerUser", one value per printer; see
+// isSharedUserKey). ERROR_FILE_NOT_FOUND when the user has set none.
+DWORD getUserDevMode(std::u16string_view printerName, std::vector<std::uint8_t>& out);
+DWORD setUserDevMode(std::u16string_view printerName, std::span<const std::uint8_t> devMode);
+// The device mode a job of the printer starts from: the user's own, else the printer's stored one, else
+// empty (the driver's defaults).
+std::vector<std::uint8_t> jobDevMode(const PrinterInfo& printer);
+
 // A file of the printer-driver folder's 3/ (a plain file name), else the suite's own copy of it; empty when
 // neither exists or the name is not a plain file name.
 std::filesystem::path driverFolderFile(std::u16string_view fileName);

@@ -2,6 +2,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/module/Module.h"
+#include "platform/registry/Registry.h"
 #include "platform/spooler/CupsSpooler.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
@@ -37,8 +38,8 @@ const char kUsage[] =
     "  remove-driver NAME\n"
     "  add-printer NAME --driver DRIVER --port PORT [--ppd FILE] [--comment TEXT]\n"
     "  remove-printer NAME\n"
-    "  preferences NAME        opens the printer's printing preferences\n"
-    "  properties NAME         opens the printer's properties\n"
+    "  preferences NAME        opens the printer's printing preferences (the user's own settings)\n"
+    "  properties NAME         opens the printer's properties (its defaults for every user)\n"
     "Examples:\n"
     "  kbxprinter add-port IP_192.0.2.10 --tcp 192.0.2.10:9100\n"
     "  kbxprinter add-driver \"DNL KBX576VQ\" --monitor KbxVqLm --ui KbxVqUi --data KbxVq.gpd\n"
@@ -235,6 +236,9 @@ int addDriver(const Command& c, std::ostream& err) {
     driver.dataFile = utf8ToUtf16(option(c, "--data"));
     if (const DWORD e = platform::addPrinterDriver(driver); e != ERROR_SUCCESS)
         return fail(err, "cannot add driver " + c.positional[0], e);
+    // Whoever installs the driver may make the folder every user's preferences are kept in.
+    if (const DWORD e = platform::createSharedUserKeysFolder(); e != ERROR_SUCCESS)
+        return fail(err, "cannot make the folder of the users' settings", e);
     return 0;
 }
 
@@ -341,16 +345,18 @@ int openSheet(const Command& c, std::ostream& out, std::ostream& err) {
         setup.driverName = printer.driverName;
         setup.portName = printer.portName;
         setup.printer = handle.isOpen() ? &handle : nullptr;
-        setup.devMode = printer.devMode;
+        // The preferences are the user's own settings, over the printer's; the properties are the printer's.
+        setup.devMode = document ? platform::jobDevMode(printer) : printer.devMode;
         std::filesystem::path ppd = option(c, "--ppd");
         if (ppd.empty())
             ppd = findPpd(printer.driverName);
         if (!ppd.empty())
             setup.forms = formsOfPpd(ppd);
         // A CUPS queue keeps its device mode in the spooler layer's record of the same name; one without such
-        // a record keeps none: its sheet shows the settings and changes nothing.
+        // a record keeps none: its properties show the settings and change nothing.
         platform::PrinterInfo own;
-        const bool stored = !c.cups || builtin().findPrinter(printer.printerName, own) == ERROR_SUCCESS;
+        const bool stored =
+            document || !c.cups || builtin().findPrinter(printer.printerName, own) == ERROR_SUCCESS;
         setup.flags = (document ? DM_USER_DEFAULT : 0) | (stored ? 0 : DM_NOPERMISSION);
         std::unique_ptr<platform::PropertySheet> sheet;
         const DWORD opened =
@@ -362,10 +368,13 @@ int openSheet(const Command& c, std::ostream& out, std::ostream& err) {
             out << "unchanged\n";
             return 0;
         }
-        // The printer keeps the sheet's result as its stored device mode.
-        printer.devMode = sheet->result();
+        // The preferences' result is the user's device mode of the printer, the properties' the printer's.
+        const std::vector<std::uint8_t> result = sheet->result();
         sheet.reset();
-        if (const DWORD e = printers(c).setPrinter(printer); e != ERROR_SUCCESS)
+        printer.devMode = result;
+        if (const DWORD e = document ? platform::setUserDevMode(printer.printerName, result)
+                                     : printers(c).setPrinter(printer);
+            e != ERROR_SUCCESS)
             return fail(err, "cannot store the settings of " + c.positional[0], e);
         out << "saved\n";
         return 0;

@@ -107,9 +107,7 @@ void OurChain(benchmark::State& state) {
     const std::string program = (kbxtest::builtBinFolder() / "kbxvq-filter").string();
     const char* plugin = std::getenv("KBX_RENDER_PLUGIN");
     run(state, program,
-        {{"PRINTER", "Bench"},
-         {"PPD", g_ppd.string()},
-         {"KBX_RENDER_PLUGIN", plugin ? plugin : "KbxTestRenderPlugin"}});
+        {{"PRINTER", "Bench"}, {"PPD", g_ppd.string()}, {"KBX_RENDER_PLUGIN", plugin ? plugin : "KbxVqUni"}});
 }
 BENCHMARK(OurChain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -73,6 +74,7 @@ void addDriverPrinter(const platform::PortInfo& port) {
     ASSERT_EQ(spooler.setPort(port), ERROR_SUCCESS);
     platform::DriverInfo driver;
     driver.name = u"DNL KBX576VQ";
+    driver.dataFile = u"KbxVq.gpd"; // the forms: 58 and 40 mm paper
     ASSERT_EQ(platform::addPrinterDriver(driver), ERROR_SUCCESS);
     platform::PrinterInfo printer;
     printer.printerName = u"Label";
@@ -211,6 +213,96 @@ TEST_F(Filter, ALandscapeJobPrintsTurned) {
         EXPECT_NEAR(box.right, c.ink.right, 2) << what;
         EXPECT_NEAR(box.top, kFeedBeforePrint + c.ink.top, 2) << what;
         EXPECT_NEAR(box.bottom, kFeedBeforePrint + c.ink.bottom, 2) << what;
+    }
+}
+
+// A one-page PDF written by hand, since Qt writes no /Rotate: a w x h mm page box turned by rotate degrees,
+// black over boxMm, given in the page's own unturned space (millimetres from the bottom-left, y up).
+std::filesystem::path writeTurnedPdf(const std::filesystem::path& file, QSizeF sizeMm, int rotate,
+                                     QRectF boxMm) {
+    auto pt = [](double mm) { return QString::number(mm * 72 / 25.4, 'f', 2).toStdString(); };
+    const std::string content = "0 g " + pt(boxMm.x()) + " " + pt(boxMm.y()) + " " + pt(boxMm.width()) + " " +
+                                pt(boxMm.height()) + " re f\n";
+    const std::string objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + pt(sizeMm.width()) + " " + pt(sizeMm.height()) +
+            "] /Rotate " + std::to_string(rotate) + " /Resources << >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < std::size(objects); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    kbxtest::writeFileBytes(file, {pdf.begin(), pdf.end()});
+    return file;
+}
+
+// A page's own shape decides its orientation when the job names none, the reverse orientations print a half
+// turn further, and a turned page box prints as the page it shows. Each page has one mark, 2-12 mm from the
+// left and 2-8 mm from the top as the page is seen (16-96 and 16-64 dots).
+TEST_F(Filter, APagesOwnShapeAndTheReverseOrientationsTurnTheMark) {
+    // Seen top-left (2, 2) of a 10 x 6 mm mark is, in the page's bottom-up space, at (2, h - 8).
+    const QRectF tallMark(2, 50 - 8, 10, 6), wideMark(2, 54 - 8, 10, 6);
+    // Turned 90 degrees clockwise, a 54 x 100 mm box shows a 100 x 54 mm page; its seen top-left is the
+    // box's bottom-left, with seen x up the box and seen y along it.
+    const QRectF turnedMark(2, 2, 6, 10);
+    struct Case {
+        const char* what;
+        QSizeF sizeMm;
+        int rotate;
+        QRectF markMm;
+        std::string options;
+        InkBox ink; // on the paper, below the feed before print
+    };
+    // Portrait: the mark where the page has it. Landscape: page dot (x, y) prints at (431 - y, x) on paper
+    // 54 mm (432 dots) wide. A half turn further: at (431 - x, L - 1 - y) of the paper's L dots.
+    const Case cases[] = {
+        {"tall page", QSizeF(54, 50), 0, tallMark, "", {16, 16, 96, 64}},
+        {"tall page, reverse portrait",
+         QSizeF(54, 50),
+         0,
+         tallMark,
+         "orientation-requested=6",
+         {431 - 96, 399 - 64, 431 - 16, 399 - 16}},
+        {"wide page", QSizeF(100, 54), 0, wideMark, "", {431 - 64, 16, 431 - 16, 96}},
+        {"wide page, portrait asked",
+         QSizeF(100, 54),
+         0,
+         wideMark,
+         "orientation-requested=3",
+         {16, 16, 96, 64}},
+        {"wide page, reverse landscape",
+         QSizeF(100, 54),
+         0,
+         wideMark,
+         "orientation-requested=5",
+         {16, 799 - 96, 64, 799 - 16}},
+        {"page box turned by /Rotate", QSizeF(54, 100), 90, turnedMark, "", {431 - 64, 16, 431 - 16, 96}},
+    };
+    for (const Case& c : cases) {
+        kbxtest::TempRoot root;
+        addDriverPrinter(root);
+        const auto pdf = writeTurnedPdf(root.path() / "mark.pdf", c.sizeMm, c.rotate, c.markMm);
+        const ProgramRun run = runProgram(root, "kbxvq-filter", pdf, c.options);
+        ASSERT_EQ(run.exit, 0) << c.what << ": " << run.err;
+        int width = 0, height = 0;
+        const InkBox box = inkOf(run.out, width, height);
+        EXPECT_NEAR(box.left, c.ink.left, 2) << c.what;
+        EXPECT_NEAR(box.right, c.ink.right, 2) << c.what;
+        EXPECT_NEAR(box.top, kFeedBeforePrint + c.ink.top, 2) << c.what;
+        EXPECT_NEAR(box.bottom, kFeedBeforePrint + c.ink.bottom, 2) << c.what;
     }
 }
 

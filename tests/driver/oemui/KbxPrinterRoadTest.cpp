@@ -1,7 +1,8 @@
 // The whole road of the printing preferences with no fake on it: kbxprinter adds the printer (the plug-in
 // gives it its UtilityGUID) and opens its preferences with the real KbxVqUi; a setting changed there and
-// confirmed with OK is stored as the printer's device mode, and the next job through the filter and the
-// back-end prints with it at the printer emulator, on the built-in spooler and through a private cupsd.
+// confirmed with OK is stored as the user's own device mode of the printer, and the user's next job through
+// the filter and the back-end prints with it at the printer emulator, on the built-in spooler and through a
+// private cupsd (whose filter runs as another user).
 
 #include "EmulatorRun.h"
 #include "PrivateCupsd.h"
@@ -30,7 +31,9 @@
 #include <sstream>
 #include <thread>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,9 +90,9 @@ protected:
     // The filter's stream for a job of the queue, as cupsd runs it.
     std::vector<unsigned char> filter(const std::filesystem::path& pdf) {
         const auto out = root.path() / "job.prn";
-        const kbxtest::ShellRun r =
-            runShell("PRINTER=Label KBX_ROOT=" + quoted(root.path()) + " " + quoted(bin / "kbxvq-filter") +
-                     " 7 someone Label 1 '' " + quoted(pdf) + " > " + quoted(out));
+        const kbxtest::ShellRun r = runShell(
+            "PRINTER=Label KBX_ROOT=" + quoted(root.path()) + " " + quoted(bin / "kbxvq-filter") + " 7 " +
+            ::getpwuid(::geteuid())->pw_name + " Label 1 '' " + quoted(pdf) + " > " + quoted(out));
         EXPECT_EQ(r.status, 0) << r.output;
         return kbxtest::readFileBytes(out);
     }
@@ -107,8 +110,14 @@ protected:
         EXPECT_EQ(platform::BuiltinSpooler().findPrinter(u"Label", p), ERROR_SUCCESS);
         return p;
     }
+    std::vector<std::uint8_t> usersOwn() {
+        std::vector<std::uint8_t> dm;
+        platform::getUserDevMode(u"Label", dm);
+        return dm;
+    }
     void expectLandscapeStored() {
-        const std::vector<std::uint8_t> dm = stored().devMode;
+        EXPECT_TRUE(stored().devMode.empty()) << "the preferences changed the printer's settings";
+        const std::vector<std::uint8_t> dm = usersOwn();
         ASSERT_EQ(dm.size(), kDevModeSize + kOEMDevmodeSize);
         DEVMODEW pub{};
         std::memcpy(&pub, dm.data(), kDevModeSize);
@@ -143,7 +152,7 @@ TEST_F(PreferencesRoad, ALandscapeSetOnTheBuiltInSpoolerChangesTheNextJob) {
     kbxtest::clickWhenModal(2);
     tool({"preferences", "Label"});
     EXPECT_EQ(lastOut, "unchanged\n");
-    EXPECT_TRUE(stored().devMode.empty());
+    EXPECT_TRUE(usersOwn().empty());
 
     kbxtest::whenModal(turnToLandscapeAndConfirm);
     tool({"preferences", "Label"});
@@ -162,9 +171,9 @@ TEST_F(PreferencesRoad, ALandscapeSetOnTheBuiltInSpoolerChangesTheNextJob) {
         EXPECT_NE(sheet->findChild<QWidget*>("106"), nullptr) << "no Utility page";
         sheet->findChild<QAbstractButton*>("2")->click();
     });
-    const std::vector<std::uint8_t> kept = stored().devMode;
+    const std::vector<std::uint8_t> kept = usersOwn();
     tool({"properties", "Label"});
-    EXPECT_EQ(stored().devMode, kept);
+    EXPECT_EQ(usersOwn(), kept);
 }
 
 TEST_F(PreferencesRoad, ALandscapeSetForACupsQueueChangesItsNextJob) {

@@ -22,6 +22,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 namespace {
 
@@ -72,12 +75,16 @@ protected:
         return s;
     }
 
-    // One page of `image` through the plug-in: its command stream.
-    std::vector<std::uint8_t> print(const QImage& image, const platform::RenderJobSetup& s) {
+    // One page of `image` through the plug-in: its command stream. Unchecked: the job keeps the private part
+    // as given, past the merge's check against the model (for settings the model table does not offer).
+    std::vector<std::uint8_t> print(const QImage& image, const platform::RenderJobSetup& s,
+                                    bool unchecked = false) {
         std::unique_ptr<platform::RenderJob> job;
         EXPECT_EQ(host_.startJob(s, job), ERROR_SUCCESS);
         if (!job)
             return {};
+        if (unchecked && s.devMode.size() == kDevModeSize + kOEMDevmodeSize)
+            std::memcpy(job->deviceObject()->pOEMDM, s.devMode.data() + kDevModeSize, kOEMDevmodeSize);
         EXPECT_EQ(job->startDoc(), ERROR_SUCCESS);
         EXPECT_EQ(job->startPage(), ERROR_SUCCESS);
         job->copyBits(image, QPoint(0, 0));
@@ -258,6 +265,62 @@ TEST_F(PageRoad, DeviceFontTextPrintsBarcodesAndCommands) {
     EXPECT_EQ(texts, (std::vector<std::string>{"HELLO QR", "KBX-2024"}));
 }
 
+// A print filter runs as the print server's user and works for the job's user: the ControlA bytes it sends
+// are that user's, read from the user's own shared file, and never those of a file someone else planted
+// under the user's name.
+TEST_F(PageRoad, ControlATextSendsTheJobUsersOwnBytes) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the settings file to another user";
+    struct OwnerBack {
+        ~OwnerBack() { platform::setSharedUserKeysOwner(::geteuid()); }
+    } back;
+    const std::u16string guid = u"{5E0C9B8A-1111-2222-3333-444455556666}";
+    std::vector<std::uint8_t> guidBytes;
+    for (char16_t c : guid + u'\0') {
+        guidBytes.push_back(std::uint8_t(c));
+        guidBytes.push_back(std::uint8_t(c >> 8));
+    }
+    ASSERT_EQ(platform::setPrinterData(printer_, u"UtilityGUID", platform::REG_SZ, guidBytes), ERROR_SUCCESS);
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::RegistryKey::create(platform::RegistryHive::CurrentUser,
+                                            u"Software\\DNL\\DNL KBX576VQ\\" + guid + u"\\ControlA", key),
+              ERROR_SUCCESS);
+    const std::vector<std::uint8_t> kick = {0x1B, 0x70, 0x00, 0x19, 0x64};
+    ASSERT_EQ(key.setValue(u"F41", platform::REG_BINARY, kick.data(), kick.size()), ERROR_SUCCESS);
+    // The settings become those of user 4242, as that user's preferences would have written them.
+    const auto folder = platform::sharedUserKeysFolder();
+    const auto theirs = folder / "4242.hive";
+    std::filesystem::rename(folder / (std::to_string(::geteuid()) + ".hive"), theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+    const auto planted = folder / "4343.hive";
+    std::filesystem::copy_file(theirs, planted);
+
+    const auto sendsKick = [&](unsigned user) {
+        platform::setSharedUserKeysOwner(user);
+        std::unique_ptr<platform::RenderJob> job;
+        EXPECT_EQ(host_.startJob(setup({}), job), ERROR_SUCCESS);
+        if (!job)
+            return false;
+        EXPECT_EQ(job->startDoc(), ERROR_SUCCESS);
+        EXPECT_EQ(job->startPage(), ERROR_SUCCESS);
+        platform::TextRun r;
+        r.text = u"A";
+        r.family = QStringLiteral("DejaVu Sans Mono");
+        r.pixelSize = 24;
+        r.face = 10; // ControlA
+        r.cellWidth = 12;
+        r.origin = QPoint(20, 30);
+        r.box = QRect(20, 10, 12, 24);
+        job->textOut(r);
+        EXPECT_EQ(job->endPage(), ERROR_SUCCESS);
+        EXPECT_EQ(job->endDoc(), ERROR_SUCCESS);
+        const std::vector<std::uint8_t>& stream = job->output();
+        return std::search(stream.begin(), stream.end(), kick.begin(), kick.end()) != stream.end();
+    };
+    EXPECT_TRUE(sendsKick(4242));
+    EXPECT_FALSE(sendsKick(4343)) << "a file of another owner was taken for the user's";
+}
+
 TEST_F(PageRoad, ColourBlocksAreDitheredByErrorDiffusion) {
     struct Case {
         QRgb colour;
@@ -294,16 +357,18 @@ TEST_F(PageRoad, AnImageWatermarkDarkensTheBandsWhereItIsPlaced) {
         QImage image(432, 600, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter(&image).fillRect(QRect(0, 0, 8, 8), Qt::black);
-        return print(image, setup(devMode([&](OEMDevmode& dm) {
-                                      dm.watermarkMode = 2;
-                                      dm.watermarkPosition = BYTE(position);
-                                      dm.watermarkValue = 100;
-                                      dm.watermarkScale = 100;
-                                      dm.paperValue1 = 3; // both margins kept: the region is the whole page
-                                      std::fill(dm.watermarkPath.begin(), dm.watermarkPath.end(), 0);
-                                      std::copy(path.begin(), path.end(), dm.watermarkPath.begin());
-                                  }),
-                                  bandRows));
+        return print(image,
+                     setup(devMode([&](OEMDevmode& dm) {
+                               dm.watermarkMode = 2;
+                               dm.watermarkPosition = BYTE(position);
+                               dm.watermarkValue = 100;
+                               dm.watermarkScale = 100;
+                               dm.paperValue1 = 3; // both margins kept: the region is the whole page
+                               std::fill(dm.watermarkPath.begin(), dm.watermarkPath.end(), 0);
+                               std::copy(path.begin(), path.end(), dm.watermarkPath.begin());
+                           }),
+                           bandRows),
+                     true); // the model table offers no watermark, so the merge would clear it
     };
     for (LONG bandRows : {0, 64}) {
         // Centred: (432 - 60) / 2 across, (600 - 60) / 2 down.

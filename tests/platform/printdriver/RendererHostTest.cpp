@@ -287,15 +287,19 @@ TEST(RendererHost, TheCoreDrawsTextThatNoHookTakes) {
     EXPECT_GT(box.right - box.left, 60);
 }
 
-TEST(RendererHost, TheJobsDeviceModeIsKeptOrRefusedWhenMalformed) {
+TEST(RendererHost, TheJobsDeviceModeIsMergedByThePluginOrRefusedWhenMalformed) {
     PluginLog log;
     Loaded loaded;
     ASSERT_EQ(loaded.error, ERROR_SUCCESS);
     std::vector<std::uint8_t> devMode(220 + 8, 0);
-    devMode[68] = 220;     // dmSize
-    devMode[70] = 8;       // dmDriverExtra
-    devMode[84] = 0x03;    // dmCopies
+    devMode[68] = 220;  // dmSize
+    devMode[70] = 8;    // dmDriverExtra
+    devMode[84] = 0x03; // dmCopies
+    const std::uint8_t signature[4] = {'P', 'T', 'S', 'T'};
+    std::memcpy(devMode.data() + 220, signature, 4);
     devMode[220 + 4] = 42; // the plug-in's own value
+    std::vector<std::uint8_t> refused = devMode;
+    refused[220 + 4] = 142; // a value the plug-in's merge does not take
     struct Case {
         std::vector<std::uint8_t> devMode;
         DWORD error;
@@ -310,6 +314,7 @@ TEST(RendererHost, TheJobsDeviceModeIsKeptOrRefusedWhenMalformed) {
     otherExtra[70] = 4;
     const Case cases[] = {
         {devMode, ERROR_SUCCESS, "EnablePDEV Test Printer private 42 hooks 29"},
+        {refused, ERROR_SUCCESS, "EnablePDEV Test Printer private 7 hooks 29"},
         {{}, ERROR_SUCCESS, "EnablePDEV Test Printer private 7 hooks 29"},
         {otherExtra, ERROR_SUCCESS, "EnablePDEV Test Printer private 7 hooks 29"}, // another driver's part
         {shortExtra, ERROR_INVALID_DATA, nullptr},
@@ -331,6 +336,46 @@ TEST(RendererHost, TheJobsDeviceModeIsKeptOrRefusedWhenMalformed) {
         EXPECT_EQ(job->deviceObject()->pPublicDM->dmDriverExtra, 8) << "row " << i;
         EXPECT_EQ(static_cast<const std::uint8_t*>(job->deviceObject()->pOEMDM), job->devMode().data() + 220)
             << "the private part follows the public one, row " << i;
+    }
+}
+
+// The job's form goes into the public part before the plug-in's merge sees it, and what the merge decides
+// (here: a wide form turns the job to landscape) is the job's.
+TEST(RendererHost, TheJobsFormReachesThePluginsMergeAndTheMergeDecides) {
+    PluginLog log;
+    Loaded loaded;
+    ASSERT_EQ(loaded.error, ERROR_SUCCESS);
+    std::vector<std::uint8_t> devMode(220 + 8, 0);
+    devMode[68] = 220;
+    devMode[70] = 8;
+    const char16_t stale[] = u"Old form";
+    std::memcpy(devMode.data() + 102, stale, sizeof stale); // dmFormName
+    static const struct {
+        RenderJobSetup::Form form;
+        const char* merge;
+        SHORT orientation;
+    } cases[] = {
+        {{u"58 x 40 mm", 256, 580, 400}, "DevMode 4 form \"58 x 40 mm\" 256 580x400", DMORIENT_LANDSCAPE},
+        {{u"A4", 9, 2100, 2970}, "DevMode 4 form \"A4\" 9 2100x2970", DMORIENT_PORTRAIT},
+        {{}, "DevMode 4 form \"Old form\" 0 0x0", DMORIENT_PORTRAIT}, // no job form: the stored one
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        log.reset();
+        RenderJobSetup setup = labelSetup();
+        setup.devMode = devMode;
+        setup.orientation = DMORIENT_PORTRAIT;
+        setup.form = cases[i].form;
+        std::unique_ptr<RenderJob> job;
+        ASSERT_EQ(loaded.host.startJob(setup, job), ERROR_SUCCESS) << "row " << i;
+        EXPECT_EQ(log.lines("DevMode 4 form"), std::vector<std::string>{cases[i].merge}) << "row " << i;
+        const DEVMODEW* pub = job->deviceObject()->pPublicDM;
+        EXPECT_EQ(pub->dmOrientation, cases[i].orientation) << "row " << i;
+        if (!cases[i].form.name.empty()) {
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(pub->dmFormName)), cases[i].form.name)
+                << "row " << i;
+            EXPECT_EQ(pub->dmFields & (DM_FORMNAME | DM_PAPERSIZE), DM_FORMNAME | DM_PAPERSIZE)
+                << "row " << i;
+        }
     }
 }
 

@@ -225,6 +225,24 @@ public:
             std::memcpy(param->pOEMDMOut, values, sizeof values);
             return S_OK;
         }
+        // The merge takes an incoming part of its own with a value up to 100, and turns a job whose form is
+        // wider than long to landscape.
+        if (mode == OEMDM_MERGE && param->pOEMDMIn && param->pOEMDMOut && param->pPublicDMIn &&
+            param->pPublicDMOut) {
+            DWORD in[2] = {};
+            std::memcpy(in, param->pOEMDMIn, sizeof in);
+            if (in[0] == kSignature && in[1] <= 100)
+                std::memcpy(param->pOEMDMOut, in, sizeof in);
+            const DEVMODEW& pub = *param->pPublicDMIn;
+            std::string form;
+            for (const WCHAR* c = pub.dmFormName; *c && c < pub.dmFormName + 32; ++c)
+                form += char(*c);
+            note("DevMode 4 form \"" + form + "\" " + std::to_string(pub.dmPaperSize) + " " +
+                 std::to_string(pub.dmPaperWidth) + "x" + std::to_string(pub.dmPaperLength));
+            if (pub.dmPaperWidth > pub.dmPaperLength)
+                param->pPublicDMOut->dmOrientation = DMORIENT_LANDSCAPE;
+            return S_OK;
+        }
         return E_FAIL;
     }
     HRESULT EnableDriver(DWORD version, DWORD, DRVENABLEDATA* ded) override {

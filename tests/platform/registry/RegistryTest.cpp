@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -141,6 +142,106 @@ TEST(Registry, SubKeysDeleteTreeAndDeletedKeys) {
     EXPECT_EQ(RegistryKey::deleteTree(HKLM, u"A\\B1"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegistryKey::open(HKLM, u"AB", b), ERROR_SUCCESS);
     EXPECT_EQ(a.deleteValue(u"none"), ERROR_FILE_NOT_FOUND);
+}
+
+// What a print filter reads for a job's user lives in a file of that user's own in a shared folder, not in
+// the private hive; the rest of HKCU still sees it as its sub-keys.
+TEST(Registry, SharedUserKeysAreKeptInTheUsersSharedFile) {
+    static const struct {
+        const char16_t* key;
+        bool shared;
+    } cases[] = {
+        {u"Printers\\DevModePerUser", true},
+        {u"printers\\devmodeperuser\\x", true},
+        {u"Printers", false},
+        {u"Software\\DNL\\Drv\\{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", true},
+        {u"\\software\\dnl\\drv\\{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}\\ControlA", true},
+        {u"Software\\DNL\\Drv", false},
+        {u"Software\\DNL\\Drv\\{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F}", false},
+        {u"Software\\DNL\\Drv\\{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8FX}", false},
+        {u"Software\\Other\\Drv\\{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(isSharedUserKey(cases[i].key), cases[i].shared) << "row " << i;
+
+    kbxtest::TempRoot root;
+    const std::u16string controlA = u"Software\\DNL\\Drv\\{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}\\ControlA";
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::create(HKCU, controlA, k), ERROR_SUCCESS);
+    ASSERT_EQ(k.setString(u"F01", u"shared value"), ERROR_SUCCESS);
+    RegistryKey other;
+    ASSERT_EQ(RegistryKey::create(HKCU, u"Software\\DNL\\Drv\\Private", other), ERROR_SUCCESS);
+    ASSERT_EQ(other.setString(u"P", u"private value"), ERROR_SUCCESS);
+
+    const auto sharedFile = sharedUserKeysFolder() / (std::to_string(::geteuid()) + ".hive");
+    auto text = [](const std::filesystem::path& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(text(sharedFile).find("ControlA"), std::string::npos);
+    EXPECT_EQ(text(sharedFile).find("Private"), std::string::npos);
+    EXPECT_EQ(text(knownFolderPath(KnownFolder::Registry) / "HKCU.hive").find("ControlA"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(sharedFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_EQ(::stat(sharedUserKeysFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
+
+    RegistryKey parent;
+    ASSERT_EQ(RegistryKey::open(HKCU, u"Software\\DNL\\Drv", parent), ERROR_SUCCESS);
+    std::vector<std::u16string> subs;
+    ASSERT_EQ(parent.enumSubKeys(subs), ERROR_SUCCESS);
+    EXPECT_EQ(subs, (std::vector<std::u16string>{u"Private", u"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"}));
+    std::u16string value;
+    ASSERT_EQ(RegistryKey::open(HKCU, controlA, k), ERROR_SUCCESS);
+    EXPECT_EQ(k.queryString(u"F01", value), ERROR_SUCCESS);
+    EXPECT_EQ(value, u"shared value");
+
+    EXPECT_EQ(RegistryKey::deleteTree(HKCU, u"Software\\DNL"), ERROR_SUCCESS);
+    EXPECT_EQ(RegistryKey::open(HKCU, controlA, k), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegistryKey::open(HKCU, u"Software\\DNL\\Drv\\Private", k), ERROR_FILE_NOT_FOUND);
+}
+
+// A process working for another user reads that user's file only when the file is that user's own (anyone
+// may plant a file or a link in the shared folder), and never writes it.
+TEST(Registry, AnotherUsersSharedKeysAreReadOnlyFromTheirOwnFile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files to another user";
+    kbxtest::TempRoot root;
+    struct OwnerBack {
+        ~OwnerBack() { setSharedUserKeysOwner(::geteuid()); }
+    } back;
+    const std::u16string key = u"Printers\\DevModePerUser";
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::create(HKCU, key, k), ERROR_SUCCESS);
+    ASSERT_EQ(k.setDword(u"Label", 7), ERROR_SUCCESS);
+    const auto folder = sharedUserKeysFolder();
+    const auto theirs = folder / "4242.hive";
+    std::filesystem::rename(folder / (std::to_string(::geteuid()) + ".hive"), theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+
+    setSharedUserKeysOwner(4242);
+    DWORD v = 0;
+    ASSERT_EQ(RegistryKey::open(HKCU, key, k), ERROR_SUCCESS);
+    EXPECT_EQ(k.queryDword(u"Label", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 7u);
+    EXPECT_EQ(k.setDword(u"Label", 8), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegistryKey::create(HKCU, key + u"\\More", k), ERROR_ACCESS_DENIED);
+
+    // A file of another owner under the user's name, or a link to the user's file, holds nothing.
+    const auto planted = folder / "4343.hive";
+    std::filesystem::copy_file(theirs, planted);
+    ASSERT_EQ(::chown(planted.c_str(), 4242, 4242), 0);
+    setSharedUserKeysOwner(4343);
+    EXPECT_EQ(RegistryKey::open(HKCU, key, k), ERROR_FILE_NOT_FOUND);
+    std::filesystem::remove(planted);
+    std::filesystem::create_symlink(theirs, planted);
+    EXPECT_EQ(RegistryKey::open(HKCU, key, k), ERROR_FILE_NOT_FOUND);
+
+    // The process's own user reads and writes its own file again.
+    setSharedUserKeysOwner(::geteuid());
+    EXPECT_EQ(RegistryKey::open(HKCU, key, k), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegistryKey::create(HKCU, key, k), ERROR_SUCCESS);
 }
 
 TEST(Registry, NamesWithBlanksPercentAndLineBreaksSurviveTheFile) {

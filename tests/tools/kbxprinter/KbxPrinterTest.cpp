@@ -1,9 +1,10 @@
 // kbxprinter: the real program adding and removing ports, drivers and printers in the built-in spooler (the
 // driver's UI plug-in told of each new printer), its usage errors, and the preferences sheet storing its
-// result as the printer's device mode.
+// result as the user's own device mode of the printer.
 
 #include "tools/kbxprinter/PrinterTool.h"
 
+#include "platform/registry/Registry.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
 
@@ -21,6 +22,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -112,7 +115,7 @@ TEST(KbxPrinter, ReadsModuleNamesAndPpdForms) {
     EXPECT_EQ(forms[1].paperSize, 257);
 }
 
-TEST(KbxPrinter, PreferencesStoreTheSheetsResultAsThePrintersDeviceMode) {
+TEST(KbxPrinter, PreferencesStoreTheSheetsResultAsTheUsersDeviceMode) {
     kbxtest::TempRoot root;
     std::ostringstream out, err;
     ASSERT_EQ(kbxprinter::run({"add-port", "FILE1", "--file", (root.path() / "out.prn").string()}, out, err),
@@ -121,6 +124,10 @@ TEST(KbxPrinter, PreferencesStoreTheSheetsResultAsThePrintersDeviceMode) {
     ASSERT_EQ(kbxprinter::run({"add-printer", "P1", "--driver", "Test Driver", "--port", "FILE1"}, out, err),
               0)
         << err.str();
+    // The driver's install made the folder every user keeps preferences in: anyone's to add a file to.
+    struct stat folder {};
+    ASSERT_EQ(::stat(platform::sharedUserKeysFolder().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 01777u);
 
     // Cancel keeps nothing; OK after a change stores the device mode, which the next sheet opens with.
     kbxtest::clickWhenModal(2);
@@ -130,6 +137,8 @@ TEST(KbxPrinter, PreferencesStoreTheSheetsResultAsThePrintersDeviceMode) {
     platform::PrinterInfo printer;
     ASSERT_EQ(platform::spoolerBackend().findPrinter(u"P1", printer), ERROR_SUCCESS);
     EXPECT_TRUE(printer.devMode.empty());
+    std::vector<std::uint8_t> own;
+    EXPECT_EQ(platform::getUserDevMode(u"P1", own), ERROR_FILE_NOT_FOUND);
 
     kbxtest::whenModal([](QWidget* sheet) {
         sheet->findChild<QSpinBox*>("1400")->setValue(11);
@@ -139,9 +148,11 @@ TEST(KbxPrinter, PreferencesStoreTheSheetsResultAsThePrintersDeviceMode) {
     EXPECT_EQ(kbxprinter::run({"preferences", "P1"}, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), "saved\n");
     ASSERT_EQ(platform::spoolerBackend().findPrinter(u"P1", printer), ERROR_SUCCESS);
-    ASSERT_EQ(printer.devMode.size(), kDevModeSize + 64u);
+    EXPECT_TRUE(printer.devMode.empty()) << "the preferences changed the printer's settings";
+    ASSERT_EQ(platform::getUserDevMode(u"P1", own), ERROR_SUCCESS);
+    ASSERT_EQ(own.size(), kDevModeSize + 64u);
     DWORD darkness = 0;
-    std::memcpy(&darkness, printer.devMode.data() + kDevModeSize + 8, 4);
+    std::memcpy(&darkness, own.data() + kDevModeSize + 8, 4);
     EXPECT_EQ(darkness, 11u);
 
     int shown = -1;
