@@ -17,6 +17,8 @@ namespace {
 
 constexpr unsigned kImageStatus = 700, kImageNoStatus = 699;
 constexpr unsigned kStrStatus = 451, kStrNoStatus = 452;
+// Wider than the other pages: the status list shows labels and values side by side with the history.
+constexpr int kPageWidth = 700, kPageHeight = 380;
 
 } // namespace
 
@@ -27,6 +29,8 @@ CPrinterStatusDlg::~CPrinterStatusDlg() = default;
 bool CPrinterStatusDlg::Create(int dialogId, QWidget* parent) {
     if (!CUtilityPage::Create(dialogId, parent))
         return false;
+    const int s = mainApp ? mainApp->Get_ScrPixel(1) : 1;
+    setFixedSize(kPageWidth * s, kPageHeight * s);
     if (OnInitDialog() != 0)
         DestroyWindow();
     return true;
@@ -41,11 +45,12 @@ int CPrinterStatusDlg::OnInitDialog() {
     lastStatus_ = 255;
     const int s = mainApp->Get_ScrPixel(1);
     tab_ = Named(new QTabBar(this), 1160);
-    tab_->setGeometry(8 * s, 8 * s, 544 * s, 24 * s);
+    const int inner = width() - 16 * s;
+    tab_->setGeometry(8 * s, 8 * s, inner, 24 * s);
     indicator_ = Named(new QLabel(this), 1310);
-    indicator_->setGeometry(440 * s, 340 * s, 24 * s, 24 * s);
+    indicator_->setGeometry(width() - 128 * s, 340 * s, 24 * s, 24 * s);
     indicatorText_ = Named(new QLabel(this), 1140);
-    indicatorText_->setGeometry(468 * s, 340 * s, 90 * s, 24 * s);
+    indicatorText_->setGeometry(width() - 100 * s, 340 * s, 92 * s, 24 * s);
     picture_ = Named(new QLabel(this), 1313);
     const auto& groups = mainApp->profile.groups();
     const bool blocked = tab_->blockSignals(true);
@@ -55,13 +60,13 @@ int CPrinterStatusDlg::OnInitDialog() {
     sheet_.mainApp = mainApp;
     sheet_.pageWindow = this;
     sheet_.setParent(this);
+    sheet_.setGeometry(8 * s, 32 * s, inner, 300 * s);
     if (sheet_.OnInitDialog() != 1) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[Create Status Sheet]", LogPrefix());
         MyMessageBoxByMode(__LINE__, this, 104, 0x10, nullptr, nullptr, mainApp->mode);
         return 104;
     }
     mainApp->Change_DialogFont_All(this);
-    sheet_.setGeometry(8 * s, 32 * s, 544 * s, 300 * s);
     sheet_.displayWidth = sheet_.width();
     sheet_.show();
     tab_->setCurrentIndex(0);
