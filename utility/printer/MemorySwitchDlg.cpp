@@ -131,7 +131,8 @@ int CMemorySwitchDlg::OnInitDialog() {
     int w = 0;
     for (const MemorySwitchItem& item : mainApp->profile.memorySwitchItems)
         w = std::max(w, list_->Get_TextWidth(item.name.c_str(), 20));
-    const int client = list_->viewport()->width();
+    // The client width from the list's own size: its viewport is laid out only when it is first shown.
+    const int client = list_->width() - 2 * list_->frameWidth();
     list_->setColumnWidth(0, w);
     list_->setColumnWidth(1, w > client ? client / 2 : client - w - 1);
     if (!list_->Create_EditCtrl() || !list_->Create_ComboCtrl())

@@ -1,11 +1,13 @@
 // The settings pages of the utility window (Information, Memory Switch, Print Job, Others), as built with
 // the resource library's texts, keep their controls inside themselves and their captions inside the
-// controls, and the window's tabs show their captions whole: nothing is cut off at an edge.
+// controls, and the window's tabs show their captions whole: nothing is cut off at an edge. The
+// Information page's status picture follows the model's table.
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
 #include "utility/printer/MainApp.h"
 #include "utility/printer/MyUtil.h"
+#include "utility/printer/PrinterStatusDlg.h"
 #include "utility/printer/PrinterUtilityDlg.h"
 #include "utility/printer/UtlResources.h"
 
@@ -89,25 +91,41 @@ std::vector<std::string> clipped(const QWidget* page) {
     return found;
 }
 
-TEST(UtilityPageLayout, EveryPagesControlsLieInsideItAndShowTheirCaptions) {
-    kbxtest::TempRoot root;
-    platform::Module resources =
-        platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqRes2"));
-    ASSERT_TRUE(resources.isLoaded());
-    SetResourceModule(&resources);
-    SetUsesOwnMessageBoxes(false);
-    SetMessageBoxPresenter([](void*, std::u16string_view, UINT) { return 1; });
-    for (int mode : {0, 1}) {
-        CMainApp app;
+// The pages' window over an application core without a printer, with the resource library's texts and
+// pictures.
+class OffscreenPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resources_ =
+            platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqRes2"));
+        ASSERT_TRUE(resources_.isLoaded());
+        SetResourceModule(&resources_);
+        SetUsesOwnMessageBoxes(false);
+        SetMessageBoxPresenter([](void*, std::u16string_view, UINT) { return 1; });
+    }
+    void TearDown() override {
+        SetResourceModule(nullptr);
+        SetMessageBoxPresenter(nullptr);
+    }
+    static void prepare(CMainApp& app, int mode, const ModelDefinition* model) {
         app.mode = mode;
         app.screenDpi = 96;
         app.displayName = u"Receipt VQ";
         app.pageTable = PageTable(mode);
-        app.model = FindModelDefinition(u"DNL KBX576VQ");
+        app.model = model;
         app.localDataFolder =
             platform::knownFolderWindowsPath(platform::KnownFolder::LocalAppData) + u"\\DNL\\P\\";
         app.Read_PrinterUtilityProfile();
         app.fullAccess = 1;
+    }
+    kbxtest::TempRoot root_;
+    platform::Module resources_;
+};
+
+TEST_F(OffscreenPages, EveryPagesControlsLieInsideItAndShowTheirCaptions) {
+    for (int mode : {0, 1}) {
+        CMainApp app;
+        prepare(app, mode, FindModelDefinition(u"DNL KBX576VQ"));
         CPrinterUtilityDlg dialog;
         dialog.mainApp = &app;
         ASSERT_TRUE(dialog.OnInitDialog()) << "mode " << mode;
@@ -137,8 +155,45 @@ TEST(UtilityPageLayout, EveryPagesControlsLieInsideItAndShowTheirCaptions) {
         }
         dialog.close();
     }
-    SetResourceModule(nullptr);
-    SetMessageBoxPresenter(nullptr);
+}
+
+// A model with a status picture: the state of the masked status byte picks the picture, an error bit or no
+// status picks state 0; the model of the table has none, and the picture stays hidden.
+TEST_F(OffscreenPages, TheStatusPictureFollowsTheModelsTable) {
+    static constexpr StatusPicturePair kPairs[] = {{1, 0x20}, {2, 0x24}, {4, 0x30}, {3, 0x30}};
+    static constexpr StatusPictureTable kTable = {1, 0x08, 0, 0x3C, kPairs, 4};
+    ModelDefinition model = *FindModelDefinition(u"DNL KBX576VQ");
+    struct Row {
+        std::uint32_t status;
+        unsigned image;
+        const char* what;
+    } rows[] = {{0, 813, "no status"},
+                {0x20, 817, "state 1"},
+                {0x25, 816, "bits outside the byte mask do not count"},
+                {0x30, 815, "the last matching pair wins"},
+                {0x28, 813, "an error bit"},
+                {0x10, 813, "no pair matches"}};
+    for (const StatusPictureTable* table : {&kTable, static_cast<const StatusPictureTable*>(nullptr)}) {
+        model.statusPicture = table;
+        CMainApp app;
+        prepare(app, 0, &model);
+        CPrinterUtilityDlg dialog;
+        dialog.mainApp = &app;
+        ASSERT_TRUE(dialog.OnInitDialog());
+        auto& page = dynamic_cast<CPrinterStatusDlg&>(*dialog.page(kPageInformation));
+        for (const Row& row : rows) {
+            page.Update_DispItem(row.status);
+            ASSERT_EQ(page.statusPicture()->isVisibleTo(&page), table != nullptr) << row.what;
+            const auto pixels = [](const QPixmap& p) {
+                return p.toImage().convertToFormat(QImage::Format_ARGB32);
+            };
+            if (table) {
+                EXPECT_EQ(pixels(page.statusPicture()->pixmap()), pixels(LoadResImage(row.image)))
+                    << row.what;
+            }
+        }
+        dialog.close();
+    }
 }
 
 } // namespace
