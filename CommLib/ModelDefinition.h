@@ -191,10 +191,25 @@ struct PaperRecord {
     DWORD other2;
 };
 
+// The status picture of the utility's Information page: a state per value of one masked status byte.
+struct StatusPicturePair {
+    std::uint8_t state; // 0 to 4
+    std::uint8_t match;
+};
+struct StatusPictureTable {
+    std::int32_t enabled;    // 1: the picture is shown
+    std::uint32_t errorMask; // status bits that force state 0
+    std::uint8_t byteIndex;  // 0: the lowest byte of the status
+    std::uint8_t byteMask;
+    const StatusPicturePair* pairs;
+    std::int32_t pairCount;
+};
+
 struct ModelDefinition {
     const DeviceRecord* device;
     const OptionRecord* option;
     const PaperRecord* paper;
+    const StatusPictureTable* statusPicture = nullptr; // none for the models of the table
 };
 
 struct ModelListEntry {

@@ -5,7 +5,14 @@
 #include "platform/spooler/SectionFile.h"
 #include "platform/win32/CaseFold.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -57,6 +64,7 @@ JobInfo jobFrom(const FileSection& s) {
     j.size = toNumber(s.value(u"Size"));
     j.sentToPrinter = s.value(u"SentToPrinter") == u"1";
     j.lastPageEjected = s.value(u"LastPageEjected") == u"1";
+    j.owner = s.value(u"Owner");
     return j;
 }
 
@@ -73,11 +81,54 @@ void jobTo(const JobInfo& j, FileSection& s) {
     s.set(u"Size", number(j.size));
     s.set(u"SentToPrinter", j.sentToPrinter ? u"1" : u"0");
     s.set(u"LastPageEjected", j.lastPageEjected ? u"1" : u"0");
+    s.set(u"Owner", j.owner);
 }
 
 // A job's section, never the counter's.
 FileSection* jobSection(SectionFile& file, DWORD jobId) {
     return jobId == 0 ? nullptr : file.find(number(jobId));
+}
+
+// A process as the records name it: its id and its start time in clock ticks since boot, so that a later
+// process given the same id is not taken for it. Empty when the process does not exist.
+std::string processName(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return {};
+    // The command name in parentheses may hold blanks and parentheses: the fields start after the last ')'.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return {};
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    // Field 22 (start time); the fields after the name start with field 3.
+    for (int i = 3; i <= 22; ++i)
+        if (!(fields >> field))
+            return {};
+    return std::to_string(pid) + ":" + field;
+}
+
+// Whether a record's owner has ended. A record without an owner, or with one this test cannot read, is
+// kept: only a record proven stale is dropped.
+bool ownerEnded(std::u16string_view owner) {
+    const std::string text = utf16ToUtf8(owner);
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return false;
+    pid_t pid = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + colon, pid);
+    if (ec != std::errc() || end != text.data() + colon || pid <= 0)
+        return false;
+    // Another user's process answers EPERM: it lives.
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    const std::string now = processName(pid);
+    return !now.empty() && now != text;
+}
+
+bool staleJob(const FileSection& s) {
+    return toNumber(s.name) != 0 && ownerEnded(s.value(u"Owner"));
 }
 
 // Job records describe jobs in flight: every write is whole, but none waits for the disk (a job costs four of
@@ -89,6 +140,7 @@ constexpr auto kJobsDurability = SectionFile::Durability::Passing;
 DWORD addJobRecord(JobInfo& job) {
     if (!storable(job))
         return ERROR_INVALID_PARAMETER;
+    job.owner = utf8ToUtf16(processName(::getpid()));
     return SectionFile::update(
         jobsFile(),
         [&](SectionFile& file) {
@@ -147,10 +199,33 @@ std::vector<JobInfo> jobRecords() {
     SectionFile file;
     if (SectionFile::load(jobsFile(), file) != ERROR_SUCCESS)
         return out;
+    if (std::any_of(file.sections.begin(), file.sections.end(), staleJob)) {
+        // Swept under the file's lock, where no other process adds or ends a job meanwhile.
+        SectionFile::update(
+            jobsFile(),
+            [&](SectionFile& locked) {
+                const auto before = locked.sections.size();
+                std::erase_if(locked.sections, staleJob);
+                file = locked;
+                return locked.sections.size() != before ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
+            },
+            kJobsDurability);
+    }
     for (const FileSection& s : file.sections)
-        if (toNumber(s.name) != 0)
+        if (toNumber(s.name) != 0 && !staleJob(s))
             out.push_back(jobFrom(s));
     return out;
+}
+
+DWORD enumJobs(const PrinterHandle& printer, std::vector<JobInfo>& out) {
+    out.clear();
+    if (printer.kind() != PrinterHandle::Kind::Printer)
+        return ERROR_INVALID_HANDLE;
+    for (JobInfo& j : jobRecords())
+        if (equalsNoCase(j.printerName, printer.name()))
+            out.push_back(std::move(j));
+    std::sort(out.begin(), out.end(), [](const JobInfo& a, const JobInfo& b) { return a.jobId < b.jobId; });
+    return ERROR_SUCCESS;
 }
 
 DWORD getJob(const PrinterHandle& printer, DWORD jobId, JobInfo& out) {

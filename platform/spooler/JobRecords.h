@@ -3,11 +3,13 @@
 // process sees them (a cancel made by one process is read by the job's writer in another):
 //
 //   Jobs.ini     [Next] Id=     [<job id>] Printer=  Machine=  User=  Document=  Datatype=  Status=  Pages=
-//                               PagesPrinted=  Size=  SentToPrinter=  LastPageEjected=
+//                               PagesPrinted=  Size=  SentToPrinter=  LastPageEjected=  Owner=
 //   Drivers.ini  [<driver name>] Monitor=  Version=  DriverPath=  DataFile=  ConfigFile=
 //
 // A job's record lives from the start of its document to its end; SetJob's controls change its status as the
-// spooler's do.
+// spooler's do. Owner names the process that added the record (its id and start time): a record whose
+// process has ended (it crashed before the document's end) describes no job and is swept when jobs are
+// listed.
 
 #include "platform/spooler/Spooler.h"
 
@@ -51,16 +53,21 @@ struct JobInfo {
     DWORD size = 0;
     bool sentToPrinter = false;
     bool lastPageEjected = false;
+    std::u16string owner; // set by addJobRecord
     friend bool operator==(const JobInfo&, const JobInfo&) = default;
 };
 
-// Adds a record with a new job id (job.jobId is set).
+// Adds a record with a new job id (job.jobId and job.owner are set).
 DWORD addJobRecord(JobInfo& job);
 // ERROR_INVALID_PARAMETER for a job that does not exist (GetJob's answer).
 DWORD getJobRecord(DWORD jobId, JobInfo& out);
 DWORD updateJobRecord(DWORD jobId, const std::function<void(JobInfo&)>& change);
 DWORD deleteJobRecord(DWORD jobId);
+// Every record of a live job; the records of ended processes are removed on the way.
 std::vector<JobInfo> jobRecords();
+
+// EnumJobs: the jobs of an open printer, in job id order.
+DWORD enumJobs(const PrinterHandle& printer, std::vector<JobInfo>& out);
 
 // GetJob and SetJob on an open printer: only that printer's jobs (ERROR_INVALID_PARAMETER for another's).
 // SetJob with level 0 takes the controls above; ERROR_INVALID_PARAMETER for any other command.

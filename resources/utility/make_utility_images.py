@@ -4,7 +4,8 @@ change here; its output is kept in the tree): the window icon (128, a small prin
 faces (489 normal, 490 selected: 96 x 30, rounded tops), the memory indicator's bar (206, 8 x 14 cells: free,
 used, new), the byte editor's corner (740, 16 x 16), and the three pictures of the communication dialog (672
 the computer, 673 the cable with its arrows, 702 the printer; 48 x 48 each; 672 and 673 are also the code page
-sheet's two pictures), and the faces of the pages' bitmap buttons (32 x 32: normal, disabled and hot of each set; bitmaps for
+sheet's two pictures), the Information page's connection lamp (699 none, 700 online; 24 x 24) and status
+picture (813 to 817, 32 x 32), and the faces of the pages' bitmap buttons (32 x 32: normal, disabled and hot of each set; bitmaps for
 the plain look, TIFF for the styled one). TIFF pictures are written uncompressed, 32-bit with premultiplied alpha,
 in the form the utility's TIFF reader takes.
 Drawn with the canvas of make_images.py, so the same run always gives the same bytes."""
@@ -89,6 +90,29 @@ def link():
 def printer_picture():
     c = Canvas(48, 48)
     printer(c, 4, 8, 40)
+    return c
+
+
+def indicator(online):
+    """The Information page's connection indicator, 24 x 24: a lamp, green while the printer answers."""
+    c = Canvas(24, 24)
+    colour = GREEN if online else GREY
+    for y in range(24):
+        for x in range(24):
+            d = (x - 11.5) ** 2 + (y - 11.5) ** 2
+            if d <= 81:
+                c.put(x, y, colour)
+            elif d <= 110:
+                c.put(x, y, MID)
+    return c
+
+
+def status_picture(lamp):
+    """The Information page's status picture, 32 x 32: the printer with a lamp of the state's colour."""
+    c = Canvas(32, 32)
+    printer(c, 2, 4, 28)
+    c.rect(4, 24, 10, 30, lamp)
+    c.frame(4, 24, 10, 30, MID)
     return c
 
 
@@ -233,6 +257,10 @@ BUTTON_SETS = [
 def main():
     os.makedirs(OUT, exist_ok=True)
     pictures = {128: icon(), 489: tab(False), 490: tab(True), 206: memory_bar(), 740: corner()}
+    pictures.update({699: indicator(False), 700: indicator(True)})
+    # Status picture states 0 to 4 (images 813, 817, 816, 815, 814).
+    pictures.update({813: status_picture(GREY), 817: status_picture(GREEN), 816: status_picture(BLUE),
+                     815: status_picture((0xE0, 0xA0, 0x20, 255)), 814: status_picture(RED)})
     tiffs = {672: computer(), 673: link(), 702: printer_picture()}
     for kind, plain, styled in BUTTON_SETS:
         for ident, colour in zip(plain, (DARK, GREY, HOT)):

@@ -7,6 +7,8 @@
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/System/SysInfo.h"
 
+#include "platform/spooler/JobRecords.h"
+
 #include <array>
 #include <chrono>
 #include <thread>
@@ -380,8 +382,10 @@ int CDevInterface::Get_RawDataProgress(std::int32_t& percent) {
 }
 
 int CDevInterface::IsExistJobs() {
-    // The spooler layer writes every job through to its port at once: no job ever waits in a queue.
-    return 0;
+    if (!printer || !printer->isOpen())
+        return 0;
+    std::vector<platform::JobInfo> jobs;
+    return platform::enumJobs(*printer, jobs) == ERROR_SUCCESS && !jobs.empty() ? 1 : 0;
 }
 
 int CDevInterface::Is_DeviceConnect() {

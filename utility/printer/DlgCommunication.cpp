@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr unsigned kCaption = 381;
@@ -116,7 +118,7 @@ void CDlgCommunication::control(int code) {
         }
         break;
     case kStop:
-        if (timerId_) {
+        if (timerId_ && !finishing_) {
             killTimer(timerId_);
             timerId_ = 0;
             started_.invalidate();
@@ -124,18 +126,25 @@ void CDlgCommunication::control(int code) {
         }
         break;
     case kFinish:
+        // The wait below handles events: a second finish or a stop arriving then is taken by this one,
+        // which never loses its start time to them.
+        if (finishing_)
+            break;
+        finishing_ = true;
         if (timerId_) {
             killTimer(timerId_);
-            while (started_.elapsed() < kMinimumShowMs) {
+            const QElapsedTimer started = started_;
+            while (started.elapsed() < kMinimumShowMs) {
                 showStep();
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, interval);
                 QThread::msleep(static_cast<unsigned long>(
-                    std::min<qint64>(interval, kMinimumShowMs - started_.elapsed() + 1)));
+                    std::clamp<qint64>(kMinimumShowMs - started.elapsed() + 1, 1, interval)));
             }
             timerId_ = 0;
             started_.invalidate();
             startTick_ = 0;
         }
+        finishing_ = false;
         done(1);
         break;
     default:

@@ -52,6 +52,7 @@ private:
 
     int timerId_ = 0;
     QElapsedTimer started_;
+    bool finishing_ = false; // a finish waits out the minimum showing time
     QLabel* text_ = nullptr;
     CMyCtrlCommPic* picture_ = nullptr;
     std::uint32_t startTick_ = 0;

@@ -14,15 +14,12 @@
 #include "CommLib/System/SysInfo.h"
 #include "CommLib/WideFormat.h"
 
-#include <QComboBox>
+#include "utility/controls/CMyListEditCtrl.h"
+
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QTabBar>
-#include <QTableWidget>
 
 #include <chrono>
 #include <thread>
@@ -81,31 +78,43 @@ int CMemorySwitchDlg::OnInitDialog() {
     tab_ = new QTabBar(this);
     tab_->setObjectName(QStringLiteral("1015"));
     tab_->setGeometry(8 * s, 8 * s, 544 * s, 24 * s);
-    list_ = new QTableWidget(0, 2, this);
+    list_ = new CMyListEditCtrl(this);
     list_->setObjectName(QStringLiteral("1019"));
     list_->setGeometry(8 * s, 32 * s, 544 * s, 300 * s);
-    list_->verticalHeader()->hide();
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setShowGrid(true);
-    list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->setColumnCount(2);
+    list_->Attach_Header();
     read_ = PageButton(this, 1012, PageText(kStrRead, "Read"));
     write_ = PageButton(this, 1013, PageText(kStrWrite, "Write"));
     print_ = PageButton(this, 1014, PageText(kStrPrint, "Print"));
     save_ = PageButton(this, 1016, PageText(kStrSave, "Save..."));
     load_ = PageButton(this, 1017, PageText(kStrLoad, "Load..."));
     initialize_ = PageButton(this, 1018, PageText(kStrInitialize, "Initialize"));
-    int x = 8 * s;
     // Write carries its picture beside the caption.
     static constexpr PageButtonFaces kWriteFaces[] = {
         {1013, {266, 271, 269}, {606, 607, 608}, 0, {6, 6, 6, 6}}};
-    for (QPushButton* b : {read_, write_, print_, save_, load_, initialize_}) {
-        b->setGeometry(x, 340 * s, 86 * s, 28 * s);
-        x += 90 * s;
-    }
     if (mainApp->mode == 1) {
         print_->setEnabled(false);
         print_->hide();
         write_->setText(PageText(kStrWriteDisplay, "Write"));
+    }
+    // The row of buttons across the page: each at least wide enough for its caption, the room left shared.
+    std::vector<QPushButton*> row = {read_, write_, print_, save_, load_, initialize_};
+    if (mainApp->mode == 1)
+        std::erase(row, print_);
+    std::vector<int> widths(row.size());
+    int total = 0;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const int picture = row[i] == write_ ? (kWriteFaces[0].imageWidth + 8) * s : 0;
+        widths[i] =
+            std::max(70 * s, row[i]->fontMetrics().horizontalAdvance(row[i]->text()) + 24 * s + picture);
+        total += widths[i];
+    }
+    const int room = width() - 16 * s - static_cast<int>(row.size() - 1) * 4 * s;
+    const int extra = std::max(0, room - total) / static_cast<int>(row.size());
+    int x = 8 * s;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        row[i]->setGeometry(x, 340 * s, widths[i] + extra, 28 * s);
+        x += widths[i] + extra + 4 * s;
     }
     write_->setEnabled(false);
     if (const int r =
@@ -118,17 +127,21 @@ int CMemorySwitchDlg::OnInitDialog() {
     mainApp->Change_DialogFont_All(this);
     for (const std::u16string& g : mainApp->profile.memorySwitchGroups)
         tab_->addTab(QString::fromStdU16String(g));
-    list_->setHorizontalHeaderLabels({PageText(kStrHeaderName, "Item"), PageText(kStrHeaderValue, "Value")});
-    const QFontMetrics metrics(list_->font());
+    list_->setHeaderLabels({PageText(kStrHeaderName, "Item"), PageText(kStrHeaderValue, "Value")});
     int w = 0;
     for (const MemorySwitchItem& item : mainApp->profile.memorySwitchItems)
-        w = std::max(w, metrics.horizontalAdvance(QString::fromStdU16String(item.name)) + 20);
-    const int client = list_->viewport()->width();
+        w = std::max(w, list_->Get_TextWidth(item.name.c_str(), 20));
+    // The client width from the list's own size: its viewport is laid out only when it is first shown.
+    const int client = list_->width() - 2 * list_->frameWidth();
     list_->setColumnWidth(0, w);
     list_->setColumnWidth(1, w > client ? client / 2 : client - w - 1);
+    if (!list_->Create_EditCtrl() || !list_->Create_ComboCtrl())
+        return 104;
     switchData_.assign(definition_.switchDataSize, 0);
 
     connect(tab_, &QTabBar::currentChanged, this, [this] { OnTcnSelchangeMsTab(); });
+    connect(list_, &CMyListEditCtrl::WM_MYLIST_CHECK, this,
+            [this](unsigned wParam) { OnMyListCheck(wParam); });
     connect(read_, &QPushButton::clicked, this, [this] { OnBnClickedMsReadPrinterBtn(); });
     connect(write_, &QPushButton::clicked, this, [this] { OnBnClickedMsWritePrinterBtn(); });
     connect(print_, &QPushButton::clicked, this, [this] { OnBnClickedMsPrintingBtn(); });
@@ -227,26 +240,26 @@ int CMemorySwitchDlg::Update_ListTab(int showValues) {
         return 101;
     }
     filling_ = true;
-    list_->setRowCount(0);
+    list_->DeleteAllItems();
+    choiceTexts_.clear();
+    listGroup_ = group;
     int result = 0;
     const auto& items = mainApp->profile.memorySwitchItems;
     for (const MemorySwitchItem& item : items) {
         if (item.groupIndex != group)
             continue;
-        const int row = list_->rowCount();
-        list_->insertRow(row);
-        auto* name = new QTableWidgetItem(QString::fromStdU16String(item.name));
-        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        list_->setItem(row, 0, name);
+        const int row = list_->topLevelItemCount();
+        const char16_t* key = item.name.c_str();
+        const LVITEM name{row, 0, QString::fromStdU16String(item.name)};
+        list_->Set_TextItem(&name, key, 0);
         if (!showValues) {
-            auto* dash = new QTableWidgetItem(QStringLiteral("---"));
-            dash->setFlags(Qt::ItemIsEnabled);
-            list_->setItem(row, 1, dash);
+            const LVITEM dash{row, 1, QStringLiteral("---")};
+            list_->Set_TextItem(&dash, key, 0);
             continue;
         }
-        const QString unit = item.valueNames.empty() || item.valueNames.front().empty()
-                                 ? QString()
-                                 : QStringLiteral(" ") + QString::fromStdU16String(item.valueNames.front());
+        const std::u16string unit = item.valueNames.empty() || item.valueNames.front().empty()
+                                        ? std::u16string()
+                                        : u" " + item.valueNames.front();
         QString shown;
         if (item.type == 'D') {
             const int position = item.value - item.minimum;
@@ -261,53 +274,40 @@ int CMemorySwitchDlg::Update_ListTab(int showValues) {
                 continue;
             shown = QString::fromStdU16String(item.valueNames[static_cast<std::size_t>(position)]);
         } else if (item.type == 'N') {
-            shown = QString::number(item.value) + unit;
+            shown = QString::number(item.value);
         } else if (item.type == 'H') {
-            shown = QString::number(static_cast<std::uint32_t>(item.value), 16).toUpper() + unit;
+            shown = QString::number(static_cast<std::uint32_t>(item.value), 16).toUpper();
         } else {
-            shown = QString::fromStdU16String(item.textValue) + unit;
+            shown = QString::fromStdU16String(item.textValue);
         }
+        if (item.type != 'D')
+            shown += QString::fromStdU16String(unit);
+        const LVITEM cell{row, 1, shown};
         if (locked(item)) {
-            auto* plain = new QTableWidgetItem(shown);
-            plain->setFlags(Qt::ItemIsEnabled);
-            list_->setItem(row, 1, plain);
+            list_->Set_TextItem(&cell, key, 0);
             continue;
         }
-        QWidget* cell = nullptr;
         if (item.type == 'D') {
-            auto* combo = new QComboBox;
-            for (const std::u16string& n : item.valueNames)
-                combo->addItem(QString::fromStdU16String(n));
-            combo->setCurrentIndex(item.value - item.minimum);
-            connect(combo, &QComboBox::activated, this, [this] { OnMyListCheck(); });
-            cell = combo;
-        } else {
-            auto* edit = new QLineEdit(item.type == 'N'   ? QString::number(item.value)
-                                       : item.type == 'H' ? QString::number(item.value, 16).toUpper()
-                                                          : QString::fromStdU16String(item.textValue));
-            const char* pattern = item.type == 'N'   ? "-?[0-9]{0,5}"
-                                  : item.type == 'H' ? "[0-9A-Fa-f]{0,5}"
-                                                     : nullptr;
-            if (pattern) {
-                edit->setValidator(
-                    new QRegularExpressionValidator(QRegularExpression(QLatin1String(pattern)), edit));
-            } else {
-                edit->setValidator(new QRegularExpressionValidator(
-                    QRegularExpression(QStringLiteral("[\\x20-\\x7E]*")), edit));
-                edit->setMaxLength(item.maximum > 0 ? item.maximum : item.maskOrLength);
+            std::vector<ContenComboItem> choices;
+            for (std::size_t i = 0; i < item.valueNames.size(); ++i) {
+                choiceTexts_.push_back(item.valueNames[i]);
+                choices.push_back({static_cast<int>(i), choiceTexts_.back().c_str(), static_cast<int>(i)});
             }
-            connect(edit, &QLineEdit::editingFinished, this, [this] { OnMyListCheck(); });
-            cell = edit;
+            list_->Set_ComboItem(&cell, key, item.value - item.minimum, choices, item.changed);
+            continue;
         }
-        QFont f = cell->font();
-        f.setBold(item.changed == 1);
-        cell->setFont(f);
-        cell->setObjectName(QString::fromStdU16String(item.name));
-        list_->setCellWidget(row, 1, cell);
+        // Numbers: decimal digits and minus, or hexadecimal digits, five at most; texts: printable ASCII
+        // up to the item's length.
+        const int inputKind = item.type == 'N' ? 3 : item.type == 'H' ? 7 : 6;
+        const int maxChars = item.type == 'S' ? (item.maximum > 0 ? item.maximum : item.maskOrLength) : 5;
+        list_->Set_EditItem(&cell, key, item.value, unit.c_str(), inputKind, maxChars, item.minimum,
+                            item.maximum, item.changed);
+        if (item.type == 'S')
+            list_->Set_ContenTable_strVal(row, 1, QString::fromStdU16String(item.textValue));
     }
     filling_ = false;
-    if (result == 0 && list_->rowCount() > 0)
-        list_->setCurrentCell(0, 0);
+    if (result == 0 && list_->topLevelItemCount() > 0)
+        list_->setCurrentItem(list_->topLevelItem(0), 0);
     return result;
 }
 
@@ -339,56 +339,57 @@ void CMemorySwitchDlg::Update_DispItem() {
 }
 
 int CMemorySwitchDlg::Save_SWinfo() {
-    const int group = tab_->currentIndex();
-    if (group < 0)
+    // The rows are those of the group the list was filled with, which a tab change may already have left.
+    const int group = listGroup_;
+    if (group < 0 || tab_->currentIndex() < 0)
         return 101;
     int result = 0;
     auto& items = mainApp->profile.memorySwitchItems;
-    for (int row = 0; row < list_->rowCount(); ++row) {
-        const QTableWidgetItem* name = list_->item(row, 0);
-        if (!name)
-            continue;
-        const std::u16string n = name->text().toStdU16String();
+    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+        const QString name = list_->topLevelItem(row)->text(0);
+        const std::u16string n = name.toStdU16String();
         auto it = std::find_if(items.begin(), items.end(), [&](const MemorySwitchItem& i) {
             return i.groupIndex == group && i.name == n;
         });
         if (it == items.end() || locked(*it))
             continue;
-        QWidget* cell = list_->cellWidget(row, 1);
-        if (auto* combo = qobject_cast<QComboBox*>(cell)) {
-            it->value = it->minimum + combo->currentIndex();
-        } else if (auto* edit = qobject_cast<QLineEdit*>(cell)) {
-            if (it->type == 'S') {
-                it->textValue = edit->text().toStdU16String();
-                continue;
-            }
-            bool ok = false;
-            const qlonglong v = edit->text().toLongLong(&ok, it->type == 'H' ? 16 : 10);
-            if (!ok || v < it->minimum || v > it->maximum) {
+        if (it->type == 'S') {
+            QString text;
+            if (const int r = list_->Get_ContenTable_strVal(name, 1, text)) {
                 UTL_LOG(LOG_WARNING, u"[%s] Invalid value of the item.[%s]", LogPrefix(), it->name.c_str());
+                result = r;
                 continue;
             }
-            it->value = static_cast<std::int32_t>(v);
+            it->textValue = text.toStdU16String();
+            continue;
         }
+        int value = 0;
+        if (list_->Get_ContenTable_nVal(name, 1, &value) != 0) {
+            UTL_LOG(LOG_WARNING, u"[%s] Invalid value of the item.[%s]", LogPrefix(), it->name.c_str());
+            continue;
+        }
+        // A choice is kept as its position among the value names.
+        it->value = it->type == 'D' ? it->minimum + value : value;
     }
     return result;
 }
 
-void CMemorySwitchDlg::OnMyListCheck() {
-    if (filling_)
+void CMemorySwitchDlg::OnMyListCheck(unsigned wParam) {
+    if (filling_ || !(wParam & 0x10000u))
         return;
     if (Save_SWinfo() != 0)
         return;
     Set_IsChangeVal();
-    const int row = list_->currentRow();
-    // The cell that sent the change must outlive its own signal: the rebuild waits for the event loop.
+    QTreeWidgetItem* current = list_->currentItem();
+    const int row = current ? list_->indexOfTopLevelItem(current) : -1;
+    // The list that sent the change must outlive its own signal: the rebuild waits for the event loop.
     QMetaObject::invokeMethod(
         this,
         [this, row] {
             if (Update_ListTab(1) == 0) {
                 Update_DispItem();
-                if (row >= 0 && row < list_->rowCount())
-                    list_->setCurrentCell(row, 0);
+                if (row >= 0 && row < list_->topLevelItemCount())
+                    list_->setCurrentItem(list_->topLevelItem(row), 0);
             }
         },
         Qt::QueuedConnection);
@@ -398,6 +399,8 @@ void CMemorySwitchDlg::OnMyListCheck() {
 void CMemorySwitchDlg::OnTcnSelchangeMsTab() {
     if (!list_)
         return;
+    // An open cell editor is committed to the group it was opened on.
+    list_->Hide_EditCtrls();
     if (const int r = Update_ListTab(dataRead_))
         show(r);
 }

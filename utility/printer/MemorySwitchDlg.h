@@ -8,13 +8,14 @@
 #include "UtilityPage.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QPushButton;
 class QTabBar;
-class QTableWidget;
+class CMyListEditCtrl;
 
 class CMemorySwitchDlg : public CUtilityPage {
     Q_OBJECT
@@ -44,7 +45,8 @@ public:
     int OnBnClickedMsReadFileBtn();
     int OnBnClickedMsInitializeBtn();
     void OnTcnSelchangeMsTab();
-    void OnMyListCheck();
+    // The list's report of a closed cell editor; a committed change (bit 0x10000) is taken.
+    void OnMyListCheck(unsigned wParam);
 
     int Write_SwFile(const std::u16string& path);
     int Read_SwFile(const std::u16string& path, std::u16string& adjusted);
@@ -52,7 +54,7 @@ public:
     const MemorySwitchDefinition& definition() const { return definition_; }
     const std::vector<std::uint8_t>& switchData() const { return switchData_; }
     int dataRead() const { return dataRead_; }
-    QTableWidget* list() const { return list_; }
+    CMyListEditCtrl* list() const { return list_; }
     QTabBar* tabs() const { return tab_; }
 
 private:
@@ -67,8 +69,11 @@ private:
     std::vector<MemorySwitchItem> snapshot_;
     int dataRead_ = 0;
     bool filling_ = false; // the list is being rebuilt: its cells' signals are not edits
+    int listGroup_ = -1;   // the group whose items the list holds
     QTabBar* tab_ = nullptr;
-    QTableWidget* list_ = nullptr;
+    CMyListEditCtrl* list_ = nullptr;
+    // The choice texts of the shown combo cells: the list keeps pointers to them.
+    std::deque<std::u16string> choiceTexts_;
     QPushButton* read_ = nullptr;
     QPushButton* write_ = nullptr;
     QPushButton* print_ = nullptr;

@@ -9,6 +9,7 @@
 #include "UtlResources.h"
 
 #include "utility/controls/CMyComboBox.h"
+#include "utility/controls/CMyListEditCtrl.h"
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
 
 #include <algorithm>
 #include <ctime>
@@ -39,7 +39,6 @@ constexpr const char* kCopyFallbacks[] = {"Selected", "Newest 1", "Newest 5", "N
 constexpr unsigned kStrLock = 5530, kStrForced = 5531, kStrClear = 5532, kStrCopy = 5533, kStrUpdate = 5534,
                    kStrHistory = 5535;
 constexpr int kReplyBuffer = 4096;
-constexpr int kStatusRowHeight = 16, kOtherRowHeight = 15;
 
 } // namespace
 
@@ -62,40 +61,40 @@ int CPSStatusSheet::OnInitDialog() {
     if (!mainApp)
         return 0;
     const int s = mainApp->Get_ScrPixel(1);
-    list_ = Named(new QTableWidget(0, 2, this), 1361);
-    list_->horizontalHeader()->hide();
-    list_->verticalHeader()->hide();
-    list_->setShowGrid(false);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    listRect_ = QRect(8 * s, 8 * s, 260 * s, 270 * s);
+    list_ = Named(new CMyListEditCtrl(this), 1361);
+    list_->setColumnCount(2);
+    list_->setHeaderHidden(true);
+    // The status list on the left, the history at the right edge, the buttons below both.
+    const int historyX = width() - 208 * s;
+    listRect_ = QRect(8 * s, 8 * s, historyX - 16 * s, 236 * s);
     list_->setGeometry(listRect_);
     extra1_ = Named(new QLabel(PageText(kStrHistory, "Status history"), this), 1172);
-    extra1_->setGeometry(276 * s, 8 * s, 200 * s, 18 * s);
+    extra1_->setGeometry(historyX, 8 * s, 200 * s, 18 * s);
     history_ = Named(new QListWidget(this), 1360);
-    history_->setGeometry(276 * s, 28 * s, 250 * s, 220 * s);
+    history_->setGeometry(historyX, 28 * s, 200 * s, 190 * s);
     lockBox_ = Named(new QCheckBox(PageText(kStrLock, "Hold"), this), 1173);
-    lockBox_->setGeometry(276 * s, 254 * s, 120 * s, 22 * s);
+    lockBox_->setGeometry(historyX, 224 * s, 200 * s, 22 * s);
     extra2_ = Named(new QLabel(this), 1207);
     forced_ = PageButton(this, 1176, PageText(kStrForced, "Get status"));
     clear_ = PageButton(this, 1174, PageText(kStrClear, "Clear"));
     copy_ = PageButton(this, 1178, PageText(kStrCopy, "Copy..."));
-    forced_->setGeometry(8 * s, 286 * s, 110 * s, 26 * s);
-    clear_->setGeometry(276 * s, 286 * s, 110 * s, 26 * s);
-    copy_->setGeometry(396 * s, 286 * s, 110 * s, 26 * s);
+    forced_->setGeometry(8 * s, 264 * s, 110 * s, 26 * s);
+    clear_->setGeometry(historyX, 264 * s, 96 * s, 26 * s);
+    copy_->setGeometry(historyX + 104 * s, 264 * s, 96 * s, 26 * s);
     choice_ = Named(new CMyComboBox(this), 1177);
     for (int i = 0; i < 5; ++i)
         choice_->addItem(PageText(kCopyChoices[i], kCopyFallbacks[i]), i);
     choice_->setCurrentIndex(choice_->findData(4));
     choice_->hide();
     update_ = PageButton(this, 1229, PageText(kStrUpdate, "Update"));
-    update_->setGeometry(8 * s, 286 * s, 110 * s, 26 * s);
+    // Under the right end of the wider, lower list of the identity and counter groups.
+    update_->setGeometry(8 * s, 270 * s, 110 * s, 26 * s);
 
     const auto& groups = mainApp->profile.groups();
-    const QFontMetrics metrics(list_->font());
     int statusWidth = 0, otherWidth = 0;
     for (std::size_t g = 0; g < groups.size(); ++g)
         for (const ProfileItem& item : groups[g].items) {
-            const int w = metrics.horizontalAdvance(QString::fromStdU16String(item.label)) + 45;
+            const int w = list_->Get_TextWidth(item.label.c_str(), 45);
             (g == 0 ? statusWidth : otherWidth) = std::max(g == 0 ? statusWidth : otherWidth, w);
         }
     list_->setProperty("statusWidth", statusWidth);
@@ -138,36 +137,33 @@ int CPSStatusSheet::Set_SheetType(int type) {
 }
 
 void CPSStatusSheet::Update_StatusList(int connectedFlag) {
-    list_->setRowCount(0);
+    list_->DeleteAllItems();
     const auto& groups = mainApp->profile.groups();
     if (type_ < 0 || static_cast<std::size_t>(type_) >= groups.size())
         return;
     const QFontMetrics metrics(list_->font());
     int widest = 0;
     for (const ProfileItem& item : groups[static_cast<std::size_t>(type_)].items) {
-        const int row = list_->rowCount();
-        list_->insertRow(row);
+        const int row = list_->topLevelItemCount();
         QString value = QStringLiteral(": ");
         if (item.value.empty() || !connectedFlag)
             value += QStringLiteral("-");
         else
             value += QString::fromStdU16String(item.value) + QString::fromStdU16String(item.unit);
-        auto* label = new QTableWidgetItem(QString::fromStdU16String(item.label));
-        auto* cell = new QTableWidgetItem(value);
-        if (connectedFlag && item.state != 0 && item.state != -1)
-            for (QTableWidgetItem* c : {label, cell})
-                c->setForeground(Qt::red);
-        list_->setItem(row, 0, label);
-        list_->setItem(row, 1, cell);
-        list_->setRowHeight(row, mainApp->Get_ScrPixel(type_ == 0 ? kStatusRowHeight : kOtherRowHeight));
+        // Set status bits are drawn in red.
+        const int red = connectedFlag && item.state != 0 && item.state != -1 ? 1 : 0;
+        const LVITEM label{row, 0, QString::fromStdU16String(item.label)};
+        const LVITEM cell{row, 1, value};
+        list_->Set_TextItem(&label, nullptr, red);
+        list_->Set_TextItem(&cell, nullptr, red);
         widest = std::max(widest, metrics.horizontalAdvance(value));
     }
     list_->setColumnWidth(1, widest + 16);
     const int labelWidth = list_->property(type_ == 0 ? "statusWidth" : "otherWidth").toInt();
     if (list_->columnWidth(0) != labelWidth)
         list_->setColumnWidth(0, labelWidth);
-    if (list_->rowCount() > 0)
-        list_->setCurrentCell(0, 0);
+    if (list_->topLevelItemCount() > 0)
+        list_->setCurrentItem(list_->topLevelItem(0), 0);
 }
 
 void CPSStatusSheet::Update_HistoryListBox() {
@@ -219,6 +215,7 @@ void CPSStatusSheet::Update_DispItem() {
     } else {
         const int x = (displayWidth - listRect_.width()) / 2 - 50;
         list_->setGeometry(x, listRect_.top() + 20, listRect_.width() + 100, listRect_.height());
+        update_->move(list_->geometry().right() + 1 - update_->width(), update_->y());
     }
 }
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 class CMainApp;
+class CMyListEditCtrl;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QTableWidget;
 struct ProfileItem;
 
 class CPSStatusSheet : public QWidget {
@@ -49,7 +49,7 @@ public:
 
     int sheetType() const { return type_; }
     int lock() const { return lock_; }
-    QTableWidget* list() const { return list_; }
+    CMyListEditCtrl* list() const { return list_; }
     QListWidget* history() const { return history_; }
     QCheckBox* lockBox() const { return lockBox_; }
     QPushButton* clearButton() const { return clear_; }
@@ -63,7 +63,7 @@ private:
     int identityRead_ = 0, identityValid_ = 0, countersRead_ = 0, countersValid_ = 0;
     int lock_ = 0;
     QRect listRect_;
-    QTableWidget* list_ = nullptr;
+    CMyListEditCtrl* list_ = nullptr;
     QListWidget* history_ = nullptr;
     QCheckBox* lockBox_ = nullptr;
     QPushButton* forced_ = nullptr;

@@ -1,35 +1,38 @@
 #include "PageTabStrip.h"
 
-CPageTabStrip::CPageTabStrip(QWidget* parent) : QTabBar(parent) {
-    setObjectName(QStringLiteral("1374"));
-    setDrawBase(false);
-    setExpanding(false);
-    setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QTabBar::currentChanged, this, [this](int) { emit clicked(); });
+#include <QFontMetrics>
+
+#include <algorithm>
+
+namespace {
+
+// The font the strip's tab buttons draw their captions in, and the room kept on either side of one.
+QFont tabCaptionFont() {
+    QFont font(QStringLiteral("MS Pゴシック"));
+    font.setPointSize(8);
+    font.setBold(true);
+    return font;
+}
+constexpr int kCaptionPadding = 8;
+
+} // namespace
+
+CPageTabStrip::CPageTabStrip(QWidget* parent) : CMyFadeWindow(parent) {
+    setObjectName(QString::number(kControlId));
 }
 
-bool CPageTabStrip::Add_Item(const QString& name, int id) {
-    if (count() >= kMaxItems)
-        return false;
-    const QSignalBlocker quiet(this);
-    const int at = addTab(name);
-    setTabData(at, id);
-    return true;
+int CPageTabStrip::itemId(int item) const {
+    return item >= 0 && item < Get_ItemCount() ? m_ids[static_cast<std::size_t>(item)] : -1;
 }
 
-void CPageTabStrip::Select_Item(int id) {
-    const QSignalBlocker quiet(this);
-    for (int i = 0; i < count(); ++i)
-        if (tabData(i).toInt() == id)
-            setCurrentIndex(i);
+QString CPageTabStrip::itemCaption(int item) const {
+    return item >= 0 && item < Get_ItemCount() ? m_captions[static_cast<std::size_t>(item)] : QString();
 }
 
-int CPageTabStrip::Get_SelItemId() const {
-    const int i = currentIndex();
-    return i < 0 ? -1 : tabData(i).toInt();
-}
-
-QRect CPageTabStrip::Get_SelItemRect() const {
-    const int i = currentIndex();
-    return i < 0 ? QRect() : tabRect(i);
+int CPageTabStrip::WidthFor(const QStringList& captions) {
+    const QFontMetrics metrics(tabCaptionFont());
+    int widest = 0;
+    for (const QString& caption : captions)
+        widest = std::max(widest, metrics.horizontalAdvance(caption));
+    return static_cast<int>(captions.size()) * (widest + 2 * kCaptionPadding);
 }

@@ -1,26 +1,23 @@
 #pragma once
-// The tab strip of the utility window (a plain tab bar in place of the fading tab strip of the controls
-// library): one item per shown page (at most 10), each with its page index.
-// Clicking or choosing an item with the keyboard reports the click; the window then shows that page.
+// The tab strip of the utility window: the fading tab strip of the controls library, one item per shown
+// page (at most 10), each with its page index. Choosing an item by mouse or keyboard reports the click;
+// the window then shows that page.
 
-#include <QTabBar>
+#include "utility/controls/CMyFadeWindow.h"
 
-class CPageTabStrip : public QTabBar {
+#include <QStringList>
+
+class CPageTabStrip : public CMyFadeWindow {
     Q_OBJECT
 public:
-    static constexpr int kMaxItems = 10;
+    static constexpr int kControlId = 1374;
 
     explicit CPageTabStrip(QWidget* parent = nullptr);
 
-    // False when the strip is full.
-    bool Add_Item(const QString& name, int id);
-    int Get_ItemCount() const { return count(); }
-    void Select_Item(int id);
-    // The id of the selected item, -1 when none.
-    int Get_SelItemId() const;
-    // The selected item's rectangle in the strip's coordinates; empty when none.
-    QRect Get_SelItemRect() const;
+    // The strip width at which every caption shows whole on its tab (the tabs share the width evenly).
+    static int WidthFor(const QStringList& captions);
 
-signals:
-    void clicked();
+    // The page index and caption of an item, in strip order.
+    int itemId(int item) const;
+    QString itemCaption(int item) const;
 };

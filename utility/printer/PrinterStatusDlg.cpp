@@ -7,6 +7,8 @@
 #include "UtlLog.h"
 #include "UtlResources.h"
 
+#include "CommLib/ModelDefinition.h"
+
 #include <QLabel>
 #include <QShortcut>
 #include <QTabBar>
@@ -17,6 +19,8 @@ namespace {
 
 constexpr unsigned kImageStatus = 700, kImageNoStatus = 699;
 constexpr unsigned kStrStatus = 451, kStrNoStatus = 452;
+// Wider than the other pages: the status list shows labels and values side by side with the history.
+constexpr int kPageWidth = 700, kPageHeight = 380;
 
 } // namespace
 
@@ -27,6 +31,8 @@ CPrinterStatusDlg::~CPrinterStatusDlg() = default;
 bool CPrinterStatusDlg::Create(int dialogId, QWidget* parent) {
     if (!CUtilityPage::Create(dialogId, parent))
         return false;
+    const int s = mainApp ? mainApp->Get_ScrPixel(1) : 1;
+    setFixedSize(kPageWidth * s, kPageHeight * s);
     if (OnInitDialog() != 0)
         DestroyWindow();
     return true;
@@ -41,12 +47,14 @@ int CPrinterStatusDlg::OnInitDialog() {
     lastStatus_ = 255;
     const int s = mainApp->Get_ScrPixel(1);
     tab_ = Named(new QTabBar(this), 1160);
-    tab_->setGeometry(8 * s, 8 * s, 544 * s, 24 * s);
+    const int inner = width() - 16 * s;
+    tab_->setGeometry(8 * s, 8 * s, inner, 24 * s);
     indicator_ = Named(new QLabel(this), 1310);
-    indicator_->setGeometry(440 * s, 340 * s, 24 * s, 24 * s);
+    indicator_->setGeometry(width() - 128 * s, 340 * s, 24 * s, 24 * s);
     indicatorText_ = Named(new QLabel(this), 1140);
-    indicatorText_->setGeometry(468 * s, 340 * s, 90 * s, 24 * s);
+    indicatorText_->setGeometry(width() - 100 * s, 340 * s, 92 * s, 24 * s);
     picture_ = Named(new QLabel(this), 1313);
+    picture_->setGeometry(8 * s, 336 * s, 32 * s, 32 * s);
     const auto& groups = mainApp->profile.groups();
     const bool blocked = tab_->blockSignals(true);
     for (std::size_t g = mainApp->mode == 1 ? 1 : 0; g < groups.size(); ++g)
@@ -55,13 +63,13 @@ int CPrinterStatusDlg::OnInitDialog() {
     sheet_.mainApp = mainApp;
     sheet_.pageWindow = this;
     sheet_.setParent(this);
+    sheet_.setGeometry(8 * s, 32 * s, inner, 300 * s);
     if (sheet_.OnInitDialog() != 1) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[Create Status Sheet]", LogPrefix());
         MyMessageBoxByMode(__LINE__, this, 104, 0x10, nullptr, nullptr, mainApp->mode);
         return 104;
     }
     mainApp->Change_DialogFont_All(this);
-    sheet_.setGeometry(8 * s, 32 * s, 544 * s, 300 * s);
     sheet_.displayWidth = sheet_.width();
     sheet_.show();
     tab_->setCurrentIndex(0);
@@ -118,9 +126,40 @@ void CPrinterStatusDlg::Update_DispItem(std::uint32_t status) {
         else
             indicatorText_->setText(text);
     }
-    // No model of the table defines a status picture.
-    picture_->setEnabled(false);
-    picture_->hide();
+    const StatusPictureTable* table = mainApp->model ? mainApp->model->statusPicture : nullptr;
+    if (!table || table->enabled != 1) {
+        picture_->setEnabled(false);
+        picture_->hide();
+        return;
+    }
+    picture_->setEnabled(true);
+    picture_->show();
+    bool matched = true;
+    const int state = StatusPictureState(*table, status, matched);
+    if (!matched)
+        UTL_ASSERT(ERROR_INVALID_DATA);
+    static constexpr unsigned kStateImages[] = {813, 817, 816, 815, 814};
+    if (state < 0 || state >= static_cast<int>(std::size(kStateImages))) {
+        UTL_ASSERT(ERROR_INVALID_DATA);
+        return;
+    }
+    if (const int r = Set_Tiff(picture_, kStateImages[state]))
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to set tiff button.[err:%d]", LogPrefix(), r);
+}
+
+int StatusPictureState(const StatusPictureTable& table, std::uint32_t status, bool& matched) {
+    matched = true;
+    if (status == 0 || (status & table.errorMask))
+        return 0;
+    const std::uint8_t value =
+        table.byteIndex < 4 ? static_cast<std::uint8_t>((status >> (8 * table.byteIndex)) & table.byteMask)
+                            : 0;
+    int state = -1;
+    for (std::int32_t i = 0; table.pairs && i < table.pairCount; ++i)
+        if (table.pairs[i].match == value)
+            state = table.pairs[i].state;
+    matched = state >= 0;
+    return matched ? state : 0;
 }
 
 int CPrinterStatusDlg::Set_Tiff(QLabel* control, unsigned imageId) {

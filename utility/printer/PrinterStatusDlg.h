@@ -9,6 +9,11 @@
 
 class QLabel;
 class QTabBar;
+struct StatusPictureTable;
+
+// The state (0 to 4) of the status picture for a status; a status without a matching pair gives 0 and
+// matched false.
+int StatusPictureState(const StatusPictureTable& table, std::uint32_t status, bool& matched);
 
 class CPrinterStatusDlg : public CUtilityPage {
     Q_OBJECT
@@ -27,6 +32,7 @@ public:
     CPSStatusSheet& sheet() { return sheet_; }
     QTabBar* tabs() const { return tab_; }
     QLabel* indicatorText() const { return indicatorText_; }
+    QLabel* statusPicture() const { return picture_; }
     int sheetType() const { return sheetType_; }
     std::uint32_t lastStatus() const { return lastStatus_; }
 

@@ -187,6 +187,14 @@ bool CPrinterUtilityDlg::OnInitDialog() {
         if (i != kPageTestPrint && i != kPageNvImage)
             p.move(0, 0);
     }
+    // The window is as wide as its tab strip needs to show every caption whole.
+    QStringList captions;
+    for (const PageTableRow& row : app.pageTable)
+        if (row.shown)
+            if (auto* b = findChild<QPushButton*>(QString::number(row.buttonId)))
+                captions << b->text();
+    if (const int strip = CPageTabStrip::WidthFor(captions); strip > width())
+        resize(strip, height());
     for (int i = 0; i < kPageCount; ++i)
         if (pages_[static_cast<std::size_t>(i)]->created())
             Centering_DontShow_Window(*pages_[static_cast<std::size_t>(i)]);
@@ -214,8 +222,10 @@ bool CPrinterUtilityDlg::OnInitDialog() {
         UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[Startup Screen]", LogPrefix());
         return fail(104);
     }
-    tabStrip_->setGeometry(0, 0, width(), app.Get_ScrPixel(30));
-    tabStrip_->show();
+    if (!tabStrip_->Create(this, QRect(0, 0, width(), app.Get_ScrPixel(30)), CPageTabStrip::kControlId)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[Create Fade Tab]", LogPrefix());
+        return fail(104);
+    }
     connect(tabStrip_, &CPageTabStrip::clicked, this, [this] {
         UTL_LOG(LOG_DEBUG, u"[%s] Display Fade tab.", LogPrefix());
         const int id = tabStrip_->Get_SelItemId();

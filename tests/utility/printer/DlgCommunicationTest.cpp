@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -47,7 +48,13 @@ TEST_F(CommunicationDialog, FinishWithAndWithoutStart) {
     struct Row {
         int startToFinishMs; // -1: no start
         int atLeastMs, atMostMs;
-    } rows[] = {{-1, 0, 1500}, {300, CDlgCommunication::kMinimumShowMs, 6000}};
+        // What arrives while the finish waits out the minimum time: a stop and a second finish (1), or an
+        // event handled for longer than the time left (2).
+        int alsoDuringTheWait = 0;
+    } rows[] = {{-1, 0, 1500},
+                {300, CDlgCommunication::kMinimumShowMs, 6000},
+                {300, CDlgCommunication::kMinimumShowMs, 6000, 1},
+                {300, CDlgCommunication::kMinimumShowMs, 6000, 2}};
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         CDlgCommunication dialog;
         dialog.initialText = QStringLiteral("Working");
@@ -58,6 +65,13 @@ TEST_F(CommunicationDialog, FinishWithAndWithoutStart) {
             QTest::keyClick(&dialog, Qt::Key_Escape);
             QTest::keyClick(&dialog, Qt::Key_Return);
             dialog.PostControl(CDlgCommunication::kFinish);
+            if (rows[i].alsoDuringTheWait == 1)
+                QTimer::singleShot(100, &dialog, [&] {
+                    dialog.PostControl(CDlgCommunication::kStop);
+                    dialog.PostControl(CDlgCommunication::kFinish);
+                });
+            else if (rows[i].alsoDuringTheWait == 2)
+                QTimer::singleShot(100, &dialog, [] { QThread::msleep(CDlgCommunication::kMinimumShowMs); });
         });
         QElapsedTimer t;
         t.start();

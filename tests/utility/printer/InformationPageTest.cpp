@@ -7,6 +7,8 @@
 #include "utility/printer/PageFiles.h"
 #include "utility/printer/PrinterStatusDlg.h"
 
+#include "utility/controls/CMyListEditCtrl.h"
+
 #include "platform/paths/KnownFolders.h"
 
 #include "TempRoot.h"
@@ -17,7 +19,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTableWidget>
 
 #include <filesystem>
 
@@ -25,16 +26,18 @@ namespace {
 
 // The value column of a row of the sheet's list, by its label.
 QString valueOf(CPSStatusSheet& sheet, const char* label) {
-    for (int row = 0; row < sheet.list()->rowCount(); ++row)
-        if (sheet.list()->item(row, 0)->text() == QLatin1String(label))
-            return sheet.list()->item(row, 1)->text();
+    for (int row = 0; row < sheet.list()->topLevelItemCount(); ++row)
+        if (sheet.list()->topLevelItem(row)->text(0) == QLatin1String(label))
+            return sheet.list()->topLevelItem(row)->text(1);
     return QStringLiteral("(no row)");
 }
 
+// Both cells of the row carry the list's red mark.
 bool redRow(CPSStatusSheet& sheet, const char* label) {
-    for (int row = 0; row < sheet.list()->rowCount(); ++row)
-        if (sheet.list()->item(row, 0)->text() == QLatin1String(label))
-            return sheet.list()->item(row, 1)->foreground().color() == Qt::red;
+    for (int row = 0; row < sheet.list()->topLevelItemCount(); ++row)
+        if (sheet.list()->topLevelItem(row)->text(0) == QLatin1String(label))
+            return sheet.list()->Get_ContenTable_Highlight(row, 0) == 1 &&
+                   sheet.list()->Get_ContenTable_Highlight(row, 1) == 1;
     return false;
 }
 
@@ -59,7 +62,7 @@ TEST_F(InformationPage, AStatusChangeReachesTheListAndTheHistory) {
     onPage([&](CPrinterStatusDlg& page) {
         CPSStatusSheet& sheet = page.sheet();
         EXPECT_EQ(page.tabs()->count(), 3);
-        EXPECT_EQ(sheet.list()->rowCount(), 13) << "the status items of the model";
+        EXPECT_EQ(sheet.list()->topLevelItemCount(), 13) << "the status items of the model";
         ASSERT_EQ(sheet.OnBnClickedPs1ForcedAnswerBtn(), 0) << messages();
         ASSERT_TRUE(waitFor([&] { return page.lastStatus() == 0x20; })) << "idle: " << page.lastStatus();
         EXPECT_EQ(valueOf(sheet, "Cover open error"), QStringLiteral(": No"));

@@ -7,6 +7,8 @@
 
 #include "utility/printer/MainApp.h"
 #include "utility/printer/MemorySwitchDlg.h"
+
+#include "utility/controls/CMyListEditCtrl.h"
 #include "utility/printer/MemorySwitchFile.h"
 #include "utility/printer/PageFiles.h"
 
@@ -15,10 +17,8 @@
 #include "platform/paths/KnownFolders.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -28,18 +28,46 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The cell of an item on its tab.
-QWidget* cellOf(CMemorySwitchDlg& page, const char16_t* name) {
+// Opens the value cell of an item on its tab as a double-click does, makes the choice or types the text,
+// and commits it with Enter; false when the item has no editable cell.
+bool editCell(CMemorySwitchDlg& page, const char16_t* name, int choice, const char* text) {
     const auto& items = page.mainApp->profile.memorySwitchItems;
     const auto it =
         std::find_if(items.begin(), items.end(), [&](const MemorySwitchItem& i) { return i.name == name; });
     if (it == items.end())
-        return nullptr;
+        return false;
     page.tabs()->setCurrentIndex(it->groupIndex);
-    for (int row = 0; row < page.list()->rowCount(); ++row)
-        if (page.list()->item(row, 0)->text() == QString::fromStdU16String(name))
-            return page.list()->cellWidget(row, 1);
-    return nullptr;
+    CMyListEditCtrl& list = *page.list();
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        if (list.topLevelItem(row)->text(0) != QString::fromStdU16String(name))
+            continue;
+        list.m_currentRow = row;
+        list.m_currentColumn = 1;
+        list.Disp_Item(row, 1);
+        if (!list.m_combo.isHidden()) {
+            list.m_combo.showPopup();
+            list.m_combo.view()->setCurrentIndex(list.m_combo.view()->model()->index(choice, 0));
+            QTest::keyClick(list.m_combo.view(), Qt::Key_Return);
+        } else if (!list.m_edit.isHidden()) {
+            list.m_edit.setText(QString::fromLatin1(text));
+            QTest::keyClick(&list.m_edit, Qt::Key_Return);
+        } else {
+            return false;
+        }
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        return true;
+    }
+    return false;
+}
+
+// Whether the list shows the item's value cell with the changed mark.
+bool markedInList(CMemorySwitchDlg& page, const char16_t* name) {
+    CMyListEditCtrl& list = *page.list();
+    for (int row = 0; row < list.topLevelItemCount(); ++row)
+        if (list.topLevelItem(row)->text(0) == QString::fromStdU16String(name))
+            return list.Get_ContenTable_Highlight(row, 1) == 1;
+    return false;
 }
 
 const MemorySwitchItem& itemOf(CMemorySwitchDlg& page, const char16_t* name) {
@@ -89,18 +117,9 @@ TEST_F(MemorySwitchPage, EachKindOfItemIsWrittenCheckedAndReadBack) {
     };
     onPage(0, [&](CMemorySwitchDlg& page) {
         for (std::size_t i = 0; i < std::size(rows); ++i) {
-            QWidget* cell = cellOf(page, rows[i].name);
-            ASSERT_NE(cell, nullptr) << "row " << i;
-            if (auto* combo = qobject_cast<QComboBox*>(cell)) {
-                combo->setCurrentIndex(rows[i].choice);
-            } else {
-                auto* edit = qobject_cast<QLineEdit*>(cell);
-                ASSERT_NE(edit, nullptr) << "row " << i;
-                edit->setText(QString::fromLatin1(rows[i].number));
-            }
-            page.OnMyListCheck();
-            QApplication::processEvents();
+            ASSERT_TRUE(editCell(page, rows[i].name, rows[i].choice, rows[i].number)) << "row " << i;
             EXPECT_EQ(itemOf(page, rows[i].name).changed, 1) << "row " << i;
+            EXPECT_TRUE(markedInList(page, rows[i].name)) << "row " << i;
             shown_.clear();
             const std::size_t before = env_.env().received().size();
             ASSERT_EQ(page.OnBnClickedMsWritePrinterBtn(), 0) << "row " << i << ": " << messages();
@@ -110,6 +129,8 @@ TEST_F(MemorySwitchPage, EachKindOfItemIsWrittenCheckedAndReadBack) {
             EXPECT_EQ(block[rows[i].byte] & rows[i].mask, rows[i].expected)
                 << "row " << i << ": " << rows[i].kind;
             EXPECT_EQ(itemOf(page, rows[i].name).changed, 0) << "row " << i << ": confirmed by the read-back";
+            QApplication::processEvents();
+            EXPECT_FALSE(markedInList(page, rows[i].name)) << "row " << i;
         }
         ASSERT_EQ(page.OnBnClickedMsReadPrinterBtn(), 0) << messages();
         EXPECT_EQ(itemOf(page, u"Taken Mode").value, 0);
@@ -163,11 +184,7 @@ TEST_F(MemorySwitchPage, TheDisplayUnitKeepsItsOwnSixteenBytes) {
     onPage(1, [&](CMemorySwitchDlg& page) {
         EXPECT_EQ(page.definition().switchDataSize, 16u);
         EXPECT_EQ(itemOf(page, u"Brightness").value, 9) << "the display's factory brightness";
-        auto* combo = qobject_cast<QComboBox*>(cellOf(page, u"Brightness"));
-        ASSERT_NE(combo, nullptr);
-        combo->setCurrentIndex(4);
-        page.OnMyListCheck();
-        QApplication::processEvents();
+        ASSERT_TRUE(editCell(page, u"Brightness", 4, nullptr));
         const std::size_t before = env_.env().received().size();
         ASSERT_EQ(page.OnBnClickedMsWritePrinterBtn(), 0) << messages();
         const Bytes block =

@@ -139,8 +139,8 @@ TEST_F(UtilityOnServiceTest, DisplayModeSendsNothingAndShowsTwoPages) {
         EXPECT_TRUE(dialog.windowTitle().startsWith(QStringLiteral("Display Setting Utility")))
             << dialog.windowTitle().toStdString();
         ASSERT_NE(dialog.tabStrip(), nullptr);
-        EXPECT_EQ(dialog.tabStrip()->count(), 2);
-        EXPECT_EQ(dialog.tabStrip()->tabText(0), QStringLiteral("Display Information"));
+        EXPECT_EQ(dialog.tabStrip()->Get_ItemCount(), 2);
+        EXPECT_EQ(dialog.tabStrip()->itemCaption(0), QStringLiteral("Display Information"));
         EXPECT_EQ(dialog.currentPage(), 0) << "start page 4 is not shown in display mode";
     };
     const PrinterUtilityParam p = env_.param(env_.switchingModel(), 1, 4);
@@ -159,7 +159,7 @@ TEST_F(UtilityOnServiceTest, PrinterModeTitleStatusAndSecondCallForTheSamePrinte
         EXPECT_TRUE(
             dialog.windowTitle().startsWith(QStringLiteral("Printer Setting Utility Ver.1.0.0 [Utility VQ]")))
             << dialog.windowTitle().toStdString();
-        EXPECT_EQ(dialog.tabStrip()->count(), 7);
+        EXPECT_EQ(dialog.tabStrip()->Get_ItemCount(), 7);
         // With automatic status on (as the Information page's forced answer sends it), the printer's cover
         // opens: the status reaches the Information page.
         const std::uint8_t on[3] = {0x1D, 0x61, 0xFF};

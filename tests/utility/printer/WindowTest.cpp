@@ -24,6 +24,16 @@
 
 namespace {
 
+// The resource library while it lives: the tab strip draws its tabs from its pictures.
+struct Resources {
+    Resources()
+        : module(platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqRes2"))) {
+        SetResourceModule(&module);
+    }
+    ~Resources() { SetResourceModule(nullptr); }
+    platform::Module module;
+};
+
 struct Window {
     explicit Window(int mode, int start = -1) {
         app.mode = mode;
@@ -36,14 +46,15 @@ struct Window {
                 row.selected = row.pageIndex == start;
         dialog.mainApp = &app;
     }
+    Resources resources;
     CMainApp app;
     CPrinterUtilityDlg dialog;
 };
 
 QStringList tabIds(const CPageTabStrip& strip) {
     QStringList ids;
-    for (int i = 0; i < strip.count(); ++i)
-        ids << QString::number(strip.tabData(i).toInt());
+    for (int i = 0; i < strip.Get_ItemCount(); ++i)
+        ids << QString::number(strip.itemId(i));
     return ids;
 }
 
@@ -91,6 +102,7 @@ TEST(UtilityWindow, TabsInPageOrderAndTheKeyboard) {
     strip.setFocus();
     for (int expected = 1; expected < kPageCount; ++expected) {
         QTest::keyClick(&strip, Qt::Key_Right);
+        QCoreApplication::processEvents(); // the strip posts its click
         EXPECT_EQ(w.dialog.currentPage(), expected);
         EXPECT_TRUE(w.dialog.page(expected)->isVisible()) << expected;
     }

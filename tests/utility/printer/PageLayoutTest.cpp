@@ -1,0 +1,199 @@
+// The settings pages of the utility window (Information, Memory Switch, Print Job, Others), as built with
+// the resource library's texts, keep their controls inside themselves and their captions inside the
+// controls, and the window's tabs show their captions whole: nothing is cut off at an edge. The
+// Information page's status picture follows the model's table.
+
+#include "CommLib/ErrorCodes.h"
+#include "CommLib/ModelDefinition.h"
+#include "utility/printer/MainApp.h"
+#include "utility/printer/MyUtil.h"
+#include "utility/printer/PrinterStatusDlg.h"
+#include "utility/printer/PrinterUtilityDlg.h"
+#include "utility/printer/UtlResources.h"
+
+#include "platform/module/Module.h"
+#include "platform/paths/KnownFolders.h"
+
+#include "TempRoot.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string nameOf(const QWidget* w) {
+    std::string path;
+    for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+        path = (p->objectName().isEmpty() ? std::string(p->metaObject()->className())
+                                          : p->objectName().toStdString()) +
+               (path.empty() ? "" : "/" + path);
+    return path;
+}
+
+bool insideScrolledContent(const QWidget* w, const QWidget* page) {
+    for (const QWidget* p = w->parentWidget(); p && p != page; p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(p))
+            return true;
+    return false;
+}
+
+// The text of a control that must show whole, with the room it has for it.
+int textRoom(const QWidget* w, QString& text) {
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        text = b->text().remove(QLatin1Char('&'));
+        QStyleOptionButton option;
+        option.initFrom(b);
+        int room = b->contentsRect().width();
+        if (qobject_cast<const QCheckBox*>(w))
+            room -= b->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, b) +
+                    b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, b);
+        else
+            room -= 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, b) / 2;
+        if (!b->icon().isNull())
+            room -= b->iconSize().width();
+        return room;
+    }
+    if (const auto* l = qobject_cast<const QLabel*>(w); l && !l->wordWrap() && l->pixmap().isNull()) {
+        text = l->text();
+        return l->contentsRect().width();
+    }
+    return -1;
+}
+
+// What lies outside its parent or shows its caption cut, one line each.
+std::vector<std::string> clipped(const QWidget* page) {
+    std::vector<std::string> found;
+    const QRect pageRect(QPoint(), page->size());
+    for (const QWidget* w : page->findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisibleTo(page) || w->objectName().startsWith(QLatin1String("qt_")) ||
+            insideScrolledContent(w, page))
+            continue;
+        const QWidget* parent = w->parentWidget();
+        if (!QRect(QPoint(), parent->size()).contains(w->geometry()))
+            found.push_back(nameOf(w) + " lies outside its parent");
+        else if (!pageRect.contains(QRect(w->mapTo(page, QPoint()), w->size())))
+            found.push_back(nameOf(w) + " lies outside the page");
+        QString text;
+        const int room = textRoom(w, text);
+        if (room >= 0 && !text.isEmpty() && w->fontMetrics().horizontalAdvance(text) > room)
+            found.push_back(nameOf(w) + " cuts its caption \"" + text.toStdString() + "\"");
+    }
+    return found;
+}
+
+// The pages' window over an application core without a printer, with the resource library's texts and
+// pictures.
+class OffscreenPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resources_ =
+            platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqRes2"));
+        ASSERT_TRUE(resources_.isLoaded());
+        SetResourceModule(&resources_);
+        SetUsesOwnMessageBoxes(false);
+        SetMessageBoxPresenter([](void*, std::u16string_view, UINT) { return 1; });
+    }
+    void TearDown() override {
+        SetResourceModule(nullptr);
+        SetMessageBoxPresenter(nullptr);
+    }
+    static void prepare(CMainApp& app, int mode, const ModelDefinition* model) {
+        app.mode = mode;
+        app.screenDpi = 96;
+        app.displayName = u"Receipt VQ";
+        app.pageTable = PageTable(mode);
+        app.model = model;
+        app.localDataFolder =
+            platform::knownFolderWindowsPath(platform::KnownFolder::LocalAppData) + u"\\DNL\\P\\";
+        app.Read_PrinterUtilityProfile();
+        app.fullAccess = 1;
+    }
+    kbxtest::TempRoot root_;
+    platform::Module resources_;
+};
+
+TEST_F(OffscreenPages, EveryPagesControlsLieInsideItAndShowTheirCaptions) {
+    for (int mode : {0, 1}) {
+        CMainApp app;
+        prepare(app, mode, FindModelDefinition(u"DNL KBX576VQ"));
+        CPrinterUtilityDlg dialog;
+        dialog.mainApp = &app;
+        ASSERT_TRUE(dialog.OnInitDialog()) << "mode " << mode;
+        dialog.show();
+        const QRect area(7, 43, dialog.width() - 14, dialog.height() - 50);
+        for (int p : {kPageInformation, kPageMemorySwitch, kPagePrintJob, kPageOthers}) {
+            if (!PagePresent(mode, p))
+                continue;
+            dialog.Show_or_DontShow_Window(p);
+            QApplication::processEvents();
+            CUtilityPage& page = *dialog.page(p);
+            ASSERT_TRUE(page.created()) << "mode " << mode << " page " << p;
+            EXPECT_TRUE(area.contains(page.geometry())) << "mode " << mode << " page " << p;
+            for (const std::string& line : clipped(&page))
+                ADD_FAILURE() << "mode " << mode << " page " << p << ": " << line;
+        }
+        // Every tab shows its caption whole.
+        const CPageTabStrip& strip = *dialog.tabStrip();
+        QFont captionFont(QStringLiteral("MS Pゴシック")); // the strip's tab captions
+        captionFont.setPointSize(8);
+        captionFont.setBold(true);
+        const QFontMetrics captions(captionFont);
+        for (int i = 0; i < strip.Get_ItemCount(); ++i) {
+            const QRect tab = strip.m_tabs[static_cast<std::size_t>(i)].m_rect;
+            EXPECT_LE(captions.horizontalAdvance(strip.itemCaption(i)), tab.width())
+                << "mode " << mode << " tab " << i << " \"" << strip.itemCaption(i).toStdString() << "\"";
+        }
+        dialog.close();
+    }
+}
+
+// A model with a status picture: the state of the masked status byte picks the picture, an error bit or no
+// status picks state 0; the model of the table has none, and the picture stays hidden.
+TEST_F(OffscreenPages, TheStatusPictureFollowsTheModelsTable) {
+    static constexpr StatusPicturePair kPairs[] = {{1, 0x20}, {2, 0x24}, {4, 0x30}, {3, 0x30}};
+    static constexpr StatusPictureTable kTable = {1, 0x08, 0, 0x3C, kPairs, 4};
+    ModelDefinition model = *FindModelDefinition(u"DNL KBX576VQ");
+    struct Row {
+        std::uint32_t status;
+        unsigned image;
+        const char* what;
+    } rows[] = {{0, 813, "no status"},
+                {0x20, 817, "state 1"},
+                {0x25, 816, "bits outside the byte mask do not count"},
+                {0x30, 815, "the last matching pair wins"},
+                {0x28, 813, "an error bit"},
+                {0x10, 813, "no pair matches"}};
+    for (const StatusPictureTable* table : {&kTable, static_cast<const StatusPictureTable*>(nullptr)}) {
+        model.statusPicture = table;
+        CMainApp app;
+        prepare(app, 0, &model);
+        CPrinterUtilityDlg dialog;
+        dialog.mainApp = &app;
+        ASSERT_TRUE(dialog.OnInitDialog());
+        auto& page = dynamic_cast<CPrinterStatusDlg&>(*dialog.page(kPageInformation));
+        for (const Row& row : rows) {
+            page.Update_DispItem(row.status);
+            ASSERT_EQ(page.statusPicture()->isVisibleTo(&page), table != nullptr) << row.what;
+            const auto pixels = [](const QPixmap& p) {
+                return p.toImage().convertToFormat(QImage::Format_ARGB32);
+            };
+            if (table) {
+                EXPECT_EQ(pixels(page.statusPicture()->pixmap()), pixels(LoadResImage(row.image)))
+                    << row.what;
+            }
+        }
+        dialog.close();
+    }
+}
+
+} // namespace
