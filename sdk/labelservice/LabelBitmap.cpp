@@ -70,20 +70,21 @@ bool TurnClockwise(const LabelBitmap& source, LabelBitmap& out) {
     for (int y0 = 0; y0 < h; y0 += 8) {
         const int column = paddedBytes - 1 - y0 / 8;
         for (int bx = 0; bx < sourceBytes; ++bx) {
-            std::uint8_t s[8] = {};
-            bool any = false;
-            for (int i = 0; i < 8 && y0 + i < h; ++i) {
-                s[i] = source.rows[std::size_t(y0 + i) * source.bytesPerRow + bx];
-                any = any || s[i];
-            }
-            if (!any)
+            // Source row y0 + i in byte i of x; after the transpose, byte 7 - j holds source column j with
+            // row y0 + i in bit i.
+            std::uint64_t x = 0;
+            for (int i = 0; i < 8 && y0 + i < h; ++i)
+                x |= std::uint64_t(source.rows[std::size_t(y0 + i) * source.bytesPerRow + bx]) << (8 * i);
+            if (x == 0)
                 continue;
-            for (int j = 0; j < 8 && bx * 8 + j < w; ++j) {
-                unsigned v = 0;
-                for (int i = 0; i < 8; ++i)
-                    v |= ((s[i] >> (7 - j)) & 1u) << i;
-                padded[std::size_t(bx * 8 + j) * paddedBytes + column] = std::uint8_t(v);
-            }
+            std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+            x ^= t ^ (t << 7);
+            t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+            x ^= t ^ (t << 14);
+            t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+            x ^= t ^ (t << 28);
+            for (int j = 0; j < 8 && bx * 8 + j < w; ++j)
+                padded[std::size_t(bx * 8 + j) * paddedBytes + column] = std::uint8_t(x >> (56 - 8 * j));
         }
     }
     for (int y = 0; y < w; ++y) {
