@@ -55,25 +55,16 @@ bool TurnClockwise(const LabelBitmap& source, LabelBitmap& out) {
     const int w = source.width, h = source.height;
     if (!out.reset(h, w))
         return false;
-    // Blocks of 8 x 8 dots: eight source rows of one source byte become one byte in each of eight turned
-    // rows. Source row y lands in column h - 1 - y; counted from a width padded to whole bytes, every block
-    // lands on a byte boundary, and each turned row is shifted back by the padding at the end.
-    const int paddedBytes = (h + 7) / 8, pad = paddedBytes * 8 - h;
-    std::vector<std::uint8_t> padded;
-    try {
-        padded.assign(std::size_t(w) * std::size_t(paddedBytes), 0);
-    } catch (const std::bad_alloc&) {
-        out.reset(0, 0);
-        return false;
-    }
-    const int sourceBytes = LabelBitmap::pixelBytes(w);
-    for (int y0 = 0; y0 < h; y0 += 8) {
-        const int column = paddedBytes - 1 - y0 / 8;
+    // Blocks of 8 x 8 dots: source row y lands in column h - 1 - y, so the eight source rows ending 8k rows
+    // above the bottom fill byte k of eight turned rows (the top block may hold fewer rows).
+    const int sourceBytes = LabelBitmap::pixelBytes(w), turnedBytes = LabelBitmap::pixelBytes(h);
+    for (int k = 0; k < turnedBytes; ++k) {
+        const int y0 = h - 8 * (k + 1);
         for (int bx = 0; bx < sourceBytes; ++bx) {
             // Source row y0 + i in byte i of x; after the transpose, byte 7 - j holds source column j with
             // row y0 + i in bit i.
             std::uint64_t x = 0;
-            for (int i = 0; i < 8 && y0 + i < h; ++i)
+            for (int i = std::max(0, -y0); i < 8; ++i)
                 x |= std::uint64_t(source.rows[std::size_t(y0 + i) * source.bytesPerRow + bx]) << (8 * i);
             if (x == 0)
                 continue;
@@ -84,18 +75,9 @@ bool TurnClockwise(const LabelBitmap& source, LabelBitmap& out) {
             t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
             x ^= t ^ (t << 28);
             for (int j = 0; j < 8 && bx * 8 + j < w; ++j)
-                padded[std::size_t(bx * 8 + j) * paddedBytes + column] = std::uint8_t(x >> (56 - 8 * j));
+                out.rows[std::size_t(bx * 8 + j) * out.bytesPerRow + std::size_t(k)] =
+                    std::uint8_t(x >> (56 - 8 * j));
         }
-    }
-    for (int y = 0; y < w; ++y) {
-        const std::uint8_t* p = padded.data() + std::size_t(y) * paddedBytes;
-        std::uint8_t* row = out.rows.data() + std::size_t(y) * out.bytesPerRow;
-        if (pad == 0) {
-            std::memcpy(row, p, std::size_t(paddedBytes));
-            continue;
-        }
-        for (int k = 0; k < paddedBytes; ++k)
-            row[k] = std::uint8_t((p[k] << pad) | (k + 1 < paddedBytes ? p[k + 1] >> (8 - pad) : 0));
     }
     return true;
 }
