@@ -8,7 +8,36 @@
 #include "app/render/UImage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
+
+namespace {
+
+// The screen line height of a font. Fonts are shared and never change, so it is measured once per font.
+int screenLineHeight(const LOGFONTW& lf) {
+    struct Measured {
+        LOGFONTW font;
+        int height;
+    };
+    static std::mutex lock;
+    static std::vector<Measured> measured;
+    std::lock_guard<std::mutex> hold(lock);
+    for (const Measured& m : measured)
+        if (std::memcmp(&m.font, &lf, sizeof lf) == 0)
+            return m.height;
+    CDC screen(1, 1, CDC::Depth::Color);
+    screen.SelectFont(CreateFontIndirectW(lf));
+    TEXTMETRICW tm{};
+    const int height = screen.GetTextMetrics(&tm) ? int(tm.tmHeight) : 0;
+    constexpr std::size_t kKeptFonts = 64;
+    if (measured.size() < kKeptFonts)
+        measured.push_back({lf, height});
+    return height;
+}
+
+} // namespace
 
 namespace {
 
@@ -195,10 +224,7 @@ void CWinBarcodeLabelObject::RebuildMetafile(float w, float h) {
     {
         LOGFONTW lf = run.logFont;
         lf.lfHeight = -LONG((std::int64_t(p->pointSize) * 96 + 36) / 72);
-        CDC screen(1, 1, CDC::Depth::Color);
-        screen.SelectFont(CreateFontIndirectW(lf));
-        TEXTMETRICW tm{};
-        textLineHeight = screen.GetTextMetrics(&tm) ? int(tm.tmHeight) : 0;
+        textLineHeight = screenLineHeight(lf);
     }
     const int r = GetRotation();
     const bool sideways = r == 90 || r == 270;

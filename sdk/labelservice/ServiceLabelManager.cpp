@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <map>
 #include <new>
 #include <set>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,13 +48,40 @@ std::u16string windowsText(std::u16string_view path) {
     return std::u16string(path);
 }
 
-// The label in the bytes of an unpacked Label.bin; file names it in the log.
+class ScopedFd {
+public:
+    explicit ScopedFd(int fd) : fd_(fd) {}
+    ~ScopedFd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The label in the bytes of an unpacked Label.bin; file names it in the log. The bytes are read as the file
+// they were packed from (an anonymous one in memory): a file reader keeps the stored ids and numbers of the
+// objects, which a reader of pasted bytes would renew.
 std::unique_ptr<Label> readLabelBin(const std::u16string& file, const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() > UINT32_MAX) {
+    ScopedFd fd(::memfd_create("Label.bin", MFD_CLOEXEC));
+    bool written = fd.get() >= 0;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? std::size_t(n) : 0;
+    }
+    if (!written || ::lseek(fd.get(), 0, SEEK_SET) != 0) {
         KBX_LOG_ERR(kOpenFailed, pathText(file), 0x20003113);
+        KBX_LOG_SYSERR(kOpenFailed, DWORD(errno));
         return nullptr;
     }
-    Serializer reader = Serializer::memoryReader(bytes.data(), std::uint32_t(bytes.size()));
+    Serializer reader = Serializer::fileReader(fd.get());
     std::array<std::uint8_t, 4> block{}, version{};
     std::uint32_t first = 0, second = 0;
     std::uint32_t r = reader.readRaw(block.data(), 4);

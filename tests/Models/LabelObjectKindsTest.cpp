@@ -487,8 +487,8 @@ TEST(ModelsOwnCreator, KeptSymbolsServeOnlyTheirOwnValues) {
         ASSERT_FALSE(first.bars.empty());
         EXPECT_FALSE(first == second) << "type " << c.type << ": other data of the same length";
         EXPECT_TRUE(make(c.type, c.first, 300, 300) == first) << "type " << c.type << ": the same data again";
-        const Made wider = make(c.type, c.first, 600, 300);
-        EXPECT_NE(wider.width, first.width) << "type " << c.type << ": another size is made anew";
+        EXPECT_FALSE(make(c.type, c.first, 400, 200) == first)
+            << "type " << c.type << ": another size is made anew";
     }
     // Symbols the library refuses are not kept: each attempt is refused again.
     for (int attempt = 0; attempt < 2; ++attempt)

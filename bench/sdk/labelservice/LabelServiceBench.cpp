@@ -102,7 +102,7 @@ void mergedObjects(Label& label) {
 
 struct Replacement {
     BYTE kind;
-    DWORD id; // objects are numbered per kind
+    DWORD id; // the object's stored number + 1
     std::u16string text;
 };
 
@@ -153,8 +153,8 @@ std::vector<Replacement> mergedValues(int i) {
             {kReplaceText, 2, u"To: Customer number " + platform::utf8ToUtf16(std::to_string(i * 7))},
             {kReplaceText, 3,
              platform::utf8ToUtf16(std::to_string(i % 9000 + 1)) + u" Industrial Avenue, Springfield"},
-            {kReplaceBarcodeData, 1, u"VQ-" + n},
-            {kReplaceBarcodeData, 2, u"https://example.org/track/" + n}};
+            {kReplaceBarcodeData, 4, u"VQ-" + n},
+            {kReplaceBarcodeData, 5, u"https://example.org/track/" + n}};
 }
 
 // The service's printer, application object and data area for one benchmark.
