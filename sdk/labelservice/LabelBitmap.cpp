@@ -1,5 +1,7 @@
 #include "LabelBitmap.h"
 
+#include "app/render/DotBlocks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -61,19 +63,14 @@ bool TurnClockwise(const LabelBitmap& source, LabelBitmap& out) {
     for (int k = 0; k < turnedBytes; ++k) {
         const int y0 = h - 8 * (k + 1);
         for (int bx = 0; bx < sourceBytes; ++bx) {
-            // Source row y0 + i in byte i of x; after the transpose, byte 7 - j holds source column j with
-            // row y0 + i in bit i.
+            // Source row y0 + i in byte i (the lowest row in the top byte); turned, byte j from the top is
+            // source column j with the lowest row in its top bit.
             std::uint64_t x = 0;
             for (int i = std::max(0, -y0); i < 8; ++i)
                 x |= std::uint64_t(source.rows[std::size_t(y0 + i) * source.bytesPerRow + bx]) << (8 * i);
             if (x == 0)
                 continue;
-            std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-            x ^= t ^ (t << 7);
-            t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-            x ^= t ^ (t << 14);
-            t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-            x ^= t ^ (t << 28);
+            x = kbxrender::transposeDots8x8(x);
             for (int j = 0; j < 8 && bx * 8 + j < w; ++j)
                 out.rows[std::size_t(bx * 8 + j) * out.bytesPerRow + std::size_t(k)] =
                     std::uint8_t(x >> (56 - 8 * j));
