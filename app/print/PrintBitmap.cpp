@@ -94,28 +94,8 @@ bool addMargins(const PrintBitmap& in, int left, int top, int right, int bottom,
 bool turnClockwise(const PrintBitmap& in, PrintBitmap& out) {
     if (!out.allocate(in.height, in.width))
         return false;
-    // Destination byte c of every row holds the source rows H-1-8c ... H-8-8c; each source byte column gives
-    // eight destination rows.
-    const int W = in.width, H = in.height;
-    const int sourceBytes = (W + 7) / 8;
-    for (int c = 0; c < out.stride; ++c) {
-        const std::uint8_t* rows[8];
-        for (int k = 0; k < 8; ++k) {
-            const int y = H - 1 - (8 * c + k);
-            rows[k] = y >= 0 ? in.bits.data() + std::size_t(y) * in.stride : nullptr;
-        }
-        for (int xb = 0; xb < sourceBytes; ++xb) {
-            std::uint64_t block = 0;
-            for (int k = 0; k < 8; ++k)
-                block = (block << 8) | (rows[k] ? rows[k][xb] : 0u);
-            if (block == 0)
-                continue;
-            const std::uint64_t t = kbxrender::transposeDots8x8(block);
-            const int rowsHere = std::min(8, W - xb * 8);
-            for (int j = 0; j < rowsHere; ++j)
-                out.bits[std::size_t(xb * 8 + j) * out.stride + c] = std::uint8_t(t >> (56 - 8 * j));
-        }
-    }
+    kbxrender::turnDotsClockwise(in.bits.data(), std::size_t(in.stride), in.width, in.height, out.bits.data(),
+                                 std::size_t(out.stride));
     return true;
 }
 

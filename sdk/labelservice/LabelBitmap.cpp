@@ -54,28 +54,10 @@ bool LabelBitmapFromBits(const std::uint8_t* bits, int stride, int width, int he
 }
 
 bool TurnClockwise(const LabelBitmap& source, LabelBitmap& out) {
-    const int w = source.width, h = source.height;
-    if (!out.reset(h, w))
+    if (!out.reset(source.height, source.width))
         return false;
-    // Blocks of 8 x 8 dots: source row y lands in column h - 1 - y, so the eight source rows ending 8k rows
-    // above the bottom fill byte k of eight turned rows (the top block may hold fewer rows).
-    const int sourceBytes = LabelBitmap::pixelBytes(w), turnedBytes = LabelBitmap::pixelBytes(h);
-    for (int k = 0; k < turnedBytes; ++k) {
-        const int y0 = h - 8 * (k + 1);
-        for (int bx = 0; bx < sourceBytes; ++bx) {
-            // Source row y0 + i in byte i (the lowest row in the top byte); turned, byte j from the top is
-            // source column j with the lowest row in its top bit.
-            std::uint64_t x = 0;
-            for (int i = std::max(0, -y0); i < 8; ++i)
-                x |= std::uint64_t(source.rows[std::size_t(y0 + i) * source.bytesPerRow + bx]) << (8 * i);
-            if (x == 0)
-                continue;
-            x = kbxrender::transposeDots8x8(x);
-            for (int j = 0; j < 8 && bx * 8 + j < w; ++j)
-                out.rows[std::size_t(bx * 8 + j) * out.bytesPerRow + std::size_t(k)] =
-                    std::uint8_t(x >> (56 - 8 * j));
-        }
-    }
+    kbxrender::turnDotsClockwise(source.rows.data(), std::size_t(source.bytesPerRow), source.width,
+                                 source.height, out.rows.data(), std::size_t(out.bytesPerRow));
     return true;
 }
 
