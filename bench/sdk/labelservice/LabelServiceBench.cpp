@@ -163,7 +163,7 @@ struct Service {
     platform::PrinterInfo printer;
     CKBXApp app;
     std::vector<BYTE> area = std::vector<BYTE>(kShmDataSize, 0);
-    int result = 0;
+    std::uint32_t result = 0; // the reply's result field
 
     Service() {
         printer.printerName = u"VQ Bench";
@@ -178,8 +178,8 @@ struct Service {
         std::memcpy(area.data(), request.data(), request.size());
         CKBXApp::CallbackClientRequest(&app, nullptr, area.data());
         benchmark::DoNotOptimize(area[lr::kOffRows]);
-        result = area[4] | (area[5] << 8);
-        return area[4] == 0 && area[5] == 0;
+        std::memcpy(&result, area.data() + 4, sizeof result); // little-endian, as the host
+        return result == 0;
     }
 };
 
