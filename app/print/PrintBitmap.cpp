@@ -1,6 +1,7 @@
 #include "app/print/PrintBitmap.h"
 
 #include "app/render/CDC.h"
+#include "app/render/DotBlocks.h"
 
 #include <QImage>
 
@@ -10,18 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-// The 8 x 8 dots of eight rows (a byte each, row 0 in the top byte) with rows and columns swapped: byte j of
-// the result holds column j, row 0 in its top bit.
-std::uint64_t transpose8(std::uint64_t x) {
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
-    return x;
-}
 
 std::uint8_t reversedByte(std::uint8_t b) {
     b = std::uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
@@ -105,28 +94,8 @@ bool addMargins(const PrintBitmap& in, int left, int top, int right, int bottom,
 bool turnClockwise(const PrintBitmap& in, PrintBitmap& out) {
     if (!out.allocate(in.height, in.width))
         return false;
-    // Destination byte c of every row holds the source rows H-1-8c ... H-8-8c; each source byte column gives
-    // eight destination rows.
-    const int W = in.width, H = in.height;
-    const int sourceBytes = (W + 7) / 8;
-    for (int c = 0; c < out.stride; ++c) {
-        const std::uint8_t* rows[8];
-        for (int k = 0; k < 8; ++k) {
-            const int y = H - 1 - (8 * c + k);
-            rows[k] = y >= 0 ? in.bits.data() + std::size_t(y) * in.stride : nullptr;
-        }
-        for (int xb = 0; xb < sourceBytes; ++xb) {
-            std::uint64_t block = 0;
-            for (int k = 0; k < 8; ++k)
-                block = (block << 8) | (rows[k] ? rows[k][xb] : 0u);
-            if (block == 0)
-                continue;
-            const std::uint64_t t = transpose8(block);
-            const int rowsHere = std::min(8, W - xb * 8);
-            for (int j = 0; j < rowsHere; ++j)
-                out.bits[std::size_t(xb * 8 + j) * out.stride + c] = std::uint8_t(t >> (56 - 8 * j));
-        }
-    }
+    kbxrender::turnDotsClockwise(in.bits.data(), std::size_t(in.stride), in.width, in.height, out.bits.data(),
+                                 std::size_t(out.stride));
     return true;
 }
 

@@ -8,7 +8,36 @@
 #include "app/render/UImage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
+
+namespace {
+
+// The screen line height of a font. Fonts are shared and never change, so it is measured once per font.
+int screenLineHeight(const LOGFONTW& lf) {
+    struct Measured {
+        LOGFONTW font;
+        int height;
+    };
+    static std::mutex lock;
+    static std::vector<Measured> measured;
+    std::lock_guard<std::mutex> hold(lock);
+    for (const Measured& m : measured)
+        if (std::memcmp(&m.font, &lf, sizeof lf) == 0)
+            return m.height;
+    CDC screen(1, 1, CDC::Depth::Color);
+    screen.SelectFont(CreateFontIndirectW(lf));
+    TEXTMETRICW tm{};
+    const int height = screen.GetTextMetrics(&tm) ? int(tm.tmHeight) : 0;
+    constexpr std::size_t kKeptFonts = 64;
+    if (measured.size() < kKeptFonts)
+        measured.push_back({lf, height});
+    return height;
+}
+
+} // namespace
 
 namespace {
 
@@ -195,10 +224,7 @@ void CWinBarcodeLabelObject::RebuildMetafile(float w, float h) {
     {
         LOGFONTW lf = run.logFont;
         lf.lfHeight = -LONG((std::int64_t(p->pointSize) * 96 + 36) / 72);
-        CDC screen(1, 1, CDC::Depth::Color);
-        screen.SelectFont(CreateFontIndirectW(lf));
-        TEXTMETRICW tm{};
-        textLineHeight = screen.GetTextMetrics(&tm) ? int(tm.tmHeight) : 0;
+        textLineHeight = screenLineHeight(lf);
     }
     const int r = GetRotation();
     const bool sideways = r == 90 || r == 270;
@@ -223,6 +249,26 @@ void CWinBarcodeLabelObject::RebuildMetafile(float w, float h) {
         builtFrom_ = BuiltFrom{std::move(values), width, height};
 }
 
+bool CWinBarcodeLabelObject::DrawSquareSymbolInPlace(CDC* dc, int x, int y, int side) const {
+    // Bars alone land on the same whole pixels on any canvas; a readable line, hexagons or rings are
+    // rasterised by depth, and a transform would move the copy's pixels, so those keep the picture.
+    if (!metafile || !metafile->texts.empty() || !metafile->hexagons.empty() || !metafile->rings.empty() ||
+        side <= 0 || !dc->isValid())
+        return false;
+    QPainter& painter = dc->painter();
+    if (!painter.isActive() || painter.worldTransform().type() != QTransform::TxNone)
+        return false;
+    // As the copy of the symbol's own white picture: its square is cleared, then the bars are set.
+    const QRect square(x, y, side, side);
+    painter.save();
+    painter.setClipRect(square, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(square, Qt::white);
+    playBarcodePicture(dc, *metafile, QRectF(square), true);
+    painter.restore();
+    return true;
+}
+
 void CWinBarcodeLabelObject::DrawSelf(CDC* dc, float s) {
     const BarcodeProperty* p = kindProperty();
     if (!dc || !p)
@@ -238,13 +284,17 @@ void CWinBarcodeLabelObject::DrawSelf(CDC* dc, float s) {
     const bool twoD = isTwoDimensional(p->barcodeKind);
     const int N = twoD ? H : int((float(p->barHeight) * 96.0f / 72.0f + float(textLineHeight)) * s);
     const bool havePicture = metafile != nullptr;
+    const bool square = p->barcodeKind == 13 || (p->barcodeKind == 12 && p->mode2D != 1);
+    if (havePicture && square && r == 0 &&
+        DrawSquareSymbolInPlace(dc, int(pos.x), int(pos.y), std::min(W, H)))
+        return;
     const int bitmapH = havePicture ? std::max(N, 1) : H;
     CDC bitmap(W, bitmapH, CDC::Depth::Mono); // made white
     if (!bitmap.isValid())
         return;
     int dw = W, dh = std::min(N, H);
     if (havePicture) {
-        if (p->barcodeKind == 13 || (p->barcodeKind == 12 && p->mode2D != 1)) {
+        if (square) {
             dw = dh = std::min(W, H);
             playBarcodePicture(&bitmap, *metafile, QRectF(0, 0, dw, dh), true);
         } else if (p->barcodeKind == 12) {

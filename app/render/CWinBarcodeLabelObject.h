@@ -47,6 +47,10 @@ public:
     int status = 0;
 
 private:
+    // The square symbol of metafile drawn straight onto dc at (x, y), side x side; false (nothing drawn)
+    // where that could differ from copying it from a picture of its own.
+    bool DrawSquareSymbolInPlace(CDC* dc, int x, int y, int side) const;
+
     // What the picture held in metafile was made from: the same values and size make the same symbol, so a
     // print run of unchanged labels encodes it once.
     struct BuiltFrom {

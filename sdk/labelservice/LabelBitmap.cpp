@@ -1,5 +1,7 @@
 #include "LabelBitmap.h"
 
+#include "app/render/DotBlocks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -52,50 +54,10 @@ bool LabelBitmapFromBits(const std::uint8_t* bits, int stride, int width, int he
 }
 
 bool TurnClockwise(const LabelBitmap& source, LabelBitmap& out) {
-    const int w = source.width, h = source.height;
-    if (!out.reset(h, w))
+    if (!out.reset(source.height, source.width))
         return false;
-    // Blocks of 8 x 8 dots: eight source rows of one source byte become one byte in each of eight turned
-    // rows. Source row y lands in column h - 1 - y; counted from a width padded to whole bytes, every block
-    // lands on a byte boundary, and each turned row is shifted back by the padding at the end.
-    const int paddedBytes = (h + 7) / 8, pad = paddedBytes * 8 - h;
-    std::vector<std::uint8_t> padded;
-    try {
-        padded.assign(std::size_t(w) * std::size_t(paddedBytes), 0);
-    } catch (const std::bad_alloc&) {
-        out.reset(0, 0);
-        return false;
-    }
-    const int sourceBytes = LabelBitmap::pixelBytes(w);
-    for (int y0 = 0; y0 < h; y0 += 8) {
-        const int column = paddedBytes - 1 - y0 / 8;
-        for (int bx = 0; bx < sourceBytes; ++bx) {
-            std::uint8_t s[8] = {};
-            bool any = false;
-            for (int i = 0; i < 8 && y0 + i < h; ++i) {
-                s[i] = source.rows[std::size_t(y0 + i) * source.bytesPerRow + bx];
-                any = any || s[i];
-            }
-            if (!any)
-                continue;
-            for (int j = 0; j < 8 && bx * 8 + j < w; ++j) {
-                unsigned v = 0;
-                for (int i = 0; i < 8; ++i)
-                    v |= ((s[i] >> (7 - j)) & 1u) << i;
-                padded[std::size_t(bx * 8 + j) * paddedBytes + column] = std::uint8_t(v);
-            }
-        }
-    }
-    for (int y = 0; y < w; ++y) {
-        const std::uint8_t* p = padded.data() + std::size_t(y) * paddedBytes;
-        std::uint8_t* row = out.rows.data() + std::size_t(y) * out.bytesPerRow;
-        if (pad == 0) {
-            std::memcpy(row, p, std::size_t(paddedBytes));
-            continue;
-        }
-        for (int k = 0; k < paddedBytes; ++k)
-            row[k] = std::uint8_t((p[k] << pad) | (k + 1 < paddedBytes ? p[k + 1] >> (8 - pad) : 0));
-    }
+    kbxrender::turnDotsClockwise(source.rows.data(), std::size_t(source.bytesPerRow), source.width,
+                                 source.height, out.rows.data(), std::size_t(out.bytesPerRow));
     return true;
 }
 

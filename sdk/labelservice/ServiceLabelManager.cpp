@@ -9,11 +9,14 @@
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/Win32Error.h"
 
+#include <algorithm>
 #include <array>
-#include <fcntl.h>
+#include <cerrno>
+#include <map>
 #include <new>
+#include <set>
 #include <string>
-#include <sys/stat.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -60,11 +63,20 @@ private:
     int fd_;
 };
 
-std::unique_ptr<Label> readLabelBin(const std::u16string& file) {
-    const std::filesystem::path native = platform::toNativePath(file);
-    ScopedFd fd(native.empty() ? -1 : ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+// The label in the bytes of an unpacked Label.bin; file names it in the log. The bytes are read as the file
+// they were packed from (an anonymous one in memory): a file reader keeps the stored ids and numbers of the
+// objects, which a reader of pasted bytes would renew.
+std::unique_ptr<Label> readLabelBin(const std::u16string& file, const std::vector<std::uint8_t>& bytes) {
+    ScopedFd fd(::memfd_create("Label.bin", MFD_CLOEXEC));
+    bool written = fd.get() >= 0;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? std::size_t(n) : 0;
+    }
+    if (!written || ::lseek(fd.get(), 0, SEEK_SET) != 0) {
         KBX_LOG_ERR(kOpenFailed, pathText(file), 0x20003113);
         KBX_LOG_SYSERR(kOpenFailed, DWORD(errno));
         return nullptr;
@@ -126,26 +138,57 @@ Label* ServiceLabelManager::openLabel(const char16_t* path, bool replaceCurrent,
     }
     if (error)
         *error = -1;
-    std::u16string work, folder;
-    if (!getTempWorkFolder(work) || !kbxpaths::createUniqueFolder(work, folder)) {
+    std::u16string work;
+    if (!getTempWorkFolder(work)) {
         KBX_LOG_ERR(kOpenFailed, pathText(file), 0x20003106);
         return nullptr;
     }
     std::unique_ptr<Label> label;
     try {
-        // Only this attempt's folder goes, whatever happens below.
-        const kbxpaths::ScopedFolder unpacked(folder);
-        if (!extractArchive(file, folder)) {
+        // The archive is read in memory, as unpacking it into a folder of its own would lay it out: the
+        // folder's entries are the names' first parts, and Label.bin sits in the one entry there must be.
+        // A request then costs no folder made, written and removed.
+        std::vector<std::u16string> entries;
+        std::set<std::u16string> files, folders;
+        std::map<std::u16string, std::vector<std::uint8_t>> labelBins;
+        auto isLabelBin = [](std::u16string_view name) {
+            const std::size_t cut = name.find(u'\\');
+            return cut != std::u16string_view::npos && name.substr(cut + 1) == u"Label.bin";
+        };
+        const bool read = readArchiveEntries(
+            file, isLabelBin, [&](std::u16string_view name, bool folder, std::vector<std::uint8_t>&& data) {
+                if (name.empty())
+                    return;
+                const std::u16string top(name.substr(0, name.find(u'\\')));
+                if (std::find(entries.begin(), entries.end(), top) == entries.end())
+                    entries.push_back(top);
+                for (std::size_t cut = name.find(u'\\'); cut != std::u16string_view::npos;
+                     cut = name.find(u'\\', cut + 1))
+                    folders.emplace(name.substr(0, cut));
+                (folder ? folders : files).emplace(name);
+                if (isLabelBin(name))
+                    labelBins[top] = std::move(data); // a later copy overwrites an earlier one
+            });
+        // A name that is a file and a folder at once cannot be unpacked.
+        const bool clash = std::any_of(files.begin(), files.end(),
+                                       [&](const std::u16string& name) { return folders.count(name) != 0; });
+        if (!read || clash) {
             KBX_LOG_ERR(kOpenFailed, pathText(file), 0x20003106);
             KBX_LOG_SYSERR(kOpenFailed, GetLastError());
             return nullptr;
         }
-        const std::vector<std::u16string> entries = findFiles(folder);
         if (entries.size() != 1) {
             KBX_LOG_ERR(kOpenFailed, pathText(file), 0x20003109);
             return nullptr;
         }
-        label = readLabelBin(kbxpaths::join(kbxpaths::join(folder, entries.front()), u"Label.bin"));
+        const std::u16string inside = kbxpaths::join(kbxpaths::join(file, entries.front()), u"Label.bin");
+        const auto labelBin = labelBins.find(entries.front());
+        if (labelBin == labelBins.end()) {
+            KBX_LOG_ERR(kOpenFailed, pathText(inside), 0x20003113);
+            KBX_LOG_SYSERR(kOpenFailed, DWORD(ERROR_FILE_NOT_FOUND));
+            return nullptr;
+        }
+        label = readLabelBin(inside, labelBin->second);
     } catch (const std::bad_alloc&) {
         KBX_LOG_ERR(kOpenFailed, u"", 0x20001011);
         return nullptr;

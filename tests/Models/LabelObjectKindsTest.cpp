@@ -8,11 +8,13 @@
 #include "Models/core/Label/LabelObject/KbxFieldLink.h"
 #include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
 #include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
+#include "platform/barcode/BarcodeLibrary.h"
 #include "platform/barcode/BarcodePicture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 using namespace labeltest;
 
@@ -445,6 +447,52 @@ TEST_F(LabelObjectKindsTest, TheModelsOwnCreatorDrawsTheBarcode) {
     picture.reset();
     EXPECT_NE(b->buildBarcode(nullptr, 0, &picture, 300, 100, &bw, &bh), 0u);
     EXPECT_FALSE(picture);
+}
+
+// The creator keeps the last symbols it made: one is handed out again only for the same values and size.
+TEST(ModelsOwnCreator, KeptSymbolsServeOnlyTheirOwnValues) {
+    struct Made {
+        std::vector<std::tuple<double, double, double, double>> bars;
+        std::int32_t width = 0, height = 0;
+        std::uint32_t result = 0;
+        bool operator==(const Made&) const = default;
+    };
+    auto make = [](std::int32_t type, const char16_t* text, std::int32_t w, std::int32_t h,
+                   const char16_t* ratio = nullptr) {
+        BarcodeBuildValues v;
+        v.text.assign(text);
+        v.barcodeType = type;
+        v.fontName.assign(u"DejaVu Sans");
+        v.ratio.assign(ratio);
+        v.has2DSettings = type == BC_TYPE_QRCODE;
+        v.dpi = 96;
+        Made made;
+        std::unique_ptr<platform::BarcodePicture> picture;
+        made.result = kbxmodel::createBarcodeWithDidovav(v, &picture, w, h, &made.width, &made.height);
+        if (picture)
+            for (const platform::BarcodeBar& bar : picture->bars)
+                made.bars.emplace_back(bar.x, bar.y, bar.width, bar.height);
+        return made;
+    };
+    struct Case {
+        std::int32_t type;
+        const char16_t *first, *second; // the same length
+    };
+    const Case cases[] = {{BC_TYPE_QRCODE, u"https://example.org/100001", u"https://example.org/100002"},
+                          {BC_TYPE_CODE128, u"VQ-100001", u"VQ-100002"}};
+    for (const Case& c : cases) {
+        const Made first = make(c.type, c.first, 300, 300);
+        const Made second = make(c.type, c.second, 300, 300);
+        ASSERT_EQ(first.result, 0u);
+        ASSERT_FALSE(first.bars.empty());
+        EXPECT_FALSE(first == second) << "type " << c.type << ": other data of the same length";
+        EXPECT_TRUE(make(c.type, c.first, 300, 300) == first) << "type " << c.type << ": the same data again";
+        EXPECT_FALSE(make(c.type, c.first, 400, 200) == first)
+            << "type " << c.type << ": another size is made anew";
+    }
+    // Symbols the library refuses are not kept: each attempt is refused again.
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_NE(make(BC_TYPE_EAN13, u"letters", 300, 100).result, 0u) << "attempt " << attempt;
 }
 
 } // namespace

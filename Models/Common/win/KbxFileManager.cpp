@@ -709,17 +709,21 @@ bool extractArchive(std::u16string_view archive, std::u16string_view destination
     return extractArchiveEntries(archive, destination, nullptr);
 }
 
-bool extractArchiveEntries(std::u16string_view archive, std::u16string_view destination,
-                           const std::function<bool(std::u16string_view name)>& wanted) {
-    fs::path from, to;
-    if (!nativeOrFail(archive, from) || !nativeOrFail(destination, to))
-        return false;
+namespace {
+
+enum class EntryStep { Next, Failed, Stop };
+
+// The walk that extraction to disk and into memory share: the archive checked whole before anything is
+// taken, then every entry with a safe name handed to use (its safe name, backslash separated, its parts and
+// whether it is a folder entry), which reads it. Refused names are logged and fail the result; the walk
+// goes on past them.
+template <class Use> bool walkSafeEntries(std::u16string_view archive, const fs::path& from, Use&& use) {
     ZipReader reader;
     if (!reader.open(from)) {
         SetLastError(ERROR_BAD_FORMAT);
         return false;
     }
-    // Nothing is written from an archive that could unpack into far more than it holds.
+    // Nothing is taken from an archive that could unpack into far more than it holds.
     if (!archiveSizesAreSound(reader, archive))
         return false;
     bool result = true;
@@ -742,38 +746,16 @@ bool extractArchiveEntries(std::u16string_view archive, std::u16string_view dest
             walk = reader.goToNextEntry();
             continue;
         }
-        if (wanted) {
-            std::u16string joined;
-            for (const std::u16string& part : *parts)
-                joined = joined.empty() ? part : join(joined, part);
-            if (!wanted(joined)) {
-                walk = reader.goToNextEntry();
-                continue;
-            }
-        }
-        if (!reader.openCurrentEntry()) {
-            SetLastError(ERROR_INVALID_DATA);
+        std::u16string joined;
+        for (const std::u16string& part : *parts)
+            joined = joined.empty() ? part : join(joined, part);
+        const EntryStep step = use(reader, info, name, joined, *parts, folderEntry);
+        if (step == EntryStep::Stop) {
             result = false;
             break;
         }
-        fs::path target = to;
-        for (const std::u16string& part : *parts)
-            target /= platform::utf16ToUtf8(part);
-
-        const fs::path folder = folderEntry ? target : target.parent_path();
-        if (!platform::createFolders(folder)) {
-            platform::setLastErrorFromErrno();
+        if (step == EntryStep::Failed)
             result = false;
-        }
-        if (folderEntry) {
-            reader.closeCurrentEntry();
-        } else if (!extractEntryData(reader, target, info.uncompressedSize)) {
-            const DWORD error = GetLastError();
-            KBX_LOG_ERR(u"[3035] Failed to Open Label ", u"Archive Entry = " + escapedForLog(name),
-                        kLogCodeExtractFailed);
-            SetLastError(error);
-            result = false;
-        }
         walk = reader.goToNextEntry();
     }
     if (walk != UNZ_END_OF_LIST_OF_FILE && walk != UNZ_OK) {
@@ -781,6 +763,104 @@ bool extractArchiveEntries(std::u16string_view archive, std::u16string_view dest
         result = false;
     }
     return result;
+}
+
+// The open entry's data into out (dropped when out is null), checked as extractEntryData checks it.
+bool readEntryData(ZipReader& reader, std::uint64_t expectedSize, std::vector<std::uint8_t>* out) {
+    constexpr std::uint64_t kMaxReserved = 16u << 20;
+    if (out)
+        out->reserve(std::size_t(std::min(expectedSize, kMaxReserved)));
+    unsigned char buffer[kExtractChunk];
+    std::uint64_t total = 0;
+    for (;;) {
+        const int r = reader.readCurrentEntry(buffer, sizeof buffer);
+        if (r < 0) {
+            reader.closeCurrentEntry();
+            SetLastError(ERROR_INVALID_DATA);
+            return false;
+        }
+        if (r == 0)
+            break;
+        total += std::uint64_t(r);
+        if (out)
+            out->insert(out->end(), buffer, buffer + r);
+    }
+    if (reader.closeCurrentEntry() != UNZ_OK || total != expectedSize) {
+        SetLastError(ERROR_CRC);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool extractArchiveEntries(std::u16string_view archive, std::u16string_view destination,
+                           const std::function<bool(std::u16string_view name)>& wanted) {
+    fs::path from, to;
+    if (!nativeOrFail(archive, from) || !nativeOrFail(destination, to))
+        return false;
+    return walkSafeEntries(
+        archive, from,
+        [&](ZipReader& reader, const ZipReader::EntryInfo& info, std::u16string_view name,
+            std::u16string_view joined, const std::vector<std::u16string>& parts, bool folderEntry) {
+            if (wanted && !wanted(joined))
+                return EntryStep::Next;
+            if (!reader.openCurrentEntry()) {
+                SetLastError(ERROR_INVALID_DATA);
+                return EntryStep::Stop;
+            }
+            fs::path target = to;
+            for (const std::u16string& part : parts)
+                target /= platform::utf16ToUtf8(part);
+            EntryStep step = EntryStep::Next;
+            const fs::path folder = folderEntry ? target : target.parent_path();
+            if (!platform::createFolders(folder)) {
+                platform::setLastErrorFromErrno();
+                step = EntryStep::Failed;
+            }
+            if (folderEntry) {
+                reader.closeCurrentEntry();
+            } else if (!extractEntryData(reader, target, info.uncompressedSize)) {
+                const DWORD error = GetLastError();
+                KBX_LOG_ERR(u"[3035] Failed to Open Label ", u"Archive Entry = " + escapedForLog(name),
+                            kLogCodeExtractFailed);
+                SetLastError(error);
+                step = EntryStep::Failed;
+            }
+            return step;
+        });
+}
+
+bool readArchiveEntries(std::u16string_view archive,
+                        const std::function<bool(std::u16string_view name)>& keep,
+                        const ArchiveEntrySink& entry) {
+    fs::path from;
+    if (!nativeOrFail(archive, from))
+        return false;
+    std::vector<std::uint8_t> data;
+    return walkSafeEntries(
+        archive, from,
+        [&](ZipReader& reader, const ZipReader::EntryInfo& info, std::u16string_view name,
+            std::u16string_view joined, const std::vector<std::u16string>&, bool folderEntry) {
+            if (!reader.openCurrentEntry()) {
+                SetLastError(ERROR_INVALID_DATA);
+                return EntryStep::Stop;
+            }
+            data.clear();
+            if (folderEntry) {
+                reader.closeCurrentEntry();
+            } else if (!readEntryData(reader, info.uncompressedSize,
+                                      keep && keep(joined) ? &data : nullptr)) {
+                const DWORD error = GetLastError();
+                KBX_LOG_ERR(u"[3035] Failed to Open Label ", u"Archive Entry = " + escapedForLog(name),
+                            kLogCodeExtractFailed);
+                SetLastError(error);
+                return EntryStep::Failed;
+            }
+            if (entry)
+                entry(joined, folderEntry, std::move(data));
+            return EntryStep::Next;
+        });
 }
 
 bool readArchiveComment(std::u16string_view archive, char* buffer, std::uint32_t size) {

@@ -79,6 +79,14 @@ bool extractArchive(std::u16string_view archive, std::u16string_view destination
 // separated, without a trailing separator) wanted accepts; wanted sees every entry with a safe name.
 bool extractArchiveEntries(std::u16string_view archive, std::u16string_view destination,
                            const std::function<bool(std::u16string_view name)>& wanted);
+// As extractArchive, into memory: every entry extractArchive would write goes to entry in archive order, with
+// its safe name (backslash separated), whether it is a folder entry, and its data when keep accepts the name;
+// the data of the others is read and checked all the same. The same refusals and result as extractArchive.
+using ArchiveEntrySink =
+    std::function<void(std::u16string_view name, bool folder, std::vector<std::uint8_t>&& data)>;
+bool readArchiveEntries(std::u16string_view archive,
+                        const std::function<bool(std::u16string_view name)>& keep,
+                        const ArchiveEntrySink& entry);
 
 // Copies min(comment length, size) bytes of the archive comment into buffer, with a zero after it when it is
 // shorter than size. False when buffer is null or the archive cannot be opened.

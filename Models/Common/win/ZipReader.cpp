@@ -1,9 +1,13 @@
 #include "Models/Common/win/ZipReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 #include <vector>
 
@@ -16,7 +20,72 @@ std::uint16_t word(const std::string& b, std::size_t at) {
     return std::uint16_t(std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8));
 }
 
+constexpr off_t kLargestReadWhole = 1 << 20;
+
+// The whole file, when it is a regular file of at most kLargestReadWhole bytes.
+bool readSmallFile(const std::filesystem::path& file, std::vector<unsigned char>& out) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargestReadWhole;
+    if (ok) {
+        out.resize(std::size_t(st.st_size));
+        std::size_t got = 0;
+        while (got < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        ok = got == out.size();
+    }
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
+
+struct ZipReader::Bytes {
+    std::vector<unsigned char> data;
+    std::uint64_t at = 0;
+
+    static voidpf open(voidpf opaque, const void*, int mode) {
+        auto* self = static_cast<Bytes*>(opaque);
+        self->at = 0;
+        return (mode & ZLIB_FILEFUNC_MODE_READ) ? self : nullptr;
+    }
+    static uLong read(voidpf, voidpf stream, void* buffer, uLong size) {
+        auto* self = static_cast<Bytes*>(stream);
+        const std::uint64_t left = self->data.size() - std::min<std::uint64_t>(self->at, self->data.size());
+        const uLong n = uLong(std::min<std::uint64_t>(size, left));
+        std::memcpy(buffer, self->data.data() + self->at, n);
+        self->at += n;
+        return n;
+    }
+    static uLong write(voidpf, voidpf, const void*, uLong) { return 0; }
+    static ZPOS64_T tell(voidpf, voidpf stream) { return static_cast<Bytes*>(stream)->at; }
+    static long seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+        auto* self = static_cast<Bytes*>(stream);
+        std::uint64_t base = 0;
+        if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+            base = self->at;
+        else if (origin == ZLIB_FILEFUNC_SEEK_END)
+            base = self->data.size();
+        else if (origin != ZLIB_FILEFUNC_SEEK_SET)
+            return -1;
+        if (offset > self->data.size() - std::min<std::uint64_t>(base, self->data.size()))
+            return -1;
+        self->at = base + offset;
+        return 0;
+    }
+    static int close(voidpf, voidpf) { return 0; }
+    static int error(voidpf, voidpf) { return 0; }
+};
+
+ZipReader::ZipReader() = default;
 
 ZipReader::~ZipReader() {
     if (entryOpen_)
@@ -29,7 +98,20 @@ bool ZipReader::open(const std::filesystem::path& archive) {
     if (isOpen())
         return false;
     zlib_filefunc64_def io;
-    fill_fopen64_filefunc(&io);
+    auto bytes = std::make_unique<Bytes>();
+    if (readSmallFile(archive, bytes->data)) {
+        io.zopen64_file = &Bytes::open;
+        io.zread_file = &Bytes::read;
+        io.zwrite_file = &Bytes::write;
+        io.ztell64_file = &Bytes::tell;
+        io.zseek64_file = &Bytes::seek;
+        io.zclose_file = &Bytes::close;
+        io.zerror_file = &Bytes::error;
+        io.opaque = bytes.get();
+        bytes_ = std::move(bytes);
+    } else {
+        fill_fopen64_filefunc(&io);
+    }
     handle_ = unzOpen2_64(archive.c_str(), &io);
     return handle_ != nullptr || openEmpty(archive);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 class ZipReader {
@@ -17,7 +18,7 @@ public:
         std::uint32_t crc = 0;
     };
 
-    ZipReader() = default;
+    ZipReader();
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
@@ -48,6 +49,10 @@ public:
 
 private:
     bool openEmpty(const std::filesystem::path& archive);
+
+    // A small archive is read whole and walked in memory: minizip seeks the file for every record.
+    struct Bytes;
+    std::unique_ptr<Bytes> bytes_;
 
     void* handle_ = nullptr; // unzFile
     bool entryOpen_ = false;

@@ -168,6 +168,30 @@ TEST_F(LabelService, RendersTheLabelWithReplacedData) {
     EXPECT_TRUE(expected.rows == reply.image.rows) << "the reply differs from the drawer's print canvas";
 }
 
+// One service serves request after request from the same file: symbols made for earlier requests serve a
+// later one only for the same data, never for other data of the same length.
+TEST_F(LabelService, EveryRequestShowsItsOwnDataAfterOthers) {
+    auto label = sampleLabel(40001, "sample.kx");
+    const char16_t* const values[] = {u"NEW-41", u"NEW-42", u"OLD-1", u"NEW-41"};
+    std::vector<LabelBitmap> images;
+    for (const char16_t* value : values) {
+        Reply reply;
+        ASSERT_EQ(exchange(*client, request({{kReplaceBarcodeData, 2, value}}), reply, kBudget),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(reply.result, 0u);
+        EXPECT_EQ(decodeBarcode(reply.image), platform::utf16ToUtf8(value));
+        images.push_back(std::move(reply.image));
+    }
+    EXPECT_FALSE(images[0].rows == images[1].rows) << "other data of the same length";
+    EXPECT_TRUE(images[0].rows == images[3].rows) << "the same data again";
+    // With no replacement the label's own data is drawn, as the drawer draws the file's label.
+    Reply reply;
+    ASSERT_EQ(exchange(*client, request(), reply, kBudget), ERROR_SUCCESS);
+    ASSERT_EQ(reply.result, 0u);
+    EXPECT_EQ(decodeBarcode(reply.image), "OLD-1");
+    EXPECT_TRUE(reply.image.rows == images[2].rows);
+}
+
 // Every refusal is answered in the result field, and the service serves the next request.
 TEST_F(LabelService, RefusedRequestsAreAnsweredAndServingGoesOn) {
     auto label = sampleLabel(40001, "sample.kx");

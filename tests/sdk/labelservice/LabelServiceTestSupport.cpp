@@ -102,8 +102,7 @@ void writeZip(const std::filesystem::path& file,
     zipClose(zip, nullptr);
 }
 
-std::u16string writeLabelFile(const Label& label, const std::filesystem::path& file,
-                              std::uint8_t versionByte) {
+std::string labelBinBytes(const Label& label, std::uint8_t versionByte) {
     std::uint32_t bodySize = 0;
     EXPECT_EQ(label.serializeToBuffer(nullptr, &bodySize), 0u);
     std::string bytes(LabelFileHeader::kStoredSize + bodySize, '\0');
@@ -113,7 +112,12 @@ std::u16string writeLabelFile(const Label& label, const std::filesystem::path& f
     p[4] = versionByte;
     p[8] = std::uint8_t(LabelFileHeader::kUserLabelKind);
     EXPECT_EQ(label.serializeToBuffer(p + LabelFileHeader::kStoredSize, &bodySize), 0u);
-    writeZip(file, {{"Contents/Label.bin", bytes}});
+    return bytes;
+}
+
+std::u16string writeLabelFile(const Label& label, const std::filesystem::path& file,
+                              std::uint8_t versionByte) {
+    writeZip(file, {{"Contents/Label.bin", labelBinBytes(label, versionByte)}});
     return platform::toWindowsPath(file);
 }
 

@@ -29,6 +29,8 @@ RefPtr<CWinBarcodeLabelObject> barcodeObject(std::uint32_t number, std::u16strin
 // A landscape label at 96 units per inch of the given label type.
 std::unique_ptr<Label> makeLabel(std::uint32_t labelTypeId, int orientation = 1101, int form = 1201);
 
+// The label as the bytes of a label file's Label.bin.
+std::string labelBinBytes(const Label& label, std::uint8_t versionByte = 1);
 // Writes the label as a label file (Contents\Label.bin in a zip archive) at file; its Windows path text.
 std::u16string writeLabelFile(const Label& label, const std::filesystem::path& file,
                               std::uint8_t versionByte = 1);

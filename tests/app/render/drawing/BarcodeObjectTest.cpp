@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 namespace {
@@ -187,6 +189,40 @@ TEST(BarcodeObject, QrCodeIsASquareAtTheFrameCorner) {
             EXPECT_LE(ink.right, 20 + 60 + 1);
         } else {
             EXPECT_GE(ink.left, 120 - 60 - 1);
+        }
+    }
+}
+
+// An unturned QR code is drawn straight onto the canvas: dot for dot what copying it from a white picture of
+// its own gives, on every canvas depth, ink beneath it cleared and ink beside it kept.
+TEST(BarcodeObject, SquareSymbolsDrawnInPlaceMatchTheirOwnPicture) {
+    struct Case {
+        float w, h, scale;
+    };
+    const Case cases[] = {{100, 60, kPrintScale}, {60, 100, kPrintScale}, {61, 61, 1.0f}};
+    for (CDC::Depth depth : {CDC::Depth::Mono, CDC::Depth::Gray, CDC::Depth::Color}) {
+        for (const Case& c : cases) {
+            auto o = barcodeObject(13, u"https://example.org/track/100001", c.w, c.h);
+            ASSERT_EQ(o->status, 0);
+            ASSERT_TRUE(o->metafile);
+            auto canvas = [&] {
+                auto dc = std::make_unique<CDC>(600, 400, depth);
+                dc->FillSolidRect(RECT{0, 0, 600, 400}, RGB(255, 255, 255));
+                dc->FillSolidRect(RECT{0, 0, 600, 60},
+                                  RGB(0, 0, 0)); // ink under the symbol's top and beside it
+                return dc;
+            };
+            const auto drawn = canvas(), expected = canvas();
+            const int x = int(20 * c.scale), y = int(10 * c.scale);
+            const int side = std::min(int(c.w * c.scale), int(c.h * c.scale));
+            CDC own(side, side, CDC::Depth::Mono);
+            playBarcodePicture(&own, *o->metafile, QRectF(0, 0, side, side), true);
+            expected->StretchBlt(x, y, side, side, &own, 0, 0, side, side, gdi::SRCCOPY);
+            OutputRenderingFlag = 1;
+            o->Draw(drawn.get(), c.scale);
+            OutputRenderingFlag = 0;
+            EXPECT_TRUE(drawn->image() == expected->image())
+                << "depth " << int(depth) << ", box " << c.w << " x " << c.h << " at scale " << c.scale;
         }
     }
 }
