@@ -21,9 +21,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHideEvent>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -50,67 +48,6 @@ std::u16string findSource(const std::u16string& folder, const std::u16string& na
 }
 
 } // namespace
-
-NvPreviewStrip::NvPreviewStrip(QWidget* parent) : QWidget(parent) {
-    setObjectName(QString::number(CNVImageControlDlg::kPreview));
-}
-
-int NvPreviewStrip::Create(int width, int height) {
-    files_.clear();
-    width_ = std::max(1, width);
-    height_ = std::max(1, height);
-    current_ = 0;
-    update();
-    return 0;
-}
-
-int NvPreviewStrip::Set_Item(int index, const std::u16string& bwFile) {
-    if (index < 0 || index >= kNvImageLimit)
-        return 107;
-    if (index < count())
-        files_[static_cast<std::size_t>(index)] = bwFile;
-    else
-        files_.push_back(bwFile);
-    update();
-    return 0;
-}
-
-int NvPreviewStrip::Delete_Item(int index) {
-    if (index < 0 || index >= count())
-        return 107;
-    files_.erase(files_.begin() + index);
-    current_ = std::clamp(current_, 0, std::max(0, count() - 1));
-    update();
-    return 0;
-}
-
-void NvPreviewStrip::Clear() {
-    files_.clear();
-    current_ = 0;
-    update();
-}
-
-int NvPreviewStrip::SetCurSel(int index) {
-    if ((index < 0 || index >= count()) && !(count() == 0 && index == 0))
-        return 107;
-    current_ = std::clamp(index, 0, std::max(0, count() - 1));
-    update();
-    return 0;
-}
-
-void NvPreviewStrip::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor(0xE6, 0xEA, 0xEE));
-    gradient.setColorAt(1, QColor(0xF9, 0xFB, 0xFC));
-    painter.fillRect(rect(), gradient);
-    if (current_ < count()) {
-        const QImage picture(
-            QString::fromStdString(NvNativePath(files_[static_cast<std::size_t>(current_)]).string()));
-        if (!picture.isNull())
-            painter.drawImage((width() - picture.width()) / 2, (height() - picture.height()) / 2, picture);
-    }
-}
 
 CNVImageControlDlg::CNVImageControlDlg() : CUtilityPage(kPageNvImage) {}
 
@@ -155,8 +92,10 @@ bool CNVImageControlDlg::Create(int dialogId, QWidget* parent) {
         auto* grid = new QGridLayout(this);
         tabs_ = new QTabWidget(this);
         tabs_->setObjectName(QString::number(kTab));
-        preview_ = new NvPreviewStrip(this);
+        preview_ = new CNVImageFadePreview(this);
         preview_->setMinimumSize(210, 150);
+        if (!preview_->Create(this, QRect(QPoint(0, 0), preview_->minimumSize())))
+            code = 104;
         grid->addWidget(tabs_, 0, 1, 6, 1);
         grid->addWidget(preview_, 0, 0, 1, 2 - 1);
         auto* left = PageButton(this, kLeft, QStringLiteral(" "));
@@ -196,7 +135,10 @@ bool CNVImageControlDlg::Create(int dialogId, QWidget* parent) {
             UTL_LOG(LOG_WARNING, u"[%s] Failed to load the tab texts.", LogPrefix());
         {
             const int w = std::max(210, preview_->minimumWidth()), h = preview_->minimumHeight();
-            preview_->Create(std::min(w - 24, 6 * w / 8), h - 24);
+            if (code == 0)
+                code = preview_->Create(std::min(w - 24, 6 * w / 8), h - 24);
+            if (code == 0 && (code = preview_->SetCurSel(0)) != 0)
+                UTL_LOG(LOG_ERROR, u"[%s] The preview was not shown.[err:%d]", LogPrefix(), code);
             registry_ = new CNVImageRegistrySheet(mainApp, this, tabs_);
             edit_ = new CNVImageEditSheet(mainApp, this, tabs_);
             tabs_->addTab(registry_, tab0);

@@ -4,6 +4,7 @@
 // now and after a defragmentation, and the defragment, open project and save project buttons. It keeps the
 // image list in the NV work file between uses of the utility and in project files.
 
+#include "NVImageFadePreview.h"
 #include "NVImageItem.h"
 #include "UtilityPage.h"
 
@@ -20,32 +21,6 @@ class CNVImageRegistrySheet;
 class QLabel;
 class QPushButton;
 class QTabWidget;
-
-// The preview of the images' black-and-white files (up to 20), one shown at a time.
-class NvPreviewStrip : public QWidget {
-    Q_OBJECT
-public:
-    explicit NvPreviewStrip(QWidget* parent);
-    // The size of the strip's picture, the preview area of the conversions.
-    int Create(int width, int height);
-    int pictureWidth() const { return width_; }
-    int pictureHeight() const { return height_; }
-    int Set_Item(int index, const std::u16string& bwFile);
-    int Delete_Item(int index);
-    void Clear();
-    int SetCurSel(int index);
-    int count() const { return static_cast<int>(files_.size()); }
-    int current() const { return current_; }
-    const std::vector<std::u16string>& files() const { return files_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::vector<std::u16string> files_;
-    int current_ = 0;
-    int width_ = 0, height_ = 0;
-};
 
 class CNVImageControlDlg : public CUtilityPage {
     Q_OBJECT
@@ -95,7 +70,7 @@ public:
 
     CNVImageRegistrySheet* registrySheet() const { return registry_; }
     CNVImageEditSheet* editSheet() const { return edit_; }
-    NvPreviewStrip* preview() const { return preview_; }
+    CNVImageFadePreview* preview() const { return preview_; }
     QLabel* memoryLabel(int bar) const;
     CMemoryIndicator* memoryBar(int bar) const;
     QPushButton* button(int id) const;
@@ -119,7 +94,7 @@ private:
 
     CNVImageRegistrySheet* registry_ = nullptr;
     CNVImageEditSheet* edit_ = nullptr;
-    NvPreviewStrip* preview_ = nullptr;
+    CNVImageFadePreview* preview_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     CMemoryIndicator* bars_[2] = {};
     QLabel* labels_[2] = {};

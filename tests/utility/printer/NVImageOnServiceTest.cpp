@@ -19,6 +19,7 @@
 
 #include "platform/codepage/CodePage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
@@ -495,6 +496,66 @@ TEST_F(NvImageOnService, DeletingProjectImagesTakesTheirRecordsAndFiles) {
     std::u16string current = u"?";
     app_.GetProfileStr(u"PRO_STR_NV_FILENAME", current);
     EXPECT_EQ(narrow(current), "");
+}
+
+} // namespace
+
+namespace {
+
+// Dark pixels of the preview's front card, where the current image is drawn.
+int darkOnFrontCard(CNVImageFadePreview& preview) {
+    const CMyFadeThumbView2& strip = preview.m_thumbView;
+    const int layers = std::clamp(strip.count(), 1, 3);
+    const int FW = strip.m_frame.Width(), FH = strip.m_frame.Height();
+    const int x = std::max(0, (strip.Width() - 6 * layers - FW + 6) / 2) + 6 * layers - 6;
+    const int y = std::max(0, (strip.Height() - FH - 6 * layers + 6) / 2 - 2) + 6 * layers - 6;
+    int dark = 0;
+    for (int row = y; row < y + FH && row < preview.m_root.Height(); ++row)
+        for (int column = x; column < x + FW && column < preview.m_root.Width(); ++column) {
+            const BYTE* pixel = preview.m_root.Get_LinePtr(column, row);
+            dark += qGray(pixel[2], pixel[1], pixel[0]) < 100;
+        }
+    return dark;
+}
+
+TEST_F(NvImageOnService, ThePreviewShowsTheChosenImageAfterTheLayoutResizesIt) {
+    const fs::path folder = env_.env().root() / "pictures";
+    fs::create_directories(folder);
+    QImage framed(60, 40, QImage::Format_RGB32), solid(60, 40, QImage::Format_RGB32);
+    framed.fill(Qt::white);
+    for (int x = 0; x < 60; ++x)
+        framed.setPixelColor(x, 0, Qt::black);
+    solid.fill(Qt::black);
+    ASSERT_TRUE(framed.save(QString::fromStdString((folder / "framed.png").string())));
+    ASSERT_TRUE(solid.save(QString::fromStdString((folder / "solid.png").string())));
+    ASSERT_EQ(add(folder / "framed.png"), 0);
+    ASSERT_EQ(add(folder / "solid.png"), 0);
+    CNVImageFadePreview& preview = *page_->preview();
+    page_->OnBnClickedNVImageLeftBtn();
+    ASSERT_EQ(preview.current(), 0);
+    page_->OnBnClickedNVImageRightBtn();
+    ASSERT_EQ(preview.current(), 1) << "the right arrow from the first image";
+
+    page_->show();
+    QApplication::processEvents();
+    const QSize first = preview.size();
+    // A larger least size, as a larger font gives it: the page's layout makes the preview larger.
+    preview.setMinimumSize(first + QSize(40, 30));
+    QApplication::processEvents();
+    ASSERT_EQ(preview.size(), first + QSize(40, 30)) << "the layout gives the preview its new room";
+    preview.TimerStep();
+    EXPECT_EQ(preview.m_root.Width(), preview.width()) << "the drawing is made at the window's new size";
+    EXPECT_EQ(preview.m_root.Height(), preview.height());
+    EXPECT_EQ(preview.count(), 2);
+    EXPECT_EQ(preview.current(), 1) << "the chosen image stays current";
+    const int solidDark = darkOnFrontCard(preview);
+
+    page_->OnBnClickedNVImageLeftBtn();
+    preview.TimerStep();
+    const int framedDark = darkOnFrontCard(preview);
+    EXPECT_GT(solidDark, 1000) << "the black image covers the card";
+    EXPECT_LT(framedDark, solidDark / 4) << "the white image with one black line leaves the card light";
+    page_->hide();
 }
 
 } // namespace
