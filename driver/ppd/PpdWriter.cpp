@@ -1,6 +1,8 @@
 #include "PpdWriter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace ppd {
@@ -29,21 +31,76 @@ struct Size {
     double width, length, left, right;
 };
 
-std::vector<Size> paperSizes(const ModelListEntry& model) {
+// Adobe's names put the shorter side first and call a wide page rotated.
+std::string sizeKeyword(int width, int length) {
+    return width <= length ? std::to_string(width) + "x" + std::to_string(length) + "mm"
+                           : std::to_string(length) + "x" + std::to_string(width) + "mmRotated";
+}
+
+// The label stocks: every paper width of the model in a few lengths.
+std::vector<Size> labelSizes(const ModelListEntry& model) {
     std::vector<Size> sizes;
     for (const PaperWidthPair& w : model.definition->device->paperWidths) {
         if (w.paperWidthMm == 0)
             break;
         const double margin = (w.paperWidthMm - w.printableWidthMm) / 2.0;
         for (int length : kLengths)
-            // Adobe's names put the shorter side first and call a wide page rotated.
-            sizes.push_back(
-                {w.paperWidthMm <= length
-                     ? std::to_string(w.paperWidthMm) + "x" + std::to_string(length) + "mm"
-                     : std::to_string(length) + "x" + std::to_string(w.paperWidthMm) + "mmRotated",
-                 std::to_string(w.paperWidthMm) + " x " + std::to_string(length) + " mm",
-                 double(w.paperWidthMm), double(length), margin, margin + w.printableWidthMm});
+            sizes.push_back({sizeKeyword(w.paperWidthMm, length),
+                             std::to_string(w.paperWidthMm) + " x " + std::to_string(length) + " mm",
+                             double(w.paperWidthMm), double(length), margin, margin + w.printableWidthMm});
     }
+    return sizes;
+}
+
+// The form a preset's form name stands for: "58 mm(54x3276mm)" is a 58 mm roll printed 54 mm wide and at
+// most 3276 mm long; the office sizes print on the whole page (the filter reduces them to the roll).
+std::optional<Size> presetSize(const std::string& name) {
+    struct Office {
+        const char* name;
+        double width, length;
+    };
+    static const Office offices[] = {{"A4", 210.0, 297.0}, {"Letter", 215.9, 279.4}};
+    for (const Office& o : offices)
+        if (name == o.name)
+            return Size{std::string(o.name) + ".Fullbleed", o.name, o.width, o.length, 0.0, o.width};
+    int width = 0, printable = 0, length = 0;
+    int used = 0;
+    if (std::sscanf(name.c_str(), "%d mm(%dx%dmm)%n", &width, &printable, &length, &used) != 3 ||
+        std::size_t(used) != name.size() || width <= 0 || printable <= 0 || printable > width || length <= 0)
+        return std::nullopt;
+    const double margin = (width - printable) / 2.0;
+    // Presets of one roll differ in their printable width only.
+    return Size{sizeKeyword(width, length) + ".Print" + std::to_string(printable),
+                name,
+                double(width),
+                double(length),
+                margin,
+                margin + printable};
+}
+
+// The forms of the model's presets, each once, by the names the model table gives them.
+std::vector<Size> presetSizes(const ModelListEntry& model) {
+    std::vector<Size> sizes;
+    if (!model.definition->paper)
+        return sizes;
+    for (const PaperEntry& paper : model.definition->paper->papers) {
+        if (paper.paperId == -1 || !paper.name || !*paper.name)
+            continue;
+        const std::string name = ascii(paper.name);
+        if (std::any_of(sizes.begin(), sizes.end(), [&](const Size& s) { return s.text == name; }))
+            continue;
+        if (std::optional<Size> size = presetSize(name))
+            sizes.push_back(*size);
+    }
+    return sizes;
+}
+
+// The label stocks first (the first is the default), then the presets' forms not already among them.
+std::vector<Size> paperSizes(const ModelListEntry& model) {
+    std::vector<Size> sizes = labelSizes(model);
+    for (Size& s : presetSizes(model))
+        if (std::none_of(sizes.begin(), sizes.end(), [&](const Size& o) { return o.text == s.text; }))
+            sizes.push_back(std::move(s));
     return sizes;
 }
 
@@ -121,18 +178,26 @@ std::string ppdText(const ModelListEntry& model) {
     return p;
 }
 
-std::string gpdText(const ModelListEntry& model, const std::string& version) {
+std::string gpdText(std::span<const ModelListEntry> models, const std::string& version) {
     std::string d;
     auto line = [&](const std::string& l) { d += l + "\n"; };
     auto micrometres = [](double mm) { return std::to_string(long(mm * 1000.0 + 0.5)); };
-    line("*% The printer description of " + ascii(model.driverName) + ": resolution and forms.");
+    const std::string first = models.empty() ? std::string() : ascii(models.front().driverName);
+    line("*% The printer description of " + first + ": resolution and forms.");
     line("*GPDFileVersion: \"" + version + "\"");
-    line("*ModelName: \"" + ascii(model.driverName) + "\"");
+    line("*ModelName: \"" + first + "\"");
     line("*Resolution: " + std::to_string(kDpi));
-    // *Form: "name" width height left top right bottom, in thousandths of a millimetre.
-    for (const Size& s : paperSizes(model))
-        line("*Form: \"" + s.text + "\" " + micrometres(s.width) + " " + micrometres(s.length) + " " +
-             micrometres(s.left) + " 0 " + micrometres(s.right) + " " + micrometres(s.length));
+    // *Form: "name" width height left top right bottom, in thousandths of a millimetre. Every model's forms
+    // are here, since the presets of any model must find their form by name.
+    std::vector<std::string> written;
+    for (const ModelListEntry& model : models)
+        for (const Size& s : paperSizes(model)) {
+            if (std::find(written.begin(), written.end(), s.text) != written.end())
+                continue;
+            written.push_back(s.text);
+            line("*Form: \"" + s.text + "\" " + micrometres(s.width) + " " + micrometres(s.length) + " " +
+                 micrometres(s.left) + " 0 " + micrometres(s.right) + " " + micrometres(s.length));
+        }
     return d;
 }
 

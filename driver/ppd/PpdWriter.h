@@ -1,11 +1,12 @@
 #pragma once
 // The PPD of a model of the model table: its driver name as NickName (so that the filter and the back-end
 // find the model from the queue's make and model), the model's paper widths with their printable widths in a
-// few label lengths, the head's resolution, the colour option the filter reads, and the filter for PDF and
-// CUPS raster jobs.
+// few label lengths and the forms of its presets, the head's resolution, the colour option the filter reads,
+// and the filter for PDF and CUPS raster jobs.
 
 #include "CommLib/ModelDefinition.h"
 
+#include <span>
 #include <string>
 
 namespace ppd {
@@ -16,7 +17,7 @@ std::string ppdFileName(const std::u16string& driverName);
 std::string ppdText(const ModelListEntry& model);
 
 // The printer description KbxVq.gpd (the driver folder's 3/): its version line, the resolution and the forms
-// the PPD offers, under the PPD's paper names.
-std::string gpdText(const ModelListEntry& model, const std::string& version);
+// the models' PPDs offer (label stocks and the presets' forms), under the PPDs' paper names.
+std::string gpdText(std::span<const ModelListEntry> models, const std::string& version);
 
 } // namespace ppd

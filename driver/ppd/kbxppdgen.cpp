@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path driver3 = argv[2];
         std::filesystem::create_directories(driver3, ec);
         const auto file = driver3 / "KbxVq.gpd";
-        if (!platform::saveWholeFile(file, ppd::gpdText(ModelList().front(), KBX_PROJECT_VERSION), 0644)) {
+        if (!platform::saveWholeFile(file, ppd::gpdText(ModelList(), KBX_PROJECT_VERSION), 0644)) {
             std::cerr << "kbxppdgen: cannot write " << file << "\n";
             return 1;
         }
