@@ -2,6 +2,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/file/FileIo.h"
+#include "platform/printdriver/EngineObjects.h"
 #include "platform/printdriver/RendererHost.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/BuiltinSpooler.h"
@@ -122,15 +123,20 @@ Orientation jobOrientation(const std::string& options, const std::vector<std::ui
     return {quarterTurned || wide, false};
 }
 
-// The paper's width in dots: the job's form, else the widest of the description's forms; 0 when unknown.
-int paperWidthDots(const platform::RenderJobSetup::Form& form, const std::vector<platform::FormInfo>& forms,
-                   int dpi) {
+// The paper's width in dots: the job's form, else the device mode's, else the description's first form (the
+// default stock, which the plug-in's default device mode names); 0 when unknown. Not the widest form: the
+// description also lists the office sizes the printer reduces to its roll.
+int paperWidthDots(const platform::RenderJobSetup::Form& form, const std::vector<std::uint8_t>& devMode,
+                   const std::vector<platform::FormInfo>& forms, int dpi) {
     if (form.width > 0)
         return int(std::lround(form.width * dpi / 254.0));
-    std::int32_t widest = 0;
-    for (const platform::FormInfo& f : forms)
-        widest = std::max(widest, f.width);
-    return int(std::lround(widest * dpi / 25400.0));
+    if (devMode.size() >= sizeof(DEVMODEW)) {
+        DEVMODEW dm;
+        std::memcpy(&dm, devMode.data(), sizeof dm);
+        if (dm.dmPaperWidth > 0)
+            return int(std::lround(dm.dmPaperWidth * dpi / 254.0));
+    }
+    return forms.empty() ? 0 : int(std::lround(forms.front().width * dpi / 25400.0));
 }
 
 // The page as drawn on the job's surface: to the surface's width, or, when it is turned against the surface,
@@ -409,7 +415,7 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
             setup.form = jobForm(request.options, forms);
             if (auto* pdf = dynamic_cast<PdfPages*>(pages.get()))
                 orientation = jobOrientation(request.options, setup.devMode, page, pdf->quarterTurned(),
-                                             paperWidthDots(setup.form, forms, dpi));
+                                             paperWidthDots(setup.form, setup.devMode, forms, dpi));
             const bool landscape = orientation.landscape;
             const int deviceWidth = landscape ? std::min(page.width(), page.height()) : page.width();
             const int deviceLength = landscape ? std::max(page.width(), page.height()) : page.height();
