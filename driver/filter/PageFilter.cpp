@@ -155,13 +155,26 @@ QImage fitted(const QImage& page, QSize surface) {
 platform::RenderJobSetup::Form jobForm(const std::string& options,
                                        const std::vector<platform::FormInfo>& forms) {
     const std::string keyword = option(options, "PageSize", "");
-    if (keyword == "A4")
+    if (keyword == "A4" || keyword == "A4.Fullbleed")
         return {u"A4", DMPAPER_A4, 2100, 2970};
-    if (keyword == "Letter")
+    if (keyword == "Letter" || keyword == "Letter.Fullbleed")
         return {u"Letter", DMPAPER_LETTER, 2159, 2794};
     unsigned first = 0, second = 0;
     char tail[16] = {};
     int used = 0;
+    // A preset's roll, WxLmm.PrintP: the form of that size printed P mm wide.
+    unsigned printable = 0;
+    if (std::sscanf(keyword.c_str(), "%3ux%4umm.Print%3u%n", &first, &second, &printable, &used) == 3 &&
+        std::size_t(used) == keyword.size()) {
+        for (std::size_t i = 0; i < forms.size() && i < 0x7F00; ++i) {
+            const platform::FormInfo& f = forms[i];
+            if (f.width == std::int32_t(first * 1000) && f.height == std::int32_t(second * 1000) &&
+                f.right - f.left == std::int32_t(printable * 1000))
+                return {f.name, SHORT(DMPAPER_USER + i), SHORT(f.width / 100), SHORT(f.height / 100)};
+        }
+        return {};
+    }
+    used = 0;
     if (std::sscanf(keyword.c_str(), "%3ux%3umm%n%15s", &first, &second, &used, tail) < 2 || used == 0 ||
         (*tail && std::string_view(tail) != "Rotated"))
         return {};

@@ -134,6 +134,9 @@ TEST_F(FilterDevMode, TheJobsPageSizeBecomesTheDescriptionsFormBeforeThePluginsM
         {"PageSize=40x200mm", "DevMode 4 form \"40 x 200 mm\" 261 400x2000"},
         {"PageSize=A4", "DevMode 4 form \"A4\" 9 2100x2970"},
         {"PageSize=Letter", "DevMode 4 form \"Letter\" 1 2159x2794"},
+        {"PageSize=A4.Fullbleed", "DevMode 4 form \"A4\" 9 2100x2970"},
+        {"PageSize=58x3276mm.Print52", "DevMode 4 form \"58 mm(52x3276mm)\" 264 580x32760"},
+        {"PageSize=58x3276mm.Print50", "DevMode 4 form \"Stored form\" 0 0x0"}, // no preset prints 50 wide
         {"PageSize=77x99mm", "DevMode 4 form \"Stored form\" 0 0x0"}, // no such form: the stored one
         {"PageSize=58x100mmTurned", "DevMode 4 form \"Stored form\" 0 0x0"},
         {"", "DevMode 4 form \"Stored form\" 0 0x0"},
