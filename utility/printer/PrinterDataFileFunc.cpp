@@ -9,6 +9,7 @@
 #include "CommLib/WideFormat.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
 
 #include <QCryptographicHash>
@@ -282,6 +283,30 @@ int CPrinterDataFileFunc::BuildFile(std::string& file) {
     return 0;
 }
 
+namespace {
+
+// The driver's papers: the forms of its printer description, numbered from 256 in their order as the
+// driver numbers them; none when the driver or its description cannot be found.
+std::vector<DriverPaper> DriverPapersOf(const platform::PrinterInfo& printer) {
+    std::vector<DriverPaper> out;
+    platform::DriverInfo driver;
+    if (platform::findPrinterDriver(printer.driverName, driver) != ERROR_SUCCESS || driver.dataFile.empty())
+        return out;
+    const std::filesystem::path file = platform::driverFolderFile(driver.dataFile);
+    if (file.empty())
+        return out;
+    const std::vector<platform::FormInfo> forms = platform::readDescriptionForms(file);
+    for (std::size_t i = 0; i < forms.size() && 256 + i <= 0x7FFF; ++i) {
+        const std::int32_t width = forms[i].width / 100, length = forms[i].height / 100;
+        if (width <= 0 || length <= 0 || width > 0x7FFF || length > 0x7FFF)
+            continue;
+        out.push_back({std::int16_t(256 + i), std::int16_t(width), std::int16_t(length)});
+    }
+    return out;
+}
+
+} // namespace
+
 int CPrinterDataFileFunc::Create_ExportParam(int index, SettingsRecord& record) {
     if (!mainApp)
         return 103;
@@ -291,6 +316,8 @@ int CPrinterDataFileFunc::Create_ExportParam(int index, SettingsRecord& record) 
             !consistentDevMode(info.devMode))
             return 103;
         std::vector<std::uint8_t> dm = info.devMode;
+        if (papers.empty())
+            papers = DriverPapersOf(info);
         ModifyDevmodePaperInfo(dm, 0, papers);
         const std::size_t oem = Get_OemDevFromPubDM(dm);
         DWORD type = 0;
@@ -488,6 +515,8 @@ int CPrinterDataFileFunc::Save_ImportData(int index, const SettingsRecord& recor
         if (const int r =
                 Incorporate_FileDevMode_with_NowDevMode(StringToHexA(text.data(), text.size()), info.devMode))
             return r;
+        if (papers.empty())
+            papers = DriverPapersOf(info);
         ModifyDevmodePaperInfo(info.devMode, paper, papers);
         if (platform::spoolerBackend().setPrinter(info) != ERROR_SUCCESS) {
             UTL_LOG(LOG_ERROR, u"[%s] The printer refused the device mode.", LogPrefix());

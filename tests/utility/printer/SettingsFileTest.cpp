@@ -10,6 +10,7 @@
 
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
+#include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
 
 #include <QCryptographicHash>
@@ -306,6 +307,36 @@ TEST_F(SettingsFile, ALegacyHeaderAndADevModeAloneImport) {
     EXPECT_EQ(func.ImportExport(path(u"missing.sep"), 1, kPrinter), 244);
     EXPECT_EQ(func.ImportExport(path(u"legacy.sep"), 1, u"No such printer"), 114);
     EXPECT_EQ(func.ImportExport(u"", 1, kPrinter), 101);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsFile, ADriverPaperTravelsAsItsSizeAndComesBackAsTheDriversPaper) {
+    // The printer's driver with its description: its forms are the driver's papers, numbered from 256.
+    platform::DriverInfo driver;
+    driver.name = kDriver;
+    driver.dataFile = u"KbxVq.gpd";
+    ASSERT_EQ(platform::addPrinterDriver(driver), 0u);
+    Bytes dm = devMode(kPublic, kOEMDevmodeSize, 0x11, 257); // "58 x 100 mm"
+    put16(dm, 80, 0);
+    put16(dm, 82, 0);
+    setPrinterDevMode(dm);
+    ASSERT_EQ(func.ImportExport(path(u"paper.sep"), 2, kPrinter), 0);
+    const std::string file = read(u"paper.sep");
+    // The exported public part names the size, not the driver's number: paper 256, 1000 x 580.
+    const std::size_t at = file.find("DevMode") + 13 + 17;
+    EXPECT_EQ(file.substr(at + 3 * 78, 12), "00\n01\nE8\n03\n") << "paper 256, length 1000";
+    EXPECT_EQ(file.substr(at + 3 * 82, 6), "44\n02\n") << "width 580";
+
+    setPrinterDevMode(devMode(kPublic, kOEMDevmodeSize, 0x11, 9));
+    CPrinterDataFileFunc importer;
+    importer.mainApp = &app;
+    ASSERT_EQ(importer.ImportExport(path(u"paper.sep"), 1, kPrinter), 0);
+    const Bytes after = printerDevMode();
+    ASSERT_GE(after.size(), kPublic);
+    EXPECT_EQ(after[78] | (after[79] << 8), 257) << "the driver's paper of that size";
 }
 
 } // namespace
