@@ -53,8 +53,6 @@ int runElevated(int argc, char** argv) {
 
 } // namespace
 
-KBX_FILE_VERSION(1, 0, 0, 0);
-
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("SetupStep2 %s\n", KBX_PROJECT_VERSION);
