@@ -61,6 +61,8 @@ struct ZipReader::Bytes {
         auto* self = static_cast<Bytes*>(stream);
         const std::uint64_t left = self->data.size() - std::min<std::uint64_t>(self->at, self->data.size());
         const uLong n = uLong(std::min<std::uint64_t>(size, left));
+        if (n == 0) // an empty file has no bytes to copy from
+            return 0;
         std::memcpy(buffer, self->data.data() + self->at, n);
         self->at += n;
         return n;
