@@ -423,16 +423,12 @@ bool archiveSizesAreSound(ZipReader& reader, std::u16string_view archive) {
     return true;
 }
 
-// Writes the open entry's data to target through a temporary file; false on a read error, a CRC mismatch, a
-// length other than the central directory's or a write failure (target then keeps what it had).
-bool extractEntryData(ZipReader& reader, const fs::path& target, std::uint64_t expectedSize) {
-    TempFile out;
-    if (!out.create(target, false)) {
-        reader.closeCurrentEntry();
-        return false;
-    }
+// The open entry's data in chunks to sink, then closed; false on a read error, a CRC mismatch, a length
+// other than the central directory's, or a sink that refuses a chunk (it sets the last error then).
+bool readEntryChunks(ZipReader& reader, std::uint64_t expectedSize,
+                     const std::function<bool(const unsigned char*, std::size_t)>& sink) {
     unsigned char buffer[kExtractChunk];
-    std::uint64_t written = 0;
+    std::uint64_t total = 0;
     for (;;) {
         const int r = reader.readCurrentEntry(buffer, sizeof buffer);
         if (r < 0) {
@@ -442,22 +438,38 @@ bool extractEntryData(ZipReader& reader, const fs::path& target, std::uint64_t e
         }
         if (r == 0)
             break;
-        if (!writeAll(out.fd(), buffer, std::size_t(r))) {
-            platform::setLastErrorFromErrno();
+        if (!sink(buffer, std::size_t(r))) {
             reader.closeCurrentEntry();
             return false;
         }
-        written += std::uint64_t(r);
+        total += std::uint64_t(r);
     }
     // minizip checks the CRC-32 only when it delivered the announced length, so a short stream is caught
     // here.
-    if (reader.closeCurrentEntry() != UNZ_OK || written != expectedSize) {
+    if (reader.closeCurrentEntry() != UNZ_OK || total != expectedSize) {
         SetLastError(ERROR_CRC);
         return false;
     }
+    return true;
+}
+
+// Writes the open entry's data to target through a temporary file; false on a read error, a CRC mismatch, a
+// length other than the central directory's or a write failure (target then keeps what it had).
+bool extractEntryData(ZipReader& reader, const fs::path& target, std::uint64_t expectedSize) {
+    TempFile out;
+    if (!out.create(target, false)) {
+        reader.closeCurrentEntry();
+        return false;
+    }
+    const bool read = readEntryChunks(reader, expectedSize, [&](const unsigned char* bytes, std::size_t n) {
+        if (writeAll(out.fd(), bytes, n))
+            return true;
+        platform::setLastErrorFromErrno();
+        return false;
+    });
     // Every extraction is a working copy in a temporary folder, the archive staying the lasting copy: a
     // flush per member only cost time.
-    return out.commitUnflushed();
+    return read && out.commitUnflushed();
 }
 
 std::uint16_t languageIdOf(std::string locale) {
@@ -770,26 +782,11 @@ bool readEntryData(ZipReader& reader, std::uint64_t expectedSize, std::vector<st
     constexpr std::uint64_t kMaxReserved = 16u << 20;
     if (out)
         out->reserve(std::size_t(std::min(expectedSize, kMaxReserved)));
-    unsigned char buffer[kExtractChunk];
-    std::uint64_t total = 0;
-    for (;;) {
-        const int r = reader.readCurrentEntry(buffer, sizeof buffer);
-        if (r < 0) {
-            reader.closeCurrentEntry();
-            SetLastError(ERROR_INVALID_DATA);
-            return false;
-        }
-        if (r == 0)
-            break;
-        total += std::uint64_t(r);
+    return readEntryChunks(reader, expectedSize, [out](const unsigned char* bytes, std::size_t n) {
         if (out)
-            out->insert(out->end(), buffer, buffer + r);
-    }
-    if (reader.closeCurrentEntry() != UNZ_OK || total != expectedSize) {
-        SetLastError(ERROR_CRC);
-        return false;
-    }
-    return true;
+            out->insert(out->end(), bytes, bytes + n);
+        return true;
+    });
 }
 
 } // namespace
