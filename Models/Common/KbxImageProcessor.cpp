@@ -70,6 +70,14 @@ bool runLengthStreamEnds(std::ifstream& in, std::uint32_t bitsPerPixel) {
 
 // A bitmap file whose pixel rows end before the header says they do. The decoder would fill the missing
 // rows and report success, so a cut-off download would pass as a whole picture. Files of another kind pass.
+// The picture format a reader announces from the header, as a number; a value outside the known formats
+// (a reader that never set it) reads as Format_Invalid.
+int readerFormatAnnounced(QImageReader& reader) {
+    const auto announced = static_cast<int>(reader.imageFormat());
+    return announced > QImage::Format_Invalid && announced < QImage::NImageFormats ? announced
+                                                                                   : QImage::Format_Invalid;
+}
+
 bool bitmapFileCutShort(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     unsigned char head[30] = {};
@@ -676,7 +684,9 @@ std::uint32_t KbxImageProcessor::getImageBMP(const char16_t* const* path, KBXGra
     QImageReader reader(QString::fromStdString(file.string()));
     // A picture whose header already says it is not 8 bits per pixel is refused before it is decoded: a few
     // bytes of header can announce a colour picture of a hundred megabytes.
-    const QImage::Format announced = reader.imageFormat();
+    // The JPEG reader answers a damaged header with a format it never set, so the answer is taken as a
+    // number and anything outside the known formats counts as "not announced" (the decode then decides).
+    const int announced = readerFormatAnnounced(reader);
     if (announced != QImage::Format_Invalid && announced != QImage::Format_Indexed8 &&
         announced != QImage::Format_Grayscale8) {
         KBX_LOG_ERR(kTranslateFailed, u"", kLogNot8Bit);

@@ -435,6 +435,10 @@ TEST(ImageProcessor, BitmapFilesThatCannotBeUsedAreRefused) {
     kbxtest::writeFileBytes(root.path() / "norows.bmp", Bytes(whole.begin(), whole.end() - 12));
     const Bytes runs = runLengthBitmapFile(3, 7, 3);
     kbxtest::writeFileBytes(root.path() / "runscut.bmp", Bytes(runs.begin(), runs.end() - 6));
+    // A JPEG start whose header the reader cannot parse: it announces a format it never set.
+    kbxtest::writeFileBytes(root.path() / "header.bmp",
+                            {0xff, 0xd8, 0xff, 0xff, 0x6e, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x0a, 0x0a, 0xc8,
+                             0x0a, 0xff, 0x0a, 'G', 'I', 'F', '8', '9', 'a', 0xc8, 0x0a, 0x0a, 0xc8, 0x3f});
     std::filesystem::create_directories(root.path() / "folder.bmp");
     static const struct {
         const char* source;
@@ -447,6 +451,7 @@ TEST(ImageProcessor, BitmapFilesThatCannotBeUsedAreRefused) {
         {"8 bits, the last row cut off", "onerow.bmp", kbx::kResultBadFile},
         {"8 bits, palette only", "norows.bmp", kbx::kResultBadFile},
         {"8-bit runs without their end", "runscut.bmp", kbx::kResultBadFile},
+        {"a damaged JPEG header", "header.bmp", kbx::kResultBadFile},
         {"a folder", "folder.bmp", kbx::kResultFileMissing},
         {"no such file", "missing.bmp", kbx::kResultFileMissing},
     };
