@@ -76,13 +76,15 @@ void CMyBackPreview::paintEvent(QPaintEvent*) {
     if (page) {
         const QPoint origin = mapFrom(page, QPoint(0, 0));
         const QRect large = page->largeRect().translated(origin);
+        // The outline on the rectangle's own outer pixels.
         p.setPen(QColor(192, 192, 192));
-        p.drawRect(large.adjusted(0, 0, -2, -2));
+        p.drawRect(large.adjusted(0, 0, -1, -1));
         const QRect g =
             (page->formCombo() && page->formCombo()->currentData().toInt() != 0 ? page->smallRect()
                                                                                 : page->largeRect())
                 .translated(origin);
-        QFont f = font();
+        QFont f(platform::ansiCodePage() == 932 ? QStringLiteral("Meiryo UI") : QStringLiteral("Segoe UI"));
+        f.setWeight(QFont::Normal);
         f.setPixelSize(std::max(1, app ? app->Get_ScrPixel(10) : 10));
         p.setFont(f);
         p.setPen(Qt::white);

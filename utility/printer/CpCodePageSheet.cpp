@@ -19,13 +19,11 @@
 #include "platform/codepage/CodePage.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -127,13 +125,14 @@ int CpCodePageSheet::OnInitDialog() {
         return 102;
     }
     const int s = app->Get_ScrPixel(1);
-    list_ = new QTableWidget(0, 4, this);
+    list_ = new CMyListEditCtrl(this);
     list_->setObjectName(QStringLiteral("1132"));
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Tab leaves the list, as it leaves every other control.
-    list_->setTabKeyNavigation(false);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->verticalHeader()->hide();
+    list_->setColumnCount(4);
+    if (!list_->Create_ComboCtrl() || !list_->Create_EditCtrl()) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.", LogPrefix());
+        return 104;
+    }
     QStringList headers;
     for (unsigned id : {421u, 360u, 361u, 362u}) {
         const QString t = res(id);
@@ -143,12 +142,18 @@ int CpCodePageSheet::OnInitDialog() {
         }
         headers << t;
     }
-    list_->setHorizontalHeaderLabels(headers);
-    list_->setColumnWidth(0, 48 * s);
-    list_->setColumnWidth(1, 44 * s);
-    list_->setColumnWidth(2, 60 * s);
-    list_->horizontalHeader()->setStretchLastSection(true);
-    connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {
+    list_->setHeaderLabels(headers);
+    for (int column = 0; column < 4; ++column) {
+        const std::u16string header = headers[column].toStdU16String();
+        int w = list_->Get_TextWidth(header.c_str(), 35);
+        if (column == 0)
+            w = std::max(w, list_->Get_TextWidth(u"CP_%03d", 35));
+        if (column == 1)
+            w = std::max(w, list_->Get_TextWidth(u"24x12", 35));
+        list_->setColumnWidth(column, w);
+    }
+    list_->header()->setStretchLastSection(true);
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (filling_)
             return;
         int r = Update_DispItem();
@@ -159,9 +164,10 @@ int CpCodePageSheet::OnInitDialog() {
             showResult(r);
         }
     });
-    connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!filling_ && item->column() == 3)
-            QTimer::singleShot(0, this, [this] { OnMyListCheck(1); });
+    // A committed cell is taken into its page after the editor has closed.
+    connect(list_, &CMyListEditCtrl::WM_MYLIST_CHECK, this, [this](unsigned wParam) {
+        const int code = static_cast<int>(wParam >> 16);
+        QTimer::singleShot(0, this, [this, code] { OnMyListCheck(code); });
     });
 
     registed_ = new CMyRegistedFontList(this);
@@ -252,102 +258,119 @@ void CpCodePageSheet::layoutControls() {
 }
 
 int CpCodePageSheet::Get_CountRegistListView() const {
-    return list_ ? list_->rowCount() : 0;
+    return list_ ? list_->topLevelItemCount() : 0;
 }
 
 int CpCodePageSheet::Get_SelRegistListView() const {
     if (!list_)
         return -1;
-    int first = -1;
-    for (const QModelIndex& i : list_->selectionModel()->selectedRows())
-        first = first < 0 ? i.row() : std::min(first, i.row());
-    return first;
+    std::vector<int> rows;
+    list_->Get_SelectedItems(rows);
+    return rows.empty() ? -1 : rows.front();
 }
 
 void CpCodePageSheet::selectRow(int row) {
     list_->clearSelection();
-    if (row >= 0 && row < list_->rowCount()) {
-        list_->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        list_->scrollToItem(list_->item(row, 0));
+    if (QTreeWidgetItem* item = list_->topLevelItem(row)) {
+        list_->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list_->scrollToItem(item);
     }
 }
 
 void CpCodePageSheet::Invalidate_RegistListView() {
     UTL_LOG_IN();
     if (list_)
-        list_->closePersistentEditor(list_->currentItem());
+        list_->Hide_EditCtrls();
 }
 
-void CpCodePageSheet::fillRow(int row) {
-    const CodePageEntry& e = func_->list[static_cast<std::size_t>(row)];
-    auto* name = new QTableWidgetItem(QString::fromStdU16String(e.fileNameText()));
-    name->setFlags(name->flags() & ~Qt::ItemIsEditable);
-    list_->setItem(row, 0, name);
-    auto combo = [&](int column, std::vector<std::pair<int, QString>> choices, int value) {
-        auto* box = new QComboBox;
-        box->setObjectName(QStringLiteral("10002"));
-        // A cell's choice is reached through its list, not as a stop of its own.
-        box->setFocusPolicy(Qt::ClickFocus);
-        for (const auto& [data, text] : choices)
-            box->addItem(text, data);
-        const int at = box->findData(value);
-        box->setCurrentIndex(at);
-        auto* item = new QTableWidgetItem(at >= 0 ? box->itemText(at) : QString());
-        item->setData(Qt::UserRole, value);
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        list_->setItem(row, column, item);
-        list_->setCellWidget(row, column, box);
-        connect(box, &QComboBox::activated, this, [this, row, column, box] {
-            if (QTableWidgetItem* it = list_->item(row, column))
-                it->setData(Qt::UserRole, box->currentData());
-            QTimer::singleShot(0, this, [this] { OnMyListCheck(1); });
-        });
-    };
-    combo(1, {{0, res(363)}, {1, res(364)}}, e.form == 0 ? 0 : 1);
-    combo(2, {{0, res(365)}, {1, res(366)}}, e.type == 1 ? 1 : 0);
-    if (e.type == 0) {
-        list_->removeCellWidget(row, 3);
-        auto* text = new QTableWidgetItem(QString::fromStdU16String(e.dispNameText()));
-        list_->setItem(row, 3, text);
-    } else {
-        std::vector<std::pair<int, QString>> sets;
-        for (const auto& [value, label] : func_->interSetList(japanese()))
-            sets.emplace_back(value, QString::fromStdU16String(label));
-        combo(3, sets, static_cast<int>(e.interSet));
+const std::vector<ContenComboItem>& CpCodePageSheet::choices(int column) {
+    auto text = [this](const QString& t) { return choiceTexts_.emplace_back(t.toStdU16String()).c_str(); };
+    if (column == 1) {
+        if (formChoices_.empty())
+            formChoices_ = {{0, text(res(363)), 0}, {1, text(res(364)), 1}};
+        return formChoices_;
     }
+    if (column == 2) {
+        if (typeChoices_.empty())
+            typeChoices_ = {{0, text(res(365)), 0}, {1, text(res(366)), 1}};
+        return typeChoices_;
+    }
+    if (setChoices_.empty())
+        for (const auto& [value, label] : func_->interSetList(japanese()))
+            setChoices_.push_back(
+                {static_cast<int>(setChoices_.size()), choiceTexts_.emplace_back(label).c_str(), value});
+    return setChoices_;
+}
+
+int CpCodePageSheet::fillRow(int row) {
+    const CodePageEntry& e = func_->list[static_cast<std::size_t>(row)];
+    const std::u16string key = e.fileNameText();
+    // The cell whose drop-down list is open shows no text under it.
+    auto shown = [this, row](int column, const QString& text) {
+        return editCell_ == ((row << 16) | column) ? QString() : text;
+    };
+    const QString form = res(e.form == 0 ? 363 : 364);
+    if (form.isEmpty()) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to load resource.[res:%d]", LogPrefix(), e.form == 0 ? 363 : 364);
+        return 109;
+    }
+    const QString type = res(e.type == 1 ? 366 : 365);
+    if (type.isEmpty()) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to load resource.[res:%u]", LogPrefix(), e.type == 1 ? 366u : 365u);
+        return 109;
+    }
+    const LVITEM name{row, 0, QString::fromStdU16String(key)};
+    list_->Set_TextItem(&name, key.c_str(), 0);
+    const LVITEM formCell{row, 1, shown(1, form)};
+    list_->Set_ComboItem(&formCell, key.c_str(), e.form == 0 ? 0 : 1, choices(1), 0);
+    const LVITEM typeCell{row, 2, shown(2, type)};
+    list_->Set_ComboItem(&typeCell, key.c_str(), e.type == 1 ? 1 : 0, choices(2), 0);
+    if (e.type == 0) {
+        const LVITEM nameCell{row, 3, QString::fromStdU16String(e.dispNameText())};
+        list_->Set_EditItem(&nameCell, key.c_str(), 0, u"", 6, 64, 0, 0, 0);
+    } else {
+        const LVITEM setCell{row, 3,
+                             shown(3, QString::fromStdU16String(
+                                          func_->interSetLabel(static_cast<int>(e.interSet), japanese())))};
+        list_->Set_ComboItem(&setCell, key.c_str(), static_cast<int>(e.interSet), choices(3), 0);
+    }
+    return 0;
 }
 
 int CpCodePageSheet::Update_RegistListView(int select, int append) {
     UTL_LOG_IN();
     if (!list_ || !func_)
         return 104;
-    if (res(363).isEmpty() || res(365).isEmpty()) {
-        UTL_LOG(LOG_ERROR, u"[%s] Failed to load resource.[res:%u]", LogPrefix(), 363u);
-        return 109;
-    }
+    if (GetUserDefaultUILanguage() == 0)
+        return 107;
+    list_->setUpdatesEnabled(false);
     if (select == -1)
         select = Get_SelRegistListView();
     filling_ = true;
-    list_->setUpdatesEnabled(false);
     const int count = static_cast<int>(func_->list.size());
     int start = 0;
     if (append == 0) {
-        list_->clearContents();
-        list_->setRowCount(count);
+        list_->DeleteAllItems();
     } else {
+        // The rows from the last page on are laid anew; those before it stay.
         start = std::max(0, count - 1);
-        list_->setRowCount(count);
+        while (list_->topLevelItemCount() > start)
+            list_->DeleteItem(list_->topLevelItemCount() - 1);
     }
-    for (int row = start; row < count; ++row)
-        fillRow(row);
+    int r = 0;
+    for (int row = start; row < count && r == 0; ++row)
+        r = fillRow(row);
     filling_ = false;
-    // Selecting a row tells the page, as every selection change does.
-    if (select >= 0 && select < count)
-        selectRow(select);
-    const int r = Update_DispItem();
-    if (r)
-        UTL_LOG(LOG_WARNING, u"[%s] Failed to display.[err:%d]", LogPrefix(), r);
+    if (r == 0) {
+        // Selecting a row tells the page, as every selection change does.
+        if (select >= 0 && select < count)
+            selectRow(select);
+        r = Update_DispItem();
+        if (r)
+            UTL_LOG(LOG_WARNING, u"[%s] Failed to display.[err:%d]", LogPrefix(), r);
+    }
     list_->setUpdatesEnabled(true);
+    list_->viewport()->update();
     return r;
 }
 
@@ -356,25 +379,39 @@ int CpCodePageSheet::Save_CodePageList(int record) {
     if (!func_ || !list_)
         return 104;
     int result = 0;
-    for (int row = 0; row < list_->rowCount() && row < static_cast<int>(func_->list.size()); ++row) {
+    if (record)
+        editCell_ = -1;
+    const int columns = list_->columnCount();
+    for (int row = 0; row < list_->topLevelItemCount() && row < static_cast<int>(func_->list.size()); ++row) {
         CodePageEntry& e = func_->list[static_cast<std::size_t>(row)];
         e.pageNo = kCodePageUserPage;
-        const int before = e.type;
-        if (QTableWidgetItem* it = list_->item(row, 1))
-            e.form = it->data(Qt::UserRole).toInt();
-        if (QTableWidgetItem* it = list_->item(row, 2))
-            e.type = it->data(Qt::UserRole).toInt();
-        // A type changed in this pass leaves the name or set of the row alone.
-        if (e.type == before) {
-            if (QTableWidgetItem* it = list_->item(row, 3)) {
-                if (e.type == 0)
-                    e.setDispName(it->text().left(64).toStdU16String());
+        const QString key = list_->topLevelItem(row)->text(0);
+        const bool standard = e.type == 0;
+        bool typeChanged = false;
+        for (int column = 1; column < columns; ++column) {
+            int value = 0;
+            QString text;
+            const bool asText = column == 3 && standard;
+            result = asText ? list_->Get_ContenTable_strVal(key, column, text)
+                            : list_->Get_ContenTable_nVal(key, column, &value, record ? &editCell_ : nullptr);
+            if (result) {
+                UTL_LOG(LOG_WARNING, u"[%s] Failed in internal processing.[err:%d, str:%s, row:%d]",
+                        LogPrefix(), result, key.toStdU16String().c_str(), column);
+                continue;
+            }
+            if (column == 1) {
+                e.form = value;
+            } else if (column == 2) {
+                typeChanged = value != e.type;
+                e.type = value;
+            } else if (column == 3 && !typeChanged) {
+                // A type changed in this pass leaves the name or set of the row alone.
+                if (asText)
+                    e.setDispName(text.left(64).toStdU16String());
                 else
-                    e.interSet = static_cast<std::uint32_t>(it->data(Qt::UserRole).toInt());
+                    e.interSet = static_cast<std::uint32_t>(value);
             }
         }
-        if (record)
-            editCell_ = -1;
     }
     return result;
 }
@@ -489,11 +526,11 @@ int CpCodePageSheet::OnBnClickedCpmNewBtn() {
     if (r) {
         UTL_LOG(LOG_WARNING, u"[%s] Failed to create new code page data.[err:%d]", LogPrefix(), r);
     } else {
-        r = Update_RegistListView(list_->rowCount(), 1);
+        r = Update_RegistListView(list_->topLevelItemCount(), 1);
         if (r == 0)
             return 0;
         UTL_LOG(LOG_WARNING, u"[%s] Failed to update display.[err:%d, sel:%d]", LogPrefix(), r,
-                list_->rowCount());
+                list_->topLevelItemCount());
     }
     return showResult(r, r == 30 ? u"60" : nullptr);
 }
@@ -546,7 +583,7 @@ int CpCodePageSheet::OnBnClickedCpmOpenBtn(const std::u16string* chosen) {
                 path.c_str());
     } else {
         app->profile.SetRegString(u"CodePageFontDataFilePath", info.absolutePath().toStdU16String() + u"/");
-        r = Update_RegistListView(list_->rowCount(), 0);
+        r = Update_RegistListView(list_->topLevelItemCount(), 0);
         if (r)
             UTL_LOG(LOG_WARNING, u"[%s] Failed to update display.[err:%d, val:%d]", LogPrefix(), r, 0);
     }
@@ -563,7 +600,7 @@ int CpCodePageSheet::OnBnClickedCpmCopyBtn() {
     if (r) {
         UTL_LOG(LOG_WARNING, u"[%s] Failed to copy font data.[err:%d, val:%d]", LogPrefix(), r, row);
     } else {
-        r = Update_RegistListView(list_->rowCount(), 1);
+        r = Update_RegistListView(list_->topLevelItemCount(), 1);
         if (r)
             UTL_LOG(LOG_WARNING, u"[%s] Failed to update display.[err:%d, val:%d]", LogPrefix(), r, row);
     }
@@ -586,9 +623,7 @@ int CpCodePageSheet::OnBnClickedCpmDeleteBtn() {
     UTL_LOG(LOG_INFO, u"[%s] Delete font data.", LogPrefix());
     const int first = Get_SelRegistListView();
     std::vector<int> rows;
-    for (const QModelIndex& i : list_->selectionModel()->selectedRows())
-        rows.push_back(i.row());
-    std::sort(rows.begin(), rows.end());
+    list_->Get_SelectedItems(rows);
     const int answer = MyMessageBox(owner, 1014, kMbYesNo | kMbIconExclamation);
     UTL_LOG(LOG_INFO, u"[%s] Display message box.[res:%u]", LogPrefix(), 1014u);
     if (answer != kIdYes) {
@@ -829,16 +864,23 @@ int CpCodePageSheet::OnBnClickedCpmRegistDelBtn() {
             UTL_LOG(LOG_WARNING, u"[%s] Canceled by user.", LogPrefix());
             r = 10;
         } else if (!a.empty()) {
-            // The worker checks again; what the printer no longer holds joins the rows that leave.
-            std::vector<int> again, gone;
+            // The worker checks the whole selection again: what the printer no longer holds is told once
+            // more and joins the rows that leave.
+            std::vector<int> selection = a;
+            selection.insert(selection.end(), b.begin(), b.end());
+            std::sort(selection.begin(), selection.end());
+            std::vector<int> deleted, gone;
             r = RunBehindCommunication(
                 this, res(385),
                 [&](CDlgCommunication&) {
                     std::vector<int> held;
-                    for (int row : a) {
+                    for (int row : selection) {
                         int flag = 0;
-                        if (const int e = func_->Is_Regist_DeviceCodePage(flag, row))
+                        if (const int e = func_->Is_Regist_DeviceCodePage(flag, row)) {
+                            UTL_LOG(LOG_WARNING, u"[%s] Failed to check registered user code page.[err:%d]",
+                                    LogPrefix(), e);
                             return e;
+                        }
                         (flag ? held : gone).push_back(row);
                     }
                     if (held.empty())
@@ -848,7 +890,7 @@ int CpCodePageSheet::OnBnClickedCpmRegistDelBtn() {
                         UTL_LOG(LOG_WARNING, u"[%s] Failed to delete registered user code page.[err:%d]",
                                 LogPrefix(), e);
                     else
-                        again = held;
+                        deleted = held;
                     sleepMs(100);
                     return e;
                 },
@@ -857,14 +899,13 @@ int CpCodePageSheet::OnBnClickedCpmRegistDelBtn() {
                 MyMessageBox(owner, 134, kMbIconError);
                 UTL_LOG(LOG_INFO, u"[%s] Display error message box.[res:%u]", LogPrefix(), 134u);
             }
-            b.insert(b.end(), gone.begin(), gone.end());
-            if (r) {
+            if (r)
                 UTL_LOG(LOG_WARNING, u"[%s] Failed to delete registered user code page.[err:%d]", LogPrefix(),
                         r);
-            } else {
-                b.insert(b.end(), again.begin(), again.end());
-            }
+            b.insert(b.end(), gone.begin(), gone.end());
+            b.insert(b.end(), deleted.begin(), deleted.end());
             std::sort(b.begin(), b.end());
+            b.erase(std::unique(b.begin(), b.end()), b.end());
         }
     }
     dropRows(b);

@@ -4,9 +4,13 @@
 // Register, Delete from the printer, Print registered pages), with the printer work behind the progress
 // dialog.
 
+#include "utility/controls/CMyListEditCtrl.h"
+
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <vector>
 
 class CCodePageListFunc;
@@ -15,7 +19,6 @@ class CDlgCommunication;
 class CMainApp;
 class CMyRegistedFontList;
 class QPushButton;
-class QTableWidget;
 
 class CpCodePageSheet : public QWidget {
 public:
@@ -57,7 +60,7 @@ public:
     int OnBnClickedCpmPagePrintBtn();
     int OnMyListCheck(int code);
 
-    QTableWidget* projectList() const { return list_; }
+    CMyListEditCtrl* projectList() const { return list_; }
     CMyRegistedFontList* registedList() const { return registed_; }
     QPushButton* button(int id) const;
     // Selects exactly one row of the project list (-1: none).
@@ -74,14 +77,19 @@ private:
     int showResult(int code, const char16_t* insert = nullptr);
     void setFocusAfterDelete();
     void dropRows(const std::vector<int>& rows);
-    void fillRow(int row);
+    // Fills the four cells of a row: 0, or 109 when a text of the cells is missing.
+    int fillRow(int row);
+    // The choices of a combo cell, with texts that live as long as the sheet.
+    const std::vector<ContenComboItem>& choices(int column);
     // Places the two lists side by side with the pictures between them and each list's buttons below it.
     void layoutControls();
 
     CCodePageListFunc* func_ = nullptr;
-    QTableWidget* list_ = nullptr;
+    CMyListEditCtrl* list_ = nullptr;
     CMyRegistedFontList* registed_ = nullptr;
     CDlgCommunication* communication_ = nullptr;
     int editCell_ = -1;
     bool filling_ = false;
+    std::deque<std::u16string> choiceTexts_;
+    std::vector<ContenComboItem> formChoices_, typeChoices_, setChoices_;
 };

@@ -4,6 +4,7 @@
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
+#include "utility/controls/CMyListEditCtrl.h"
 #include "utility/printer/CodePageManageDlg.h"
 #include "utility/printer/CpCodePageSheet.h"
 #include "utility/printer/MainApp.h"
@@ -137,6 +138,77 @@ TEST_F(CodePageKeyboard, EnterAndEscapeOnTheDropDownListsDoNothing) {
     EXPECT_EQ(form->currentIndex(), before);
     EXPECT_EQ(QApplication::focusWidget(), form);
     EXPECT_TRUE(dialog_.isVisible());
+}
+
+// The project list by keys alone: arrows pick the page the Codepage page shows, F2 opens the row's first
+// cell, Tab walks its cells and closes after the last, Enter commits a typed name, and Escape changes
+// nothing and closes nothing.
+TEST_F(CodePageKeyboard, TheProjectListIsEditedByKeys) {
+    CpCodePageSheet& sheet = *page_->listSheet();
+    sheet.OnBnClickedCpmNewBtn();
+    sheet.OnBnClickedCpmNewBtn();
+    CMyListEditCtrl& list = *sheet.projectList();
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    sheet.selectRow(0);
+    list.setFocus();
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    enum Editor { kNone, kCombo, kEdit };
+    struct Step {
+        const char* what;
+        Qt::Key key;
+        QString typed; // typed into the open edit before the key
+        int row;       // the selected row after the key
+        Editor editor;
+        int column; // of the open editor
+    };
+    const Step steps[] = {
+        {"Down selects the next page", Qt::Key_Down, {}, 1, kNone, 0},
+        {"Escape in the list does nothing", Qt::Key_Escape, {}, 1, kNone, 0},
+        {"F2 opens the form cell", Qt::Key_F2, {}, 1, kCombo, 1},
+        {"Tab goes on to the type cell", Qt::Key_Tab, {}, 1, kCombo, 2},
+        {"Tab goes on to the name cell", Qt::Key_Tab, {}, 1, kEdit, 3},
+        {"Tab after the last cell closes", Qt::Key_Tab, QStringLiteral("Tabbed"), 1, kNone, 3},
+        {"Up selects the first page", Qt::Key_Up, {}, 0, kNone, 3},
+        {"F2 again", Qt::Key_F2, {}, 0, kCombo, 1},
+        {"Shift+Tab from the form cell closes", Qt::Key_Backtab, {}, 0, kNone, 1},
+    };
+    for (const Step& step : steps) {
+        QWidget* target = !list.m_edit.isHidden()    ? static_cast<QWidget*>(&list.m_edit)
+                          : !list.m_combo.isHidden() ? static_cast<QWidget*>(&list.m_combo)
+                                                     : static_cast<QWidget*>(&list);
+        if (!step.typed.isEmpty()) {
+            list.m_edit.selectAll();
+            QTest::keyClicks(target, step.typed);
+        }
+        QTest::keyClick(target, step.key);
+        settle();
+        EXPECT_EQ(sheet.Get_SelRegistListView(), step.row) << step.what;
+        EXPECT_EQ(!list.m_combo.isHidden(), step.editor == kCombo) << step.what;
+        EXPECT_EQ(!list.m_edit.isHidden(), step.editor == kEdit) << step.what;
+        if (step.editor != kNone) {
+            EXPECT_EQ(list.m_currentColumn, step.column) << step.what;
+        }
+        EXPECT_TRUE(dialog_.isVisible()) << step.what;
+    }
+    EXPECT_EQ(page_->codePages().list[1].dispNameText(), u"Tabbed");
+    std::u16string name;
+    app_.GetProfileStr(u"PRO_STR_CP_FILENAME", name);
+    EXPECT_EQ(name, page_->codePages().list[0].fileNameText());
+
+    // Enter in the name cell, opened by a double-click, commits what was typed.
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {},
+                       list.cellRect(0, 3).center() - list.viewport()->pos());
+    ASSERT_FALSE(list.m_edit.isHidden());
+    list.m_edit.selectAll();
+    QTest::keyClicks(&list.m_edit, QStringLiteral("Entered"));
+    QTest::keyClick(&list.m_edit, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(list.m_edit.isHidden());
+    EXPECT_EQ(page_->codePages().list[0].dispNameText(), u"Entered");
+    EXPECT_EQ(list.topLevelItem(0)->text(3), QStringLiteral("Entered"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "UtilityOnService.h"
 
 #include "utility/controls/CMemoryIndicator.h"
+#include "utility/controls/CMyListEditCtrl.h"
 #include "utility/printer/AllCharacterView.h"
 #include "utility/printer/CharacterView.h"
 #include "utility/printer/CodePageListFunc.h"
@@ -25,7 +26,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -248,12 +250,17 @@ TEST_F(CodePageOnServiceTest, ACharacterDrawnInTheDotEditorIsRegisteredAndPrinte
     CpCodePageSheet& sheet = *page.listSheet();
     sheet.button(1129)->click(); // New
     ASSERT_EQ(page.codePages().list.size(), 1u);
-    sheet.selectRow(0);
+    CMyListEditCtrl& list = *sheet.projectList();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.cellRect(0, 0).center() - list.viewport()->pos());
+    ASSERT_EQ(sheet.Get_SelRegistListView(), 0);
     EXPECT_TRUE(page.button(1320)->isEnabled()) << "a page to save";
     EXPECT_FALSE(page.button(1136)->isEnabled()) << "arrows need two pages";
 
     // The letter drawn dot by dot in the editor, then written into its cell of the grid.
-    page.Update_TabContent(1);
+    QTabBar* tabs = page.tabs()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(page.tabs()->currentIndex(), 1);
     CCharacterView& editor = *page.editSheet()->editor();
     ASSERT_EQ(editor.displayForm(), 0);
     for (std::size_t y = 0; y < kLetterA.rows.size(); ++y)
@@ -271,7 +278,8 @@ TEST_F(CodePageOnServiceTest, ACharacterDrawnInTheDotEditorIsRegisteredAndPrinte
     EXPECT_EQ(std::vector<std::uint8_t>(cell, cell + 48), fontOf(kLetterA));
 
     // Register, read back (two progress dialogs), then print what the printer holds.
-    page.Update_TabContent(0);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(page.tabs()->currentIndex(), 0);
     shown_.clear();
     sheet.button(1124)->click();
     ASSERT_EQ(shown_.size(), 1u);
@@ -337,13 +345,16 @@ TEST_F(CodePageOnServiceTest, DeletingFromThePrinterAsksAndDropsTheRowsItNoLonge
     EXPECT_EQ(shown_[1], MyMessageText(1009));
     EXPECT_EQ(sheet.registedList()->count(), 1);
 
+    // Yes: the worker checks the selection again and tells of the missing row once more; both rows go.
+    f.deviceList.push_back({255, {{1, {}, u"Gone"}}});
+    ASSERT_EQ(sheet.Update_RegistedList(1), 0);
     answer_ = kIdYes;
-    sheet.registedList()->selectRows({0});
+    sheet.registedList()->selectRows({0, 1});
     shown_.clear();
     EXPECT_EQ(sheet.OnBnClickedCpmRegistDelBtn(), 0);
-    ASSERT_EQ(shown_.size(), 2u);
-    EXPECT_EQ(shown_[0], MyMessageText(1009));
-    EXPECT_EQ(shown_[1], MyMessageText(1143));
+    const std::vector<std::u16string> told = {MyMessageText(134), MyMessageText(1009), MyMessageText(134),
+                                              MyMessageText(1143)};
+    EXPECT_EQ(shown_, told);
     EXPECT_EQ(sheet.registedList()->count(), 0);
     EXPECT_TRUE(f.deviceList.empty());
     ASSERT_EQ(f.Get_CodePage_From_Device(), 0);
@@ -351,34 +362,58 @@ TEST_F(CodePageOnServiceTest, DeletingFromThePrinterAsksAndDropsTheRowsItNoLonge
     EXPECT_EQ(page.memoryText(1)->text(), QString("1048576/1048576"));
 }
 
+// The cells edited as a user does: a double-click opens the cell's editor, typing and Enter or a choice
+// from the drop-down list commits it.
 TEST_F(CodePageOnServiceTest, CellsOfTheProjectListGoIntoTheirPage) {
     CCodePageManageDlg page;
     ASSERT_TRUE(open(page));
+    page.show();
     CpCodePageSheet& sheet = *page.listSheet();
     sheet.button(1129)->click();
-    sheet.selectRow(0);
-    QTableWidget& list = *sheet.projectList();
-    list.item(0, 3)->setText(QStringLiteral("Mine"));
-    QCoreApplication::processEvents();
+    CMyListEditCtrl& list = *sheet.projectList();
+    auto at = [&list](int column) { return list.cellRect(0, column).center() - list.viewport()->pos(); };
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    auto choose = [&](int column, int data) {
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at(column));
+        ASSERT_FALSE(list.m_combo.isHidden()) << "column " << column;
+        list.m_combo.showPopup();
+        const int index = list.m_combo.findData(data);
+        ASSERT_GE(index, 0) << "column " << column;
+        list.m_combo.view()->setCurrentIndex(list.m_combo.view()->model()->index(index, 0));
+        QTest::keyClick(list.m_combo.view(), Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(list.m_combo.isHidden()) << "column " << column;
+    };
+
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at(3));
+    ASSERT_FALSE(list.m_edit.isHidden());
+    list.m_edit.selectAll();
+    QTest::keyClicks(&list.m_edit, QStringLiteral("Mine"));
+    QTest::keyClick(&list.m_edit, Qt::Key_Return);
+    settle();
     EXPECT_EQ(page.codePages().list[0].dispNameText(), u"Mine");
-    auto* type = qobject_cast<QComboBox*>(list.cellWidget(0, 2));
-    ASSERT_NE(type, nullptr);
-    type->setCurrentIndex(type->findData(1));
-    emit type->activated(type->currentIndex());
-    QCoreApplication::processEvents();
+    EXPECT_EQ(list.topLevelItem(0)->text(3), QStringLiteral("Mine"));
+
+    choose(2, 1);
     EXPECT_EQ(page.codePages().list[0].type, 1);
     EXPECT_EQ(page.codePages().list[0].dispNameText(), u"Mine")
         << "the name stays in the pass that changes the type";
-    auto* set = qobject_cast<QComboBox*>(list.cellWidget(0, 3));
-    ASSERT_NE(set, nullptr) << "an international page picks its set";
-    set->setCurrentIndex(set->findData(4));
-    emit set->activated(set->currentIndex());
-    QCoreApplication::processEvents();
+    EXPECT_EQ(list.topLevelItem(0)->text(2), LoadResString(366));
+    choose(3, 4); // an international page picks its set
     EXPECT_EQ(page.codePages().list[0].interSet, 4u);
-    EXPECT_EQ(list.item(0, 3)->text(), QStringLiteral("Denmark I"));
-    int type1 = -1;
-    app_.GetProfileIntW(u"PRO_INT_CP_CHAR_TYPE", type1);
-    EXPECT_EQ(type1, 1) << "the page shows the selected page's type";
+    EXPECT_EQ(list.topLevelItem(0)->text(3), QStringLiteral("Denmark I"));
+    choose(1, 1);
+    EXPECT_EQ(page.codePages().list[0].form, 1);
+    EXPECT_EQ(list.topLevelItem(0)->text(1), LoadResString(364));
+    int type = -1, form = -1;
+    app_.GetProfileIntW(u"PRO_INT_CP_CHAR_TYPE", type);
+    app_.GetProfileIntW(u"PRO_INT_CP_DISPFORM", form);
+    EXPECT_EQ(type, 1) << "the page shows the selected page's type";
+    EXPECT_EQ(form, 1);
+    EXPECT_EQ(page.typeCombo()->currentData().toInt(), 1);
 }
 
 class SmallUserMemory : public CodePageOnServiceTest {

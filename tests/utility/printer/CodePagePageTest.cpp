@@ -25,7 +25,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +161,36 @@ TEST_F(CodePagePageTest, ButtonsAndPicturesComeFromTheLibraryInEitherLook) {
             EXPECT_FALSE(shown.isEmpty()) << id;
             EXPECT_EQ(shown, QSize(48, 48).scaled(picture->size(), Qt::KeepAspectRatio)) << id;
         }
+    }
+}
+
+// The background's frame lies on the outer pixels of the large grid's rectangle in both forms, and the
+// file name line sits between the arrows.
+TEST_F(CodePagePageTest, TheBackgroundFramesTheLargeGridInBothForms) {
+    page_.listSheet()->button(1129)->click();
+    auto* preview = page_.findChild<QWidget*>(QStringLiteral("1314"));
+    ASSERT_NE(preview, nullptr);
+    const QColor frame(192, 192, 192);
+    for (int form : {0, 1}) {
+        page_.formCombo()->setCurrentIndex(page_.formCombo()->findData(form));
+        ASSERT_EQ(page_.OnCbnSelchangeCpmCharDispformCmb(), 0);
+        const QImage shot = preview->grab().toImage();
+        const QRect large = page_.largeRect().translated(preview->mapFrom(&page_, QPoint(0, 0)));
+        const int y = large.center().y(), x = large.center().x();
+        EXPECT_EQ(shot.pixelColor(large.left(), y), frame) << form;
+        EXPECT_EQ(shot.pixelColor(large.right(), y), frame) << form;
+        EXPECT_EQ(shot.pixelColor(x, large.top()), frame) << form;
+        EXPECT_EQ(shot.pixelColor(x, large.bottom()), frame) << form;
+        EXPECT_NE(shot.pixelColor(large.right() - 1, y), frame) << form << ": one pixel wide";
+        EXPECT_NE(shot.pixelColor(large.right() + 1, y), frame) << form;
+        // White label text between the arrow buttons.
+        const QRect left = page_.button(1137)->geometry(), right = page_.button(1136)->geometry();
+        const QPoint at = preview->mapFrom(&page_, QPoint(left.right() + 1, left.top()));
+        bool white = false;
+        for (int i = 0; i < right.left() - left.right() - 1 && !white; ++i)
+            for (int j = 0; j < left.height() && !white; ++j)
+                white = shot.pixelColor(at.x() + i, at.y() + j).lightness() > 200;
+        EXPECT_TRUE(white) << form << ": the file name line";
     }
 }
 
