@@ -169,7 +169,13 @@ def glyph(kind, colour):
         for k in range(-1, 2):
             c.line(9 + k, 9, 22 + k, 22, colour)
             c.line(22 + k, 9, 9 + k, 22, colour)
-    elif kind in ("print", "write", "register", "replace"):
+    elif kind == "replace":
+        # Both ways between the editor and the grid: a shaft with a head at each end.
+        c.rect(11, 15, 21, 17, colour)
+        for k in range(5):
+            c.line(6 + k, 16 - k, 6 + k, 16 + k, colour)
+            c.line(25 - k, 16 - k, 25 - k, 16 + k, colour)
+    elif kind in ("print", "write", "register"):
         printer_colour = DARK if colour != GREY else GREY
         c.rect(10, 5, 22, 12, PAPER)
         c.frame(10, 5, 22, 12, colour)
@@ -178,8 +184,6 @@ def glyph(kind, colour):
         c.frame(10, 19, 22, 27, colour)
         if kind in ("write", "register"):
             c.rect(14, 8, 18, 16, colour)
-        if kind == "replace":
-            c.rect(12, 22, 20, 24, colour)
     elif kind == "update":
         c.ellipse(16, 16, 8, 8, colour)
         c.ellipse(16, 16, 7, 7, colour)

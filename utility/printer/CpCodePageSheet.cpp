@@ -473,7 +473,8 @@ int CpCodePageSheet::Update_Parent() {
             return r;
         }
     }
-    if (page) {
+    // During the page's own start-up its controls come after this sheet; it shows the selection itself.
+    if (page && page->formCombo()) {
         int r = page->Set_DispItem();
         if (!r)
             r = page->UpdateDispItem();

@@ -204,6 +204,19 @@ TEST_F(CodePagePageTest, HidingWritesTheWorkFolderAndProjectsRoundTrip) {
         platform::knownFolderPath(platform::KnownFolder::LocalAppData) / "DNL" / "P" / "Codepage";
     EXPECT_EQ(kbxtest::readFileBytes(work / "Setup.bin"), (std::vector<unsigned char>{1, 2, 0}));
     EXPECT_TRUE(fs::exists(work / "CP_002.bin"));
+    {
+        // The next opening starts with those pages and the one that was selected.
+        CCodePageManageDlg again;
+        again.mainApp = &app_;
+        shown_.clear();
+        ASSERT_TRUE(again.Create(CCodePageManageDlg::kDialogId, nullptr));
+        EXPECT_TRUE(shown_.empty());
+        EXPECT_EQ(again.listSheet()->Get_CountRegistListView(), 2);
+        EXPECT_EQ(again.listSheet()->Get_SelRegistListView(), 1);
+        std::u16string name;
+        app_.GetProfileStr(u"PRO_STR_CP_FILENAME", name);
+        EXPECT_EQ(name, u"CP_002");
+    }
 
     const std::u16string project = path("mine.scp");
     EXPECT_EQ(page_.OnBnClickedCpmProjectSaveBtn(&project), 0);
