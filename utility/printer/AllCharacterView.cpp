@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -20,6 +21,41 @@ int scaled(const QWidget* w, int n) {
     const QScreen* s = w->screen();
     const int dpi = s ? std::max(96, static_cast<int>(s->logicalDotsPerInchX())) : 96;
     return n * dpi / 96;
+}
+
+// The balloon's outline: a rounded rectangle with a tail of height k whose tip points at tipX below it (above
+// false: above it). A tail that reaches into a corner takes that corner's place: its side runs straight to
+// the edge and the corner stays square.
+QPainterPath balloonPath(const QRect& box, int tipX, int k, bool above) {
+    const double l = box.left(), t = box.top(), r = box.left() + box.width(), b = box.top() + box.height();
+    const double d = 2.0 * k, w = k * 6.0 / 5.0 * 0.5, tipY = b + k;
+    QPainterPath path;
+    path.moveTo(l, t + k);
+    path.arcTo(QRectF(l, t, d, d), 180, -90);
+    path.lineTo(r - k, t);
+    path.arcTo(QRectF(r - d, t, d, d), 90, -90);
+    path.lineTo(r, b - k);
+    if (tipX - w < l + k) {
+        path.arcTo(QRectF(r - d, b - d, d, d), 0, -90);
+        path.lineTo(std::max(l + k, tipX + w), b);
+        path.lineTo(tipX, tipY);
+        path.lineTo(l, b - k);
+    } else if (tipX + w > r - k) {
+        path.lineTo(tipX, tipY);
+        path.lineTo(std::min(r - k, tipX - w), b);
+        path.lineTo(l + k, b);
+        path.arcTo(QRectF(l, b - d, d, d), 270, -90);
+    } else {
+        path.arcTo(QRectF(r - d, b - d, d, d), 0, -90);
+        path.lineTo(tipX + w, b);
+        path.lineTo(tipX, tipY);
+        path.lineTo(tipX - w, b);
+        path.lineTo(l + k, b);
+        path.arcTo(QRectF(l, b - d, d, d), 270, -90);
+    }
+    path.closeSubpath();
+    // Below the cell the same shape upside down: the tail rises from the top edge.
+    return above ? path : QTransform(1, 0, 0, -1, 0, t + b).map(path);
 }
 
 } // namespace
@@ -148,21 +184,8 @@ void CAllCharacterView::paintEvent(QPaintEvent*) {
         (type_ != 1 || Is_EnableCel(hover_.x(), hover_.y()))) {
         bool above = true;
         const QRect b = balloonRect(&above);
-        const int k = scaled(this, 8);
         const QRect cell = cellRect(hover_.x(), hover_.y());
-        const double tipX = cell.left() + cell.width() / 2.0, half = k * 0.6;
-        QPainterPath path;
-        path.addRoundedRect(b, k, k);
-        QPainterPath tail;
-        const double edge = above ? b.bottom() : b.top();
-        const double tipY = above ? edge + k : edge - k;
-        const double baseL = std::clamp(tipX - half, double(b.left()), double(b.right())),
-                     baseR = std::clamp(tipX + half, double(b.left()), double(b.right()));
-        tail.moveTo(baseL, edge);
-        tail.lineTo(tipX, tipY);
-        tail.lineTo(baseR, edge);
-        tail.closeSubpath();
-        path = path.united(tail);
+        const QPainterPath path = balloonPath(b, cell.left() + cell.width() / 2, scaled(this, 8), above);
         p.setRenderHint(QPainter::Antialiasing);
         p.setBrush(palette().color(QPalette::Light));
         p.setPen(QPen(QColor(77, 77, 77), 1.0));

@@ -172,6 +172,21 @@ TEST(AllCharacterViewTest, InternationalCellsHitTestAndBalloonPlace) {
     const QRect bottom = view.balloonRect(&above);
     EXPECT_TRUE(above);
     EXPECT_LE(bottom.right(), view.width() - 2) << "clamped inside the view";
+
+    // In column 0 the tail reaches into the balloon's left corner on the cell's side: that corner is square
+    // and the tail's side runs straight from the tip (the cell's centre, x 6) to the left edge 8 pixels from
+    // the corner. Rows: pointer, a row just outside the edge the tail hangs from, and where its side crosses.
+    struct Row {
+        QPoint pointer;
+        int y, side;
+    };
+    const Row rows[] = {{QPoint(3, 330), 304, 3}, {QPoint(3, 6), 31, 3}};
+    for (const Row& r : rows) {
+        QTest::mouseMove(&view, r.pointer);
+        const QImage shot = view.grab().toImage();
+        EXPECT_LT(shot.pixelColor(r.side, r.y).lightness(), 200) << r.y << ": the tail's side";
+        EXPECT_GT(shot.pixelColor(1, r.y).lightness(), 230) << r.y << ": no rounded corner beside it";
+    }
 }
 
 TEST(RegistedFontListTest, LinesSelectionAndTexts) {

@@ -116,6 +116,32 @@ TEST_F(CodePagePageTest, ButtonsFollowTheListAndTheChoicesGoIntoTheSelectedPage)
     EXPECT_FALSE(page_.button(1320)->isEnabled());
 }
 
+// The printer's buttons follow the access the utility was opened with and the selected registered rows;
+// a row without a page number ("-") prints nothing.
+TEST_F(CodePagePageTest, PrinterButtonsFollowTheAccessAndTheRegisteredSelection) {
+    CpCodePageSheet& sheet = *page_.listSheet();
+    struct Row {
+        int access;
+        std::uint32_t number;
+        bool copy, registerPage, printRegistered, deleteRegistered;
+    };
+    const Row rows[] = {
+        {1, 255, true, true, true, true},
+        {0, 255, true, false, true, false},
+        {1, 0xFFFFFFFFu, true, true, false, false},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        app_.fullAccess = rows[i].access;
+        sheet.button(1129)->click(); // the new page is selected
+        page_.codePages().deviceList = {{rows[i].number, {{0, {}, u"No Name"}}}};
+        ASSERT_EQ(sheet.Update_RegistedList(1), 0) << "row " << i;
+        EXPECT_EQ(sheet.button(1133)->isEnabled(), rows[i].copy) << "row " << i;
+        EXPECT_EQ(sheet.button(1124)->isEnabled(), rows[i].registerPage) << "row " << i;
+        EXPECT_EQ(sheet.button(1316)->isEnabled(), rows[i].printRegistered) << "row " << i;
+        EXPECT_EQ(sheet.button(1126)->isEnabled(), rows[i].deleteRegistered) << "row " << i;
+    }
+}
+
 // Both looks: each button of the tables gets its three pictures from the library (the plain look's
 // bitmaps, the styled look's TIFF pictures), a button without a row keeps its caption alone, and the list
 // sheet shows its two pictures.
