@@ -1,5 +1,7 @@
 #include "PageFilter.h"
 
+#include "DeviceFontText.h"
+
 #include "platform/codepage/CodePage.h"
 #include "platform/file/FileIo.h"
 #include "platform/printdriver/EngineObjects.h"
@@ -188,13 +190,12 @@ platform::RenderJobSetup::Form jobForm(const std::string& options,
     return {};
 }
 
-// The forms of the printer's description (its driver's data file).
-std::vector<platform::FormInfo> descriptionForms(const platform::PrinterInfo& printer) {
+// The printer's description (its driver's data file), or an empty path.
+std::filesystem::path descriptionFile(const platform::PrinterInfo& printer) {
     platform::DriverInfo driver;
     if (platform::findPrinterDriver(printer.driverName, driver) != ERROR_SUCCESS || driver.dataFile.empty())
         return {};
-    const std::filesystem::path file = platform::driverFolderFile(driver.dataFile);
-    return file.empty() ? std::vector<platform::FormInfo>() : platform::readDescriptionForms(file);
+    return platform::driverFolderFile(driver.dataFile);
 }
 
 unsigned uidOf(const std::string& user) {
@@ -214,7 +215,9 @@ struct PageSource {
 
 class PdfPages final : public PageSource {
 public:
-    PdfPages(std::unique_ptr<poppler::document> doc, int dpi) : doc_(std::move(doc)), dpi_(dpi) {
+    // faces: the device faces whose text the document holds as invisible text, to be sent as text runs.
+    PdfPages(std::unique_ptr<poppler::document> doc, int dpi, std::vector<platform::DeviceFaceInfo> faces)
+        : doc_(std::move(doc)), faces_(std::move(faces)), dpi_(dpi) {
         renderer_.set_render_hint(poppler::page_renderer::antialiasing, false);
         renderer_.set_render_hint(poppler::page_renderer::text_antialiasing, false);
         renderer_.set_image_format(poppler::image::format_argb32);
@@ -243,14 +246,20 @@ public:
         page = QImage(reinterpret_cast<const uchar*>(image.const_data()), image.width(), image.height(),
                       image.bytes_per_row(), QImage::Format_ARGB32)
                    .copy();
+        runs_ = deviceFontRuns(*p, faces_, dpi_);
         return true;
     }
+
+    // The last page's text in device faces, in its pixels.
+    const std::vector<platform::TextRun>& runs() const { return runs_; }
 
     // Whether the last page's /Rotate turns it a quarter.
     bool quarterTurned() const { return quarterTurned_; }
 
 private:
     std::unique_ptr<poppler::document> doc_;
+    std::vector<platform::DeviceFaceInfo> faces_;
+    std::vector<platform::TextRun> runs_;
     bool quarterTurned_ = false;
     poppler::page_renderer renderer_;
     int dpi_;
@@ -348,17 +357,33 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
     if (known)
         platform::openPrinter(queue, printerHandle);
 
+    const std::filesystem::path description = known ? descriptionFile(printer) : std::filesystem::path();
     std::unique_ptr<PageSource> pages;
     int rasterFd = -1;
+    // The PDF with its device-font text made invisible; poppler reads it in place, so it lives to the end.
+    std::string hidden;
     if (isPdf(data)) {
+        const bool complete = pdfComplete(data);
+        std::vector<platform::DeviceFaceInfo> faces;
+        if (complete && !description.empty()) {
+            faces = platform::readDescriptionFaces(description);
+            std::string why;
+            if (!hideDeviceFontText(data, faces, hidden, why)) {
+                // Without a document whose device-font text is hidden, that text prints as part of the image.
+                if (!why.empty())
+                    err << "WARNING: Text in printer fonts prints as an image: " << why << "\n";
+                faces.clear();
+            }
+        }
+        const std::string& printed = hidden.empty() ? data : hidden;
         std::unique_ptr<poppler::document> doc;
-        if (pdfComplete(data))
-            doc.reset(poppler::document::load_from_raw_data(data.data(), int(data.size())));
+        if (complete)
+            doc.reset(poppler::document::load_from_raw_data(printed.data(), int(printed.size())));
         if (!doc || doc->is_locked()) {
             err << "ERROR: The PDF document is damaged, cut short or locked\n";
             return 1;
         }
-        pages = std::make_unique<PdfPages>(std::move(doc), dpi);
+        pages = std::make_unique<PdfPages>(std::move(doc), dpi, std::move(faces));
     } else if (isRaster(data)) {
         // The raster reader takes a descriptor: the bytes already read go back through an unnamed file.
         char path[] = "/tmp/kbxvq-filter-XXXXXX";
@@ -423,8 +448,9 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                 dpi = raster->dpi();
             // A landscape job's paper is the page's narrow side wide; the page is drawn upright on the turned
             // surface.
-            const std::vector<platform::FormInfo> forms =
-                known ? descriptionForms(printer) : std::vector<platform::FormInfo>();
+            const std::vector<platform::FormInfo> forms = description.empty()
+                                                              ? std::vector<platform::FormInfo>()
+                                                              : platform::readDescriptionForms(description);
             setup.form = jobForm(request.options, forms);
             if (auto* pdf = dynamic_cast<PdfPages*>(pages.get()))
                 orientation = jobOrientation(request.options, setup.devMode, page, pdf->quarterTurned(),
@@ -462,6 +488,23 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
         const QImage drawn =
             fitted(page, QSize(job->getDeviceCaps(platform::HORZRES), job->getDeviceCaps(platform::VERTRES)));
         blitInkRegions(*job, orientation.reversed ? drawn.mirrored(true, true) : drawn);
+        // Device-font text after the ink, placed as the page was: scaled as it was fitted, and a half turn
+        // moves each run's box (the printer's characters themselves stay upright).
+        if (auto* pdf = dynamic_cast<PdfPages*>(pages.get()))
+            for (platform::TextRun run : pdf->runs()) {
+                const double f = double(drawn.width()) / page.width();
+                const auto at = [f](int v) { return int(std::lround(v * f)); };
+                run.box = QRect(at(run.box.left()), at(run.box.top()), std::max(1, at(run.box.width())),
+                                std::max(1, at(run.box.height())));
+                run.origin = QPoint(at(run.origin.x()), at(run.origin.y()));
+                run.pixelSize = std::max(1, at(run.pixelSize));
+                if (orientation.reversed) {
+                    const QRect b = run.box;
+                    run.box.moveTo(drawn.width() - 1 - b.right(), drawn.height() - 1 - b.bottom());
+                    run.origin = QPoint(run.box.left(), run.box.bottom() - (b.bottom() - run.origin.y()));
+                }
+                job->textOut(run);
+            }
         if (job->endPage() != ERROR_SUCCESS) {
             err << "ERROR: The driver failed a page\n";
             output.clear();

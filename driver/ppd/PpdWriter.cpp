@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace ppd {
@@ -178,7 +180,8 @@ std::string ppdText(const ModelListEntry& model) {
     return p;
 }
 
-std::string gpdText(std::span<const ModelListEntry> models, const std::string& version) {
+std::string gpdText(std::span<const ModelListEntry> models, const std::string& version,
+                    const std::string& deviceFaces) {
     std::string d;
     auto line = [&](const std::string& l) { d += l + "\n"; };
     auto micrometres = [](double mm) { return std::to_string(long(mm * 1000.0 + 0.5)); };
@@ -198,6 +201,18 @@ std::string gpdText(std::span<const ModelListEntry> models, const std::string& v
             line("*Form: \"" + s.text + "\" " + micrometres(s.width) + " " + micrometres(s.length) + " " +
                  micrometres(s.left) + " 0 " + micrometres(s.right) + " " + micrometres(s.length));
         }
+    // *DeviceFace: id "family" PostScriptName cellWidth cellHeight bold (cells in dots at the resolution).
+    std::istringstream faces(deviceFaces);
+    for (std::string l; std::getline(faces, l);) {
+        if (l.empty() || l[0] == '#')
+            continue;
+        std::vector<std::string> f;
+        std::istringstream fields(l);
+        for (std::string v; std::getline(fields, v, '\t');)
+            f.push_back(v);
+        if (f.size() == 6)
+            line("*DeviceFace: " + f[0] + " \"" + f[1] + "\" " + f[2] + " " + f[3] + " " + f[4] + " " + f[5]);
+    }
     return d;
 }
 

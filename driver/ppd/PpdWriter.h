@@ -17,7 +17,10 @@ std::string ppdFileName(const std::u16string& driverName);
 std::string ppdText(const ModelListEntry& model);
 
 // The printer description KbxVq.gpd (the driver folder's 3/): its version line, the resolution and the forms
-// the models' PPDs offer (label stocks and the presets' forms), under the PPDs' paper names.
-std::string gpdText(std::span<const ModelListEntry> models, const std::string& version);
+// the models' PPDs offer (label stocks and the presets' forms), under the PPDs' paper names, and the device
+// faces. deviceFaces: the lines of the driver's device-face table (DeviceFaces.txt: id, family, PostScript
+// name, cell width and height, bold, separated by tabs); each becomes a "*DeviceFace:" line.
+std::string gpdText(std::span<const ModelListEntry> models, const std::string& version,
+                    const std::string& deviceFaces = {});
 
 } // namespace ppd

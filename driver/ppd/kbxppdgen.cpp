@@ -5,6 +5,7 @@
 #include "platform/file/AtomicFile.h"
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string_view>
 
@@ -13,12 +14,13 @@ int main(int argc, char** argv) {
         std::cout << "kbxppdgen " << KBX_PROJECT_VERSION << "\n";
         return 0;
     }
-    if (argc < 2 || argc > 3 || std::string_view(argv[1]) == "--help") {
+    if (argc < 2 || argc > 4 || std::string_view(argv[1]) == "--help") {
         (argc == 2 ? std::cout : std::cerr)
-            << "Usage: kbxppdgen FOLDER [DRIVER3]   writes a PPD per model into FOLDER, and the printer\n"
-               "                                    description KbxVq.gpd into DRIVER3 when given\n"
+            << "Usage: kbxppdgen FOLDER [DRIVER3 [FACES]]   writes a PPD per model into FOLDER, and the\n"
+               "                                    printer description KbxVq.gpd into DRIVER3 when given,\n"
+               "                                    with the device faces of the table FACES\n"
                "       kbxppdgen --help | --version\n"
-               "Example: kbxppdgen build/ppd build/bin/driver/3\n";
+               "Example: kbxppdgen build/ppd build/bin/driver/3 driver/fonts/DeviceFaces.txt\n";
         return argc == 2 ? 0 : 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -32,11 +34,20 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (argc == 3 && !ModelList().empty()) {
+    if (argc >= 3 && !ModelList().empty()) {
+        std::string faces;
+        if (argc == 4) {
+            std::ifstream in(argv[3]);
+            if (!in) {
+                std::cerr << "kbxppdgen: cannot read " << argv[3] << "\n";
+                return 1;
+            }
+            faces.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
         const std::filesystem::path driver3 = argv[2];
         std::filesystem::create_directories(driver3, ec);
         const auto file = driver3 / "KbxVq.gpd";
-        if (!platform::saveWholeFile(file, ppd::gpdText(ModelList(), KBX_PROJECT_VERSION), 0644)) {
+        if (!platform::saveWholeFile(file, ppd::gpdText(ModelList(), KBX_PROJECT_VERSION, faces), 0644)) {
             std::cerr << "kbxppdgen: cannot write " << file << "\n";
             return 1;
         }

@@ -284,32 +284,70 @@ std::vector<std::uint8_t> jobDevMode(const PrinterInfo& printer) {
     return printer.devMode;
 }
 
-std::vector<FormInfo> readDescriptionForms(const std::filesystem::path& descriptionFile) {
-    // *Form: "name" width height left top right bottom (thousandths of a millimetre)
-    std::vector<FormInfo> out;
+namespace {
+
+// Each line of a printer description that starts with key and holds a quoted name: the name, and the text
+// after its closing quote.
+template <typename Take>
+void forEachDescriptionLine(const std::filesystem::path& descriptionFile, std::string_view key, Take take) {
     std::ifstream in(descriptionFile);
-    constexpr std::string_view kKey = "*Form:";
     for (std::string line; std::getline(in, line);) {
-        if (!line.starts_with(kKey))
+        if (!line.starts_with(key))
             continue;
         const auto open = line.find('"'), close = line.find('"', open == std::string::npos ? 0 : open + 1);
         if (open == std::string::npos || close == std::string::npos)
             continue;
-        FormInfo form;
-        form.name = utf8ToUtf16(line.substr(open + 1, close - open - 1));
-        long v[6] = {};
-        if (std::sscanf(line.c_str() + close + 1, "%ld %ld %ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3],
-                        &v[4], &v[5]) != 6 ||
-            v[0] <= 0 || v[1] <= 0 || v[0] > 10000000 || v[1] > 10000000)
-            continue;
-        form.width = std::int32_t(v[0]);
-        form.height = std::int32_t(v[1]);
-        form.left = std::int32_t(v[2]);
-        form.top = std::int32_t(v[3]);
-        form.right = std::int32_t(v[4]);
-        form.bottom = std::int32_t(v[5]);
-        out.push_back(std::move(form));
+        take(std::string_view(line).substr(key.size(), open - key.size()),
+             line.substr(open + 1, close - open - 1), line.c_str() + close + 1);
     }
+}
+
+} // namespace
+
+std::vector<FormInfo> readDescriptionForms(const std::filesystem::path& descriptionFile) {
+    // *Form: "name" width height left top right bottom (thousandths of a millimetre)
+    std::vector<FormInfo> out;
+    forEachDescriptionLine(
+        descriptionFile, "*Form:", [&](std::string_view, const std::string& name, const char* rest) {
+            long v[6] = {};
+            if (std::sscanf(rest, "%ld %ld %ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6 ||
+                v[0] <= 0 || v[1] <= 0 || v[0] > 10000000 || v[1] > 10000000)
+                return;
+            FormInfo form;
+            form.name = utf8ToUtf16(name);
+            form.width = std::int32_t(v[0]);
+            form.height = std::int32_t(v[1]);
+            form.left = std::int32_t(v[2]);
+            form.top = std::int32_t(v[3]);
+            form.right = std::int32_t(v[4]);
+            form.bottom = std::int32_t(v[5]);
+            out.push_back(std::move(form));
+        });
+    return out;
+}
+
+std::vector<DeviceFaceInfo> readDescriptionFaces(const std::filesystem::path& descriptionFile) {
+    // *DeviceFace: id "family" PostScriptName cellWidth cellHeight bold
+    std::vector<DeviceFaceInfo> out;
+    forEachDescriptionLine(descriptionFile, "*DeviceFace:",
+                           [&](std::string_view before, const std::string& family, const char* rest) {
+                               const std::string idText(before);
+                               unsigned long id = 0;
+                               char name[64] = {};
+                               long width = 0, height = 0, bold = 0;
+                               if (std::sscanf(idText.c_str(), "%lu", &id) != 1 || id == 0 || id > 255 ||
+                                   std::sscanf(rest, "%63s %ld %ld %ld", name, &width, &height, &bold) != 4 ||
+                                   width <= 0 || height <= 0 || width > 1000 || height > 1000)
+                                   return;
+                               DeviceFaceInfo face;
+                               face.id = std::uint32_t(id);
+                               face.family = utf8ToUtf16(family);
+                               face.postScriptName = name;
+                               face.cellWidth = std::int32_t(width);
+                               face.cellHeight = std::int32_t(height);
+                               face.bold = bold != 0;
+                               out.push_back(std::move(face));
+                           });
     return out;
 }
 

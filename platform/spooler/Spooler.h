@@ -244,6 +244,18 @@ struct FormInfo {
 };
 // The forms of a printer description file ("*Form:" lines of the driver's data file).
 std::vector<FormInfo> readDescriptionForms(const std::filesystem::path& descriptionFile);
+// A device face of a printer description: text set in the installed font of that name is sent to the
+// printer as its own characters or barcodes.
+struct DeviceFaceInfo {
+    std::uint32_t id = 0;
+    std::u16string family;      // the installed font's family
+    std::string postScriptName; // the font's PostScript name, as documents name it
+    std::int32_t cellWidth = 0,
+                 cellHeight = 0; // one character's cell, in dots at the description's resolution
+    bool bold = false;
+};
+// The device faces of a printer description file ("*DeviceFace:" lines).
+std::vector<DeviceFaceInfo> readDescriptionFaces(const std::filesystem::path& descriptionFile);
 // GetFormW level 1: the form of that name (exact) from the printer's driver's description (its data file in
 // the driver folder's 3/). ERROR_INVALID_FORM_NAME when the description has no such form.
 DWORD getForm(const PrinterHandle& printer, std::u16string_view formName, FormInfo& out);

@@ -3,8 +3,10 @@
 // (a text, a line, an image) arriving through the driver's rendering plug-in as a label whose ink lies where
 // the PDF put it. Bad jobs fail in CUPS's way and send nothing.
 
+#include "DeviceFontFiles.h"
 #include "EmulatorRun.h"
 #include "InkBounds.h"
+#include "PageBarcodes.h"
 #include "PrivateCupsd.h"
 #include "ShellRun.h"
 #include "TempRoot.h"
@@ -85,7 +87,8 @@ protected:
         const std::string tool = quoted(bin / "kbxprinter");
         for (const std::string& args :
              {"add-port IP_127.0.0.1 --tcp 127.0.0.1:" + std::to_string(emulator.printPort()),
-              std::string("add-driver \"DNL KBX576VQ\""),
+              // As setup records it: with the printer description, which names the device fonts.
+              std::string("add-driver \"DNL KBX576VQ\" --data KbxVq.gpd"),
               // The filter finds the queue's printer (model, names, settings) in the spooler records.
               std::string("add-printer Label --driver \"DNL KBX576VQ\" --port IP_127.0.0.1"),
               std::string("--cups add-printer Label --driver \"DNL KBX576VQ\" --port IP_127.0.0.1")}) {
@@ -168,6 +171,37 @@ TEST_F(CupsQueue, LpOfAPdfArrivesAsALabelWithTheInkWhereThePdfPutIt) {
     EXPECT_GT(inkIn(image, 362, kFeed + 82, 422, kFeed + 142), 60 * 60 * 9 / 10);
     EXPECT_GT(inkIn(image, 96, kFeed + 150, 300, kFeed + 195), 500);
     EXPECT_EQ(inkIn(image, 250, kFeed + 40, 350, kFeed + 75), 0);
+}
+
+// A document typed in the printer's fonts, as a word processor prints it: the printer prints the text and
+// the barcode itself.
+TEST_F(CupsQueue, TextInThePrintersFontsArrivesAsItsOwnCharactersAndBarcodes) {
+    if (const std::string why = setUpQueue(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    ASSERT_TRUE(kbxtest::loadDeviceFonts({"KbxVqFontA.ttf", "KbxVqBarcode5.ttf"}));
+    const auto pdf = root.path() / "typed.pdf";
+    kbxtest::writeTypedPdf(pdf,
+                           {{"KbxVq Font A", "HELLO", {4, 10}}, {"KbxVq Barcode 5", "KBX-2024", {4, 30}}});
+    ::chmod(pdf.c_str(), 0644);
+    const CommandRun lp = runShell("lp -h " + cupsd->server() + " -d Label " + quoted(pdf));
+    ASSERT_EQ(lp.status, 0) << lp.output;
+    EXPECT_EQ(waitForJob(), IPP_JSTATE_COMPLETED) << cupsd->log();
+    const auto picture = emulator.waitForLabel(1, ".png");
+    ASSERT_FALSE(picture.empty()) << "the emulator printed no label; cupsd's log:\n" << cupsd->log();
+    const QImage printed(QString::fromStdString(picture.string()));
+    ASSERT_FALSE(printed.isNull());
+    kbxfixture::Bitmap image(printed.width(), printed.height());
+    for (int y = 0; y < printed.height(); ++y)
+        for (int x = 0; x < printed.width(); ++x)
+            image.set(x, y, qGray(printed.pixel(x, y)) < 128);
+    std::vector<std::string> codes;
+    for (const auto& [format, text] : kbxtest::barcodesOn(image))
+        codes.push_back(text);
+    EXPECT_EQ(codes, std::vector<std::string>{"KBX-2024"});
+    const auto prn = kbxtest::readFileBytes(std::filesystem::path(picture).replace_extension(".prn"));
+    const std::string hello = "HELLO";
+    EXPECT_NE(std::search(prn.begin(), prn.end(), hello.begin(), hello.end()), prn.end())
+        << "the text did not reach the printer as characters";
 }
 
 TEST_F(CupsQueue, BadJobsFailWithoutSendingAnything) {

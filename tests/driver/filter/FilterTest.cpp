@@ -3,8 +3,10 @@
 // input fails in CUPS's "ERROR:" form with nothing on the output; and, end to end without CUPS, the filter's
 // output through the back-end reaches the emulator.
 
+#include "DeviceFontFiles.h"
 #include "EmulatorRun.h"
 #include "InkBounds.h"
+#include "PageBarcodes.h"
 #include "PrintStreamDecoder.h"
 #include "TempRoot.h"
 #include "emulator/EmulatorDevice.h"
@@ -357,6 +359,31 @@ TEST_F(Filter, BadInputFailsWithACupsErrorAndNothingOnTheOutput) {
         EXPECT_TRUE(run.err.starts_with(cases[i].message)) << "row " << i << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << "row " << i;
     }
+}
+
+// Text typed in the printer's fonts goes to the printer as its own characters and barcodes; CODE39 is the
+// 1D barcode font 5 of the driver's default settings.
+TEST_F(Filter, TextInDeviceFontsPrintsAsThePrintersCharactersAndBarcodes) {
+    ASSERT_TRUE(kbxtest::loadDeviceFonts({"KbxVqFontA.ttf", "KbxVqBarcode5.ttf"}));
+    kbxtest::TempRoot root;
+    addDriverPrinter(root);
+    const auto file = root.path() / "label.pdf";
+    kbxtest::writeTypedPdf(file,
+                           {{"KbxVq Font A", "HELLO", {4, 20}}, {"KbxVq Barcode 5", "KBX-2024", {4, 40}}});
+    const ProgramRun run = runProgram(root, "kbxvq-filter", file);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string hello = "HELLO";
+    EXPECT_NE(std::search(run.out.begin(), run.out.end(), hello.begin(), hello.end()), run.out.end())
+        << "the text did not reach the printer as characters";
+    kbxfixture::EmulatorDevice printer(kbxfixture::EmulatorDevice::Options{});
+    const auto labels = printer.print(run.out);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].notes, "");
+    std::vector<std::string> codes;
+    for (const auto& [format, text] : kbxtest::barcodesOn(labels[0].image))
+        codes.push_back(text);
+    EXPECT_EQ(codes, std::vector<std::string>{"KBX-2024"});
 }
 
 TEST_F(Filter, APdfThroughTheFilterAndTheBackEndReachesTheEmulator) {

@@ -1,0 +1,34 @@
+#pragma once
+// Text of a PDF job set in one of the printer's device faces (the installed "KbxVq ..." fonts) is printed
+// by the printer itself, as its own characters, barcodes or control codes: the text goes to the driver core
+// as text calls, and is kept out of the page image so that it is not printed twice.
+
+#include "platform/printdriver/RendererHost.h"
+#include "platform/spooler/Spooler.h"
+
+#include <string>
+#include <vector>
+
+namespace poppler {
+class page;
+}
+
+namespace filter {
+
+// The face a PDF font name stands for ("ABCDEF+KbxVqFontA": a subset of KbxVqFontA), or nullptr.
+const platform::DeviceFaceInfo* deviceFaceOf(const std::string& pdfFontName,
+                                             const std::vector<platform::DeviceFaceInfo>& faces);
+
+// The PDF with every text operator of a device face made invisible (text render mode 3), so that the page
+// is rendered without that text while its glyph positions stay. Returns false when no page of the document
+// shows text in a device face (out is then empty: the document prints as it is), and also when the
+// document cannot be read this way (error tells why).
+bool hideDeviceFontText(const std::string& pdf, const std::vector<platform::DeviceFaceInfo>& faces,
+                        std::string& out, std::string& error);
+
+// The page's text in device faces as runs for the core, in page pixels at dpi: the words of one face on one
+// line joined with the spaces between them.
+std::vector<platform::TextRun> deviceFontRuns(const poppler::page& page,
+                                              const std::vector<platform::DeviceFaceInfo>& faces, double dpi);
+
+} // namespace filter
