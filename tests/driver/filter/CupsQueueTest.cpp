@@ -61,6 +61,16 @@ std::filesystem::path writePdf(const std::filesystem::path& file) {
     return file;
 }
 
+// The emulator's picture of a label as dots (an empty bitmap when it cannot be read).
+kbxfixture::Bitmap paperOf(const std::filesystem::path& picture) {
+    const QImage printed(QString::fromStdString(picture.string()));
+    kbxfixture::Bitmap image(printed.width(), printed.height());
+    for (int y = 0; y < printed.height(); ++y)
+        for (int x = 0; x < printed.width(); ++x)
+            image.set(x, y, qGray(printed.pixel(x, y)) < 128);
+    return image;
+}
+
 // Black dots of a label in a rectangle of dots.
 int inkIn(const kbxfixture::Bitmap& image, int left, int top, int right, int bottom) {
     int n = 0;
@@ -153,12 +163,8 @@ TEST_F(CupsQueue, LpOfAPdfArrivesAsALabelWithTheInkWhereThePdfPutIt) {
     // The driver's own command stream, as the emulator put it on paper.
     const auto picture = emulator.waitForLabel(1, ".png");
     ASSERT_FALSE(picture.empty()) << "no picture of the label";
-    const QImage printed(QString::fromStdString(picture.string()));
-    ASSERT_FALSE(printed.isNull());
-    kbxfixture::Bitmap image(printed.width(), printed.height());
-    for (int y = 0; y < printed.height(); ++y)
-        for (int x = 0; x < printed.width(); ++x)
-            image.set(x, y, qGray(printed.pixel(x, y)) < 128);
+    const kbxfixture::Bitmap image = paperOf(picture);
+    ASSERT_GT(image.width, 0) << "the label's picture cannot be read";
     const kbxfixture::InkBounds box = kbxfixture::inkBounds(image);
     // 8 dots a millimetre, below the model's feed before print (5 dots): the box's corner at (80, 40), the
     // picture's edge at 53 mm, the line's end at 31 mm.
@@ -188,12 +194,8 @@ TEST_F(CupsQueue, TextInThePrintersFontsArrivesAsItsOwnCharactersAndBarcodes) {
     EXPECT_EQ(waitForJob(), IPP_JSTATE_COMPLETED) << cupsd->log();
     const auto picture = emulator.waitForLabel(1, ".png");
     ASSERT_FALSE(picture.empty()) << "the emulator printed no label; cupsd's log:\n" << cupsd->log();
-    const QImage printed(QString::fromStdString(picture.string()));
-    ASSERT_FALSE(printed.isNull());
-    kbxfixture::Bitmap image(printed.width(), printed.height());
-    for (int y = 0; y < printed.height(); ++y)
-        for (int x = 0; x < printed.width(); ++x)
-            image.set(x, y, qGray(printed.pixel(x, y)) < 128);
+    const kbxfixture::Bitmap image = paperOf(picture);
+    ASSERT_GT(image.width, 0) << "the label's picture cannot be read";
     std::vector<std::string> codes;
     for (const auto& [format, text] : kbxtest::barcodesOn(image))
         codes.push_back(text);
