@@ -557,8 +557,10 @@ bool CMyListEditCtrl::preTranslateKey(QObject* watched, QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (inEdit) {
+            // The key stops here: the edit ignores Enter, which would go on to the list and open the row's
+            // cell again.
             Hide_EditCtrl();
-            return false;
+            return true;
         }
         if (inCombo) {
             if (m_combo.view()->isVisible())

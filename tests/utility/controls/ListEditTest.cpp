@@ -198,6 +198,10 @@ TEST_F(ListEdit, F2AndEnterOpenTheSelectedRow) {
         EXPECT_FALSE(list->m_edit.isHidden()) << key;
         EXPECT_EQ(list->m_currentRow, 1) << key;
         EXPECT_EQ(list->m_edit.text(), QStringLiteral("2")) << key;
+        // Enter in the open edit closes it for good, the row still selected.
+        QTest::keyClick(&list->m_edit, Qt::Key_Return);
+        pump();
+        EXPECT_TRUE(list->m_edit.isHidden()) << key;
     }
 }
 
