@@ -12,6 +12,7 @@
 #include "UtlResources.h"
 
 #include "utility/controls/CMemoryIndicator.h"
+#include "utility/controls/CMyListEditCtrl.h"
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -234,7 +234,7 @@ void CNVImageControlDlg::UpdateDispItem() {
 int CNVImageControlDlg::Get_ImgListSelIndex(int& index) const {
     if (!registry_)
         return 104;
-    index = registry_->imageList() && !registry_->imageList()->selectionModel()->selectedRows().isEmpty()
+    index = registry_->imageList() && !registry_->imageList()->selectedItems().isEmpty()
                 ? registry_->selectedRow
                 : -1;
     return 0;

@@ -11,11 +11,13 @@
 
 #include "platform/paths/KnownFolders.h"
 
+#include "utility/controls/CMyListEditCtrl.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QResizeEvent>
 #include <QThread>
 
 #include <algorithm>
@@ -106,27 +108,30 @@ bool CNVImageRegistrySheet::OnInitDialog() {
     if (app_ && !app_->localDataFolder.empty())
         workFolder = app_->localDataFolder + u"NV Image\\";
     auto* grid = new QGridLayout(this);
-    imageList_ = new QTableWidget(0, 3, this);
+    imageList_ = new CMyListEditCtrl(this);
     imageList_->setObjectName(QString::number(kImageList));
-    registeredList_ = new QTableWidget(0, 1, this);
+    registeredList_ = new CMyListEditCtrl(this);
     registeredList_->setObjectName(QString::number(kRegisteredList));
-    int code = 0;
+    int code = imageList_->Create_EditCtrl() ? 0 : 104;
     const QString headings[3] = {LoadResString(201), LoadResString(200), LoadResString(476)};
-    for (const QString& h : headings)
-        if (h.isEmpty())
-            UTL_LOG(LOG_WARNING, u"[%s] Failed to load a column heading.", LogPrefix());
-    imageList_->setHorizontalHeaderLabels({headings[0], headings[1], headings[2]});
-    registeredList_->setHorizontalHeaderLabels({headings[1]});
-    for (QTableWidget* list : {imageList_, registeredList_}) {
-        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    if (code == 0 &&
+        std::any_of(std::begin(headings), std::end(headings), [](const QString& h) { return h.isEmpty(); })) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to load resource.", LogPrefix());
+        code = 109;
+    }
+    imageList_->setColumnCount(3);
+    imageList_->setHeaderLabels({headings[0], headings[1], headings[2]});
+    registeredList_->setColumnCount(1);
+    registeredList_->setHeaderLabels({headings[1]});
+    for (CMyListEditCtrl* list : {imageList_, registeredList_}) {
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        list->verticalHeader()->hide();
-        list->horizontalHeader()->setStretchLastSection(true);
+        list->header()->setStretchLastSection(false);
     }
     imageList_->setColumnWidth(0, 80);
     imageList_->setColumnWidth(1, 140);
-    imageList_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    registeredList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    imageList_->setColumnWidth(2, 140);
+    // The registered list's column keeps a third of the list's width, which the layout gives it later.
+    registeredList_->installEventFilter(this);
     grid->addWidget(imageList_, 0, 0, 1, 4);
     grid->addWidget(registeredList_, 2, 0, 1, 4);
     int column = 0;
@@ -155,7 +160,7 @@ bool CNVImageRegistrySheet::OnInitDialog() {
     connect(button(kDeviceDelete), &QPushButton::clicked, this, [this] { OnBnClickedNvDRegistDelBtn(); });
     connect(button(kDevicePrint), &QPushButton::clicked, this, [this] { OnBnClickedNvDPrintBtn(); });
     connect(button(kRegister), &QPushButton::clicked, this, [this] { OnBnClickedNvDRegistPrinterBtn(); });
-    connect(imageList_, &QTableWidget::itemSelectionChanged, this, [this] {
+    connect(imageList_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (filling_)
             return;
         const std::vector<int> rows = selectedRows(imageList_);
@@ -171,12 +176,10 @@ bool CNVImageRegistrySheet::OnInitDialog() {
         if (const int r = Update_Parent())
             messageBox(static_cast<unsigned>(r), 0x10);
     });
-    connect(registeredList_, &QTableWidget::itemSelectionChanged, this, [this] { Update_DispItem(); });
-    connect(imageList_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!filling_ && item->column() == 1)
-            OnKeyEdited(item->row(), item->text().left(2).toStdU16String());
-    });
-    if (!page_)
+    connect(registeredList_, &QTreeWidget::itemSelectionChanged, this, [this] { Update_DispItem(); });
+    connect(imageList_, &CMyListEditCtrl::WM_MYLIST_CHECK, this,
+            [this](unsigned wParam) { OnMyListCheck(wParam); });
+    if (code == 0 && !page_)
         code = 101;
     if (code == 0)
         code = Update_EditList(0);
@@ -204,20 +207,35 @@ void CNVImageRegistrySheet::onUiThread(const std::function<void()>& call) {
         QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
 }
 
-std::vector<int> CNVImageRegistrySheet::selectedRows(QTableWidget* list) const {
+bool CNVImageRegistrySheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == registeredList_ && event->type() == QEvent::Resize) {
+        const int client =
+            static_cast<QResizeEvent*>(event)->size().width() - 2 * registeredList_->frameWidth();
+        registeredList_->setColumnWidth(0, std::max(0, client / 3));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::vector<int> CNVImageRegistrySheet::selectedRows(CMyListEditCtrl* list) const {
     std::vector<int> rows;
-    if (!list)
-        return rows;
-    for (const QModelIndex& i : list->selectionModel()->selectedRows())
-        rows.push_back(i.row());
-    std::sort(rows.begin(), rows.end());
+    if (list)
+        list->Get_SelectedItems(rows);
     return rows;
 }
 
+void CNVImageRegistrySheet::selectOnly(CMyListEditCtrl* list, int row) {
+    list->clearSelection();
+    if (QTreeWidgetItem* item = list->topLevelItem(row)) {
+        list->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list->scrollToItem(item);
+    }
+}
+
 int CNVImageRegistrySheet::recordOfRow(int row) const {
-    if (!imageList_ || row < 0 || row >= imageList_->rowCount() || !imageList_->item(row, 0))
+    const QTreeWidgetItem* item = imageList_ ? imageList_->topLevelItem(row) : nullptr;
+    if (!item)
         return -1;
-    const std::u16string name = imageList_->item(row, 0)->text().toStdU16String();
+    const std::u16string name = item->text(0).toStdU16String();
     for (std::size_t i = 0; i < records.size(); ++i)
         if (records[i].KeyName == name)
             return static_cast<int>(i);
@@ -461,18 +479,21 @@ int CNVImageRegistrySheet::OnBnClickedNvIDeleteBtn() {
 
 void CNVImageRegistrySheet::Add_EditList(const NVImageItem& item) {
     filling_ = true;
-    const int row = imageList_->rowCount();
-    imageList_->insertRow(row);
+    const int row = imageList_->topLevelItemCount();
     std::u16string display;
     Convert_DispHex(NvKeyText(item.KeyNumber), display);
-    auto* name = new QTableWidgetItem(q(item.KeyName));
-    name->setFlags(name->flags() & ~Qt::ItemIsEditable);
-    imageList_->setItem(row, 0, name);
-    imageList_->setItem(row, 1, new QTableWidgetItem(q(display)));
-    auto* size = new QTableWidgetItem(sizeText(item.ImageSize));
-    size->setFlags(size->flags() & ~Qt::ItemIsEditable);
-    imageList_->setItem(row, 2, size);
+    const char16_t* key = item.KeyName.c_str();
+    const LVITEM name{row, 0, q(item.KeyName)};
+    imageList_->Set_TextItem(&name, key, 0);
+    // The edit shows the two key characters; the hexadecimal rest of the text is the cell's unit.
+    const LVITEM keyCell{row, 1, q(display)};
+    imageList_->Set_EditItem(&keyCell, key, item.KeyNumber,
+                             display.substr(std::min<std::size_t>(2, display.size())).c_str(), 8, 2, 32, 57,
+                             0);
+    const LVITEM size{row, 2, sizeText(item.ImageSize)};
+    imageList_->Set_TextItem(&size, key, 0);
     filling_ = false;
+    imageList_->viewport()->update();
 }
 
 int CNVImageRegistrySheet::Update_EditList(int row) {
@@ -481,16 +502,15 @@ int CNVImageRegistrySheet::Update_EditList(int row) {
     if (row == -1)
         row = selectedRow;
     filling_ = true;
-    imageList_->clearSelection();
-    imageList_->setRowCount(0);
+    // A key still being typed goes into its record before the rows go.
+    imageList_->Hide_EditCtrls();
+    imageList_->DeleteAllItems();
     filling_ = false;
     for (const NVImageItem& item : records)
         Add_EditList(item);
-    if (row >= 0 && row < imageList_->rowCount()) {
+    if (row >= 0 && row < imageList_->topLevelItemCount()) {
         filling_ = true;
-        imageList_->selectRow(row);
-        imageList_->setCurrentCell(row, 0, QItemSelectionModel::Rows | QItemSelectionModel::ClearAndSelect);
-        imageList_->scrollToItem(imageList_->item(row, 0));
+        selectOnly(imageList_, row);
         filling_ = false;
         selectedRow = row;
     } else if (records.empty()) {
@@ -505,31 +525,38 @@ void CNVImageRegistrySheet::Update_ImageSize() {
     if (!imageList_)
         return;
     filling_ = true;
-    for (int row = 0; row < imageList_->rowCount() && row < static_cast<int>(records.size()); ++row)
-        if (QTableWidgetItem* cell = imageList_->item(row, 2))
-            cell->setText(sizeText(records[static_cast<std::size_t>(row)].ImageSize));
+    for (int row = 0; row < imageList_->topLevelItemCount() && row < static_cast<int>(records.size()); ++row)
+        imageList_->topLevelItem(row)->setText(2, sizeText(records[static_cast<std::size_t>(row)].ImageSize));
     filling_ = false;
 }
 
-void CNVImageRegistrySheet::OnKeyEdited(int row, const std::u16string& keyText) {
-    if (row < 0 || row >= static_cast<int>(records.size()))
-        return;
-    NVImageItem& item = records[static_cast<std::size_t>(row)];
-    item.KeyNumber = NvKeyNumber(keyText);
-    std::u16string display;
-    Convert_DispHex(NvKeyText(item.KeyNumber), display);
-    filling_ = true;
-    if (QTableWidgetItem* cell = imageList_->item(row, 1))
-        cell->setText(q(display));
-    filling_ = false;
+int CNVImageRegistrySheet::OnMyListCheck(unsigned wParam) {
+    if ((wParam >> 16) != CMyListEditCtrl::kChanged || !imageList_)
+        return 0;
+    for (int row = 0; row < imageList_->topLevelItemCount(); ++row) {
+        int value = 0;
+        if (imageList_->Get_ContenTable_nVal(imageList_->topLevelItem(row)->text(0), 1, &value))
+            break;
+        // By name: an edit closed while the list is rebuilt may meet rows whose records have moved.
+        const int index = recordOfRow(row);
+        if (index < 0)
+            continue;
+        NVImageItem& item = records[static_cast<std::size_t>(index)];
+        item.KeyNumber = value;
+        std::u16string display;
+        Convert_DispHex(NvKeyText(item.KeyNumber), display);
+        imageList_->topLevelItem(row)->setText(1, q(display));
+        imageList_->Update_ContenTable_Unit(row, 0,
+                                            q(display.substr(std::min<std::size_t>(2, display.size()))));
+    }
+    return 0;
 }
 
 int CNVImageRegistrySheet::Update_DispItem() {
     const bool a = !selectedRows(imageList_).empty();
     const std::vector<int> registered = selectedRows(registeredList_);
-    const bool placeholder = registeredList_ && registeredList_->rowCount() > 0 &&
-                             registeredList_->item(0, 0) &&
-                             registeredList_->item(0, 0)->text() == QStringLiteral("-");
+    const QTreeWidgetItem* first = registeredList_ ? registeredList_->topLevelItem(0) : nullptr;
+    const bool placeholder = first && first->text(0) == QStringLiteral("-");
     const bool b = !registered.empty() && !placeholder;
     const bool f = app_ && app_->fullAccess;
     auto enable = [&](int id, bool on) {
@@ -550,12 +577,9 @@ int CNVImageRegistrySheet::Update_DispItem() {
 int CNVImageRegistrySheet::Set_ImgListSetIndex(int row) {
     if (row == -1)
         row = selectedRow;
-    if (imageList_ && row >= 0 && row < imageList_->rowCount()) {
+    if (imageList_ && row >= 0 && row < imageList_->topLevelItemCount()) {
         filling_ = true;
-        imageList_->clearSelection();
-        imageList_->selectRow(row);
-        imageList_->setCurrentCell(row, 0, QItemSelectionModel::Rows | QItemSelectionModel::ClearAndSelect);
-        imageList_->scrollToItem(imageList_->item(row, 0));
+        selectOnly(imageList_, row);
         filling_ = false;
         selectedRow = row;
     }

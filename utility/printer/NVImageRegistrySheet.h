@@ -20,9 +20,9 @@
 
 class CDlgCommunication;
 class CMainApp;
+class CMyListEditCtrl;
 class CNVImageControlDlg;
 class QPushButton;
-class QTableWidget;
 
 class CNVImageRegistrySheet : public QWidget {
     Q_OBJECT
@@ -99,8 +99,8 @@ public:
     int Update_Preview(NVImageItem item);
     int Get_SelectImageSize(int& width, int& height) const;
     int IsExistEditListItems() const { return records.empty() ? 0 : 1; }
-    // A key code typed in the image list's key column (the committed edit of row).
-    void OnKeyEdited(int row, const std::u16string& keyText);
+    // WM_MYLIST_CHECK of the image list: a committed key cell goes into its record.
+    int OnMyListCheck(unsigned wParam);
 
     // What the worker frame runs in the worker thread; its result is the operation's.
     int RunWorker(int (CNVImageRegistrySheet::*work)(), unsigned textId);
@@ -116,10 +116,13 @@ public:
     std::vector<CMyDibSection2> DevCommDibs;
     std::u16string workFolder;
 
-    QTableWidget* imageList() const { return imageList_; }
-    QTableWidget* registeredList() const { return registeredList_; }
+    CMyListEditCtrl* imageList() const { return imageList_; }
+    CMyListEditCtrl* registeredList() const { return registeredList_; }
     QPushButton* button(int id) const;
     NvConversionContext conversionContext() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int thread_GetDevNvList();
@@ -132,14 +135,16 @@ private:
     // Runs on the window's thread and waits for it (directly when already there).
     void onUiThread(const std::function<void()>& call);
     int messageBox(unsigned code, unsigned style, const std::u16string* argument = nullptr);
-    std::vector<int> selectedRows(QTableWidget* list) const;
+    std::vector<int> selectedRows(CMyListEditCtrl* list) const;
+    // Makes row the only selected row of the list and its current one.
+    static void selectOnly(CMyListEditCtrl* list, int row);
     int recordOfRow(int row) const;
     void removeRegisteredRows(const std::vector<std::u16string>& keys);
 
     CMainApp* app_;
     CNVImageControlDlg* page_;
-    QTableWidget* imageList_ = nullptr;
-    QTableWidget* registeredList_ = nullptr;
+    CMyListEditCtrl* imageList_ = nullptr;
+    CMyListEditCtrl* registeredList_ = nullptr;
     std::atomic<CDlgCommunication*> comm_{nullptr};
     // What the worker reads of the lists, taken before it starts.
     std::vector<int> workRecords_;

@@ -14,9 +14,10 @@
 
 #include "platform/codepage/CodePage.h"
 
+#include "utility/controls/CMyListEditCtrl.h"
+
 #include <QApplication>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QThread>
 
 #include <algorithm>
@@ -243,32 +244,31 @@ int CNVImageRegistrySheet::Check_UserMemory() {
 
 void CNVImageRegistrySheet::Update_RegstedImgList(int selectLast, int readSucceeded) {
     onUiThread([&] {
-        registeredList_->clearSelection();
-        registeredList_->setRowCount(0);
+        registeredList_->DeleteAllItems();
         if (registeredKeys.empty()) {
             if (readSucceeded && app_ && app_->devInterface && app_->devInterface->Is_DeviceConnect())
                 return;
-            registeredList_->insertRow(0);
-            registeredList_->setItem(0, 0, new QTableWidgetItem(QStringLiteral("-")));
-            registeredList_->selectRow(0);
+            const LVITEM placeholder{0, 0, QStringLiteral("-")};
+            registeredList_->Set_TextItem(&placeholder, u"-", 0);
+            selectOnly(registeredList_, 0);
             return;
         }
         for (const auto& key : registeredKeys) {
-            const int row = registeredList_->rowCount();
-            registeredList_->insertRow(row);
-            registeredList_->setItem(row, 0, new QTableWidgetItem(qt(key)));
+            const LVITEM row{registeredList_->topLevelItemCount(), 0, qt(key)};
+            registeredList_->Set_TextItem(&row, key.c_str(), 0);
         }
-        SelDeviceNVList(selectLast == 1 ? registeredList_->rowCount() - 1 : 0);
+        SelDeviceNVList(selectLast == 1 ? registeredList_->topLevelItemCount() - 1 : 0);
     });
 }
 
 void CNVImageRegistrySheet::SelDeviceNVList(int row) {
     onUiThread([&] {
-        if (row < 0 || row >= registeredList_->rowCount())
+        QTreeWidgetItem* item = registeredList_->topLevelItem(row);
+        if (!item)
             return;
         registeredList_->selectionModel()->select(registeredList_->model()->index(row, 0),
                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        registeredList_->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
+        registeredList_->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
     });
 }
 
@@ -451,19 +451,18 @@ int CNVImageRegistrySheet::OnBnClickedNvDRegistPrinterBtn() {
 void CNVImageRegistrySheet::removeRegisteredRows(const std::vector<std::u16string>& keys) {
     onUiThread([&] {
         int first = -1;
-        for (int row = registeredList_->rowCount() - 1; row >= 0; --row) {
-            const QTableWidgetItem* cell = registeredList_->item(row, 0);
-            const std::u16string text = cell ? cell->text().toStdU16String() : std::u16string();
+        for (int row = registeredList_->topLevelItemCount() - 1; row >= 0; --row) {
+            const std::u16string text = registeredList_->topLevelItem(row)->text(0).toStdU16String();
             if (std::find(keys.begin(), keys.end(), text) == keys.end())
                 continue;
-            registeredList_->removeRow(row);
+            registeredList_->DeleteItem(row);
             if (const auto it = std::find(registeredKeys.begin(), registeredKeys.end(), text);
                 it != registeredKeys.end())
                 registeredKeys.erase(it);
             first = row;
         }
         if (!registeredKeys.empty() && first >= 0)
-            SelDeviceNVList(std::min(first, registeredList_->rowCount() - 1));
+            SelDeviceNVList(std::min(first, registeredList_->topLevelItemCount() - 1));
     });
 }
 
@@ -501,8 +500,7 @@ int CNVImageRegistrySheet::OnBnClickedNvDRegistDelBtn() {
     if (r == 0) {
         workRegisteredRows_.clear();
         for (int row : selectedRows(registeredList_))
-            if (const QTableWidgetItem* cell = registeredList_->item(row, 0))
-                workRegisteredRows_.push_back(cell->text().toStdU16String());
+            workRegisteredRows_.push_back(registeredList_->topLevelItem(row)->text(0).toStdU16String());
         r = RunWorker(&CNVImageRegistrySheet::thread_DelDevNvList, 385);
     }
     if (r == 0 || r == 41) {
@@ -510,7 +508,7 @@ int CNVImageRegistrySheet::OnBnClickedNvDRegistDelBtn() {
             page_->UpdateDispItem();
         if (r == 0)
             messageBox(1144, 0x40);
-        const bool selected = registeredList_->rowCount() > 0 && !registeredKeys.empty() &&
+        const bool selected = registeredList_->topLevelItemCount() > 0 && !registeredKeys.empty() &&
                               !selectedRows(registeredList_).empty();
         if (QPushButton* b = button(selected ? kDeviceDelete : kReload))
             b->setFocus();
@@ -530,8 +528,7 @@ int CNVImageRegistrySheet::OnBnClickedNvDPrintBtn() {
     if (r == 0) {
         workRegisteredRows_.clear();
         for (int row : selectedRows(registeredList_))
-            if (const QTableWidgetItem* cell = registeredList_->item(row, 0))
-                workRegisteredRows_.push_back(cell->text().toStdU16String());
+            workRegisteredRows_.push_back(registeredList_->topLevelItem(row)->text(0).toStdU16String());
         r = Check_RegistedNvKey(inPrinter, missing);
     }
     if (r == 0) {

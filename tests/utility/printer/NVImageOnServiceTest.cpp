@@ -13,6 +13,7 @@
 #include "utility/printer/UtlResources.h"
 
 #include "utility/controls/CMyDibSection2.h"
+#include "utility/controls/CMyListEditCtrl.h"
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/System/SysInfo.h"
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -120,6 +120,10 @@ protected:
         ASSERT_TRUE(page_->Create(CNVImageControlDlg::kDialogId, nullptr));
         ASSERT_EQ(page_->result, 0) << (shown_.empty() ? "" : narrow(shown_.front()));
         sheet_ = page_->registrySheet();
+        images_ = sheet_->findChild<CMyListEditCtrl*>(QStringLiteral("1252"));
+        registered_ = sheet_->findChild<CMyListEditCtrl*>(QStringLiteral("1364"));
+        ASSERT_NE(images_, nullptr);
+        ASSERT_NE(registered_, nullptr);
         sheet_->chooseImageFile = [this](std::u16string& path) {
             path = next_;
             return 1;
@@ -136,11 +140,20 @@ protected:
         next_ = NvPathText(picture);
         return sheet_->OnBnClickedNvIOpenBtn();
     }
-    void selectRows(QTableWidget* list, std::initializer_list<int> rows) {
+    static void selectRows(CMyListEditCtrl* list, std::initializer_list<int> rows) {
         list->clearSelection();
         for (int r : rows)
             list->selectionModel()->select(list->model()->index(r, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    static std::vector<int> selected(const CMyListEditCtrl* list) {
+        std::vector<int> rows;
+        list->Get_SelectedItems(rows);
+        return rows;
+    }
+    static std::string text(const CMyListEditCtrl* list, int row, int column) {
+        const QTreeWidgetItem* item = list->topLevelItem(row);
+        return item ? item->text(column).toStdString() : "(no row)";
     }
     std::u16string lastShown() const { return shown_.empty() ? u"" : shown_.back(); }
 
@@ -149,6 +162,8 @@ protected:
     platform::Module resources_;
     std::unique_ptr<CNVImageControlDlg> page_;
     CNVImageRegistrySheet* sheet_ = nullptr;
+    CMyListEditCtrl* images_ = nullptr;
+    CMyListEditCtrl* registered_ = nullptr;
     std::u16string next_;
     std::vector<std::u16string> shown_;
     int yes_ = 6;
@@ -158,7 +173,7 @@ protected:
 TEST_F(NvImageOnService, RegisterListPrintDeleteAndDefragment) {
     EXPECT_EQ(page_->Init_DispFunc_LoadImage(), 0);
     page_->Init_DispFunc();
-    EXPECT_EQ(sheet_->registeredList()->rowCount(), 0) << "an empty printer: the list stays empty";
+    EXPECT_EQ(registered_->topLevelItemCount(), 0) << "an empty printer: the list stays empty";
     EXPECT_EQ(sheet_->RemainUserMem, 1048576);
     EXPECT_EQ(page_->memoryLabel(CNVImageControlDlg::kMemoryNow)->text().toStdString(), "1048576/1048576");
 
@@ -170,14 +185,17 @@ TEST_F(NvImageOnService, RegisterListPrintDeleteAndDefragment) {
     ASSERT_EQ(sheet_->records.size(), 3u);
     EXPECT_EQ(narrow(sheet_->records[2].KeyName), "NV_003");
     EXPECT_EQ(narrow(NvKeyText(sheet_->records[2].KeyNumber)), "02");
-    EXPECT_EQ(sheet_->imageList()->item(1, 1)->text().toStdString(), "01 ( 0x30, 0x31 )");
+    EXPECT_EQ(text(images_, 1, 0), "NV_002");
+    EXPECT_EQ(text(images_, 1, 1), "01 ( 0x30, 0x31 )");
+    EXPECT_EQ(text(images_, 1, 2), std::to_string(sheet_->records[1].ImageSize) + " byte");
+    EXPECT_EQ(selected(images_), std::vector<int>{2}) << "the image added last";
 
     // Register all three; their sizes differ.
     sheet_->records[1].PaperFitting = 0; // the small one as it is
     ASSERT_EQ(Create_NVImageFile(sheet_->records[1].FullFilePath, sheet_->records[1], 6,
                                  sheet_->conversionContext()),
               0);
-    selectRows(sheet_->imageList(), {0, 1, 2});
+    selectRows(images_, {0, 1, 2});
     const std::size_t before = env_.env().received().size();
     shown_.clear();
     ASSERT_EQ(sheet_->OnBnClickedNvDRegistPrinterBtn(), 0) << narrow(lastShown());
@@ -199,8 +217,9 @@ TEST_F(NvImageOnService, RegisterListPrintDeleteAndDefragment) {
     EXPECT_EQ(nv.images()[1].picture.width, 60);
     EXPECT_EQ(nv.images()[2].picture.height, 1624) << "cut at the height limit";
     EXPECT_EQ(sheet_->RemainUserMem, static_cast<std::int32_t>(1048576 - cost));
-    ASSERT_EQ(sheet_->registeredList()->rowCount(), 3);
-    EXPECT_EQ(sheet_->registeredList()->item(2, 0)->text().toStdString(), "02 ( 0x30, 0x32 )");
+    ASSERT_EQ(registered_->topLevelItemCount(), 3);
+    EXPECT_EQ(text(registered_, 2, 0), "02 ( 0x30, 0x32 )");
+    EXPECT_EQ(selected(registered_), std::vector<int>{2}) << "the last one registered";
     // Key 01, 60 x 60 dots: 8 bytes a row, 480 bytes, p = 491.
     EXPECT_TRUE(
         contains(env_.receivedSince(before), {0x1B, 0x40, 0x1D, 0x38, 0x4C, 0xEB, 0x01, 0x00, 0x00, 0x30,
@@ -208,7 +227,7 @@ TEST_F(NvImageOnService, RegisterListPrintDeleteAndDefragment) {
 
     // Print the registered logo 01: the printer's picture shows it.
     const int pages = env_.env().printedPages();
-    selectRows(sheet_->registeredList(), {1});
+    selectRows(registered_, {1});
     ASSERT_EQ(sheet_->OnBnClickedNvDPrintBtn(), 0) << narrow(lastShown());
     ASSERT_GT(env_.env().waitForPages(pages + 1, std::chrono::seconds(10)), pages);
     const QImage printed(QString::fromStdString(latestLabel(env_.env().labelFolder()).string()));
@@ -217,14 +236,16 @@ TEST_F(NvImageOnService, RegisterListPrintDeleteAndDefragment) {
     EXPECT_FALSE(pageShows(printed, nv.images()[0].picture));
 
     // Delete 00: a hole until the memory is defragmented.
-    selectRows(sheet_->registeredList(), {0});
+    selectRows(registered_, {0});
     shown_.clear();
     ASSERT_EQ(sheet_->OnBnClickedNvDRegistDelBtn(), 0) << narrow(lastShown());
     EXPECT_EQ(lastShown(), MyMessageText(1144));
     const kbxfixture::EmulatorNvMemory afterDelete = env_.env().nvMemory();
     ASSERT_EQ(afterDelete.images().size(), 2u);
     EXPECT_EQ(afterDelete.images()[0].kc2, '1');
-    EXPECT_EQ(sheet_->registeredList()->rowCount(), 2);
+    EXPECT_EQ(registered_->topLevelItemCount(), 2);
+    EXPECT_EQ(text(registered_, 0, 0), "01 ( 0x30, 0x31 )");
+    EXPECT_EQ(selected(registered_), std::vector<int>{0}) << "the row in place of the deleted one";
     EXPECT_EQ(sheet_->RemainUserMem, static_cast<std::int32_t>(1048576 - cost));
     EXPECT_EQ(sheet_->RemainUserMemDefrag, static_cast<std::int32_t>(1048576 - cost + nv.images()[0].cost));
 
@@ -246,9 +267,9 @@ TEST_F(NvImageOnService, ADefragmentationWhoseProgressStopsTimesOut) {
     ASSERT_EQ(add(makePicture(folder, "a.png", 60, 60)), 0);
     ASSERT_EQ(add(makePicture(folder, "b.png", 60, 60)), 0);
     // A deleted logo leaves a hole, so the progress has steps to go through.
-    selectRows(sheet_->imageList(), {0, 1});
+    selectRows(images_, {0, 1});
     ASSERT_EQ(sheet_->OnBnClickedNvDRegistPrinterBtn(), 0) << narrow(lastShown());
-    selectRows(sheet_->registeredList(), {0});
+    selectRows(registered_, {0});
     ASSERT_EQ(sheet_->OnBnClickedNvDRegistDelBtn(), 0) << narrow(lastShown());
     sheet_->defragmentTimeout = std::chrono::milliseconds(1000);
     struct Row {
@@ -286,7 +307,7 @@ TEST_F(NvImageOnService, APrinterOutOfMemoryGivesItsMessageAndTheProjectStays) {
     while (env_.env().nvMemory().images().size() < 11 && t.elapsed() < 5000)
         QTest::qWait(20);
     ASSERT_EQ(env_.env().nvMemory().freeMemory(), 1048576u - 11u * 87710u);
-    selectRows(sheet_->imageList(), {0});
+    selectRows(images_, {0});
     shown_.clear();
     EXPECT_EQ(sheet_->OnBnClickedNvDRegistPrinterBtn(), 182);
     EXPECT_EQ(lastShown(), MyMessageText(182));
@@ -373,8 +394,9 @@ TEST_F(NvImageOnService, KeyAndNameProposals) {
     // A list that could not be read shows the placeholder, which can be neither printed nor deleted.
     sheet_->registeredKeys.clear();
     sheet_->Update_RegstedImgList(0, 0);
-    ASSERT_EQ(sheet_->registeredList()->rowCount(), 1);
-    EXPECT_EQ(sheet_->registeredList()->item(0, 0)->text().toStdString(), "-");
+    ASSERT_EQ(registered_->topLevelItemCount(), 1);
+    EXPECT_EQ(text(registered_, 0, 0), "-");
+    EXPECT_EQ(selected(registered_), std::vector<int>{0});
     sheet_->Update_DispItem();
     EXPECT_FALSE(sheet_->button(CNVImageRegistrySheet::kDevicePrint)->isEnabled());
     EXPECT_FALSE(sheet_->button(CNVImageRegistrySheet::kDeviceDelete)->isEnabled());
@@ -399,7 +421,7 @@ TEST_F(NvImageOnService, TheEditSheetFollowsTheSelectedImage) {
     const fs::path folder = env_.env().root() / "pictures";
     fs::create_directories(folder);
     CNVImageEditSheet& edit = *page_->editSheet();
-    sheet_->imageList()->clearSelection();
+    images_->clearSelection();
     edit.Update_DispItem();
     for (QWidget* w :
          std::initializer_list<QWidget*>{edit.fitCombo(), edit.lock(), edit.rotateCombo(), edit.ditherCombo(),
@@ -451,16 +473,90 @@ TEST_F(NvImageOnService, TheEditSheetFollowsTheSelectedImage) {
     EXPECT_EQ(sheet_->records[0].Dither, 4);
     EXPECT_GT(fs::last_write_time(NvNativePath(sheet_->records[0].BWFilePath)), before);
 
-    // A key typed in the list's key column.
-    sheet_->OnKeyEdited(0, u"12");
-    EXPECT_EQ(sheet_->records[0].KeyNumber, 0x3231);
-    EXPECT_EQ(sheet_->imageList()->item(0, 1)->text().toStdString(), "12 ( 0x31, 0x32 )");
-
     // The arrows go round.
     page_->OnBnClickedNVImageLeftBtn();
     EXPECT_EQ(sheet_->selectedRow, 1) << "left of the first is the last";
     page_->OnBnClickedNVImageRightBtn();
     EXPECT_EQ(sheet_->selectedRow, 0);
+}
+
+// The image list's columns and the registered list's one, which keeps a third of the list's width.
+TEST_F(NvImageOnService, TheListsShowTheirHeadingsAndWidths) {
+    const struct {
+        int column;
+        unsigned heading;
+        int width;
+    } columns[] = {{0, 201, 80}, {1, 200, 140}, {2, 476, 140}};
+    ASSERT_EQ(images_->columnCount(), 3);
+    for (const auto& c : columns) {
+        EXPECT_EQ(images_->headerItem()->text(c.column), LoadResString(c.heading)) << c.column;
+        EXPECT_EQ(images_->columnWidth(c.column), c.width) << c.column;
+    }
+    ASSERT_EQ(registered_->columnCount(), 1);
+    EXPECT_EQ(registered_->headerItem()->text(0), LoadResString(200));
+    page_->show();
+    QApplication::processEvents();
+    for (int wider : {0, 90}) {
+        page_->resize(page_->width() + wider, page_->height());
+        QApplication::processEvents();
+        const int client = registered_->width() - 2 * registered_->frameWidth();
+        EXPECT_GT(client, 0);
+        EXPECT_EQ(registered_->columnWidth(0), client / 3) << wider;
+    }
+    page_->hide();
+}
+
+// The key cell opens by a double-click or F2 with the two key characters; what is typed, each character
+// held between blank and 9, becomes the record's key and the row's text. The other cells open nothing.
+TEST_F(NvImageOnService, TheKeyCellIsEditedInPlace) {
+    const fs::path folder = env_.env().root() / "pictures";
+    fs::create_directories(folder);
+    ASSERT_EQ(add(makePicture(folder, "a.png", 40, 40)), 0);
+    ASSERT_EQ(add(makePicture(folder, "b.png", 50, 40)), 0);
+    page_->show();
+    QApplication::processEvents();
+    CMyEdit& edit = images_->m_edit;
+    auto at = [this](int row, int column) {
+        return images_->cellRect(row, column).center() - images_->viewport()->pos();
+    };
+    const struct {
+        const char* what;
+        bool byF2;
+        int row;
+        const char* opened;
+        const char* typed;
+        const char* display;
+    } cases[] = {
+        {"double-click", false, 1, "01", "12", "12 ( 0x31, 0x32 )"},
+        {"F2, a letter held at 9", true, 0, "00", "A5", "95 ( 0x39, 0x35 )"},
+        {"one character, the second 0", false, 0, "95", "7", "70 ( 0x37, 0x30 )"},
+    };
+    for (const auto& c : cases) {
+        if (c.byF2) {
+            ASSERT_EQ(sheet_->Set_ImgListSetIndex(c.row), 0);
+            QTest::keyClick(images_, Qt::Key_F2);
+        } else {
+            QTest::mouseDClick(images_->viewport(), Qt::LeftButton, {}, at(c.row, 1));
+        }
+        ASSERT_FALSE(edit.isHidden()) << c.what;
+        EXPECT_EQ(edit.text().toStdString(), c.opened) << c.what;
+        edit.selectAll();
+        QTest::keyClicks(&edit, QString::fromLatin1(c.typed));
+        QTest::keyClick(&edit, Qt::Key_Return);
+        EXPECT_TRUE(edit.isHidden()) << c.what;
+        EXPECT_EQ(text(images_, c.row, 1), c.display) << c.what;
+        std::u16string display;
+        Convert_DispHex(NvKeyText(sheet_->records[static_cast<std::size_t>(c.row)].KeyNumber), display);
+        EXPECT_EQ(narrow(display), c.display) << c.what;
+        EXPECT_EQ(selected(images_), std::vector<int>{c.row}) << c.what;
+        EXPECT_EQ(sheet_->selectedRow, c.row) << c.what;
+    }
+    for (int column : {0, 2}) {
+        QTest::mouseDClick(images_->viewport(), Qt::LeftButton, {}, at(1, column));
+        EXPECT_TRUE(edit.isHidden()) << column;
+    }
+    EXPECT_EQ(text(images_, 1, 1), "12 ( 0x31, 0x32 )");
+    page_->hide();
 }
 
 TEST_F(NvImageOnService, DeletingProjectImagesTakesTheirRecordsAndFiles) {
@@ -469,13 +565,15 @@ TEST_F(NvImageOnService, DeletingProjectImagesTakesTheirRecordsAndFiles) {
     for (int i = 0; i < 6; ++i)
         ASSERT_EQ(add(makePicture(folder, ("p" + std::to_string(i) + ".png").c_str(), 30 + i, 30)), 0) << i;
     const NVImageItem third = sheet_->records[2], sixth = sheet_->records[5];
-    selectRows(sheet_->imageList(), {2, 5});
+    selectRows(images_, {2, 5});
     ASSERT_EQ(sheet_->OnBnClickedNvIDeleteBtn(), 0);
     std::vector<std::string> names;
     for (const auto& r : sheet_->records)
         names.push_back(narrow(r.KeyName));
     EXPECT_EQ(names, (std::vector<std::string>{"NV_001", "NV_002", "NV_004", "NV_005"}));
-    EXPECT_EQ(sheet_->imageList()->rowCount(), 4);
+    EXPECT_EQ(images_->topLevelItemCount(), 4);
+    EXPECT_EQ(text(images_, 2, 0), "NV_004");
+    EXPECT_EQ(selected(images_), std::vector<int>{2});
     EXPECT_EQ(sheet_->selectedRow, 2) << "the first selected row";
     EXPECT_EQ(page_->preview()->count(), 4);
     for (const auto* gone : {&third, &sixth})
@@ -485,11 +583,11 @@ TEST_F(NvImageOnService, DeletingProjectImagesTakesTheirRecordsAndFiles) {
 
     // Declined: nothing goes. Then all of them.
     yes_ = 7;
-    sheet_->imageList()->selectAll();
+    images_->selectAll();
     EXPECT_EQ(sheet_->OnBnClickedNvIDeleteBtn(), 10);
     EXPECT_EQ(sheet_->records.size(), 4u);
     yes_ = 6;
-    sheet_->imageList()->selectAll();
+    images_->selectAll();
     ASSERT_EQ(sheet_->OnBnClickedNvIDeleteBtn(), 0);
     EXPECT_TRUE(sheet_->records.empty());
     EXPECT_EQ(page_->preview()->count(), 0);
