@@ -22,8 +22,10 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -155,6 +157,20 @@ bool CNVImageControlDlg::Create(int dialogId, QWidget* parent) {
             connect(button(kOpen), &QPushButton::clicked, this, [this] { OnBnClickedNVProjectOpenBtn(); });
             connect(button(kSave), &QPushButton::clicked, this, [this] { OnBnClickedNVProjectSaveBtn(); });
             tabs_->setCurrentIndex(0);
+            // Tab order: the arrows, the tabs with the shown sheet, then Defragment, Open and Save.
+            std::vector<QWidget*> order = {left, right, tabs_->tabBar()};
+            for (QWidget* sheet : {static_cast<QWidget*>(registry_), static_cast<QWidget*>(edit_)})
+                for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+                    if (sheet->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                        order.push_back(w);
+            for (int id : {kDefrag, kOpen, kSave})
+                order.push_back(button(id));
+            for (std::size_t i = 1; i < order.size(); ++i)
+                setTabOrder(order[i - 1], order[i]);
+            for (QPushButton* b : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+                b->installEventFilter(this);
+                b->setAutoDefault(false);
+            }
         }
     }
     if (code != 0) {
@@ -262,6 +278,33 @@ void CNVImageControlDlg::UpdateImageEditSheet() {
 
 int CNVImageControlDlg::Update_Preview(const NVImageItem& item) {
     return registry_ ? registry_->Update_Preview(item) : 104;
+}
+
+QWidget* CNVImageControlDlg::tabControl() const {
+    return tabs_ ? tabs_->tabBar() : nullptr;
+}
+
+void CNVImageControlDlg::NextInnerTab() {
+    if (!tabs_ || tabs_->count() == 0)
+        return;
+    // The tab widget's change signal switches the sheets.
+    tabs_->setCurrentIndex((tabs_->currentIndex() + 1) % tabs_->count());
+    tabs_->tabBar()->setFocus(Qt::TabFocusReason);
+}
+
+bool CNVImageControlDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            NextInnerTab();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            return true; // Enter presses no button; Space does
+    }
+    DefaultButtonFollowsFocus(watched, event);
+    return CUtilityPage::eventFilter(watched, event);
 }
 
 void CNVImageControlDlg::Update_TabContent(int index) {

@@ -75,6 +75,10 @@ public:
     CMemoryIndicator* memoryBar(int bar) const;
     QPushButton* button(int id) const;
     QTabWidget* tabs() const { return tabs_; }
+    // The tab control 1236 as the keyboard reaches it.
+    QWidget* tabControl() const;
+    // Ctrl+Tab: the next tab (after the last the first) with its sheet, and the focus on the tabs.
+    void NextInnerTab();
 
     std::int32_t conversionDefaults[8] = {1, 1, 100, 100, 0, 1, 0, 0};
     int printableWidth = 0;
@@ -85,6 +89,8 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    // Ctrl+Tab and the default-button look on the page's own buttons.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The list of a file read into the registration sheet; folder: where the source images are.

@@ -14,10 +14,14 @@
 #include "utility/controls/CMyListEditCtrl.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QResizeEvent>
+#include <QTabBar>
 #include <QThread>
 
 #include <algorithm>
@@ -188,6 +192,11 @@ bool CNVImageRegistrySheet::OnInitDialog() {
         return false;
     }
     Update_DispItem();
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+    // The default-button look goes with Tab, not with every focus.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     return true;
 }
 
@@ -213,7 +222,66 @@ bool CNVImageRegistrySheet::eventFilter(QObject* watched, QEvent* event) {
             static_cast<QResizeEvent*>(event)->size().width() - 2 * registeredList_->frameWidth();
         registeredList_->setColumnWidth(0, std::max(0, client / 3));
     }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            if (page_)
+                page_->NextInnerTab();
+            return true;
+        }
+        // Enter presses no button and opens no drop-down list; the list's in-place choice takes its own.
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const auto* combo = qobject_cast<const QComboBox*>(watched);
+        if (enter &&
+            ((combo && combo->objectName() != QString::number(CMyListEditCtrl::kComboId)) ||
+             qobject_cast<const QPushButton*>(watched) || qobject_cast<const QRadioButton*>(watched)))
+            return true;
+    }
+    DefaultButtonFollowsFocus(watched, event);
     return QWidget::eventFilter(watched, event);
+}
+
+void CNVImageRegistrySheet::keyPressEvent(QKeyEvent* event) {
+    // Escape never closes anything.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+std::vector<QWidget*> CNVImageRegistrySheet::TabStops() const {
+    std::vector<QWidget*> stops;
+    if (!page_)
+        return stops;
+    for (QWidget* w : page_->TabStops())
+        if (w != this && isAncestorOf(w))
+            stops.push_back(w);
+    return stops;
+}
+
+bool CNVImageRegistrySheet::focusNextPrevChild(bool next) {
+    // From the sheet itself to its first (last) control; past its last control to Defragment, before its
+    // first to the page's tabs.
+    QWidget* focus = QApplication::focusWidget();
+    const std::vector<QWidget*> stops = TabStops();
+    if (!page_ || stops.empty() || !focus)
+        return QWidget::focusNextPrevChild(next);
+    QWidget* target = nullptr;
+    if (focus == this) {
+        target = next ? stops.front() : stops.back();
+    } else if (next && focus == stops.back()) {
+        QWidget* defragment = page_->button(CNVImageControlDlg::kDefrag);
+        if (defragment && defragment->isEnabled() && defragment->isVisibleTo(page_))
+            target = defragment;
+    } else if (!next && focus == stops.front()) {
+        target = page_->tabControl();
+    }
+    if (!target)
+        return QWidget::focusNextPrevChild(next);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 std::vector<int> CNVImageRegistrySheet::selectedRows(CMyListEditCtrl* list) const {

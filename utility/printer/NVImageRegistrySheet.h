@@ -120,9 +120,14 @@ public:
     CMyListEditCtrl* registeredList() const { return registeredList_; }
     QPushButton* button(int id) const;
     NvConversionContext conversionContext() const;
+    // The sheet's controls that Tab stops at, in Tab order.
+    std::vector<QWidget*> TabStops() const;
 
 protected:
+    // Keys of the sheet's controls: Ctrl+Tab, Enter on buttons and drop-down lists, the default-button look.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     int thread_GetDevNvList();

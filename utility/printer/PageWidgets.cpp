@@ -6,7 +6,9 @@
 
 #include "utility/controls/ControlSupport.h"
 
+#include <QFocusEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 
 QString PageText(unsigned id, const char* fallback) {
@@ -73,6 +75,37 @@ int SetPageBitmapButtons(QWidget* page, const BmpButtonTableRow* table, int disp
         }
     }
     return first;
+}
+
+void DefaultButtonFollowsFocus(QObject* watched, QEvent* event) {
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (!button)
+        return;
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            button->setDefault(true);
+        break;
+    }
+    case QEvent::FocusOut:
+        button->setDefault(false);
+        break;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            button->setDefault(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void FocusAsDefault(QWidget* control) {
+    if (!control)
+        return;
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* button = qobject_cast<QPushButton*>(control))
+        button->setDefault(true);
 }
 
 WaitCursor::WaitCursor() {

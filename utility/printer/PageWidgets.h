@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+class QEvent;
+class QObject;
 class QWidget;
 
 // The string of the resource library, or the fallback when the library has none.
@@ -37,6 +39,12 @@ int SetPageBitmapButton(CMyBmpButton* button, const BmpButtonTableRow* table, in
 // Every button of the table that the page holds, in table order; the first failure is logged with the page's
 // error line and returned after the rest were built.
 int SetPageBitmapButtons(QWidget* page, const BmpButtonTableRow* table, int displayState);
+// The default-button look follows the focus: a push button that Tab or Shift+Tab brings the focus to takes
+// it, one that loses the focus or is pressed with the left button gives it up. For an event filter; the
+// event always goes on.
+void DefaultButtonFollowsFocus(QObject* watched, QEvent* event);
+// Gives the control the focus; a push button also takes the default-button look.
+void FocusAsDefault(QWidget* control);
 // Names a control by its id.
 template <typename W> W* Named(W* widget, int id) {
     widget->setObjectName(QString::number(id));
