@@ -529,10 +529,9 @@ int CNVImageRegistrySheet::OnBnClickedNvIDeleteBtn() {
             page_->preview()->Clear();
         selectedRow = -1;
         const bool registeredSelected = !selectedRows(registeredList_).empty() && !registeredKeys.empty();
-        if (QPushButton* b = button(registeredSelected ? kDeviceDelete : kReload))
-            b->setFocus();
-    } else if (QPushButton* b = button(kDelete)) {
-        b->setFocus();
+        FocusAsDefault(button(registeredSelected ? kDeviceDelete : kReload));
+    } else {
+        FocusAsDefault(button(kDelete));
     }
     if (page_ && page_->preview())
         page_->preview()->SetCurSel(std::max(show, 0));
@@ -631,12 +630,16 @@ int CNVImageRegistrySheet::Update_DispItem() {
         if (QPushButton* w = button(id))
             w->setEnabled(on);
     };
+    // Print and Device print are set first: the focus of a disabled delete button goes to the next control
+    // that can take it.
     enable(kCopy, a);
     enable(kPrint, a);
-    enable(kDelete, a);
+    if (QPushButton* w = button(kDelete))
+        EnableCtrl_KeepFocus(w, a, nullptr);
     enable(kRegister, a && f);
     enable(kDevicePrint, b);
-    enable(kDeviceDelete, b && f);
+    if (QPushButton* w = button(kDeviceDelete))
+        EnableCtrl_KeepFocus(w, b && f, nullptr);
     enable(kAdd, true);
     enable(kReload, true);
     return 0;

@@ -596,6 +596,60 @@ TEST_F(NvImageOnService, DeletingProjectImagesTakesTheirRecordsAndFiles) {
     EXPECT_EQ(narrow(current), "");
 }
 
+// After a deletion the focus, with the default-button look, stays on Delete while images are left; with
+// none left it goes to Delete in the printer when a registered image is selected, else to Reload.
+TEST_F(NvImageOnService, DeletingProjectImagesMovesTheFocus) {
+    const fs::path folder = env_.env().root() / "pictures";
+    fs::create_directories(folder);
+    page_->show();
+    QApplication::setActiveWindow(page_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page_.get()));
+    QPushButton* del = sheet_->button(CNVImageRegistrySheet::kDelete);
+    const struct {
+        const char* what;
+        int images;      // in the project before the deletion
+        int row;         // deleted
+        bool registered; // a registered image is selected
+        int focus;       // button with the focus and the default look after it
+        int current;     // the current row after it, -1 none
+    } cases[] = {
+        {"one of two: the row after it", 2, 0, false, CNVImageRegistrySheet::kDelete, 0},
+        {"the last of two: the row before it", 2, 1, false, CNVImageRegistrySheet::kDelete, 0},
+        {"the only one", 1, 0, false, CNVImageRegistrySheet::kReload, -1},
+        {"the only one, a registered image selected", 1, 0, true, CNVImageRegistrySheet::kDeviceDelete, -1},
+    };
+    for (const auto& c : cases) {
+        sheet_->Clear_ImgListInfo();
+        for (int i = 0; i < c.images; ++i)
+            ASSERT_EQ(add(makePicture(folder, ("f" + std::to_string(i) + ".png").c_str(), 30 + i, 30)), 0)
+                << c.what;
+        const std::string kept = c.images > 1 ? narrow(sheet_->records[1 - c.row].KeyName) : "";
+        registered_->clear();
+        sheet_->registeredKeys.clear();
+        if (c.registered) {
+            sheet_->registeredKeys = {u"01"};
+            registered_->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("01")}));
+            selectRows(registered_, {0});
+        }
+        selectRows(images_, {c.row});
+        // The user clicks Delete, which then has the focus.
+        del->setFocus();
+        ASSERT_EQ(sheet_->OnBnClickedNvIDeleteBtn(), 0) << c.what;
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, sheet_->button(c.focus))
+            << c.what << ": " << (focus ? focus->objectName().toStdString() : "none");
+        EXPECT_TRUE(sheet_->button(c.focus)->isDefault()) << c.what;
+        EXPECT_EQ(sheet_->selectedRow, c.current) << c.what;
+        EXPECT_EQ(selected(images_), c.current < 0 ? std::vector<int>{} : std::vector<int>{c.current})
+            << c.what;
+        std::u16string current = u"?";
+        app_.GetProfileStr(u"PRO_STR_NV_FILENAME", current);
+        EXPECT_EQ(narrow(current), kept) << c.what;
+        EXPECT_EQ(page_->preview()->count(), c.images - 1) << c.what;
+    }
+    page_->hide();
+}
+
 } // namespace
 
 namespace {
