@@ -16,7 +16,7 @@
 #include "platform/module/Module.h"
 #include "platform/paths/KnownFolders.h"
 
-#include "TempRoot.h"
+#include "OfflinePageWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,43 +28,8 @@
 
 namespace {
 
-std::string nameOf(const QWidget* w) {
-    return w ? w->objectName().toStdString() + " (" + w->metaObject()->className() + ")" : "none";
-}
-
-class CodePageKeyboard : public ::testing::Test {
+class CodePageKeyboard : public kbxtest::OfflinePageWindow<CCodePageManageDlg, kPageCodepage> {
 protected:
-    void SetUp() override {
-        resources_ =
-            platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqRes2"));
-        ASSERT_TRUE(resources_.isLoaded());
-        SetResourceModule(&resources_);
-        SetUsesOwnMessageBoxes(false);
-        SetMessageBoxPresenter([](void*, std::u16string_view, UINT) { return 1; });
-        app_.screenDpi = 96;
-        app_.displayName = u"Receipt VQ";
-        app_.pageTable = PageTable(0);
-        app_.model = FindModelDefinition(u"DNL KBX576VQ");
-        for (PageTableRow& row : app_.pageTable)
-            row.selected = row.pageIndex == kPageCodepage;
-        app_.localDataFolder =
-            platform::knownFolderWindowsPath(platform::KnownFolder::LocalAppData) + u"\\DNL\\P\\";
-        app_.Read_PrinterUtilityProfile();
-        app_.fullAccess = 1;
-        dialog_.mainApp = &app_;
-        ASSERT_TRUE(dialog_.OnInitDialog());
-        dialog_.show();
-        QApplication::setActiveWindow(&dialog_);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog_));
-        page_ = static_cast<CCodePageManageDlg*>(dialog_.page(kPageCodepage));
-        ASSERT_TRUE(page_->isVisible());
-    }
-    void TearDown() override {
-        dialog_.close();
-        SetResourceModule(nullptr);
-        SetMessageBoxPresenter(nullptr);
-    }
-
     struct Row {
         const char* what;
         QWidget* from;
@@ -77,19 +42,14 @@ protected:
         for (const Row& r : rows) {
             ASSERT_NE(r.from, nullptr) << r.what;
             r.from->setFocus();
-            ASSERT_EQ(QApplication::focusWidget(), r.from) << r.what << ": " << nameOf(r.from);
+            ASSERT_EQ(QApplication::focusWidget(), r.from) << r.what << ": " << kbxtest::nameOf(r.from);
             QTest::keyClick(r.from, r.key, r.modifiers);
             EXPECT_EQ(QApplication::focusWidget(), r.to)
-                << r.what << ": " << nameOf(QApplication::focusWidget()) << " in place of " << nameOf(r.to);
+                << r.what << ": " << kbxtest::nameOf(QApplication::focusWidget()) << " in place of "
+                << kbxtest::nameOf(r.to);
             EXPECT_EQ(page_->tabs()->currentIndex(), r.tab) << r.what;
         }
     }
-
-    kbxtest::TempRoot root_;
-    platform::Module resources_;
-    CMainApp app_;
-    CPrinterUtilityDlg dialog_;
-    CCodePageManageDlg* page_ = nullptr;
 };
 
 TEST_F(CodePageKeyboard, TabAndCtrlTabBetweenThePreviewTheTabsAndTheListSheet) {

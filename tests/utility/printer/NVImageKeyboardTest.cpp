@@ -16,7 +16,7 @@
 #include "platform/module/Module.h"
 #include "platform/paths/KnownFolders.h"
 
-#include "TempRoot.h"
+#include "OfflinePageWindow.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -28,50 +28,14 @@
 
 namespace {
 
-std::string nameOf(const QWidget* w) {
-    return w ? w->objectName().toStdString() + " (" + w->metaObject()->className() + ")" : "none";
-}
-
-class NvImageKeyboard : public ::testing::Test {
+class NvImageKeyboard : public kbxtest::OfflinePageWindow<CNVImageControlDlg, kPageNvImage> {
 protected:
     void SetUp() override {
-        resources_ =
-            platform::Module::load(kbxtest::builtBinFolder() / platform::moduleFileName("KbxVqRes2"));
-        ASSERT_TRUE(resources_.isLoaded());
-        SetResourceModule(&resources_);
-        SetUsesOwnMessageBoxes(false);
-        // Without a printer the page says so on its first display.
-        SetMessageBoxPresenter([](void*, std::u16string_view, UINT) { return 1; });
-        app_.screenDpi = 96;
-        app_.displayName = u"Receipt VQ";
-        app_.pageTable = PageTable(0);
-        app_.model = FindModelDefinition(u"DNL KBX576VQ");
-        for (PageTableRow& row : app_.pageTable)
-            row.selected = row.pageIndex == kPageNvImage;
-        app_.localDataFolder =
-            platform::knownFolderWindowsPath(platform::KnownFolder::LocalAppData) + u"\\DNL\\P\\";
-        app_.Read_PrinterUtilityProfile();
-        app_.fullAccess = 1;
-        dialog_.mainApp = &app_;
-        ASSERT_TRUE(dialog_.OnInitDialog());
-        dialog_.show();
-        QApplication::setActiveWindow(&dialog_);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog_));
-        page_ = static_cast<CNVImageControlDlg*>(dialog_.page(kPageNvImage));
-        ASSERT_TRUE(page_->isVisible());
-        sheet_ = page_->registrySheet();
-    }
-    void TearDown() override {
-        dialog_.close();
-        SetResourceModule(nullptr);
-        SetMessageBoxPresenter(nullptr);
+        OfflinePageWindow::SetUp();
+        if (page_)
+            sheet_ = page_->registrySheet();
     }
 
-    kbxtest::TempRoot root_;
-    platform::Module resources_;
-    CMainApp app_;
-    CPrinterUtilityDlg dialog_;
-    CNVImageControlDlg* page_ = nullptr;
     CNVImageRegistrySheet* sheet_ = nullptr;
 };
 
@@ -117,11 +81,12 @@ TEST_F(NvImageKeyboard, KeysOfTheRegistrationSheet) {
         if (r.from == sheet_)
             sheet_->setFocusPolicy(Qt::StrongFocus);
         r.from->setFocus();
-        ASSERT_EQ(QApplication::focusWidget(), r.from) << r.what << ": " << nameOf(r.from);
+        ASSERT_EQ(QApplication::focusWidget(), r.from) << r.what << ": " << kbxtest::nameOf(r.from);
         QTest::keyClick(r.from, r.key, r.modifiers);
         sheet_->setFocusPolicy(Qt::NoFocus);
         EXPECT_EQ(QApplication::focusWidget(), r.to)
-            << r.what << ": " << nameOf(QApplication::focusWidget()) << " in place of " << nameOf(r.to);
+            << r.what << ": " << kbxtest::nameOf(QApplication::focusWidget()) << " in place of "
+            << kbxtest::nameOf(r.to);
         EXPECT_EQ(page_->tabs()->currentIndex(), r.tab) << r.what;
         EXPECT_EQ(page_->registrySheet()->isEnabled(), r.tab == 0)
             << r.what << ": the shown sheet takes input";
@@ -129,7 +94,7 @@ TEST_F(NvImageKeyboard, KeysOfTheRegistrationSheet) {
         const bool tabbed = r.key == Qt::Key_Tab && r.modifiers != ctrl;
         for (QPushButton* b : dialog_.findChildren<QPushButton*>())
             if (page_->isAncestorOf(b)) {
-                EXPECT_EQ(b->isDefault(), tabbed && b == r.to) << r.what << ": " << nameOf(b);
+                EXPECT_EQ(b->isDefault(), tabbed && b == r.to) << r.what << ": " << kbxtest::nameOf(b);
             }
     }
     EXPECT_EQ(chosen, 0) << "Enter opened the file dialog";
