@@ -984,22 +984,9 @@ std::vector<QWidget*> CpCodePageSheet::TabStops() const {
 }
 
 bool CpCodePageSheet::focusNextPrevChild(bool next) {
-    // From the sheet itself to its first (last) control; past its last control to Defragment, before its
-    // first to the page's tabs.
-    QWidget* focus = QApplication::focusWidget();
-    const std::vector<QWidget*> stops = TabStops();
-    if (!page || stops.empty() || !focus)
-        return QWidget::focusNextPrevChild(next);
-    QWidget* target = nullptr;
-    if (focus == this) {
-        target = next ? stops.front() : stops.back();
-    } else if (next && focus == stops.back()) {
-        QWidget* defragment = page->button(1034);
-        if (defragment && defragment->isEnabled() && defragment->isVisibleTo(page))
-            target = defragment;
-    } else if (!next && focus == stops.front()) {
-        target = page->tabControl();
-    }
+    // Past the last control to Defragment, before the first to the page's tabs.
+    QWidget* target =
+        page ? SheetTabTarget(this, TabStops(), page->button(1034), page->tabControl(), next) : nullptr;
     if (!target)
         return QWidget::focusNextPrevChild(next);
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);

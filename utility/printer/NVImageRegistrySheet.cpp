@@ -262,22 +262,10 @@ std::vector<QWidget*> CNVImageRegistrySheet::TabStops() const {
 }
 
 bool CNVImageRegistrySheet::focusNextPrevChild(bool next) {
-    // From the sheet itself to its first (last) control; past its last control to Defragment, before its
-    // first to the page's tabs.
-    QWidget* focus = QApplication::focusWidget();
-    const std::vector<QWidget*> stops = TabStops();
-    if (!page_ || stops.empty() || !focus)
-        return QWidget::focusNextPrevChild(next);
-    QWidget* target = nullptr;
-    if (focus == this) {
-        target = next ? stops.front() : stops.back();
-    } else if (next && focus == stops.back()) {
-        QWidget* defragment = page_->button(CNVImageControlDlg::kDefrag);
-        if (defragment && defragment->isEnabled() && defragment->isVisibleTo(page_))
-            target = defragment;
-    } else if (!next && focus == stops.front()) {
-        target = page_->tabControl();
-    }
+    // Past the last control to Defragment, before the first to the page's tabs.
+    QWidget* target = page_ ? SheetTabTarget(this, TabStops(), page_->button(CNVImageControlDlg::kDefrag),
+                                             page_->tabControl(), next)
+                            : nullptr;
     if (!target)
         return QWidget::focusNextPrevChild(next);
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);

@@ -6,6 +6,7 @@
 
 #include "utility/controls/ControlSupport.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -114,4 +115,18 @@ WaitCursor::WaitCursor() {
 
 WaitCursor::~WaitCursor() {
     QGuiApplication::restoreOverrideCursor();
+}
+
+QWidget* SheetTabTarget(QWidget* sheet, const std::vector<QWidget*>& stops, QWidget* after, QWidget* before,
+                        bool next) {
+    QWidget* focus = QApplication::focusWidget();
+    if (stops.empty() || !focus)
+        return nullptr;
+    if (focus == sheet)
+        return next ? stops.front() : stops.back();
+    if (next && focus == stops.back())
+        return after && after->isEnabled() && after->isVisibleTo(sheet->window()) ? after : nullptr;
+    if (!next && focus == stops.front())
+        return before;
+    return nullptr;
 }

@@ -45,6 +45,11 @@ int SetPageBitmapButtons(QWidget* page, const BmpButtonTableRow* table, int disp
 void DefaultButtonFollowsFocus(QObject* watched, QEvent* event);
 // Gives the control the focus; a push button also takes the default-button look.
 void FocusAsDefault(QWidget* control);
+// Where Tab (next) or Shift+Tab leaves a page's sheet: from the sheet itself to its first (last) tab stop,
+// past its last stop to after (when it can take the focus), before its first to before; nullptr: the ordinary
+// order.
+QWidget* SheetTabTarget(QWidget* sheet, const std::vector<QWidget*>& stops, QWidget* after, QWidget* before,
+                        bool next);
 // Names a control by its id.
 template <typename W> W* Named(W* widget, int id) {
     widget->setObjectName(QString::number(id));
