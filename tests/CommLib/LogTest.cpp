@@ -353,6 +353,15 @@ TEST(SharedLogFile, AHeldLockCostsLinesNotTheWriter) {
     EXPECT_NE(lines[4].find("after"), std::string::npos);
 }
 
+// Takes the names the log writers once took turns on, keeps them, and tries to open the file given.
+KBXTEST_OTHER_USER_TASK(holdTheLogNamesAndOpen) {
+    static platform::KernelHandle text, bin; // until the run ends
+    platform::createMutex(u"Global\\DNL_SDK_LOGS2", true, text, platform::kObjectEveryone);
+    platform::createMutex(u"Global\\DNL_SDK_BIN2", true, bin, platform::kObjectEveryone);
+    const int fd = ::open(argument.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd < 0 && errno == EACCES ? 0 : 1;
+}
+
 TEST(SharedLogFile, AnotherUserCannotHoldTheLogOfRoot) {
     if (const std::string why = otherUserUnavailable(); !why.empty())
         GTEST_SKIP() << why;
@@ -364,13 +373,7 @@ TEST(SharedLogFile, AnotherUserCannotHoldTheLogOfRoot) {
     const fs::path daily = root.path() / "ProgramData/DNL/Logs/SDK/20240506.log";
     log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"first");
     // The other user takes the names the writers once took turns on, and tries for the file itself.
-    platform::KernelHandle text, bin;
-    OtherUserHold other([&] {
-        platform::createMutex(u"Global\\DNL_SDK_LOGS2", true, text, platform::kObjectEveryone);
-        platform::createMutex(u"Global\\DNL_SDK_BIN2", true, bin, platform::kObjectEveryone);
-        const int fd = ::open(daily.c_str(), O_RDONLY | O_CLOEXEC);
-        return fd < 0 && errno == EACCES ? 0 : 1;
-    });
+    OtherUserHold other("holdTheLogNamesAndOpen", daily.string());
     ASSERT_EQ(other.result(), 0) << "root's log file is closed to the other user";
     const auto start = std::chrono::steady_clock::now();
     log.OutputLogExF(LOG_INFO, LOG_MODULE_SDK_SRV, "f", "f", 1, 1, 1, u"second");

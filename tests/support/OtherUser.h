@@ -1,8 +1,13 @@
 #pragma once
-// Work done as a second local user (nobody, 65534) in a forked child, for tests of what one user can do to
-// another's processes and files. Only root can become another user; without root the tests skip.
+// Work done as a second local user (nobody, 65534), for tests of what one user can do to another's processes
+// and files. Only root can become another user; without root the tests skip.
+//
+// The work runs in a fresh run of the test program, started as the other user, not in a bare fork: a forked
+// child of a process with threads (a service under test, a log writer) can wait forever on a lock one of
+// those threads held at the fork. The fresh run finds its task by name, so a task is a named function of the
+// test program (KBXTEST_OTHER_USER_TASK) with a text argument, and it sees the parent's environment (its
+// private root) but none of its memory.
 
-#include <functional>
 #include <string>
 
 namespace kbxtest {
@@ -13,21 +18,34 @@ inline constexpr unsigned kOtherGid = 65534;
 // Why a test of another user cannot run here, or "" when it can.
 std::string otherUserUnavailable();
 
-// Runs body in a forked child as the other user and gives its result (its exit code), or -1 when the child
-// could not be started or changed user, or was killed by timeoutMs. The body must be short and stay off
-// locks other threads of the test may hold (it runs in a fork of a threaded process).
-int runAsOtherUser(const std::function<int()>& body, unsigned timeoutMs = 30000);
+using OtherUserTask = int (*)(const std::string& argument);
 
-// A child as the other user that runs setup, tells the parent its result, and then keeps what setup made
+// Enters a task in the program's table at start-up; KBXTEST_OTHER_USER_TASK makes one.
+struct OtherUserTaskEntry {
+    OtherUserTaskEntry(const char* name, OtherUserTask task);
+};
+
+// Defines the task function `name` (its parameter is `argument`) and enters it under its name:
+//   KBXTEST_OTHER_USER_TASK(openTwoPorts) { return ...; }
+#define KBXTEST_OTHER_USER_TASK(name)                                                                        \
+    int name(const std::string& argument);                                                                   \
+    const ::kbxtest::OtherUserTaskEntry name##Entry(#name, name);                                            \
+    int name([[maybe_unused]] const std::string& argument)
+
+// Runs the task as the other user and gives its result (0 to 254), or -1 when it could not be started, could
+// not change user, is not in the table, or did not end within timeoutMs. Call it from a running test.
+int runAsOtherUser(const char* task, const std::string& argument = {}, unsigned timeoutMs = 30000);
+
+// A run of a task as the other user that tells the parent the task's result and then keeps what the task made
 // (connections, locks, open files) until release() or the end of the object.
 class OtherUserHold {
 public:
-    explicit OtherUserHold(const std::function<int()>& setup, unsigned timeoutMs = 30000);
+    explicit OtherUserHold(const char* task, const std::string& argument = {}, unsigned timeoutMs = 30000);
     ~OtherUserHold();
     OtherUserHold(const OtherUserHold&) = delete;
     OtherUserHold& operator=(const OtherUserHold&) = delete;
 
-    // setup's result, or -1 when the child did not report it in time.
+    // The task's result, or -1 when the run did not report it in time.
     int result() const { return result_; }
     void release();
 

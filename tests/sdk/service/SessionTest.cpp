@@ -370,14 +370,21 @@ TEST_F(Session, TheRootPipeServesConnectionsAtOnceAndCapsEachUser) {
     EXPECT_EQ(GetRoot()->ServingCount(), 0u) << "no connection is left being served";
 }
 
+namespace {
+
+KBXTEST_OTHER_USER_TASK(holdIdleRootConnections) {
+    static std::vector<platform::PipeConnection> held; // until the run ends
+    return holdIdleConnections(held, CRoot::kMaxConnectionsPerUid + 4) == 0 ? 0 : 1;
+}
+
+} // namespace
+
 TEST_F(Session, AnotherUsersIdleConnectionsNeverHoldTheRootPipe) {
     if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
         GTEST_SKIP() << why;
     ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
-    std::vector<platform::PipeConnection> held;
     // More than the cap: the rest are dropped, the held ones never answered.
-    kbxtest::OtherUserHold other(
-        [&] { return holdIdleConnections(held, CRoot::kMaxConnectionsPerUid + 4) == 0 ? 0 : 1; });
+    kbxtest::OtherUserHold other("holdIdleRootConnections");
     ASSERT_EQ(other.result(), 0) << "the other user reached the root pipe";
     const auto start = std::chrono::steady_clock::now();
     DWORD n = 0;
@@ -385,6 +392,8 @@ TEST_F(Session, AnotherUsersIdleConnectionsNeverHoldTheRootPipe) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CRoot::kHeaderTimeout))
         << "root is served while the other user's connections wait";
 }
+
+namespace {
 
 // Print-pipe traffic that once let a lock go: a refused unlock, a bad frame, an idle client, one that left.
 int printPipeTraffic(DWORD lockId) {
@@ -418,6 +427,12 @@ int printPipeTraffic(DWORD lockId) {
     return failures;
 }
 
+KBXTEST_OTHER_USER_TASK(otherUsersPrintPipeTraffic) {
+    return printPipeTraffic(DWORD(std::stoul(argument)));
+}
+
+} // namespace
+
 TEST_F(Session, ALockOnADynamicPipeIsLetGoOnlyByItsOwnConnection) {
     SessionTimings t = GetSessionTimings();
     t.printRead = 200;
@@ -432,7 +447,8 @@ TEST_F(Session, ALockOnADynamicPipeIsLetGoOnlyByItsOwnConnection) {
     EXPECT_TRUE(GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED);
     if (const std::string why = kbxtest::otherUserUnavailable(); why.empty()) {
         ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
-        EXPECT_EQ(kbxtest::runAsOtherUser([&] { return printPipeTraffic(lockId); }), 0) << "another user";
+        EXPECT_EQ(kbxtest::runAsOtherUser("otherUsersPrintPipeTraffic", std::to_string(lockId)), 0)
+            << "another user";
         EXPECT_TRUE(GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED) << "the lock is still the owner's";
     } else {
         std::printf("another user's part skipped: %s\n", why.c_str());
@@ -455,17 +471,61 @@ TEST_F(Session, ALockOnADynamicPipeIsLetGoOnlyByItsOwnConnection) {
     EXPECT_FALSE(GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED);
 }
 
+namespace {
+
+KBXTEST_OTHER_USER_TASK(openMorePipesThanAShare) {
+    DWORD n = 0;
+    for (std::ptrdiff_t i = 0; i < CSSdk::kMaxPipesPerUid; ++i)
+        if (wire::openPort(kPort, n) != 0)
+            return 1;
+    return wire::openPort(kPort, n) == kErrNoFreePipe ? 0 : 2;
+}
+
+// The other user fills every slot of the shared folder under the next pipe's event names, opens the port,
+// and reports where its pipe's events are in the shared report.
+constexpr std::size_t kReportRoom = 2048;
+constexpr const char16_t* kReportName = u"Global\\kt_session_report";
+
+KBXTEST_OTHER_USER_TASK(plantEventsThenOpenAPort) {
+    for (const char16_t* kind : {u"ASB", u"SCN"}) {
+        std::string flat;
+        {
+            platform::KernelHandle probe;
+            if (platform::createEvent(sdkEventName(kPort, 2, kind), false, false, probe,
+                                      platform::kObjectEveryone) != ERROR_SUCCESS)
+                return 1;
+            flat = platform::objectFilePath(probe);
+        }
+        for (int slot = 0; slot < 64; ++slot) {
+            const std::string path = slot == 0 ? flat : flat + "." + std::to_string(slot);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (fd < 0 || ::write(fd, "junk", 4) != 4)
+                return 2;
+            ::close(fd);
+        }
+    }
+    DWORD n = 0;
+    if (wire::openPort(kPort, n) != 0 || n != 2)
+        return 3;
+    platform::KernelHandle r, asb, scn;
+    platform::MappedView v;
+    if (platform::openFileMapping(kReportName, r) != ERROR_SUCCESS ||
+        platform::mapViewOfFile(r, kReportRoom, v) != ERROR_SUCCESS ||
+        platform::openEvent(sdkEventName(kPort, int(n), u"ASB"), asb) != ERROR_SUCCESS ||
+        platform::openEvent(sdkEventName(kPort, int(n), u"SCN"), scn) != ERROR_SUCCESS)
+        return 4;
+    const std::string paths = platform::objectFilePath(asb) + "\n" + platform::objectFilePath(scn);
+    std::memcpy(v.data(), paths.data(), std::min(paths.size(), kReportRoom - 1));
+    return 0;
+}
+
+} // namespace
+
 TEST_F(Session, OneUserHoldsAtMostItsShareOfTheDynamicPipes) {
     if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
         GTEST_SKIP() << why;
     ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
-    const int refused = kbxtest::runAsOtherUser([] {
-        DWORD n = 0;
-        for (std::ptrdiff_t i = 0; i < CSSdk::kMaxPipesPerUid; ++i)
-            if (wire::openPort(kPort, n) != 0)
-                return 1;
-        return wire::openPort(kPort, n) == kErrNoFreePipe ? 0 : 2;
-    });
+    const int refused = kbxtest::runAsOtherUser("openMorePipesThanAShare");
     EXPECT_EQ(refused, 0) << "the user's share, then error 4";
     DWORD n = 0;
     EXPECT_EQ(wire::openPort(kPort, n), 0u) << "others still get a pipe";
@@ -489,48 +549,13 @@ TEST_F(Session, ADynamicPipesEventsAreItsClientsAloneAndCannotBePlanted) {
     if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
         GTEST_SKIP() << why;
     ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
-    // The other user fills every slot of the shared folder under the next pipe's event names, opens the
-    // port, and reports where its pipe's events are.
-    constexpr std::size_t kRoom = 2048;
     platform::KernelHandle report;
-    ASSERT_EQ(
-        platform::createFileMapping(u"Global\\kt_session_report", kRoom, report, platform::kObjectEveryone),
-        ERROR_SUCCESS);
-    const int planted = kbxtest::runAsOtherUser([&] {
-        for (const char16_t* kind : {u"ASB", u"SCN"}) {
-            std::string flat;
-            {
-                platform::KernelHandle probe;
-                if (platform::createEvent(sdkEventName(kPort, 2, kind), false, false, probe,
-                                          platform::kObjectEveryone) != ERROR_SUCCESS)
-                    return 1;
-                flat = platform::objectFilePath(probe);
-            }
-            for (int slot = 0; slot < 64; ++slot) {
-                const std::string path = slot == 0 ? flat : flat + "." + std::to_string(slot);
-                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-                if (fd < 0 || ::write(fd, "junk", 4) != 4)
-                    return 2;
-                ::close(fd);
-            }
-        }
-        DWORD n = 0;
-        if (wire::openPort(kPort, n) != 0 || n != 2)
-            return 3;
-        platform::KernelHandle r, asb, scn;
-        platform::MappedView v;
-        if (platform::openFileMapping(u"Global\\kt_session_report", r) != ERROR_SUCCESS ||
-            platform::mapViewOfFile(r, kRoom, v) != ERROR_SUCCESS ||
-            platform::openEvent(sdkEventName(kPort, int(n), u"ASB"), asb) != ERROR_SUCCESS ||
-            platform::openEvent(sdkEventName(kPort, int(n), u"SCN"), scn) != ERROR_SUCCESS)
-            return 4;
-        const std::string paths = platform::objectFilePath(asb) + "\n" + platform::objectFilePath(scn);
-        std::memcpy(v.data(), paths.data(), std::min(paths.size(), kRoom - 1));
-        return 0;
-    });
+    ASSERT_EQ(platform::createFileMapping(kReportName, kReportRoom, report, platform::kObjectEveryone),
+              ERROR_SUCCESS);
+    const int planted = kbxtest::runAsOtherUser("plantEventsThenOpenAPort");
     ASSERT_EQ(planted, 0) << "the other user's port opened, its events there";
     platform::MappedView v;
-    ASSERT_EQ(platform::mapViewOfFile(report, kRoom, v), ERROR_SUCCESS);
+    ASSERT_EQ(platform::mapViewOfFile(report, kReportRoom, v), ERROR_SUCCESS);
     const std::string paths(reinterpret_cast<const char*>(v.data()));
     for (const std::string& path : {paths.substr(0, paths.find('\n')), paths.substr(paths.find('\n') + 1)}) {
         struct stat st {};
@@ -543,6 +568,58 @@ TEST_F(Session, ADynamicPipesEventsAreItsClientsAloneAndCannotBePlanted) {
         EXPECT_EQ(folder.st_mode & 022, 0u) << path;
     }
 }
+
+namespace {
+
+Bytes rawFrom(const SepBufInfo& position) {
+    platform::PipeConnection print;
+    Bytes all;
+    if (wire::connect(kPort, kPrintPipe, print) != 0)
+        return all;
+    SdkIpcHeader h = wire::request(CTL_GET_RAW_DATA, 4096);
+    h.BufInfo = position;
+    return wire::exchange(print, h).data;
+}
+
+bool has(const Bytes& data, const Bytes& part) {
+    return std::search(data.begin(), data.end(), part.begin(), part.end()) != data.end();
+}
+
+// A ring position as a task's argument: its wire record in hexadecimal.
+std::string encodePosition(const SepBufInfo& position) {
+    Bytes record(kSepBufInfoSize);
+    encodeSepBufInfo(position, record);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (BYTE b : record) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
+}
+
+SepBufInfo decodePosition(const std::string& text) {
+    Bytes record(kSepBufInfoSize);
+    for (std::size_t i = 0; i < record.size() && 2 * i + 1 < text.size(); ++i)
+        record[i] = BYTE(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+    return decodeSepBufInfo(record);
+}
+
+KBXTEST_OTHER_USER_TASK(readTheRingAndAnswersOfItsOwn) {
+    const SepBufInfo before = decodePosition(argument);
+    DWORD n = 0;
+    if (wire::openPort(kPort, n) != 0)
+        return 1;
+    if (has(rawFrom(before), {'S', 'E', 'C', 'R', 'E', 'T'}))
+        return 2;
+    const wire::Reply mine = directIo({0x1B, 0x76, 0x02}, {0, 0, 0}, 16);
+    if (mine.header.dwError != 0 || !has(mine.data, {'M', 'I', 'N', 'E'}))
+        return 3;
+    const Bytes again = rawFrom(before);
+    return has(again, {'M', 'I', 'N', 'E'}) && !has(again, {'S', 'E', 'C', 'R', 'E', 'T'}) ? 0 : 4;
+}
+
+} // namespace
 
 // What the printer answers to one user's data is that user's: another user reading the ring from before it
 // passes over it, and reads its own answers; root reads everything.
@@ -562,30 +639,7 @@ TEST_F(Session, AnswersToOneUserAreNotReadByAnother) {
     ASSERT_EQ(secret.header.dwError, 0u);
     ASSERT_EQ(secret.data, (Bytes{'S', 'E', 'C', 'R', 'E', 'T'}));
 
-    const auto rawFrom = [](const SepBufInfo& position) {
-        platform::PipeConnection print;
-        Bytes all;
-        if (wire::connect(kPort, kPrintPipe, print) != 0)
-            return all;
-        SdkIpcHeader h = wire::request(CTL_GET_RAW_DATA, 4096);
-        h.BufInfo = position;
-        return wire::exchange(print, h).data;
-    };
-    const auto has = [](const Bytes& data, const Bytes& part) {
-        return std::search(data.begin(), data.end(), part.begin(), part.end()) != data.end();
-    };
-    const int other = kbxtest::runAsOtherUser([&] {
-        DWORD n = 0;
-        if (wire::openPort(kPort, n) != 0)
-            return 1;
-        if (has(rawFrom(before), {'S', 'E', 'C', 'R', 'E', 'T'}))
-            return 2;
-        const wire::Reply mine = directIo({0x1B, 0x76, 0x02}, {0, 0, 0}, 16);
-        if (mine.header.dwError != 0 || !has(mine.data, {'M', 'I', 'N', 'E'}))
-            return 3;
-        const Bytes again = rawFrom(before);
-        return has(again, {'M', 'I', 'N', 'E'}) && !has(again, {'S', 'E', 'C', 'R', 'E', 'T'}) ? 0 : 4;
-    });
+    const int other = kbxtest::runAsOtherUser("readTheRingAndAnswersOfItsOwn", encodePosition(before));
     EXPECT_EQ(other, 0) << "1: no port, 2: read root's answer, 3: no answer of its own, 4: the ring again";
     const Bytes all = rawFrom(before);
     EXPECT_TRUE(has(all, {'S', 'E', 'C', 'R', 'E', 'T'}));

@@ -27,6 +27,24 @@ TEST(MachineValues, DirectWhereTheHiveIsWritable) {
     EXPECT_EQ(v, 1u);
 }
 
+namespace {
+
+// A machine value written by a user who cannot write the hive: the argument is the elevation program, a new
+// line, and the search path to use ("" keeps the test's).
+KBXTEST_OTHER_USER_TASK(writeAMachineValue) {
+    if (platform::canWriteMachineRegistry())
+        return 100;
+    const std::size_t cut = argument.find('\n');
+    if (const std::string path = argument.substr(cut + 1); !path.empty())
+        ::setenv("PATH", path.c_str(), 1);
+    platform::setMachineRegistryTools(argument.substr(0, cut), "/usr/bin/kbxreg-of-the-test");
+    std::string why;
+    const DWORD e = platform::setMachineDword(u"SOFTWARE\\DNL\\KXC", u"Tech", 0, &why);
+    return e == ERROR_ACCESS_DENIED && !why.empty() ? 0 : 1;
+}
+
+} // namespace
+
 TEST(MachineValues, AUserWithoutTheHiveGoesThroughTheElevationProgram) {
     const std::string unavailable = kbxtest::otherUserUnavailable();
     if (!unavailable.empty())
@@ -49,16 +67,8 @@ TEST(MachineValues, AUserWithoutTheHiveGoesThroughTheElevationProgram) {
     const Row rows[] = {{"refused", refusing, nullptr}, {"no pkexec installed", {}, "/nonexistent"}};
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];
-        const int rc = kbxtest::runAsOtherUser([&] {
-            if (platform::canWriteMachineRegistry())
-                return 100;
-            if (r.path)
-                ::setenv("PATH", r.path, 1);
-            platform::setMachineRegistryTools(r.elevator, "/usr/bin/kbxreg-of-the-test");
-            std::string why;
-            const DWORD e = platform::setMachineDword(u"SOFTWARE\\DNL\\KXC", u"Tech", 0, &why);
-            return e == ERROR_ACCESS_DENIED && !why.empty() ? 0 : 1;
-        });
+        const int rc = kbxtest::runAsOtherUser("writeAMachineValue",
+                                               r.elevator.string() + "\n" + (r.path ? r.path : ""));
         EXPECT_EQ(rc, 0) << "row " << i << ": " << r.what;
     }
     platform::RegistryKey key;
