@@ -9,6 +9,9 @@
 #include "platform/win32/Hex.h"
 
 #include <charconv>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -84,20 +87,20 @@ PortInfo portFrom(const FileSection& s) {
 
 template <class T, class From> DWORD enumSections(const fs::path& file, From from, std::vector<T>& out) {
     out.clear();
-    SectionFile content;
-    if (const DWORD e = SectionFile::load(file, content); e != ERROR_SUCCESS)
+    std::shared_ptr<const SectionFile> content;
+    if (const DWORD e = SectionFile::loadShared(file, content); e != ERROR_SUCCESS)
         return e;
-    for (const auto& s : content.sections)
+    for (const auto& s : content->sections)
         out.push_back(from(s));
     return ERROR_SUCCESS;
 }
 
 template <class T, class From>
 DWORD findSection(const fs::path& file, std::u16string_view name, From from, DWORD missing, T& out) {
-    SectionFile content;
-    if (const DWORD e = SectionFile::load(file, content); e != ERROR_SUCCESS)
+    std::shared_ptr<const SectionFile> content;
+    if (const DWORD e = SectionFile::loadShared(file, content); e != ERROR_SUCCESS)
         return e;
-    const FileSection* s = content.find(name);
+    const FileSection* s = content->find(name);
     if (!s || name.empty())
         return missing;
     out = from(*s);
@@ -114,8 +117,16 @@ DWORD deleteSection(const fs::path& file, std::u16string_view name, DWORD missin
 BuiltinSpooler::BuiltinSpooler(fs::path folder) : folder_(std::move(folder)) {}
 
 fs::path BuiltinSpooler::defaultFolder() {
-    // Printers belong to the machine, as their data in HKLM does.
-    return knownFolderPath(KnownFolder::MachineRegistry).parent_path() / "Spooler";
+    // Printers belong to the machine, as their data in HKLM does. The machine's folders follow the root alone
+    // (a test's), so the folder is worked out again only when the root changes: a job asks for it many times.
+    static std::mutex mutex;
+    static std::optional<std::pair<std::string, fs::path>> last;
+    std::string root = kbxRoot().native();
+    const std::lock_guard lock(mutex);
+    if (!last || last->first != root)
+        last.emplace(std::move(root),
+                     knownFolderPath(KnownFolder::MachineRegistry).parent_path() / "Spooler");
+    return last->second;
 }
 
 fs::path BuiltinSpooler::folder() const {
@@ -239,10 +250,10 @@ DWORD BuiltinSpooler::setPortStatus(std::u16string_view name, const PortStatus& 
 
 DWORD BuiltinSpooler::getPortStatus(std::u16string_view name, PortStatus& out) {
     out = {};
-    SectionFile content;
-    if (const DWORD e = SectionFile::load(folder() / "PortStatus.ini", content); e != ERROR_SUCCESS)
+    std::shared_ptr<const SectionFile> content;
+    if (const DWORD e = SectionFile::loadShared(folder() / "PortStatus.ini", content); e != ERROR_SUCCESS)
         return e;
-    if (const FileSection* s = content.find(name); s && !name.empty()) {
+    if (const FileSection* s = content->find(name); s && !name.empty()) {
         out.dwStatus = toNumber(s->value(u"Status"), 0);
         out.pszStatus = s->value(u"Text");
         out.dwSeverity = toNumber(s->value(u"Severity"), 0);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include <signal.h>
@@ -89,6 +90,10 @@ FileSection* jobSection(SectionFile& file, DWORD jobId) {
     return jobId == 0 ? nullptr : file.find(number(jobId));
 }
 
+const FileSection* jobSection(const SectionFile& file, DWORD jobId) {
+    return jobId == 0 ? nullptr : file.find(number(jobId));
+}
+
 // A process as the records name it: its id and its start time in clock ticks since boot, so that a later
 // process given the same id is not taken for it. Empty when the process does not exist.
 std::string processName(pid_t pid) {
@@ -107,6 +112,20 @@ std::string processName(pid_t pid) {
         if (!(fields >> field))
             return {};
     return std::to_string(pid) + ":" + field;
+}
+
+// This process as the records name it, read once (again in a child forked since).
+std::string ownProcessName() {
+    static std::mutex mutex;
+    static pid_t named = 0;
+    static std::string name;
+    const pid_t pid = ::getpid();
+    const std::lock_guard lock(mutex);
+    if (named != pid || name.empty()) {
+        name = processName(pid);
+        named = pid;
+    }
+    return name;
 }
 
 // Whether a record's owner has ended. A record without an owner, or with one this test cannot read, is
@@ -140,7 +159,7 @@ constexpr auto kJobsDurability = SectionFile::Durability::Passing;
 DWORD addJobRecord(JobInfo& job) {
     if (!storable(job))
         return ERROR_INVALID_PARAMETER;
-    job.owner = utf8ToUtf16(processName(::getpid()));
+    job.owner = utf8ToUtf16(ownProcessName());
     return SectionFile::update(
         jobsFile(),
         [&](SectionFile& file) {
@@ -157,10 +176,10 @@ DWORD addJobRecord(JobInfo& job) {
 }
 
 DWORD getJobRecord(DWORD jobId, JobInfo& out) {
-    SectionFile file;
-    if (const DWORD e = SectionFile::load(jobsFile(), file); e != ERROR_SUCCESS)
+    std::shared_ptr<const SectionFile> file;
+    if (const DWORD e = SectionFile::loadShared(jobsFile(), file); e != ERROR_SUCCESS)
         return e;
-    const FileSection* s = jobSection(file, jobId);
+    const FileSection* s = jobSection(*file, jobId);
     if (!s)
         return ERROR_INVALID_PARAMETER;
     out = jobFrom(*s);
@@ -196,22 +215,24 @@ DWORD deleteJobRecord(DWORD jobId) {
 
 std::vector<JobInfo> jobRecords() {
     std::vector<JobInfo> out;
-    SectionFile file;
-    if (SectionFile::load(jobsFile(), file) != ERROR_SUCCESS)
+    std::shared_ptr<const SectionFile> file;
+    if (SectionFile::loadShared(jobsFile(), file) != ERROR_SUCCESS)
         return out;
-    if (std::any_of(file.sections.begin(), file.sections.end(), staleJob)) {
+    if (std::any_of(file->sections.begin(), file->sections.end(), staleJob)) {
         // Swept under the file's lock, where no other process adds or ends a job meanwhile.
+        SectionFile swept = *file;
         SectionFile::update(
             jobsFile(),
             [&](SectionFile& locked) {
                 const auto before = locked.sections.size();
                 std::erase_if(locked.sections, staleJob);
-                file = locked;
+                swept = locked;
                 return locked.sections.size() != before ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
             },
             kJobsDurability);
+        file = std::make_shared<const SectionFile>(std::move(swept));
     }
-    for (const FileSection& s : file.sections)
+    for (const FileSection& s : file->sections)
         if (toNumber(s.name) != 0 && !staleJob(s))
             out.push_back(jobFrom(s));
     return out;
@@ -310,10 +331,10 @@ DWORD addPrinterDriver(const DriverInfo& driver) {
 }
 
 DWORD findPrinterDriver(std::u16string_view name, DriverInfo& out) {
-    SectionFile file;
-    if (const DWORD e = SectionFile::load(driversFile(), file); e != ERROR_SUCCESS)
+    std::shared_ptr<const SectionFile> file;
+    if (const DWORD e = SectionFile::loadShared(driversFile(), file); e != ERROR_SUCCESS)
         return e;
-    const FileSection* s = file.find(name);
+    const FileSection* s = file->find(name);
     if (!s)
         return ERROR_UNKNOWN_PRINTER_DRIVER;
     out = driverFrom(*s);
@@ -328,10 +349,10 @@ DWORD deletePrinterDriver(std::u16string_view name) {
 
 DWORD enumPrinterDrivers(std::vector<DriverInfo>& out) {
     out.clear();
-    SectionFile file;
-    if (const DWORD e = SectionFile::load(driversFile(), file); e != ERROR_SUCCESS)
+    std::shared_ptr<const SectionFile> file;
+    if (const DWORD e = SectionFile::loadShared(driversFile(), file); e != ERROR_SUCCESS)
         return e;
-    for (const FileSection& s : file.sections)
+    for (const FileSection& s : file->sections)
         out.push_back(driverFrom(s));
     return ERROR_SUCCESS;
 }

@@ -3,12 +3,18 @@
 // file beside it, then rename) under a lock file, so several processes can change it at once. Section and
 // key names compare without case, as Windows compares names. A value with blanks at either end, or one that
 // starts with a double quote, is written between double quotes so that it reads back as it was.
+//
+// Readers that do not change a file take the process's parsed copy of it (loadShared): the file is read again
+// only when its device, inode, modification time or size differ from those of the copy, which costs one
+// stat a call. A copy of a file changed in the last moments is not trusted (a file system's clock may not
+// tell two changes that close apart), so another process's change is always seen.
 
 #include "platform/win32/CaseFold.h"
 #include "platform/win32/Win32Error.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,9 +38,12 @@ public:
 
     // A missing file reads as empty. Lines that are neither headers nor key=value lines are skipped.
     static DWORD load(const std::filesystem::path& file, SectionFile& out);
+    // The file as load reads it, shared with the other readers of the process (see above).
+    static DWORD loadShared(const std::filesystem::path& file, std::shared_ptr<const SectionFile>& out);
     std::string text() const;
 
     FileSection* find(std::u16string_view name);
+    const FileSection* find(std::u16string_view name) const;
     // The section of that name, added empty at the end when missing.
     FileSection& findOrAdd(std::u16string_view name);
     bool remove(std::u16string_view name);

@@ -57,10 +57,20 @@ private:
     DWORD jobId_;
 };
 
+// The effective user's name, looked up once per process (and again should the effective user change): a
+// lookup reads the user database.
 std::u16string userName() {
-    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
-        return utf8ToUtf16(pw->pw_name);
-    return utf8ToUtf16(std::to_string(geteuid()));
+    static std::mutex mutex;
+    static uid_t named = uid_t(-1);
+    static std::u16string name;
+    const uid_t uid = geteuid();
+    const std::lock_guard lock(mutex);
+    if (named != uid) {
+        const passwd* pw = getpwuid(uid);
+        name = pw && pw->pw_name ? utf8ToUtf16(pw->pw_name) : utf8ToUtf16(std::to_string(uid));
+        named = uid;
+    }
+    return name;
 }
 
 std::u16string machineName() {
