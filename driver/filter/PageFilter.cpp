@@ -243,9 +243,10 @@ public:
             error = "The PDF document's page " + std::to_string(index_) + " cannot be rendered";
             return false;
         }
+        // Straight from poppler's buffer into the format the core draws from: one copy of the page, not two.
         page = QImage(reinterpret_cast<const uchar*>(image.const_data()), image.width(), image.height(),
                       image.bytes_per_row(), QImage::Format_ARGB32)
-                   .copy();
+                   .convertToFormat(QImage::Format_RGB32);
         runs_ = deviceFontRuns(*p, faces_, dpi_);
         return true;
     }

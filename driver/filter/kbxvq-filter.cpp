@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +24,11 @@ constexpr const char* kUsage =
 } // namespace
 
 int main(int argc, char** argv) {
+    // A page's pictures (poppler's bitmap and its copy, the page, the core's band) are megabytes each, made
+    // and freed in turn. Kept in the heap, a freed one is reused by the next, where memory handed back to the
+    // system would be faulted in and zeroed afresh page by page.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
         std::cout << "kbxvq-filter " << KBX_PROJECT_VERSION << "\n";
         return 0;
