@@ -3,6 +3,8 @@
 // by the printer itself, as its own characters, barcodes or control codes: the text goes to the driver core
 // as text calls, and is kept out of the page image so that it is not printed twice.
 
+#include "DeviceFaceNames.h"
+
 #include "platform/printdriver/RendererHost.h"
 #include "platform/spooler/Spooler.h"
 
@@ -10,19 +12,21 @@
 #include <vector>
 
 namespace poppler {
+class document;
 class page;
-}
+} // namespace poppler
 
 namespace filter {
 
-// The face a PDF font name stands for ("ABCDEF+KbxVqFontA": a subset of KbxVqFontA), or nullptr.
-const platform::DeviceFaceInfo* deviceFaceOf(const std::string& pdfFontName,
-                                             const std::vector<platform::DeviceFaceInfo>& faces);
+// Whether any of the document's fonts, as poppler lists them (those of its pages, their forms and
+// annotations), is one of the device faces. A document without one has no device-font text to hide.
+bool namesDeviceFace(const poppler::document& doc, const std::vector<platform::DeviceFaceInfo>& faces);
 
 // The PDF with every text operator of a device face made invisible (text render mode 3), so that the page
 // is rendered without that text while its glyph positions stay. Returns false when no page of the document
 // shows text in a device face (out is then empty: the document prints as it is), and also when the
-// document cannot be read this way (error tells why).
+// document cannot be read this way or the module that does it (KbxVqPdfText, with qpdf) cannot be loaded
+// (error tells why).
 bool hideDeviceFontText(const std::string& pdf, const std::vector<platform::DeviceFaceInfo>& faces,
                         std::string& out, std::string& error);
 

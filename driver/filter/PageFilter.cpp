@@ -365,21 +365,27 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
     std::string hidden;
     if (isPdf(data)) {
         const bool complete = pdfComplete(data);
+        std::unique_ptr<poppler::document> doc;
+        if (complete)
+            doc.reset(poppler::document::load_from_raw_data(data.data(), int(data.size())));
         std::vector<platform::DeviceFaceInfo> faces;
-        if (complete && !description.empty()) {
+        if (complete && !description.empty())
             faces = platform::readDescriptionFaces(description);
+        // Only a document that names a device face among its fonts has device-font text to hide; one that
+        // poppler cannot open is tried all the same, as the rewritten document may open.
+        if (!faces.empty() && (!doc || doc->is_locked() || namesDeviceFace(*doc, faces))) {
             std::string why;
-            if (!hideDeviceFontText(data, faces, hidden, why)) {
+            if (hideDeviceFontText(data, faces, hidden, why)) {
+                doc.reset(poppler::document::load_from_raw_data(hidden.data(), int(hidden.size())));
+            } else {
                 // Without a document whose device-font text is hidden, that text prints as part of the image.
                 if (!why.empty())
                     err << "WARNING: Text in printer fonts prints as an image: " << why << "\n";
                 faces.clear();
             }
+        } else {
+            faces.clear();
         }
-        const std::string& printed = hidden.empty() ? data : hidden;
-        std::unique_ptr<poppler::document> doc;
-        if (complete)
-            doc.reset(poppler::document::load_from_raw_data(printed.data(), int(printed.size())));
         if (!doc || doc->is_locked()) {
             err << "ERROR: The PDF document is damaged, cut short or locked\n";
             return 1;

@@ -27,9 +27,14 @@ std::string pdfWith(const std::vector<kbxtest::TypedText>& texts, const std::fil
     return std::string(bytes.begin(), bytes.end());
 }
 
-QImage rendered(const std::string& pdf) {
-    std::unique_ptr<poppler::document> doc(
+// The document poppler reads from the bytes (which it reads in place), or null.
+std::unique_ptr<poppler::document> document(const std::string& pdf) {
+    return std::unique_ptr<poppler::document>(
         poppler::document::load_from_raw_data(pdf.data(), int(pdf.size())));
+}
+
+QImage rendered(const std::string& pdf) {
+    const std::unique_ptr<poppler::document> doc = document(pdf);
     if (!doc)
         return {};
     std::unique_ptr<poppler::page> page(doc->create_page(0));
@@ -66,6 +71,7 @@ TEST_F(DeviceFontText, DeviceFaceTextIsFoundAndKeptOutOfTheImageOtherInkStays) {
     const std::string pdf =
         pdfWith({{"KbxVq Font A", "HELLO  42", {10, 30}}, {"DejaVu Sans", "Other", {10, 42}}},
                 root.path() / "mixed.pdf");
+    EXPECT_TRUE(filter::namesDeviceFace(*document(pdf), faces));
     std::string hidden, why;
     ASSERT_TRUE(filter::hideDeviceFontText(pdf, faces, hidden, why)) << why;
     const QImage before = rendered(pdf), after = rendered(hidden);
@@ -106,11 +112,15 @@ TEST_F(DeviceFontText, DocumentsWithoutDeviceFacesOrUnreadableStayAsTheyAre) {
         EXPECT_FALSE(filter::hideDeviceFontText(c.pdf, faces, hidden, why)) << c.what;
         EXPECT_TRUE(hidden.empty()) << c.what;
         EXPECT_EQ(!why.empty(), c.error) << c.what << ": " << why;
+        // The filter asks for the rewriting only when poppler lists a device face, or cannot read the PDF.
+        if (const auto doc = document(c.pdf)) {
+            EXPECT_FALSE(filter::namesDeviceFace(*doc, faces)) << c.what;
+        }
     }
+    const std::string deviceText = pdfWith({{"KbxVq Font A", "HELLO", {10, 30}}}, root.path() / "a.pdf");
     std::string hidden, why;
-    EXPECT_FALSE(filter::hideDeviceFontText(
-        pdfWith({{"KbxVq Font A", "HELLO", {10, 30}}}, root.path() / "a.pdf"), {}, hidden, why))
-        << "a printer without device faces";
+    EXPECT_FALSE(filter::hideDeviceFontText(deviceText, {}, hidden, why)) << "a printer without device faces";
+    EXPECT_FALSE(filter::namesDeviceFace(*document(deviceText), {})) << "a printer without device faces";
 }
 
 } // namespace
