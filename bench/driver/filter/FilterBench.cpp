@@ -1,8 +1,11 @@
 // A 72 x 100 mm PDF label (three texts, a Code 128, a QR code) at 203 dpi: our whole chain, the filter
 // program from its input to the command stream, beside cups-filters' pdftoraster alone on the same PDF, the
 // first step of CUPS's own chain for a raster printer. Both run as CUPS runs them, one process a job.
-// Goal: our chain no slower than pdftoraster; the ratio is printed after the run.
+// Goal: our chain no slower than pdftoraster; the ratio is printed after the run. The queue is a printer of
+// the driver's model, recorded as setup records it, so that the chain prints the whole label.
 
+#include "platform/spooler/BuiltinSpooler.h"
+#include "platform/spooler/JobRecords.h"
 #include "tests/support/TempRoot.h"
 
 #include <QGuiApplication>
@@ -21,6 +24,8 @@
 #include <string>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +35,26 @@ constexpr const char* kPdfToRaster = "/usr/lib/cups/filter/pdftoraster";
 
 std::filesystem::path g_pdf;
 std::filesystem::path g_ppd;
+std::string g_user; // the job's owner, a user of this machine as cupsd gives one
+
+// The queue "Bench" as a printer of the driver's model in the spooler layer.
+bool addQueue(const std::filesystem::path& folder) {
+    platform::BuiltinSpooler spooler;
+    platform::PortInfo port;
+    port.portName = u"FILE1:";
+    port.monitorName = std::u16string(platform::kLocalPortMonitor);
+    const std::string device = (folder / "port.prn").string();
+    port.device = std::u16string(device.begin(), device.end());
+    platform::DriverInfo driver;
+    driver.name = u"DNL KBX576VQ";
+    driver.dataFile = u"KbxVq.gpd";
+    platform::PrinterInfo printer;
+    printer.printerName = u"Bench";
+    printer.driverName = driver.name;
+    printer.portName = port.portName;
+    return spooler.setPort(port) == ERROR_SUCCESS && platform::addPrinterDriver(driver) == ERROR_SUCCESS &&
+           spooler.setPrinter(printer) == ERROR_SUCCESS;
+}
 
 // The symbol zint makes for the data, as a picture (black on white).
 QImage symbol(int type, const char* data) {
@@ -73,16 +98,18 @@ void writeLabel(const std::filesystem::path& file) {
     painter.end();
 }
 
-// A CUPS filter run on the file, its output thrown away; false when it failed.
-bool runFilter(const std::string& program, const std::map<std::string, std::string>& env) {
+// A CUPS filter run on the file, its output to the file given; false when it failed.
+bool runFilter(const std::string& program, const std::map<std::string, std::string>& env,
+               const char* output = "/dev/null") {
     const pid_t pid = ::fork();
     if (pid == 0) {
         for (const auto& [name, value] : env)
             ::setenv(name.c_str(), value.c_str(), 1);
+        const int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
+        ::dup2(out, 1);
         ::dup2(null, 2);
-        ::execl(program.c_str(), program.c_str(), "1", "bench", "label", "1", "", g_pdf.c_str(),
+        ::execl(program.c_str(), program.c_str(), "1", g_user.c_str(), "label", "1", "", g_pdf.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -96,6 +123,14 @@ void run(benchmark::State& state, const std::string& program, const std::map<std
         state.SkipWithError((program + " is not installed").c_str());
         return;
     }
+    // Once to a file first: a chain that printed no page would be timed for nothing.
+    const std::filesystem::path output = g_pdf.parent_path() / "output";
+    struct stat st {};
+    if (!runFilter(program, env, output.c_str()) || ::stat(output.c_str(), &st) != 0 || st.st_size < 4096) {
+        state.SkipWithError((program + " printed no page of the label").c_str());
+        return;
+    }
+    state.counters["output_bytes"] = double(st.st_size);
     for (auto _ : state)
         if (!runFilter(program, env)) {
             state.SkipWithError((program + " failed on the label").c_str());
@@ -138,6 +173,12 @@ int main(int argc, char** argv) {
     g_pdf = root.path() / "label.pdf";
     writeLabel(g_pdf);
     g_ppd = kbxtest::builtBinFolder().parent_path() / "ppd" / "KBX576VQ.ppd";
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name)
+        g_user = pw->pw_name;
+    if (!addQueue(root.path())) {
+        std::fprintf(stderr, "the queue Bench could not be recorded\n");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
