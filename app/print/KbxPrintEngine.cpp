@@ -346,11 +346,8 @@ BuildResult buildLabelJob(int jobNumber, int resolution, int modelCode, Label& l
     endPrint();
 
     // A run builds label after label of one size: the bitmaps keep their room from one label to the next.
-    thread_local PrintBitmap image, turned, folded, placed;
+    thread_local PrintBitmap image, folded;
     thread_local CurrentSeriesRows rows;
-    if (!bitsOfMonoCanvas(canvas->image(), image))
-        return BuildResult::NoCanvas;
-
     const int turnedType = type ? type->currentData.turned : 0;
     const int orientation = label.labelProperty.orientation;
     const bool turn = (orientation == kbx::kOrientationLandscape && turnedType == 0) ||
@@ -358,23 +355,16 @@ BuildResult buildLabelJob(int jobNumber, int resolution, int modelCode, Label& l
     // The canvas holds the print area only, and the printer starts at the label's edge and centres the image
     // on the head: along the feed the margins are fed as white rows, across the head the wider margin gets
     // the difference of the two, so that the print lies where it lies on the label.
-    const RECT& m = drawer.printMargins();
-    if (label.labelProperty.labelForm != kbx::kLabelFormFolded &&
-        (m.left | m.top | m.right | m.bottom) != 0) {
-        const int left = int(m.left), top = int(m.top), right = int(m.right), bottom = int(m.bottom);
-        const bool ok = turn ? addMargins(image, left, std::max(0, top - bottom), right,
-                                          std::max(0, bottom - top), placed)
-                             : addMargins(image, std::max(0, left - right), top, std::max(0, right - left),
-                                          bottom, placed);
-        if (!ok)
-            return BuildResult::NoCanvas;
-        std::swap(image, placed);
-    }
-    if (turn) {
-        if (!turnClockwise(image, turned))
-            return BuildResult::NoCanvas;
-        std::swap(image, turned);
-    }
+    RECT m = drawer.printMargins();
+    if (label.labelProperty.labelForm == kbx::kLabelFormFolded)
+        m = RECT{};
+    const int left = int(m.left), top = int(m.top), right = int(m.right), bottom = int(m.bottom);
+    const bool placed = turn ? placedBitsOfMonoCanvas(canvas->image(), left, std::max(0, top - bottom), right,
+                                                      std::max(0, bottom - top), true, image)
+                             : placedBitsOfMonoCanvas(canvas->image(), std::max(0, left - right), top,
+                                                      std::max(0, right - left), bottom, false, image);
+    if (!placed)
+        return BuildResult::NoCanvas;
     if (label.labelProperty.labelForm == kbx::kLabelFormFolded) {
         if (!foldLabel(image, turn, folded))
             return BuildResult::NoCanvas;
@@ -389,10 +379,10 @@ BuildResult buildLabelJob(int jobNumber, int resolution, int modelCode, Label& l
         const std::int32_t typeId = std::int32_t(label.labelTypeId);
         const bool continuous = typeId >= DNLQHProcessBitmap::kFirstContinuousPaper &&
                                 typeId <= DNLQHProcessBitmap::kLastContinuousPaper;
-        if (!currentSeriesRows(image, continuous, kContinuousPaperMinimumRows, rows))
+        RasterImage raster;
+        if (!currentSeriesRaster(image, continuous, kContinuousPaperMinimumRows, rows, raster))
             return BuildResult::NoCanvas;
         settings.labelTypeCode = typeId;
-        const RasterImage raster{rows.width, rows.height, rows.rowBytes, rows.bits.data()};
         encoded = DNLQHProcessBitmap::Encode(jobNumber, settings, raster, job);
     }
     if (encoded != RasterResult::Ok || job.empty()) {

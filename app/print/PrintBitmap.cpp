@@ -2,6 +2,7 @@
 
 #include "app/render/CDC.h"
 #include "app/render/DotBlocks.h"
+#include "app/render/MonoDots.h"
 
 #include <QImage>
 
@@ -39,7 +40,82 @@ void reverseRow(const PrintBitmap& in, int y, std::uint8_t* out) {
         out[bytes - 1] &= lastByteMask(in.width);
 }
 
+// A row of width dots (the ones beyond the width in its last byte ignored) as a whole row of stride bytes
+// with left white dots in front of it and white after it.
+void placeRow(const std::uint8_t* src, int width, int left, std::uint8_t* dst, int stride) {
+    const int bytes = (width + 7) / 8;
+    const int shift = left % 8;
+    const std::uint8_t last = lastByteMask(width);
+    std::memset(dst, 0, std::size_t(left / 8));
+    dst += left / 8;
+    std::uint8_t carry = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const std::uint8_t b = i + 1 == bytes ? std::uint8_t(src[i] & last) : src[i];
+        dst[i] = std::uint8_t(carry | (b >> shift));
+        carry = shift == 0 ? 0 : std::uint8_t(b << (8 - shift));
+    }
+    int written = left / 8 + bytes;
+    // The last dots shifted past the source's last byte, when they fall inside the new row.
+    if (shift != 0 && written < stride)
+        dst[bytes] = carry, ++written;
+    std::memset(dst - left / 8 + written, 0, std::size_t(stride - written));
+}
+
+void whiteRows(PrintBitmap& b, int first, int count) {
+    std::memset(b.bits.data() + std::size_t(first) * b.stride, 0, std::size_t(count) * b.stride);
+}
+
+// The rows the current series is sent: on continuous paper down to the last one with ink (any byte within
+// the width, the last one masked), at least minimumRows.
+int currentSeriesHeight(const PrintBitmap& in, bool continuousPaper, int minimumRows) {
+    if (!continuousPaper)
+        return in.height;
+    const int n = (in.width + 7) / 8;
+    const std::uint8_t mask = lastByteMask(in.width);
+    int y = in.height - 1;
+    for (; y > 0; --y) {
+        const std::uint8_t* row = in.bits.data() + std::size_t(y) * in.stride;
+        if (n > 0 && (row[n - 1] & mask) != 0)
+            break;
+        if (std::any_of(row, row + n - 1, [](std::uint8_t b) { return b != 0; }))
+            break;
+    }
+    return std::max(std::max(y, 0) + 1, minimumRows);
+}
+
 } // namespace
+
+bool placedBitsOfMonoCanvas(const QImage& canvas, int left, int top, int right, int bottom, bool turn,
+                            PrintBitmap& out) {
+    left = std::max(left, 0), top = std::max(top, 0), right = std::max(right, 0),
+    bottom = std::max(bottom, 0);
+    const int w = canvas.width(), h = canvas.height();
+    if (canvas.format() != QImage::Format_Grayscale8 || w <= 0 || h <= 0)
+        return false;
+    const kbxrender::DotKernel kernel = kbxrender::fastestDotKernel();
+    if (turn) {
+        if (!out.allocate(h + top + bottom, w + left + right, PrintBitmap::Fill::Unset))
+            return false;
+        whiteRows(out, 0, left);
+        kbxrender::packGrayTurnedClockwise(canvas.constScanLine(0), std::size_t(canvas.bytesPerLine()), w, h,
+                                           bottom, out.bits.data() + std::size_t(left) * out.stride,
+                                           std::size_t(out.stride), kernel);
+        whiteRows(out, left + w, right);
+        return true;
+    }
+    if (!out.allocate(w + left + right, h + top + bottom, PrintBitmap::Fill::Unset))
+        return false;
+    whiteRows(out, 0, top);
+    thread_local std::vector<std::uint8_t> packed;
+    packed.resize(std::size_t(w + 7) / 8);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = out.bits.data() + std::size_t(top + y) * out.stride;
+        kbxrender::packGrayRow(canvas.constScanLine(y), w, packed.data(), kernel);
+        placeRow(packed.data(), w, left, row, out.stride);
+    }
+    whiteRows(out, top + h, bottom);
+    return true;
+}
 
 bool bitsOfMonoCanvas(const QImage& canvas, PrintBitmap& out) {
     if (canvas.format() != QImage::Format_Grayscale8 || !out.allocate(canvas.width(), canvas.height()))
@@ -48,21 +124,27 @@ bool bitsOfMonoCanvas(const QImage& canvas, PrintBitmap& out) {
     return true;
 }
 
-bool PrintBitmap::allocate(int w, int h) {
+bool PrintBitmap::allocate(int w, int h, Fill fill) {
     width = height = stride = 0;
-    bits.clear();
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0) {
+        bits.clear();
         return false;
+    }
     try {
         const int s = (w + 7) / 8;
-        bits.assign(std::size_t(s) * std::size_t(h), 0);
+        if (fill == Fill::White)
+            bits.assign(std::size_t(s) * std::size_t(h), 0);
+        else
+            bits.resize(std::size_t(s) * std::size_t(h));
         width = w;
         height = h;
         stride = s;
         return true;
     } catch (const std::bad_alloc&) {
+        bits.clear();
         return false;
     } catch (const std::length_error&) {
+        bits.clear();
         return false;
     }
 }
@@ -70,24 +152,13 @@ bool PrintBitmap::allocate(int w, int h) {
 bool addMargins(const PrintBitmap& in, int left, int top, int right, int bottom, PrintBitmap& out) {
     left = std::max(left, 0), top = std::max(top, 0), right = std::max(right, 0),
     bottom = std::max(bottom, 0);
-    if (!out.allocate(in.width + left + right, in.height + top + bottom))
+    if (!out.allocate(in.width + left + right, in.height + top + bottom, PrintBitmap::Fill::Unset))
         return false;
-    const int bytes = (in.width + 7) / 8;
-    const int shift = left % 8;
-    const std::uint8_t last = lastByteMask(in.width);
-    for (int y = 0; y < in.height; ++y) {
-        const std::uint8_t* src = in.bits.data() + std::size_t(y) * in.stride;
-        std::uint8_t* dst = out.bits.data() + std::size_t(y + top) * out.stride + left / 8;
-        std::uint8_t carry = 0;
-        for (int i = 0; i < bytes; ++i) {
-            const std::uint8_t b = i + 1 == bytes ? std::uint8_t(src[i] & last) : src[i];
-            dst[i] = std::uint8_t(carry | (b >> shift));
-            carry = shift == 0 ? 0 : std::uint8_t(b << (8 - shift));
-        }
-        // The last dots shifted past the source's last byte, when they fall inside the new row.
-        if (shift != 0 && left / 8 + bytes < out.stride)
-            dst[bytes] = carry;
-    }
+    whiteRows(out, 0, top);
+    for (int y = 0; y < in.height; ++y)
+        placeRow(in.bits.data() + std::size_t(y) * in.stride, in.width, left,
+                 out.bits.data() + std::size_t(y + top) * out.stride, out.stride);
+    whiteRows(out, top + in.height, bottom);
     return true;
 }
 
@@ -100,7 +171,7 @@ bool turnClockwise(const PrintBitmap& in, PrintBitmap& out) {
 }
 
 bool turnHalf(const PrintBitmap& in, PrintBitmap& out) {
-    if (!out.allocate(in.width, in.height))
+    if (!out.allocate(in.width, in.height, PrintBitmap::Fill::Unset))
         return false;
     for (int y = 0; y < in.height; ++y)
         reverseRow(in, y, out.bits.data() + std::size_t(in.height - 1 - y) * out.stride);
@@ -145,26 +216,10 @@ bool foldLabel(const PrintBitmap& in, bool sideBySide, PrintBitmap& out) {
 
 bool currentSeriesRows(const PrintBitmap& in, bool continuousPaper, int minimumRows, CurrentSeriesRows& out) {
     const int n = (in.width + 7) / 8;
-    const std::uint8_t mask = lastByteMask(in.width);
-    // A row counts as printed when any of its bytes within the width holds ink, the last one too.
-    int lastInked = 0;
-    for (int y = 0; y < in.height; ++y) {
-        const std::uint8_t* row = in.bits.data() + std::size_t(y) * in.stride;
-        if (n > 0 && (row[n - 1] & mask) != 0) {
-            lastInked = y;
-            continue;
-        }
-        for (int i = 0; i + 1 < n; ++i)
-            if (row[i] != 0) {
-                lastInked = y;
-                break;
-            }
-    }
-    int height = in.height;
-    if (continuousPaper)
-        height = std::max(lastInked + 1, minimumRows);
+    const int height = currentSeriesHeight(in, continuousPaper, minimumRows);
+    const int copied = std::min(height, in.height);
     try {
-        out.bits.assign(std::size_t(n) * std::size_t(height), 0);
+        out.bits.resize(std::size_t(n) * std::size_t(height));
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -173,12 +228,26 @@ bool currentSeriesRows(const PrintBitmap& in, bool continuousPaper, int minimumR
     out.width = in.width;
     out.height = height;
     out.rowBytes = n;
-    const int copied = std::min(height, in.height);
+    const std::uint8_t mask = lastByteMask(in.width);
     for (int y = 0; y < copied; ++y) {
         std::uint8_t* o = out.bits.data() + std::size_t(y) * n;
         std::memcpy(o, in.bits.data() + std::size_t(y) * in.stride, std::size_t(n));
-        if (n > 0)
-            o[n - 1] &= mask;
+        o[n - 1] &= mask;
     }
+    std::memset(out.bits.data() + std::size_t(n) * std::size_t(copied), 0,
+                std::size_t(n) * std::size_t(height - copied));
+    return true;
+}
+
+bool currentSeriesRaster(const PrintBitmap& in, bool continuousPaper, int minimumRows,
+                         CurrentSeriesRows& spare, RasterImage& out) {
+    const int height = currentSeriesHeight(in, continuousPaper, minimumRows);
+    if (height <= in.height) {
+        out = RasterImage{in.width, height, in.stride, in.bits.data()};
+        return true;
+    }
+    if (!currentSeriesRows(in, continuousPaper, minimumRows, spare))
+        return false;
+    out = RasterImage{spare.width, spare.height, spare.rowBytes, spare.bits.data()};
     return true;
 }

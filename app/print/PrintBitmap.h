@@ -4,6 +4,8 @@
 // the turn for the paper's feed direction, the fold of a folded label, and the rows the current series is
 // sent (masked to the width, cut short on continuous paper).
 
+#include "app/render/RasterImage.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -15,8 +17,10 @@ struct PrintBitmap {
     int stride = 0;
     std::vector<std::uint8_t> bits;
 
-    // A white image of width x height; false (and empty) when memory cannot be had.
-    bool allocate(int w, int h);
+    // An image of width x height, white, or left as the room held it for a step that writes every byte
+    // (a run's labels of one size then take no fill at all); false (and empty) when memory cannot be had.
+    enum class Fill { White, Unset };
+    bool allocate(int w, int h, Fill fill = Fill::White);
     bool dot(int x, int y) const { return (bits[std::size_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1u; }
     void setDot(int x, int y) { bits[std::size_t(y) * stride + (x >> 3)] |= std::uint8_t(0x80u >> (x & 7)); }
 };
@@ -24,6 +28,9 @@ struct PrintBitmap {
 // The dots of a monochrome canvas (8-bit gray pixels, only black and white), as the canvas itself reads
 // them. False without memory or for another format.
 bool bitsOfMonoCanvas(const QImage& canvas, PrintBitmap& out);
+// What addMargins makes of that image and then, when turn is set, turnClockwise, in one pass over the canvas.
+bool placedBitsOfMonoCanvas(const QImage& canvas, int left, int top, int right, int bottom, bool turn,
+                            PrintBitmap& out);
 
 // The image with white margins of the given dots around it (each at least 0). False without memory.
 bool addMargins(const PrintBitmap& in, int left, int top, int right, int bottom, PrintBitmap& out);
@@ -45,3 +52,7 @@ struct CurrentSeriesRows {
     std::vector<std::uint8_t> bits;
 };
 bool currentSeriesRows(const PrintBitmap& in, bool continuousPaper, int minimumRows, CurrentSeriesRows& out);
+// Those rows as the encoder reads them: the image itself when no white row is added (the encoder leaves out
+// the dots beyond the width itself), else the rows made into spare. False without memory.
+bool currentSeriesRaster(const PrintBitmap& in, bool continuousPaper, int minimumRows,
+                         CurrentSeriesRows& spare, RasterImage& out);

@@ -1,5 +1,7 @@
 #include "app/render/CDC.h"
 
+#include "app/render/MonoDots.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 
@@ -10,10 +12,6 @@
 #include <mutex>
 #include <unordered_map>
 #include <vector>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -257,44 +255,12 @@ const QImage& CDC::image() {
     return image_;
 }
 
-namespace {
-
-// Bit k of the index as bit 7 - k.
-constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (unsigned i = 0; i < 256; ++i) {
-        unsigned r = 0;
-        for (unsigned k = 0; k < 8; ++k)
-            r |= ((i >> k) & 1u) << (7 - k);
-        table[i] = std::uint8_t(r);
-    }
-    return table;
-}();
-
-} // namespace
-
 void packMonoRows(const QImage& gray, std::uint8_t* out, std::size_t stride) {
     if (gray.format() != QImage::Format_Grayscale8 || !out)
         return;
-    const int w = gray.width();
-    for (int y = 0; y < gray.height(); ++y) {
-        // Only black and white, a byte each: the top bit tells them apart, sixteen pixels at a time.
-        const uchar* g = gray.constScanLine(y);
-        std::uint8_t* o = out + std::size_t(y) * stride;
-        std::fill(o, o + (w + 7) / 8, std::uint8_t(0));
-        int x = 0;
-#ifdef __SSE2__
-        for (; x + 16 <= w; x += 16) {
-            const unsigned white =
-                unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x))));
-            o[x >> 3] = std::uint8_t(~kReversedBits[white & 0xFF]);
-            o[(x >> 3) + 1] = std::uint8_t(~kReversedBits[white >> 8]);
-        }
-#endif
-        for (; x < w; ++x)
-            if (!(g[x] & 0x80))
-                o[x >> 3] |= std::uint8_t(0x80u >> (x & 7));
-    }
+    const kbxrender::DotKernel kernel = kbxrender::fastestDotKernel();
+    for (int y = 0; y < gray.height(); ++y)
+        kbxrender::packGrayRow(gray.constScanLine(y), gray.width(), out + std::size_t(y) * stride, kernel);
 }
 
 std::vector<std::uint8_t> CDC::monoBits(int* stride) {

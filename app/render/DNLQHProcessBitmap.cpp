@@ -58,10 +58,10 @@ bool compressRow(const kbxrender::RowBits& bits, std::size_t rowEndDots, std::ui
 }
 
 // Appends the compressed form of the rows to out and returns true, or leaves out as it was and returns false.
-// length is the uncompressed length that the result must stay below (it may go beyond the whole rows). out is
-// grown once to the most the rows may take on the way (that length, which every finished row must stay
-// below, plus a row of codes) and the codes are written straight into it; its size is set to what was
-// written at the end.
+// length is the uncompressed length that the result must stay below (it may go beyond the whole rows). The
+// codes are written straight into a buffer of the most the rows may take on the way (that length, which
+// every finished row must stay below, plus a row of codes), kept from one image to the next so that it is
+// not cleared for every label, and only what was written is appended to out.
 bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t bytesPerRow,
                       std::size_t rowCount, std::size_t widthDots, std::size_t length,
                       kbxrender::RowBits& bits, CEscByteArray& out) {
@@ -71,9 +71,11 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
     // A row ends at its last byte's last dot, whatever the width; a blank row is white runs to there.
     const std::size_t rowEndDots = bytesPerRow * 8;
     const bool blankRowFits = trailingWhiteCodes(0, rowEndDots) <= kMostCodesPerRow;
-    const std::size_t base = out.size();
-    out.resize(base + length + 1 + kMostCodesPerRow + kCodeSlack);
-    std::uint8_t* const start = out.data() + base;
+    thread_local std::vector<std::uint8_t> codes;
+    if (codes.size() < length + 1 + kMostCodesPerRow + kCodeSlack) {
+        codes.resize(length + 1 + kMostCodesPerRow + kCodeSlack);
+    }
+    std::uint8_t* const start = codes.data();
     std::uint8_t* o = start;
     // The codes of the last row with black dots: a row with the same dots (a barcode, a vertical stroke) has
     // the same codes, which are copied instead of built again.
@@ -87,7 +89,6 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
             kbxrender::RowBits::classify(row, previousRow, bytesPerRow, widthDots);
         if (kind == kbxrender::RowBits::Kind::Blank) {
             if (!blankRowFits) {
-                out.resize(base);
                 return false;
             }
             // otherwise a blank row is its count byte, 0
@@ -97,7 +98,6 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
         } else {
             bits.load(row, bytesPerRow, widthDots);
             if (!compressRow(bits, rowEndDots, o)) {
-                out.resize(base);
                 return false;
             }
             previousRow = row;
@@ -107,11 +107,10 @@ bool compressRowsInto(const std::uint8_t* rows, std::size_t stride, std::size_t 
         *count = static_cast<std::uint8_t>(o - count - 1);
         // Every row still to come takes at least its count byte.
         if (static_cast<std::size_t>(o - start) + (rowCount - y - 1) >= length) {
-            out.resize(base);
             return false;
         }
     }
-    out.resize(base + static_cast<std::size_t>(o - start));
+    out.insert(out.end(), start, o);
     return true;
 }
 
