@@ -1,8 +1,11 @@
 // The engine's steps on the 1-bit image: turns checked against the bitmap utilities' dot-by-dot turn, the
-// two fold layouts, and the rows sent to the current series (width mask, continuous-paper trimming).
+// two fold layouts, the rows sent to the current series (width mask, continuous-paper trimming), and the
+// one-pass packing of the canvas (every kernel against the dots of the canvas, the pass against the steps
+// it replaces).
 
 #include "app/print/PrintBitmap.h"
 #include "PrintTestSupport.h"
+#include "app/render/MonoDots.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,134 @@ QImage toMono(const PrintBitmap& b) {
     for (int y = 0; y < b.height; ++y)
         std::memcpy(mono.scanLine(y), b.bits.data() + std::size_t(y) * b.stride, std::size_t(b.stride));
     return mono;
+}
+
+// A gray canvas of black and white pixels of every level the top bit tells apart (0x00 and 0x7F black,
+// 0x80 and 0xFF white), in no regular pattern.
+QImage grayCanvas(int w, int h, unsigned seed) {
+    QImage gray(w, h, QImage::Format_Grayscale8);
+    const std::uint8_t levels[] = {0x00, 0x7F, 0x80, 0xFF, 0xFF, 0xFF};
+    unsigned v = seed * 2654435761u + 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            v = v * 1103515245u + 12345u;
+            gray.scanLine(y)[x] = levels[(v >> 16) % std::size(levels)];
+        }
+    return gray;
+}
+
+bool grayBlack(const QImage& gray, int x, int y) {
+    return gray.constScanLine(y)[x] < 0x80;
+}
+
+std::vector<kbxrender::DotKernel> kernelsOfThisMachine() {
+    std::vector<kbxrender::DotKernel> kernels;
+    for (const auto k : {kbxrender::DotKernel::Plain, kbxrender::DotKernel::Sse2, kbxrender::DotKernel::Avx2})
+        if (kbxrender::dotKernelRuns(k))
+            kernels.push_back(k);
+    return kernels;
+}
+
+TEST(PrintBitmap, EveryDotKernelPacksTheCanvasDots) {
+    // Sizes at the edges of the kernels' steps: 8 dots a byte, 16 and 32 pixels a vector, 8 rows a turned
+    // byte, 64 rows a band of eight turned bytes; firstColumn moves the rows off the byte grid, extra bytes
+    // leave turned columns beyond the image.
+    const struct {
+        int w, h, firstColumn, extraBytes;
+        const char* source;
+    } rows[] = {
+        {1, 1, 0, 0, "one pixel"},
+        {7, 9, 0, 0, "less than a byte wide, a row more than a turned byte"},
+        {8, 8, 0, 0, "one whole block"},
+        {15, 17, 3, 0, "one short of a vector, rows off the byte grid"},
+        {16, 16, 0, 1, "one vector, a white byte after the turned rows"},
+        {17, 63, 5, 0, "a vector and a pixel, a band short of a row"},
+        {31, 64, 0, 0, "one short of a wide vector, one whole band"},
+        {32, 65, 7, 0, "one wide vector, a band and a row"},
+        {33, 71, 8, 2, "a wide vector and a pixel, a turned byte of margin in front, two after"},
+        {64, 128, 1, 0, "two wide vectors, two bands, one dot of margin"},
+        {100, 3, 13, 1, "wide and short"},
+        {3, 200, 0, 0, "narrow and tall"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& r = rows[i];
+        const QImage gray = grayCanvas(r.w, r.h, unsigned(i));
+        const int turnedBytes = (r.firstColumn + r.h + 7) / 8 + r.extraBytes;
+        for (const auto kernel : kernelsOfThisMachine()) {
+            const std::string where =
+                "row " + std::to_string(i) + " (" + r.source + "), kernel " + std::to_string(int(kernel));
+            // Room filled with ink, so that a byte the kernel leaves out shows.
+            std::vector<std::uint8_t> straight(std::size_t((r.w + 7) / 8), 0xFF);
+            kbxrender::packGrayRow(gray.constScanLine(r.h - 1), r.w, straight.data(), kernel);
+            Bitmap expected(r.w, 1);
+            for (int x = 0; x < r.w; ++x)
+                expected.set(x, 0, grayBlack(gray, x, r.h - 1));
+            EXPECT_EQ(kbxfixture::firstDifference(
+                          expected, Bitmap::fromPacked(r.w, 1, int(straight.size()), straight.data())),
+                      "")
+                << where << ": the last row straight";
+            if (r.w % 8 != 0) {
+                EXPECT_EQ(straight.back() & (0xFF >> (r.w % 8)), 0) << where << ": dots beyond the width";
+            }
+
+            std::vector<std::uint8_t> turned(std::size_t(turnedBytes) * std::size_t(r.w), 0xFF);
+            kbxrender::packGrayTurnedClockwise(gray.constScanLine(0), std::size_t(gray.bytesPerLine()), r.w,
+                                               r.h, r.firstColumn, turned.data(), std::size_t(turnedBytes),
+                                               kernel);
+            Bitmap expectedTurned(turnedBytes * 8, r.w);
+            for (int y = 0; y < r.h; ++y)
+                for (int x = 0; x < r.w; ++x)
+                    expectedTurned.set(r.firstColumn + r.h - 1 - y, x, grayBlack(gray, x, y));
+            EXPECT_EQ(
+                kbxfixture::firstDifference(
+                    expectedTurned, Bitmap::fromPacked(turnedBytes * 8, r.w, turnedBytes, turned.data())),
+                "")
+                << where << ": turned";
+        }
+    }
+}
+
+TEST(PrintBitmap, OnePassPlacingAgreesWithTheSteps) {
+    const struct {
+        int w, h, left, top, right, bottom;
+        const char* source;
+    } rows[] = {
+        {1, 1, 0, 0, 0, 0, "one pixel, no margins"},
+        {77, 21, 0, 0, 0, 0, "no margins"},
+        {33, 65, 1, 2, 3, 5, "odd margins on every side"},
+        {64, 40, 8, 16, 24, 8, "margins of whole bytes"},
+        {15, 9, 13, 0, 7, 0, "across the head only"},
+        {40, 17, 0, 11, 0, 3, "along the feed only"},
+        {799, 575, 12, 24, 12, 0, "the size of a 72 x 100 mm label at 203 dpi, landscape"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& r = rows[i];
+        QImage gray = grayCanvas(r.w, r.h, unsigned(i) + 50);
+        PrintBitmap bits, placed, expected;
+        ASSERT_TRUE(bitsOfMonoCanvas(gray, bits)) << "row " << i;
+        ASSERT_TRUE(addMargins(bits, r.left, r.top, r.right, r.bottom, placed)) << "row " << i;
+        for (const bool turn : {false, true}) {
+            if (turn)
+                ASSERT_TRUE(turnClockwise(placed, expected)) << "row " << i;
+            else
+                expected = placed;
+            // A bitmap that held a black image of the same size before: nothing of it may be left.
+            PrintBitmap got;
+            QImage black(r.w, r.h, QImage::Format_Grayscale8);
+            black.fill(0);
+            ASSERT_TRUE(placedBitsOfMonoCanvas(black, r.left, r.top, r.right, r.bottom, turn, got))
+                << "row " << i;
+            ASSERT_TRUE(placedBitsOfMonoCanvas(gray, r.left, r.top, r.right, r.bottom, turn, got))
+                << "row " << i;
+            ASSERT_EQ(got.width, expected.width) << "row " << i << " turned " << turn;
+            ASSERT_EQ(got.height, expected.height) << "row " << i << " turned " << turn;
+            EXPECT_EQ(got.bits, expected.bits) << "row " << i << " (" << r.source << ") turned " << turn;
+        }
+    }
+    PrintBitmap none;
+    EXPECT_FALSE(placedBitsOfMonoCanvas(QImage(4, 4, QImage::Format_RGB32), 0, 0, 0, 0, false, none))
+        << "only a monochrome canvas";
+    EXPECT_FALSE(placedBitsOfMonoCanvas(QImage(), 0, 0, 0, 0, true, none)) << "no canvas";
 }
 
 TEST(PrintBitmap, CanvasBitsAgreeWithTheCanvas) {
