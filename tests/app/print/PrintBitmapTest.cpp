@@ -5,6 +5,7 @@
 
 #include "app/print/PrintBitmap.h"
 #include "PrintTestSupport.h"
+#include "app/render/DNLQHProcessBitmap.h"
 #include "app/render/MonoDots.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,17 @@ TEST(PrintBitmap, CurrentSeriesRowsAndContinuousTrimming) {
         ASSERT_EQ(out.bits.size(), std::size_t(out.rowBytes) * out.height) << "row " << i;
         const Bitmap got = Bitmap::fromPacked(r.width, out.height, out.rowBytes, out.bits.data());
         EXPECT_EQ(printtest::inkCount(got), r.lastInkRow >= 0 ? 2 : 0) << "row " << i;
+
+        // What the encoder is handed: the same rows, the image itself unless white rows are added.
+        CurrentSeriesRows spare;
+        RasterImage raster;
+        ASSERT_TRUE(currentSeriesRaster(in, r.continuous, 163, spare, raster)) << "row " << i;
+        EXPECT_EQ(raster.height, r.expectedHeight) << "row " << i;
+        EXPECT_EQ(raster.bits == in.bits.data(), r.expectedHeight <= r.height) << "row " << i;
+        EXPECT_EQ(kbxfixture::firstDifference(
+                      got, Bitmap::fromPacked(raster.width, raster.height, raster.stride, raster.bits)),
+                  "")
+            << "row " << i;
     }
 
     // Dots beyond the width are never sent, whatever the canvas held there.
@@ -270,6 +282,17 @@ TEST(PrintBitmap, CurrentSeriesRowsAndContinuousTrimming) {
     CurrentSeriesRows out;
     ASSERT_TRUE(currentSeriesRows(wide, false, 163, out));
     EXPECT_EQ(out.bits, (std::vector<std::uint8_t>{0xFF, 0xF0, 0x00, 0x00}));
+    // Handed unmasked, the encoder leaves those dots out itself: the same job as from the masked rows.
+    RasterImage raster;
+    ASSERT_TRUE(currentSeriesRaster(wide, false, 163, out, raster));
+    ASSERT_EQ(raster.bits, wide.bits.data());
+    PrintSettingRecord settings;
+    settings.density = 100;
+    CEscByteArray fromImage, fromRows;
+    ASSERT_EQ(DNLQHProcessBitmap::Encode(0, settings, raster, fromImage), RasterResult::Ok);
+    ASSERT_EQ(DNLQHProcessBitmap::Encode(0, settings, RasterImage{12, 2, 2, out.bits.data()}, fromRows),
+              RasterResult::Ok);
+    EXPECT_EQ(fromImage, fromRows);
 }
 
 } // namespace
