@@ -43,8 +43,9 @@ void packRowPlain(const std::uint8_t* gray, int width, std::uint8_t* out, int x)
     }
 }
 
-// Byte k of the turned rows x ... width - 1 for the pixel rows of the block (the lowest turned column, row 0
-// of the block, in the byte's bottom bit), eight columns at a time through a bit transpose.
+// Byte k of the turned rows x ... width - 1 for the pixel rows of the block (row 0 of the block, the
+// rightmost of the byte's turned columns, in its bottom bit), eight columns at a time through a bit
+// transpose.
 void turnBlockPlain(const std::uint8_t* const rows[8], int x, int width, std::uint8_t* out,
                     std::size_t stride) {
     for (; x + 8 <= width; x += 8) {
