@@ -3,14 +3,20 @@
 // directly would (the reference), and into one record kept for the run (the floor of the encoding alone).
 // zint's own vector layout (the one the library takes only for EAN, UPC and MaxiCode) is measured too,
 // under its own name, for scale. Typical label data, one row per symbology.
+// The merge print's QR code (QrMerge/...): a new URL each record, level M, encoded into one record kept for
+// the run with zint's automatic mask (what zint alone costs), with a fixed mask (the floor: no mask chosen)
+// and with the mask chosen by the barcode library (platform::encodeQrCode); and the creator making the
+// whole picture of it, the QR code's part of a merged label.
 
 #include "Models/Common/KbxBarcodeDidovav.h"
+#include "platform/barcode/QrMask.h"
 
 #include <benchmark/benchmark.h>
 #include <zint.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -122,7 +128,79 @@ void creator(benchmark::State& state, const Case& c) {
     state.counters["bars"] = static_cast<double>(bars);
 }
 
+// The merge print's QR data, as merge_road_bench's records hold it.
+const std::vector<std::string>& mergeUrls() {
+    static const std::vector<std::string> urls = [] {
+        std::vector<std::string> u;
+        for (int i = 0; i < 1000; ++i) {
+            u.push_back("https://example.org/track/" + std::to_string(100000 + i));
+        }
+        return u;
+    }();
+    return urls;
+}
+
+enum class QrMask { ZintFixed, ZintAutomatic, Library };
+
+void qrMergeEncode(benchmark::State& state, QrMask how) {
+    const std::vector<std::string>& urls = mergeUrls();
+    zint_symbol* s = ZBarcode_Create();
+    std::size_t record = 0;
+    for (auto _ : state) {
+        ZBarcode_Clear(s);
+        s->height = 0;
+        s->symbology = BARCODE_QRCODE;
+        s->input_mode = UNICODE_MODE | ESCAPE_MODE;
+        s->output_options = BARCODE_NO_QUIET_ZONES;
+        s->scale = 0.5f;
+        s->option_1 = 2; // M
+        s->option_3 = how == QrMask::ZintFixed ? 1 << 8 : 0;
+        const std::string& url = urls[record];
+        record = (record + 1) % urls.size();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(url.data());
+        const int length = static_cast<int>(url.size());
+        const int r = how == QrMask::Library ? platform::encodeQrCode(s, bytes, length)
+                                             : ZBarcode_Encode(s, bytes, length);
+        benchmark::DoNotOptimize(s->encoded_data);
+        if (r >= ZINT_ERROR) {
+            state.SkipWithError("zint refused the data");
+            break;
+        }
+    }
+    ZBarcode_Delete(s);
+}
+
+void qrMergeCreator(benchmark::State& state) {
+    const std::vector<std::string>& urls = mergeUrls();
+    std::vector<std::u16string> data;
+    for (const std::string& u : urls) {
+        data.emplace_back(u.begin(), u.end());
+    }
+    BarcodeDidovav r;
+    r.barcodeType = BC_TYPE_QRCODE;
+    r.printText = 0;
+    r.mode2D = 0;
+    r.security2D = 0; // level M
+    r.dpi = 300;
+    std::size_t record = 0;
+    for (auto _ : state) {
+        r.text.assign(data[record].c_str());
+        record = (record + 1) % data.size();
+        BarcodePictureHandle picture;
+        std::int32_t w = 0, h = 0;
+        const std::int32_t result = r.createBarcodeData(&picture, 90, 90, &w, &h);
+        if (result != 0 || picture == nullptr) {
+            return state.SkipWithError(("the creator failed: " + std::to_string(result)).c_str());
+        }
+        benchmark::DoNotOptimize(picture.get());
+    }
+}
+
 const bool registered = [] {
+    benchmark::RegisterBenchmark("QrMerge/ZintFixedMask", qrMergeEncode, QrMask::ZintFixed);
+    benchmark::RegisterBenchmark("QrMerge/ZintAutomaticMask", qrMergeEncode, QrMask::ZintAutomatic);
+    benchmark::RegisterBenchmark("QrMerge/LibraryChosenMask", qrMergeEncode, QrMask::Library);
+    benchmark::RegisterBenchmark("QrMerge/Creator", qrMergeCreator);
     for (const Case& c : kCases) {
         const std::string name = c.name;
         benchmark::RegisterBenchmark(("Creator/" + name).c_str(), creator, c);
