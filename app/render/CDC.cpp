@@ -772,20 +772,16 @@ bool CDC::drawPlacedGlyphs(std::u16string_view text, const double* offsets, doub
     int count = int(text.size());
     if (!raw.glyphIndexesForChars(chars.data(), count, glyphs.data(), &count) || count != int(text.size()))
         return false;
-    QList<quint32> indexes;
-    QList<QPointF> positions;
-    indexes.reserve(count);
-    positions.reserve(count);
+    std::array<QPointF, 64> positions;
     for (int i = 0; i < count; ++i) {
         if (glyphs[std::size_t(i)] == 0)
             return false; // the font lacks it: the general path finds a substitute
-        indexes.push_back(glyphs[std::size_t(i)]);
-        positions.push_back(QPointF(offsets[i], 0));
+        positions[std::size_t(i)] = QPointF(offsets[i], 0);
     }
+    // The run points into these arrays, which outlive the drawing: no lists are made for it.
     QGlyphRun run;
     run.setRawFont(raw);
-    run.setGlyphIndexes(indexes);
-    run.setPositions(positions);
+    run.setRawData(glyphs.data(), positions.data(), count);
     painter_.setPen(colour(state_.textColor));
     painter_.drawGlyphRun(QPointF(left, baseline), run);
     return true;
