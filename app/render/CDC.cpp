@@ -9,7 +9,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -131,11 +133,8 @@ struct FontKey {
 
 struct FontKeyHash {
     std::size_t operator()(const FontKey& k) const {
-        std::size_t h = 1469598103934665603ull;
-        const auto* p = reinterpret_cast<const unsigned char*>(&k.lf);
-        for (std::size_t i = 0; i < sizeof k.lf; ++i)
-            h = (h ^ p[i]) * 1099511628211ull;
-        return h;
+        return std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(&k.lf), sizeof k.lf));
     }
 };
 
@@ -146,6 +145,38 @@ const QRawFont& GdiFont::rawFont(bool aliased) const {
     if (!raw)
         raw = QRawFont::fromFont(aliased ? aliased_ : font_);
     return *raw;
+}
+
+const TEXTMETRICW& GdiFont::textMetrics() const {
+    if (textMetrics_)
+        return *textMetrics_;
+    const QFontMetricsF& m = metrics_;
+    TEXTMETRICW& t = textMetrics_.emplace();
+    t.tmAscent = LONG(std::ceil(m.ascent()));
+    t.tmDescent = LONG(std::ceil(m.descent()));
+    t.tmHeight = t.tmAscent + t.tmDescent;
+    const double em = font_.pointSizeF() * kLogicalDpi / 72.0;
+    t.tmInternalLeading = std::max<LONG>(0, LONG(std::lround(t.tmHeight - em)));
+    t.tmExternalLeading = std::max<LONG>(0, LONG(std::lround(m.leading())));
+    t.tmAveCharWidth = LONG(std::lround(m.averageCharWidth()));
+    t.tmMaxCharWidth = LONG(std::lround(m.maxWidth()));
+    t.tmWeight = logFont_.lfWeight <= 0 ? gdi::FW_NORMAL : logFont_.lfWeight;
+    t.tmItalic = logFont_.lfItalic;
+    t.tmCharSet = logFont_.lfCharSet;
+    return t;
+}
+
+double GdiFont::advance(char16_t ch) const {
+    if (ch >= 256)
+        return metrics_.horizontalAdvance(QChar(ch));
+    if (!advances_) {
+        advances_ = std::make_unique<std::array<double, 256>>();
+        advances_->fill(std::numeric_limits<double>::quiet_NaN());
+    }
+    double& a = (*advances_)[ch];
+    if (std::isnan(a))
+        a = metrics_.horizontalAdvance(QChar(ch));
+    return a;
 }
 
 HFONT CreateFontIndirectW(const LOGFONTW& logFont) {
@@ -707,20 +738,16 @@ bool CDC::drawPlacedGlyphs(std::u16string_view text, const double* offsets, doub
     int count = int(text.size());
     if (!raw.glyphIndexesForChars(chars.data(), count, glyphs.data(), &count) || count != int(text.size()))
         return false;
-    QList<quint32> indexes;
-    QList<QPointF> positions;
-    indexes.reserve(count);
-    positions.reserve(count);
+    std::array<QPointF, 64> positions;
     for (int i = 0; i < count; ++i) {
         if (glyphs[std::size_t(i)] == 0)
             return false; // the font lacks it: the general path finds a substitute
-        indexes.push_back(glyphs[std::size_t(i)]);
-        positions.push_back(QPointF(offsets[i], 0));
+        positions[std::size_t(i)] = QPointF(offsets[i], 0);
     }
+    // The run points into these arrays, which outlive the drawing: no lists are made for it.
     QGlyphRun run;
     run.setRawFont(raw);
-    run.setGlyphIndexes(indexes);
-    run.setPositions(positions);
+    run.setRawData(glyphs.data(), positions.data(), count);
     painter_.setPen(colour(state_.textColor));
     painter_.drawGlyphRun(QPointF(left, baseline), run);
     return true;
@@ -768,8 +795,7 @@ bool CDC::GetTextExtentExPoint(std::u16string_view text, int maxExtent, int* fit
         const bool pair =
             QChar::isHighSurrogate(text[i]) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1]);
         const std::size_t units = pair ? 2 : 1;
-        total +=
-            pair ? m.horizontalAdvance(toQString(text.substr(i, 2))) : m.horizontalAdvance(QChar(text[i]));
+        total += pair ? m.horizontalAdvance(toQString(text.substr(i, 2))) : f.advance(text[i]);
         const int edge = int(std::lround(total));
         if (fitting && (maxExtent < 0 || edge <= maxExtent))
             fitted += int(units);
@@ -792,19 +818,7 @@ bool CDC::GetTextExtentExPoint(std::u16string_view text, int maxExtent, int* fit
 bool CDC::GetTextMetrics(TEXTMETRICW* metrics) const {
     if (!metrics)
         return false;
-    const GdiFont& f = font();
-    const QFontMetricsF& m = f.metrics();
-    metrics->tmAscent = LONG(std::ceil(m.ascent()));
-    metrics->tmDescent = LONG(std::ceil(m.descent()));
-    metrics->tmHeight = metrics->tmAscent + metrics->tmDescent;
-    const double em = f.font().pointSizeF() * kLogicalDpi / 72.0;
-    metrics->tmInternalLeading = std::max<LONG>(0, LONG(std::lround(metrics->tmHeight - em)));
-    metrics->tmExternalLeading = std::max<LONG>(0, LONG(std::lround(m.leading())));
-    metrics->tmAveCharWidth = LONG(std::lround(m.averageCharWidth()));
-    metrics->tmMaxCharWidth = LONG(std::lround(m.maxWidth()));
-    metrics->tmWeight = f.logFont().lfWeight <= 0 ? gdi::FW_NORMAL : f.logFont().lfWeight;
-    metrics->tmItalic = f.logFont().lfItalic;
-    metrics->tmCharSet = f.logFont().lfCharSet;
+    *metrics = font().textMetrics();
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -38,11 +39,16 @@ public:
     // The font's glyphs for direct placement (made on first use; invalid when the platform has none).
     const QRawFont& rawFont(bool aliased) const;
     double emSize() const { return em_; }
+    // Answered from the font's metrics once, then kept: every layout of a record asks them again.
+    const TEXTMETRICW& textMetrics() const;
+    double advance(char16_t ch) const;
 
 private:
     LOGFONTW logFont_;
     QFont aliased_;
     mutable std::optional<QRawFont> raw_[2];
+    mutable std::optional<TEXTMETRICW> textMetrics_;
+    mutable std::unique_ptr<std::array<double, 256>> advances_; // NaN until asked
     bool marker_ = false;
     double em_ = 16;
     QFont font_;

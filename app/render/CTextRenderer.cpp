@@ -113,14 +113,19 @@ std::unique_ptr<TextRun> TextRun::clone() const {
     auto copy = std::unique_ptr<TextRun>(new (std::nothrow) TextRun);
     if (!copy)
         return nullptr;
-    copy->length = length;
-    copy->fontSize = fontSize;
-    copy->format = format;
-    copy->markerFont = markerFont;
-    copy->serialRun = serialRun;
-    copy->logFont = logFont;
-    std::memcpy(copy->secondFace, secondFace, sizeof secondFace);
+    copy->assignAttributes(*this);
     return copy;
+}
+
+void TextRun::assignAttributes(const TextRun& other) {
+    length = other.length;
+    fontSize = other.fontSize;
+    format = other.format;
+    markerFont = other.markerFont;
+    serialRun = other.serialRun;
+    logFont = other.logFont;
+    runScale = 1.0f;
+    std::memcpy(secondFace, other.secondFace, sizeof secondFace);
 }
 
 HFONT TextRun::fontFor(bool output, bool useRunScale) {
@@ -242,6 +247,31 @@ void TextParagraph::DeleteText(std::uint32_t index, std::uint32_t length) {
         run->length -= removed;
     }
     std::erase_if(runs, [](const std::unique_ptr<TextRun>& r) { return r->length == 0; });
+}
+
+int TextParagraph::ReplaceRunText(std::size_t r, std::uint32_t start, std::u16string_view chars) {
+    if (r >= runs.size() || chars.empty())
+        return 0;
+    const std::uint32_t old = runs[r]->length, length = std::uint32_t(chars.size());
+    if (old > count || start > count - old ||
+        std::uint64_t(count - old) + length > std::numeric_limits<std::uint32_t>::max() / 2)
+        return 0;
+    if (!reserve(count - old + length))
+        return 0;
+    const auto from = text.begin() + start + old, to = text.begin() + start + length;
+    const auto boxFrom = boxes.begin() + start + old, boxTo = boxes.begin() + start + length;
+    if (length > old) {
+        std::copy_backward(from, text.begin() + count, text.begin() + count + (length - old));
+        std::copy_backward(boxFrom, boxes.begin() + count, boxes.begin() + count + (length - old));
+    } else {
+        std::copy(from, text.begin() + count, to);
+        std::copy(boxFrom, boxes.begin() + count, boxTo);
+    }
+    std::copy(chars.begin(), chars.end(), text.begin() + start);
+    std::fill(boxes.begin() + start, boxTo, TextCharBox{});
+    count = count - old + length;
+    runs[r]->length = length;
+    return 1;
 }
 
 TextRun* TextParagraph::FindRunAt(std::uint32_t index) {
@@ -383,6 +413,34 @@ std::unique_ptr<TextParagraph> CloneParagraph(const TextParagraph& paragraph) {
         return copy;
     } catch (const std::bad_alloc&) {
         return nullptr;
+    }
+}
+
+bool CopyParagraphs(const TextParagraphList& paragraphs, TextParagraphList& out) {
+    try {
+        out.resize(paragraphs.size());
+        for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+            const TextParagraph& from = *paragraphs[i];
+            if (!out[i])
+                out[i] = std::make_unique<TextParagraph>();
+            TextParagraph& to = *out[i];
+            to.height = from.height;
+            to.baseline = from.baseline;
+            to.capacity = from.capacity;
+            to.count = from.count;
+            to.text = from.text;
+            to.boxes = from.boxes;
+            to.lineWidths = from.lineWidths;
+            to.runs.resize(from.runs.size());
+            for (std::size_t r = 0; r < from.runs.size(); ++r) {
+                if (!to.runs[r])
+                    to.runs[r] = std::make_unique<TextRun>();
+                to.runs[r]->assignAttributes(*from.runs[r]);
+            }
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 

@@ -61,6 +61,9 @@ struct TextRun {
 
     // A copy with the same attributes: no font of its own yet and scale 1.
     std::unique_ptr<TextRun> clone() const;
+    // Takes the attributes of other as clone copies them, scale 1; the font it has stays as a cache, since
+    // fontFor makes a new one when the attributes ask for another.
+    void assignAttributes(const TextRun& other);
     // The run's font for a canvas: cached while drawing for the screen, made for the use while printing.
     HFONT fontFor(bool output, bool useRunScale);
 
@@ -94,6 +97,10 @@ public:
     int InsertStyledText(const char16_t* chars, std::uint32_t length, std::uint32_t index,
                          const TextRun& run);
     void DeleteText(std::uint32_t index, std::uint32_t length);
+    // Run r, whose first character is start, holds chars in place of its characters (their boxes empty),
+    // as deleting them and inserting chars in the run's look would leave it, keeping its storage. 0 when
+    // memory is short (the paragraph stays as it was).
+    int ReplaceRunText(std::size_t r, std::uint32_t start, std::u16string_view chars);
     TextRun* FindRunAt(std::uint32_t index);
     // The range [start, start + length) takes a new run copied from the template.
     int SetRunAttribute(const TextRun& templateRun, std::uint32_t start, std::uint32_t length);
@@ -111,6 +118,9 @@ using TextParagraphList = std::vector<std::unique_ptr<TextParagraph>>;
 
 // A deep copy (no fonts, scale 1), or null when memory is short.
 std::unique_ptr<TextParagraph> CloneParagraph(const TextParagraph& paragraph);
+// The same copy into the paragraphs of out, reusing their storage and runs. False when memory is short (out
+// is then partly copied).
+bool CopyParagraphs(const TextParagraphList& paragraphs, TextParagraphList& out);
 
 // Completes the run's font from the installed fonts (bold and italic from its format code) and puts its size
 // into the font height. 0, or 1 without a run.

@@ -27,6 +27,33 @@ std::u16string withoutCarriageReturns(std::u16string_view value) {
     return out;
 }
 
+void assignWithoutCarriageReturns(std::u16string& out, std::u16string_view value) {
+    out.clear();
+    for (char16_t c : value)
+        if (c != u'\r')
+            out.push_back(c);
+}
+
+// Equal and built alike: a null name starts a run of its own where an empty one does not.
+bool sameStyledText(const KBXString& a, const KBXString& b) {
+    if (!(a == b))
+        return false;
+    const auto& x = a.attributes();
+    const auto& y = b.attributes();
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i].faceName.isNull() != y[i].faceName.isNull() ||
+            x[i].fullName.isNull() != y[i].fullName.isNull())
+            return false;
+    return true;
+}
+
+bool sameRunAttributes(const TextRun& a, const TextRun& b) {
+    return a.length == b.length && a.fontSize == b.fontSize && a.format == b.format &&
+           a.markerFont == b.markerFont && a.serialRun == b.serialRun &&
+           std::memcmp(&a.logFont, &b.logFont, sizeof a.logFont) == 0 &&
+           std::memcmp(a.secondFace, b.secondFace, sizeof a.secondFace) == 0;
+}
+
 std::uint32_t formatOfProperty(const TextProperty& p) {
     std::uint32_t code = 0;
     MakeTextFormatCode(&code, p.inverse, p.textControl == 0 ? 0 : 1, p.effect, p.underline, p.strikeout,
@@ -179,13 +206,17 @@ std::unique_ptr<TextRun> CWinTextLabelObject::runFromAttribute(const KBXStringAt
 }
 
 int CWinTextLabelObject::BuildParagraphs(int mode) {
+    TextRun defaultRun;
+    if (const TextProperty* property = kindProperty())
+        GetFontInfo(property, nullptr, &defaultRun);
+    return buildParagraphs(mode, defaultRun);
+}
+
+int CWinTextLabelObject::buildParagraphs(int mode, const TextRun& defaultRun) {
     paragraphs_.clear();
     markLayoutDirty();
-    const TextProperty* property = kindProperty();
-    if (!property)
+    if (!kindProperty())
         return -1;
-    TextRun defaultRun;
-    GetFontInfo(property, nullptr, &defaultRun);
     return BuildStyledParagraphs(
         text,
         [&](const KBXStringAttribute& a, char16_t first) {
@@ -195,17 +226,21 @@ int CWinTextLabelObject::BuildParagraphs(int mode) {
 }
 
 int CWinTextLabelObject::ImportText(const TextParagraphList& paragraphs) {
-    TextProperty* property = kindProperty();
-    if (!property)
+    if (!kindProperty())
         return -1;
     if (ImportStyledText(paragraphs, text) != 0)
         return -1;
+    takeDefaultFont(paragraphs);
+    return 0;
+}
+
+void CWinTextLabelObject::takeDefaultFont(const TextParagraphList& paragraphs) {
     // The default font follows the first run; the wrap or fit setting stays the property's own.
-    if (!paragraphs.empty() && !paragraphs.front()->runs.empty()) {
+    TextProperty* property = kindProperty();
+    if (property && !paragraphs.empty() && !paragraphs.front()->runs.empty()) {
         const std::uint32_t mask = textattr::kAll & ~textattr::kFit;
         ApplyTextFormat(property, &mask, *paragraphs.front()->runs.front());
     }
-    return 0;
 }
 
 void CWinTextLabelObject::InsertSerialNumbers() {
@@ -306,11 +341,13 @@ void CWinTextLabelObject::SubstituteFieldLinks() {
                     start += run.length;
                     continue;
                 }
-                std::u16string value;
+                std::u16string_view value;
                 if (useValues) {
                     if (std::size_t(field) <= replacementValues.size() &&
-                        !replacementValues[field - 1].empty())
-                        value = withoutCarriageReturns(replacementValues[field - 1]);
+                        !replacementValues[field - 1].empty()) {
+                        assignWithoutCarriageReturns(valueBuffer_, replacementValues[field - 1]);
+                        value = valueBuffer_;
+                    }
                 } else if (source && recordIndex >= 0 && std::size_t(recordIndex) < source->records.size()) {
                     const char16_t* v =
                         source->records[std::size_t(recordIndex)].valueAt(std::size_t(field - 1));
@@ -318,7 +355,14 @@ void CWinTextLabelObject::SubstituteFieldLinks() {
                         value = v;
                 }
                 if (value.empty())
-                    value.assign(1, u'\t'); // a single TAB, which drawing skips
+                    value = u"\t"; // a single TAB, which drawing skips
+                replaced = true;
+                if (run.length > 0 && p->ReplaceRunText(r, start, value)) {
+                    // The run keeps its place and look, as a copy of it put over its old characters would.
+                    run.markerFont = field | kDone;
+                    run.runScale = 1.0f;
+                    break;
+                }
                 std::unique_ptr<TextRun> done = run.clone();
                 if (!done)
                     return;
@@ -328,7 +372,6 @@ void CWinTextLabelObject::SubstituteFieldLinks() {
                 p->DeleteText(start, length);
                 if (!p->InsertText(value.data(), std::uint32_t(value.size()), start, {done.get()}))
                     return;
-                replaced = true;
                 break; // the scan starts again after each replacement
             }
         }
@@ -353,13 +396,11 @@ int CWinTextLabelObject::PrepareBarcodeBand(float w, float h) {
         return barcodeStatus = 0;
     }
     {
+        // The metrics are the font's own, whatever canvas it is selected into.
         TextRun probe;
         GetFontInfo(p, nullptr, &probe);
-        CDC screen(1, 1, CDC::Depth::Color);
-        screen.SelectFont(probe.fontFor(false, false));
-        TEXTMETRICW tm;
-        screen.GetTextMetrics(&tm);
-        textLineHeight = tm.tmHeight;
+        const HFONT font = probe.fontFor(false, false);
+        textLineHeight = font ? font->textMetrics().tmHeight : 0;
     }
     const bool sideways = GetRotation() == 90 || GetRotation() == 270;
     const float e = std::min(sideways ? w : h, kBandHeight);
@@ -412,13 +453,23 @@ int CWinTextLabelObject::PrepareBarcodeBand(float w, float h) {
 // Every rebuild starts again from the model text, so substitutions never accumulate; the model keeps the
 // normalised form (LF stored as CR, field-link codes without 0xF000, completed fonts).
 int CWinTextLabelObject::rebuild(int mode) {
-    BuildParagraphs(mode);
-    if (!paragraphs_.empty()) {
-        TextParagraphList copy;
-        for (const auto& p : paragraphs_)
-            if (auto c = CloneParagraph(*p))
-                copy.push_back(std::move(c));
-        ImportText(copy);
+    TextRun defaultRun;
+    if (const TextProperty* property = kindProperty())
+        GetFontInfo(property, nullptr, &defaultRun);
+    if (reuseBuiltParagraphs(mode, defaultRun)) {
+        // Storing them back would leave the text as it is.
+        if (built_.storedAsBuilt)
+            takeDefaultFont(paragraphs_);
+        else if (!paragraphs_.empty())
+            ImportText(paragraphs_);
+    } else {
+        const bool complete = buildParagraphs(mode, defaultRun) == 0;
+        built_.valid = false;
+        if (complete)
+            keepBuiltParagraphs(mode, defaultRun);
+        if (!paragraphs_.empty())
+            ImportText(paragraphs_);
+        built_.storedAsBuilt = built_.valid && sameStyledText(text, built_.source);
     }
     markLayoutDirty();
     InsertSerialNumbers();
@@ -427,6 +478,39 @@ int CWinTextLabelObject::rebuild(int mode) {
     GetSize(z, 1.0f);
     PrepareBarcodeBand(z.x, z.y);
     return 1;
+}
+
+bool CWinTextLabelObject::reuseBuiltParagraphs(int mode, const TextRun& defaultRun) {
+    if (!built_.valid || !kindProperty() || built_.mode != mode || built_.fontMask != pendingFontMask ||
+        built_.lookups != fontLookupGeneration() || !sameRunAttributes(built_.defaultRun, defaultRun) ||
+        !sameStyledText(text, built_.source))
+        return false;
+    markLayoutDirty();
+    if (CopyParagraphs(built_.paragraphs, paragraphs_))
+        return true;
+    paragraphs_.clear();
+    built_.valid = false;
+    return false;
+}
+
+void CWinTextLabelObject::keepBuiltParagraphs(int mode, const TextRun& defaultRun) {
+    // A run without a face takes the application's font, which may change without notice: such text is
+    // built each time.
+    for (const KBXStringAttribute& a : text.attributes())
+        if (a.faceName.view().empty())
+            return;
+    try {
+        built_.source = text;
+        if (!CopyParagraphs(paragraphs_, built_.paragraphs))
+            return;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    built_.mode = mode;
+    built_.fontMask = pendingFontMask;
+    built_.lookups = fontLookupGeneration();
+    built_.defaultRun.assignAttributes(defaultRun);
+    built_.valid = true;
 }
 
 int CWinTextLabelObject::Refresh() {

@@ -75,10 +75,30 @@ public:
     std::vector<std::u16string> replacementValues; // entry n - 1 for field n
 
 private:
+    // The paragraphs last built from the model text and what they were built from. Every record rebuilds
+    // the same text with the same fonts: it gets a copy of these instead of building them again.
+    struct BuiltParagraphs {
+        bool valid = false;
+        int mode = 0;
+        std::uint32_t fontMask = 0;
+        unsigned lookups = 0;
+        TextRun defaultRun;
+        KBXString source;
+        bool storedAsBuilt = false; // storing them back left the source as it was
+        TextParagraphList paragraphs;
+    };
+
+    bool reuseBuiltParagraphs(int mode, const TextRun& defaultRun);
+    void keepBuiltParagraphs(int mode, const TextRun& defaultRun);
+    void takeDefaultFont(const TextParagraphList& paragraphs);
+    int buildParagraphs(int mode, const TextRun& defaultRun);
     std::unique_ptr<TextRun> runFromAttribute(const KBXStringAttribute& attribute, char16_t firstChar,
                                               int mode, const TextRun& defaultRun) const;
     void DrawPostalBarcode(CDC* dc, float s);
     void DrawPostalBarcodePlaceholder(CDC* dc, float s);
     bool bandOn() const;
     int rebuild(int mode);
+
+    BuiltParagraphs built_;
+    std::u16string valueBuffer_; // a field's value without CR
 };

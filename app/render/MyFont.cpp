@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -242,16 +243,17 @@ namespace {
 
 // Lookups are answered from the installed fonts, which do not change while a label is drawn: each request is
 // looked up once (cleared when the fallback face changes).
+// The face is held in place (zero past its end), so that a lookup allocates nothing.
 struct LookupKey {
-    std::u16string face;
+    std::array<WCHAR, 32> face;
     BYTE charSet;
     int bold, italic;
     friend bool operator==(const LookupKey&, const LookupKey&) = default;
 };
 struct LookupKeyHash {
     std::size_t operator()(const LookupKey& k) const {
-        return std::hash<std::u16string>()(k.face) ^ (std::size_t(k.charSet) << 1) ^
-               (std::size_t(k.bold) << 9) ^ (std::size_t(k.italic) << 10);
+        return std::hash<std::u16string_view>()(fontNameView(k.face.data(), k.face.size())) ^
+               (std::size_t(k.charSet) << 1) ^ (std::size_t(k.bold) << 9) ^ (std::size_t(k.italic) << 10);
     }
 };
 struct LookupResult {
@@ -262,6 +264,7 @@ struct LookupResult {
 };
 std::mutex g_lookupLock;
 std::unordered_map<LookupKey, LookupResult, LookupKeyHash> g_lookups;
+std::atomic<unsigned> g_lookupGeneration{0};
 
 int lookUpFont(int bold, int italic, LOGFONTW* font, WCHAR* fullName);
 
@@ -270,12 +273,19 @@ int lookUpFont(int bold, int italic, LOGFONTW* font, WCHAR* fullName);
 void clearFontLookupCache() {
     std::lock_guard<std::mutex> guard(g_lookupLock);
     g_lookups.clear();
+    ++g_lookupGeneration;
+}
+
+unsigned fontLookupGeneration() {
+    return g_lookupGeneration.load(std::memory_order_relaxed);
 }
 
 int GetLOGFONTFullData_From_LOGFONT(CDC*, int bold, int italic, LOGFONTW* font, WCHAR* fullName) {
     if (!font)
         return 1;
-    LookupKey key{std::u16string(fontNameView(font->lfFaceName, 32)), font->lfCharSet, bold, italic};
+    LookupKey key{{}, font->lfCharSet, bold, italic};
+    const std::u16string_view face = fontNameView(font->lfFaceName, 32);
+    std::copy(face.begin(), face.end(), key.face.begin());
     {
         std::lock_guard<std::mutex> guard(g_lookupLock);
         if (auto it = g_lookups.find(key); it != g_lookups.end()) {

@@ -27,6 +27,8 @@ const std::u16string& fontFallbackFace();
 void setFontFallbackFace(std::u16string face);
 // Forgets the answers of earlier lookups (after fonts were installed or removed).
 void clearFontLookupCache();
+// Changes whenever the lookup answers are forgotten: what was built from earlier answers is stale then.
+unsigned fontLookupGeneration();
 
 // The installed fonts as the platform's enumeration delivers them for a request: every style of every family
 // whose name equals the request's face (case-insensitively; every family for an empty face), once per script

@@ -5,6 +5,7 @@
 #include "platform/spooler/Spooler.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace bench {
 
@@ -28,6 +29,13 @@ inline long peakRssKb() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// The process's processor time (on a shared machine the wall time also counts the waits for a processor).
+inline double cpuMicroseconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
 } // namespace bench

@@ -8,6 +8,7 @@
 
 #include "BenchPrinter.h"
 #include "BenchRecords.h"
+#include "MergeLabelTexts.h"
 #include "TempRoot.h"
 
 #include "Models/core/Application/KbxLabelType.h"
@@ -31,7 +32,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <time.h>
 
 namespace fs = std::filesystem;
 
@@ -48,12 +48,6 @@ std::string csvLine(int i) {
            ",https://example.org/track/" + n + "\r\n";
 }
 
-RefPtr<CWinTextLabelObject> mergedText(const char16_t* chars, float x, float y, float w, float h, int size) {
-    auto o = printtest::textObject(chars, x, y, w, h, size);
-    printtest::markFieldLinks(*o, size);
-    return o;
-}
-
 // A barcode whose data holds the placeholder of a field at position at.
 RefPtr<CWinBarcodeLabelObject> mergedBarcode(int kind, const char16_t* data, std::int32_t at, float x,
                                              float y, float w, float h) {
@@ -64,9 +58,7 @@ RefPtr<CWinBarcodeLabelObject> mergedBarcode(int kind, const char16_t* data, std
 }
 
 void addMergeObjects(Label& label) {
-    label.root->addObject(mergedText(u"\u00A0", 16, 16, 300, 40, 14).get(), false);
-    label.root->addObject(mergedText(u"To: \u00A1", 16, 60, 340, 30, 10).get(), false);
-    label.root->addObject(mergedText(u"\u00A2", 16, 90, 340, 30, 9).get(), false);
+    bench::addMergeTexts(label);
     label.root->addObject(mergedBarcode(4, u"\u00A3", 0, 16, 130, 240, 90).get(), false);
     label.root->addObject(mergedBarcode(13, u"\u00A4", 0, 270, 130, 90, 90).get(), false);
 }
@@ -116,13 +108,6 @@ bool makeFiles(int records) {
     return labels->saveLabel(f.label.c_str(), true, LabelSaveUser) == 0;
 }
 
-// The process's processor time (on a shared machine the wall time also counts the waits for a processor).
-double cpuMicroseconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
 struct Spent {
     std::chrono::steady_clock::duration wall{};
     double cpu = 0;
@@ -130,11 +115,11 @@ struct Spent {
     double cpuStart = 0;
     void start() {
         wallStart = std::chrono::steady_clock::now();
-        cpuStart = cpuMicroseconds();
+        cpuStart = bench::cpuMicroseconds();
     }
     void stop() {
         wall += std::chrono::steady_clock::now() - wallStart;
-        cpu += cpuMicroseconds() - cpuStart;
+        cpu += bench::cpuMicroseconds() - cpuStart;
     }
 };
 
