@@ -54,15 +54,46 @@ void BarcodeDidovav::setLibraryCalls(const BarcodeLibraryCalls* calls) {
     library = calls != nullptr ? calls : &realLibrary;
 }
 
-std::int32_t BarcodeDidovav::createBarcodeData(BarcodePictureHandle* metafile, std::int32_t width,
-                                               std::int32_t height, std::int32_t* barcodeWidth,
-                                               std::int32_t* barcodeHeight) const {
+void BarcodeHandleRelease::operator()(HBARCODE handle) const {
+    calls->free(handle);
+}
+
+namespace {
+
+std::int32_t layOutHandle(const BarcodeLibraryCalls& bc, HBARCODE handle, BarcodePictureHandle* metafile,
+                          std::int32_t width, std::int32_t height, std::int32_t* barcodeWidth,
+                          std::int32_t* barcodeHeight) {
+    const RECT rect{0, 0, width, height};
+    double w = 0, h = 0;
+    bc.getSize(handle, &rect, 0, BC_SIZE_UNIT_RECT_THOUSANDS, &w, &h);
+    if (barcodeWidth != nullptr) {
+        *barcodeWidth = static_cast<std::int32_t>(w * 1000);
+    }
+    if (barcodeHeight != nullptr) {
+        *barcodeHeight = static_cast<std::int32_t>(h * 1000);
+    }
+    return bc.getPicture(handle, metafile, width, height);
+}
+
+} // namespace
+
+std::int32_t BarcodeSymbol::layOut(BarcodePictureHandle* metafile, std::int32_t width, std::int32_t height,
+                                   std::int32_t* barcodeWidth, std::int32_t* barcodeHeight) {
+    if (handle_ == nullptr) {
+        return BC_ERROR_NOT_CREATED;
+    }
+    return logged(layOutHandle(*handle_.get_deleter().calls, handle_.get(), metafile, width, height,
+                               barcodeWidth, barcodeHeight));
+}
+
+std::int32_t BarcodeDidovav::createSymbol(BarcodeSymbol* symbol) const {
     const BarcodeLibraryCalls& bc = *library;
     HBARCODE handle = nullptr;
     if (const std::int32_t r = bc.alloc(&handle); r != 0) {
         return logged(r);
     }
-    // Every step that fails ends the call; the handle goes back to the library on every path.
+    std::unique_ptr<BarcodeHandle, BarcodeHandleRelease> kept(handle, BarcodeHandleRelease{&bc});
+    // Every step that fails ends the call.
     const auto run = [&]() -> std::int32_t {
         std::int32_t r = 0;
         if (!text.isNull() && (r = bc.setText(handle, text.get(), length(text))) != 0) {
@@ -93,23 +124,21 @@ std::int32_t BarcodeDidovav::createBarcodeData(BarcodePictureHandle* metafile, s
             return r;
         }
         bc.setDpi(handle, dpi, dpi);
-        if ((r = bc.create(handle)) != 0) {
-            return r;
-        }
-        const RECT rect{0, 0, width, height};
-        double w = 0, h = 0;
-        bc.getSize(handle, &rect, 0, BC_SIZE_UNIT_RECT_THOUSANDS, &w, &h);
-        if (barcodeWidth != nullptr) {
-            *barcodeWidth = static_cast<std::int32_t>(w * 1000);
-        }
-        if (barcodeHeight != nullptr) {
-            *barcodeHeight = static_cast<std::int32_t>(h * 1000);
-        }
-        return bc.getPicture(handle, metafile, width, height);
+        return bc.create(handle);
     };
     const std::int32_t result = run();
-    bc.free(handle);
+    if (result == 0) {
+        symbol->handle_ = std::move(kept);
+    }
     return logged(result);
+}
+
+std::int32_t BarcodeDidovav::createBarcodeData(BarcodePictureHandle* metafile, std::int32_t width,
+                                               std::int32_t height, std::int32_t* barcodeWidth,
+                                               std::int32_t* barcodeHeight) const {
+    BarcodeSymbol symbol;
+    const std::int32_t result = createSymbol(&symbol);
+    return result != 0 ? result : symbol.layOut(metafile, width, height, barcodeWidth, barcodeHeight);
 }
 
 std::int32_t BarcodeDidovav::setBCModeSecurity(HBARCODE handle, std::int32_t type, std::int16_t mode,

@@ -40,6 +40,27 @@ struct BarcodeLibraryCalls {
 
 using BarcodePictureHandle = std::unique_ptr<platform::BarcodePicture>;
 
+// Gives a handle back through the calls that made it.
+struct BarcodeHandleRelease {
+    const BarcodeLibraryCalls* calls = nullptr;
+    void operator()(HBARCODE handle) const;
+};
+
+// A symbol encoded once and kept in its library handle, to be laid out in any rectangle without encoding it
+// again.
+class BarcodeSymbol {
+public:
+    explicit operator bool() const { return handle_ != nullptr; }
+    // The picture for a width x height rectangle and the symbol's size in it, as createBarcodeData makes
+    // them.
+    std::int32_t layOut(BarcodePictureHandle* metafile, std::int32_t width, std::int32_t height,
+                        std::int32_t* barcodeWidth, std::int32_t* barcodeHeight);
+
+private:
+    friend class BarcodeDidovav;
+    std::unique_ptr<BarcodeHandle, BarcodeHandleRelease> handle_;
+};
+
 class BarcodeDidovav {
 public:
     OwnedWideString text; // the data, serial numbers and field values already applied
@@ -60,6 +81,8 @@ public:
     // 0, or the library's error code (then no picture).
     std::int32_t createBarcodeData(BarcodePictureHandle* metafile, std::int32_t width, std::int32_t height,
                                    std::int32_t* barcodeWidth, std::int32_t* barcodeHeight) const;
+    // The symbol encoded and kept for layOut; 0, or the library's error code (then no symbol).
+    std::int32_t createSymbol(BarcodeSymbol* symbol) const;
 
     static std::int32_t setBCModeSecurity(HBARCODE handle, std::int32_t type, std::int16_t mode,
                                           std::int16_t security, const char16_t* serviceClass,

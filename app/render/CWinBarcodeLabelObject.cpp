@@ -53,6 +53,29 @@ int barPixels(std::uint16_t barHeight) {
     return int(float(barHeight) * 96.0f / 72.0f);
 }
 
+// The symbol laid out in frame drawn straight onto dc, of it only the part kept; false (nothing drawn) where
+// that could differ from copying the part kept from a white picture of its own.
+bool drawSymbolInPlace(CDC* dc, const platform::BarcodePicture& picture, const QRect& frame,
+                       const QRect& kept) {
+    // Bars alone land on the same whole pixels on any canvas; a readable line, hexagons or rings are
+    // rasterised by depth, and a transform would move the copy's pixels, so those keep the picture.
+    if (!picture.texts.empty() || !picture.hexagons.empty() || !picture.rings.empty() || kept.isEmpty() ||
+        !dc->isValid())
+        return false;
+    QPainter& painter = dc->painter();
+    if (!painter.isActive() || painter.worldTransform().type() != QTransform::TxNone)
+        return false;
+    // As the copy of the kept part of the symbol's own white picture: that part is cleared, then the bars
+    // are set.
+    painter.save();
+    painter.setClipRect(kept, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(kept, Qt::white);
+    playBarcodePicture(dc, picture, QRectF(frame), true);
+    painter.restore();
+    return true;
+}
+
 } // namespace
 
 CWinBarcodeLabelObject::CWinBarcodeLabelObject() : CTextRenderer(this) {}
@@ -249,26 +272,6 @@ void CWinBarcodeLabelObject::RebuildMetafile(float w, float h) {
         builtFrom_ = BuiltFrom{std::move(values), width, height};
 }
 
-bool CWinBarcodeLabelObject::DrawSquareSymbolInPlace(CDC* dc, int x, int y, int side) const {
-    // Bars alone land on the same whole pixels on any canvas; a readable line, hexagons or rings are
-    // rasterised by depth, and a transform would move the copy's pixels, so those keep the picture.
-    if (!metafile || !metafile->texts.empty() || !metafile->hexagons.empty() || !metafile->rings.empty() ||
-        side <= 0 || !dc->isValid())
-        return false;
-    QPainter& painter = dc->painter();
-    if (!painter.isActive() || painter.worldTransform().type() != QTransform::TxNone)
-        return false;
-    // As the copy of the symbol's own white picture: its square is cleared, then the bars are set.
-    const QRect square(x, y, side, side);
-    painter.save();
-    painter.setClipRect(square, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.fillRect(square, Qt::white);
-    playBarcodePicture(dc, *metafile, QRectF(square), true);
-    painter.restore();
-    return true;
-}
-
 void CWinBarcodeLabelObject::DrawSelf(CDC* dc, float s) {
     const BarcodeProperty* p = kindProperty();
     if (!dc || !p)
@@ -285,33 +288,39 @@ void CWinBarcodeLabelObject::DrawSelf(CDC* dc, float s) {
     const int N = twoD ? H : int((float(p->barHeight) * 96.0f / 72.0f + float(textLineHeight)) * s);
     const bool havePicture = metafile != nullptr;
     const bool square = p->barcodeKind == 13 || (p->barcodeKind == 12 && p->mode2D != 1);
-    if (havePicture && square && r == 0 &&
-        DrawSquareSymbolInPlace(dc, int(pos.x), int(pos.y), std::min(W, H)))
+    const int x = int(pos.x), y = int(pos.y);
+    int dw = W, dh = std::min(N, H);
+    // What is drawn: the picture laid out in frame (from the box's corner), of which the part dw x dh is
+    // kept.
+    const platform::BarcodePicture* picture = metafile.get();
+    QRect frame(0, 0, W, havePicture ? std::max(N, 1) : H);
+    std::unique_ptr<platform::BarcodePicture> device;
+    if (havePicture && square) {
+        dw = dh = std::min(W, H);
+        frame = QRect(0, 0, dw, dh);
+    } else if (havePicture && p->barcodeKind == 12) {
+        // Laid out again at the drawing size; the creator keeps the record's symbol, so it is not encoded
+        // again.
+        Database* source = GetDataSource();
+        const bool withRecord = source && recordIndex >= 0;
+        std::int32_t aw = 0, ah = 0;
+        status = int(buildBarcode(withRecord ? source : nullptr, withRecord ? std::uint16_t(recordIndex) : 0,
+                                  &device, W, H, &aw, &ah));
+        if (status != 0 || !device)
+            return;
+        dw = std::clamp(aw, 1, W);
+        dh = std::clamp(ah, 1, H);
+        frame = QRect(0, 0, dw, dh);
+        picture = device.get();
+    }
+    if (picture && twoD && r == 0 &&
+        drawSymbolInPlace(dc, *picture, frame.translated(x, y), QRect(x, y, dw, dh)))
         return;
-    const int bitmapH = havePicture ? std::max(N, 1) : H;
-    CDC bitmap(W, bitmapH, CDC::Depth::Mono); // made white
+    CDC bitmap(W, frame.height(), CDC::Depth::Mono); // made white
     if (!bitmap.isValid())
         return;
-    int dw = W, dh = std::min(N, H);
-    if (havePicture) {
-        if (square) {
-            dw = dh = std::min(W, H);
-            playBarcodePicture(&bitmap, *metafile, QRectF(0, 0, dw, dh), true);
-        } else if (p->barcodeKind == 12) {
-            std::unique_ptr<platform::BarcodePicture> device;
-            Database* source = GetDataSource();
-            const bool withRecord = source && recordIndex >= 0;
-            std::int32_t aw = 0, ah = 0;
-            status = int(buildBarcode(withRecord ? source : nullptr,
-                                      withRecord ? std::uint16_t(recordIndex) : 0, &device, W, H, &aw, &ah));
-            if (status != 0 || !device)
-                return;
-            dw = std::clamp(aw, 1, W);
-            dh = std::clamp(ah, 1, H);
-            playBarcodePicture(&bitmap, *device, QRectF(0, 0, dw, dh), true);
-        } else {
-            playBarcodePicture(&bitmap, *metafile, QRectF(0, 0, W, bitmapH), true);
-        }
+    if (picture) {
+        playBarcodePicture(&bitmap, *picture, QRectF(frame), true);
     } else {
         dh = H;
         LOGFONTW message{};
@@ -329,7 +338,7 @@ void CWinBarcodeLabelObject::DrawSelf(CDC* dc, float s) {
     }
     if (dw <= 0 || dh <= 0)
         return;
-    const int x = int(pos.x), y = int(pos.y), w = int(z.x), h = int(z.y);
+    const int w = int(z.x), h = int(z.y);
     POINT p0{x, y}, p1{x + dw, y}, p2{x, y + dh};
     switch (r) {
     case 90:

@@ -1,8 +1,8 @@
 #pragma once
 // CWinBarcodeLabelObject: the drawable barcode. It keeps the barcode picture made by the model at the size
 // the object's box asks for, makes it again when the size, font, record or serial number changes, and draws
-// it through a 1-bit bitmap turned with the object. Data the barcode library refuses shows an error text
-// instead.
+// it through a 1-bit bitmap turned with the object (an unturned 2D symbol of bars alone straight onto the
+// canvas). Data the barcode library refuses shows an error text instead.
 
 #include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
 #include "app/render/CTextRenderer.h"
@@ -47,10 +47,6 @@ public:
     int status = 0;
 
 private:
-    // The square symbol of metafile drawn straight onto dc at (x, y), side x side; false (nothing drawn)
-    // where that could differ from copying it from a picture of its own.
-    bool DrawSquareSymbolInPlace(CDC* dc, int x, int y, int side) const;
-
     // What the picture held in metafile was made from: the same values and size make the same symbol, so a
     // print run of unchanged labels encodes it once.
     struct BuiltFrom {

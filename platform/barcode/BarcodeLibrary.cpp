@@ -490,6 +490,11 @@ BCERR check(BarcodeHandle& h) {
     return BC_OK;
 }
 
+// zint's Data Matrix size numbers: 0 the smallest square that holds the data, 1 to 24 the squares, 25 to 30
+// the rectangles; kDmAnyShape the smallest square or rectangle.
+constexpr std::int32_t kDmAnyShape = -1;
+constexpr std::int32_t kDmFirstRectangle = 25, kDmLastRectangle = 30;
+
 void applyOptions(const BarcodeHandle& h, zint_symbol* z, std::int32_t dmSize) {
     const Symbology& s = *h.symbology;
     const bool isComposite = !h.compositeData.empty();
@@ -538,7 +543,7 @@ void applyOptions(const BarcodeHandle& h, zint_symbol* z, std::int32_t dmSize) {
         }
         break;
     case BC_TYPE_DATAMATRIX:
-        z->option_2 = dmSize;
+        z->option_2 = std::max(dmSize, 0);
         if (dmSize == 0) {
             z->option_3 = DM_SQUARE;
         }
@@ -759,6 +764,27 @@ BCERR fromModules(const platform::ZintSymbol& z, BarcodeHandle& h) {
     return BC_OK;
 }
 
+// The rectangular size to try first for data zint fitted, at its automatic size, in a rows x columns
+// symbol. Its sizes go by data codewords, squares and rectangles interleaved, so no smaller rectangle holds
+// what needed that symbol, and the first rectangle that holds as many codewords holds the data.
+std::int32_t firstRectangleFor(int rows, int columns) {
+    struct Size {
+        int rows, columns, codewords;
+    };
+    static constexpr Size kSizes[] = {{10, 10, 3},  {12, 12, 5},  {8, 18, 5},   {14, 14, 8},  {8, 32, 10},
+                                      {16, 16, 12}, {12, 26, 16}, {18, 18, 18}, {20, 20, 22}, {12, 36, 22},
+                                      {22, 22, 30}, {16, 36, 32}, {24, 24, 36}, {26, 26, 44}, {16, 48, 49}};
+    static constexpr int kRectangleCodewords[] = {5, 10, 16, 22, 32, 49};
+    const auto fitted = std::find_if(std::begin(kSizes), std::end(kSizes),
+                                     [&](const Size& s) { return s.rows == rows && s.columns == columns; });
+    if (fitted == std::end(kSizes)) {
+        return kDmLastRectangle; // beyond every rectangle: the last one refuses it as it always did
+    }
+    const auto* first = std::find_if(std::begin(kRectangleCodewords), std::end(kRectangleCodewords),
+                                     [&](int codewords) { return codewords >= fitted->codewords; });
+    return kDmFirstRectangle + static_cast<std::int32_t>(first - std::begin(kRectangleCodewords));
+}
+
 BCERR create(BarcodeHandle& h) {
     if (!h.checked) {
         if (const BCERR result = check(h); result != BC_OK) {
@@ -776,8 +802,14 @@ BCERR create(BarcodeHandle& h) {
     const bool pickRectangle =
         h.symbology->libraryType == BC_TYPE_DATAMATRIX && h.dmRectangular && h.dmSize == 0;
     if (pickRectangle) {
-        // The smallest rectangular size that holds the data.
-        for (std::int32_t size = 25; size <= 30; ++size) {
+        // The smallest rectangular size that holds the data. zint's refusal does not say how much the data
+        // needs; its automatic size over squares and rectangles does, and the sizes beyond stay tried in turn
+        // should the rectangle it points to still refuse it.
+        std::int32_t size = kDmFirstRectangle;
+        if (encode(h, z, kDmAnyShape) == BC_OK) {
+            size = firstRectangleFor(z->rows, z->width);
+        }
+        for (; size <= kDmLastRectangle; ++size) {
             z.reset();
             result = encode(h, z, size);
             if (result != BC_ERROR_INVALID_LENGTH) {

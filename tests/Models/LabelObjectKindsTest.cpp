@@ -3,6 +3,7 @@
 // 2D settings and MaxiCode texts) up to the barcode creator.
 
 #include "LabelModelTestSupport.h"
+#include "Models/Common/KbxBarcodeDidovav.h"
 #include "Models/core/Label/KbxBarcodeCreator.h"
 #include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
 #include "Models/core/Label/LabelObject/KbxFieldLink.h"
@@ -13,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 using namespace labeltest;
 
@@ -493,6 +497,89 @@ TEST(ModelsOwnCreator, KeptSymbolsServeOnlyTheirOwnValues) {
     // Symbols the library refuses are not kept: each attempt is refused again.
     for (int attempt = 0; attempt < 2; ++attempt)
         EXPECT_NE(make(BC_TYPE_EAN13, u"letters", 300, 100).result, 0u) << "attempt " << attempt;
+}
+
+// A kept symbol asked for in another rectangle is laid out again from its modules, not encoded again, and
+// comes out as a symbol made anew for that rectangle: every 2D kind, and a linear one for its text.
+TEST(ModelsOwnCreator, AKeptSymbolInAnotherRectangleIsLaidOutAgainAsMadeAnew) {
+    static int creates = 0;
+    static const BarcodeLibraryCalls counting = [] {
+        BarcodeLibraryCalls c;
+        c.create = [](HBARCODE h) {
+            ++creates;
+            return BCCreate(h);
+        };
+        return c;
+    }();
+    struct Case {
+        const char* source;
+        std::int32_t type;
+        std::int16_t mode2D;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"QR Code", BC_TYPE_QRCODE, 0, u"https://example.org/track/200001"},
+        {"Data Matrix, square", BC_TYPE_DATAMATRIX, 0, u"https://example.org/track/200002"},
+        {"Data Matrix, rectangular", BC_TYPE_DATAMATRIX, 1, u"https://example.org/track/200003"},
+        {"PDF417", BC_TYPE_PDF417, 0, u"https://example.org/track/200004"},
+        {"MaxiCode (hexagons and rings)", BC_TYPE_MAXICODE, 0, u"https://example.org/track/200005"},
+        {"Code 128 with its text", BC_TYPE_CODE128, 0, u"VQ-200006"},
+    };
+    struct Size {
+        std::int32_t width, height;
+    };
+    const Size sizes[] = {{300, 100}, {251, 97}, {90, 90}};
+    const auto shapes = [](const platform::BarcodePicture& p) {
+        std::vector<std::tuple<double, double, double, double>> all;
+        for (const platform::BarcodeBar& b : p.bars)
+            all.emplace_back(b.x, b.y, b.width, b.height);
+        for (const platform::BarcodeHexagon& x : p.hexagons)
+            all.emplace_back(x.x, x.y, x.diameter, -1);
+        for (const platform::BarcodeRing& r : p.rings)
+            all.emplace_back(r.x, r.y, r.diameter, r.lineWidth);
+        for (const platform::BarcodeText& t : p.texts)
+            all.emplace_back(t.x, t.y, t.width, t.height);
+        return std::tuple(p.width, p.height, p.symbolWidth, p.symbolHeight, p.moduleWidth, all);
+    };
+    for (const Case& c : cases) {
+        BarcodeBuildValues v;
+        v.text.assign(c.text);
+        v.barcodeType = c.type;
+        v.fontName.assign(u"DejaVu Sans");
+        v.has2DSettings = BarcodeDidovav::takes2DSettings(c.type);
+        v.mode2D = c.mode2D;
+        v.dpi = 300;
+        BarcodeDidovav::setLibraryCalls(&counting);
+        creates = 0;
+        std::vector<std::unique_ptr<platform::BarcodePicture>> kept;
+        std::vector<std::int32_t> made;
+        for (const Size& size : sizes) {
+            std::unique_ptr<platform::BarcodePicture> picture;
+            std::int32_t w = 0, h = 0;
+            ASSERT_EQ(0u, kbxmodel::createBarcodeWithDidovav(v, &picture, size.width, size.height, &w, &h))
+                << c.source;
+            ASSERT_TRUE(picture) << c.source;
+            kept.push_back(std::move(picture));
+            made.insert(made.end(), {w, h});
+        }
+        EXPECT_EQ(1, creates) << c.source << ": one encoding for every rectangle";
+        BarcodeDidovav::setLibraryCalls(nullptr);
+        BarcodeDidovav anew;
+        anew.text.assign(c.text);
+        anew.barcodeType = c.type;
+        anew.fontName.assign(u"DejaVu Sans");
+        anew.mode2D = c.mode2D;
+        anew.dpi = 300;
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            std::unique_ptr<platform::BarcodePicture> picture;
+            std::int32_t w = 0, h = 0;
+            ASSERT_EQ(0, anew.createBarcodeData(&picture, sizes[i].width, sizes[i].height, &w, &h))
+                << c.source;
+            EXPECT_EQ(shapes(*picture), shapes(*kept[i])) << c.source << ", rectangle " << i;
+            EXPECT_EQ(w, made[2 * i]) << c.source << ", rectangle " << i;
+            EXPECT_EQ(h, made[2 * i + 1]) << c.source << ", rectangle " << i;
+        }
+    }
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // The merge print's QR code (QrMerge/...): a new URL each record, level M, encoded into one record kept for
 // the run with zint's automatic mask (what zint alone costs), with a fixed mask (the floor: no mask chosen)
 // and with the mask chosen by the barcode library (platform::encodeQrCode); and the creator making the
-// whole picture of it, the QR code's part of a merged label.
+// whole picture of it, the QR code's part of a merged label; the creator likewise for each of the merge
+// label's other 2D symbols in the QR code's place (Merge2D/...).
 
 #include "Models/Common/KbxBarcodeDidovav.h"
 #include "platform/barcode/QrMask.h"
@@ -170,17 +171,32 @@ void qrMergeEncode(benchmark::State& state, QrMask how) {
     ZBarcode_Delete(s);
 }
 
-void qrMergeCreator(benchmark::State& state) {
+// A 2D symbol of the merge label: a new value each record, in its box on the label (label units at 300 dpi).
+struct MergeSymbol {
+    const char* name;
+    std::int32_t libraryType;
+    std::int16_t mode2D;
+    std::int32_t width, height;
+};
+const MergeSymbol kMergeSymbols[] = {
+    {"Qr", BC_TYPE_QRCODE, 0, 90, 90},
+    {"DataMatrixSquare", BC_TYPE_DATAMATRIX, 0, 90, 90},
+    {"DataMatrixRectangular", BC_TYPE_DATAMATRIX, 1, 180, 60},
+    {"Pdf417", BC_TYPE_PDF417, 0, 340, 90},
+    {"MaxiCode", BC_TYPE_MAXICODE, 0, 90, 90},
+};
+
+void mergeCreator(benchmark::State& state, const MergeSymbol& symbol) {
     const std::vector<std::string>& urls = mergeUrls();
     std::vector<std::u16string> data;
     for (const std::string& u : urls) {
         data.emplace_back(u.begin(), u.end());
     }
     BarcodeDidovav r;
-    r.barcodeType = BC_TYPE_QRCODE;
+    r.barcodeType = symbol.libraryType;
     r.printText = 0;
-    r.mode2D = 0;
-    r.security2D = 0; // level M
+    r.mode2D = symbol.mode2D;
+    r.security2D = 0; // QR Code level M, the others' defaults
     r.dpi = 300;
     std::size_t record = 0;
     for (auto _ : state) {
@@ -188,7 +204,7 @@ void qrMergeCreator(benchmark::State& state) {
         record = (record + 1) % data.size();
         BarcodePictureHandle picture;
         std::int32_t w = 0, h = 0;
-        const std::int32_t result = r.createBarcodeData(&picture, 90, 90, &w, &h);
+        const std::int32_t result = r.createBarcodeData(&picture, symbol.width, symbol.height, &w, &h);
         if (result != 0 || picture == nullptr) {
             return state.SkipWithError(("the creator failed: " + std::to_string(result)).c_str());
         }
@@ -200,7 +216,11 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("QrMerge/ZintFixedMask", qrMergeEncode, QrMask::ZintFixed);
     benchmark::RegisterBenchmark("QrMerge/ZintAutomaticMask", qrMergeEncode, QrMask::ZintAutomatic);
     benchmark::RegisterBenchmark("QrMerge/LibraryChosenMask", qrMergeEncode, QrMask::Library);
-    benchmark::RegisterBenchmark("QrMerge/Creator", qrMergeCreator);
+    for (const MergeSymbol& m : kMergeSymbols) {
+        const std::string name =
+            m.libraryType == BC_TYPE_QRCODE ? "QrMerge/Creator" : "Merge2D/" + std::string(m.name);
+        benchmark::RegisterBenchmark(name.c_str(), mergeCreator, m);
+    }
     for (const Case& c : kCases) {
         const std::string name = c.name;
         benchmark::RegisterBenchmark(("Creator/" + name).c_str(), creator, c);

@@ -3,7 +3,8 @@
 // database, then one job per record rendered at 203 dpi, encoded for the current series and sent as a RAW job
 // through the built-in spooler to a loopback port. Every merged value changes from one record to the next.
 // Beside it in the same run: the same label built in memory over records in memory (no files, no spooler),
-// and the label drawer alone drawing the label with its values fixed. Counters: wall and processor time per
+// and the label drawer alone drawing the label with its values fixed; and the label in memory with each 2D
+// symbol in turn in the QR code's place. Counters: wall and processor time per
 // label, and the peak memory of the process.
 
 #include "BenchPrinter.h"
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -61,6 +63,32 @@ void addMergeObjects(Label& label) {
     bench::addMergeTexts(label);
     label.root->addObject(mergedBarcode(4, u"\u00A3", 0, 16, 130, 240, 90).get(), false);
     label.root->addObject(mergedBarcode(13, u"\u00A4", 0, 270, 130, 90, 90).get(), false);
+}
+
+// The merge label with another 2D symbol in the QR code's place, in a box of its shape.
+struct Symbol2D {
+    int kind;
+    std::int16_t mode2D;
+    float width, height;
+};
+constexpr Symbol2D kSymbols2D[] = {
+    {13, 0, 90, 90},  // QR Code
+    {12, 0, 90, 90},  // Data Matrix, square
+    {12, 1, 180, 60}, // Data Matrix, rectangular
+    {11, 0, 340, 90}, // PDF417
+    {10, 0, 90, 90},  // MaxiCode
+};
+
+void addSymbolMergeObjects(Label& label, const Symbol2D& symbol) {
+    label.root->addObject(mergedText(u"\u00A0", 16, 16, 300, 40, 14).get(), false);
+    label.root->addObject(mergedText(u"To: \u00A1", 16, 60, 340, 30, 10).get(), false);
+    label.root->addObject(mergedText(u"\u00A2", 16, 90, 340, 30, 9).get(), false);
+    label.root->addObject(mergedBarcode(4, u"\u00A3", 0, 16, 130, 240, 90).get(), false);
+    auto o = printtest::barcodeObject(symbol.kind, u"\u00A4", 16, 230, symbol.width, symbol.height);
+    o->kindProperty()->mode2D = symbol.mode2D;
+    o->kindProperty()->fieldLinks = {0};
+    o->UpdateContents();
+    label.root->addObject(o.get(), false);
 }
 
 // The label file and the CSV file of the largest run, made once under the process's root.
@@ -185,11 +213,7 @@ BENCHMARK(MergeRoadFromFiles)
     ->Unit(benchmark::kMillisecond);
 
 // One label per iteration, rendered and encoded from the label in memory, a drawer kept for the run.
-void MergeInMemory(benchmark::State& state) {
-    constexpr int kRecords = 1000;
-    bench::loadRecords(kRecords);
-    auto label = printtest::emptyLabel(72, 100);
-    addMergeObjects(*label);
+void mergeLabels(benchmark::State& state, Label& label, int records) {
     CKbxLabelDrawer drawer;
     std::vector<std::uint8_t> job;
     int record = 0, failed = 0;
@@ -197,17 +221,40 @@ void MergeInMemory(benchmark::State& state) {
     spent.start();
     for (auto _ : state) {
         PrintSettingRecord settings;
-        settings.totalJobs = kRecords;
-        if (kbxprint::buildLabelJob(record, kDpi, kModel, *label, settings, record, drawer, job) !=
+        settings.totalJobs = records;
+        if (kbxprint::buildLabelJob(record, kDpi, kModel, label, settings, record, drawer, job) !=
             kbxprint::BuildResult::Built)
             ++failed;
-        record = (record + 1) % kRecords;
+        record = (record + 1) % records;
     }
     spent.stop();
     setPerLabel(state, spent, state.iterations());
     state.counters["failed"] = failed;
 }
+
+void MergeInMemory(benchmark::State& state) {
+    constexpr int kRecords = 1000;
+    bench::loadRecords(kRecords);
+    auto label = printtest::emptyLabel(72, 100);
+    addMergeObjects(*label);
+    mergeLabels(state, *label, kRecords);
+}
 BENCHMARK(MergeInMemory)->Unit(benchmark::kMillisecond);
+
+// As MergeInMemory with each 2D symbol in turn (a row of kSymbols2D) in the QR code's place. A fixed count
+// of labels, so that runs under an encode-counting preload compare label for label.
+void MergeSymbolInMemory(benchmark::State& state) {
+    constexpr int kRecords = 1000;
+    bench::loadRecords(kRecords);
+    auto label = printtest::emptyLabel(72, 100);
+    addSymbolMergeObjects(*label, kSymbols2D[state.range(0)]);
+    mergeLabels(state, *label, kRecords);
+}
+BENCHMARK(MergeSymbolInMemory)
+    ->ArgName("symbol")
+    ->DenseRange(0, int(std::size(kSymbols2D)) - 1)
+    ->Iterations(500)
+    ->Unit(benchmark::kMillisecond);
 
 // The drawer alone: the same label's objects drawn onto the kept 1-bit canvas, values fixed.
 void LabelDrawerAlone(benchmark::State& state) {

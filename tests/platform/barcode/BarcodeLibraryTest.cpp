@@ -287,6 +287,33 @@ bool pictureInkAt(const BarcodePicture& p, double x, double y) {
     return false;
 }
 
+// The picture (laid out at one unit a module) shows zint's modules one for one; the first that differs is
+// named.
+::testing::AssertionResult sameModules(const zint_symbol& ref, const BarcodePicture& picture) {
+    // Rows of height 0 share what the fixed rows leave.
+    double fixed = 0;
+    int shared = 0;
+    for (int row = 0; row < ref.rows; ++row) {
+        fixed += ref.row_height[row];
+        shared += ref.row_height[row] == 0 ? 1 : 0;
+    }
+    const auto rowHeight = [&](int row) {
+        return ref.row_height[row] != 0 ? ref.row_height[row] : (ref.height - fixed) / shared;
+    };
+    double top = 0;
+    for (int row = 0; row < ref.rows; ++row) {
+        const double mid = top + rowHeight(row) / 2;
+        for (int col = 0; col < ref.width; ++col) {
+            const bool expected = (ref.encoded_data[row][col >> 3] >> (col & 7)) & 1;
+            if (expected != pictureInkAt(picture, col + 0.5, mid)) {
+                return ::testing::AssertionFailure() << "module row " << row << " column " << col;
+            }
+        }
+        top += rowHeight(row);
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(BarcodeLibrary, UndecodableSymbologiesShowZintsModules) {
     for (std::size_t i = 0; i < std::size(moduleCases); ++i) {
         const ModuleCase& c = moduleCases[i];
@@ -307,27 +334,73 @@ TEST(BarcodeLibrary, UndecodableSymbologiesShowZintsModules) {
         const int width = ref->width, height = static_cast<int>(std::lround(ref->height));
         ASSERT_EQ(BC_OK, buildBarcode(c.type, c.data, c.configure, width, height, picture))
             << "row " << i << ": " << c.source;
-        // Rows of height 0 share what the fixed rows leave.
-        double fixed = 0;
-        int shared = 0;
-        for (int row = 0; row < ref->rows; ++row) {
-            fixed += ref->row_height[row];
-            shared += ref->row_height[row] == 0 ? 1 : 0;
-        }
-        const auto rowHeight = [&](int row) {
-            return ref->row_height[row] != 0 ? ref->row_height[row] : (ref->height - fixed) / shared;
-        };
-        double top = 0;
-        for (int row = 0; row < ref->rows; ++row) {
-            const double mid = top + rowHeight(row) / 2;
-            for (int col = 0; col < ref->width; ++col) {
-                const bool expected = (ref->encoded_data[row][col >> 3] >> (col & 7)) & 1;
-                ASSERT_EQ(expected, pictureInkAt(*picture, col + 0.5, mid))
-                    << "row " << i << ": " << c.source << ", module row " << row << " column " << col;
+        EXPECT_TRUE(sameModules(*ref, *picture)) << "row " << i << ": " << c.source;
+    }
+}
+
+// A rectangular Data Matrix of automatic size is the first of zint's rectangles, tried from the smallest,
+// that does not refuse the data as too long: data of every encodation, at lengths across each rectangle's
+// capacity, against zint asked for each size in turn.
+TEST(BarcodeLibrary, RectangularDataMatrixIsTheSmallestRectangleThatTakesTheData) {
+    static const struct {
+        const char* source;
+        const char16_t* alphabet; // the data's characters, taken in a stride through it
+    } kAlphabets[] = {
+        {"digits (ASCII pairs)", u"0123456789"},
+        {"capitals (C40)", u"ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789"},
+        {"small letters (Text)", u"abcdefghijklmnopqrstuvwxyz 0123456789"},
+        {"a tracking address (mixed)", u"https://example.org/track/100000?lot=A7&exp=2027-06-30"},
+        {"X12 separators", u"ABC*12>XY\r"},
+        {"EDIFACT punctuation", u"!\"#$%&'()*+,-./:;<=>?@[]^0123"},
+        {"Latin-1 letters (two bytes each)", u"\u00E4\u00F6\u00FC\u00DF\u00E9ab"},
+    };
+    int compared = 0;
+    for (const auto& a : kAlphabets) {
+        const std::u16string_view alphabet = a.alphabet;
+        for (std::size_t length = 1; length <= 60; ++length) {
+            std::u16string text;
+            std::string utf8;
+            for (std::size_t i = 0; i < length; ++i) {
+                const char16_t c = alphabet[(i * 7) % alphabet.size()];
+                text.push_back(c);
+                if (c < 0x80) {
+                    utf8.push_back(static_cast<char>(c));
+                } else {
+                    utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
+                    utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+                }
             }
-            top += rowHeight(row);
+            std::unique_ptr<zint_symbol, ZintDeleter> ref;
+            int refused = ZINT_ERROR_TOO_LONG;
+            for (int size = 25; size <= 30 && refused == ZINT_ERROR_TOO_LONG; ++size) {
+                ref.reset(ZBarcode_Create());
+                ref->symbology = BARCODE_DATAMATRIX;
+                ref->input_mode = UNICODE_MODE | ESCAPE_MODE;
+                ref->output_options = BARCODE_NO_QUIET_ZONES;
+                ref->option_2 = size;
+                const int r = ZBarcode_Encode(ref.get(), reinterpret_cast<const unsigned char*>(utf8.data()),
+                                              static_cast<int>(utf8.size()));
+                refused = r >= ZINT_ERROR ? r : 0;
+            }
+            std::unique_ptr<BarcodePicture> picture;
+            const BCERR r = buildBarcode(BC_TYPE_DATAMATRIX, text, dataMatrix(1, 0), 1000, 1000, picture);
+            const std::string where = std::string(a.source) + ", " + std::to_string(length) + " characters";
+            if (refused != 0) {
+                EXPECT_EQ(refused, ZINT_ERROR_TOO_LONG) << where;
+                EXPECT_EQ(BC_ERROR_INVALID_LENGTH, r) << where;
+                continue;
+            }
+            ASSERT_EQ(BC_OK, r) << where;
+            const double module = picture->moduleWidth;
+            ASSERT_EQ(ref->width, std::lround(picture->symbolWidth / module)) << where;
+            ASSERT_EQ(ref->rows, std::lround(picture->symbolHeight / module)) << where;
+            EXPECT_TRUE(sameModules(
+                *ref, picture->scaledTo(picture->width / module, picture->height / module, false)))
+                << where;
+            ++compared;
         }
     }
+    EXPECT_GT(compared, 250) << "most rows fit a rectangle";
 }
 
 // PostNet read by hand: tall bars are ones, five bars a digit with weights 7 4 2 1 0 (11 stands for 0).

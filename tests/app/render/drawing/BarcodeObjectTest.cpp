@@ -193,18 +193,33 @@ TEST(BarcodeObject, QrCodeIsASquareAtTheFrameCorner) {
     }
 }
 
-// An unturned QR code is drawn straight onto the canvas: dot for dot what copying it from a white picture of
-// its own gives, on every canvas depth, ink beneath it cleared and ink beside it kept.
-TEST(BarcodeObject, SquareSymbolsDrawnInPlaceMatchTheirOwnPicture) {
+// An unturned 2D symbol of bars is drawn straight onto the canvas: dot for dot what copying it from a white
+// picture of its own gives, on every canvas depth, ink beneath it cleared and ink beside it kept. The square
+// symbols fill the box's shorter side; the rectangular Data Matrix is laid out at the drawing size and keeps
+// its own size; PDF417 is stretched over the box.
+TEST(BarcodeObject, SymbolsDrawnInPlaceMatchTheirOwnPicture) {
     struct Case {
+        const char* name;
+        int kind;
+        std::int16_t mode2D;
         float w, h, scale;
     };
-    const Case cases[] = {{100, 60, kPrintScale}, {60, 100, kPrintScale}, {61, 61, 1.0f}};
+    const Case cases[] = {
+        {"QR Code, wide box", 13, 0, 100, 60, kPrintScale},
+        {"QR Code, tall box", 13, 0, 60, 100, kPrintScale},
+        {"QR Code, odd side", 13, 0, 61, 61, 1.0f},
+        {"Data Matrix, square", 12, 0, 100, 60, kPrintScale},
+        {"Data Matrix, rectangular", 12, 1, 180, 60, kPrintScale},
+        {"Data Matrix, rectangular, odd box", 12, 1, 121, 47, 1.0f},
+        {"PDF417", 11, 0, 240, 90, kPrintScale},
+    };
     for (CDC::Depth depth : {CDC::Depth::Mono, CDC::Depth::Gray, CDC::Depth::Color}) {
         for (const Case& c : cases) {
-            auto o = barcodeObject(13, u"https://example.org/track/100001", c.w, c.h);
-            ASSERT_EQ(o->status, 0);
-            ASSERT_TRUE(o->metafile);
+            auto o = barcodeObject(c.kind, u"https://example.org/track/100001", c.w, c.h);
+            o->kindProperty()->mode2D = c.mode2D;
+            o->UpdateContents();
+            ASSERT_EQ(o->status, 0) << c.name;
+            ASSERT_TRUE(o->metafile) << c.name;
             auto canvas = [&] {
                 auto dc = std::make_unique<CDC>(600, 400, depth);
                 dc->FillSolidRect(RECT{0, 0, 600, 400}, RGB(255, 255, 255));
@@ -214,15 +229,29 @@ TEST(BarcodeObject, SquareSymbolsDrawnInPlaceMatchTheirOwnPicture) {
             };
             const auto drawn = canvas(), expected = canvas();
             const int x = int(20 * c.scale), y = int(10 * c.scale);
-            const int side = std::min(int(c.w * c.scale), int(c.h * c.scale));
-            CDC own(side, side, CDC::Depth::Mono);
-            playBarcodePicture(&own, *o->metafile, QRectF(0, 0, side, side), true);
-            expected->StretchBlt(x, y, side, side, &own, 0, 0, side, side, gdi::SRCCOPY);
+            const int W = int(c.w * c.scale), H = int(c.h * c.scale);
+            // The symbol's own picture and the part of it the box keeps.
+            std::unique_ptr<platform::BarcodePicture> device;
+            const platform::BarcodePicture* picture = o->metafile.get();
+            int frameW = W, frameH = H, keptW = W, keptH = H;
+            if (c.kind == 13 || (c.kind == 12 && c.mode2D == 0)) {
+                frameW = frameH = keptW = keptH = std::min(W, H);
+            } else if (c.kind == 12) {
+                std::int32_t aw = 0, ah = 0;
+                ASSERT_EQ(0u, o->buildBarcode(nullptr, 0, &device, W, H, &aw, &ah)) << c.name;
+                frameW = keptW = std::clamp(aw, 1, W);
+                frameH = keptH = std::clamp(ah, 1, H);
+                picture = device.get();
+            }
+            CDC own(W, frameH, CDC::Depth::Mono);
+            playBarcodePicture(&own, *picture, QRectF(0, 0, frameW, frameH), true);
+            expected->StretchBlt(x, y, keptW, keptH, &own, 0, 0, keptW, keptH, gdi::SRCCOPY);
             OutputRenderingFlag = 1;
             o->Draw(drawn.get(), c.scale);
             OutputRenderingFlag = 0;
             EXPECT_TRUE(drawn->image() == expected->image())
-                << "depth " << int(depth) << ", box " << c.w << " x " << c.h << " at scale " << c.scale;
+                << c.name << ", depth " << int(depth) << ", box " << c.w << " x " << c.h << " at scale "
+                << c.scale;
         }
     }
 }
