@@ -4,7 +4,25 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 
+#include <array>
 #include <cmath>
+
+namespace {
+
+// The corners of a hexagon of radius 1 with one vertex up, y upwards.
+const std::array<QPointF, 6>& unitHexagon() {
+    static const std::array<QPointF, 6> corners = [] {
+        std::array<QPointF, 6> c;
+        for (int k = 0; k < 6; ++k) {
+            const double a = (90.0 + 60.0 * k) * 3.14159265358979323846 / 180.0;
+            c[std::size_t(k)] = QPointF(std::cos(a), std::sin(a));
+        }
+        return c;
+    }();
+    return corners;
+}
+
+} // namespace
 
 void playBarcodePicture(CDC* dc, const platform::BarcodePicture& picture, const QRectF& target,
                         bool snapToPixels) {
@@ -53,16 +71,17 @@ void playBarcodePicture(CDC* dc, const platform::BarcodePicture& picture, const 
             bars.addRect(QRectF(bar.x, bar.y, bar.width, bar.height));
         painter.fillPath(bars, black);
     }
+    // A MaxiCode has some 900 hexagons: each is filled as a plain polygon of corners worked out once for all,
+    // which the painter fills as it fills a path of that polygon, without building one.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(black);
+    const std::array<QPointF, 6>& unit = unitHexagon();
     for (const platform::BarcodeHexagon& hex : scaled.hexagons) {
-        QPolygonF polygon;
         const double r = hex.diameter / 2;
-        for (int k = 0; k < 6; ++k) {
-            const double a = (90.0 + 60.0 * k) * 3.14159265358979323846 / 180.0;
-            polygon << QPointF(hex.x + r * std::cos(a), hex.y - r * std::sin(a));
-        }
-        QPainterPath path;
-        path.addPolygon(polygon);
-        painter.fillPath(path, black);
+        QPointF corners[6];
+        for (int k = 0; k < 6; ++k)
+            corners[k] = QPointF(hex.x + r * unit[std::size_t(k)].x(), hex.y - r * unit[std::size_t(k)].y());
+        painter.drawPolygon(corners, 6);
     }
     for (const platform::BarcodeRing& ring : scaled.rings) {
         QPen pen(black);

@@ -80,9 +80,7 @@ constexpr Symbol2D kSymbols2D[] = {
 };
 
 void addSymbolMergeObjects(Label& label, const Symbol2D& symbol) {
-    label.root->addObject(mergedText(u"\u00A0", 16, 16, 300, 40, 14).get(), false);
-    label.root->addObject(mergedText(u"To: \u00A1", 16, 60, 340, 30, 10).get(), false);
-    label.root->addObject(mergedText(u"\u00A2", 16, 90, 340, 30, 9).get(), false);
+    bench::addMergeTexts(label);
     label.root->addObject(mergedBarcode(4, u"\u00A3", 0, 16, 130, 240, 90).get(), false);
     auto o = printtest::barcodeObject(symbol.kind, u"\u00A4", 16, 230, symbol.width, symbol.height);
     o->kindProperty()->mode2D = symbol.mode2D;

@@ -12,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainterPath>
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -434,3 +437,74 @@ TEST(BarcodeObject, SymbolMadeAgainOnlyWhenItsInputsChange) {
 }
 
 } // namespace
+
+// MaxiCode hexagons are filled as plain polygons: the dots are those of filling each hexagon as a path of its
+// own, whatever the module size, the position's fractions and the turn.
+TEST(BarcodeObject, HexagonsFillTheDotsOfTheirPaths) {
+    platform::BarcodePicture picture;
+    picture.width = picture.symbolWidth = 100;
+    picture.height = picture.symbolHeight = 96;
+    std::uint32_t seed = 12345;
+    for (int row = 0; row < 33; ++row)
+        for (int column = 0; column < 30; ++column) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) & 1)
+                picture.hexagons.push_back(
+                    {3.33 * column + (row % 2 ? 1.67 : 0.0) + 1.5, 2.89 * row + 1.9, 3.6});
+        }
+    struct Case {
+        double size;
+        double angle;
+    };
+    const Case cases[] = {{100, 0}, {147.3, 0}, {203.9, 0}, {71.6, 0}, {150, 90}, {120.5, 30}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const QRectF target(3.25, 4.5, c.size, c.size * 0.96);
+        auto canvas = [&](CDC& dc) {
+            dc.FillSolidRect(RECT{0, 0, 300, 300}, RGB(255, 255, 255));
+            dc.painter().translate(40, 40);
+            dc.painter().rotate(c.angle);
+        };
+        CDC drawn(300, 300, CDC::Depth::Mono);
+        canvas(drawn);
+        playBarcodePicture(&drawn, picture, target, false);
+        // Each hexagon as its own path, through the same scaling.
+        CDC expected(300, 300, CDC::Depth::Mono);
+        canvas(expected);
+        QPainter& p = expected.painter();
+        const QTransform t = p.worldTransform();
+        const bool aligned = t.type() <= QTransform::TxScale;
+        const QRectF device = t.mapRect(target);
+        const platform::BarcodePicture scaled = picture.scaledTo(
+            aligned ? device.width() : target.width(), aligned ? device.height() : target.height(), false);
+        p.save();
+        if (aligned) {
+            p.resetTransform();
+            p.translate(std::round(device.left()), std::round(device.top()));
+        } else {
+            p.translate(target.topLeft());
+        }
+        p.setRenderHint(QPainter::Antialiasing, false);
+        for (const platform::BarcodeHexagon& hex : scaled.hexagons) {
+            QPolygonF polygon;
+            for (int k = 0; k < 6; ++k) {
+                const double a = (90.0 + 60.0 * k) * 3.14159265358979323846 / 180.0;
+                polygon << QPointF(hex.x + hex.diameter / 2 * std::cos(a),
+                                   hex.y - hex.diameter / 2 * std::sin(a));
+            }
+            QPainterPath path;
+            path.addPolygon(polygon);
+            p.fillPath(path, QColor(Qt::black));
+        }
+        p.restore();
+        const QImage a = drawn.image(), b = expected.image();
+        int differing = 0, inked = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                differing += (qGray(a.pixel(x, y)) < 128) != (qGray(b.pixel(x, y)) < 128);
+                inked += qGray(b.pixel(x, y)) < 128;
+            }
+        EXPECT_GT(inked, 1000) << "case " << i;
+        EXPECT_EQ(differing, 0) << "case " << i;
+    }
+}
