@@ -217,9 +217,9 @@ __attribute__((target("avx2"))) void turnBandAvx2(const std::uint8_t* const rows
                                        o + std::size_t(column + 9) * stride};
                 if (count == 8) {
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(at[0]), low);
-                    _mm_storeh_pd(reinterpret_cast<double*>(at[1]), _mm_castsi128_pd(low));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(at[1]), _mm_unpackhi_epi64(low, low));
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(at[2]), high);
-                    _mm_storeh_pd(reinterpret_cast<double*>(at[3]), _mm_castsi128_pd(high));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(at[3]), _mm_unpackhi_epi64(high, high));
                 } else {
                     const std::uint64_t v[4] = {
                         std::uint64_t(_mm_cvtsi128_si64(low)), std::uint64_t(_mm_extract_epi64(low, 1)),

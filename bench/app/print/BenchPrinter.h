@@ -4,8 +4,10 @@
 #include "LoopbackListener.h"
 #include "platform/spooler/Spooler.h"
 
+#include <cstdio>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -23,6 +25,17 @@ inline void addLoopbackPrinter(const kbxtest::LoopbackListener& listener) {
     printer.driverName = u"DNL KBX576VQ";
     printer.portName = port.portName;
     platform::spoolerBackend().setPrinter(printer);
+}
+
+// The resident memory now, from /proc/self/statm (0 when it cannot be read).
+inline long currentRssKb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
 inline long peakRssKb() {

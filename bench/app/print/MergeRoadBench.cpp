@@ -27,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -172,6 +173,7 @@ void MergeRoadFromFiles(benchmark::State& state) {
     DatabaseManager* databases = DatabaseManager::GetInstance();
     Spent spent;
     int failed = 0;
+    long warm = 0, growth = 0;
     for (auto _ : state) {
         spent.start();
         Label* label = labels->openLabel(files().label.c_str(), false, nullptr, nullptr);
@@ -187,6 +189,10 @@ void MergeRoadFromFiles(benchmark::State& state) {
         CKbxLabelDrawer drawer;
         std::vector<std::uint8_t> job;
         for (int r = 0; r < records; ++r) {
+            // Memory flat: what the process holds once the first hundred labels are made (the label, the
+            // database, the drawer's canvas) against what it holds after the last.
+            if (r == std::min(100, records - 1))
+                warm = bench::currentRssKb();
             PrintSettingRecord settings;
             settings.totalJobs = records;
             if (kbxprint::buildLabelJob(r, kDpi, kModel, *label, settings, r, drawer, job) !=
@@ -194,11 +200,13 @@ void MergeRoadFromFiles(benchmark::State& state) {
                 (send && kbxprint::sendRawJob(u"Bench", name, r + 1, job) != 1))
                 ++failed;
         }
+        growth = std::max(growth, bench::currentRssKb() - warm);
         labels->closeLabel(&label);
         spent.stop();
     }
     setPerLabel(state, spent, state.iterations() * records);
     state.counters["failed"] = failed;
+    state.counters["rss_growth_mb"] = double(growth) / 1024.0;
 }
 BENCHMARK(MergeRoadFromFiles)
     ->ArgNames({"records", "send"})
