@@ -7,7 +7,9 @@
 #include "SdkServiceRun.h"
 #include "ViewEditSupport.h"
 
+#include "Models/core/Database/KbxDatabaseManager.h"
 #include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
+#include "Models/core/Label/LabelObject/KbxFieldLink.h"
 #include "app/printdlg/CPrintDlg.h"
 #include "app/printdlg/PrintDlgMessage.h"
 #include "app/printdlg/PrintDlgText.h"
@@ -130,17 +132,23 @@ protected:
     }
 };
 
-QImage lastPicture(const fs::path& folder) {
-    QImage picture;
+// The emulator's pictures of the labels it printed, in the order it printed them.
+std::vector<QImage> pictures(const fs::path& folder) {
     std::error_code ec;
     std::vector<fs::path> pngs;
     for (const auto& entry : fs::directory_iterator(folder, ec))
         if (entry.path().extension() == ".png")
             pngs.push_back(entry.path());
     std::sort(pngs.begin(), pngs.end());
-    if (!pngs.empty())
-        picture.load(QString::fromStdString(pngs.back().string()));
-    return picture;
+    std::vector<QImage> out;
+    for (const fs::path& png : pngs)
+        out.emplace_back(QString::fromStdString(png.string()));
+    return out;
+}
+
+QImage lastPicture(const fs::path& folder) {
+    const std::vector<QImage> all = pictures(folder);
+    return all.empty() ? QImage() : all.back();
 }
 
 TEST_F(PrintRoadTest, ALabelPrintedFromTheViewArrivesAtEitherFamilysPrinterAsItsBarcodeAndText) {
@@ -197,6 +205,83 @@ TEST_F(PrintRoadTest, ALabelPrintedFromTheViewArrivesAtEitherFamilysPrinterAsIts
         EXPECT_GT(inkIn(picture, picture.rect()), 2000) << "row " << row;
     }
     EXPECT_TRUE(service.running()) << "the service served both prints";
+}
+
+// A merge print: each marked record of the current database gives the label's text and QR code their values,
+// one job a record through the spooler to the emulator, whose picture of each label reads back as that
+// record's QR code.
+TEST_F(PrintRoadTest, AMergePrintArrivesAsOneLabelPerMarkedRecordWithItsOwnQrCode) {
+    platform::setSpoolerBackend(nullptr);
+    RunningEmulator emulator(root.path() / "merged");
+    ASSERT_TRUE(emulator.listening());
+    addPrinter(u"Kabrix VQ", u"DNL KBX576VQ", emulator.address());
+    kbxtest::SdkServiceRun service;
+    ASSERT_EQ(service.failure(), "");
+
+    Database db;
+    db.table.fieldIds.resize(kDatabaseFieldCount);
+    for (int i = 0; i < int(kDatabaseFieldCount); ++i)
+        db.table.fieldIds[std::size_t(i)].assign(fieldNameOfNumber(i + 1).c_str());
+    const std::u16string values[] = {u"https://example.org/track/100001", u"https://example.org/track/100002",
+                                     u"https://example.org/track/100003",
+                                     u"https://example.org/track/100004"};
+    for (const std::u16string& v : values) {
+        DatabaseRecord r;
+        r.values[0].assign(v.c_str());
+        r.values[1].assign((u"Order " + v.substr(v.size() - 6)).c_str());
+        r.printMark = 1;
+        db.records.push_back(r);
+    }
+    db.records[2].printMark = 0;
+    // The records in the application's current database, as an import leaves them.
+    auto& current = DatabaseManager::GetInstance()->getDatabase()->databases;
+    if (current.empty())
+        current.push_back(db);
+    else
+        current.front() = db;
+
+    RefPtr<LabelObject> text = makeObject(LabelObjectKind::Text, 10, 10, 130, 40);
+    auto* words = dynamic_cast<CWinTextLabelObject*>(text.get());
+    words->text.initialize(u"\u00A1");
+    KBXStringAttribute mark;
+    mark.faceName.assign(u"DejaVu Sans");
+    mark.pointSize = 14;
+    mark.fieldLinkMark = 1;
+    words->text.setAttribute(0, 1, mark);
+    words->Refresh();
+    words->UpdateContents();
+    ASSERT_EQ(words->HasFieldLinks(), 1);
+    ASSERT_EQ(document->InsertObject(text.get(), -1, true), 1);
+    RefPtr<LabelObject> code = makeObject(LabelObjectKind::Barcode, 150, 5, 80, 80);
+    auto* qr = dynamic_cast<BarcodeLabelObject*>(code.get());
+    qr->kindProperty()->barcodeKind = 13;
+    qr->kindProperty()->data.assign(u"\u00A0");
+    qr->kindProperty()->fieldLinks = {0};
+    CWinLabelObject::from(code.get())->UpdateContents();
+    ASSERT_EQ(document->InsertObject(code.get(), -1, true), 1);
+
+    boxes.answers = {mb::IDYES, mb::IDYES};
+    std::string message;
+    printdlg::setMessageBoxHook([&message](QWidget*, int id, unsigned) {
+        message += "print dialog message " + std::to_string(id) + "; ";
+        return printdlg::kIdYes;
+    });
+    printTo(QStringLiteral("Kabrix VQ"));
+    printdlg::setMessageBoxHook({});
+    for (const auto& box : boxes.shown)
+        message += box.text.toStdString() + "; ";
+    for (int i = 0; i < 500 && emulator.printed() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(emulator.printed(), 3) << message;
+    const std::vector<QImage> labels = pictures(root.path() / "merged");
+    ASSERT_EQ(labels.size(), 3u);
+    const std::size_t marked[] = {0, 1, 3};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const Decoded d = decode(labels[i]);
+        EXPECT_EQ(d.format, ZXing::BarcodeFormat::QRCode) << "label " << i;
+        EXPECT_EQ(d.text, platform::utf16ToUtf8(values[marked[i]]))
+            << "label " << i << ": record " << marked[i];
+    }
 }
 
 } // namespace
