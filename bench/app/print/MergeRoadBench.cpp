@@ -9,6 +9,7 @@
 
 #include "BenchPrinter.h"
 #include "BenchRecords.h"
+#include "LabelBenchMain.h"
 #include "MergeLabelTexts.h"
 #include "TempRoot.h"
 
@@ -290,16 +291,5 @@ BENCHMARK(LabelDrawerAlone)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    // The settings and label managers start up (and write their files) under a private root.
-    kbxtest::TempRoot root;
-    RegisterDrawingObjectCreators();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    LabelManager::DestroyInstance();
-    AppSettingManager::DestroyInstance();
-    DatabaseManager::destroyInstance();
-    return 0;
+    return bench::runLabelBenchmarks(argc, argv);
 }

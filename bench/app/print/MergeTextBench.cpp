@@ -4,6 +4,7 @@
 
 #include "BenchPrinter.h"
 #include "BenchRecords.h"
+#include "LabelBenchMain.h"
 #include "MergeLabelTexts.h"
 #include "TempRoot.h"
 
@@ -85,15 +86,5 @@ BENCHMARK(FixedTexts)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    kbxtest::TempRoot root;
-    RegisterDrawingObjectCreators();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    LabelManager::DestroyInstance();
-    AppSettingManager::DestroyInstance();
-    DatabaseManager::destroyInstance();
-    return 0;
+    return bench::runLabelBenchmarks(argc, argv);
 }
