@@ -1,7 +1,5 @@
 #include "app/print/PrintBitmap.h"
 
-#include "app/render/CDC.h"
-#include "app/render/DotBlocks.h"
 #include "app/render/MonoDots.h"
 
 #include <QImage>
@@ -117,13 +115,6 @@ bool placedBitsOfMonoCanvas(const QImage& canvas, int left, int top, int right, 
     return true;
 }
 
-bool bitsOfMonoCanvas(const QImage& canvas, PrintBitmap& out) {
-    if (canvas.format() != QImage::Format_Grayscale8 || !out.allocate(canvas.width(), canvas.height()))
-        return false;
-    packMonoRows(canvas, out.bits.data(), std::size_t(out.stride));
-    return true;
-}
-
 bool PrintBitmap::allocate(int w, int h, Fill fill) {
     width = height = stride = 0;
     if (w <= 0 || h <= 0) {
@@ -147,27 +138,6 @@ bool PrintBitmap::allocate(int w, int h, Fill fill) {
         bits.clear();
         return false;
     }
-}
-
-bool addMargins(const PrintBitmap& in, int left, int top, int right, int bottom, PrintBitmap& out) {
-    left = std::max(left, 0), top = std::max(top, 0), right = std::max(right, 0),
-    bottom = std::max(bottom, 0);
-    if (!out.allocate(in.width + left + right, in.height + top + bottom, PrintBitmap::Fill::Unset))
-        return false;
-    whiteRows(out, 0, top);
-    for (int y = 0; y < in.height; ++y)
-        placeRow(in.bits.data() + std::size_t(y) * in.stride, in.width, left,
-                 out.bits.data() + std::size_t(y + top) * out.stride, out.stride);
-    whiteRows(out, top + in.height, bottom);
-    return true;
-}
-
-bool turnClockwise(const PrintBitmap& in, PrintBitmap& out) {
-    if (!out.allocate(in.height, in.width))
-        return false;
-    kbxrender::turnDotsClockwise(in.bits.data(), std::size_t(in.stride), in.width, in.height, out.bits.data(),
-                                 std::size_t(out.stride));
-    return true;
 }
 
 bool turnHalf(const PrintBitmap& in, PrintBitmap& out) {

@@ -25,17 +25,12 @@ struct PrintBitmap {
     void setDot(int x, int y) { bits[std::size_t(y) * stride + (x >> 3)] |= std::uint8_t(0x80u >> (x & 7)); }
 };
 
-// The dots of a monochrome canvas (8-bit gray pixels, only black and white), as the canvas itself reads
-// them. False without memory or for another format.
-bool bitsOfMonoCanvas(const QImage& canvas, PrintBitmap& out);
-// What addMargins makes of that image and then, when turn is set, turnClockwise, in one pass over the canvas.
+// The dots of a monochrome canvas (8-bit gray pixels, only black and white) with white margins of the given
+// dots around them (each at least 0), then, when turn is set, turned by 90 degrees clockwise (the top row
+// becomes the right-hand column), in one pass over the canvas. False without memory or for another format.
 bool placedBitsOfMonoCanvas(const QImage& canvas, int left, int top, int right, int bottom, bool turn,
                             PrintBitmap& out);
 
-// The image with white margins of the given dots around it (each at least 0). False without memory.
-bool addMargins(const PrintBitmap& in, int left, int top, int right, int bottom, PrintBitmap& out);
-// Turned by 90 degrees clockwise: the top row becomes the right-hand column. False without memory.
-bool turnClockwise(const PrintBitmap& in, PrintBitmap& out);
 // Turned by 180 degrees. False without memory.
 bool turnHalf(const PrintBitmap& in, PrintBitmap& out);
 // A folded label's two halves: sideBySide puts the image at the left and its 180-degree turn at the right

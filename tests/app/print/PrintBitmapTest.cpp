@@ -1,11 +1,11 @@
 // The engine's steps on the 1-bit image: turns checked against the bitmap utilities' dot-by-dot turn, the
 // two fold layouts, the rows sent to the current series (width mask, continuous-paper trimming), and the
-// one-pass packing of the canvas (every kernel against the dots of the canvas, the pass against the steps
-// it replaces).
+// one-pass packing of the canvas (every kernel and the whole pass against the dots of the canvas).
 
 #include "app/print/PrintBitmap.h"
 #include "PrintTestSupport.h"
 #include "app/render/DNLQHProcessBitmap.h"
+#include "app/render/DotBlocks.h"
 #include "app/render/MonoDots.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +62,24 @@ QImage grayCanvas(int w, int h, unsigned seed) {
 
 bool grayBlack(const QImage& gray, int x, int y) {
     return gray.constScanLine(y)[x] < 0x80;
+}
+
+// The placing and the turn worked out a dot at a time: canvas dot (x, y) lands at (left + x, top + y) of the
+// placed image of W x H, and the clockwise turn takes placed dot (x, y) to (H - 1 - y, x).
+PrintBitmap placedDotByDot(const QImage& gray, int left, int top, int right, int bottom, bool turn) {
+    const int w = gray.width() + left + right, h = gray.height() + top + bottom;
+    PrintBitmap out;
+    EXPECT_TRUE(turn ? out.allocate(h, w) : out.allocate(w, h));
+    for (int y = 0; y < gray.height(); ++y)
+        for (int x = 0; x < gray.width(); ++x)
+            if (grayBlack(gray, x, y)) {
+                const int px = left + x, py = top + y;
+                if (turn)
+                    out.setDot(h - 1 - py, px);
+                else
+                    out.setDot(px, py);
+            }
+    return out;
 }
 
 std::vector<kbxrender::DotKernel> kernelsOfThisMachine() {
@@ -131,7 +149,7 @@ TEST(PrintBitmap, EveryDotKernelPacksTheCanvasDots) {
     }
 }
 
-TEST(PrintBitmap, OnePassPlacingAgreesWithTheSteps) {
+TEST(PrintBitmap, OnePassPlacingPutsEveryDotWhereItBelongs) {
     const struct {
         int w, h, left, top, right, bottom;
         const char* source;
@@ -147,14 +165,8 @@ TEST(PrintBitmap, OnePassPlacingAgreesWithTheSteps) {
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const auto& r = rows[i];
         QImage gray = grayCanvas(r.w, r.h, unsigned(i) + 50);
-        PrintBitmap bits, placed, expected;
-        ASSERT_TRUE(bitsOfMonoCanvas(gray, bits)) << "row " << i;
-        ASSERT_TRUE(addMargins(bits, r.left, r.top, r.right, r.bottom, placed)) << "row " << i;
         for (const bool turn : {false, true}) {
-            if (turn)
-                ASSERT_TRUE(turnClockwise(placed, expected)) << "row " << i;
-            else
-                expected = placed;
+            const PrintBitmap expected = placedDotByDot(gray, r.left, r.top, r.right, r.bottom, turn);
             // A bitmap that held a black image of the same size before: nothing of it may be left.
             PrintBitmap got;
             QImage black(r.w, r.h, QImage::Format_Grayscale8);
@@ -180,14 +192,9 @@ TEST(PrintBitmap, CanvasBitsAgreeWithTheCanvas) {
         canvas.SelectBrush(GdiBrush{gdi::BS_SOLID, 0});
         canvas.Ellipse(0, 0, w, 21);
         canvas.TextOut(2, 2, u"VQ");
-        int stride = 0;
-        const auto expected = canvas.monoBits(&stride);
         PrintBitmap got;
-        ASSERT_TRUE(bitsOfMonoCanvas(canvas.image(), got)) << "width " << w;
-        EXPECT_EQ(
-            kbxfixture::firstDifference(Bitmap::fromPacked(w, 21, stride, expected.data()), toBitmap(got)),
-            "")
-            << "width " << w;
+        ASSERT_TRUE(placedBitsOfMonoCanvas(canvas.image(), 0, 0, 0, 0, false, got)) << "width " << w;
+        EXPECT_EQ(got.bits, placedDotByDot(canvas.image(), 0, 0, 0, 0, false).bits) << "width " << w;
     }
 }
 
@@ -196,7 +203,9 @@ TEST(PrintBitmap, TurnsAgreeWithTheBitmapUtilities) {
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
         const PrintBitmap in = pattern(sizes[i].w, sizes[i].h, unsigned(i));
         PrintBitmap clockwise, half;
-        ASSERT_TRUE(turnClockwise(in, clockwise)) << "row " << i;
+        ASSERT_TRUE(clockwise.allocate(in.height, in.width)) << "row " << i;
+        kbxrender::turnDotsClockwise(in.bits.data(), std::size_t(in.stride), in.width, in.height,
+                                     clockwise.bits.data(), std::size_t(clockwise.stride));
         ASSERT_TRUE(turnHalf(in, half)) << "row " << i;
         EXPECT_EQ(kbxfixture::firstDifference(printtest::bitmapOf(UImage::turnMono(toMono(in), 270)),
                                               toBitmap(clockwise)),
