@@ -44,7 +44,7 @@ RULES = {
     "app/editing/property": (ANY_QT, ["platform", "applog", "Models", "app/render", "app/lang", "app/widgets"]),
     "driver/oemui": (ANY_QT, ["platform", "CommLib", "sdk/client", "resources", "utility/controls"]),
     "utility": (ANY_QT, ["platform", "CommLib", "sdk/client", "sdk/api", "utility"]),
-    "tools": (ANY_QT, ["platform", "applog", "Models"]),
+    "tools": (ANY_QT, ["platform", "applog", "Models", "sdk/client"]),
     "setup": (ANY_QT, ["platform", "CommLib"]),
     "examples": (set(), ["sdk/api", "sdk/client"]),
 }

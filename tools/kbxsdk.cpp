@@ -3,6 +3,7 @@
 // direct I/O command, or prints the status stream as it changes.
 
 #include "platform/module/Module.h"
+#include "sdk/client/KbxVqSdk.h"
 
 #include <atomic>
 #include <chrono>
@@ -39,15 +40,10 @@ const char kUsage[] =
 
 std::atomic<bool> interrupted{false};
 
-// The library is bound by its ordinals, as the suite's modules bind it (its C header's entry points).
-constexpr uint32_t kOpenPortName = 0x80000000u;
-using OpenFn = uint32_t (*)(const char16_t*, uint32_t*);
-using CloseFn = uint32_t (*)(uint32_t);
-using DevIoCtrlFn = uint32_t (*)(uint32_t, const char16_t*, const void*, uint32_t, uint32_t*, void*, uint32_t,
-                                 uint32_t*, uint32_t);
-OpenFn KbxVqSdk_Open = nullptr;
-CloseFn KbxVqSdk_Close = nullptr;
-DevIoCtrlFn KbxVqSdk_DevIoCtrl = nullptr;
+// The library is bound by its ordinals, as the suite's modules bind it.
+KbxVqSdkOpenFn sdkOpen = nullptr;
+KbxVqSdkCloseFn sdkClose = nullptr;
+KbxVqSdkDevIoCtrlFn sdkDevIoCtrl = nullptr;
 
 // Beside the program in the build tree, in the public library folder when installed.
 platform::Module loadLibrary() {
@@ -149,17 +145,17 @@ int main(int argc, char** argv) {
 
     const platform::Module library = loadLibrary();
     if (library) {
-        KbxVqSdk_Open = library.function<OpenFn>(1u);
-        KbxVqSdk_Close = library.function<CloseFn>(2u);
-        KbxVqSdk_DevIoCtrl = library.function<DevIoCtrlFn>(3u);
+        sdkOpen = library.function<KbxVqSdkOpenFn>(KBXVQSDK_ORDINAL_OPEN);
+        sdkClose = library.function<KbxVqSdkCloseFn>(KBXVQSDK_ORDINAL_CLOSE);
+        sdkDevIoCtrl = library.function<KbxVqSdkDevIoCtrlFn>(KBXVQSDK_ORDINAL_DEVIOCTRL);
     }
-    if (!KbxVqSdk_Open || !KbxVqSdk_Close || !KbxVqSdk_DevIoCtrl) {
+    if (!sdkOpen || !sdkClose || !sdkDevIoCtrl) {
         std::fputs("kbxsdk: the SDK library KbxVqSdk cannot be loaded\n", stderr);
         return 1;
     }
-    uint32_t session = port ? kOpenPortName : 0;
+    uint32_t session = port ? KBXVQSDK_OPEN_PORT_NAME : 0;
     const std::u16string wideName = widen(name);
-    if (const uint32_t e = KbxVqSdk_Open(wideName.c_str(), &session))
+    if (const uint32_t e = sdkOpen(wideName.c_str(), &session))
         return fail("open", e);
     int result = 0;
     if (command == "send" && rest.size() == 1) {
@@ -170,16 +166,16 @@ int main(int argc, char** argv) {
         } else {
             const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), {});
             uint32_t written = 0;
-            const uint32_t e = KbxVqSdk_DevIoCtrl(session, nullptr, data.data(), uint32_t(data.size()),
-                                                  &written, nullptr, 0, nullptr, timeout);
+            const uint32_t e = sdkDevIoCtrl(session, nullptr, data.data(), uint32_t(data.size()), &written,
+                                            nullptr, 0, nullptr, timeout);
             std::printf("%u of %zu bytes written\n", written, data.size());
             result = e ? fail("send", e) : 0;
         }
     } else if (command == "status" && rest.empty()) {
         uint32_t status = 0;
         uint32_t returned = 0;
-        const uint32_t e = KbxVqSdk_DevIoCtrl(session, u"SDK_GET_ASB_NO_CLR_CBS", nullptr, 0, nullptr,
-                                              &status, 4, &returned, timeout);
+        const uint32_t e = sdkDevIoCtrl(session, u"SDK_GET_ASB_NO_CLR_CBS", nullptr, 0, nullptr, &status, 4,
+                                        &returned, timeout);
         if (e)
             result = fail("status", e);
         else
@@ -188,8 +184,8 @@ int main(int argc, char** argv) {
         std::vector<unsigned char> reply(4096);
         uint32_t returned = 0;
         const std::u16string value = widen(rest[0]);
-        const uint32_t e = KbxVqSdk_DevIoCtrl(session, value.c_str(), nullptr, 0, nullptr, reply.data(),
-                                              uint32_t(reply.size()), &returned, timeout);
+        const uint32_t e = sdkDevIoCtrl(session, value.c_str(), nullptr, 0, nullptr, reply.data(),
+                                        uint32_t(reply.size()), &returned, timeout);
         if (e) {
             result = fail("query", e);
         } else {
@@ -206,8 +202,8 @@ int main(int argc, char** argv) {
             std::vector<unsigned char> reply(65536);
             uint32_t written = 0, returned = 0;
             const uint32_t e =
-                KbxVqSdk_DevIoCtrl(session, u"DIRECT_IO_NASB", data.data(), uint32_t(data.size()), &written,
-                                   reply.data(), uint32_t(reply.size()), &returned, timeout);
+                sdkDevIoCtrl(session, u"DIRECT_IO_NASB", data.data(), uint32_t(data.size()), &written,
+                             reply.data(), uint32_t(reply.size()), &returned, timeout);
             if (e) {
                 result = fail("io", e);
             } else {
@@ -219,21 +215,20 @@ int main(int argc, char** argv) {
         const long seconds = rest.empty() ? 0 : std::strtol(rest[0].c_str(), nullptr, 10);
         std::signal(SIGINT, [](int) { interrupted = true; });
         std::signal(SIGTERM, [](int) { interrupted = true; });
-        const uint32_t e =
-            KbxVqSdk_DevIoCtrl(session, u"SDK_SET_CBS", reinterpret_cast<const void*>(&onStatus), 0, nullptr,
-                               nullptr, 0, nullptr, timeout);
+        const uint32_t e = sdkDevIoCtrl(session, u"SDK_SET_CBS", reinterpret_cast<const void*>(&onStatus), 0,
+                                        nullptr, nullptr, 0, nullptr, timeout);
         if (e) {
             result = fail("watch", e);
         } else {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
             while (!interrupted && (seconds <= 0 || std::chrono::steady_clock::now() < end))
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            KbxVqSdk_DevIoCtrl(session, u"SDK_SET_CBS", nullptr, 0, nullptr, nullptr, 0, nullptr, timeout);
+            sdkDevIoCtrl(session, u"SDK_SET_CBS", nullptr, 0, nullptr, nullptr, 0, nullptr, timeout);
         }
     } else {
         std::fputs(kUsage, stderr);
         result = 2;
     }
-    KbxVqSdk_Close(session);
+    sdkClose(session);
     return result;
 }

@@ -73,9 +73,9 @@ BOOL CSdk::LoadDll() {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return FALSE;
     }
-    const auto open = module.function<KbxVqSdkOpenFn>(1u);
-    const auto close = module.function<KbxVqSdkCloseFn>(2u);
-    const auto devIoCtrl = module.function<KbxVqSdkDevIoCtrlFn>(3u);
+    const auto open = module.function<KbxVqSdkOpenFn>(KBXVQSDK_ORDINAL_OPEN);
+    const auto close = module.function<KbxVqSdkCloseFn>(KBXVQSDK_ORDINAL_CLOSE);
+    const auto devIoCtrl = module.function<KbxVqSdkDevIoCtrlFn>(KBXVQSDK_ORDINAL_DEVIOCTRL);
     if (!open || !close || !devIoCtrl) {
         KBX_CLOG(LOG_ERROR, u"Invalid function [pOpenW:0x%08x, pClose:0x%08x, pDevIoCtrl:0x%08x]",
                  low32(reinterpret_cast<const void*>(open)), low32(reinterpret_cast<const void*>(close)),

@@ -114,12 +114,12 @@ DWORD CDlg1DBarcode::onInitDialog() {
     DialogLabel(this, 1192, 5915, 8, 122);
     width_ = Named(new QLineEdit(this), 1030);
     width_->setGeometry(120, 122, 50, 24);
-    widthSpin_ = Named(new MySpinEdit(this, width_), 1221);
+    widthSpin_ = Named(new FontSpinEdit(this, width_), 1221);
     widthSpin_->setGeometry(170, 122, 18, 24);
     DialogLabel(this, 1193, 5916, 200, 122, 60);
     height_ = Named(new QLineEdit(this), 1263);
     height_->setGeometry(260, 122, 60, 24);
-    heightSpin_ = Named(new MySpinEdit(this, height_), 1220);
+    heightSpin_ = Named(new FontSpinEdit(this, height_), 1220);
     heightSpin_->setGeometry(320, 122, 18, 24);
     DialogLabel(this, 1194, 5917, 8, 152);
     hri_ = Named(new QComboBox(this), 1121);

@@ -56,8 +56,8 @@ private:
     QLineEdit* width_ = nullptr;
     QLineEdit* height_ = nullptr;
     QLineEdit* testData_ = nullptr;
-    MySpinEdit* widthSpin_ = nullptr;
-    MySpinEdit* heightSpin_ = nullptr;
+    FontSpinEdit* widthSpin_ = nullptr;
+    FontSpinEdit* heightSpin_ = nullptr;
     QRadioButton* hexOn_ = nullptr;
     QRadioButton* hexOff_ = nullptr;
     QRadioButton* position_[3] = {};

@@ -45,7 +45,7 @@ bool FontPageLink::canRotate() const {
     return (barcodeFlags() & kBarcodeDirection) != 0;
 }
 
-MySpinEdit::MySpinEdit(QWidget* parent, QLineEdit* edit) : QWidget(parent), edit_(edit) {
+FontSpinEdit::FontSpinEdit(QWidget* parent, QLineEdit* edit) : QWidget(parent), edit_(edit) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -61,18 +61,18 @@ MySpinEdit::MySpinEdit(QWidget* parent, QLineEdit* edit) : QWidget(parent), edit
     QObject::connect(down, &QToolButton::clicked, this, [this] { step(-1); });
 }
 
-void MySpinEdit::SetRange(int minimum, int maximum) {
+void FontSpinEdit::SetRange(int minimum, int maximum) {
     minimum_ = minimum;
     maximum_ = maximum;
 }
 
-void MySpinEdit::SetPos(int position) {
+void FontSpinEdit::SetPos(int position) {
     position_ = position;
     if (edit_ && edit_->text() != QString::number(position))
         edit_->setText(QString::number(position));
 }
 
-void MySpinEdit::step(int delta) {
+void FontSpinEdit::step(int delta) {
     const int from = edit_ ? LeadingNumber(edit_->text()) : position_;
     const int to = std::clamp(from + delta, minimum_, maximum_);
     if (to == position_ && edit_ && edit_->text() == QString::number(to))

@@ -37,9 +37,9 @@ struct FontPageLink {
 };
 
 // An up-down control coupled with an edit: the position is the edit's number.
-class MySpinEdit : public QWidget {
+class FontSpinEdit : public QWidget {
 public:
-    MySpinEdit(QWidget* parent, QLineEdit* edit);
+    FontSpinEdit(QWidget* parent, QLineEdit* edit);
     void SetRange(int minimum, int maximum);
     void SetPos(int position);
     int GetPos() const { return position_; }

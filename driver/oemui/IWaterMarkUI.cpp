@@ -215,69 +215,17 @@ HRESULT IWaterMarkUI::UpdateExternalFonts(HANDLE, HANDLE, WCHAR*) {
     return E_NOTIMPL;
 }
 
-HRESULT IOemCF::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
+void OemUiFactoryTraits::noInterface() {
     UI_LOG(LOG_WARNING, u"interface not supported.");
-    *ppv = nullptr;
-    return E_NOINTERFACE;
 }
 
-ULONG IOemCF::AddRef() {
-    return ULONG(++refs_);
-}
-
-ULONG IOemCF::Release() {
-    OutputAssertLog(refs_.load() != 0, KBX_LOG_SOURCE, __func__, __LINE__, 0);
-    const long left = --refs_;
-    if (left == 0)
-        delete this;
-    return ULONG(left);
-}
-
-HRESULT IOemCF::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (outer)
-        return CLASS_E_NOAGGREGATION;
-    auto* object = new (std::nothrow) IWaterMarkUI();
-    if (!object)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
-}
-
-HRESULT IOemCF::LockServer(BOOL lock) {
-    if (lock)
-        ++OemUiLockCount();
-    else
-        --OemUiLockCount();
-    return S_OK;
+void OemUiFactoryTraits::releasing(long refs) {
+    OutputAssertLog(refs != 0, KBX_LOG_SOURCE, __func__, __LINE__, 0);
 }
 
 HRESULT OemUiGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-    if (!ppv) {
-        UI_LOG(LOG_ERROR, u"Failed in internal processing.");
-        return E_POINTER;
-    }
-    *ppv = nullptr;
-    if (!(clsid == CLSID_OEMUI))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) IOemCF();
-    if (!factory) {
-        UI_LOG(LOG_ERROR, u"Failed in internal processing.");
-        return E_OUTOFMEMORY;
-    }
-    const HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    return platform::getPluginClassObject<IOemCF>(
+        clsid, CLSID_OEMUI, riid, ppv, [] { UI_LOG(LOG_ERROR, u"Failed in internal processing."); });
 }
 
 HRESULT OemUiCanUnloadNow() {

@@ -4,6 +4,8 @@
 
 #include "DocPageState.h"
 
+#include "platform/printdriver/PluginClassFactory.h"
+
 #include <atomic>
 
 // The record through which the object hands the property sheets to the page builders; the Utility page gets
@@ -53,18 +55,15 @@ private:
     OEMUIPageContext context_;
 };
 
-class IOemCF final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
-    HRESULT LockServer(BOOL lock) override;
-
-private:
-    ~IOemCF() = default;
-    std::atomic<long> refs_{1};
+// What the module's class factory makes, counts and logs.
+struct OemUiFactoryTraits {
+    using Object = IWaterMarkUI;
+    static std::atomic<long>& locks() { return OemUiLockCount(); }
+    static void noInterface();
+    static void refused() {}
+    static void releasing(long refs);
 };
+using IOemCF = platform::PluginClassFactory<OemUiFactoryTraits>;
 
 // The module's class object (DllGetClassObject without the module's export wrapper).
 HRESULT OemUiGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);

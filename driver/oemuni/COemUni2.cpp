@@ -336,54 +336,12 @@ HRESULT COemUni2::WritePrinter(PDEVOBJ, void*, DWORD, DWORD*) {
     return E_NOTIMPL;
 }
 
-HRESULT COemCF::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
+void OemFactoryTraits::noInterface() {
     OEM_LOG(LOG_ERROR, u"Failed in internal processing.");
-    return E_NOINTERFACE;
 }
 
-ULONG COemCF::AddRef() {
-    return ULONG(++refs_);
-}
-
-ULONG COemCF::Release() {
-    const long left = --refs_;
-    if (left == 0)
-        delete this;
-    return ULONG(left);
-}
-
-HRESULT COemCF::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-    if (!ppv) {
-        OEM_LOG(LOG_ERROR, u"Failed in internal processing.");
-        return E_POINTER;
-    }
-    *ppv = nullptr;
-    if (outer) {
-        OEM_LOG(LOG_ERROR, u"Failed in internal processing.");
-        return CLASS_E_NOAGGREGATION;
-    }
-    COemUni2* object = new (std::nothrow) COemUni2();
-    if (!object)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
-}
-
-HRESULT COemCF::LockServer(BOOL lock) {
-    if (lock)
-        ++lockCount();
-    else
-        --lockCount();
-    return S_OK;
+void OemFactoryTraits::refused() {
+    OEM_LOG(LOG_ERROR, u"Failed in internal processing.");
 }
 
 } // namespace oemuni

@@ -4,6 +4,7 @@
 // contexts' COemPDEV, the private device mode and the command callbacks of the printer description.
 
 #include "platform/printdriver/OemInterfaces.h"
+#include "platform/printdriver/PluginClassFactory.h"
 
 #include <atomic>
 
@@ -61,17 +62,14 @@ private:
     IPrintOemDriverUni* driver_ = nullptr;
 };
 
-class COemCF final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
-    HRESULT LockServer(BOOL lock) override;
-
-private:
-    ~COemCF() = default;
-    std::atomic<long> refs_{1};
+// What the module's class factory makes, counts and logs.
+struct OemFactoryTraits {
+    using Object = COemUni2;
+    static std::atomic<long>& locks() { return lockCount(); }
+    static void noInterface();
+    static void refused();
+    static void releasing(long) {}
 };
+using COemCF = platform::PluginClassFactory<OemFactoryTraits>;
 
 } // namespace oemuni

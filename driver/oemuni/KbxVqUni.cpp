@@ -4,8 +4,6 @@
 #include "CommLib/Log.h"
 #include "CommLib/LogCall.h"
 
-#include <new>
-
 namespace {
 
 struct ModuleLife {
@@ -25,21 +23,8 @@ const ModuleLife moduleLife;
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
                                                                             void** ppv) {
-    if (!ppv) {
-        KBX_CLOG(LOG_ERROR, u"Failed in internal processing.");
-        return E_POINTER;
-    }
-    *ppv = nullptr;
-    if (!(clsid == CLSID_OEMRENDER))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) oemuni::COemCF();
-    if (!factory) {
-        KBX_CLOG(LOG_ERROR, u"Failed in internal processing.");
-        return E_OUTOFMEMORY;
-    }
-    const HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    return platform::getPluginClassObject<oemuni::COemCF>(
+        clsid, CLSID_OEMRENDER, riid, ppv, [] { KBX_CLOG(LOG_ERROR, u"Failed in internal processing."); });
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {

@@ -3,6 +3,7 @@
 #include "platform/file/FileIo.h"
 #include "platform/win32/ByteOrder.h"
 #include "platform/win32/Win32Error.h"
+#include "platform/win32/Win32ReadError.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -199,22 +200,8 @@ DWORD decodeImage(std::span<const std::uint8_t> bytes, DecodedImage& image) {
 
 DWORD decodeImageFile(const std::filesystem::path& path, DecodedImage& image) {
     std::string file;
-    if (!readFile(path, file, kMostFileBytes)) {
-        switch (errno) {
-        case ENOENT:
-        case ENOTDIR:
-            return ERROR_FILE_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-            return ERROR_ACCESS_DENIED;
-        case EFBIG:
-            return ERROR_BAD_LENGTH;
-        case ENOMEM:
-            return ERROR_OUTOFMEMORY;
-        default:
-            return ERROR_READ_FAULT;
-        }
-    }
+    if (!readFile(path, file, kMostFileBytes))
+        return win32FromReadErrno(errno);
     return decodeImage(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), image);
 }
 

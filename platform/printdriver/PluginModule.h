@@ -59,6 +59,27 @@ inline std::filesystem::path pluginModuleFolder() {
     return driver.empty() ? driver : driver / "3";
 }
 
+// What a host holds of its bound plug-in, let go of in the reverse order of binding: the plug-in object,
+// the services object published to it, then the module (whose code both objects run).
+template <class Plugin, class Services> struct PluginBinding {
+    Module module;
+    Plugin* plugin = nullptr;
+    Services* services = nullptr;
+    DWORD signature = 0;
+    DWORD version = 0;
+
+    PluginBinding() = default;
+    PluginBinding(const PluginBinding&) = delete;
+    PluginBinding& operator=(const PluginBinding&) = delete;
+    ~PluginBinding() {
+        if (plugin)
+            plugin->Release();
+        if (services)
+            services->Release();
+        module.unload();
+    }
+};
+
 // Binds a plug-in into a host's state (its module, plugin, signature, version and services members): the
 // object of clsid from the module in folder (the plug-in folder when empty), its signature and version, and
 // a new services object published to it. hr starts at S_OK; ERROR_BAD_DRIVER when the plug-in refuses a step

@@ -39,30 +39,15 @@ constexpr DWORD kDefaultMaxBand = 0x200000;
 
 } // namespace
 
-struct RendererHost::Impl {
-    Module module;
-    IPrintOemUni2* plugin = nullptr;
-    DriverServices* services = nullptr;
-    DWORD signature = 0;
-    DWORD version = 0;
+struct RendererHost::Impl : PluginBinding<IPrintOemUni2, DriverServices> {
     std::vector<std::string> implemented;
     std::vector<DRVFN> pluginHooks;
     bool driverEnabled = false;
 
-    ~Impl() { release(); }
-    void release() {
-        if (plugin) {
-            if (driverEnabled)
-                plugin->DisableDriver();
-            plugin->Release();
-            plugin = nullptr;
-        }
-        driverEnabled = false;
-        if (services) {
-            services->Release();
-            services = nullptr;
-        }
-        module.unload();
+    // The driver is disabled before the binding lets the plug-in go.
+    ~Impl() {
+        if (plugin && driverEnabled)
+            plugin->DisableDriver();
     }
 };
 

@@ -1,4 +1,5 @@
 #include "Win32Error.h"
+#include "Win32ReadError.h"
 
 #include <cerrno>
 
@@ -71,6 +72,21 @@ DWORD win32FromErrno(int err) {
         return ERROR_GEN_FAILURE;
     default:
         return ERROR_GEN_FAILURE;
+    }
+}
+
+DWORD win32FromReadErrno(int err) {
+    if (err == EFBIG)
+        return ERROR_BAD_LENGTH;
+    if (err == ENOMEM)
+        return ERROR_OUTOFMEMORY;
+    switch (const DWORD code = win32FromErrno(err)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_ACCESS_DENIED:
+        return code;
+    default:
+        return ERROR_READ_FAULT;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/file/FileIo.h"
 #include "platform/win32/Win32Error.h"
+#include "platform/win32/Win32ReadError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,23 +15,6 @@ namespace {
 
 constexpr DWORD kOtherFailure = 1006;
 constexpr std::size_t kMostFileBytes = 0xFFFFFFFFu; // 4 GB or more is refused
-
-DWORD errnoToWin32(int e) {
-    switch (e) {
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case EFBIG:
-        return ERROR_BAD_LENGTH;
-    case ENOMEM:
-        return ERROR_OUTOFMEMORY;
-    default:
-        return ERROR_READ_FAULT;
-    }
-}
 
 } // namespace
 
@@ -111,7 +95,7 @@ std::size_t CreateDataBufFromImageFile(const std::filesystem::path& path, std::v
                                        std::size_t trailerRoom, BYTE option) {
     platform::DecodedImage image;
     if (const DWORD e = platform::decodeImageFile(path, image)) {
-        _SetLastError(e == ERROR_FILE_NOT_FOUND ? kOtherFailure : e);
+        _SetLastError(e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? kOtherFailure : e);
         return 0;
     }
     return CreateDataBufFromImage(image, buffer, dimensions, headerRoom, trailerRoom, option);
@@ -122,7 +106,7 @@ std::size_t CreateDataBufFromFile(const std::filesystem::path& path, std::vector
     const std::string shown = path.string();
     std::string file;
     if (!platform::readFile(path, file, kMostFileBytes)) {
-        const DWORD e = errnoToWin32(errno);
+        const DWORD e = platform::win32FromReadErrno(errno);
         if (e == ERROR_BAD_LENGTH)
             KBX_APILOG(LOG_ERROR, u"Bad size. [path:\"%hs\"]", shown.c_str());
         else

@@ -3,6 +3,7 @@
 #include "ApiLog.h"
 
 #include "CommLib/System/SysInfo.h"
+#include "sdk/client/KbxVqSdk.h"
 
 #include <atomic>
 #include <mutex>
@@ -55,12 +56,12 @@ DWORD BindSdkLibrary() {
         return error;
     }
     SdkEntryPoints t;
-    t.Open = module.function<decltype(t.Open)>(1u);
-    t.Close = module.function<decltype(t.Close)>(2u);
-    t.DevIoCtrl = module.function<decltype(t.DevIoCtrl)>(3u);
-    t.GetCmdRespEx = module.function<decltype(t.GetCmdRespEx)>(4u);
-    t.GetCmdResp = module.function<decltype(t.GetCmdResp)>(5u);
-    t.DevIoCtrlEx = module.function<decltype(t.DevIoCtrlEx)>(6u);
+    t.Open = module.function<decltype(t.Open)>(KBXVQSDK_ORDINAL_OPEN);
+    t.Close = module.function<decltype(t.Close)>(KBXVQSDK_ORDINAL_CLOSE);
+    t.DevIoCtrl = module.function<decltype(t.DevIoCtrl)>(KBXVQSDK_ORDINAL_DEVIOCTRL);
+    t.GetCmdRespEx = module.function<decltype(t.GetCmdRespEx)>(KBXVQSDK_ORDINAL_GETCMDRESPEX);
+    t.GetCmdResp = module.function<decltype(t.GetCmdResp)>(KBXVQSDK_ORDINAL_GETCMDRESP);
+    t.DevIoCtrlEx = module.function<decltype(t.DevIoCtrlEx)>(KBXVQSDK_ORDINAL_DEVIOCTRLEX);
     if (!t.complete()) {
         KBX_APILOG(LOG_ERROR, u"Load core sdk function. [func:0x%08x-0x%08x-0x%08x-0x%08x-0x%08x-0x%08x] ]",
                    low32(reinterpret_cast<const void*>(t.Open)),

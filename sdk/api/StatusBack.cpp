@@ -152,6 +152,55 @@ std::int32_t scannerAllowed(DWORD handle) {
     return 0;
 }
 
+// The registration of a report function (a null one ends it), shared by the status and the scanner entry
+// points: a status record that also reports to a window keeps the window when the function is taken away.
+std::int32_t setReportFunction(DWORD h, ReportKind kind, void* function, const void* trampoline) {
+    Records& all = records();
+    StatusBackRecord saved;
+    const void* entry = nullptr;
+    {
+        std::lock_guard held(all.lock);
+        StatusBackRecord& r = all.of(h, kind);
+        saved = r;
+        if (function) {
+            r.callback = function;
+            r.marker = kStatusBackMarker;
+            r.lastCallbackStatus = kNoStatusYet;
+            entry = trampoline;
+        } else if (r.window) {
+            r.callback = nullptr; // the window keeps its reports
+            KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", 0);
+            return 0;
+        } else {
+            r.clear();
+        }
+    }
+    return registerAndReport(h, kind, entry, kind == ReportKind::status ? kKindStatus : kKindScanner,
+                             [&saved](StatusBackRecord& r) { restoreAfterFailure(r, saved); });
+}
+
+// Ends every report of the kind; when the library refuses, the record gets back what it had (a scanner
+// record has no window fields: they stay empty).
+std::int32_t cancelReports(DWORD h, ReportKind kind) {
+    Records& all = records();
+    StatusBackRecord saved;
+    {
+        std::lock_guard held(all.lock);
+        StatusBackRecord& r = all.of(h, kind);
+        saved = r;
+        r.clear();
+    }
+    return registerAndReport(h, kind, nullptr, kind == ReportKind::status ? kKindStatus : kKindScanner,
+                             [&saved](StatusBackRecord& r) {
+                                 r.marker = saved.marker;
+                                 r.window = saved.window;
+                                 r.statusPointer = saved.statusPointer;
+                                 r.lastCallbackStatus = saved.lastCallbackStatus;
+                                 r.lastWindowStatus = saved.lastWindowStatus;
+                                 r.callback = saved.callback;
+                             });
+}
+
 } // namespace
 
 std::uint32_t ConvertAsbToApiStatus(std::uint32_t value) {
@@ -355,29 +404,8 @@ int32_t SetStatusBackFunction(int32_t handle, KbxVqStatusBackFunc function) {
         KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", int(kApiInvalidHandle));
         return kApiInvalidHandle;
     }
-    const DWORD h = DWORD(handle);
-    Records& all = records();
-    StatusBackRecord saved;
-    const void* entry = nullptr;
-    {
-        std::lock_guard held(all.lock);
-        StatusBackRecord& r = all.of(h, ReportKind::status);
-        saved = r;
-        if (function) {
-            r.callback = reinterpret_cast<void*>(function);
-            r.marker = kStatusBackMarker;
-            r.lastCallbackStatus = kNoStatusYet;
-            entry = reinterpret_cast<const void*>(StatusBackTrampoline(h));
-        } else if (r.window) {
-            r.callback = nullptr; // the window keeps its reports
-            KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", 0);
-            return 0;
-        } else {
-            r.clear();
-        }
-    }
-    return registerAndReport(h, ReportKind::status, entry, kKindStatus,
-                             [&saved](StatusBackRecord& r) { restoreAfterFailure(r, saved); });
+    return setReportFunction(DWORD(handle), ReportKind::status, reinterpret_cast<void*>(function),
+                             reinterpret_cast<const void*>(StatusBackTrampoline(DWORD(handle))));
 }
 
 int32_t SetStatusBackWnd(int32_t handle, KbxVqStatusWindow* window, uint32_t* status) {
@@ -426,23 +454,7 @@ int32_t CancelStatusBack(int32_t handle) {
         KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", int(kApiInvalidHandle));
         return kApiInvalidHandle;
     }
-    const DWORD h = DWORD(handle);
-    Records& all = records();
-    StatusBackRecord saved;
-    {
-        std::lock_guard held(all.lock);
-        StatusBackRecord& r = all.of(h, ReportKind::status);
-        saved = r;
-        r.clear();
-    }
-    return registerAndReport(h, ReportKind::status, nullptr, kKindStatus, [&saved](StatusBackRecord& r) {
-        r.marker = saved.marker;
-        r.window = saved.window;
-        r.statusPointer = saved.statusPointer;
-        r.lastCallbackStatus = saved.lastCallbackStatus;
-        r.lastWindowStatus = saved.lastWindowStatus;
-        r.callback = saved.callback;
-    });
+    return cancelReports(DWORD(handle), ReportKind::status);
 }
 
 int32_t SetBarcodeDataBackFunction(int32_t handle, KbxVqScanBackFunc function) {
@@ -452,25 +464,8 @@ int32_t SetBarcodeDataBackFunction(int32_t handle, KbxVqScanBackFunc function) {
         KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", int(refused));
         return refused;
     }
-    const DWORD h = DWORD(handle);
-    Records& all = records();
-    StatusBackRecord saved;
-    const void* entry = nullptr;
-    {
-        std::lock_guard held(all.lock);
-        StatusBackRecord& r = all.of(h, ReportKind::scanner);
-        saved = r;
-        if (function) {
-            r.callback = reinterpret_cast<void*>(function);
-            r.marker = kStatusBackMarker;
-            r.lastCallbackStatus = kNoStatusYet;
-            entry = reinterpret_cast<const void*>(ScanBackTrampoline(h));
-        } else {
-            r.clear();
-        }
-    }
-    return registerAndReport(h, ReportKind::scanner, entry, kKindScanner,
-                             [&saved](StatusBackRecord& r) { restoreAfterFailure(r, saved); });
+    return setReportFunction(DWORD(handle), ReportKind::scanner, reinterpret_cast<void*>(function),
+                             reinterpret_cast<const void*>(ScanBackTrampoline(DWORD(handle))));
 }
 
 int32_t CancelBarcodeDataBack(int32_t handle) {
@@ -479,20 +474,7 @@ int32_t CancelBarcodeDataBack(int32_t handle) {
         KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", int(refused));
         return refused;
     }
-    const DWORD h = DWORD(handle);
-    Records& all = records();
-    StatusBackRecord saved;
-    {
-        std::lock_guard held(all.lock);
-        StatusBackRecord& r = all.of(h, ReportKind::scanner);
-        saved = r;
-        r.clear();
-    }
-    return registerAndReport(h, ReportKind::scanner, nullptr, kKindScanner, [&saved](StatusBackRecord& r) {
-        r.marker = saved.marker;
-        r.lastCallbackStatus = saved.lastCallbackStatus;
-        r.callback = saved.callback;
-    });
+    return cancelReports(DWORD(handle), ReportKind::scanner);
 }
 
 } // extern "C"

@@ -456,6 +456,9 @@ uint32_t KbxVqSdk_GetCmdResp(uint32_t sessionId, const KbxVqSdkSelector* selecto
 
 } // extern "C"
 
-KBX_ORDINAL_TABLE({1, KBX_ORDINAL_PROC(KbxVqSdk_Open)}, {2, KBX_ORDINAL_PROC(KbxVqSdk_Close)},
-                  {3, KBX_ORDINAL_PROC(KbxVqSdk_DevIoCtrl)}, {4, KBX_ORDINAL_PROC(KbxVqSdk_GetCmdRespEx)},
-                  {5, KBX_ORDINAL_PROC(KbxVqSdk_GetCmdResp)}, {6, KBX_ORDINAL_PROC(KbxVqSdk_DevIoCtrlEx)});
+KBX_ORDINAL_TABLE({KBXVQSDK_ORDINAL_OPEN, KBX_ORDINAL_PROC(KbxVqSdk_Open)},
+                  {KBXVQSDK_ORDINAL_CLOSE, KBX_ORDINAL_PROC(KbxVqSdk_Close)},
+                  {KBXVQSDK_ORDINAL_DEVIOCTRL, KBX_ORDINAL_PROC(KbxVqSdk_DevIoCtrl)},
+                  {KBXVQSDK_ORDINAL_GETCMDRESPEX, KBX_ORDINAL_PROC(KbxVqSdk_GetCmdRespEx)},
+                  {KBXVQSDK_ORDINAL_GETCMDRESP, KBX_ORDINAL_PROC(KbxVqSdk_GetCmdResp)},
+                  {KBXVQSDK_ORDINAL_DEVIOCTRLEX, KBX_ORDINAL_PROC(KbxVqSdk_DevIoCtrlEx)});

@@ -2,8 +2,8 @@
  * value name, printer commands answered through a response selector, status and scanner callbacks.
  *
  * Every entry point returns 0 or a Win32 error code and leaves errno untouched. Text arguments are UTF-16
- * (char16_t), zero-terminated. The six entry points are also reached by ordinal (1 to 6) through the
- * library's ordinal table, as the suite's modules bind them. */
+ * (char16_t), zero-terminated. The six entry points are also reached by ordinal (KBXVQSDK_ORDINAL_*) through
+ * the library's ordinal table, as the suite's modules bind them. */
 #ifndef KABRIX_KBXVQSDK_H
 #define KABRIX_KBXVQSDK_H
 
@@ -62,6 +62,14 @@ uint32_t KbxVqSdk_GetCmdResp(uint32_t session, const KbxVqSdkSelector* selector,
 uint32_t KbxVqSdk_DevIoCtrlEx(uint32_t session, const char16_t* valueName, const void* in, uint32_t inLength,
                               uint32_t* written, uint32_t sendTimeoutMs, void* out, uint32_t outLength,
                               uint32_t* returned, uint32_t timeoutMs, uint32_t reserved);
+
+/* The entry points' ordinals in the library's ordinal table. */
+#define KBXVQSDK_ORDINAL_OPEN 1u
+#define KBXVQSDK_ORDINAL_CLOSE 2u
+#define KBXVQSDK_ORDINAL_DEVIOCTRL 3u
+#define KBXVQSDK_ORDINAL_GETCMDRESPEX 4u
+#define KBXVQSDK_ORDINAL_GETCMDRESP 5u
+#define KBXVQSDK_ORDINAL_DEVIOCTRLEX 6u
 
 /* The entry points' types, for binding by ordinal. */
 typedef uint32_t (*KbxVqSdkOpenFn)(const char16_t*, uint32_t*);

@@ -89,10 +89,10 @@ int CDevInterface::LoadSdkModule(const std::u16string& printerName) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to load module.[mod:%s]", LogPrefix(), kSdkModule);
         return fail(108);
     }
-    fnOpen = sdk_.function<KbxVqSdkOpenFn>(1u);
-    fnClose = sdk_.function<KbxVqSdkCloseFn>(2u);
-    fnDevIoCtrl = sdk_.function<KbxVqSdkDevIoCtrlFn>(3u);
-    fnGetCmdRespEx = sdk_.function<KbxVqSdkGetCmdRespExFn>(4u);
+    fnOpen = sdk_.function<KbxVqSdkOpenFn>(KBXVQSDK_ORDINAL_OPEN);
+    fnClose = sdk_.function<KbxVqSdkCloseFn>(KBXVQSDK_ORDINAL_CLOSE);
+    fnDevIoCtrl = sdk_.function<KbxVqSdkDevIoCtrlFn>(KBXVQSDK_ORDINAL_DEVIOCTRL);
+    fnGetCmdRespEx = sdk_.function<KbxVqSdkGetCmdRespExFn>(KBXVQSDK_ORDINAL_GETCMDRESPEX);
     if (!fnOpen || !fnClose || !fnDevIoCtrl || !fnGetCmdRespEx) {
         UTL_ASSERT(ERROR_PROC_NOT_FOUND);
         const void* fns[] = {reinterpret_cast<const void*>(fnOpen), reinterpret_cast<const void*>(fnClose),

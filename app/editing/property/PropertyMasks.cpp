@@ -25,49 +25,126 @@ void rotationBit(CommonFieldMask& m, const CommonProperty& a, const CommonProper
 constexpr std::uint32_t kSerialBits = 0x7F000;
 constexpr std::uint32_t kPostalBits = 0x3F80000;
 
-template <typename R> void serialAgree(std::uint32_t& word, const R& a, const R& b) {
-    agree(word, kSerialOn, a.serialEnabled, b.serialEnabled);
-    agree(word, kSerialReplace, a.serialReplace, b.serialReplace);
-    agree(word, kSerialStart, a.serialStart, b.serialStart);
-    agree(word, kSerialIncrement, a.serialIncrement, b.serialIncrement);
-    agree(word, kSerialZeros, a.serialLeadingZeros, b.serialLeadingZeros);
-    agree(word, kSerialDigits, a.serialDigits, b.serialDigits);
-    agree(word, kSerialPrompt, a.serialPrompt, b.serialPrompt);
+// Each kind's (bit, field) pairs, listed once: f(bit, field of a, field of b). The compare sets a bit where
+// the fields agree; the masked copy copies a field whose bit is set, or every field of a group copied whole.
+
+template <typename A, typename B, typename F> void serialPairs(A& a, B& b, F&& f) {
+    f(kSerialOn, a.serialEnabled, b.serialEnabled);
+    f(kSerialReplace, a.serialReplace, b.serialReplace);
+    f(kSerialStart, a.serialStart, b.serialStart);
+    f(kSerialIncrement, a.serialIncrement, b.serialIncrement);
+    f(kSerialZeros, a.serialLeadingZeros, b.serialLeadingZeros);
+    f(kSerialDigits, a.serialDigits, b.serialDigits);
+    f(kSerialPrompt, a.serialPrompt, b.serialPrompt);
 }
 
-template <typename R> void copySerialGroup(R& t, const R& s) {
-    t.serialEnabled = s.serialEnabled;
-    t.serialReplace = s.serialReplace;
-    t.serialStart = s.serialStart;
-    t.serialIncrement = s.serialIncrement;
-    t.serialLeadingZeros = s.serialLeadingZeros;
-    t.serialDigits = s.serialDigits;
-    t.serialPrompt = s.serialPrompt;
+// The face, full face (where the kind has it), style, size, horizontal alignment and character set of the
+// short font groups; a return address's text runs carry the same fields.
+template <typename A, typename B, typename F> void shortFontPairs(A& a, B& b, bool fullFace, F&& f) {
+    f(kFace, a.faceName, b.faceName);
+    if (fullFace)
+        f(kFullFace, a.fullName, b.fullName);
+    f(kStyle, a.fontStyle, b.fontStyle);
+    f(kSize, a.pointSize, b.pointSize);
+    f(kHorizontal, a.horizontalAlign, b.horizontalAlign);
+    f(kCharSet, a.charSet, b.charSet);
 }
 
-// The face, full face, style, size, horizontal alignment and character set of the short font groups.
-template <typename R> void shortFontAgree(std::uint32_t& word, const R& a, const R& b) {
-    agree(word, kFace, a.faceName, b.faceName);
-    agree(word, kFullFace, a.fullName, b.fullName);
-    agree(word, kStyle, a.fontStyle, b.fontStyle);
-    agree(word, kSize, a.pointSize, b.pointSize);
-    agree(word, kHorizontal, a.horizontalAlign, b.horizontalAlign);
-    agree(word, kCharSet, a.charSet, b.charSet);
+template <typename A, typename B, typename F> void textFontPairs(A& a, B& b, F&& f) {
+    f(kFit, a.textControl, b.textControl);
+    f(kFace, a.faceName, b.faceName);
+    f(kFullFace, a.fullName, b.fullName);
+    f(kStyle, a.fontStyle, b.fontStyle);
+    f(kSize, a.pointSize, b.pointSize);
+    f(kEffect, a.effect, b.effect);
+    f(kUnderline, a.underline, b.underline);
+    f(kStrike, a.strikeout, b.strikeout);
+    f(kHorizontal, a.horizontalAlign, b.horizontalAlign);
+    f(kVertical, a.verticalAlign, b.verticalAlign);
+    f(kReverse, a.inverse, b.inverse);
+    f(kCharSet, a.charSet, b.charSet);
 }
 
-template <typename R> void copyShortFont(R& t, const R& s, std::uint32_t low, bool fullFace) {
-    if (low & kFace)
-        t.faceName = s.faceName;
-    if (fullFace && (low & kFullFace))
-        t.fullName = s.fullName;
-    if (low & kStyle)
-        t.fontStyle = s.fontStyle;
-    if (low & kSize)
-        t.pointSize = s.pointSize;
-    if (low & kHorizontal)
-        t.horizontalAlign = s.horizontalAlign;
-    if (low & kCharSet)
-        t.charSet = s.charSet;
+template <typename A, typename B, typename F> void textPostalPairs(A& a, B& b, F&& f) {
+    f(kPostalLink, a.postalFieldLink, b.postalFieldLink);
+    f(kPostalPosition, a.postalBarcodePosition, b.postalBarcodePosition);
+    f(kPostalType, a.postalBarcodeType, b.postalBarcodeType);
+    f(kPostalMailer, a.mailerId, b.mailerId);
+    f(kPostalSerial, a.mailSerialNumber, b.mailSerialNumber);
+    f(kPostalIdentifier, a.barcodeIdentifier, b.barcodeIdentifier);
+    f(kPostalService, a.serviceType, b.serviceType);
+}
+
+// What the barcode page edits: symbology and its settings, data with its links (low word), readable text and
+// the MaxiCode carrier fields (high word).
+template <typename A, typename B, typename F> void barcodeLowPairs(A& a, B& b, F&& f) {
+    f(kSymbology, a.barcodeKind, b.barcodeKind);
+    f(kBarHeight, a.barHeight, b.barHeight);
+    f(kData, a.data, b.data);
+    f(kRatio, a.barRatio, b.barRatio);
+    f(kFieldLink, a.fieldLinks, b.fieldLinks);
+}
+
+template <typename A, typename B, typename F> void barcodeHighPairs(A& a, B& b, F&& f) {
+    f(kShowText, a.showText, b.showText);
+    f(kMode, a.mode2D, b.mode2D);
+    f(kSecurity, a.security2D, b.security2D);
+    f(kServiceText, a.maxiServiceClass, b.maxiServiceClass);
+    f(kCountryText, a.maxiCountryCode, b.maxiCountryCode);
+    f(kPostalText, a.maxiPostalCode, b.maxiPostalCode);
+    f(kServiceLink, a.maxiServiceClassLink, b.maxiServiceClassLink);
+    f(kCountryLink, a.maxiCountryCodeLink, b.maxiCountryCodeLink);
+    f(kPostalCodeLink, a.maxiPostalCodeLink, b.maxiPostalCodeLink);
+}
+
+// The date group (high word); the stamp value is copied with it but never compared.
+template <typename A, typename B, typename F> void datePairs(A& a, B& b, F&& f) {
+    f(kDateType, a.dateSource, b.dateSource);
+    f(kDateFormat, a.displayKind, b.displayKind);
+    f(kDateStyle, a.dateFormat, b.dateFormat);
+    f(kUserYear, a.userValue.year, b.userValue.year);
+    f(kUserMonth, a.userValue.month, b.userValue.month);
+    f(kUserDay, a.userValue.day, b.userValue.day);
+    f(kUserHour, a.userValue.hour, b.userValue.hour);
+    f(kUserMinute, a.userValue.minute, b.userValue.minute);
+}
+
+// The image source is not among them: it changes only with the picture's contents.
+template <typename A, typename B, typename F> void picturePairs(A& a, B& b, F&& f) {
+    f(kScaleMode, a.scaleMode, b.scaleMode);
+    f(kBorder, a.borderStyle, b.borderStyle);
+    f(kTrackSize, a.trackImageSize, b.trackImageSize);
+    f(kKeepBrightness, a.keepBrightness, b.keepBrightness);
+    f(kBrightness, a.brightness, b.brightness);
+    f(kKeepContrast, a.keepContrast, b.keepContrast);
+    f(kContrast, a.contrast, b.contrast);
+    f(kDither, a.dither, b.dither);
+}
+
+template <typename A, typename B, typename F> void illustPairs(A& a, B& b, F&& f) {
+    f(kLineType, a.lineType, b.lineType);
+    f(kLineWidth, a.lineWidth, b.lineWidth);
+}
+
+template <typename A, typename B, typename F> void decoPairs(A& a, B& b, F&& f) {
+    f(kFrameName, a.frameName, b.frameName);
+    f(kFrameKeepAspect, a.keepAspect, b.keepAspect);
+}
+
+// The pairs' visitors: the compare's, the masked copy's and a whole group's copy.
+auto agreeInto(std::uint32_t& word) {
+    return [&word](std::uint32_t bit, const auto& a, const auto& b) { agree(word, bit, a, b); };
+}
+
+auto copyWhere(std::uint32_t word) {
+    return [word](std::uint32_t bit, auto& t, const auto& s) {
+        if (word & bit)
+            t = s;
+    };
+}
+
+auto copyEvery() {
+    return [](std::uint32_t, auto& t, const auto& s) { t = s; };
 }
 
 template <typename R, typename Copy>
@@ -88,26 +165,9 @@ CommonFieldMask CompareTextProperty(const TextProperty& a, const TextProperty* b
     if (!b)
         return unpaired(kFontFields | kSerialBits | kPostalBits, kTextSerialGroup | kTextPostalGroup);
     CommonFieldMask m;
-    agree(m.low, kFit, a.textControl, b->textControl);
-    agree(m.low, kFace, a.faceName, b->faceName);
-    agree(m.low, kFullFace, a.fullName, b->fullName);
-    agree(m.low, kStyle, a.fontStyle, b->fontStyle);
-    agree(m.low, kSize, a.pointSize, b->pointSize);
-    agree(m.low, kEffect, a.effect, b->effect);
-    agree(m.low, kUnderline, a.underline, b->underline);
-    agree(m.low, kStrike, a.strikeout, b->strikeout);
-    agree(m.low, kHorizontal, a.horizontalAlign, b->horizontalAlign);
-    agree(m.low, kVertical, a.verticalAlign, b->verticalAlign);
-    agree(m.low, kReverse, a.inverse, b->inverse);
-    agree(m.low, kCharSet, a.charSet, b->charSet);
-    serialAgree(m.low, a, *b);
-    agree(m.low, kPostalLink, a.postalFieldLink, b->postalFieldLink);
-    agree(m.low, kPostalPosition, a.postalBarcodePosition, b->postalBarcodePosition);
-    agree(m.low, kPostalType, a.postalBarcodeType, b->postalBarcodeType);
-    agree(m.low, kPostalMailer, a.mailerId, b->mailerId);
-    agree(m.low, kPostalSerial, a.mailSerialNumber, b->mailSerialNumber);
-    agree(m.low, kPostalIdentifier, a.barcodeIdentifier, b->barcodeIdentifier);
-    agree(m.low, kPostalService, a.serviceType, b->serviceType);
+    textFontPairs(a, *b, agreeInto(m.low));
+    serialPairs(a, *b, agreeInto(m.low));
+    textPostalPairs(a, *b, agreeInto(m.low));
     rotationBit(m, a, *b);
     return m;
 }
@@ -115,42 +175,11 @@ CommonFieldMask CompareTextProperty(const TextProperty& a, const TextProperty* b
 void CopyTextPropertyMasked(TextProperty& t, const TextProperty& s, const CommonFieldMask& mask) {
     if (&t == &s)
         return;
-    const std::uint32_t low = mask.low;
-    if (low & kFit)
-        t.textControl = s.textControl;
-    if (low & kFace)
-        t.faceName = s.faceName;
-    if (low & kFullFace)
-        t.fullName = s.fullName;
-    if (low & kStyle)
-        t.fontStyle = s.fontStyle;
-    if (low & kSize)
-        t.pointSize = s.pointSize;
-    if (low & kEffect)
-        t.effect = s.effect;
-    if (low & kUnderline)
-        t.underline = s.underline;
-    if (low & kStrike)
-        t.strikeout = s.strikeout;
-    if (low & kHorizontal)
-        t.horizontalAlign = s.horizontalAlign;
-    if (low & kVertical)
-        t.verticalAlign = s.verticalAlign;
-    if (low & kReverse)
-        t.inverse = s.inverse;
-    if (low & kCharSet)
-        t.charSet = s.charSet;
+    textFontPairs(t, s, copyWhere(mask.low));
     if (mask.high & kTextSerialGroup)
-        copySerialGroup(t, s);
-    if (mask.high & kTextPostalGroup) {
-        t.postalFieldLink = s.postalFieldLink;
-        t.postalBarcodeType = s.postalBarcodeType;
-        t.postalBarcodePosition = s.postalBarcodePosition;
-        t.mailerId = s.mailerId;
-        t.mailSerialNumber = s.mailSerialNumber;
-        t.barcodeIdentifier = s.barcodeIdentifier;
-        t.serviceType = s.serviceType;
-    }
+        serialPairs(t, s, copyEvery());
+    if (mask.high & kTextPostalGroup)
+        textPostalPairs(t, s, copyEvery());
 }
 
 std::unique_ptr<TextProperty> CloneTextPropertyMasked(const TextProperty& own, const TextProperty& working,
@@ -167,22 +196,10 @@ CommonFieldMask CompareBarcodeProperty(const BarcodeProperty& a, const BarcodePr
                         kShowText | kMode | kSecurity | kBarcodeGroup | kBarcodeSerialGroup | kServiceText |
                             kCountryText | kPostalText | kServiceLink | kCountryLink | kPostalCodeLink);
     CommonFieldMask m;
-    shortFontAgree(m.low, a, *b);
-    serialAgree(m.low, a, *b);
-    agree(m.low, kSymbology, a.barcodeKind, b->barcodeKind);
-    agree(m.low, kBarHeight, a.barHeight, b->barHeight);
-    agree(m.low, kData, a.data, b->data);
-    agree(m.low, kRatio, a.barRatio, b->barRatio);
-    agree(m.low, kFieldLink, a.fieldLinks, b->fieldLinks);
-    agree(m.high, kShowText, a.showText, b->showText);
-    agree(m.high, kMode, a.mode2D, b->mode2D);
-    agree(m.high, kSecurity, a.security2D, b->security2D);
-    agree(m.high, kServiceText, a.maxiServiceClass, b->maxiServiceClass);
-    agree(m.high, kCountryText, a.maxiCountryCode, b->maxiCountryCode);
-    agree(m.high, kPostalText, a.maxiPostalCode, b->maxiPostalCode);
-    agree(m.high, kServiceLink, a.maxiServiceClassLink, b->maxiServiceClassLink);
-    agree(m.high, kCountryLink, a.maxiCountryCodeLink, b->maxiCountryCodeLink);
-    agree(m.high, kPostalCodeLink, a.maxiPostalCodeLink, b->maxiPostalCodeLink);
+    shortFontPairs(a, *b, true, agreeInto(m.low));
+    serialPairs(a, *b, agreeInto(m.low));
+    barcodeLowPairs(a, *b, agreeInto(m.low));
+    barcodeHighPairs(a, *b, agreeInto(m.high));
     rotationBit(m, a, *b);
     return m;
 }
@@ -190,27 +207,13 @@ CommonFieldMask CompareBarcodeProperty(const BarcodeProperty& a, const BarcodePr
 void CopyBarcodePropertyMasked(BarcodeProperty& t, const BarcodeProperty& s, const CommonFieldMask& mask) {
     if (&t == &s)
         return;
-    copyShortFont(t, s, mask.low, true);
+    shortFontPairs(t, s, true, copyWhere(mask.low));
     if (mask.high & kBarcodeGroup) {
-        // What the barcode page edits: symbology and its settings, data with its links, readable text and
-        // the MaxiCode carrier fields.
-        t.barcodeKind = s.barcodeKind;
-        t.barHeight = s.barHeight;
-        t.data = s.data;
-        t.barRatio = s.barRatio;
-        t.showText = s.showText;
-        t.mode2D = s.mode2D;
-        t.security2D = s.security2D;
-        t.fieldLinks = s.fieldLinks;
-        t.maxiServiceClass = s.maxiServiceClass;
-        t.maxiCountryCode = s.maxiCountryCode;
-        t.maxiPostalCode = s.maxiPostalCode;
-        t.maxiServiceClassLink = s.maxiServiceClassLink;
-        t.maxiCountryCodeLink = s.maxiCountryCodeLink;
-        t.maxiPostalCodeLink = s.maxiPostalCodeLink;
+        barcodeLowPairs(t, s, copyEvery());
+        barcodeHighPairs(t, s, copyEvery());
     }
     if (mask.high & kBarcodeSerialGroup)
-        copySerialGroup(t, s);
+        serialPairs(t, s, copyEvery());
 }
 
 std::unique_ptr<BarcodeProperty> CloneBarcodePropertyMasked(const BarcodeProperty& own,
@@ -227,19 +230,8 @@ CommonFieldMask CompareDateTimeProperty(const DateTimeProperty& a, const DateTim
         return unpaired(fontBits, kDateType | kDateFormat | kDateStyle | kUserYear | kUserMonth | kUserDay |
                                       kUserHour | kUserMinute | kDateGroup);
     CommonFieldMask m;
-    agree(m.low, kFace, a.faceName, b->faceName);
-    agree(m.low, kStyle, a.fontStyle, b->fontStyle);
-    agree(m.low, kSize, a.pointSize, b->pointSize);
-    agree(m.low, kHorizontal, a.horizontalAlign, b->horizontalAlign);
-    agree(m.low, kCharSet, a.charSet, b->charSet);
-    agree(m.high, kDateType, a.dateSource, b->dateSource);
-    agree(m.high, kDateFormat, a.displayKind, b->displayKind);
-    agree(m.high, kDateStyle, a.dateFormat, b->dateFormat);
-    agree(m.high, kUserYear, a.userValue.year, b->userValue.year);
-    agree(m.high, kUserMonth, a.userValue.month, b->userValue.month);
-    agree(m.high, kUserDay, a.userValue.day, b->userValue.day);
-    agree(m.high, kUserHour, a.userValue.hour, b->userValue.hour);
-    agree(m.high, kUserMinute, a.userValue.minute, b->userValue.minute);
+    shortFontPairs(a, *b, false, agreeInto(m.low));
+    datePairs(a, *b, agreeInto(m.high));
     rotationBit(m, a, *b);
     return m;
 }
@@ -247,13 +239,10 @@ CommonFieldMask CompareDateTimeProperty(const DateTimeProperty& a, const DateTim
 void CopyDateTimePropertyMasked(DateTimeProperty& t, const DateTimeProperty& s, const CommonFieldMask& mask) {
     if (&t == &s)
         return;
-    copyShortFont(t, s, mask.low, false);
+    shortFontPairs(t, s, false, copyWhere(mask.low));
     if (mask.high & kDateGroup) {
-        t.dateSource = s.dateSource;
-        t.displayKind = s.displayKind;
-        t.dateFormat = s.dateFormat;
+        datePairs(t, s, copyEvery());
         t.stampValue = s.stampValue;
-        t.userValue = s.userValue;
     }
 }
 
@@ -270,7 +259,7 @@ CommonFieldMask CompareAddressProperty(const AddressProperty& a, const AddressPr
     if (!b)
         return unpaired(fontBits, kReturnAddress | kFontToText);
     CommonFieldMask m;
-    shortFontAgree(m.low, a, *b);
+    shortFontPairs(a, *b, true, agreeInto(m.low));
     rotationBit(m, a, *b);
     return m;
 }
@@ -278,25 +267,13 @@ CommonFieldMask CompareAddressProperty(const AddressProperty& a, const AddressPr
 void CopyAddressPropertyMasked(AddressProperty& t, const AddressProperty& s, const CommonFieldMask& mask) {
     if (&t == &s)
         return;
-    copyShortFont(t, s, mask.low, true);
+    shortFontPairs(t, s, true, copyWhere(mask.low));
     if (mask.high & kReturnAddress)
         t.returnAddress = s.returnAddress;
     if (mask.high & kFontToText) {
         std::vector<KBXStringAttribute> runs = t.returnAddress.text.attributes();
-        for (KBXStringAttribute& a : runs) {
-            if (mask.low & kFace)
-                a.faceName = s.faceName;
-            if (mask.low & kFullFace)
-                a.fullName = s.fullName;
-            if (mask.low & kStyle)
-                a.fontStyle = s.fontStyle;
-            if (mask.low & kSize)
-                a.pointSize = s.pointSize;
-            if (mask.low & kHorizontal)
-                a.horizontalAlign = s.horizontalAlign;
-            if (mask.low & kCharSet)
-                a.charSet = s.charSet;
-        }
+        for (KBXStringAttribute& a : runs)
+            shortFontPairs(a, s, true, copyWhere(mask.low));
         for (std::size_t i = 0; i < runs.size(); ++i)
             t.returnAddress.text.setAttribute(std::int32_t(i), 1, runs[i]);
     }
@@ -316,14 +293,7 @@ CommonFieldMask ComparePictureProperty(const PictureProperty& a, const PicturePr
                             kKeepContrast | kContrast | kDither,
                         0);
     CommonFieldMask m;
-    agree(m.low, kScaleMode, a.scaleMode, b->scaleMode);
-    agree(m.low, kBorder, a.borderStyle, b->borderStyle);
-    agree(m.low, kTrackSize, a.trackImageSize, b->trackImageSize);
-    agree(m.low, kKeepBrightness, a.keepBrightness, b->keepBrightness);
-    agree(m.low, kBrightness, a.brightness, b->brightness);
-    agree(m.low, kKeepContrast, a.keepContrast, b->keepContrast);
-    agree(m.low, kContrast, a.contrast, b->contrast);
-    agree(m.low, kDither, a.dither, b->dither);
+    picturePairs(a, *b, agreeInto(m.low));
     rotationBit(m, a, *b);
     return m;
 }
@@ -331,23 +301,7 @@ CommonFieldMask ComparePictureProperty(const PictureProperty& a, const PicturePr
 void CopyPicturePropertyMasked(PictureProperty& t, const PictureProperty& s, const CommonFieldMask& mask) {
     if (&t == &s)
         return;
-    const std::uint32_t low = mask.low;
-    if (low & kScaleMode)
-        t.scaleMode = s.scaleMode;
-    if (low & kBorder)
-        t.borderStyle = s.borderStyle;
-    if (low & kTrackSize)
-        t.trackImageSize = s.trackImageSize;
-    if (low & kKeepBrightness)
-        t.keepBrightness = s.keepBrightness;
-    if (low & kBrightness)
-        t.brightness = s.brightness;
-    if (low & kKeepContrast)
-        t.keepContrast = s.keepContrast;
-    if (low & kContrast)
-        t.contrast = s.contrast;
-    if (low & kDither)
-        t.dither = s.dither;
+    picturePairs(t, s, copyWhere(mask.low));
 }
 
 std::unique_ptr<PictureProperty> ClonePicturePropertyMasked(const PictureProperty& own,
@@ -362,8 +316,7 @@ CommonFieldMask CompareIllustProperty(const IllustProperty& a, const IllustPrope
     if (!b)
         return unpaired(kLineType | kLineWidth, 0);
     CommonFieldMask m;
-    agree(m.low, kLineType, a.lineType, b->lineType);
-    agree(m.low, kLineWidth, a.lineWidth, b->lineWidth);
+    illustPairs(a, *b, agreeInto(m.low));
     rotationBit(m, a, *b);
     return m;
 }
@@ -371,10 +324,7 @@ CommonFieldMask CompareIllustProperty(const IllustProperty& a, const IllustPrope
 void CopyIllustPropertyMasked(IllustProperty& t, const IllustProperty& s, const CommonFieldMask& mask) {
     if (&t == &s)
         return;
-    if (mask.low & kLineType)
-        t.lineType = s.lineType;
-    if (mask.low & kLineWidth)
-        t.lineWidth = s.lineWidth;
+    illustPairs(t, s, copyWhere(mask.low));
     if ((mask.low & kKeepAspect) && !(mask.low & kKeepAspectUnknown))
         t.keepAspect = s.keepAspect;
 }
@@ -391,8 +341,7 @@ CommonFieldMask CompareDecoProperty(const DecoProperty& a, const DecoProperty* b
     if (!b)
         return unpaired(kFrameName | kFrameKeepAspect, 0);
     CommonFieldMask m;
-    agree(m.low, kFrameName, a.frameName, b->frameName);
-    agree(m.low, kFrameKeepAspect, a.keepAspect, b->keepAspect);
+    decoPairs(a, *b, agreeInto(m.low));
     rotationBit(m, a, *b);
     return m;
 }
@@ -400,10 +349,7 @@ CommonFieldMask CompareDecoProperty(const DecoProperty& a, const DecoProperty* b
 void CopyDecoPropertyMasked(DecoProperty& t, const DecoProperty& s, const CommonFieldMask& mask) {
     if (&t == &s)
         return;
-    if (mask.low & kFrameName)
-        t.frameName = s.frameName;
-    if (mask.low & kFrameKeepAspect)
-        t.keepAspect = s.keepAspect;
+    decoPairs(t, s, copyWhere(mask.low));
 }
 
 std::unique_ptr<DecoProperty> CloneDecoPropertyMasked(const DecoProperty& own, const DecoProperty& working,

@@ -66,21 +66,8 @@ void setForm(DEVMODEW& dm, const UiForm& form) {
 
 } // namespace
 
-struct UiHost::Impl {
-    Module module;
-    IPrintOemUI* plugin = nullptr;
-    DriverUiServices* services = nullptr;
-    DWORD signature = 0;
-    DWORD version = 0;
+struct UiHost::Impl : PluginBinding<IPrintOemUI, DriverUiServices> {
     DWORD privateSize = 0;
-
-    ~Impl() {
-        if (plugin)
-            plugin->Release();
-        if (services)
-            services->Release();
-        module.unload();
-    }
 };
 
 UiHost::UiHost() = default;

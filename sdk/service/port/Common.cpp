@@ -367,31 +367,14 @@ DWORD CCommon::ReadPort(BYTE* buffer, DWORD size, DWORD* read) {
 }
 
 DWORD CCommon::ResetPort() {
-    {
-        std::lock_guard lock(csObject);
-        bCancelWrite = 1;
-    }
-    SetLastPortError(0);
-    SetCancelEvent(true);
-    DWORD r = ERROR_SUCCESS;
-    if (!Cancel()) {
-        r = GetLastPortError();
-    } else {
-        TakeGates(bit(kOpLock), INFINITE);
-        WaitUntil([&] { return !writeRunning_; }, INFINITE, false, false);
-        JoinWriteThread();
-        KBX_PLOG(LOG_DEBUG, u"[%s] Call Reset.", szPortName.c_str());
-        if (!Reset())
-            r = GetLastPortError();
-        GiveGate(kOpLock);
-    }
-    SetCancelEvent(false);
-    if (!IsKeepOpen())
-        CloseDelay();
-    return r;
+    return StopWriting(true);
 }
 
 DWORD CCommon::CancelPort() {
+    return StopWriting(false);
+}
+
+DWORD CCommon::StopWriting(bool reset) {
     {
         std::lock_guard lock(csObject);
         bCancelWrite = 1;
@@ -405,9 +388,15 @@ DWORD CCommon::CancelPort() {
         TakeGates(bit(kOpLock), INFINITE);
         WaitUntil([&] { return !writeRunning_; }, INFINITE, false, false);
         JoinWriteThread();
+        if (reset) {
+            KBX_PLOG(LOG_DEBUG, u"[%s] Call Reset.", szPortName.c_str());
+            if (!Reset())
+                r = GetLastPortError();
+        }
         GiveGate(kOpLock);
     }
-    KBX_PLOG(LOG_DEBUG, u"[%s] Cancelled.", szPortName.c_str());
+    if (!reset)
+        KBX_PLOG(LOG_DEBUG, u"[%s] Cancelled.", szPortName.c_str());
     SetCancelEvent(false);
     if (!IsKeepOpen())
         CloseDelay();

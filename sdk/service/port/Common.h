@@ -133,6 +133,8 @@ private:
     void WriteThreadBody();
     void CloseDelayInThread();
     void JoinWriteThread();
+    // What a cancel and a reset share: stop the write under way and, for a reset, reset the device.
+    DWORD StopWriting(bool reset);
     DWORD WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs, bool endOnStop, bool endOnCancel);
 
     std::mutex mxSync_;

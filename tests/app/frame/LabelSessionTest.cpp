@@ -4,6 +4,7 @@
 // where it was drawn.
 
 #include "ModalSupport.h"
+#include "TestPrinters.h"
 #include "ViewEditSupport.h"
 
 #include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
@@ -56,18 +57,7 @@ protected:
         EXPECT_EQ(shown, QStringLiteral("1001"));
     }
     void addPrinter(const std::u16string& name, int port) {
-        platform::PortInfo info;
-        info.portName = u"IP_" + name;
-        info.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
-        info.hostAddress = u"127.0.0.1";
-        info.portNumber = DWORD(port);
-        ASSERT_EQ(platform::spoolerBackend().setPort(info), ERROR_SUCCESS);
-        platform::PrinterInfo printer;
-        printer.printerName = name;
-        printer.driverName = u"Kabrix Printer 376";
-        printer.portName = info.portName;
-        printer.resolution = 203;
-        ASSERT_EQ(platform::spoolerBackend().setPrinter(printer), ERROR_SUCCESS);
+        kbxtest::addTcpPrinter(name, port, u"Kabrix Printer 376");
     }
 };
 

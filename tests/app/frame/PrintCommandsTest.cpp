@@ -7,6 +7,7 @@
 #include "LoopbackListener.h"
 #include "ModalSupport.h"
 #include "PrintStreamDecoder.h"
+#include "TestPrinters.h"
 
 #include "app/print/KbxPrintEngine.h"
 #include "app/printdlg/CPrintDlg.h"
@@ -56,18 +57,7 @@ protected:
 
     // A built-in printer of the older family (no printer API check) on a loopback port.
     static void addPrinter(const std::u16string& name, int port) {
-        platform::PortInfo info;
-        info.portName = u"IP_" + name;
-        info.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
-        info.hostAddress = u"127.0.0.1";
-        info.portNumber = DWORD(port);
-        ASSERT_EQ(platform::spoolerBackend().setPort(info), ERROR_SUCCESS);
-        platform::PrinterInfo printer;
-        printer.printerName = name;
-        printer.driverName = u"Kabrix Printer 376";
-        printer.portName = info.portName;
-        printer.resolution = 203;
-        ASSERT_EQ(platform::spoolerBackend().setPrinter(printer), ERROR_SUCCESS);
+        kbxtest::addTcpPrinter(name, port, u"Kabrix Printer 376");
     }
 
     static int ink(const kbxfixture::Bitmap& b) {

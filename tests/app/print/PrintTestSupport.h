@@ -7,6 +7,7 @@
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/Label/KbxLabel.h"
 #include "PrintSamples.h"
+#include "TestPrinters.h"
 #include "app/print/KbxPrintEngine.h"
 #include "app/render/CKbxLabelDrawer.h"
 #include "app/render/CWinBarcodeLabelObject.h"
@@ -91,18 +92,7 @@ public:
 // A built-in printer on a raw TCP port of loopback (portNumber 0 gives a port nothing listens on).
 inline void addTcpPrinter(const std::u16string& name, int portNumber, DWORD resolution = 203) {
     platform::setSpoolerBackend(nullptr);
-    platform::PortInfo port;
-    port.portName = u"IP_" + name;
-    port.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
-    port.hostAddress = u"127.0.0.1";
-    port.portNumber = DWORD(portNumber);
-    ASSERT_EQ(platform::spoolerBackend().setPort(port), ERROR_SUCCESS);
-    platform::PrinterInfo printer;
-    printer.printerName = name;
-    printer.driverName = u"DNL KBX576VQ";
-    printer.portName = port.portName;
-    printer.resolution = resolution;
-    ASSERT_EQ(platform::spoolerBackend().setPrinter(printer), ERROR_SUCCESS);
+    kbxtest::addTcpPrinter(name, portNumber, u"DNL KBX576VQ", resolution);
 }
 
 // A label type of the settings' list with one device record per model-code position.

@@ -5,6 +5,8 @@
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
 
+#include "TestPrinters.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,22 +24,7 @@ LONG_PTR sheetFunction(HANDLE, UINT function, LPARAM page, LPARAM result) {
 } // namespace
 
 DocPageFixture::DocPageFixture() {
-    platform::BuiltinSpooler spooler;
-    platform::PortInfo port;
-    port.portName = u"FILE1:";
-    port.monitorName = std::u16string(platform::kLocalPortMonitor);
-    const std::string device = (root_.path() / "port.prn").string();
-    port.device = std::u16string(device.begin(), device.end());
-    spooler.setPort(port);
-    platform::DriverInfo driver;
-    driver.name = u"DNL KBX576VQ";
-    platform::addPrinterDriver(driver);
-    platform::PrinterInfo info;
-    info.printerName = u"Label";
-    info.driverName = driver.name;
-    info.portName = port.portName;
-    spooler.setPrinter(info);
-    platform::openPrinter(u"Label", printer_);
+    kbxtest::addFilePortPrinter(root_.path() / "port.prn", printer_);
 
     bSetDefaultOEMDevmode(&state.workOemDm, &printer_);
     state.initialOemDm = state.workOemDm;

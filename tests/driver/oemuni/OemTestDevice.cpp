@@ -5,6 +5,8 @@
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
 
+#include "TestPrinters.h"
+
 #include <cstdio>
 
 namespace oemtest {
@@ -35,22 +37,7 @@ std::string hex(const std::vector<BYTE>& bytes) {
 TestDevice::TestDevice(bool withModel) : priv(kOEMDevmodeSize, 0) {
     current = this;
     if (withModel) {
-        platform::BuiltinSpooler spooler;
-        platform::PortInfo port;
-        port.portName = u"FILE1:";
-        port.monitorName = std::u16string(platform::kLocalPortMonitor);
-        const std::string device = (root_.path() / "port.prn").string();
-        port.device = std::u16string(device.begin(), device.end());
-        spooler.setPort(port);
-        platform::DriverInfo driver;
-        driver.name = u"DNL KBX576VQ";
-        platform::addPrinterDriver(driver);
-        platform::PrinterInfo info;
-        info.printerName = u"Label";
-        info.driverName = driver.name;
-        info.portName = port.portName;
-        spooler.setPrinter(info);
-        platform::openPrinter(u"Label", printer_);
+        kbxtest::addFilePortPrinter(root_.path() / "port.prn", printer_);
     }
     OEMDevmode dm;
     SetDefaultOEMDevmode(dm, *FindModelDefinition(u"DNL KBX576VQ"));

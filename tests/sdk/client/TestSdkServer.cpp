@@ -1,5 +1,7 @@
 #include "TestSdkServer.h"
 
+#include "ShortLanTimings.h"
+
 #include "sdk/client/RespFilter.h"
 #include "sdk/service/Analyze.h"
 #include "sdk/service/Pipe2.h"
@@ -473,28 +475,11 @@ std::string freshLoopbackAddress() {
     return a;
 }
 
-LanTimings shortTimings() {
-    LanTimings t;
-    t.connectTimeout = 1000;
-    t.reconnectGap = 10;
-    t.pingInterval = 50;
-    t.pingTimeout = 300;
-    t.replyWait = 1000;
-    t.rawCompleteWait = 300;
-    t.keepAfterSend = 200;
-    t.resetCloseWait = 10;
-    t.resetSettle = 50;
-    t.resetStatusWindow = 400;
-    t.resetRetry = 50;
-    t.closeDelay = 300;
-    return t;
-}
-
 } // namespace
 
 TestPrinter::TestPrinter(const std::filesystem::path& folder) {
     platform::setSpoolerBackend(nullptr);
-    SetLanTimings(shortTimings());
+    SetLanTimings(kbxtest::shortLanTimings());
     for (int attempt = 0; attempt < 5 && !listening_; ++attempt) {
         kbxfixture::PrinterEmulator::Options o;
         o.device.labelFolder = folder / "labels";

@@ -7,6 +7,7 @@
 #include "sdk/service/port/Globals.h"
 
 #include "EmulatorSupport.h"
+#include "ShortLanTimings.h"
 #include "TempRoot.h"
 #include "emulator/PrinterEmulator.h"
 #include "platform/codepage/CodePage.h"
@@ -32,23 +33,6 @@ using kbxtest::freshLoopbackAddress;
 using kbxtest::RunningEmulator;
 using Bytes = std::vector<BYTE>;
 
-LanTimings shortTimings() {
-    LanTimings t;
-    t.connectTimeout = 1000;
-    t.reconnectGap = 10;
-    t.pingInterval = 50;
-    t.pingTimeout = 300;
-    t.replyWait = 1000;
-    t.rawCompleteWait = 300;
-    t.keepAfterSend = 200;
-    t.resetCloseWait = 10;
-    t.resetSettle = 50;
-    t.resetStatusWindow = 400;
-    t.resetRetry = 50;
-    t.closeDelay = 300;
-    return t;
-}
-
 // Reads the port until the wanted byte count came or the time is up; everything that came.
 Bytes readFor(PortHandle h, std::size_t wanted, std::chrono::milliseconds limit = 2000ms) {
     Bytes all;
@@ -67,7 +51,7 @@ class NetworkPort : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::setSpoolerBackend(nullptr);
-        SetLanTimings(shortTimings());
+        SetLanTimings(kbxtest::shortLanTimings());
     }
     void TearDown() override {
         pfnTerminatePorts();

@@ -24,8 +24,8 @@ namespace {
 
 int holdLock(const char* printer, const char* flag) {
     const platform::Module sdk = LoadDriverModule(u"KbxVqSdk.dll");
-    const auto open = sdk.function<KbxVqSdkOpenFn>(1u);
-    const auto io = sdk.function<KbxVqSdkDevIoCtrlFn>(3u);
+    const auto open = sdk.function<KbxVqSdkOpenFn>(KBXVQSDK_ORDINAL_OPEN);
+    const auto io = sdk.function<KbxVqSdkDevIoCtrlFn>(KBXVQSDK_ORDINAL_DEVIOCTRL);
     if (!open || !io)
         return 2;
     const std::string name8 = printer;

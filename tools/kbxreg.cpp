@@ -6,9 +6,8 @@
 //   kbxreg --version
 // KEY starts with HKLM, HKCU, HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER. Exit code 0 on success, 1 on failure.
 
-#include "Registry.h"
-
 #include "platform/codepage/CodePage.h"
+#include "platform/registry/Registry.h"
 #include "platform/win32/ByteOrder.h"
 #include "platform/win32/Hex.h"
 
