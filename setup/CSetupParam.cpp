@@ -142,7 +142,8 @@ bool CSetupParam::GetCmdParam(std::u16string_view commandLine) {
             pending = Pending::None;
             continue;
         }
-        if (token.empty() && !quoted)
+        // An empty token, quoted ("") or at the end of the text, ends the command line.
+        if (token.empty())
             return true;
         if (token.find(u".inf") == std::u16string::npos) {
             SLOG_E(u"[err] Unknown file parameter [%s]!!", token.c_str());
