@@ -310,7 +310,9 @@ DWORD BuiltinSpooler::startJob(const PrinterInfo& printer, const DocInfo& doc,
             return ERROR_NOT_SUPPORTED;
         return TcpPortJob::connect(utf16ToUtf8(port.hostAddress), port.portNumber, out);
     }
-    if (port.monitorName == kLocalPortMonitor || port.monitorName.empty())
+    // Another monitor's port that leads to a device of its own (the maker's serial ports) is written as a
+    // local port is.
+    if (port.monitorName == kLocalPortMonitor || port.monitorName.empty() || !port.device.empty())
         return LocalPortJob::openPort(port, out);
     return ERROR_NOT_SUPPORTED;
 }

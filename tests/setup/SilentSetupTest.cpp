@@ -4,12 +4,15 @@
 // the uninstall, and command lines and packages that change nothing.
 
 #include "EmulatorRun.h"
+#include "FakeSerialPrinter.h"
 #include "PrivateCupsd.h"
 #include "ShellRun.h"
 #include "TempRoot.h"
 
+#include "SdkServiceRun.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/kernel/KernelObjects.h"
+
 #include "platform/registry/Registry.h"
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
@@ -123,6 +126,48 @@ std::size_t filesIn(const fs::path& folder) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         ++n;
     return n;
+}
+
+// A RAW job to a printer of the spooler layer, as a program prints.
+void printRaw(std::u16string_view printerName, const std::string& data) {
+    platform::PrinterHandle printer;
+    ASSERT_EQ(platform::openPrinter(printerName, printer), ERROR_SUCCESS);
+    DWORD jobId = 0, written = 0;
+    ASSERT_EQ(platform::startDocPrinter(printer, {u"setup test", u"", u"RAW"}, jobId), ERROR_SUCCESS);
+    ASSERT_EQ(platform::writePrinter(
+                  printer, {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()}, written),
+              ERROR_SUCCESS);
+    EXPECT_EQ(platform::endDocPrinter(printer), ERROR_SUCCESS);
+    EXPECT_EQ(platform::closePrinter(printer), ERROR_SUCCESS);
+}
+
+// Waits (20 s at most) until the serial printer has received the text.
+bool lineReceived(const kbxtest::FakeSerialPrinter& line, const std::string& text) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const auto bytes = line.received();
+        if (std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos)
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// COM3 as the system's serial registration makes it for a device: its device-map entry (named by the
+// device's path) and its local port in the spooler's list.
+void registerComPort(const std::string& device) {
+    platform::RegistryKey map;
+    ASSERT_EQ(platform::RegistryKey::create(platform::RegistryHive::LocalMachine,
+                                            u"HARDWARE\\DEVICEMAP\\SERIALCOMM", map),
+              ERROR_SUCCESS);
+    ASSERT_EQ(map.setString(platform::utf8ToUtf16(device), u"COM3"), ERROR_SUCCESS);
+    platform::PortInfo port;
+    port.portName = u"COM3:";
+    port.monitorName = std::u16string(platform::kLocalPortMonitor);
+    port.configuration = u"9600,n,8,1";
+    port.device = platform::utf8ToUtf16(device);
+    ASSERT_EQ(platform::BuiltinSpooler().setPort(port), ERROR_SUCCESS);
 }
 
 class SilentSetup : public ::testing::Test {
@@ -348,6 +393,51 @@ TEST_F(SilentSetup, WithCupsTheInstallMakesAQueueWhoseRawJobsReachTheEmulator) {
     ASSERT_EQ(uninstall.status, 0) << uninstall.output;
     EXPECT_EQ(kbxtest::runShell("lpstat -h " + cupsd.server() + " -v").output.find("DNL_KBX576VQ"),
               std::string::npos);
+    EXPECT_TRUE(printerNames().empty());
+}
+
+// A serial printer on a pseudo-terminal as COM3: the install puts the maker's port monitor on the machine,
+// which makes its port KBXCOM3 for the line, and the printer's jobs go through the language monitor to the
+// line, with the SDK service stopped and running. A second install finds the monitor's port.
+TEST_F(SilentSetup, ASerialInstallPrintsThroughThePortMonitorsPortToTheLine) {
+    kbxtest::FakeSerialPrinter line;
+    ASSERT_FALSE(line.slavePath().empty());
+    registerComPort(line.slavePath());
+
+    const auto install = runSetup(std::string("/s /m \"") + kModel + "\" /p COM3");
+    ASSERT_EQ(install.status, 0) << install.output;
+    EXPECT_EQ(resultValue(), 0u);
+    platform::PrinterInfo printer;
+    ASSERT_EQ(platform::BuiltinSpooler().findPrinter(kModel16, printer), ERROR_SUCCESS);
+    EXPECT_EQ(printer.portName, u"KBXCOM3");
+    platform::PortInfo port;
+    ASSERT_EQ(platform::BuiltinSpooler().findPort(u"KBXCOM3", port), ERROR_SUCCESS);
+    EXPECT_EQ(port.monitorName, u"DNL KBX Port Monitor");
+    EXPECT_EQ(platform::utf16ToUtf8(port.device), line.slavePath());
+    EXPECT_EQ(port.configuration, u"9600,n,8,1");
+    platform::RegistryKey settings;
+    std::u16string direct;
+    ASSERT_EQ(
+        platform::RegistryKey::open(platform::RegistryHive::LocalMachine, u"SOFTWARE\\DNL\\KXC", settings),
+        ERROR_SUCCESS);
+    ASSERT_EQ(settings.queryString(u"DirectSelComPort", direct), ERROR_SUCCESS);
+    EXPECT_EQ(direct, u"COM3");
+    EXPECT_TRUE(fs::is_regular_file(root.path() / "C" / "Windows" / "System32" / "libKbxVqPm.so"));
+
+    printRaw(kModel16, "\x1b@OVER THE LINE\n\x1dVB");
+    EXPECT_TRUE(lineReceived(line, "OVER THE LINE")) << "the line received nothing";
+    {
+        kbxtest::SdkServiceRun service;
+        ASSERT_EQ(service.failure(), "");
+        printRaw(kModel16, "\x1b@WITH THE SERVICE\n\x1dVB");
+        EXPECT_TRUE(lineReceived(line, "WITH THE SERVICE")) << "the line received nothing";
+    }
+
+    const auto second = runSetup(std::string("/s /m \"") + kModel + "\" /p COM3");
+    ASSERT_EQ(second.status, 0) << second.output;
+    ASSERT_EQ(platform::BuiltinSpooler().findPrinter(u"DNL KBX576VQ (Copy 1)", printer), ERROR_SUCCESS);
+    EXPECT_EQ(printer.portName, u"KBXCOM3");
+    ASSERT_EQ(runSetup("/d /s").status, 0);
     EXPECT_TRUE(printerNames().empty());
 }
 
