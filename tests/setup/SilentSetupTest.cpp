@@ -5,7 +5,9 @@
 
 #include "EmulatorRun.h"
 #include "FakeSerialPrinter.h"
+#include "Install.h"
 #include "PrivateCupsd.h"
+#include "SetupInfo.h"
 #include "ShellRun.h"
 #include "TempRoot.h"
 
@@ -439,6 +441,19 @@ TEST_F(SilentSetup, ASerialInstallPrintsThroughThePortMonitorsPortToTheLine) {
     EXPECT_EQ(printer.portName, u"KBXCOM3");
     ASSERT_EQ(runSetup("/d /s").status, 0);
     EXPECT_TRUE(printerNames().empty());
+
+    // The wizard's serial page hands over "COM3:": the monitor's port keeps the colon.
+    setup::SetSetupProgramFolder(kbxtest::builtBinFolder());
+    {
+        const auto info = setup::CreateDriverInfoData({});
+        ASSERT_TRUE(info && info->portMonitor);
+        EXPECT_EQ(setup::Install(info.get(), {kModel16}, u"COM3:"), ERROR_SUCCESS);
+    }
+    setup::SetSetupProgramFolder({});
+    ASSERT_EQ(platform::BuiltinSpooler().findPrinter(kModel16, printer), ERROR_SUCCESS);
+    EXPECT_EQ(printer.portName, u"KBXCOM3:");
+    printRaw(kModel16, "\x1b@FROM THE WIZARD\n\x1dVB");
+    EXPECT_TRUE(lineReceived(line, "FROM THE WIZARD")) << "the line received nothing";
 }
 
 } // namespace
