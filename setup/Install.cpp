@@ -15,6 +15,7 @@
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/PrintMonitor.h"
+#include "platform/spooler/PrinterConnection.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/win32/CaseFold.h"
 #include "platform/win32/Win32Error.h"
@@ -216,6 +217,19 @@ DWORD Install(const SetupInfo* info, const std::vector<std::u16string>& modelsIn
                 return ERROR_UNKNOWN_PORT;
             }
             port = found;
+        }
+    }
+    // A printer share gets its local port as the wizard's share page makes it.
+    if (platform::isShareName(port)) {
+        platform::PortInfo existing;
+        if (platform::spoolerBackend().findPort(port, existing) != ERROR_SUCCESS) {
+            platform::PortInfo share;
+            share.portName = port;
+            share.monitorName = std::u16string(platform::kLocalPortMonitor);
+            if (const DWORD e = platform::spoolerBackend().setPort(share); e != ERROR_SUCCESS) {
+                SLOG_E(u"[err] Add share port [%s,e:%d]", port.c_str(), int(e));
+                return e;
+            }
         }
     }
     if (stored.empty()) {

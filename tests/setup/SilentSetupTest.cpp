@@ -456,4 +456,42 @@ TEST_F(SilentSetup, ASerialInstallPrintsThroughThePortMonitorsPortToTheLine) {
     EXPECT_TRUE(lineReceived(line, "FROM THE WIZARD")) << "the line received nothing";
 }
 
+// A printer share is a printer connection to its print server's queue: a private cupsd on loopback plays
+// the server, with a raw queue to the printer emulator. The install makes the share's port and adds the
+// printer on it; its job goes through the language monitor to the server's queue and on to the printer. A
+// share the server has no queue for is refused.
+TEST_F(SilentSetup, AShareInstallPrintsToTheServersQueue) {
+    ASSERT_GT(emulator.printPort(), 0);
+    kbxtest::PrivateCupsd server;
+    if (const std::string why = server.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    ASSERT_TRUE(server.addRawQueue("labels", emulator.printPort(), true));
+    const std::string share = "\\\\" + server.server() + "\\labels";
+    const std::u16string share16 = platform::utf8ToUtf16(share);
+
+    const auto refused =
+        runSetup(std::string("/s /m \"") + kModel + "\" /p '\\\\" + server.server() + "\\nosuch'");
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_TRUE(printerNames().empty());
+
+    const auto install = runSetup(std::string("/s /m \"") + kModel + "\" /p '" + share + "'");
+    ASSERT_EQ(install.status, 0) << install.output;
+    EXPECT_EQ(resultValue(), 0u);
+    platform::PrinterInfo printer;
+    ASSERT_EQ(platform::BuiltinSpooler().findPrinter(kModel16, printer), ERROR_SUCCESS);
+    EXPECT_EQ(printer.portName, share16);
+    platform::PortInfo port;
+    ASSERT_EQ(platform::BuiltinSpooler().findPort(share16, port), ERROR_SUCCESS);
+    EXPECT_EQ(port.monitorName, platform::kLocalPortMonitor);
+
+    printRaw(kModel16, "\x1b@SHARED ON THE SERVER\n\x1dVB");
+    const fs::path label = emulator.waitForLabel(1);
+    ASSERT_FALSE(label.empty()) << "the server printed nothing; its log:\n" << server.log();
+    const auto bytes = kbxtest::readFileBytes(label);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("SHARED ON THE SERVER"), std::string::npos);
+
+    ASSERT_EQ(runSetup("/d /s").status, 0);
+    EXPECT_TRUE(printerNames().empty());
+}
+
 } // namespace
