@@ -494,4 +494,45 @@ TEST_F(SilentSetup, AShareInstallPrintsToTheServersQueue) {
     EXPECT_TRUE(printerNames().empty());
 }
 
+// Under CUPS the share's printer is a queue whose device is the server's queue over IPP: a raw job to it
+// reaches the server (a second private cupsd) and from there the printer emulator.
+TEST_F(SilentSetup, WithCupsAShareQueueSendsToTheServersQueue) {
+    ASSERT_GT(emulator.printPort(), 0);
+    kbxtest::PrivateCupsd server;
+    if (const std::string why = server.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    ASSERT_TRUE(server.addRawQueue("labels", emulator.printPort(), true));
+    const fs::path bin = kbxtest::builtBinFolder();
+    ::chmod(root.path().c_str(), 0755);
+    kbxtest::PrivateCupsdOptions options;
+    options.programs = {{"filter", bin / "kbxvq-filter"}, {"backend", bin / "kbxvq"}};
+    options.environment = {{"KBX_ROOT", root.path().string()}};
+    kbxtest::PrivateCupsd cupsd(options);
+    if (const std::string why = cupsd.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    const std::string cups = "KBX_SPOOLER=cups CUPS_SERVER=" + cupsd.server();
+    const std::string share = "\\\\" + server.server() + "\\labels";
+
+    const auto install = runSetup(std::string("/s /m \"") + kModel + "\" /p '" + share + "'", cups);
+    ASSERT_EQ(install.status, 0) << install.output;
+    const auto queues = kbxtest::runShell("lpstat -h " + cupsd.server() + " -v");
+    EXPECT_NE(queues.output.find("ipp://127.0.0.1:" + server.server().substr(server.server().find(':') + 1) +
+                                 "/printers/labels"),
+              std::string::npos)
+        << queues.output;
+
+    kbxtest::runShell("chmod -R a+rwX " + quoted(root.path()));
+    const fs::path job = root.path() / "share.prn";
+    std::ofstream(job, std::ios::binary) << "\x1b@TO THE SERVER\n\x1dVB";
+    ::chmod(job.c_str(), 0644);
+    const auto lp = kbxtest::runShell("lp -h " + cupsd.server() + " -d DNL_KBX576VQ -o raw " + quoted(job));
+    ASSERT_EQ(lp.status, 0) << lp.output;
+    const fs::path label = emulator.waitForLabel(1);
+    ASSERT_FALSE(label.empty()) << "nothing came through; the local cupsd's log:\n"
+                                << cupsd.log() << "\nthe server's:\n"
+                                << server.log();
+    const auto bytes = kbxtest::readFileBytes(label);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("TO THE SERVER"), std::string::npos);
+}
+
 } // namespace
