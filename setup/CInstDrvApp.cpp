@@ -8,6 +8,7 @@
 
 #include "CommLib/Interface.h"
 #include "CommLib/System/SysInfo.h"
+#include "platform/appmessage/AppMessage.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/registry/Registry.h"
 #include "platform/win32/Win32Error.h"
@@ -73,8 +74,14 @@ CInstDrvApp* CInstDrvApp::current() {
 bool CInstDrvApp::IsFirstInstance() {
     platform::KernelHandle handle;
     const DWORD e = platform::createMutex(kSetupMutexName, true, handle);
-    if (e == ERROR_ALREADY_EXISTS)
+    if (e == ERROR_ALREADY_EXISTS) {
+        // The first copy's wizard, when one is open, comes to the front; a silent run shows none.
+        std::int64_t answer = 0;
+        handedOver_ = platform::sendAppMessage({kSetupWizardActivateMessage, 0, 0}, &answer, 2000,
+                                               kSetupWizardPipeName) == ERROR_SUCCESS &&
+                      answer == 1;
         return false;
+    }
     if (e != ERROR_SUCCESS)
         return false;
     mutex_ = std::move(handle);
@@ -91,6 +98,7 @@ void CInstDrvApp::SetResult(DWORD value) {
 
 bool CInstDrvApp::InitInstance(std::u16string_view commandLine) {
     modeRan_ = false;
+    handedOver_ = false;
     CInterface& log = GetProgramLog();
     if (!log.bRead)
         ReadLogSettings(&log);

@@ -23,6 +23,10 @@ namespace setup {
 
 inline constexpr char16_t kSetupMutexName[] = u"____DNL_DRIVER_INST_PROGRAME____";
 inline constexpr char16_t kInstallerKey[] = u"SOFTWARE\\DNL\\PrinterDriver\\Installer";
+// An open wizard answers on the user's program socket under this name; a second copy asks it to come to
+// the front with the message named after the single-instance mutex.
+inline constexpr char16_t kSetupWizardPipeName[] = u"\\\\.\\pipe\\KbxSetupWizard";
+inline constexpr char16_t kSetupWizardActivateMessage[] = u"____DNL_DRIVER_INST_PROGRAME____";
 
 // A wizard window as the worker thread sees it: the result is posted to it as its close message.
 class WizardWindow {
@@ -77,8 +81,15 @@ public:
     SetupInfo* setupInfo() const { return setupInfo_.get(); }
     CSetupParam* setupParam() const { return param_.get(); }
 
-    // The program's exit status: 0 when a mode ran with result 0, 1 when it ran and failed, 2 when none ran.
-    int exitStatus() const { return modeRan_ ? (modeResult_ == 0 ? 0 : 1) : 2; }
+    // The program's exit status: 0 when a mode ran with result 0 or an open wizard of another copy came to
+    // the front, 1 when a mode ran and failed, 2 when none ran.
+    int exitStatus() const {
+        if (modeRan_)
+            return modeResult_ == 0 ? 0 : 1;
+        return handedOver_ ? 0 : 2;
+    }
+    // A second copy found the first one's wizard and brought it forward.
+    bool handedOver() const { return handedOver_; }
     DWORD modeResult() const { return modeResult_; }
 
 private:
@@ -87,6 +98,7 @@ private:
     std::unique_ptr<CSetupParam> param_;
     WizardRunner wizard_;
     bool modeRan_ = false;
+    bool handedOver_ = false;
     DWORD modeResult_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "DiscoveryFacade.h"
 #include "SetupLog.h"
 #include "SetupTexts.h"
+#include "WizardFrontDoor.h"
 #include "WizardLayout.h"
 
 #include <QFrame>
@@ -43,6 +44,7 @@ CInstDrvDlg::CInstDrvDlg(CInstDrvApp& app, QWidget* parent) : QDialog(parent), a
         done(2);
     });
     selDrv_ = new CSelDrvDlg(this, app_.setupParam(), app_.setupInfo());
+    new WizardFrontDoor(this);
     selDrv_->lower();
     SLOG_D(u"OnInitDialog done.");
 }

@@ -4,6 +4,7 @@
 #include "SetupTexts.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/spooler/PrinterConnection.h"
 #include "platform/win32/CaseFold.h"
 
 namespace fs = std::filesystem;
@@ -142,7 +143,8 @@ bool CSetupParam::GetCmdParam(std::u16string_view commandLine) {
             pending = Pending::None;
             continue;
         }
-        if (token.empty() && !quoted)
+        // An empty token, quoted ("") or at the end of the text, ends the command line.
+        if (token.empty())
             return true;
         if (token.find(u".inf") == std::u16string::npos) {
             SLOG_E(u"[err] Unknown file parameter [%s]!!", token.c_str());
@@ -195,7 +197,11 @@ bool CSetupParam::CmdParamCheck(DWORD silent, const SetupInfo& info) const {
             show(text);
             return false;
         }
-        if (!containsNoCase(info.host->ports, *portName)) {
+        // A printer share becomes a printer connection to its server's queue: one the server answers for is
+        // a port the install can make.
+        const bool share = !containsNoCase(info.host->ports, *portName) && platform::isShareName(*portName) &&
+                           platform::openPrinterConnection(*portName) == ERROR_SUCCESS;
+        if (!share && !containsNoCase(info.host->ports, *portName)) {
             const std::u16string text = LoadSetupString(152);
             SLOG_E(u"%s [\"%s\"]", text.c_str(), portName->c_str());
             show(text + u"\n\n\"" + *portName + u"\" ");

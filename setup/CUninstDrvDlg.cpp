@@ -2,6 +2,7 @@
 
 #include "SetupLog.h"
 #include "SetupTexts.h"
+#include "WizardFrontDoor.h"
 #include "WizardLayout.h"
 
 #include <QFrame>
@@ -30,6 +31,7 @@ CUninstDrvDlg::CUninstDrvDlg(CInstDrvApp& app, QWidget* parent) : QDialog(parent
     list_ = placeLabel(this, 1005, " ", 7, 35, 265, 67);
     list_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWindowTitle(QString::fromStdU16String(kSetupTitle));
+    new WizardFrontDoor(this);
 
     std::u16string names;
     if (const SetupInfo* info = app_.setupInfo())

@@ -1,6 +1,7 @@
 #include "Install.h"
 
 #include "DriverStore.h"
+#include "PlugAndPlay.h"
 #include "SetupHelpers.h"
 #include "SetupLog.h"
 #include "SetupTexts.h"
@@ -8,10 +9,13 @@
 
 #include "CommLib/System/SysInfo.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/module/Module.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
+#include "platform/spooler/PrintMonitor.h"
+#include "platform/spooler/PrinterConnection.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/win32/CaseFold.h"
 #include "platform/win32/Win32Error.h"
@@ -19,6 +23,9 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <unistd.h>
@@ -33,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char16_t kDirectSelKey[] = u"SOFTWARE\\DNL\\KXC";
 constexpr char16_t kPortMonitorName[] = u"DNL KBX Port Monitor";
+constexpr char16_t kMonitorsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\";
 
 bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
@@ -155,6 +163,13 @@ std::u16string PrinterCopyName(std::u16string_view model, int n) {
     return std::u16string(model) + u" (Copy " + number + u")";
 }
 
+std::u16string ModelPrintProcessor(const InfInfo& driver, std::u16string_view model) {
+    for (std::size_t m = 0; m < driver.models.size() && m < driver.usesPrintProcessor.size(); ++m)
+        if (equalsNoCase(driver.models[m], model) && driver.usesPrintProcessor[m] == 0)
+            return {};
+    return driver.printProcessor;
+}
+
 DWORD Install(const SetupInfo* info, const std::vector<std::u16string>& modelsIn,
               std::u16string_view portIn) {
     if (!info || !info->driver || !info->host) {
@@ -193,7 +208,7 @@ DWORD Install(const SetupInfo* info, const std::vector<std::u16string>& modelsIn
                 SLOG_E(u"Set port name failed.");
                 return ERROR_UNKNOWN_PORT;
             }
-            if (!AddPortMonitor(info->portMonitor->monitorDll)) {
+            if (!AddPortMonitor(info->portMonitor->monitorDll, info->portMonitor->path)) {
                 SLOG_E(u"Install custom port failed.");
                 return GetLastError() ? GetLastError() : ERROR_UNKNOWN_PORT;
             }
@@ -202,6 +217,19 @@ DWORD Install(const SetupInfo* info, const std::vector<std::u16string>& modelsIn
                 return ERROR_UNKNOWN_PORT;
             }
             port = found;
+        }
+    }
+    // A printer share gets its local port as the wizard's share page makes it.
+    if (platform::isShareName(port)) {
+        platform::PortInfo existing;
+        if (platform::spoolerBackend().findPort(port, existing) != ERROR_SUCCESS) {
+            platform::PortInfo share;
+            share.portName = port;
+            share.monitorName = std::u16string(platform::kLocalPortMonitor);
+            if (const DWORD e = platform::spoolerBackend().setPort(share); e != ERROR_SUCCESS) {
+                SLOG_E(u"[err] Add share port [%s,e:%d]", port.c_str(), int(e));
+                return e;
+            }
         }
     }
     if (stored.empty()) {
@@ -232,19 +260,15 @@ DWORD Install(const SetupInfo* info, const std::vector<std::u16string>& modelsIn
                 break;
             SLOG_I(u"Install driver... [model:%s][pTargetPort:%s][pp:%s][Store path:%s]", models[i].c_str(),
                    port.c_str(), info->driver->printProcessor.c_str(), PathText(stored).c_str());
-            std::u16string printProcessor = info->driver->printProcessor;
-            for (std::size_t m = 0; m < info->driver->models.size(); ++m)
-                if (equalsNoCase(info->driver->models[m], models[i]) &&
-                    info->driver->usesPrintProcessor[m] == 0)
-                    printProcessor.clear();
-            result = InstPrinterDriver(stored, models[i], port, printProcessor);
+            result =
+                InstPrinterDriver(stored, models[i], port, ModelPrintProcessor(*info->driver, models[i]));
         }
         SLOG_I(u"Start scan for Hardware changes");
-        ScanForHardwareChanges();
+        ScanForHardwareChanges(info, stored);
         SLOG_I(u"End of scan for Hardware changes");
     } else if (port.empty()) {
         SLOG_I(u"Start scan for Hardware changes");
-        ScanForHardwareChanges();
+        ScanForHardwareChanges(info, stored);
         SLOG_I(u"End of scan for Hardware changes");
     }
     if (renewed && SetSpoolerState(false)) {
@@ -296,11 +320,112 @@ bool SetDirectSelComPort(std::u16string_view comPort) {
            key.setString(u"DirectSelComPort", comPort) == ERROR_SUCCESS;
 }
 
-bool AddPortMonitor(std::u16string_view dll) {
-    // The spooler layer takes no port monitor from outside the suite.
-    SLOG_E(u"AddMonitor [%s:%s]", kPortMonitorName, std::u16string(dll).c_str());
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return false;
+namespace {
+
+// A port monitor the spooler has started: loaded for the process, as the spooler keeps its monitors.
+struct StartedPortMonitor {
+    platform::Module module;
+    platform::RegistryKey root;
+    MONITORINIT init{};
+    const MONITOR2* table = nullptr;
+    HANDLE handle = nullptr;
+};
+
+DWORD startPortMonitor(const fs::path& module, const StartedPortMonitor*& out) {
+    static std::mutex mutex;
+    static std::map<fs::path, std::unique_ptr<StartedPortMonitor>> started;
+    std::lock_guard lock(mutex);
+    if (auto it = started.find(module); it != started.end()) {
+        out = it->second.get();
+        return ERROR_SUCCESS;
+    }
+    auto entry = std::make_unique<StartedPortMonitor>();
+    DWORD error = ERROR_SUCCESS;
+    entry->module = platform::Module::load(module, &error, true);
+    if (!entry->module)
+        return ERROR_MOD_NOT_FOUND;
+    const auto initialize = entry->module.function<InitializePrintMonitor2Proc>("InitializePrintMonitor2");
+    if (!initialize)
+        return ERROR_PROC_NOT_FOUND;
+    if (const DWORD e =
+            platform::RegistryKey::create(platform::RegistryHive::LocalMachine,
+                                          std::u16string(kMonitorsKey) + kPortMonitorName, entry->root);
+        e != ERROR_SUCCESS)
+        return e;
+    entry->init.cbSize = sizeof(MONITORINIT);
+    entry->init.hSpooler = entry.get();
+    entry->init.hckRegistryRoot = &entry->root;
+    entry->init.pMonitorReg = platform::spoolerMonitorRegistry();
+    entry->init.bLocal = TRUE;
+    SetLastError(ERROR_SUCCESS);
+    entry->table = initialize(&entry->init, &entry->handle);
+    if (!entry->table || entry->table->cbSize < sizeof(MONITOR2) || !entry->table->pfnAddPort)
+        return GetLastError() != ERROR_SUCCESS ? GetLastError() : DWORD(ERROR_BAD_DRIVER);
+    out = entry.get();
+    started.emplace(module, std::move(entry));
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+bool AddPortMonitor(std::u16string_view dll, const fs::path& packageInf) {
+    // The module name comes from the package's file: it must stay one name inside the System folder.
+    if (dll.empty() || dll.find_first_of(u"/\\") != std::u16string_view::npos || dll == u"." ||
+        dll == u"..") {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    const fs::path installed =
+        platform::knownFolderPath(platform::KnownFolder::System) / platform::utf16ToUtf8(dll);
+    // The package's module goes where the spooler loads monitors from, as the package's install puts it.
+    if (!packageInf.empty()) {
+        const fs::path folder = packageInf.has_parent_path() ? packageInf.parent_path() : fs::path(".");
+        const fs::path source = folder / "amd64" / platform::utf16ToUtf8(dll);
+        if (const DWORD e = copyFileWhole(source, installed); e != ERROR_SUCCESS) {
+            SLOG_E(u"CopyFile [err:%d, \"%s\"]", int(e), PathText(source).c_str());
+            SetLastError(e);
+            return false;
+        }
+    }
+    // AddMonitor: the monitor's key names its module; a monitor already there is taken as it is.
+    std::error_code ec;
+    if (!fs::is_regular_file(installed, ec)) {
+        SLOG_E(u"AddMonitor [%s:%s,e:%d]", kPortMonitorName, std::u16string(dll).c_str(),
+               int(ERROR_MOD_NOT_FOUND));
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return false;
+    }
+    platform::RegistryKey key;
+    if (const DWORD e = platform::RegistryKey::create(platform::RegistryHive::LocalMachine,
+                                                      std::u16string(kMonitorsKey) + kPortMonitorName, key);
+        e != ERROR_SUCCESS) {
+        SetLastError(e);
+        return false;
+    }
+    std::u16string driver;
+    if (key.queryString(u"Driver", driver) != ERROR_SUCCESS || !equalsNoCase(driver, dll)) {
+        if (const DWORD e = key.setString(u"Driver", dll); e != ERROR_SUCCESS) {
+            SetLastError(e);
+            return false;
+        }
+    } else {
+        SLOG_I(u"Port monitor has already been installed. [%s]", kPortMonitorName);
+    }
+    const StartedPortMonitor* monitor = nullptr;
+    if (const DWORD e = startPortMonitor(installed, monitor); e != ERROR_SUCCESS) {
+        SLOG_E(u"AddMonitor [%s:%s,e:%d]", kPortMonitorName, std::u16string(dll).c_str(), int(e));
+        SetLastError(e);
+        return false;
+    }
+    std::u16string name = kPortMonitorName;
+    SetLastError(ERROR_SUCCESS);
+    if (!monitor->table->pfnAddPort(monitor->handle, nullptr, nullptr, name.data())) {
+        const DWORD e = GetLastError() != ERROR_SUCCESS ? GetLastError() : DWORD(ERROR_NOT_SUPPORTED);
+        SLOG_E(u"AddPort [%s,e:%d]", kPortMonitorName, int(e));
+        SetLastError(e);
+        return false;
+    }
+    return true;
 }
 
 bool SetupInfo::RenewDrvVersion() const {
@@ -386,12 +511,6 @@ DWORD InstPrinterDriver(const fs::path& stored, std::u16string_view model, std::
         return e;
     }
     return ERROR_PRINTER_ALREADY_EXISTS;
-}
-
-void ScanForHardwareChanges() {
-    // Plug-and-play has no counterpart here: USB printers of the series get their printer from a re-install.
-    SLOG_I(u"Setup Class Guids");
-    SLOG_I(u"Setup Enum Device Info");
 }
 
 DWORD InstallCertificate(const fs::path& folderIn) {

@@ -15,16 +15,20 @@ namespace setup {
 // The spooler's record of an installed driver (its DriverVersion value).
 std::u16string DriverRecordKey(std::u16string_view driverName);
 
+// The print processor a model's printer gets: none when the model says it uses none.
+std::u16string ModelPrintProcessor(const InfInfo& driver, std::u16string_view model);
+
 DWORD Install(const SetupInfo* info, const std::vector<std::u16string>& models, std::u16string_view port);
 DWORD CopySys32File(const std::filesystem::path& infPath, std::u16string_view architecture,
                     std::u16string_view dll);
 DWORD InstPrinterDriver(const std::filesystem::path& storedInfPath, std::u16string_view model,
                         std::u16string_view port, std::u16string_view printProcessor);
-bool AddPortMonitor(std::u16string_view dll);
+// Installs the maker's port monitor and has it add the port for DirectSelComPort. With the port monitor's
+// setup information file, its module is first copied from the package into the System folder.
+bool AddPortMonitor(std::u16string_view dll, const std::filesystem::path& packageInf = {});
 bool SetDirectSelComPort(std::u16string_view comPort);
 // buffer receives the port monitor's port name (at most 15 characters).
 bool FindMonitorComPort(std::u16string_view comPort, std::u16string& buffer);
-void ScanForHardwareChanges();
 DWORD InstallCertificate(const std::filesystem::path& folder);
 
 // The printer name "model (Copy n)" (n from 1), in the Japanese form when those texts are chosen.

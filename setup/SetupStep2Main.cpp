@@ -26,8 +26,11 @@ const char kUsage[] =
     "       SetupStep2 --help | --version\n"
     "\n"
     "Without PATH.inf the driver package beside the program is used. The outcome is the value Result of\n"
-    "HKLM\\SOFTWARE\\DNL\\PrinterDriver\\Installer; the exit status is 0 when the run succeeded, 1 when it\n"
-    "failed, 2 when nothing was run (a bad command line, no package, a second copy).\n";
+    "HKLM\\SOFTWARE\\DNL\\PrinterDriver\\Installer; the exit status is 0 when the run succeeded (or a "
+    "second\n"
+    "copy brought the open wizard to the front), 1 when it failed, 2 when nothing was run (a bad command "
+    "line,\n"
+    "no package, a second copy beside a silent run).\n";
 
 bool mayWriteMachinePlaces() {
     if (::geteuid() == 0)

@@ -132,9 +132,10 @@ void writeInterfaceValues(const SerialDevice& d, const std::u16string& com) {
     params.setString(u"PortName", com);
     if (d.kind == SerialDeviceKind::Bluetooth) {
         std::u16string hex;
+        // The kernel gives the address in lower case; the stack's names carry it in upper case.
         for (char c : d.bluetoothAddress)
             if (c != ':')
-                hex += char16_t(c);
+                hex += char16_t(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
         // The serial port profile's service id, the address and a local part, as the Bluetooth stack
         // names its links.
         params.setString(u"Bluetooth_UniqueID",

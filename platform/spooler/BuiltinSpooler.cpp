@@ -1,6 +1,7 @@
 #include "BuiltinSpooler.h"
 
 #include "LocalPortJob.h"
+#include "PrinterConnection.h"
 #include "SectionFile.h"
 #include "TcpPortJob.h"
 #include "platform/codepage/CodePage.h"
@@ -310,7 +311,12 @@ DWORD BuiltinSpooler::startJob(const PrinterInfo& printer, const DocInfo& doc,
             return ERROR_NOT_SUPPORTED;
         return TcpPortJob::connect(utf16ToUtf8(port.hostAddress), port.portNumber, out);
     }
-    if (port.monitorName == kLocalPortMonitor || port.monitorName.empty())
+    // A local port named by a printer share sends to the share's print server.
+    if (isShareName(port.portName))
+        return startShareJob(port.portName, doc, out);
+    // Another monitor's port that leads to a device of its own (the maker's serial ports) is written as a
+    // local port is.
+    if (port.monitorName == kLocalPortMonitor || port.monitorName.empty() || !port.device.empty())
         return LocalPortJob::openPort(port, out);
     return ERROR_NOT_SUPPORTED;
 }

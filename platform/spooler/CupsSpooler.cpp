@@ -1,4 +1,5 @@
 #include "CupsSpooler.h"
+#include "PrinterConnection.h"
 
 #include "platform/codepage/CodePage.h"
 #include "platform/win32/CaseFold.h"
@@ -333,6 +334,9 @@ DWORD CupsSpooler::addQueue(std::u16string_view name, const std::string& deviceU
 }
 
 std::string CupsSpooler::deviceUriOf(const PortInfo& port) {
+    // A share's queue on its print server takes the printer's output as it is.
+    if (ShareName share; parseShareName(port.portName, share))
+        return shareUri(share);
     if (port.monitorName == kStandardTcpIpMonitor && port.protocol == PROTOCOL_RAWTCP_TYPE)
         return "kbxvq://" + utf16ToUtf8(port.hostAddress) + ":" + std::to_string(port.portNumber);
     std::string name = utf16ToUtf8(port.portName);

@@ -311,6 +311,10 @@ MONITOR2* spoolerPortMonitor() {
     return &table;
 }
 
+const MONITORREG* spoolerMonitorRegistry() {
+    return &kMonitorReg;
+}
+
 struct LanguageMonitor::Loaded {
     Module module;
     RegistryKey root;

@@ -107,6 +107,10 @@ namespace platform {
 // read. A document whose job record is cancelled is dropped at EndDocPort (ERROR_PRINT_CANCELLED).
 MONITOR2* spoolerPortMonitor();
 
+// The registry functions the spooler hands every monitor it initialises (MONITORINIT::pMonitorReg); a key
+// handle is an open RegistryKey.
+const MONITORREG* spoolerMonitorRegistry();
+
 // A language monitor loaded by name ("KbxVqLm": libKbxVqLm.so) from the driver folder's 3/, initialised with
 // a MONITORINIT whose registry root is HKLM "SYSTEM\CurrentControlSet\Control\Print\Monitors\<name>". Loaded
 // monitors stay loaded for the process, as the spooler keeps them.

@@ -4,6 +4,7 @@
 #include "CupsSpooler.h"
 #include "JobRecords.h"
 #include "PrintMonitor.h"
+#include "PrinterConnection.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/InstalledFolders.h"
 #include "platform/paths/KnownFolders.h"
@@ -156,8 +157,12 @@ DWORD openPrinter(std::u16string_view name, PrinterHandle& out) {
         return ERROR_SUCCESS;
     }
     PrinterInfo printer;
-    if (const DWORD e = spoolerBackend().findPrinter(name, printer); e != ERROR_SUCCESS)
-        return e;
+    if (const DWORD e = spoolerBackend().findPrinter(name, printer); e != ERROR_SUCCESS) {
+        // A printer share that no printer of this machine is named after: a connection to its server.
+        if (!isShareName(name) || openPrinterConnection(name) != ERROR_SUCCESS)
+            return e;
+        printer.printerName = std::u16string(name);
+    }
     out.kind_ = PrinterHandle::Kind::Printer;
     out.name_ = printer.printerName;
     out.job_ = std::make_shared<PrinterJobState>();

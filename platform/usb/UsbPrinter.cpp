@@ -125,18 +125,29 @@ std::u16string identityOf(libusb_device* d) {
     return utf8ToUtf16(id);
 }
 
-// The product text of the device's string descriptor; empty when the device cannot be opened to read it.
-std::u16string productOf(libusb_device* d) {
+// The product and manufacturer texts of the device's string descriptors; empty when the device cannot be
+// opened to read them.
+struct DeviceTexts {
+    std::u16string product, manufacturer;
+};
+
+DeviceTexts textsOf(libusb_device* d) {
     libusb_device_descriptor desc{};
-    if (libusb_get_device_descriptor(d, &desc) != 0 || desc.iProduct == 0)
+    if (libusb_get_device_descriptor(d, &desc) != 0 || (desc.iProduct == 0 && desc.iManufacturer == 0))
         return {};
     libusb_device_handle* h = nullptr;
     if (libusb_open(d, &h) != 0)
         return {};
-    unsigned char text[128] = {};
-    const int n = libusb_get_string_descriptor_ascii(h, desc.iProduct, text, sizeof text - 1);
+    const auto read = [h](std::uint8_t index) -> std::u16string {
+        if (index == 0)
+            return {};
+        unsigned char text[128] = {};
+        const int n = libusb_get_string_descriptor_ascii(h, index, text, sizeof text - 1);
+        return n > 0 ? utf8ToUtf16(std::string(reinterpret_cast<const char*>(text), std::size_t(n))) : u"";
+    };
+    DeviceTexts texts{read(desc.iProduct), read(desc.iManufacturer)};
     libusb_close(h);
-    return n > 0 ? utf8ToUtf16(std::string(reinterpret_cast<const char*>(text), std::size_t(n))) : u"";
+    return texts;
 }
 
 class LibusbDevice : public UsbPrinterDevice {
@@ -184,8 +195,10 @@ public:
         DeviceList list(c);
         for (ssize_t i = 0; i < list.size(); ++i) {
             PrinterInterface itf;
-            if (findPrinterInterface(list[i], itf))
-                out.push_back({identityOf(list[i]), productOf(list[i])});
+            if (findPrinterInterface(list[i], itf)) {
+                DeviceTexts texts = textsOf(list[i]);
+                out.push_back({identityOf(list[i]), std::move(texts.product), std::move(texts.manufacturer)});
+            }
         }
         return ERROR_SUCCESS;
     }

@@ -31,8 +31,9 @@ public:
 };
 
 struct UsbPrinterInfo {
-    std::u16string identity;    // "VID_04B8&PID_0202#1-4.2"
-    std::u16string description; // the device's product text, when it can be read
+    std::u16string identity;     // "VID_04B8&PID_0202#1-4.2"
+    std::u16string description;  // the device's product text, when it can be read
+    std::u16string manufacturer; // the device's manufacturer text, when it can be read
 };
 
 class UsbBackend {

@@ -5,6 +5,10 @@
 
 #include "BluezAgent.h"
 #include "PortServices.h"
+#include "RfcommLinks.h"
+
+#include "platform/serial/SerialDevices.h"
+#include "platform/win32/CaseFold.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -232,13 +236,28 @@ DWORD BluezStack::SetSerialServiceState(const BluetoothDeviceInfo& device) {
     if (portServices().ReadComPortInterfaces(ports) == ERROR_SUCCESS) {
         char hex[13];
         std::snprintf(hex, sizeof hex, "%012llX", static_cast<unsigned long long>(device.address));
+        // The kernel writes the address in lower case, the system's records in upper case.
         const std::u16string key = u"#" + std::u16string(hex, hex + 12) + u"_";
         for (const auto& p : ports)
-            if (p.bluetoothUniqueId.find(key) != std::u16string::npos)
+            if (platform::foldCase(p.bluetoothUniqueId).find(platform::foldCase(key)) != std::u16string::npos)
                 return kBthInvalidArg;
     }
-    KBX_DLOG(LOG_ERROR, u"Bluetooth::Binding a new serial link needs the kernel's RFCOMM TTY (root).");
-    return ERROR_NOT_SUPPORTED;
+    // A new link: the service's channel from the device's SDP record, an rfcomm tty bound to it, and the
+    // system's serial registration, which gives the tty its COM name and the port list its entry.
+    std::uint8_t channel = 0;
+    if (const DWORD e = rfcommLinks().FindSerialChannel(device.address, channel); e != ERROR_SUCCESS) {
+        KBX_DLOG(LOG_ERROR, u"Bluetooth::SDP search for the serial port service [%d]", int(e));
+        return e;
+    }
+    unsigned number = 0;
+    if (const DWORD e = rfcommLinks().Bind(device.address, channel, number); e != ERROR_SUCCESS) {
+        KBX_DLOG(LOG_ERROR, u"Bluetooth::Binding rfcomm to channel %d [%d]", int(channel), int(e));
+        return e;
+    }
+    KBX_DLOG(LOG_DEBUG, u"Bluetooth::Bound rfcomm%d to channel %d", int(number), int(channel));
+    if (const DWORD e = platform::registerSerialDevices(); e != ERROR_SUCCESS)
+        KBX_DLOG(LOG_ERROR, u"Bluetooth::Registering the serial link [%d]", int(e));
+    return ERROR_SUCCESS;
 }
 
 DWORD BluezStack::AuthenticateDevice(const BluetoothDeviceInfo& device,

@@ -3,8 +3,8 @@
 // search is StartDiscovery for the inquiry time, devices are org.bluez.Device1 objects (Paired is
 // authenticated, Paired or Trusted remembered), and authentication is Device1.Pair with an Agent1 of ours
 // that hands each request to the caller's callback. The serial port service is on when the device offers it
-// and a virtual COM port is bound to its address; binding a new rfcomm device is not done over D-Bus and is
-// reported as not supported.
+// and a virtual COM port is bound to its address; switching it on binds an rfcomm tty to the channel of the
+// device's SDP record (RfcommLinks, as root) and registers it as the system's serial ports are.
 
 #include "BluetoothStack.h"
 

@@ -151,8 +151,11 @@ DWORD PortServices::ReadComPortInterfaces(std::vector<ComPortInterface>& out) {
     if (const DWORD e = key.enumSubKeys(names); e != ERROR_SUCCESS)
         return e;
     for (const auto& n : names) {
+        // The values are the interface's device parameters ("<interface>\#\Device Parameters"), as the
+        // system's serial registration writes them; an interface key that holds them itself is read as well.
         RegistryKey device;
-        if (key.openSubKey(n, device) != ERROR_SUCCESS)
+        if (key.openSubKey(n + u"\\#\\Device Parameters", device) != ERROR_SUCCESS &&
+            key.openSubKey(n, device) != ERROR_SUCCESS)
             continue;
         ComPortInterface i;
         device.queryString(u"PortName", i.portName);

@@ -1,6 +1,7 @@
 #include "SelPrnDlg.h"
 
 #define KBX_LOG_SOURCE ".\\SelPrnDlg.cpp"
+#include "DialogUnits.h"
 #include "DiscoveryLog.h"
 
 #include "SetupSettings.h"
@@ -43,9 +44,9 @@ const KindTexts* textsOf(DWORD kind) {
     return nullptr;
 }
 
-// Dialog units of the page's template to pixels of its font.
+// Dialog units of the page's template, converted as the wizard frame converts its own.
 QRect dlu(int x, int y, int w, int h) {
-    return {x * 7 / 4, y * 2, w * 7 / 4, h * 2};
+    return setup::dluRect(x, y, w, h);
 }
 
 template <typename W> W* control(QWidget* parent, int id, const QRect& r) {

@@ -42,6 +42,11 @@ TEST(SetupCommandLine, OptionsValuesAndPaths) {
         {u"/d", true, 0x02, nullptr, nullptr, false, nullptr},
         {u"/D /S", true, 0x12, nullptr, nullptr, false, nullptr},
         {u"/r", true, 0x14, nullptr, nullptr, false, nullptr},
+        // An empty quoted value ends the command line: what follows it is not read.
+        {u"/s \"\"", true, 0x10, nullptr, nullptr, false, nullptr},
+        {u"/s \"\" /m \"DNL KBX576VQ\" /x", true, 0x10, nullptr, nullptr, false, nullptr},
+        // ... but a name that is pending is missing.
+        {u"/s /m \"\"", false, 0x30, nullptr, nullptr, false, nullptr},
         {u"/c", true, 0x18, nullptr, nullptr, false, nullptr},
         {u"/s /m \"DNL KBX576VQ\" /p IP_10.0.0.1", true, 0x70, u"DNL KBX576VQ", u"IP_10.0.0.1", false,
          nullptr},

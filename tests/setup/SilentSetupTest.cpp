@@ -4,12 +4,17 @@
 // the uninstall, and command lines and packages that change nothing.
 
 #include "EmulatorRun.h"
+#include "FakeSerialPrinter.h"
+#include "Install.h"
 #include "PrivateCupsd.h"
+#include "SetupInfo.h"
 #include "ShellRun.h"
 #include "TempRoot.h"
 
+#include "SdkServiceRun.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/kernel/KernelObjects.h"
+
 #include "platform/registry/Registry.h"
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
@@ -123,6 +128,48 @@ std::size_t filesIn(const fs::path& folder) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         ++n;
     return n;
+}
+
+// A RAW job to a printer of the spooler layer, as a program prints.
+void printRaw(std::u16string_view printerName, const std::string& data) {
+    platform::PrinterHandle printer;
+    ASSERT_EQ(platform::openPrinter(printerName, printer), ERROR_SUCCESS);
+    DWORD jobId = 0, written = 0;
+    ASSERT_EQ(platform::startDocPrinter(printer, {u"setup test", u"", u"RAW"}, jobId), ERROR_SUCCESS);
+    ASSERT_EQ(platform::writePrinter(
+                  printer, {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()}, written),
+              ERROR_SUCCESS);
+    EXPECT_EQ(platform::endDocPrinter(printer), ERROR_SUCCESS);
+    EXPECT_EQ(platform::closePrinter(printer), ERROR_SUCCESS);
+}
+
+// Waits (20 s at most) until the serial printer has received the text.
+bool lineReceived(const kbxtest::FakeSerialPrinter& line, const std::string& text) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const auto bytes = line.received();
+        if (std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos)
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// COM3 as the system's serial registration makes it for a device: its device-map entry (named by the
+// device's path) and its local port in the spooler's list.
+void registerComPort(const std::string& device) {
+    platform::RegistryKey map;
+    ASSERT_EQ(platform::RegistryKey::create(platform::RegistryHive::LocalMachine,
+                                            u"HARDWARE\\DEVICEMAP\\SERIALCOMM", map),
+              ERROR_SUCCESS);
+    ASSERT_EQ(map.setString(platform::utf8ToUtf16(device), u"COM3"), ERROR_SUCCESS);
+    platform::PortInfo port;
+    port.portName = u"COM3:";
+    port.monitorName = std::u16string(platform::kLocalPortMonitor);
+    port.configuration = u"9600,n,8,1";
+    port.device = platform::utf8ToUtf16(device);
+    ASSERT_EQ(platform::BuiltinSpooler().setPort(port), ERROR_SUCCESS);
 }
 
 class SilentSetup : public ::testing::Test {
@@ -349,6 +396,143 @@ TEST_F(SilentSetup, WithCupsTheInstallMakesAQueueWhoseRawJobsReachTheEmulator) {
     EXPECT_EQ(kbxtest::runShell("lpstat -h " + cupsd.server() + " -v").output.find("DNL_KBX576VQ"),
               std::string::npos);
     EXPECT_TRUE(printerNames().empty());
+}
+
+// A serial printer on a pseudo-terminal as COM3: the install puts the maker's port monitor on the machine,
+// which makes its port KBXCOM3 for the line, and the printer's jobs go through the language monitor to the
+// line, with the SDK service stopped and running. A second install finds the monitor's port.
+TEST_F(SilentSetup, ASerialInstallPrintsThroughThePortMonitorsPortToTheLine) {
+    kbxtest::FakeSerialPrinter line;
+    ASSERT_FALSE(line.slavePath().empty());
+    registerComPort(line.slavePath());
+
+    const auto install = runSetup(std::string("/s /m \"") + kModel + "\" /p COM3");
+    ASSERT_EQ(install.status, 0) << install.output;
+    EXPECT_EQ(resultValue(), 0u);
+    platform::PrinterInfo printer;
+    ASSERT_EQ(platform::BuiltinSpooler().findPrinter(kModel16, printer), ERROR_SUCCESS);
+    EXPECT_EQ(printer.portName, u"KBXCOM3");
+    platform::PortInfo port;
+    ASSERT_EQ(platform::BuiltinSpooler().findPort(u"KBXCOM3", port), ERROR_SUCCESS);
+    EXPECT_EQ(port.monitorName, u"DNL KBX Port Monitor");
+    EXPECT_EQ(platform::utf16ToUtf8(port.device), line.slavePath());
+    EXPECT_EQ(port.configuration, u"9600,n,8,1");
+    platform::RegistryKey settings;
+    std::u16string direct;
+    ASSERT_EQ(
+        platform::RegistryKey::open(platform::RegistryHive::LocalMachine, u"SOFTWARE\\DNL\\KXC", settings),
+        ERROR_SUCCESS);
+    ASSERT_EQ(settings.queryString(u"DirectSelComPort", direct), ERROR_SUCCESS);
+    EXPECT_EQ(direct, u"COM3");
+    EXPECT_TRUE(fs::is_regular_file(root.path() / "C" / "Windows" / "System32" / "libKbxVqPm.so"));
+
+    printRaw(kModel16, "\x1b@OVER THE LINE\n\x1dVB");
+    EXPECT_TRUE(lineReceived(line, "OVER THE LINE")) << "the line received nothing";
+    {
+        kbxtest::SdkServiceRun service;
+        ASSERT_EQ(service.failure(), "");
+        printRaw(kModel16, "\x1b@WITH THE SERVICE\n\x1dVB");
+        EXPECT_TRUE(lineReceived(line, "WITH THE SERVICE")) << "the line received nothing";
+    }
+
+    const auto second = runSetup(std::string("/s /m \"") + kModel + "\" /p COM3");
+    ASSERT_EQ(second.status, 0) << second.output;
+    ASSERT_EQ(platform::BuiltinSpooler().findPrinter(u"DNL KBX576VQ (Copy 1)", printer), ERROR_SUCCESS);
+    EXPECT_EQ(printer.portName, u"KBXCOM3");
+    ASSERT_EQ(runSetup("/d /s").status, 0);
+    EXPECT_TRUE(printerNames().empty());
+
+    // The wizard's serial page hands over "COM3:": the monitor's port keeps the colon.
+    setup::SetSetupProgramFolder(kbxtest::builtBinFolder());
+    {
+        const auto info = setup::CreateDriverInfoData({});
+        ASSERT_TRUE(info && info->portMonitor);
+        EXPECT_EQ(setup::Install(info.get(), {kModel16}, u"COM3:"), ERROR_SUCCESS);
+    }
+    setup::SetSetupProgramFolder({});
+    ASSERT_EQ(platform::BuiltinSpooler().findPrinter(kModel16, printer), ERROR_SUCCESS);
+    EXPECT_EQ(printer.portName, u"KBXCOM3:");
+    printRaw(kModel16, "\x1b@FROM THE WIZARD\n\x1dVB");
+    EXPECT_TRUE(lineReceived(line, "FROM THE WIZARD")) << "the line received nothing";
+}
+
+// A printer share is a printer connection to its print server's queue: a private cupsd on loopback plays
+// the server, with a raw queue to the printer emulator. The install makes the share's port and adds the
+// printer on it; its job goes through the language monitor to the server's queue and on to the printer. A
+// share the server has no queue for is refused.
+TEST_F(SilentSetup, AShareInstallPrintsToTheServersQueue) {
+    ASSERT_GT(emulator.printPort(), 0);
+    kbxtest::PrivateCupsd server;
+    if (const std::string why = server.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    ASSERT_TRUE(server.addRawQueue("labels", emulator.printPort(), true));
+    const std::string share = "\\\\" + server.server() + "\\labels";
+    const std::u16string share16 = platform::utf8ToUtf16(share);
+
+    const auto refused =
+        runSetup(std::string("/s /m \"") + kModel + "\" /p '\\\\" + server.server() + "\\nosuch'");
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_TRUE(printerNames().empty());
+
+    const auto install = runSetup(std::string("/s /m \"") + kModel + "\" /p '" + share + "'");
+    ASSERT_EQ(install.status, 0) << install.output;
+    EXPECT_EQ(resultValue(), 0u);
+    platform::PrinterInfo printer;
+    ASSERT_EQ(platform::BuiltinSpooler().findPrinter(kModel16, printer), ERROR_SUCCESS);
+    EXPECT_EQ(printer.portName, share16);
+    platform::PortInfo port;
+    ASSERT_EQ(platform::BuiltinSpooler().findPort(share16, port), ERROR_SUCCESS);
+    EXPECT_EQ(port.monitorName, platform::kLocalPortMonitor);
+
+    printRaw(kModel16, "\x1b@SHARED ON THE SERVER\n\x1dVB");
+    const fs::path label = emulator.waitForLabel(1);
+    ASSERT_FALSE(label.empty()) << "the server printed nothing; its log:\n" << server.log();
+    const auto bytes = kbxtest::readFileBytes(label);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("SHARED ON THE SERVER"), std::string::npos);
+
+    ASSERT_EQ(runSetup("/d /s").status, 0);
+    EXPECT_TRUE(printerNames().empty());
+}
+
+// Under CUPS the share's printer is a queue whose device is the server's queue over IPP: a raw job to it
+// reaches the server (a second private cupsd) and from there the printer emulator.
+TEST_F(SilentSetup, WithCupsAShareQueueSendsToTheServersQueue) {
+    ASSERT_GT(emulator.printPort(), 0);
+    kbxtest::PrivateCupsd server;
+    if (const std::string why = server.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    ASSERT_TRUE(server.addRawQueue("labels", emulator.printPort(), true));
+    const fs::path bin = kbxtest::builtBinFolder();
+    ::chmod(root.path().c_str(), 0755);
+    kbxtest::PrivateCupsdOptions options;
+    options.programs = {{"filter", bin / "kbxvq-filter"}, {"backend", bin / "kbxvq"}};
+    options.environment = {{"KBX_ROOT", root.path().string()}};
+    kbxtest::PrivateCupsd cupsd(options);
+    if (const std::string why = cupsd.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    const std::string cups = "KBX_SPOOLER=cups CUPS_SERVER=" + cupsd.server();
+    const std::string share = "\\\\" + server.server() + "\\labels";
+
+    const auto install = runSetup(std::string("/s /m \"") + kModel + "\" /p '" + share + "'", cups);
+    ASSERT_EQ(install.status, 0) << install.output;
+    const auto queues = kbxtest::runShell("lpstat -h " + cupsd.server() + " -v");
+    EXPECT_NE(queues.output.find("ipp://127.0.0.1:" + server.server().substr(server.server().find(':') + 1) +
+                                 "/printers/labels"),
+              std::string::npos)
+        << queues.output;
+
+    kbxtest::runShell("chmod -R a+rwX " + quoted(root.path()));
+    const fs::path job = root.path() / "share.prn";
+    std::ofstream(job, std::ios::binary) << "\x1b@TO THE SERVER\n\x1dVB";
+    ::chmod(job.c_str(), 0644);
+    const auto lp = kbxtest::runShell("lp -h " + cupsd.server() + " -d DNL_KBX576VQ -o raw " + quoted(job));
+    ASSERT_EQ(lp.status, 0) << lp.output;
+    const fs::path label = emulator.waitForLabel(1);
+    ASSERT_FALSE(label.empty()) << "nothing came through; the local cupsd's log:\n"
+                                << cupsd.log() << "\nthe server's:\n"
+                                << server.log();
+    const auto bytes = kbxtest::readFileBytes(label);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("TO THE SERVER"), std::string::npos);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "TempRoot.h"
 #include "WhenModal.h"
 
+#include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/BuiltinSpooler.h"
 
@@ -25,6 +26,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace fs = std::filesystem;
 
@@ -310,6 +313,39 @@ TEST_F(Wizard, TheUninstallDialogListsTheInstalledDriversAndRemovesThem) {
     EXPECT_EQ(app.exitStatus(), 0);
     EXPECT_EQ(resultValue(), 0u);
     EXPECT_TRUE(printers().empty());
+}
+
+// A second copy of the program while the wizard is open: the wizard comes to the front (restored from the
+// task bar) and the second copy ends at once without a run of its own.
+TEST_F(Wizard, ASecondCopyBringsTheOpenWizardForwardAndEnds) {
+    setup::CInstDrvApp app;
+    app.setWizardRunner(setup::RunSetupWizard);
+    bool checked = false;
+    kbxtest::whenModal([&checked](QWidget* wizard) {
+        wizard->showMinimized();
+        ASSERT_TRUE(wizard->isMinimized());
+        platform::ProcessStart how;
+        how.program = kbxtest::builtBinFolder() / "SetupStep2";
+        how.searchPath = false;
+        how.arguments = {"/s", "/m", "DNL KBX576VQ"};
+        platform::Process second;
+        ASSERT_EQ(platform::Process::start(how, second), ERROR_SUCCESS);
+        // The wizard answers from this loop, so the loop runs while the second copy waits for it.
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (second.running() && std::chrono::steady_clock::now() < guard)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(second.wait(1000), WAIT_OBJECT_0);
+        EXPECT_EQ(second.exitCode(), 0u) << "the second copy handed over to the open wizard";
+        EXPECT_FALSE(wizard->isMinimized());
+        EXPECT_TRUE(wizard->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), wizard);
+        checked = true;
+        wizard->findChild<QPushButton*>("2")->click();
+    });
+    app.InitInstance(u"");
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(resultValue(), 2u) << "the second copy's start wrote 0, the cancelled wizard then 2";
+    EXPECT_TRUE(printers().empty()) << "the second copy installed nothing";
 }
 
 } // namespace

@@ -88,7 +88,7 @@ public:
         for (const auto& p : printers_) {
             std::lock_guard lock(p->m);
             if (p->present)
-                out.push_back({p->identity, {}});
+                out.push_back({p->identity, {}, {}});
         }
         return ERROR_SUCCESS;
     }

@@ -6,11 +6,17 @@
 #include "FakeBluez.h"
 #include "TempRoot.h"
 #include "platform/registry/Registry.h"
+#include "platform/serial/SerialDevices.h"
+#include "platform/serial/SerialLine.h"
 #include "setup/discovery/PortServices.h"
+#include "setup/discovery/RfcommLinks.h"
 #include "setup/discovery/SetupSettings.h"
 #include "setup/discovery/UtilBth.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace setupdisc;
 
@@ -117,23 +123,90 @@ TEST_F(BluezStackTest, PairingAnswersTheAgentsRequestsWithTheSettings) {
     }
 }
 
-TEST_F(BluezStackTest, SerialPortServiceNeedsTheProfileAndABinding) {
+// The kernel's side of a link, scripted: the SDP answer, and a bind that makes the rfcomm tty's sysfs entry
+// and device node inside the test root, as the kernel does.
+class FakeLinks : public RfcommLinks {
+public:
+    FakeLinks(std::filesystem::path sys, std::filesystem::path dev, DWORD sdp, DWORD bind)
+        : sys_(std::move(sys)), dev_(std::move(dev)), sdp_(sdp), bind_(bind) {}
+    DWORD FindSerialChannel(std::uint64_t address, std::uint8_t& channel) override {
+        ++*searches;
+        channel = sdp_ == ERROR_SUCCESS && address == kPrinter ? 3 : 0;
+        return sdp_;
+    }
+    DWORD Bind(std::uint64_t address, std::uint8_t channel, unsigned& device) override {
+        binds->push_back({address, channel});
+        if (bind_ != ERROR_SUCCESS)
+            return bind_;
+        device = unsigned(binds->size() - 1);
+        const std::string name = "rfcomm" + std::to_string(device);
+        std::filesystem::create_directories(sys_ / name);
+        std::ofstream(sys_ / name / "address") << "00:11:22:aa:bb:cc\n";
+        std::filesystem::create_directories(dev_);
+        std::ofstream(dev_ / name) << "";
+        return ERROR_SUCCESS;
+    }
+    std::shared_ptr<int> searches = std::make_shared<int>(0);
+    std::shared_ptr<std::vector<std::pair<std::uint64_t, int>>> binds =
+        std::make_shared<std::vector<std::pair<std::uint64_t, int>>>();
+
+private:
+    std::filesystem::path sys_, dev_;
+    DWORD sdp_, bind_;
+};
+
+TEST_F(BluezStackTest, SerialPortServiceNeedsTheProfileAndBindsItsSdpChannelOnce) {
+    const std::filesystem::path sys = root_.path() / "sys-tty", dev = root_.path() / "dev";
+    std::filesystem::create_directories(sys);
+    platform::setSysfsTtyFolder(sys.string());
+    platform::setSerialDeviceFolder(dev.string());
     fake_.setAdapter(kHci, true);
     ASSERT_TRUE(stack_.FindRadio());
     BluetoothDeviceInfo info;
     info.address = kPrinter;
     fake_.setDevice(kPrinterPath, device("00:11:22:AA:BB:CC", QStringLiteral("Printer"), true));
-    EXPECT_EQ(stack_.SetSerialServiceState(info), ERROR_SERVICE_DOES_NOT_EXIST);
+    EXPECT_EQ(stack_.SetSerialServiceState(info), ERROR_SERVICE_DOES_NOT_EXIST) << "no serial port profile";
     fake_.setDevice(kPrinterPath, device("00:11:22:AA:BB:CC", QStringLiteral("Printer"), true, {kSpp}));
-    EXPECT_EQ(stack_.SetSerialServiceState(info), ERROR_NOT_SUPPORTED)
-        << "no rfcomm binding is made over D-Bus";
-    platform::RegistryKey port;
-    ASSERT_EQ(platform::RegistryKey::create(platform::RegistryHive::LocalMachine,
-                                            std::u16string(kComPortInterfaceKey) + u"\\rfcomm0", port),
-              ERROR_SUCCESS);
-    port.setString(u"PortName", u"COM7");
-    port.setString(u"Bluetooth_UniqueID", u"{00001101-0000-1000-8000-00805f9b34fb}#001122AABBCC_C00000000");
+
+    // The record names no channel, or the bind is refused (not root): no link, no port.
+    struct Case {
+        DWORD sdp, bind, result;
+        std::size_t binds;
+    } const cases[] = {
+        {ERROR_SERVICE_DOES_NOT_EXIST, ERROR_SUCCESS, ERROR_SERVICE_DOES_NOT_EXIST, 0},
+        {ERROR_TIMEOUT, ERROR_SUCCESS, ERROR_TIMEOUT, 0},
+        {ERROR_SUCCESS, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, 1},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto links = std::make_unique<FakeLinks>(sys, dev, cases[i].sdp, cases[i].bind);
+        auto binds = links->binds;
+        setRfcommLinks(std::move(links));
+        EXPECT_EQ(stack_.SetSerialServiceState(info), cases[i].result) << "row " << i;
+        EXPECT_EQ(binds->size(), cases[i].binds) << "row " << i;
+        std::vector<ComPortInterface> ports;
+        portServices().ReadComPortInterfaces(ports);
+        EXPECT_TRUE(ports.empty()) << "row " << i;
+    }
+
+    // The channel of the device's record is bound, and the link is a COM port of the machine.
+    auto links = std::make_unique<FakeLinks>(sys, dev, ERROR_SUCCESS, ERROR_SUCCESS);
+    auto binds = links->binds;
+    setRfcommLinks(std::move(links));
+    EXPECT_EQ(stack_.SetSerialServiceState(info), ERROR_SUCCESS);
+    ASSERT_EQ(binds->size(), 1u);
+    EXPECT_EQ((*binds)[0], (std::pair<std::uint64_t, int>{kPrinter, 3}));
+    std::vector<ComPortInterface> ports;
+    ASSERT_EQ(portServices().ReadComPortInterfaces(ports), ERROR_SUCCESS);
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_NE(ports[0].bluetoothUniqueId.find(u"#001122AABBCC_"), std::u16string::npos)
+        << "the kernel's lower-case address in the stack's upper-case form";
+    EXPECT_EQ(platform::comDevicePath(ports[0].portName), (dev / "rfcomm0").string());
+    // Once bound, the service is on already: nothing is bound again.
     EXPECT_EQ(stack_.SetSerialServiceState(info), kBthInvalidArg) << "a bound port is the service on already";
+    EXPECT_EQ(binds->size(), 1u);
+    setRfcommLinks(nullptr);
+    platform::setSysfsTtyFolder("/sys/class/tty");
+    platform::setSerialDeviceFolder("/dev");
 }
 
 } // namespace

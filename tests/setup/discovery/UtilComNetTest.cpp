@@ -2,7 +2,9 @@
 // ports, and the existing-port test they share.
 
 #include "DiscoveryTestSupport.h"
+#include "PrivateCupsd.h"
 #include "TempRoot.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
 #include "setup/discovery/PortServices.h"
@@ -160,6 +162,31 @@ TEST(UtilNetTest, ListsSharePortsAndCreatesPortsOnlyForReachableShares) {
     EXPECT_EQ(log.events().back().value, kPortNotSupported);
     spooler.enumPorts(ports);
     EXPECT_EQ(ports.size(), 2u) << "no failed creation leaves a port";
+}
+
+// The share page's manual entry against a print server (a private cupsd on loopback): a queue the server
+// has becomes a printer connection with its local port; one it lacks is refused and leaves no port.
+TEST(UtilNetTest, AShareTheServerHasGetsItsPort) {
+    kbxtest::TempRoot root;
+    kbxtest::PrivateCupsd server;
+    if (const std::string why = server.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    ASSERT_TRUE(server.addRawQueue("labels", 9, true));
+    const std::u16string host = platform::utf8ToUtf16(server.server());
+
+    disctest::EventLog log;
+    CUtilNet worker(&disctest::EventLog::Callback, &log);
+    worker.CreatePort((u"\\\\" + host + u"\\nosuch").c_str(), nullptr);
+    EXPECT_EQ(log.events().back().value, kPortBadPrinterName);
+    const std::u16string share = u"\\\\" + host + u"\\labels";
+    worker.CreatePort(share.c_str(), nullptr);
+    EXPECT_EQ(log.events().back().value, kPortOk);
+    EXPECT_EQ(worker.Selected(), 0);
+    std::vector<platform::PortInfo> ports;
+    platform::spoolerBackend().enumPorts(ports);
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].portName, share);
+    EXPECT_EQ(ports[0].monitorName, platform::kLocalPortMonitor);
 }
 
 // The spooler's side of a local port, scripted: the share answers, and the monitor's AddPort gives a result

@@ -1,0 +1,172 @@
+#include "platform/spooler/PrinterConnection.h"
+
+#include "platform/codepage/CodePage.h"
+
+#include <cups/cups.h>
+
+#include <charconv>
+
+namespace platform {
+namespace {
+
+constexpr int kServerTimeoutMs = 10000;
+
+bool hostChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+bool queueChar(char c) {
+    return hostChar(c) || c == '_';
+}
+
+// httpClose and ippDelete, whatever way a call leaves.
+struct HttpClose {
+    void operator()(http_t* h) const { httpClose(h); }
+};
+using Http = std::unique_ptr<http_t, HttpClose>;
+struct IppDelete {
+    void operator()(ipp_t* m) const { ippDelete(m); }
+};
+using Ipp = std::unique_ptr<ipp_t, IppDelete>;
+
+Http connectTo(const ShareName& share) {
+    return Http(httpConnect2(share.host.c_str(), share.port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
+                             1, kServerTimeoutMs, nullptr));
+}
+
+std::string resourceOf(const ShareName& share) {
+    return "/printers/" + share.queue;
+}
+
+ipp_t* requestFor(ipp_op_t operation, const ShareName& share) {
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, shareUri(share).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
+bool succeeded() {
+    return cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+}
+
+class ShareJob final : public SpoolerJob {
+public:
+    ShareJob(Http http, std::string resource) : http_(std::move(http)), resource_(std::move(resource)) {}
+    ~ShareJob() override { abort(); }
+
+    DWORD write(std::span<const std::uint8_t> data, DWORD& written) override {
+        written = 0;
+        if (!http_)
+            return ERROR_SPL_NO_STARTDOC;
+        if (!data.empty() && cupsWriteRequestData(http_.get(), reinterpret_cast<const char*>(data.data()),
+                                                  data.size()) != HTTP_STATUS_CONTINUE)
+            return ERROR_WRITE_FAULT;
+        written = static_cast<DWORD>(data.size());
+        return ERROR_SUCCESS;
+    }
+    DWORD read(std::span<std::uint8_t>, DWORD& read) override {
+        read = 0;
+        return ERROR_NOT_SUPPORTED;
+    }
+    DWORD end() override {
+        if (!http_)
+            return ERROR_SPL_NO_STARTDOC;
+        const Ipp response(cupsGetResponse(http_.get(), resource_.c_str()));
+        const bool ok = response && succeeded();
+        http_.reset();
+        return ok ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    }
+    // A request the server has not seen end is dropped with its connection.
+    void abort() override { http_.reset(); }
+
+private:
+    Http http_;
+    std::string resource_;
+};
+
+} // namespace
+
+bool parseShareName(std::u16string_view name, ShareName& out) {
+    out = {};
+    if (name.size() < 5 || name.substr(0, 2) != u"\\\\")
+        return false;
+    const std::string text = utf16ToUtf8(name.substr(2));
+    const std::size_t slash = text.find('\\');
+    if (slash == std::string::npos || slash == 0 || slash + 1 >= text.size())
+        return false;
+    std::string host = text.substr(0, slash);
+    out.queue = text.substr(slash + 1);
+    out.port = ippPort();
+    if (const std::size_t colon = host.find(':'); colon != std::string::npos) {
+        int port = 0;
+        const char* begin = host.data() + colon + 1;
+        const char* end = host.data() + host.size();
+        const auto [stop, ec] = std::from_chars(begin, end, port);
+        if (ec != std::errc() || stop != end || begin == end || port <= 0 || port > 65535)
+            return false;
+        out.port = port;
+        host.resize(colon);
+    }
+    if (host.empty() || host.size() > 253 || out.queue.size() > 127)
+        return false;
+    for (char c : host)
+        if (!hostChar(c))
+            return false;
+    for (char c : out.queue)
+        if (!queueChar(c))
+            return false;
+    out.host = std::move(host);
+    return true;
+}
+
+bool isShareName(std::u16string_view name) {
+    ShareName share;
+    return parseShareName(name, share);
+}
+
+std::string shareUri(const ShareName& share) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, share.host.c_str(), share.port,
+                     "/printers/%s", share.queue.c_str());
+    return uri;
+}
+
+DWORD openPrinterConnection(std::u16string_view name) {
+    ShareName share;
+    if (!parseShareName(name, share))
+        return ERROR_INVALID_PRINTER_NAME;
+    const Http http = connectTo(share);
+    if (!http)
+        return ERROR_INVALID_PRINTER_NAME;
+    ipp_t* request = requestFor(IPP_OP_GET_PRINTER_ATTRIBUTES, share);
+    static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    const Ipp response(cupsDoRequest(http.get(), request, resourceOf(share).c_str()));
+    if (!response || !succeeded() || !ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
+        return ERROR_INVALID_PRINTER_NAME;
+    return ERROR_SUCCESS;
+}
+
+DWORD startShareJob(std::u16string_view name, const DocInfo& doc, std::unique_ptr<SpoolerJob>& out) {
+    out.reset();
+    ShareName share;
+    if (!parseShareName(name, share))
+        return ERROR_INVALID_PRINTER_NAME;
+    Http http = connectTo(share);
+    if (!http)
+        return ERROR_BAD_NET_NAME;
+    const Ipp request(requestFor(IPP_OP_PRINT_JOB, share));
+    if (!doc.docName.empty())
+        ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                     utf16ToUtf8(doc.docName).c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 CUPS_FORMAT_RAW);
+    const std::string resource = resourceOf(share);
+    if (cupsSendRequest(http.get(), request.get(), resource.c_str(), CUPS_LENGTH_VARIABLE) !=
+        HTTP_STATUS_CONTINUE)
+        return ERROR_BAD_NET_NAME;
+    out = std::make_unique<ShareJob>(std::move(http), resource);
+    return ERROR_SUCCESS;
+}
+
+} // namespace platform
