@@ -3,15 +3,16 @@
 # the other within one fixed time budget, split evenly. A single allocation above 64 MiB counts as a failure:
 # readers must refuse counts the data cannot hold.
 #   tests/fuzz/run.sh [total seconds=240] [target ...]
-# KBX_FUZZ_BUILD_DIR picks the build folder. Each target works in build-fuzz/fuzz/<target>/ (its growing
-# corpus, and the input of any crash). Exits non-zero when the build fails or any target finds a crash.
+# KBX_FUZZ_BUILD_DIR picks the build folder. Each target works in build-fuzz/fuzz/<target>/ (the input of any
+# crash); its growing corpus is there too, or in KBX_FUZZ_CORPUS_DIR/<target> when that is set, so that a later
+# run starts from what this one found. Exits non-zero when the build fails or any target finds a crash.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 total=${1:-240}
 shift || true
 build=${KBX_FUZZ_BUILD_DIR:-$top/build-fuzz}
 
-"$top/cmake/packages.sh"
+[ "${KBX_PACKAGES_CHECKED:-0}" = 1 ] || "$top/cmake/packages.sh"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBX_FUZZ=ON \
   -DKBX_BENCH=OFF -DKBX_WERROR=OFF >/dev/null
 cmake --build "$build" --target kbx_fuzz_all
@@ -37,11 +38,13 @@ failed=()
 for line in "${targets[@]}"; do
   read -r name program maxlen <<<"$line"
   work="$build/fuzz/$name"
-  mkdir -p "$work/corpus" "$work/seeds"
+  corpus="$work/corpus"
+  [ -n "${KBX_FUZZ_CORPUS_DIR:-}" ] && corpus="$KBX_FUZZ_CORPUS_DIR/$name"
+  mkdir -p "$corpus" "$work/seeds"
   # Seeds come from the project's own writers at each run, so they follow the formats as they change; the
   # committed seeds of a target (tests/fuzz/<target>/seeds) and shared fixtures are read beside them.
   KBX_FUZZ_SEEDS="$work/seeds" timeout 300 "$program" || { echo "$name: seed writer failed" >&2; failed+=("$name"); continue; }
-  dirs=("$work/corpus" "$work/seeds")
+  dirs=("$corpus" "$work/seeds")
   [ -d "$top/tests/fuzz/$name/seeds" ] && dirs+=("$top/tests/fuzz/$name/seeds")
   [ "$name" = zip ] && dirs+=("$top/tests/data/zip")
   echo "== $name: ${each}s"

@@ -247,12 +247,16 @@ TEST_F(DatabaseDialogs, ChooseTemplateAppliesItAndRefreshes) {
 TEST_F(DatabaseDialogs, RegisterRefusesBadNamesAndAsksBeforeReplacing) {
     Database list;
     writeDatabaseFile(templates / "KXCDefaultGeneral.kxdb", u"Shop", list, DatabaseManager::kKindFieldList);
+    // The address default is there as the settings manager leaves it: a save that reaches the manager finds
+    // it.
+    writeDatabaseFile(templates / "KXCDefaultAddress.kxdb", u"Address", list,
+                      DatabaseManager::kKindFieldList);
     writeDatabaseFile(templates / "USER_a.kxdb", u"Shop", list, DatabaseManager::kKindFieldList);
     Database mine = databaseOf({});
     mine.table.fieldNames[3].assign(u"Fourth");
     setCurrent(mine);
     CDBTemplateRegisterDlg dialog;
-    EXPECT_EQ(dialog.fileCount(), 2);
+    EXPECT_EQ(dialog.fileCount(), 3);
     auto* name = control<QLineEdit>(&dialog, 44660);
     const struct {
         QString text;
@@ -281,16 +285,16 @@ TEST_F(DatabaseDialogs, RegisterRefusesBadNamesAndAsksBeforeReplacing) {
     int files = 0;
     for (const auto& entry : fs::directory_iterator(templates)) {
         ++files;
-        if (entry.path().filename() != "KXCDefaultGeneral.kxdb") {
+        if (entry.path().filename().string().rfind("KXCDefault", 0) != 0) {
             DatabaseSet set;
             ASSERT_EQ(manager().loadDatabaseFile(win(entry.path()).c_str(), &set), 0u);
             EXPECT_EQ(set.name.view(), u"Shop");
             EXPECT_EQ(set.firstDatabase()->table.fieldNames[3].view(), u"Fourth");
         }
     }
-    EXPECT_EQ(files, 2);
+    EXPECT_EQ(files, 3);
     // With 99 files OK stays disabled.
-    for (int i = 0; i < 97; ++i)
+    for (int i = 0; i < 96; ++i)
         dlgtest::writeText(templates / ("f" + std::to_string(i) + ".kxdb"), "x");
     CDBTemplateRegisterDlg full;
     control<QLineEdit>(&full, 44660)->setText(QStringLiteral("New"));
