@@ -74,11 +74,19 @@ bool CSSdk::waitGotData(DWORD timeoutMs) {
 }
 
 void CSSdk::WaitReadEvent(DWORD timeoutMs) {
+    // A pass of its own, and no longer than it takes: a pass that found nothing has nothing to wait for.
     platform::resetEvent(hReadEvent());
+    hReadDone_.reset();
+    passRequested_ = true;
     hNotifyMonThr.set();
-    const DWORD w = platform::waitForSingleObject(hReadEvent(), timeoutMs);
-    KBX_SLOG(LOG_VERBOSE, u"[%s] WaitReadEvent [%s]", portName_.c_str(),
-             w == WAIT_OBJECT_0 ? u"signalled" : u"timeout");
+    const bool done = hReadDone_.wait(timeoutMs);
+    KBX_SLOG(LOG_VERBOSE, u"[%s] WaitReadEvent [%s]", portName_.c_str(), done ? u"signalled" : u"timeout");
+}
+
+bool CSSdk::statusHeld(int type) {
+    if (!statusKnown_)
+        return false;
+    return hasStatus(SSDK_OFFLINE) || (type == 0 ? hasStatus(SSDK_ASB_RECEIVED) : HeardFromPrinter(type));
 }
 
 DWORD CSSdk::OutputAsbCmd(DWORD requestId, DWORD timeoutMs, DWORD selection) {
@@ -388,8 +396,10 @@ void CSSdk::GetAsb(SdkRequest& r, bool withCommand) {
     DWORD length = 0;
     bool unreachable = false;
     if (!withCommand) {
-        // Bounded by the request's time: a port that never answers must not hold the client's pipe for ever.
-        hFirstData_.wait(std::max<DWORD>(h.dwTimeout, 100));
+        // The block held answers at once; else the first pass of the port is waited for, bounded by the
+        // request's time: a port that never answers must not hold the client's pipe for ever.
+        if (!statusHeld(type))
+            hFirstData_.wait(std::max<DWORD>(h.dwTimeout, 100));
         length = GetCurAsb(id, block, &h.BufInfo, type);
     }
     if (withCommand || length == 0) {
