@@ -491,6 +491,9 @@ int CLan::GetOptPortData(int mode, BYTE* buffer, DWORD size) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, int(timings_.replyWait)) != 1 || Pending(fd) <= 0) {
         KBX_PLOG(LOG_DEBUG, u"[%s] Header size is zero.", szPortName.c_str());
+        // A status service that answered before and lets a request go unanswered for the whole wait has
+        // stopped answering too.
+        statusLost_ = statusAnswered_;
         return 0;
     }
     BYTE head[lanstatus::kReplyHeadSize];
@@ -665,9 +668,10 @@ BOOL CLan::Read(BYTE* buffer, DWORD size, DWORD* read) {
     }
     CloseSocket(kStatus, true);
     BOOL result = TRUE;
-    if (r < 0) {
-        // A printer whose status service answered before and now refuses has stopped, even where its host
-        // still answers the echo; one that never had the service reads as empty while the echo answers.
+    if (r < 0 || statusLost_) {
+        // A printer whose status service answered before and now refuses or stays silent has stopped, even
+        // where its host still answers the echo; one that never had the service reads as empty while the
+        // echo answers.
         result = !statusLost_ && IsConnectInternal() ? TRUE : FALSE;
         if (!result)
             SetLastPortError(ERROR_DEVICE_NOT_CONNECTED);
