@@ -116,7 +116,8 @@ private:
     void InputDataFromPollingBuf(SdkRequest& r);
     void GetAsb(SdkRequest& r, bool withCommand);
     DWORD OutputAsbCmd(DWORD requestId, DWORD timeoutMs, DWORD selection);
-    void WaitReadEvent(DWORD timeoutMs);
+    // A read pass of its own; with forBytes until a pass brings bytes (the answer of a command just sent).
+    void WaitReadEvent(DWORD timeoutMs, bool forBytes = false);
     // The block of the type the session holds is the printer's present state (or its known absence).
     bool statusHeld(int type);
     bool waitGotData(DWORD timeoutMs);

@@ -73,13 +73,14 @@ bool CSSdk::waitGotData(DWORD timeoutMs) {
     return platform::waitForSingleObject(hGotDataEvent(), timeoutMs) == WAIT_OBJECT_0;
 }
 
-void CSSdk::WaitReadEvent(DWORD timeoutMs) {
-    // A pass of its own, and no longer than it takes: a pass that found nothing has nothing to wait for.
+void CSSdk::WaitReadEvent(DWORD timeoutMs, bool forBytes) {
+    // Else no longer than the pass takes: a pass that found nothing has nothing to wait for.
     platform::resetEvent(hReadEvent());
     hReadDone_.reset();
     passRequested_ = true;
     hNotifyMonThr.set();
-    const bool done = hReadDone_.wait(timeoutMs);
+    const bool done = forBytes ? platform::waitForSingleObject(hReadEvent(), timeoutMs) == WAIT_OBJECT_0
+                               : hReadDone_.wait(timeoutMs);
     KBX_SLOG(LOG_VERBOSE, u"[%s] WaitReadEvent [%s]", portName_.c_str(), done ? u"signalled" : u"timeout");
 }
 
@@ -121,7 +122,7 @@ void CSSdk::DirectIo(SdkRequest& r) {
         enable = OutputAsbCmd(id, h.dwSendTimeout ? h.dwSendTimeout : h.dwTimeout, 1 | 2);
         setStatus(SSDK_ASB_ENABLED);
         if (h.dwRespBufSize != 0)
-            WaitReadEvent(2000);
+            WaitReadEvent(2000, true);
     }
     GetCurAsb(id, nullptr, nullptr, 0);
 
