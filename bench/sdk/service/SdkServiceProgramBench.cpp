@@ -17,6 +17,7 @@
 #include "TempRoot.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
 #include "tests/sdk/service/WireClient.h"
 
@@ -83,6 +84,12 @@ struct Road {
         p.portNumber = 9100;
         if (platform::spoolerBackend().setPort(p) != ERROR_SUCCESS)
             return;
+        // Setup writes the log settings; without the key every log line of the service would look for it
+        // again.
+        platform::RegistryKey key;
+        if (platform::RegistryKey::create(platform::RegistryHive::LocalMachine,
+                                          u"SOFTWARE\\DNL\\DavazedUvoviziRez", key) == ERROR_SUCCESS)
+            key.setDword(u"LogLevelPos", 0);
         service = std::make_unique<kbxtest::SdkServiceRun>();
         if (!service->failure().empty())
             return;
