@@ -104,6 +104,7 @@ BOOL CSSdk::OpenSdkObj() {
         GateHold gate(hPortOpenGate_);
         if (const PortHandle h = hSdk_.exchange(0); h != 0)
             pfnClosePort(h);
+        statusKnown_ = false;
         hFirstData_.reset();
         PortHandle h = 0;
         sdk::SepBufInfo info;
@@ -233,7 +234,7 @@ void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
         break;
     case CTL_GET_CUR_ASB:
         KBX_SLOG(LOG_DEBUG, u"[%s:%04d] CTL_GET_CUR_ASB", port, int(id));
-        {
+        if (!statusHeld(usesExternalRing(h.dwCtrlCode) ? 1 : 0)) {
             GateHold gate(hIoGate_);
             WaitReadEvent(300);
         }

@@ -116,7 +116,10 @@ private:
     void InputDataFromPollingBuf(SdkRequest& r);
     void GetAsb(SdkRequest& r, bool withCommand);
     DWORD OutputAsbCmd(DWORD requestId, DWORD timeoutMs, DWORD selection);
-    void WaitReadEvent(DWORD timeoutMs);
+    // A read pass of its own; with forBytes until a pass brings bytes (the answer of a command just sent).
+    void WaitReadEvent(DWORD timeoutMs, bool forBytes = false);
+    // The block of the type the session holds is the printer's present state (or its known absence).
+    bool statusHeld(int type);
     bool waitGotData(DWORD timeoutMs);
 
     // Threads.
@@ -169,6 +172,10 @@ private:
     };
     std::array<Slot, kSlots> threads_;
     std::atomic<DWORD> bBusy_{0};
+    // A request asked for a read pass of its own: the monitor does not skip it for a short cycle.
+    std::atomic<bool> passRequested_{false};
+    // The printer answered, or failed to, since the port was opened: the status block held is its state.
+    std::atomic<bool> statusKnown_{false};
     DWORD serialUsers_ = 0;
     std::atomic<std::uint64_t> openTick_{0};
     std::u16string spoolerPortName_;

@@ -73,12 +73,21 @@ bool CSSdk::waitGotData(DWORD timeoutMs) {
     return platform::waitForSingleObject(hGotDataEvent(), timeoutMs) == WAIT_OBJECT_0;
 }
 
-void CSSdk::WaitReadEvent(DWORD timeoutMs) {
+void CSSdk::WaitReadEvent(DWORD timeoutMs, bool forBytes) {
+    // Else no longer than the pass takes: a pass that found nothing has nothing to wait for.
     platform::resetEvent(hReadEvent());
+    hReadDone_.reset();
+    passRequested_ = true;
     hNotifyMonThr.set();
-    const DWORD w = platform::waitForSingleObject(hReadEvent(), timeoutMs);
-    KBX_SLOG(LOG_VERBOSE, u"[%s] WaitReadEvent [%s]", portName_.c_str(),
-             w == WAIT_OBJECT_0 ? u"signalled" : u"timeout");
+    const bool done = forBytes ? platform::waitForSingleObject(hReadEvent(), timeoutMs) == WAIT_OBJECT_0
+                               : hReadDone_.wait(timeoutMs);
+    KBX_SLOG(LOG_VERBOSE, u"[%s] WaitReadEvent [%s]", portName_.c_str(), done ? u"signalled" : u"timeout");
+}
+
+bool CSSdk::statusHeld(int type) {
+    if (!statusKnown_)
+        return false;
+    return hasStatus(SSDK_OFFLINE) || (type == 0 ? hasStatus(SSDK_ASB_RECEIVED) : HeardFromPrinter(type));
 }
 
 DWORD CSSdk::OutputAsbCmd(DWORD requestId, DWORD timeoutMs, DWORD selection) {
@@ -113,7 +122,7 @@ void CSSdk::DirectIo(SdkRequest& r) {
         enable = OutputAsbCmd(id, h.dwSendTimeout ? h.dwSendTimeout : h.dwTimeout, 1 | 2);
         setStatus(SSDK_ASB_ENABLED);
         if (h.dwRespBufSize != 0)
-            WaitReadEvent(2000);
+            WaitReadEvent(2000, true);
     }
     GetCurAsb(id, nullptr, nullptr, 0);
 
@@ -388,8 +397,10 @@ void CSSdk::GetAsb(SdkRequest& r, bool withCommand) {
     DWORD length = 0;
     bool unreachable = false;
     if (!withCommand) {
-        // Bounded by the request's time: a port that never answers must not hold the client's pipe for ever.
-        hFirstData_.wait(std::max<DWORD>(h.dwTimeout, 100));
+        // The block held answers at once; else the first pass of the port is waited for, bounded by the
+        // request's time: a port that never answers must not hold the client's pipe for ever.
+        if (!statusHeld(type))
+            hFirstData_.wait(std::max<DWORD>(h.dwTimeout, 100));
         length = GetCurAsb(id, block, &h.BufInfo, type);
     }
     if (withCommand || length == 0) {

@@ -210,7 +210,7 @@ void CSSdk::WatchPrinterResp() {
                 break;
             }
             const std::uint64_t passed = nowTick() - t1;
-            if (!hasStatus(SSDK_WAIT_RESP) && passed < interval) {
+            if (!hasStatus(SSDK_WAIT_RESP) && !passRequested_ && passed < interval) {
                 wait = DWORD(interval - passed);
                 KBX_SLOG(LOG_VERBOSE, u"[%s] Skip reading because of short cycle. [%dms]", portName_.c_str(),
                          int(wait));
@@ -219,10 +219,17 @@ void CSSdk::WatchPrinterResp() {
             }
         }
         if (!bBusy_) {
+            passRequested_ = false;
             ReadDataFromPrinter(buffer.data());
             hReadDone_.set();
-            while (hasStatus(SSDK_WAIT_RESP) && !bBusy_ && !hasStatus(SSDK_TERM_TRD_REQ)) {
+            // A request that took its data stops waiting meanwhile: no pass is made for nobody.
+            auto waiting = [&] {
+                return hasStatus(SSDK_WAIT_RESP) && !bBusy_ && !hasStatus(SSDK_TERM_TRD_REQ);
+            };
+            while (waiting()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                if (!waiting())
+                    break;
                 ReadDataFromPrinter(buffer.data());
             }
         }
@@ -267,6 +274,9 @@ void CSSdk::WatchPrinterResp() {
 DWORD CSSdk::ReadDataFromPrinter(BYTE* buffer) {
     const std::uint64_t t0 = nowTick();
     bool any = false;
+    // A port that reads in units of its own has given everything it held once a read comes back short;
+    // asking again would only cost the next request the pause between two of its connections.
+    const DWORD unit = portInfo_.dwReadUnit;
     for (;;) {
         DWORD n = 0;
         const DWORD e = ReadPort(buffer, &n);
@@ -280,6 +290,7 @@ DWORD CSSdk::ReadDataFromPrinter(BYTE* buffer) {
                 hReadDone_.reset();
                 RefreshPortEvent(kEventAsb);
             }
+            statusKnown_ = true;
             hFirstData_.set();
             publishSpoolerStatus(0, true);
             platform::setEvent(hGotDataEvent());
@@ -297,20 +308,23 @@ DWORD CSSdk::ReadDataFromPrinter(BYTE* buffer) {
                     publishSpoolerStatus(status, false);
             }
             platform::setEvent(hReadEvent());
+            // A waiting request takes the data now, not after the reads that find the rest empty.
+            platform::setEvent(hGotDataEvent());
+            if (!any)
+                clearStatus(SSDK_ASB_CMD_FAILED);
             any = true;
         }
         SetOnlineAsb(kMonitorId);
-        if (nowTick() - openTick_.load() > GetSessionTimings().firstData || hasStatus(SSDK_ASB_RECEIVED))
+        if (nowTick() - openTick_.load() > GetSessionTimings().firstData || hasStatus(SSDK_ASB_RECEIVED)) {
+            statusKnown_ = true;
             hFirstData_.set();
+        }
         bDataRead_ = 1;
-        if (n == 0)
+        if (n == 0 || (unit != 0 && n < unit))
             break;
     }
-    if (any) {
+    if (any)
         KBX_SLOG(LOG_VERBOSE, u"[%s] SetEvent (hGotDataEvent)", portName_.c_str());
-        platform::setEvent(hGotDataEvent());
-        clearStatus(SSDK_ASB_CMD_FAILED);
-    }
     return DWORD(nowTick() - t0);
 }
 
@@ -338,6 +352,7 @@ void CSSdk::closePortNoClients(DWORD requestId) {
 void CSSdk::openPortForClient(int n) {
     GateHold gate(hPortOpenGate_);
     if (hSdk_.load() == 0) {
+        statusKnown_ = false;
         hFirstData_.reset();
         PortHandle h = 0;
         if (!opened(pfnOpenPort(GetServiceOpenOptions(), portName_.c_str(), &h), h))

@@ -13,13 +13,21 @@
 
 namespace kbxtest {
 
-EmulatorRun::EmulatorRun(const std::filesystem::path& labelFolder) : labels_(labelFolder) {
+EmulatorRun::EmulatorRun(const std::filesystem::path& labelFolder)
+    : EmulatorRun(labelFolder, "127.0.0.1", 0, 0) {}
+
+EmulatorRun::EmulatorRun(const std::filesystem::path& labelFolder, const std::string& bindAddress,
+                         int printPort, int statusPort)
+    : labels_(labelFolder) {
     const auto ready = labelFolder.parent_path() / (labelFolder.filename().string() + ".ready");
     const std::string program = (builtBinFolder() / "kbxemulator").string();
+    const std::string print = std::to_string(printPort);
+    const std::string status = std::to_string(statusPort);
     pid_ = ::fork();
     if (pid_ == 0) {
-        ::execl(program.c_str(), program.c_str(), "--out", labelFolder.c_str(), "--port", "0",
-                "--status-port", "0", "--ready-file", ready.c_str(), "--quiet", static_cast<char*>(nullptr));
+        ::execl(program.c_str(), program.c_str(), "--out", labelFolder.c_str(), "--bind", bindAddress.c_str(),
+                "--port", print.c_str(), "--status-port", status.c_str(), "--ready-file", ready.c_str(),
+                "--quiet", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     for (int i = 0; i < 200 && !printPort_ && pid_ > 0; ++i) {

@@ -14,6 +14,9 @@ public:
     // Starts kbxemulator on free loopback ports, its labels into labelFolder; printPort() is 0 when it did
     // not start.
     explicit EmulatorRun(const std::filesystem::path& labelFolder);
+    // The same on the given address and ports (0 picks a free one; the status port -1 is none).
+    EmulatorRun(const std::filesystem::path& labelFolder, const std::string& bindAddress, int printPort,
+                int statusPort);
     ~EmulatorRun();
     EmulatorRun(const EmulatorRun&) = delete;
     EmulatorRun& operator=(const EmulatorRun&) = delete;

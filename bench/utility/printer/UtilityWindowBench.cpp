@@ -1,4 +1,4 @@
-// The printer utility's window opening for a printer on the emulator (the goal is 300 ms): from the call of
+// The printer utility's window opening for a printer on the emulator (the goal is 150 ms): from the call of
 // the entry point until the first page is shown and the printer's status has been read, through the
 // application core, the SDK client library and the SDK service program. Offscreen, in a private root. The
 // counter shown_ms is the time until the first page is shown.

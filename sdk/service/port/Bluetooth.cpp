@@ -1,4 +1,5 @@
 #include "Bluetooth.h"
+#include "SerialSend.h"
 
 #include "Globals.h"
 
@@ -300,95 +301,30 @@ BOOL CBluetooth::Write() {
         CBluetooth* b;
         ~Exit() { b->writing_ = false; }
     } exitMark{this};
-    const BYTE* data = nullptr;
-    DWORD size = 0;
-    {
-        std::lock_guard lock(csObject);
-        data = pWriteData;
-        size = dwWriteSize;
-    }
-    auto setError = [&](DWORD e) {
-        std::lock_guard lock(csObject);
-        dwWriteError = e;
-    };
-    auto failPath = [&] {
-        KBX_PLOG(LOG_WARNING, u"[%s] Cancel()", szPortName.c_str());
-        Cancel();
-        return FALSE;
-    };
-    auto stop = [&] {
-        std::lock_guard lock(csObject);
-        return bCancelWrite != 0 || TermRequested() || CancelRequested();
-    };
-    BYTE chunk[kQueueRoom];
-    DWORD sent = 0;
-    while (sent < size) {
-        {
-            std::lock_guard lock(csObject);
-            if (bCancelWrite) {
-                dwWriteError = ERROR_CANCELLED;
-                KBX_PLOG(LOG_DEBUG, u"[%s] ThreadSendBluetooth() [CANCEL]", szPortName.c_str());
-                return TRUE;
-            }
-            if (bWriteTimeout) {
-                dwWriteError = ERROR_TIMEOUT;
-                KBX_PLOG(LOG_WARNING, u"[%s] ThreadSendBluetooth() [TIMEOUT]", szPortName.c_str());
-                return TRUE;
-            }
-        }
-        DWORD queued = 0;
-        bool hold = false;
-        {
-            std::lock_guard lock(csDevice_);
-            if (!IsConnectInternal()) {
-                setError(ERROR_DEVICE_NOT_CONNECTED);
-                KBX_PLOG(LOG_WARNING, u"[%s] [OFFLINE]", szPortName.c_str());
-                return failPath();
-            }
-            DWORD errors = 0;
-            if (const DWORD e = hDevice.clearCommError(errors, queued, hold); e != ERROR_SUCCESS) {
-                setError(PMConvertErrorCode(e));
-                KBX_PLOG(LOG_ERROR, u"[%s] ClearCommError [err:%d]", szPortName.c_str(), int(e));
-                return failPath();
-            }
-        }
-        if (hold || queued == kQueueRoom) {
-            std::this_thread::sleep_for(1ms);
-            continue;
-        }
-        if (queued > kQueueRoom) {
-            KBX_PLOG(LOG_ERROR, u"[%s] Overrun. [%d<%dbyte]", szPortName.c_str(), int(kQueueRoom),
-                     int(queued));
-            return TRUE;
-        }
-        const DWORD n = std::min(kQueueRoom - queued, size - sent);
-        {
-            std::lock_guard lock(csObject);
-            if (bCancelWrite || bWriteTimeout) {
-                KBX_PLOG(LOG_WARNING, u"[%s] Cancel or Timeout.", szPortName.c_str());
-                return TRUE;
-            }
-            std::copy(data + sent, data + sent + n, chunk);
-            dwWritten += n;
-        }
-        KBX_PLOG(LOG_DEBUG, u"[%s] WriteFile [%dbyte]", szPortName.c_str(), int(n));
-        DWORD written = 0;
-        const DWORD e = hDevice.write(chunk, n, written, stop);
-        if (written)
-            KBX_PDUMP(LOG_DUMP_SEND, u"Send data", chunk, written);
-        if (e == ERROR_OPERATION_ABORTED) {
-            KBX_PLOG(LOG_WARNING, u"[%s] Cancelled.", szPortName.c_str());
-            setError(ERROR_CANCELLED);
-            return failPath();
-        }
-        if (e != ERROR_SUCCESS) {
-            setError((Status() & PORT_STATUS_OFFLINE) || e == ERROR_DEVICE_NOT_CONNECTED
-                         ? ERROR_DEVICE_NOT_CONNECTED
-                         : ERROR_WRITE_FAULT);
-            KBX_PLOG(LOG_ERROR, u"[%s] WriteFile [err:%d]", szPortName.c_str(), int(e));
-            return failPath();
-        }
-        sent += n;
-    }
-    return TRUE;
+    static const SerialSendTexts texts{LOG_DEBUG,
+                                       u"[%s] ThreadSendBluetooth() [CANCEL]",
+                                       u"[%s] ThreadSendBluetooth() [TIMEOUT]",
+                                       u"[%s] Overrun. [%d<%dbyte]",
+                                       u"[%s] Cancel or Timeout.",
+                                       u"[%s] WriteFile [%dbyte]",
+                                       u"[%s] Cancel()",
+                                       nullptr,
+                                       nullptr,
+                                       false};
+    const SerialSendLink link{*this,
+                              csDevice_,
+                              hDevice,
+                              kQueueRoom,
+                              [this] {
+                                  if (IsConnectInternal())
+                                      return true;
+                                  KBX_PLOG(LOG_WARNING, u"[%s] [OFFLINE]", szPortName.c_str());
+                                  return false;
+                              },
+                              [this] {
+                                  std::lock_guard lock(csObject);
+                                  return bCancelWrite != 0 || TermRequested() || CancelRequested();
+                              },
+                              [this] { Cancel(); }};
+    return SerialSendJob(link, texts);
 }

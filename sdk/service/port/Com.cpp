@@ -1,4 +1,5 @@
 #include "Com.h"
+#include "SerialSend.h"
 
 #include "ComPort.h"
 #include "Globals.h"
@@ -383,111 +384,37 @@ BOOL CCom::Write() {
             KBX_PLOG(LOG_DEBUG, u"[%s] Write thread exit.", c->szPortName.c_str());
         }
     } done{this};
-    const BYTE* data = nullptr;
-    DWORD size = 0;
-    {
-        std::lock_guard lock(csObject);
-        data = pWriteData;
-        size = dwWriteSize;
-    }
-    auto setError = [&](DWORD e) {
-        std::lock_guard lock(csObject);
-        dwWriteError = e;
-    };
-    auto fail = [&]() {
-        KBX_PLOG(LOG_WARNING, u"[%s] Cancel", szPortName.c_str());
-        Cancel();
-        return FALSE;
-    };
-    auto stop = [&] {
-        std::lock_guard lock(csObject);
-        return bCancelWrite != 0 || Stopping() || CancelRequested();
-    };
-    DWORD sent = 0;
-    BYTE chunk[kQueueRoom];
-    while (sent < size) {
-        {
-            std::lock_guard lock(csObject);
-            if (bCancelWrite) {
-                dwWriteError = ERROR_CANCELLED;
-                KBX_PLOG(LOG_WARNING, u"[%s] Cancelled.", szPortName.c_str());
-                return TRUE;
-            }
-            if (bWriteTimeout) {
-                dwWriteError = ERROR_TIMEOUT;
-                KBX_PLOG(LOG_WARNING, u"[%s] Time out.", szPortName.c_str());
-                return TRUE;
-            }
-        }
-        DWORD queued = 0;
-        bool ctsHold = false;
-        {
-            std::lock_guard lock(csDevice);
-            if (!hDevice.isOpen()) {
-                KBX_PLOG(LOG_WARNING, u"[%s] hDevice is null.", szPortName.c_str());
-                // Nothing was sent: the caller hears that the printer is not there, not a success.
-                setError(ERROR_DEVICE_NOT_CONNECTED);
-                return fail();
-            }
-            if (!IsConnectInternal()) {
-                setError(ERROR_DEVICE_NOT_CONNECTED);
-                KBX_PLOG(LOG_WARNING, u"[%s] Offline.", szPortName.c_str());
-                return fail();
-            }
-            DWORD errors = 0;
-            if (const DWORD e = hDevice.clearCommError(errors, queued, ctsHold); e != ERROR_SUCCESS) {
-                setError(PMConvertErrorCode(e));
-                KBX_PLOG(LOG_ERROR, u"[%s] ClearCommError [err:%d]", szPortName.c_str(), int(e));
-                return fail();
-            }
-        }
-        if (ctsHold || queued == kQueueRoom) {
-            KBX_PLOG(LOG_DEBUG, ctsHold ? u"[%s] CTS pin is mark state." : u"[%s] Buffer full.",
-                     szPortName.c_str());
-            std::this_thread::sleep_for(1ms);
-            continue;
-        }
-        if (queued > kQueueRoom) {
-            KBX_PLOG(LOG_ERROR, u"[%s] Buffer overrun [size:%d<%d]", szPortName.c_str(), int(kQueueRoom),
-                     int(queued));
-            return TRUE;
-        }
-        const DWORD n = std::min(kQueueRoom - queued, size - sent);
-        {
-            std::lock_guard lock(csObject);
-            if (bCancelWrite || bWriteTimeout) {
-                KBX_PLOG(LOG_WARNING, u"[%s] Cancel or time out.", szPortName.c_str());
-                return TRUE;
-            }
-            std::copy(data + sent, data + sent + n, chunk);
-            dwWritten += n;
-        }
-        KBX_PLOG(LOG_DEBUG, u"[%s] Call WriteFile [size:%d]", szPortName.c_str(), int(n));
-        DWORD written = 0;
-        DWORD e = 0;
-        {
-            // The settings monitor waits for the write thread; csDevice is not held across the transfer so
-            // that reads and the online test go on meanwhile.
-            e = hDevice.write(chunk, n, written, stop);
-        }
-        if (written > 0)
-            KBX_PDUMP(LOG_DUMP_SEND, u"Send data", chunk, written);
-        if (e == ERROR_OPERATION_ABORTED) {
-            KBX_PLOG(LOG_WARNING, u"[%s] Cancelled.", szPortName.c_str());
-            setError(ERROR_CANCELLED);
-            return fail();
-        }
-        if (e != ERROR_SUCCESS) {
-            setError((Status() & PORT_STATUS_OFFLINE) || e == ERROR_INVALID_HANDLE ||
-                             e == ERROR_DEVICE_NOT_CONNECTED
-                         ? ERROR_DEVICE_NOT_CONNECTED
-                         : ERROR_WRITE_FAULT);
-            KBX_PLOG(LOG_ERROR, u"[%s] WriteFile [err:%d]", szPortName.c_str(), int(e));
-            return fail();
-        }
-        sent += n;
-    }
-    return TRUE;
+    static const SerialSendTexts texts{LOG_WARNING,
+                                       u"[%s] Cancelled.",
+                                       u"[%s] Time out.",
+                                       u"[%s] Buffer overrun [size:%d<%d]",
+                                       u"[%s] Cancel or time out.",
+                                       u"[%s] Call WriteFile [size:%d]",
+                                       u"[%s] Cancel",
+                                       u"[%s] CTS pin is mark state.",
+                                       u"[%s] Buffer full.",
+                                       true};
+    const SerialSendLink link{*this,
+                              csDevice,
+                              hDevice,
+                              kQueueRoom,
+                              [this] {
+                                  if (!hDevice.isOpen()) {
+                                      // Nothing was sent: the caller hears that the printer is not there.
+                                      KBX_PLOG(LOG_WARNING, u"[%s] hDevice is null.", szPortName.c_str());
+                                      return false;
+                                  }
+                                  if (IsConnectInternal())
+                                      return true;
+                                  KBX_PLOG(LOG_WARNING, u"[%s] Offline.", szPortName.c_str());
+                                  return false;
+                              },
+                              [this] {
+                                  std::lock_guard lock(csObject);
+                                  return bCancelWrite != 0 || Stopping() || CancelRequested();
+                              },
+                              [this] { Cancel(); }};
+    return SerialSendJob(link, texts);
 }
 
 BOOL CCom::Read(BYTE* buffer, DWORD size, DWORD* read) {

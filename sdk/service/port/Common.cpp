@@ -254,12 +254,23 @@ DWORD CCommon::LockFuncCall(DWORD& timeLeft) {
 }
 
 void CCommon::JoinWriteThread() {
-    if (writeThread_.joinable())
+    // Only the stop ends the writer; everyone else waits for its job.
+    bool stop = false;
+    {
+        std::lock_guard lock(mxSync_);
+        stop = term_;
+    }
+    if (stop && writeThread_.joinable())
         writeThread_.join();
 }
 
 DWORD CCommon::WaitWriteThread(DWORD& timeLeft) {
-    if (!writeThread_.joinable()) {
+    bool ran = false;
+    {
+        std::lock_guard lock(mxSync_);
+        ran = writeRunning_ || writeDone_;
+    }
+    if (!ran) {
         std::lock_guard lock(csObject);
         bCancelWrite = 0;
         return ERROR_SUCCESS;
@@ -268,7 +279,10 @@ DWORD CCommon::WaitWriteThread(DWORD& timeLeft) {
     const DWORD r = WaitUntil([&] { return !writeRunning_; }, timeLeft, true, true);
     if (r != ERROR_SUCCESS)
         return r;
-    JoinWriteThread();
+    {
+        std::lock_guard lock(mxSync_);
+        writeDone_ = false;
+    }
     {
         std::lock_guard lock(csObject);
         bCancelWrite = 0;
@@ -278,19 +292,25 @@ DWORD CCommon::WaitWriteThread(DWORD& timeLeft) {
     return ERROR_SUCCESS;
 }
 
-void CCommon::WriteThreadBody() {
-    SetLastPortError(0);
-    const BOOL ok = Write();
-    {
-        std::lock_guard lock(csObject);
-        if (!ok && dwWriteError == 0)
-            dwWriteError = GetLastPortError() ? GetLastPortError() : ERROR_WRITE_FAULT;
-    }
-    {
-        std::lock_guard lock(mxSync_);
+void CCommon::WriterLoop() {
+    std::unique_lock lock(mxSync_);
+    for (;;) {
+        cvSync_.wait(lock, [&] { return term_ || (writeRunning_ && !writeDone_); });
+        if (term_ && !(writeRunning_ && !writeDone_))
+            return;
+        lock.unlock();
+        SetLastPortError(0);
+        const BOOL ok = Write();
+        {
+            std::lock_guard object(csObject);
+            if (!ok && dwWriteError == 0)
+                dwWriteError = GetLastPortError() ? GetLastPortError() : ERROR_WRITE_FAULT;
+        }
+        lock.lock();
         writeRunning_ = false;
+        writeDone_ = true;
+        cvSync_.notify_all();
     }
-    cvSync_.notify_all();
 }
 
 DWORD CCommon::WaitForTrdSending(DWORD* written, DWORD timeLeft) {
@@ -330,18 +350,29 @@ DWORD CCommon::WritePort(const BYTE* data, DWORD size, DWORD* written, DWORD tim
             dwWriteError = 0;
         }
         if (size > 0) {
+            bool handed = true, stopped = false;
             {
                 std::lock_guard lock(mxSync_);
-                writeRunning_ = true;
+                stopped = term_;
+                handed = !stopped;
+                if (handed && !writeThread_.joinable()) {
+                    try {
+                        writeThread_ = std::thread(&CCommon::WriterLoop, this);
+                    } catch (const std::system_error&) {
+                        handed = false;
+                    }
+                }
+                if (handed) {
+                    writeRunning_ = true;
+                    writeDone_ = false;
+                }
             }
-            try {
-                writeThread_ = std::thread(&CCommon::WriteThreadBody, this);
-                KBX_PLOG(LOG_VERBOSE, u"[%s] CreateThread [size:%dbyte]", szPortName.c_str(), int(size));
+            if (handed) {
+                cvSync_.notify_all();
+                KBX_PLOG(LOG_VERBOSE, u"[%s] Write job [size:%dbyte]", szPortName.c_str(), int(size));
                 result = WaitForTrdSending(written, timeLeft);
-            } catch (const std::system_error&) {
-                std::lock_guard lock(mxSync_);
-                writeRunning_ = false;
-                result = ERROR_NOT_ENOUGH_MEMORY;
+            } else {
+                result = stopped ? ERROR_CANCELLED : ERROR_NOT_ENOUGH_MEMORY;
             }
         }
     }

@@ -2,7 +2,8 @@
 // CCommon, the device interface of the port layer: every port kind (USB, Bluetooth, serial, network, and the
 // fakes of the tests) is a class derived from it that fulfils its virtual operations; everything the kinds
 // share lives here: the gates that serialise one port's operations, the write thread, the delayed close,
-// the use counter, the lock flag and the status word.
+// the use counter, the lock flag and the status word. One writer thread per object, started by the first
+// write and kept until the object stops, runs every write job; a write hands it the job and waits for it.
 //
 // A virtual operation that returns FALSE leaves its Win32 error in the thread's last port error.
 
@@ -95,6 +96,7 @@ public:
     std::u16string szPortName;
     DWORD bVirtualPort = 0;
     DWORD dwMonitorInterval = 1000;
+    DWORD dwReadUnit = 0; // see PortInfo
     DWORD nCallStartDoc = 0;
     DWORD bLocked = 0;
     bool hOpenRequested = false;
@@ -130,7 +132,7 @@ private:
     DWORD LockFuncCall(DWORD& timeLeft);
     DWORD WaitWriteThread(DWORD& timeLeft);
     DWORD WaitForTrdSending(DWORD* written, DWORD timeLeft);
-    void WriteThreadBody();
+    void WriterLoop();
     void CloseDelayInThread();
     void JoinWriteThread();
     // What a cancel and a reset share: stop the write under way and, for a reset, reset the device.
@@ -145,7 +147,8 @@ private:
     bool asleep_ = false; // put to sleep by a power event: the port class holds kOpenLock
     bool activity_ = false;
     bool cancelCloseDelay_ = false;
-    bool writeRunning_ = false;
+    bool writeRunning_ = false; // a write job is handed over or runs
+    bool writeDone_ = false;    // a job ran since the last write took its result
     bool closeDelayRunning_ = false;
     std::thread writeThread_;
     std::thread closeDelayThread_;

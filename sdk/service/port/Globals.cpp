@@ -488,6 +488,7 @@ DWORD pfnGetPortInfo(PortHandle handle, PortInfo* info) {
     info->dwStatus = o->Status();
     info->dwMonitorInterval = o->dwMonitorInterval;
     info->bVirtualPort = o->bVirtualPort;
+    info->dwReadUnit = o->dwReadUnit;
     KBX_PLOG(LOG_DEBUG, u"[%s] [Status:0x%08x, bVirtualPort:%d]", o->szPortName.c_str(), info->dwStatus,
              int(info->bVirtualPort));
     return ERROR_SUCCESS;

@@ -16,6 +16,9 @@ struct PortInfo {
     DWORD dwStatus = 0;
     DWORD dwMonitorInterval = 0;
     DWORD bVirtualPort = 0;
+    // The most one read delivers when the port reads in units of its own (a network port's recorded data);
+    // 0 when a read gives whatever the device has.
+    DWORD dwReadUnit = 0;
 };
 
 DWORD pfnOpenPort(DWORD options, const char16_t* portName, PortHandle* handle);

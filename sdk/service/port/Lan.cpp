@@ -57,6 +57,7 @@ LanTimings GetLanTimings() {
 CLan::CLan(std::u16string portName, DWORD mode)
     : CCommon(std::move(portName), mode), timings_(GetLanTimings()) {
     dwMonitorInterval = 500;
+    dwReadUnit = DWORD(lanstatus::kMaxRecordRead);
     const auto now = Clock::now();
     closeTick_[0] = closeTick_[1] = now - milliseconds(timings_.reconnectGap + 1);
     dwPingTick_ = now - milliseconds(timings_.pingInterval + 1);
@@ -464,8 +465,10 @@ int CLan::GetOptPortData(int mode, BYTE* buffer, DWORD size) {
     const auto request = lanstatus::EncodeLanOptionRequest(command, mode == 2 ? wRecBufCounter : 0,
                                                            static_cast<std::uint16_t>(mode == 2 ? room : 8));
     std::lock_guard exchange(hSyncOpt_);
-    if (!OpenSocket(kStatus))
+    if (!OpenSocket(kStatus)) {
+        statusLost_ = statusAnswered_;
         return -1;
+    }
     int fd = -1;
     {
         std::lock_guard lock(csObject);
@@ -488,6 +491,9 @@ int CLan::GetOptPortData(int mode, BYTE* buffer, DWORD size) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, int(timings_.replyWait)) != 1 || Pending(fd) <= 0) {
         KBX_PLOG(LOG_DEBUG, u"[%s] Header size is zero.", szPortName.c_str());
+        // A status service that answered before and lets a request go unanswered for the whole wait has
+        // stopped answering too.
+        statusLost_ = statusAnswered_;
         return 0;
     }
     BYTE head[lanstatus::kReplyHeadSize];
@@ -515,6 +521,8 @@ int CLan::GetOptPortData(int mode, BYTE* buffer, DWORD size) {
         Drain(fd, 65536);
         return 0;
     case lanstatus::HeadCheck::Ok:
+        statusAnswered_ = true;
+        statusLost_ = false;
         break;
     }
     if (mode == 2)
@@ -660,8 +668,11 @@ BOOL CLan::Read(BYTE* buffer, DWORD size, DWORD* read) {
     }
     CloseSocket(kStatus, true);
     BOOL result = TRUE;
-    if (r < 0) {
-        result = IsConnectInternal() ? TRUE : FALSE;
+    if (r < 0 || statusLost_) {
+        // A printer whose status service answered before and now refuses or stays silent has stopped, even
+        // where its host still answers the echo; one that never had the service reads as empty while the
+        // echo answers.
+        result = !statusLost_ && IsConnectInternal() ? TRUE : FALSE;
         if (!result)
             SetLastPortError(ERROR_DEVICE_NOT_CONNECTED);
     } else {

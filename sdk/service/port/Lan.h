@@ -80,7 +80,11 @@ private:
 
     LanTimings timings_;
     int sock_[2] = {-1, -1};
-    bool closePending_ = false; // the print socket was shut down during a write; the write closes it
+    bool closePending_ = false;
+    // The status service answered an exchange, and since then its connection failed: the printer stopped
+    // answering, whatever the host's echo says.
+    bool statusAnswered_ = false;
+    bool statusLost_ = false; // the print socket was shut down during a write; the write closes it
     std::chrono::steady_clock::time_point closeTick_[2];
     DWORD bWriting = 0;
     CIcmpEcho icmp_;

@@ -93,9 +93,14 @@ ApiOnService::~ApiOnService() {
     UnbindSdkLibrary();
     ResetDriverFolderCache();
     service_.reset();
+    stopPrinter();
+}
+
+void ApiOnService::stopPrinter() {
     stop_ = true;
     if (thread_.joinable())
         thread_.join();
+    emulator_.reset();
 }
 
 bool ApiOnService::waitForBytes(std::size_t count) const {

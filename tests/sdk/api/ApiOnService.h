@@ -39,6 +39,9 @@ public:
     // The command system the printer runs now; a printer that stops answering (and wakes again).
     int commandSystem() const { return emulator_->commandSystem(); }
     void setSilent(bool silent) { emulator_->setSilent(silent); }
+    // The printer goes away for good (its connections and listeners close); the printer's accessors above
+    // are not to be used after it.
+    void stopPrinter();
     void holdDefragmentProgress(bool hold) { emulator_->holdDefragmentProgress(hold); }
     // Waits (up to ten seconds, for a loaded machine) until the printer received at least count bytes.
     bool waitForBytes(std::size_t count) const;

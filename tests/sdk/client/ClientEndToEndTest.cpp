@@ -24,17 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<BYTE>;
 
-std::mutex statusLock;
-std::vector<uint32_t> statuses;
-void onStatus(uint32_t status) {
-    std::lock_guard g(statusLock);
-    statuses.push_back(status);
-}
-std::vector<uint32_t> seenStatuses() {
-    std::lock_guard g(statusLock);
-    return statuses;
-}
-
 // Generous: a sanitizer build on a loaded machine moves a large job slowly; a pass returns at once.
 template <class F> bool waitFor(F condition, std::chrono::milliseconds limit = 15000ms) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -129,20 +118,17 @@ TEST_F(SdkClient, OpenWriteDirectIoLockStatusAndClose) {
         0u);
     EXPECT_EQ(returned, 4u);
     EXPECT_EQ(status, 0x20u);
-    {
-        std::lock_guard g(statusLock);
-        statuses.clear();
-    }
-    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_CBS", reinterpret_cast<const void*>(&onStatus), 0, nullptr,
+    ClearRecordedStatuses();
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_CBS", reinterpret_cast<const void*>(&RecordStatus), 0, nullptr,
                                  nullptr, 0, nullptr, 3000),
               0u);
-    EXPECT_TRUE(waitFor([] { return !seenStatuses().empty(); })) << "the current status comes at once";
+    EXPECT_TRUE(waitFor([] { return !RecordedStatuses().empty(); })) << "the current status comes at once";
     printer_->setAutomaticStatus({0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0});
     EXPECT_TRUE(waitFor([] {
-        const auto s = seenStatuses();
+        const auto s = RecordedStatuses();
         return !s.empty() && s.back() == 0x00000080u;
     })) << "cover open: byte 1 low nibble 8";
-    const auto seen = seenStatuses();
+    const auto seen = RecordedStatuses();
     EXPECT_EQ(seen.front(), 0x20u);
 
     EXPECT_EQ(KbxVqSdk_Close(id), 0u);
@@ -249,7 +235,7 @@ TEST_F(SdkClient, NothingIsSentIntoASocketFolderOthersMayWrite) {
 
 TEST_F(SdkClient, ASessionWithACallbackClosesWhenTheServerIsGone) {
     const uint32_t id = open();
-    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_CBS", reinterpret_cast<const void*>(&onStatus), 0, nullptr,
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_CBS", reinterpret_cast<const void*>(&RecordStatus), 0, nullptr,
                                  nullptr, 0, nullptr, 3000),
               0u);
     server_.stop();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -145,5 +146,56 @@ TEST_F(ClientOnService, OpenWriteLockStatusRestartAndClose) {
     while (!arrived() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(arrived());
+    EXPECT_EQ(KbxVqSdk_Close(id), 0u);
+}
+
+TEST_F(ClientOnService, AStoppedPrinterReachesTheCallbackAsOfflineWithinTwoSecondsAndStaysOffline) {
+    start();
+    uint32_t id = KBXVQSDK_OPEN_PORT_NAME;
+    ASSERT_EQ(KbxVqSdk_Open(port_.c_str(), &id), 0u);
+    uint32_t status = 99, returned = 0;
+    ASSERT_EQ(
+        KbxVqSdk_DevIoCtrl(id, u"SDK_GET_ASB_NO_CLR_CBS", nullptr, 0, nullptr, &status, 4, &returned, 3000),
+        0u);
+    ASSERT_EQ(status, 0x20u);
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_CBS", reinterpret_cast<const void*>(&RecordStatus), 0, nullptr,
+                                 nullptr, 0, nullptr, 3000),
+              0u);
+    auto waitFor = [](auto done, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        return done();
+    };
+    ASSERT_TRUE(waitFor(
+        [] {
+            const auto s = RecordedStatuses();
+            return !s.empty() && s.back() == 0x20u;
+        },
+        3s));
+
+    printer_.stop();
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor(
+        [] {
+            const auto s = RecordedStatuses();
+            return !s.empty() && s.back() == 0u;
+        },
+        5s))
+        << "the callback heard the printer go";
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s);
+    const std::size_t offlineAt = RecordedStatuses().size();
+    // Over the service's next cycles nothing online comes back, neither to the callback nor to a read.
+    const auto end = std::chrono::steady_clock::now() + 2500ms;
+    while (std::chrono::steady_clock::now() < end) {
+        status = 99;
+        const uint32_t e = KbxVqSdk_DevIoCtrl(id, u"SDK_GET_ASB_NO_CLR_CBS", nullptr, 0, nullptr, &status, 4,
+                                              &returned, 3000);
+        EXPECT_TRUE(e != 0 || status != 0x20u) << "a read after the printer went";
+        std::this_thread::sleep_for(50ms);
+    }
+    const auto seen = RecordedStatuses();
+    for (std::size_t i = offlineAt; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], 0u) << "callback " << i;
     EXPECT_EQ(KbxVqSdk_Close(id), 0u);
 }

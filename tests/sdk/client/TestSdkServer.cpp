@@ -2,6 +2,8 @@
 
 #include "ShortLanTimings.h"
 
+#include <mutex>
+
 #include "sdk/client/RespFilter.h"
 #include "sdk/service/Analyze.h"
 #include "sdk/service/Pipe2.h"
@@ -498,9 +500,14 @@ TestPrinter::TestPrinter(const std::filesystem::path& folder) {
 TestPrinter::~TestPrinter() {
     pfnTerminatePorts();
     SetLanTimings(LanTimings{});
+    stop();
+}
+
+void TestPrinter::stop() {
     stop_ = true;
     if (thread_.joinable())
         thread_.join();
+    emulator_.reset();
 }
 
 std::u16string TestPrinter::addNetworkPort(DWORD protocol) {
@@ -515,4 +522,24 @@ std::u16string TestPrinter::addNetworkPort(DWORD protocol) {
     if (platform::spoolerBackend().setPort(p) != ERROR_SUCCESS)
         return {};
     return name;
+}
+
+namespace {
+std::mutex recordedLock;
+std::vector<uint32_t> recorded;
+} // namespace
+
+void RecordStatus(uint32_t status) {
+    std::lock_guard g(recordedLock);
+    recorded.push_back(status);
+}
+
+std::vector<uint32_t> RecordedStatuses() {
+    std::lock_guard g(recordedLock);
+    return recorded;
+}
+
+void ClearRecordedStatuses() {
+    std::lock_guard g(recordedLock);
+    recorded.clear();
 }

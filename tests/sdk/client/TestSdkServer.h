@@ -58,6 +58,8 @@ public:
     // A standard TCP/IP port of the spooler for the printer; its name (lower case, as the client sends
     // it), empty on failure.
     std::u16string addNetworkPort(DWORD protocol);
+    // The printer goes away: its connections and listeners close.
+    void stop();
 
 private:
     std::unique_ptr<kbxfixture::PrinterEmulator> emulator_;
@@ -66,3 +68,8 @@ private:
     bool listening_ = false;
     std::string address_;
 };
+
+// A status callback for the tests: every status value it gets, in order.
+void RecordStatus(uint32_t status);
+std::vector<uint32_t> RecordedStatuses();
+void ClearRecordedStatuses();

@@ -56,10 +56,13 @@ public:
         if (listening_)
             thread_ = std::thread([this] { emulator_->run(stop_); });
     }
-    ~RunningEmulator() {
+    ~RunningEmulator() { stop(); }
+    // The printer goes away: its connections and listeners close.
+    void stop() {
         stop_ = true;
         if (thread_.joinable())
             thread_.join();
+        emulator_.reset();
     }
     bool listening() const { return listening_; }
     const std::string& address() const { return address_; }

@@ -210,6 +210,35 @@ TEST_F(NetworkPort, APrinterWithoutStatusServiceReadsEmptyAndResets) {
     EXPECT_EQ(pfnResetPort(h), ERROR_SUCCESS);
 }
 
+TEST_F(NetworkPort, APrinterWhoseStatusServiceStopsAnsweringReadsGoneThoughItsHostAnswers) {
+    for (const bool silent : {false, true}) {
+        RunningEmulator printer(root_.path() / (silent ? "silent" : "stopped"));
+        ASSERT_TRUE(printer.listening());
+        const std::u16string name = u"IP_" + platform::utf8ToUtf16(printer.address());
+        addTcpPort(name, printer.address(), 9100);
+        PortHandle h = 0;
+        ASSERT_EQ(pfnOpenPort(0, name.c_str(), &h), ERROR_SUCCESS);
+        std::vector<BYTE> buffer(65535);
+        DWORD n = 0;
+        ASSERT_EQ(pfnReadPort(h, buffer.data(), DWORD(buffer.size()), &n), ERROR_SUCCESS);
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + n), kIdle) << "the first read: the status";
+        // Loopback answers the echo either way: only the status service tells the printer went.
+        if (silent)
+            printer->setSilent(true);
+        else
+            printer.stop();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(pfnReadPort(h, buffer.data(), DWORD(buffer.size()), &n), ERROR_DEVICE_NOT_CONNECTED)
+                << (silent ? "silent, read " : "stopped, read ") << i;
+        if (silent) {
+            printer->setSilent(false);
+            EXPECT_EQ(pfnReadPort(h, buffer.data(), DWORD(buffer.size()), &n), ERROR_SUCCESS)
+                << "answering again";
+        }
+        EXPECT_EQ(pfnClosePort(h), ERROR_SUCCESS);
+    }
+}
+
 namespace {
 
 // A status server that answers each 13-byte request with the next scripted reply, sent in pieces.

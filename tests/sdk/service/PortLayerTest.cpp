@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
         return TRUE;
     }
     BOOL Write() override {
+        {
+            std::lock_guard lock(csObject);
+            writers.insert(std::this_thread::get_id());
+        }
         const BYTE* data = nullptr;
         DWORD size = 0;
         {
@@ -100,6 +105,7 @@ public:
     std::vector<BYTE> taken;
     std::vector<BYTE> input;
     DWORD readError = 0;
+    std::set<std::thread::id> writers; // the threads the write jobs ran on
 };
 
 FakePort* lastMade = nullptr;
@@ -203,6 +209,10 @@ TEST_F(PortLayer, CancelReleasesABlockedWriteAndResetWaitsForIt) {
     EXPECT_EQ(pfnWritePort(h, data.data(), DWORD(data.size()), &written, 1000), ERROR_SUCCESS)
         << "a write after the cancel goes through";
     EXPECT_EQ(written, 1000u);
+    EXPECT_EQ(pfnWritePort(h, data.data(), DWORD(data.size()), &written, 1000), ERROR_SUCCESS);
+    std::lock_guard lock(fake->csObject);
+    EXPECT_EQ(fake->writers.size(), 1u) << "one writer of the port ran every job, cancelled or not";
+    EXPECT_EQ(fake->writers.count(std::this_thread::get_id()), 0u);
 }
 
 TEST_F(PortLayer, LockAndTheDelayedClose) {

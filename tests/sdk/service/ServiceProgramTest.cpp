@@ -79,6 +79,19 @@ protected:
     platform::Process service_;
 };
 
+// The service started on one printer.
+class ServiceOnPrinter : public ServiceProgram {
+protected:
+    void SetUp() override {
+        ServiceProgram::SetUp();
+        ASSERT_TRUE(printer_.listening());
+        port_ = addPrinter(printer_);
+        start();
+    }
+    kbxtest::RunningEmulator printer_{root_.path()};
+    std::u16string port_;
+};
+
 DWORD statusWord(platform::PipeConnection& pipe) {
     const wire::Reply r = wire::exchange(pipe, wire::request(CTL_GET_SRV_STATUS, 4));
     return r.result == 0 && r.header.dwError == 0 ? wire::u32(r.data) : 0xFFFFFFFF;
@@ -271,4 +284,126 @@ TEST_F(ServiceProgram, OpenStatusDirectIoLockTwoClientsAndStop) {
     EXPECT_EQ(service_.exitCode(), 0u);
     EXPECT_FALSE(fs::exists(wire::socketFolder() / "dnl2s_sdk_root"));
     EXPECT_FALSE(IsRunService());
+}
+
+namespace {
+
+// GS I 'A', the firmware version: the emulator answers 02 "1.00" 00.
+const Bytes kVersionQuery = {0x1D, 0x49, 0x41};
+const Bytes kVersionReply = {0x02, '1', '.', '0', '0', 0x00};
+
+// On the print pipe, which takes one request of a client that holds no lock.
+wire::Reply directIo(const std::u16string& port, const Bytes& data, CmdRespSelector selector,
+                     DWORD respBufSize, DWORD timeoutMs) {
+    platform::PipeConnection print;
+    if (const DWORD e = wire::connect(port, kPrintPipe, print); e != 0) {
+        wire::Reply r;
+        r.result = e;
+        return r;
+    }
+    SdkIpcHeader h = wire::request(DNL_DIRECT_IO | kCtrlDirectIo, respBufSize, timeoutMs);
+    h.qwParam = selector.toParam();
+    return wire::exchange(print, h, data);
+}
+
+struct OpenSession {
+    std::u16string port;
+    platform::PipeConnection dyn;
+};
+
+void openSession(const std::u16string& port, OpenSession& s) {
+    s.port = port;
+    DWORD n = 0;
+    ASSERT_EQ(wire::openPort(port, n), 0u);
+    ASSERT_EQ(wire::connect(port, int(n), s.dyn), 0u);
+    ASSERT_TRUE(waitStatus(s.dyn, SSDK_OFFLINE, false, 3s));
+}
+
+} // namespace
+
+TEST_F(ServiceOnPrinter, ResponsesEndAsSoonAsTheyAreCompleteFramedOrFree) {
+    OpenSession s;
+    openSession(port_, s);
+    struct Case {
+        const char* what;
+        CmdRespSelector selector;
+        DWORD timeoutMs;
+        DWORD error;
+        Bytes reply;
+    };
+    const Case cases[] = {
+        {"framed, the expected length", {4, 0xFF, 0x02}, 3000, 0, kVersionReply},
+        {"framed without a length check", {0, 0xFF, 0x02}, 3000, 0, kVersionReply},
+        {"framed, the 00 comes before the expected length", {5, 0xFF, 0x02}, 500, ERROR_INVALID_DATA, {}},
+        {"framed, longer than the expected length", {3, 0xFF, 0x02}, 500, ERROR_INVALID_DATA, {}},
+        {"free: the first chunk", {0, 0x00, 0x00}, 3000, 0, kVersionReply},
+    };
+    for (const Case& c : cases) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const wire::Reply r = directIo(s.port, kVersionQuery, c.selector, 64, c.timeoutMs);
+        const auto spent = std::chrono::steady_clock::now() - t0;
+        EXPECT_EQ(r.result, 0u) << c.what;
+        EXPECT_EQ(r.header.dwError, c.error) << c.what;
+        EXPECT_EQ(r.data, c.reply) << c.what;
+        if (c.error == 0) {
+            EXPECT_LT(spent, std::chrono::milliseconds(c.timeoutMs))
+                << c.what << ": a complete reply ends it";
+        }
+    }
+    // Free mode with nothing to come: what was collected (nothing) when the time is up, no failure.
+    const wire::Reply none = directIo(s.port, {0x1B, 0x40}, {0, 0x00, 0x00}, 64, 300);
+    EXPECT_EQ(none.header.dwError, 0u);
+    EXPECT_TRUE(none.data.empty());
+}
+
+TEST_F(ServiceOnPrinter, StoppedPrinterReadsOfflineWithinTwoSecondsAndNotOnlineAgain) {
+    OpenSession s;
+    openSession(port_, s);
+    {
+        const wire::Reply r = wire::exchange(s.dyn, wire::request(CTL_GET_CUR_ASB, 8));
+        ASSERT_EQ(r.header.dwError, 0u);
+        ASSERT_EQ(r.data, kOnline);
+    }
+    printer_.stop();
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitStatus(s.dyn, SSDK_OFFLINE, true, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s) << "offline within two seconds";
+    // The status block and the status word stay offline over the monitor's next cycles.
+    const auto end = std::chrono::steady_clock::now() + 2500ms;
+    while (std::chrono::steady_clock::now() < end) {
+        const wire::Reply r = wire::exchange(s.dyn, wire::request(CTL_GET_CUR_ASB, 8));
+        ASSERT_EQ(r.header.dwError, ERROR_DEVICE_NOT_CONNECTED);
+        ASSERT_TRUE(statusWord(s.dyn) & SSDK_OFFLINE);
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+TEST_F(ServiceProgram, SilentPrinterOnOnePortDelaysNoClientOfAnother) {
+    kbxtest::RunningEmulator silent(root_.path() / "a");
+    kbxtest::RunningEmulator other(root_.path() / "b");
+    ASSERT_TRUE(silent.listening() && other.listening());
+    const std::u16string silentPort = addPrinter(silent);
+    const std::u16string otherPort = addPrinter(other);
+    start();
+    OpenSession a, b;
+    openSession(silentPort, a);
+    openSession(otherPort, b);
+    silent->setSilent(true);
+    std::atomic<bool> silentDone{false};
+    std::thread waiting([&] {
+        directIo(a.port, kVersionQuery, {4, 0xFF, 0x02}, 64, 4000);
+        silentDone = true;
+    });
+    // The silent port's request is waiting for its answer.
+    EXPECT_TRUE(waitStatus(a.dyn, SSDK_WAIT_RESP, true, 3s));
+    for (int i = 0; i < 3; ++i) {
+        const wire::Reply r = directIo(b.port, kVersionQuery, {4, 0xFF, 0x02}, 64, 3000);
+        EXPECT_EQ(r.header.dwError, 0u);
+        EXPECT_EQ(r.data, kVersionReply);
+        const wire::Reply st = wire::exchange(b.dyn, wire::request(CTL_GET_CUR_ASB, 8));
+        EXPECT_EQ(st.header.dwError, 0u);
+        EXPECT_EQ(st.data, kOnline);
+    }
+    EXPECT_FALSE(silentDone) << "the other port's clients were served while the silent one still waited";
+    waiting.join();
 }

@@ -191,6 +191,31 @@ TEST_F(UtilityOnServiceTest, PrinterModeTitleStatusAndSecondCallForTheSamePrinte
     EXPECT_EQ(initialised, 1);
 }
 
+TEST_F(UtilityOnServiceTest, AStoppedPrinterReadsOfflineWithinTwoSecondsAndNotOnlineAfterIt) {
+    whileOpen = [&](CPrinterUtilityDlg& dialog) {
+        CDevInterface& dev = *dialog.mainApp->devInterface;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000 && dev.connectionState() != 1)
+            QTest::qWait(10);
+        ASSERT_EQ(dev.connectionState(), 1) << "the window shows the printer online";
+        env_.env().stopPrinter();
+        t.restart();
+        while (t.elapsed() < 5000 && dev.connectionState() != 0)
+            QTest::qWait(10);
+        EXPECT_EQ(dev.connectionState(), 0);
+        EXPECT_LT(t.elapsed(), 2000) << "offline within two seconds";
+        // Over the service's next cycles the window hears nothing online.
+        t.restart();
+        while (t.elapsed() < 2500) {
+            QTest::qWait(50);
+            ASSERT_EQ(dev.connectionState(), 0) << "after " << t.elapsed() << " ms";
+        }
+    };
+    const PrinterUtilityParam p = env_.param(env_.model());
+    DlgPrinterUtility(&p);
+}
+
 TEST_F(UtilityOnServiceTest, BadBlocksAndAMissingResourceLibrary) {
     EXPECT_EQ(DlgPrinterUtility(nullptr), 105);
     PrinterUtilityParam p = env_.param(env_.model());
