@@ -29,12 +29,6 @@ constexpr std::uint8_t kOldProjectHeader[12] = {0x12, 0x6B, 0xFF, 'C', 'P', 'F',
 constexpr std::uintmax_t kMostFileBytes = 64u << 20; // what any of these files may hold
 
 // The utility passes Windows path text; a file dialog may give a Linux path.
-fs::path nativeOf(const std::u16string& path) {
-    if (!path.empty() && path[0] == u'/')
-        return fs::path(platform::utf16ToUtf8(path));
-    return platform::toNativePath(path);
-}
-
 std::string bytesOf(const std::vector<std::uint8_t>& b) {
     return std::string(reinterpret_cast<const char*>(b.data()), b.size());
 }
@@ -185,7 +179,7 @@ int ProjectHeaderKind(std::span<const std::uint8_t> bytes) {
 int CCodePageListFunc::Create_CodePageFile(const CodePageEntry& entry, const std::u16string& folder,
                                            int mode) const {
     UTL_LOG_IN();
-    const fs::path dir = nativeOf(folder);
+    const fs::path dir = platform::nativePathOfText(folder);
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         if (const int r = clearFolder(dir)) {
@@ -197,7 +191,8 @@ int CCodePageListFunc::Create_CodePageFile(const CodePageEntry& entry, const std
     }
     (void)mode; // hidden folders have no meaning here: the work folder lies in the user's own data
     const std::u16string path = join(folder, entry.fileNameText() + u".bin");
-    if (!platform::saveWholeFile(nativeOf(path), bytesOf(EncodeCodePageFile(entry)), 0644)) {
+    if (!platform::saveWholeFile(platform::nativePathOfText(path), bytesOf(EncodeCodePageFile(entry)),
+                                 0644)) {
         UTL_LOG(LOG_ERROR,
                 u"[%s] Failed to write codepage file.[err:%d, path:%s, size:%d, type:%d, inter:%d, form:%d]",
                 LogPrefix(), errno, path.c_str(), kCodePageFileSize, entry.type, entry.interSet, entry.form);
@@ -209,12 +204,12 @@ int CCodePageListFunc::Create_CodePageFile(const CodePageEntry& entry, const std
 void CCodePageListFunc::Delete_CodePageFile(const std::u16string& name) const {
     UTL_LOG_IN();
     std::error_code ec;
-    fs::remove(nativeOf(join(workFolder, name)), ec);
+    fs::remove(platform::nativePathOfText(join(workFolder, name)), ec);
 }
 
 int CCodePageListFunc::Save_CodePage(int sel) {
     UTL_LOG_IN();
-    if (const int r = clearFolder(nativeOf(workFolder))) {
+    if (const int r = clearFolder(platform::nativePathOfText(workFolder))) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to create folder.[err:%d, path:%s]", LogPrefix(), r,
                 workFolder.c_str());
         return r;
@@ -223,7 +218,7 @@ int CCodePageListFunc::Save_CodePage(int sel) {
     const std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(sel),
                                              static_cast<std::uint8_t>(nextRegistNo & 0xFF),
                                              static_cast<std::uint8_t>((nextRegistNo >> 8) & 0xFF)};
-    if (!platform::saveWholeFile(nativeOf(setup), bytesOf(bytes), 0644)) {
+    if (!platform::saveWholeFile(platform::nativePathOfText(setup), bytesOf(bytes), 0644)) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to write file.[err:%d, size:%d, path:%s, index:%d]", LogPrefix(),
                 errno, 3, setup.c_str(), sel);
         return 245;
@@ -237,12 +232,12 @@ int CCodePageListFunc::Save_CodePage(int sel) {
 int CCodePageListFunc::Load_CodePageFiles(int& sel) {
     UTL_LOG_IN();
     std::error_code ec;
-    if (!fs::is_directory(nativeOf(workFolder), ec))
+    if (!fs::is_directory(platform::nativePathOfText(workFolder), ec))
         return 0;
     const std::u16string setup = join(workFolder, u"Setup.bin");
-    if (fs::exists(nativeOf(setup), ec)) {
+    if (fs::exists(platform::nativePathOfText(setup), ec)) {
         std::vector<std::uint8_t> bytes;
-        if (const int r = readWhole(nativeOf(setup), bytes, 4096)) {
+        if (const int r = readWhole(platform::nativePathOfText(setup), bytes, 4096)) {
             UTL_LOG(LOG_ERROR, u"[%s] Failed to read files.[err:%d, size:%d, path:%s]", LogPrefix(), r, 0,
                     setup.c_str());
             return 244;
@@ -257,7 +252,7 @@ int CCodePageListFunc::Load_CodePageFiles(int& sel) {
     for (int n = 1; n <= 999; ++n) {
         const std::u16string name = registFileName(n);
         const std::u16string path = join(workFolder, name + u".bin");
-        if (!fs::exists(nativeOf(path), ec))
+        if (!fs::exists(platform::nativePathOfText(path), ec))
             continue;
         CodePageEntry entry;
         if (const int r = Read_CodePageBIN(path, entry)) {
@@ -278,7 +273,7 @@ int CCodePageListFunc::Load_CodePageFiles(int& sel) {
 int CCodePageListFunc::Save_Proj(const std::u16string& path) {
     UTL_LOG_IN();
     const std::u16string folder = projectFolder(path);
-    if (const int r = clearFolder(nativeOf(folder))) {
+    if (const int r = clearFolder(platform::nativePathOfText(folder))) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to create folder.[err:%d, path:%s]", LogPrefix(), r, folder.c_str());
         return r;
     }
@@ -289,7 +284,7 @@ int CCodePageListFunc::Save_Proj(const std::u16string& path) {
     for (std::size_t i = 0; i < list.size(); ++i)
         text += "[File" + std::to_string(i + 1) + "]\nName=" + platform::utf16ToUtf8(list[i].fileNameText()) +
                 ".bin\n";
-    if (!platform::saveWholeFile(nativeOf(path), text, 0644)) {
+    if (!platform::saveWholeFile(platform::nativePathOfText(path), text, 0644)) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to write project file.[err:%d, path:%s, size:%d]", LogPrefix(),
                 errno, path.c_str(), static_cast<int>(text.size()));
         return 245;
@@ -300,7 +295,7 @@ int CCodePageListFunc::Save_Proj(const std::u16string& path) {
 int CCodePageListFunc::Read_Proj(const std::u16string& path) {
     UTL_LOG_IN();
     std::vector<std::uint8_t> bytes;
-    const int read = readWhole(nativeOf(path), bytes);
+    const int read = readWhole(platform::nativePathOfText(path), bytes);
     const int kind = read ? 0 : ProjectHeaderKind(bytes);
     if (kind == 2)
         UTL_LOG(LOG_WARNING, u"[%s] Old format file header.[path:%s]", LogPrefix(), path.c_str());
@@ -310,7 +305,7 @@ int CCodePageListFunc::Read_Proj(const std::u16string& path) {
     }
     const std::u16string folder = projectFolder(path);
     std::error_code ec;
-    if (!fs::is_directory(nativeOf(folder), ec)) {
+    if (!fs::is_directory(platform::nativePathOfText(folder), ec)) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to access folders.[path:%s]", LogPrefix(), folder.c_str());
         return 185;
     }
@@ -341,7 +336,7 @@ int CCodePageListFunc::Read_Proj(const std::u16string& path) {
         if (name.empty() || name.find_first_of("/\\:") != std::string::npos || name == "." || name == "..")
             continue;
         const std::u16string file = folder + platform::utf8ToUtf16(name);
-        if (!fs::exists(nativeOf(file), ec))
+        if (!fs::exists(platform::nativePathOfText(file), ec))
             continue;
         CodePageEntry entry;
         if (const int r = Read_CodePageBIN(file, entry)) {
@@ -388,10 +383,10 @@ int CCodePageListFunc::Open_CodePage(const std::u16string* path) {
 int CCodePageListFunc::Read_CodePageBIN(const std::u16string& path, CodePageEntry& entry) const {
     UTL_LOG_IN();
     std::error_code ec;
-    const auto size = fs::file_size(nativeOf(path), ec);
+    const auto size = fs::file_size(platform::nativePathOfText(path), ec);
     if (!ec && size == static_cast<std::uintmax_t>(kCodePageFileSize)) {
         std::vector<std::uint8_t> bytes;
-        const int r = readWhole(nativeOf(path), bytes);
+        const int r = readWhole(platform::nativePathOfText(path), bytes);
         if (r || !DecodeCodePageFile(bytes, entry)) {
             UTL_LOG(LOG_ERROR, u"[%s] Failed to read files.[err:%d, path:%s, type:%d, inter:%d, form:%d]",
                     LogPrefix(), r, path.c_str(), entry.type, entry.interSet, entry.form);
@@ -409,7 +404,7 @@ int CCodePageListFunc::Read_CodePageBIN(const std::u16string& path, CodePageEntr
 int CCodePageListFunc::Read_FontBIN(const std::u16string& path, CodePageEntry& entry) const {
     UTL_LOG_IN();
     std::vector<std::uint8_t> bytes;
-    if (const int r = readWhole(nativeOf(path), bytes)) {
+    if (const int r = readWhole(platform::nativePathOfText(path), bytes)) {
         if (r == 241)
             UTL_LOG(LOG_ERROR, u"[%s] Failed to access files.[err:%d, path:%s]", LogPrefix(), r,
                     path.c_str());
@@ -426,7 +421,7 @@ int CCodePageListFunc::Read_CodePageBMP(const std::u16string& path, std::uint8_t
     if (!image)
         return 105;
     CMyDibSection2 dib;
-    const fs::path file = nativeOf(path);
+    const fs::path file = platform::nativePathOfText(path);
     if (dib.Load_FileImage(QString::fromStdString(file.string()), -1) != 0 || !dib.HasBitmap()) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to load codepage image file.[path:%s, size:%d]", LogPrefix(),
                 path.c_str(), kCodePageImageSize);
@@ -451,7 +446,7 @@ int CCodePageListFunc::Read_CodePageBMP(const std::u16string& path, std::uint8_t
 }
 
 int CCodePageListFunc::IsBmpImageFile(const std::u16string& path) {
-    std::ifstream in(nativeOf(path), std::ios::binary);
+    std::ifstream in(platform::nativePathOfText(path), std::ios::binary);
     char head[14] = {};
     if (!in.read(head, 2) && in.gcount() < 2)
         return 0;

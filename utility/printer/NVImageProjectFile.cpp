@@ -219,7 +219,7 @@ int ParseNVImageProjectFile(int mode, const std::vector<std::uint8_t>& bytes, st
 int Read_ImageDataInfo(int mode, const std::u16string& path, std::vector<NVImageItem>& list,
                        std::u16string& select, NvListCounters& counters) {
     UTL_LOG_IN();
-    const std::filesystem::path native = NvNativePath(path);
+    const std::filesystem::path native = platform::nativePathOfText(path);
     std::error_code ec;
     const auto size = std::filesystem::file_size(native, ec);
     if (ec || size == 0 || size >= kLargestFile) {

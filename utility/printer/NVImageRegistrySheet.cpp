@@ -387,7 +387,8 @@ int CNVImageRegistrySheet::OnBnClickedNvIOpenBtn() {
                                              this, start, u"NVImageImageFilePath")
                      : 2;
             if (c == 1)
-                path = NvPathText(std::filesystem::path(QString::fromStdU16String(path).toStdString()));
+                path = platform::pathTextOf(
+                    std::filesystem::path(QString::fromStdU16String(path).toStdString()));
             return c;
         }();
         r = chosen == 1 ? AddImageFile(path) : 10;
@@ -699,7 +700,7 @@ void CNVImageRegistrySheet::Clear_ImgListInfo() {
     if (workFolder.empty())
         return;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(NvNativePath(workFolder), ec))
+    for (const auto& entry : std::filesystem::directory_iterator(platform::nativePathOfText(workFolder), ec))
         if (entry.is_regular_file(ec))
             std::filesystem::remove(entry.path(), ec);
 }
