@@ -1,6 +1,7 @@
 #define KBX_LOG_SOURCE ".\\utility\\printer\\CodePageListFunc.cpp"
 #include "CodePageListFunc.h"
 
+#include "MyUtil.h"
 #include "UtlLog.h"
 
 #include "utility/controls/CMyDibSection2.h"
@@ -48,31 +49,11 @@ int readWhole(const fs::path& file, std::vector<std::uint8_t>& out, std::uintmax
     return 0;
 }
 
-// The page folder of a project: its folder, its name without the last extension, ".cpFiles\".
+// The page folder of a project.
 std::u16string projectFolder(const std::u16string& project) {
-    const std::size_t slash = project.find_last_of(u"\\/");
-    const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
-    std::size_t dot = project.find_last_of(u'.');
-    if (dot == std::u16string::npos || dot < nameStart)
-        dot = project.size();
-    const char16_t separator = project.starts_with(u"/") ? u'/' : u'\\';
-    return project.substr(0, dot) + u".cpFiles" + separator;
-}
-
-// Deletes the files (not the folders) of a folder, or creates it: 0, 248 or 246.
-int clearFolder(const fs::path& folder) {
-    std::error_code ec;
-    if (fs::is_directory(folder, ec)) {
-        for (const auto& entry : fs::directory_iterator(folder, ec))
-            if (!entry.is_directory(ec))
-                fs::remove(entry.path(), ec);
-        return 0;
-    }
-    if (fs::exists(folder, ec))
-        return 246;
-    if (!platform::createFolders(folder))
-        return 248;
-    return fs::is_directory(folder, ec) ? 0 : 246;
+    std::u16string folder;
+    Make_ProjectFolderPath(project, u"cpFiles", folder);
+    return folder;
 }
 
 std::u16string join(const std::u16string& folder, std::u16string_view name) {
@@ -182,7 +163,7 @@ int CCodePageListFunc::Create_CodePageFile(const CodePageEntry& entry, const std
     const fs::path dir = platform::nativePathOfText(folder);
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
-        if (const int r = clearFolder(dir)) {
+        if (const int r = ClearFolder(folder)) {
             UTL_LOG(LOG_ERROR,
                     u"[%s] Failed to create codepage file.[err:%d, path:%s, type:%d, inter:%d, form:%d]",
                     LogPrefix(), r, folder.c_str(), entry.type, entry.interSet, entry.form);
@@ -209,7 +190,7 @@ void CCodePageListFunc::Delete_CodePageFile(const std::u16string& name) const {
 
 int CCodePageListFunc::Save_CodePage(int sel) {
     UTL_LOG_IN();
-    if (const int r = clearFolder(platform::nativePathOfText(workFolder))) {
+    if (const int r = ClearFolder(workFolder)) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to create folder.[err:%d, path:%s]", LogPrefix(), r,
                 workFolder.c_str());
         return r;
@@ -273,7 +254,7 @@ int CCodePageListFunc::Load_CodePageFiles(int& sel) {
 int CCodePageListFunc::Save_Proj(const std::u16string& path) {
     UTL_LOG_IN();
     const std::u16string folder = projectFolder(path);
-    if (const int r = clearFolder(platform::nativePathOfText(folder))) {
+    if (const int r = ClearFolder(folder)) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to create folder.[err:%d, path:%s]", LogPrefix(), r, folder.c_str());
         return r;
     }

@@ -3,6 +3,7 @@
 
 #include "DevInterface.h"
 #include "MainApp.h"
+#include "MyUtil.h"
 #include "NVImageConversion.h"
 #include "NVImageEditSheet.h"
 #include "NVImageProjectFile.h"
@@ -13,6 +14,7 @@
 
 #include "utility/controls/CMemoryIndicator.h"
 #include "utility/controls/CMyListEditCtrl.h"
+#include "utility/controls/CMyTabCtrl.h"
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
@@ -92,7 +94,7 @@ bool CNVImageControlDlg::Create(int dialogId, QWidget* parent) {
     }
     if (code == 0) {
         auto* grid = new QGridLayout(this);
-        tabs_ = new QTabWidget(this);
+        tabs_ = new CMyTabCtrl(this);
         tabs_->setObjectName(QString::number(kTab));
         preview_ = new CNVImageFadePreview(this);
         preview_->setMinimumSize(210, 150);
@@ -417,12 +419,7 @@ int CNVImageControlDlg::Save_Proj(const std::u16string& path) {
     if (!registry_)
         return 104;
     const std::u16string folder = NvProjectImageFolder(path);
-    std::error_code ec;
-    const fs::path native = platform::nativePathOfText(folder);
-    for (const auto& entry : fs::directory_iterator(native, ec))
-        if (entry.is_regular_file(ec))
-            fs::remove(entry.path(), ec);
-    if (const int r = NvCreateFolderIfMissing(folder))
+    if (const int r = ClearFolder(folder, 0700))
         return r;
     int r = 0;
     for (const NVImageItem& item : registry_->records) {

@@ -1,6 +1,7 @@
 #define KBX_LOG_SOURCE ".\\utility\\printer\\NVImageProjectFile.cpp"
 #include "NVImageProjectFile.h"
 
+#include "MyUtil.h"
 #include "NVImageConversion.h"
 #include "UtlLog.h"
 
@@ -243,9 +244,7 @@ bool IsPlainNvKeyName(const std::u16string& name) {
 }
 
 std::u16string NvProjectImageFolder(const std::u16string& projectPath) {
-    const std::u16string folder = NvFolderOf(projectPath);
-    std::u16string name = NvFileNameOf(projectPath);
-    if (const std::size_t dot = name.rfind(u'.'); dot != std::u16string::npos)
-        name.erase(dot);
-    return folder + name + u".nvFiles\\";
+    std::u16string folder;
+    Make_ProjectFolderPath(projectPath, u"nvFiles", folder);
+    return folder;
 }

@@ -772,7 +772,7 @@ void CTestPrintDlg::OnLbnDbClickCmdLstBox() {
     if (target == 1069) {
         edit->setCursorPosition(0);
         control<QPushButton>(1334)->setFocus();
-        control<QPushButton>(1334)->setDefault(true);
+        Set_DefStyleButton(control<QPushButton>(1334));
     } else {
         edit->setFocus();
         edit->selectAll();
