@@ -150,7 +150,7 @@ int CCodePageManageDlg::OnInitDialog() {
         return 102;
     }
     CMainApp& app = *mainApp;
-    const int s = app.Get_ScrPixel(1);
+    const ScreenScale s = app.screenScale();
     func_.app = &app;
     func_.owner = this;
     func_.InitSet_CodePageFunc();
@@ -293,7 +293,7 @@ int CCodePageManageDlg::OnInitDialog() {
 
 int CCodePageManageDlg::Disp_Memory() {
     UTL_LOG_IN();
-    const int s = mainApp->Get_ScrPixel(1);
+    const ScreenScale s = mainApp->screenScale();
     const int capacity = func_.userMemorySize();
     beforeBar_ = new CMemoryIndicator(this);
     beforeBar_->setObjectName(QStringLiteral("102"));

@@ -90,7 +90,7 @@ int CLogSettingDlg::OnInitDialog() {
         UTL_ASSERT(ERROR_INVALID_PARAMETER);
         return 101;
     }
-    const int s = mainApp->Get_ScrPixel(1);
+    const ScreenScale s = mainApp->screenScale();
     hidden_ = Named(new QWidget(this), 1091);
     on_ = Named(new QRadioButton(PageText(kStrOn, "Save print jobs"), this), 1118);
     off_ = Named(new QRadioButton(PageText(kStrOff, "Do not save print jobs"), this), 1119);

@@ -134,6 +134,7 @@ bool CNVImageRegistrySheet::OnInitDialog() {
     imageList_->setColumnWidth(0, 80);
     imageList_->setColumnWidth(1, 140);
     imageList_->setColumnWidth(2, 140);
+    imageList_->Set_FitColumns(true);
     // The registered list's column keeps a third of the list's width, which the layout gives it later.
     registeredList_->installEventFilter(this);
     grid->addWidget(imageList_, 0, 0, 1, 4);

@@ -120,7 +120,7 @@ bool CTestPrintDlg::Create(int dialogId, QWidget* parent) {
 }
 
 void CTestPrintDlg::buildControls() {
-    const int s = mainApp ? mainApp->Get_ScrPixel(1) : 1;
+    const ScreenScale s = mainApp ? mainApp->screenScale() : ScreenScale{};
     auto at = [s](QWidget* w, int x, int y, int width, int height = 24) {
         w->setGeometry(x * s, y * s, width * s, height * s);
         return w;
