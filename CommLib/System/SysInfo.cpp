@@ -107,7 +107,7 @@ bool grantAllUsers(const fs::path& folder) {
 BOOL CreateFolderForAllUsers(const char16_t* folderPath) {
     KBX_CLOG_IN();
     BOOL r = FALSE;
-    const fs::path folder = folderPath ? platform::toNativePath(folderPath) : fs::path();
+    const fs::path folder = folderPath ? platform::nativePathOfText(folderPath) : fs::path();
     if (folder.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
     } else if (isFolder(folder) || ::mkdir(folder.c_str(), 0755) == 0) {
@@ -122,7 +122,7 @@ BOOL CreateFolderForAllUsers(const char16_t* folderPath) {
 BOOL CreateFolderPath(const char16_t* folderPath) {
     KBX_CLOG_IN();
     BOOL r = FALSE;
-    const fs::path folder = (folderPath && *folderPath) ? platform::toNativePath(folderPath) : fs::path();
+    const fs::path folder = (folderPath && *folderPath) ? platform::nativePathOfText(folderPath) : fs::path();
     if (!folderPath || !*folderPath) {
         SetLastError(ERROR_INVALID_PARAMETER);
     } else if (!folder.empty()) {
@@ -250,7 +250,7 @@ DWORD GetFileVersion(const char16_t* filePath) {
     if (filePath && *filePath) {
         const std::u16string_view text(filePath);
         // Programs pass their own Linux path as often as Windows text.
-        file = text.front() == u'/' ? fs::path(platform::utf16ToUtf8(text)) : platform::toNativePath(text);
+        file = platform::nativePathOfText(text);
     }
     const auto record = file.empty() ? std::nullopt : readVersionSection(file);
     if (!record) {

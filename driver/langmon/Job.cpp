@@ -107,8 +107,13 @@ std::u16string textOf(const std::vector<std::uint8_t>& data) {
 
 bool isFolder(const std::u16string& windowsPath) {
     std::error_code ec;
-    const fs::path p = platform::toNativePath(windowsPath);
+    const fs::path p = platform::nativePathOfText(windowsPath);
     return !p.empty() && fs::is_directory(p, ec);
+}
+
+// A capture folder the user chose outside the mapped folders keeps its Linux path text.
+char16_t separatorOf(const std::u16string& folder) {
+    return !folder.empty() && folder.front() == u'/' ? u'/' : u'\\';
 }
 
 } // namespace
@@ -122,14 +127,16 @@ std::uint64_t LocalFileTime(const platform::LocalTime& t) {
 
 std::u16string JobDayFolder(const std::u16string& folder, const platform::LocalTime& start) {
     std::u16string out;
-    FormatWide(out, u"%s\\%04d%02d%02d", folder.c_str(), start.year, start.month, start.day);
+    FormatWide(out, u"%s%c%04d%02d%02d", folder.c_str(), separatorOf(folder), start.year, start.month,
+               start.day);
     return out;
 }
 
 std::u16string JobCaptureFile(const std::u16string& folder, const platform::LocalTime& start) {
     std::u16string out;
-    FormatWide(out, u"%s\\%04d%02d%02d\\%02d%02d_%02d(%03d).prn", folder.c_str(), start.year, start.month,
-               start.day, start.hour, start.minute, start.second, start.millisecond);
+    const char16_t separator = separatorOf(folder);
+    FormatWide(out, u"%s%c%04d%02d%02d%c%02d%02d_%02d(%03d).prn", folder.c_str(), separator, start.year,
+               start.month, start.day, separator, start.hour, start.minute, start.second, start.millisecond);
     return out;
 }
 
@@ -137,7 +144,7 @@ void PurgeJobFolders(std::uint64_t now, const std::u16string& folder, DWORD vali
     KBX_CLOG(LOG_TRACE, u"[IN] ");
     const DWORD keep = validDays == 0 ? 0 : validDays < 90 ? (validDays + 1) * kPurgeInterval : kKeepAll;
     const DWORD limit = high(now) - keep;
-    const fs::path root = platform::toNativePath(folder);
+    const fs::path root = platform::nativePathOfText(folder);
     if (root.empty())
         return;
     const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -163,7 +170,7 @@ void PurgeJobFolders(std::uint64_t now, const std::u16string& folder, DWORD vali
 }
 
 BOOL DeleteJobFolder(const std::u16string& folder) {
-    const fs::path path = platform::toNativePath(folder);
+    const fs::path path = platform::nativePathOfText(folder);
     if (path.empty() || !path.has_filename())
         return FALSE;
     const int parent = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -220,7 +227,7 @@ BOOL CJob::MakeSettings(const platform::PrinterHandle& printer, const platform::
         return FALSE;
 
     const std::u16string day = JobDayFolder(folder, start);
-    const fs::path dayPath = platform::toNativePath(day);
+    const fs::path dayPath = platform::nativePathOfText(day);
     struct stat st {};
     if (::lstat(dayPath.c_str(), &st) != 0) {
         if (!CreateFolderPath(day.c_str())) {
@@ -239,7 +246,7 @@ BOOL CJob::MakeSettings(const platform::PrinterHandle& printer, const platform::
 }
 
 BOOL CJob::OutputJobFile(const std::u16string& file, const BYTE* data, DWORD length, uid_t owner) {
-    const fs::path path = platform::toNativePath(file);
+    const fs::path path = platform::nativePathOfText(file);
     if (path.empty() || !path.has_filename() || !data)
         return FALSE;
     const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -336,6 +336,20 @@ std::u16string toWindowsPath(const fs::path& nativePath) {
     return {};
 }
 
+fs::path nativePathOfText(std::u16string_view text) {
+    if (!text.empty() && text.front() == u'/')
+        return fs::path(utf16ToUtf8(text)).lexically_normal();
+    return toNativePath(text);
+}
+
+std::u16string pathTextOf(const fs::path& nativePath) {
+    if (std::u16string windows = toWindowsPath(nativePath); !windows.empty())
+        return windows;
+    if (!nativePath.is_absolute())
+        return {};
+    return utf8ToUtf16(nativePath.lexically_normal().string());
+}
+
 bool createFolders(const fs::path& folder, unsigned mode) {
     if (folder.empty())
         return false;

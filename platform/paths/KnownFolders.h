@@ -65,6 +65,12 @@ std::filesystem::path toNativePath(std::u16string_view windowsPath);
 // A Linux path under one of the mapped folders back to Windows text; empty when it lies outside them.
 std::u16string toWindowsPath(const std::filesystem::path& nativePath);
 
+// Path text that may name any folder of the machine: text beginning with "/" is a Linux path, taken as it
+// is; any other text is Windows path text (toNativePath). Folders outside the mapped ones have no Windows
+// text, so the way back gives the Windows text where there is one and the Linux path otherwise.
+std::filesystem::path nativePathOfText(std::u16string_view text);
+std::u16string pathTextOf(const std::filesystem::path& nativePath);
+
 // Creates a folder and its parents with the given mode (on the folders this call creates). True when the
 // folder exists afterwards; errno tells why otherwise.
 bool createFolders(const std::filesystem::path& folder, unsigned mode = 0755);

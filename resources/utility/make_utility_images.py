@@ -2,7 +2,7 @@
 """Writes the pictures of the printer utility's resource library under utility/images (run it again after a
 change here; its output is kept in the tree): the window icon (128, a small printer), the tab strip's item
 faces (489 normal, 490 selected: 96 x 30, rounded tops), the memory indicator's bar (206, 8 x 14 cells: free,
-used, new), the byte editor's corner (740, 16 x 16), and the three pictures of the communication dialog (672
+used, new), the byte editor's corner (740, 16 x 16, TIFF as its loader reads it), and the three pictures of the communication dialog (672
 the computer, 673 the cable with its arrows, 702 the printer; 48 x 48 each; 672 and 673 are also the code page
 sheet's two pictures), the Information page's connection lamp (699 none, 700 online; 24 x 24) and status
 picture (813 to 817, 32 x 32), and the faces of the pages' bitmap buttons (32 x 32: normal, disabled and hot of each set; bitmaps for
@@ -260,12 +260,12 @@ BUTTON_SETS = [
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    pictures = {128: icon(), 489: tab(False), 490: tab(True), 206: memory_bar(), 740: corner()}
+    pictures = {128: icon(), 489: tab(False), 490: tab(True), 206: memory_bar()}
     pictures.update({699: indicator(False), 700: indicator(True)})
     # Status picture states 0 to 4 (images 813, 817, 816, 815, 814).
     pictures.update({813: status_picture(GREY), 817: status_picture(GREEN), 816: status_picture(BLUE),
                      815: status_picture((0xE0, 0xA0, 0x20, 255)), 814: status_picture(RED)})
-    tiffs = {672: computer(), 673: link(), 702: printer_picture()}
+    tiffs = {672: computer(), 673: link(), 702: printer_picture(), 740: corner()}
     for kind, plain, styled in BUTTON_SETS:
         for ident, colour in zip(plain, (DARK, GREY, HOT)):
             pictures[ident] = glyph(kind, colour)

@@ -1,5 +1,7 @@
 #include "CImDbDlg.h"
 
+#include "LanguageLibraryTexts.h"
+
 #include "platform/installer/Installer.h"
 #include "platform/registry/Registry.h"
 
@@ -7,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -55,20 +58,45 @@ std::u16string missingFilesText(unsigned languageId) {
     switch (languageId) {
     case 1031:
         return u"Die für die Anwendung notwendigen Dateien können nicht gefunden werden.";
+    case 1036:
+        return u"Les fichiers nécessaires à l'application sont introuvables.";
+    case 1040:
+        return u"Impossibile trovare i file necessari all'applicazione.";
     case 1041:
         return u"アプリケーションに必要なファイルが見つかりません。";
+    case 1043:
+        return u"De bestanden die de toepassing nodig heeft, zijn niet gevonden.";
+    case 1045:
+        return u"Nie można znaleźć plików potrzebnych aplikacji.";
+    case 1049:
+        return u"Не найдены файлы, необходимые приложению.";
     case 2052:
         return u"无法找到应用程序所需的文件。";
+    case 2070:
+        return u"Não foi possível encontrar os ficheiros necessários à aplicação.";
+    case 3082:
+        return u"No se encuentran los archivos necesarios para la aplicación.";
     default:
         return u"The files necessary for the application cannot be found.";
     }
 }
 
-CImDbDlg::CImDbDlg(QWidget* parent) : QDialog(parent) {
+bool AddinPackageInstalled() {
+    std::u16string code;
+    for (DWORD index = 0; platform::MsiEnumProductsW(index, code) == ERROR_SUCCESS; ++index)
+        if (code == kAddinProductCode)
+            return true;
+    return false;
+}
+
+CImDbDlg::CImDbDlg(const LanguageLibraryTexts* texts, QWidget* parent) : QDialog(parent) {
+    const auto text = [texts](unsigned id, const char* english) {
+        return texts ? texts->text(id, english) : QString::fromUtf8(english);
+    };
     setObjectName(QStringLiteral("2011"));
-    setWindowTitle(QStringLiteral("Add-in Settings"));
+    setWindowTitle(text(kStrAddinCaption, "Add-in Settings"));
     auto* layout = new QVBoxLayout(this);
-    auto* group = new QGroupBox(QStringLiteral("Add or remove support for"), this);
+    auto* group = new QGroupBox(text(kStrAddinGroup, "Add or remove support for"), this);
     auto* grid = new QGridLayout(group);
     platform::RegistryKey office;
     const bool haveOffice =
@@ -87,9 +115,22 @@ CImDbDlg::CImDbDlg(QWidget* parent) : QDialog(parent) {
         boxes_[i]->setChecked(states_[i] == 1);
     }
     layout->addWidget(group);
+    packageInstalled_ = AddinPackageInstalled();
+    if (!packageInstalled_) {
+        // Nothing could be switched: the boxes only show what is registered.
+        group->setEnabled(false);
+        auto* none = new QLabel(text(kStrAddinNone, "No add-in of the label design application is installed "
+                                                    "on this computer, so there is nothing to switch."),
+                                this);
+        none->setObjectName(QString::number(kStrAddinNone));
+        none->setWordWrap(true);
+        layout->addWidget(none);
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+    buttons->button(QDialogButtonBox::Ok)->setText(text(kStrOk, "OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(text(kStrCancel, "Cancel"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         ApplyAddinFeatures();
@@ -105,14 +146,7 @@ void CImDbDlg::ApplyAddinFeatures() {
         if (s != Qt::PartiallyChecked)
             states_[i] = s == Qt::Checked ? 1 : 0;
     }
-    std::u16string code;
-    bool found = false;
-    for (DWORD index = 0; platform::MsiEnumProductsW(index, code) == ERROR_SUCCESS; ++index)
-        if (code == kAddinProductCode) {
-            found = true;
-            break;
-        }
-    if (!found)
+    if (!AddinPackageInstalled())
         return;
     for (std::size_t i = 0; i < kAddinApplications.size(); ++i)
         if (states_[i] != kept[i])

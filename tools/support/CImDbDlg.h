@@ -8,19 +8,25 @@
 #include <array>
 #include <string>
 
+class LanguageLibraryTexts;
 class QCheckBox;
+class QLabel;
 
 class CImDbDlg : public QDialog {
 public:
-    explicit CImDbDlg(QWidget* parent = nullptr);
+    // The texts come from the language library; without one the English texts are shown.
+    explicit CImDbDlg(const LanguageLibraryTexts* texts = nullptr, QWidget* parent = nullptr);
 
     // Takes the boxes and configures the features whose state changed (only when the package is installed).
     void ApplyAddinFeatures();
     const std::array<int, 4>& states() const { return states_; }
     // Near the lower right corner of the screen, keeping the size.
     void placeNearCorner(const QRect& screen);
+    // Whether the add-in package is installed; without it the boxes are disabled and a line says so.
+    bool packageInstalled() const { return packageInstalled_; }
 
 private:
+    bool packageInstalled_ = false;
     std::array<QCheckBox*, 4> boxes_{};
     std::array<int, 4> states_{};
 };
@@ -40,3 +46,5 @@ extern const std::array<AddinApplication, 4> kAddinApplications;
 std::string languageLibraryFor(unsigned languageId);
 unsigned systemLanguageId();
 std::u16string missingFilesText(unsigned languageId);
+// Whether the add-in package is among the installed products.
+bool AddinPackageInstalled();

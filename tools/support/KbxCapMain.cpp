@@ -4,6 +4,7 @@
 #include "CCaptureTool.h"
 #include "CImDbDlg.h"
 #include "CopyTextHandOver.h"
+#include "LanguageLibraryTexts.h"
 
 #include "applog/Kbx6log.h"
 #include "platform/desktop/DesktopWindows.h"
@@ -66,7 +67,12 @@ int main(int argc, char** argv) {
     }
     int rc = 0;
     {
-        CCaptureTool tool(captureTextsFor(language), platform::Desktop::open(),
+        const LanguageLibraryTexts libraryTexts(library);
+        CaptureTexts texts = captureTextsFor(language);
+        texts.caption = libraryTexts.text(kStrCaptureCaption, texts.caption);
+        texts.copy = libraryTexts.text(kStrCaptureCopy, texts.copy);
+        texts.close = libraryTexts.text(kStrCaptureClose, texts.close);
+        CCaptureTool tool(texts, platform::Desktop::open(),
                           [] { handOverCopiedText(designApplicationProgram()); });
         if (!tool.trayShown())
             tool.show();

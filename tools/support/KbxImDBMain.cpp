@@ -2,6 +2,7 @@
 // install registers no add-in package, so the boxes stay as they are).
 
 #include "CImDbDlg.h"
+#include "LanguageLibraryTexts.h"
 
 #include "platform/kernel/KernelObjects.h"
 #include "platform/module/Module.h"
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
         platform::releaseMutex(mutex);
         return -1;
     }
-    CImDbDlg dialog;
+    const LanguageLibraryTexts texts(platform::programFolder() / languageLibraryFor(language));
+    CImDbDlg dialog(&texts);
     dialog.adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         dialog.placeNearCorner(screen->geometry());

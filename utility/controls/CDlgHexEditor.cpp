@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstring>
@@ -60,7 +61,11 @@ bool CDlgHexEditor::OnInitDialog() {
         update(m_sizeTextRect);
     });
     const int bottom = top + rows * m_rowH;
-    QRect frame(pos(), QSize(right + S(32), bottom + S(60)));
+    const QSize client(right + S(32), bottom + S(60));
+    // The window is placed by its outer frame: the title bar lies above the client area, so a window put
+    // above the field it edits ends that much higher.
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    QRect frame(pos(), QSize(client.width(), client.height() + titleBar));
     if (!anchor.isNull()) {
         if (placement == 1)
             frame.moveTopLeft(QPoint(anchor.left() - left, anchor.bottom() + 1 + 8));
@@ -80,7 +85,7 @@ bool CDlgHexEditor::OnInitDialog() {
         else if (frame.bottom() > work.bottom())
             frame.moveBottom(work.bottom());
     }
-    setFixedSize(frame.size());
+    setFixedSize(client);
     move(frame.topLeft());
     const int buttonTop = bottom + S(16);
     const QSize okSize = m_ok->sizeHint(), cancelSize = m_cancel->sizeHint();

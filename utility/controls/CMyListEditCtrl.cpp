@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -668,4 +669,42 @@ void CMyListEditCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
         focus.rect = option.rect.adjusted(0, 0, 0, -1);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
     }
+}
+
+void CMyListEditCtrl::Set_FitColumns(bool fit) {
+    m_fitColumns = fit;
+    if (fit)
+        FitColumnsToClient();
+}
+
+void CMyListEditCtrl::FitColumnsToClient() {
+    // Before the list is shown its size is not the page's yet.
+    QHeaderView* h = header();
+    const int room = viewport()->width();
+    if (!isVisible() || room <= 0)
+        return;
+    int total = 0;
+    for (int c = 0; c < columnCount(); ++c)
+        total += h->isSectionHidden(c) ? 0 : columnWidth(c);
+    for (int c = columnCount() - 1; c >= 0 && total > room; --c) {
+        if (h->isSectionHidden(c))
+            continue;
+        const int least = fontMetrics().horizontalAdvance(headerItem()->text(c)) +
+                          2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+        const int width = std::max(least, columnWidth(c) - (total - room));
+        total -= columnWidth(c) - width;
+        setColumnWidth(c, width);
+    }
+}
+
+void CMyListEditCtrl::resizeEvent(QResizeEvent* event) {
+    QTreeWidget::resizeEvent(event);
+    if (m_fitColumns)
+        FitColumnsToClient();
+}
+
+void CMyListEditCtrl::showEvent(QShowEvent* event) {
+    QTreeWidget::showEvent(event);
+    if (m_fitColumns)
+        FitColumnsToClient();
 }

@@ -90,6 +90,13 @@ public:
     void OnMyEditCheck(unsigned wParam, CMyEdit* edit);
     void OnMyComboCheck(unsigned wParam, CMyComboBox* combo);
 
+    // Keeps the columns inside the list's client width from now on: when they are wider together, the last
+    // columns give up the difference, each down to its heading's width, so that no horizontal scroll bar
+    // appears. The widths a page sets stay as they are while they fit; nothing changes before the list is
+    // shown.
+    void Set_FitColumns(bool fit);
+    void FitColumnsToClient();
+
     // The cell's rectangle in the list's coordinates (the label part for column 0).
     QRect cellRect(int row, int column) const;
     const std::vector<ContenTableItem>& contentTable() const { return m_table; }
@@ -112,6 +119,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
@@ -119,6 +128,7 @@ protected:
 
 private:
     friend class ListItemDelegate;
+    bool m_fitColumns = false;
     bool editCreated() const { return m_edit.parentWidget() == this; }
     bool comboCreated() const { return m_combo.parentWidget() == this; }
     bool editShown() const { return editCreated() && !m_edit.isHidden(); }

@@ -44,5 +44,10 @@ bool CMyTabCtrl::eventFilter(QObject* watched, QEvent* event) {
         return QTabWidget::eventFilter(watched, event);
     if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->view()->isVisible())
         return false;
+    // The sheets' lists and their in-place editors see their keys before the tab control, as a child
+    // window's own translation comes first: Enter starts or ends their edit.
+    for (QWidget* p = widget; p && p != this; p = p->parentWidget())
+        if (qobject_cast<QAbstractItemView*>(p))
+            return false;
     return true;
 }

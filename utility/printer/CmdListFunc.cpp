@@ -88,12 +88,6 @@ int HexDigitValue(char32_t c) {
     return -1;
 }
 
-std::filesystem::path NativePath(const std::u16string& path) {
-    if (!path.empty() && path[0] == u'/')
-        return std::filesystem::path(platform::utf16ToUtf8(path));
-    return platform::toNativePath(path);
-}
-
 CCmdListFunc::~CCmdListFunc() {
     for (const TestPrintCmdItem& item : items_)
         deleteImageFile(item, true);
@@ -105,7 +99,7 @@ void CCmdListFunc::deleteImageFile(const TestPrintCmdItem& item, bool presetsToo
     if (!presetsToo && item.StrVal == kPresetMode)
         return;
     std::error_code ec;
-    const std::filesystem::path file = NativePath(item.CmdStr);
+    const std::filesystem::path file = platform::nativePathOfText(item.CmdStr);
     if (!file.empty() && std::filesystem::remove(file, ec))
         UTL_LOG(LOG_DEBUG, u"[%s] Deleted the image data file.[path:%s]", LogPrefix(), item.CmdStr.c_str());
 }

@@ -130,6 +130,3 @@ ModelPaperWidths PaperWidthsOf(const ModelDefinition* model);
 
 // The value of a hexadecimal digit in either case, -1 for any other character.
 int HexDigitValue(char32_t c);
-
-// A Windows or Linux path text as a Linux path.
-std::filesystem::path NativePath(const std::u16string& path);

@@ -10,6 +10,7 @@
 #include "CommLib/ModelDefinition.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/paths/KnownFolders.h"
 
 #include <array>
 #include <cstdio>
@@ -136,7 +137,7 @@ int CCmdListFunc::WriteFile_TestPrintCmd(const std::u16string& path) {
         out += '\n';
     }
     // Written whole beside the target and then put in its place, so that a failure leaves no half file.
-    const fs::path file = NativePath(path);
+    const fs::path file = platform::nativePathOfText(path);
     if (file.empty())
         return 240;
     fs::path temporary = file;
@@ -167,7 +168,7 @@ int CCmdListFunc::WriteFile_TestPrintCmd(const std::u16string& path) {
 
 int CCmdListFunc::ReadFile_TestPrintCmd(const std::u16string& path) {
     UTL_LOG_IN();
-    const fs::path file = NativePath(path);
+    const fs::path file = platform::nativePathOfText(path);
     std::string bytes;
     if (file.empty() || !fs::exists(file))
         return 244;

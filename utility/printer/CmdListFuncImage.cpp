@@ -113,7 +113,7 @@ int CCmdListFunc::WriteFile_ImageCmdData(std::u16string& text) {
     if (!mainApp)
         return 101;
     const std::u16string folder = mainApp->localDataFolder + u"TestPage\\";
-    const fs::path native = NativePath(folder);
+    const fs::path native = platform::nativePathOfText(folder);
     if (native.empty() || !platform::createFolders(native, 0700)) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to create folder.[path:%s]", LogPrefix(), folder.c_str());
         return 248;
@@ -150,7 +150,7 @@ int CCmdListFunc::WriteFile_ImageCmdData(std::u16string& text) {
 }
 
 int CCmdListFunc::ReadFile_ImageCmdData(std::u16string& text) const {
-    const fs::path file = NativePath(text);
+    const fs::path file = platform::nativePathOfText(text);
     std::error_code ec;
     const std::uintmax_t size = file.empty() ? 0 : fs::file_size(file, ec);
     if (ec || size == 0 || size >= 0xFFFFFFFFu)

@@ -1,6 +1,7 @@
 #define KBX_LOG_SOURCE ".\\utility\\printer\\CodePageListFunc.cpp"
 #include "CodePageListFunc.h"
 
+#include "MyUtil.h"
 #include "UtlLog.h"
 
 #include "utility/controls/CMyDibSection2.h"
@@ -29,12 +30,6 @@ constexpr std::uint8_t kOldProjectHeader[12] = {0x12, 0x6B, 0xFF, 'C', 'P', 'F',
 constexpr std::uintmax_t kMostFileBytes = 64u << 20; // what any of these files may hold
 
 // The utility passes Windows path text; a file dialog may give a Linux path.
-fs::path nativeOf(const std::u16string& path) {
-    if (!path.empty() && path[0] == u'/')
-        return fs::path(platform::utf16ToUtf8(path));
-    return platform::toNativePath(path);
-}
-
 std::string bytesOf(const std::vector<std::uint8_t>& b) {
     return std::string(reinterpret_cast<const char*>(b.data()), b.size());
 }
@@ -54,31 +49,11 @@ int readWhole(const fs::path& file, std::vector<std::uint8_t>& out, std::uintmax
     return 0;
 }
 
-// The page folder of a project: its folder, its name without the last extension, ".cpFiles\".
+// The page folder of a project.
 std::u16string projectFolder(const std::u16string& project) {
-    const std::size_t slash = project.find_last_of(u"\\/");
-    const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
-    std::size_t dot = project.find_last_of(u'.');
-    if (dot == std::u16string::npos || dot < nameStart)
-        dot = project.size();
-    const char16_t separator = project.starts_with(u"/") ? u'/' : u'\\';
-    return project.substr(0, dot) + u".cpFiles" + separator;
-}
-
-// Deletes the files (not the folders) of a folder, or creates it: 0, 248 or 246.
-int clearFolder(const fs::path& folder) {
-    std::error_code ec;
-    if (fs::is_directory(folder, ec)) {
-        for (const auto& entry : fs::directory_iterator(folder, ec))
-            if (!entry.is_directory(ec))
-                fs::remove(entry.path(), ec);
-        return 0;
-    }
-    if (fs::exists(folder, ec))
-        return 246;
-    if (!platform::createFolders(folder))
-        return 248;
-    return fs::is_directory(folder, ec) ? 0 : 246;
+    std::u16string folder;
+    Make_ProjectFolderPath(project, u"cpFiles", folder);
+    return folder;
 }
 
 std::u16string join(const std::u16string& folder, std::u16string_view name) {
@@ -185,10 +160,10 @@ int ProjectHeaderKind(std::span<const std::uint8_t> bytes) {
 int CCodePageListFunc::Create_CodePageFile(const CodePageEntry& entry, const std::u16string& folder,
                                            int mode) const {
     UTL_LOG_IN();
-    const fs::path dir = nativeOf(folder);
+    const fs::path dir = platform::nativePathOfText(folder);
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
-        if (const int r = clearFolder(dir)) {
+        if (const int r = ClearFolder(folder)) {
             UTL_LOG(LOG_ERROR,
                     u"[%s] Failed to create codepage file.[err:%d, path:%s, type:%d, inter:%d, form:%d]",
                     LogPrefix(), r, folder.c_str(), entry.type, entry.interSet, entry.form);
@@ -197,7 +172,8 @@ int CCodePageListFunc::Create_CodePageFile(const CodePageEntry& entry, const std
     }
     (void)mode; // hidden folders have no meaning here: the work folder lies in the user's own data
     const std::u16string path = join(folder, entry.fileNameText() + u".bin");
-    if (!platform::saveWholeFile(nativeOf(path), bytesOf(EncodeCodePageFile(entry)), 0644)) {
+    if (!platform::saveWholeFile(platform::nativePathOfText(path), bytesOf(EncodeCodePageFile(entry)),
+                                 0644)) {
         UTL_LOG(LOG_ERROR,
                 u"[%s] Failed to write codepage file.[err:%d, path:%s, size:%d, type:%d, inter:%d, form:%d]",
                 LogPrefix(), errno, path.c_str(), kCodePageFileSize, entry.type, entry.interSet, entry.form);
@@ -209,12 +185,12 @@ int CCodePageListFunc::Create_CodePageFile(const CodePageEntry& entry, const std
 void CCodePageListFunc::Delete_CodePageFile(const std::u16string& name) const {
     UTL_LOG_IN();
     std::error_code ec;
-    fs::remove(nativeOf(join(workFolder, name)), ec);
+    fs::remove(platform::nativePathOfText(join(workFolder, name)), ec);
 }
 
 int CCodePageListFunc::Save_CodePage(int sel) {
     UTL_LOG_IN();
-    if (const int r = clearFolder(nativeOf(workFolder))) {
+    if (const int r = ClearFolder(workFolder)) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to create folder.[err:%d, path:%s]", LogPrefix(), r,
                 workFolder.c_str());
         return r;
@@ -223,7 +199,7 @@ int CCodePageListFunc::Save_CodePage(int sel) {
     const std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(sel),
                                              static_cast<std::uint8_t>(nextRegistNo & 0xFF),
                                              static_cast<std::uint8_t>((nextRegistNo >> 8) & 0xFF)};
-    if (!platform::saveWholeFile(nativeOf(setup), bytesOf(bytes), 0644)) {
+    if (!platform::saveWholeFile(platform::nativePathOfText(setup), bytesOf(bytes), 0644)) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to write file.[err:%d, size:%d, path:%s, index:%d]", LogPrefix(),
                 errno, 3, setup.c_str(), sel);
         return 245;
@@ -237,12 +213,12 @@ int CCodePageListFunc::Save_CodePage(int sel) {
 int CCodePageListFunc::Load_CodePageFiles(int& sel) {
     UTL_LOG_IN();
     std::error_code ec;
-    if (!fs::is_directory(nativeOf(workFolder), ec))
+    if (!fs::is_directory(platform::nativePathOfText(workFolder), ec))
         return 0;
     const std::u16string setup = join(workFolder, u"Setup.bin");
-    if (fs::exists(nativeOf(setup), ec)) {
+    if (fs::exists(platform::nativePathOfText(setup), ec)) {
         std::vector<std::uint8_t> bytes;
-        if (const int r = readWhole(nativeOf(setup), bytes, 4096)) {
+        if (const int r = readWhole(platform::nativePathOfText(setup), bytes, 4096)) {
             UTL_LOG(LOG_ERROR, u"[%s] Failed to read files.[err:%d, size:%d, path:%s]", LogPrefix(), r, 0,
                     setup.c_str());
             return 244;
@@ -257,7 +233,7 @@ int CCodePageListFunc::Load_CodePageFiles(int& sel) {
     for (int n = 1; n <= 999; ++n) {
         const std::u16string name = registFileName(n);
         const std::u16string path = join(workFolder, name + u".bin");
-        if (!fs::exists(nativeOf(path), ec))
+        if (!fs::exists(platform::nativePathOfText(path), ec))
             continue;
         CodePageEntry entry;
         if (const int r = Read_CodePageBIN(path, entry)) {
@@ -278,7 +254,7 @@ int CCodePageListFunc::Load_CodePageFiles(int& sel) {
 int CCodePageListFunc::Save_Proj(const std::u16string& path) {
     UTL_LOG_IN();
     const std::u16string folder = projectFolder(path);
-    if (const int r = clearFolder(nativeOf(folder))) {
+    if (const int r = ClearFolder(folder)) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to create folder.[err:%d, path:%s]", LogPrefix(), r, folder.c_str());
         return r;
     }
@@ -289,7 +265,7 @@ int CCodePageListFunc::Save_Proj(const std::u16string& path) {
     for (std::size_t i = 0; i < list.size(); ++i)
         text += "[File" + std::to_string(i + 1) + "]\nName=" + platform::utf16ToUtf8(list[i].fileNameText()) +
                 ".bin\n";
-    if (!platform::saveWholeFile(nativeOf(path), text, 0644)) {
+    if (!platform::saveWholeFile(platform::nativePathOfText(path), text, 0644)) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to write project file.[err:%d, path:%s, size:%d]", LogPrefix(),
                 errno, path.c_str(), static_cast<int>(text.size()));
         return 245;
@@ -300,7 +276,7 @@ int CCodePageListFunc::Save_Proj(const std::u16string& path) {
 int CCodePageListFunc::Read_Proj(const std::u16string& path) {
     UTL_LOG_IN();
     std::vector<std::uint8_t> bytes;
-    const int read = readWhole(nativeOf(path), bytes);
+    const int read = readWhole(platform::nativePathOfText(path), bytes);
     const int kind = read ? 0 : ProjectHeaderKind(bytes);
     if (kind == 2)
         UTL_LOG(LOG_WARNING, u"[%s] Old format file header.[path:%s]", LogPrefix(), path.c_str());
@@ -310,7 +286,7 @@ int CCodePageListFunc::Read_Proj(const std::u16string& path) {
     }
     const std::u16string folder = projectFolder(path);
     std::error_code ec;
-    if (!fs::is_directory(nativeOf(folder), ec)) {
+    if (!fs::is_directory(platform::nativePathOfText(folder), ec)) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to access folders.[path:%s]", LogPrefix(), folder.c_str());
         return 185;
     }
@@ -341,7 +317,7 @@ int CCodePageListFunc::Read_Proj(const std::u16string& path) {
         if (name.empty() || name.find_first_of("/\\:") != std::string::npos || name == "." || name == "..")
             continue;
         const std::u16string file = folder + platform::utf8ToUtf16(name);
-        if (!fs::exists(nativeOf(file), ec))
+        if (!fs::exists(platform::nativePathOfText(file), ec))
             continue;
         CodePageEntry entry;
         if (const int r = Read_CodePageBIN(file, entry)) {
@@ -388,10 +364,10 @@ int CCodePageListFunc::Open_CodePage(const std::u16string* path) {
 int CCodePageListFunc::Read_CodePageBIN(const std::u16string& path, CodePageEntry& entry) const {
     UTL_LOG_IN();
     std::error_code ec;
-    const auto size = fs::file_size(nativeOf(path), ec);
+    const auto size = fs::file_size(platform::nativePathOfText(path), ec);
     if (!ec && size == static_cast<std::uintmax_t>(kCodePageFileSize)) {
         std::vector<std::uint8_t> bytes;
-        const int r = readWhole(nativeOf(path), bytes);
+        const int r = readWhole(platform::nativePathOfText(path), bytes);
         if (r || !DecodeCodePageFile(bytes, entry)) {
             UTL_LOG(LOG_ERROR, u"[%s] Failed to read files.[err:%d, path:%s, type:%d, inter:%d, form:%d]",
                     LogPrefix(), r, path.c_str(), entry.type, entry.interSet, entry.form);
@@ -409,7 +385,7 @@ int CCodePageListFunc::Read_CodePageBIN(const std::u16string& path, CodePageEntr
 int CCodePageListFunc::Read_FontBIN(const std::u16string& path, CodePageEntry& entry) const {
     UTL_LOG_IN();
     std::vector<std::uint8_t> bytes;
-    if (const int r = readWhole(nativeOf(path), bytes)) {
+    if (const int r = readWhole(platform::nativePathOfText(path), bytes)) {
         if (r == 241)
             UTL_LOG(LOG_ERROR, u"[%s] Failed to access files.[err:%d, path:%s]", LogPrefix(), r,
                     path.c_str());
@@ -426,7 +402,7 @@ int CCodePageListFunc::Read_CodePageBMP(const std::u16string& path, std::uint8_t
     if (!image)
         return 105;
     CMyDibSection2 dib;
-    const fs::path file = nativeOf(path);
+    const fs::path file = platform::nativePathOfText(path);
     if (dib.Load_FileImage(QString::fromStdString(file.string()), -1) != 0 || !dib.HasBitmap()) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to load codepage image file.[path:%s, size:%d]", LogPrefix(),
                 path.c_str(), kCodePageImageSize);
@@ -451,7 +427,7 @@ int CCodePageListFunc::Read_CodePageBMP(const std::u16string& path, std::uint8_t
 }
 
 int CCodePageListFunc::IsBmpImageFile(const std::u16string& path) {
-    std::ifstream in(nativeOf(path), std::ios::binary);
+    std::ifstream in(platform::nativePathOfText(path), std::ios::binary);
     char head[14] = {};
     if (!in.read(head, 2) && in.gcount() < 2)
         return 0;

@@ -7,12 +7,14 @@
 #include "CpCodePageSheet.h"
 #include "DlgCommunication.h"
 #include "MainApp.h"
+#include "MyUtil.h"
 #include "PageWidgets.h"
 #include "UtlLog.h"
 #include "UtlResources.h"
 
 #include "utility/controls/CMyComboBox.h"
 #include "utility/controls/CMyListEditCtrl.h"
+#include "utility/controls/CMyTabCtrl.h"
 
 #include "utility/controls/CMemoryIndicator.h"
 
@@ -65,14 +67,7 @@ void CMyBackPreview::paintEvent(QPaintEvent*) {
     QImage buffer(size(), QImage::Format_RGB32);
     buffer.fill(palette().color(QPalette::Light));
     QPainter p(&buffer);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor(10, 8, 17));
-    gradient.setColorAt(1, QColor(113, 119, 138));
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect()), 3, 3);
-    p.fillPath(panel, gradient);
-    p.setRenderHint(QPainter::Antialiasing, false);
+    FillRoundRectGradient(p, rect());
     if (page) {
         const QPoint origin = mapFrom(page, QPoint(0, 0));
         const QRect large = page->largeRect().translated(origin);
@@ -155,7 +150,7 @@ int CCodePageManageDlg::OnInitDialog() {
         return 102;
     }
     CMainApp& app = *mainApp;
-    const int s = app.Get_ScrPixel(1);
+    const ScreenScale s = app.screenScale();
     func_.app = &app;
     func_.owner = this;
     func_.InitSet_CodePageFunc();
@@ -170,7 +165,7 @@ int CCodePageManageDlg::OnInitDialog() {
     preview_->app = &app;
     preview_->page = this;
     preview_->setGeometry(4 * s, 4 * s, kPreviewWidth * s, 372 * s);
-    tabs_ = new QTabWidget(this);
+    tabs_ = new CMyTabCtrl(this);
     tabs_->setObjectName(QStringLiteral("1230"));
     tabs_->setGeometry(kRightLeft * s, 4 * s, kRightWidth * s, 300 * s);
     editSheet_ = new CCpCharViewSheet;
@@ -298,7 +293,7 @@ int CCodePageManageDlg::OnInitDialog() {
 
 int CCodePageManageDlg::Disp_Memory() {
     UTL_LOG_IN();
-    const int s = mainApp->Get_ScrPixel(1);
+    const ScreenScale s = mainApp->screenScale();
     const int capacity = func_.userMemorySize();
     beforeBar_ = new CMemoryIndicator(this);
     beforeBar_->setObjectName(QStringLiteral("102"));

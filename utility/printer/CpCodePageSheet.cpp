@@ -124,7 +124,7 @@ int CpCodePageSheet::OnInitDialog() {
         UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[No MainApp]", LogPrefix());
         return 102;
     }
-    const int s = app->Get_ScrPixel(1);
+    const ScreenScale s = app->screenScale();
     list_ = new CMyListEditCtrl(this);
     list_->setObjectName(QStringLiteral("1132"));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -153,6 +153,7 @@ int CpCodePageSheet::OnInitDialog() {
         list_->setColumnWidth(column, w);
     }
     list_->header()->setStretchLastSection(true);
+    list_->Set_FitColumns(true);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (filling_)
             return;
@@ -227,7 +228,7 @@ void CpCodePageSheet::resizeEvent(QResizeEvent* event) {
 void CpCodePageSheet::layoutControls() {
     if (!list_ || !registed_)
         return;
-    const int s = app ? app->Get_ScrPixel(1) : 1;
+    const ScreenScale s = app ? app->screenScale() : ScreenScale{};
     // Before the tab control gives the sheet its size, the size it is laid out for.
     const int w = std::max(width(), 340 * s), h = std::max(height(), 250 * s);
     const int gap = 4 * s, bh = 26 * s, between = 36 * s;
@@ -236,9 +237,9 @@ void CpCodePageSheet::layoutControls() {
     registed_->setGeometry(listW + between, 0, w - listW - between, listH);
     const int picture = between - 2 * s;
     if (QWidget* p = findChild<QLabel*>(QStringLiteral("1327")))
-        p->setGeometry(listW + s, listH / 2 - picture - gap, picture, picture);
+        p->setGeometry(listW + 1 * s, listH / 2 - picture - gap, picture, picture);
     if (QWidget* p = findChild<QLabel*>(QStringLiteral("1328")))
-        p->setGeometry(listW + s, listH / 2 + gap, picture, picture);
+        p->setGeometry(listW + 1 * s, listH / 2 + gap, picture, picture);
     // Five picture buttons from the left edge under the project list; to the right edge under the printer's
     // list three and the Register button, whose caption needs the room of about three.
     const int left[] = {1129, 1125, 1133, 1030, 1038};
@@ -616,7 +617,7 @@ void CpCodePageSheet::setFocusAfterDelete() {
     QPushButton* target =
         registed_->count() > 0 && !func_->deviceList.empty() && !sel.empty() ? button(1126) : button(1121);
     target->setFocus();
-    target->setDefault(true);
+    Set_DefStyleButton(target);
 }
 
 int CpCodePageSheet::OnBnClickedCpmDeleteBtn() {

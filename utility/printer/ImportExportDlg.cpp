@@ -74,7 +74,7 @@ int CImportExportDlg::OnInitDialog() {
     UTL_LOG_IN();
     if (!mainApp)
         return 102;
-    const int s = mainApp->Get_ScrPixel(1);
+    const ScreenScale s = mainApp->screenScale();
     auto* importLabel = new QLabel(PageText(kStrImport, "Import"), this);
     auto* exportLabel = new QLabel(PageText(kStrExport, "Export"), this);
     import_ = Named(new CMyEdit(this), 1001);

@@ -90,7 +90,7 @@ int CLogSettingDlg::OnInitDialog() {
         UTL_ASSERT(ERROR_INVALID_PARAMETER);
         return 101;
     }
-    const int s = mainApp->Get_ScrPixel(1);
+    const ScreenScale s = mainApp->screenScale();
     hidden_ = Named(new QWidget(this), 1091);
     on_ = Named(new QRadioButton(PageText(kStrOn, "Save print jobs"), this), 1118);
     off_ = Named(new QRadioButton(PageText(kStrOff, "Do not save print jobs"), this), 1119);
@@ -131,7 +131,7 @@ int CLogSettingDlg::OnInitDialog() {
                 break;
             path += c;
         }
-        const auto at = path.rfind(u'\\');
+        const auto at = path.find_last_of(u"\\/");
         storedFolder_ = at == std::u16string::npos ? std::u16string() : path.substr(0, at + 1);
     }
     DWORD days = 0;
@@ -224,8 +224,9 @@ int CLogSettingDlg::OnBnClickedLsPrintdataRefBtn() {
         return 10;
     if (chosen.empty())
         return 101;
-    if (!chosen.ends_with(u'\\'))
-        chosen += u'\\';
+    const char16_t separator = chosen.front() == u'/' ? u'/' : u'\\';
+    if (!chosen.ends_with(separator))
+        chosen += separator;
     folder_->setText(QString::fromStdU16String(chosen));
     storedFolder_ = chosen;
     if (!changed_) {
@@ -239,7 +240,7 @@ int CLogSettingDlg::Check_PrintDataPath(std::u16string& accepted) const {
     const std::u16string text = folder_->text().toStdU16String();
     if (text.empty() || text.size() >= kMaxPath || !IsFolder(text))
         return 129;
-    if (::access(platform::toNativePath(text).c_str(), W_OK | X_OK) != 0 && errno == EACCES)
+    if (::access(platform::nativePathOfText(text).c_str(), W_OK | X_OK) != 0 && errno == EACCES)
         return 129;
     accepted = text;
     return 0;

@@ -2,6 +2,7 @@
 #include "MainApp.h"
 
 #include "KbxVqUtlPrn.h"
+#include "PageFiles.h"
 #include "UtlLog.h"
 
 #include "CommLib/ErrorCodes.h"
@@ -198,7 +199,8 @@ int CMainApp::Set_DefaultPath(int folder, std::u16string& out, const std::u16str
     if (subfolder) {
         std::u16string sub = path + *subfolder;
         std::error_code ec;
-        if (std::filesystem::is_directory(platform::toNativePath(sub), ec) || CreateFolderPath(sub.c_str())) {
+        if (std::filesystem::is_directory(platform::nativePathOfText(sub), ec) ||
+            CreateFolderPath(sub.c_str())) {
             path = sub;
         } else {
             UTL_LOG(LOG_WARNING, u"[%s] Invalid folder name.[name:%s])", LogPrefix(), subfolder->c_str());
@@ -293,14 +295,14 @@ int CMainApp::Open_FileDialog(std::u16string& path, int open, const std::u16stri
         if (!folder.empty())
             CreateFolderPath(folder.c_str());
     } else {
-        folder = remembered.substr(0, remembered.rfind(u'\\') + 1);
+        folder = FolderOfPath(remembered);
     }
     QFileDialog dialog(parent);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromStdU16String(defaultExtension));
     dialog.setNameFilter(QString::fromStdU16String(filter).replace(QLatin1Char('|'), QStringLiteral(";;")));
-    dialog.setDirectory(QString::fromStdString(platform::toNativePath(folder).string()));
+    dialog.setDirectory(QString::fromStdString(platform::nativePathOfText(folder).string()));
     if (!fileName.empty())
         dialog.selectFile(QString::fromStdU16String(fileName));
     UTL_LOG(LOG_INFO, u"[%s] Launch common dialog.[flag:0x%08x]", LogPrefix(), flags);

@@ -20,6 +20,18 @@ struct ModelDefinition;
 struct PrinterUtilityParam;
 class QWidget;
 
+// A length of the pages' 96-dpi layouts at the screen's resolution: 16 * scale is 20 at 120 dpi (a scale
+// factor of whole pixels would leave every layout at its 96-dpi size up to 191 dpi).
+struct ScreenScale {
+    int dpi = 96;
+};
+inline int operator*(int length, ScreenScale scale) {
+    return length * scale.dpi / 96;
+}
+inline int operator*(ScreenScale scale, int length) {
+    return length * scale;
+}
+
 class CMainApp {
 public:
     CMainApp() = default;
@@ -38,6 +50,8 @@ public:
     void Change_DialogFont(QWidget* window) const;
     void Change_DialogFont_All(QWidget* window) const;
     int Get_ScrPixel(int length) const;
+    // The scale of the pages' 96-dpi layouts on this screen (n * scale is Get_ScrPixel(n)).
+    ScreenScale screenScale() const { return ScreenScale{screenDpi > 0 ? screenDpi : 96}; }
     int Open_FileDialog(std::u16string& path, int open, const std::u16string& defaultExtension,
                         const std::u16string& fileName, unsigned flags, const std::u16string& filter,
                         QWidget* parent, const std::u16string& defaultFolder,

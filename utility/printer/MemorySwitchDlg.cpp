@@ -74,7 +74,7 @@ int CMemorySwitchDlg::OnInitDialog() {
     UTL_LOG_IN();
     if (!mainApp)
         return 102;
-    const int s = mainApp->Get_ScrPixel(1);
+    const ScreenScale s = mainApp->screenScale();
     tab_ = new QTabBar(this);
     tab_->setObjectName(QStringLiteral("1015"));
     tab_->setGeometry(8 * s, 8 * s, 544 * s, 24 * s);

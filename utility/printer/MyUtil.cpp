@@ -1,10 +1,22 @@
 #define KBX_LOG_SOURCE ".\\utility\\printer\\MyUtil.cpp"
 #include "MyUtil.h"
 
+#include "UtlLog.h"
+
 #include "CommLib/ErrorCodes.h"
 
+#include "platform/paths/KnownFolders.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
+
+namespace fs = std::filesystem;
 
 unsigned GetUserDefaultUILanguage() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -51,4 +63,64 @@ bool UsesOwnMessageBoxes() {
 
 void SetUsesOwnMessageBoxes(bool own) {
     ownMessageBoxes = own;
+}
+
+int Make_ProjectFolderPath(const std::u16string& path, std::u16string_view suffix, std::u16string& out) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+    std::size_t dot = path.find_last_of(u'.');
+    if (dot == std::u16string::npos || dot < nameStart)
+        dot = path.size();
+    const char16_t separator = path.starts_with(u"/") ? u'/' : u'\\';
+    out = path.substr(0, dot) + u"." + std::u16string(suffix) + separator;
+    return 0;
+}
+
+int ClearFolder(const std::u16string& folder, unsigned mode) {
+    const fs::path native = platform::nativePathOfText(folder);
+    std::error_code ec;
+    if (fs::is_directory(native, ec)) {
+        for (const auto& entry : fs::directory_iterator(native, ec))
+            if (!entry.is_directory(ec))
+                fs::remove(entry.path(), ec);
+        return 0;
+    }
+    if (native.empty() || fs::exists(native, ec))
+        return 246;
+    if (!platform::createFolders(native, mode))
+        return 248;
+    return fs::is_directory(native, ec) ? 0 : 246;
+}
+
+int FillRoundRectGradient(QPainter& painter, const QRect& rect) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, rect.top(), 0, rect.bottom());
+    gradient.setColorAt(0, QColor(10, 8, 17));
+    gradient.setColorAt(1, QColor(113, 119, 138));
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(rect), 3, 3);
+    painter.fillPath(panel, gradient);
+    painter.restore();
+    return 1;
+}
+
+int Set_DefStyleButton(QWidget* window) {
+    if (!window) {
+        UTL_ASSERT(ERROR_INVALID_WINDOW_HANDLE);
+        return 107;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(window); button && !button->isCheckable())
+        button->setDefault(true);
+    return 0;
+}
+
+int Release_DefStyleButton(QWidget* window) {
+    if (!window) {
+        UTL_ASSERT(ERROR_INVALID_WINDOW_HANDLE);
+        return 107;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(window))
+        button->setDefault(false);
+    return 0;
 }

@@ -1,8 +1,16 @@
 #pragma once
-// Helpers the utility's core and pages share: the user's interface language and the message box that picks
-// the display unit's wording in display mode.
+// Helpers the utility's core and pages share: the user's interface language, the message box that picks
+// the display unit's wording in display mode, the folder kept beside a project file, the dark panel and the
+// default-button look.
 
 #include "platform/win32/Win32Types.h"
+
+#include <string>
+#include <string_view>
+
+class QPainter;
+class QRect;
+class QWidget;
 
 // 1041 when the user's locale is Japanese (LC_ALL, LC_MESSAGES or LANG), else 1033.
 unsigned GetUserDefaultUILanguage();
@@ -19,3 +27,19 @@ int MyMessageBoxByMode(int sourceLine, void* owner, DWORD code, UINT style, cons
 // install their own presenter.
 bool UsesOwnMessageBoxes();
 void SetUsesOwnMessageBoxes(bool own);
+
+// The folder kept beside a project file: its folder, its name without the last extension, ".", the suffix
+// and a separator (a slash for a Linux path text, else a backslash). Always 0.
+int Make_ProjectFolderPath(const std::u16string& path, std::u16string_view suffix, std::u16string& out);
+// Deletes the files (not the subfolders) of a folder when it exists, else creates it with the mode:
+// 0, 248 (not created) or 246 (a file of that name, or still missing).
+int ClearFolder(const std::u16string& folder, unsigned mode = 0755);
+
+// The dark panel of the picture previews: a rounded rectangle (corner arcs of 6 pixels, anti-aliased) with a
+// vertical gradient from RGB(10, 8, 17) at the top to RGB(113, 119, 138) at the bottom. Always 1.
+int FillRoundRectGradient(QPainter& painter, const QRect& rect);
+
+// Gives a push button the default-button look, or takes it away; 107 for no window, else 0 (other
+// windows are left as they are).
+int Set_DefStyleButton(QWidget* window);
+int Release_DefStyleButton(QWidget* window);

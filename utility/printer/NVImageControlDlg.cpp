@@ -3,6 +3,7 @@
 
 #include "DevInterface.h"
 #include "MainApp.h"
+#include "MyUtil.h"
 #include "NVImageConversion.h"
 #include "NVImageEditSheet.h"
 #include "NVImageProjectFile.h"
@@ -13,6 +14,7 @@
 
 #include "utility/controls/CMemoryIndicator.h"
 #include "utility/controls/CMyListEditCtrl.h"
+#include "utility/controls/CMyTabCtrl.h"
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
@@ -40,7 +42,7 @@ std::u16string findSource(const std::u16string& folder, const std::u16string& na
     std::error_code ec;
     std::vector<fs::path> found;
     const std::string prefix = QString::fromStdU16String(name + u".").toStdString();
-    for (const auto& entry : fs::directory_iterator(NvNativePath(folder), ec))
+    for (const auto& entry : fs::directory_iterator(platform::nativePathOfText(folder), ec))
         if (entry.is_regular_file(ec) && entry.path().filename().string().starts_with(prefix))
             found.push_back(entry.path());
     if (found.empty())
@@ -92,7 +94,7 @@ bool CNVImageControlDlg::Create(int dialogId, QWidget* parent) {
     }
     if (code == 0) {
         auto* grid = new QGridLayout(this);
-        tabs_ = new QTabWidget(this);
+        tabs_ = new CMyTabCtrl(this);
         tabs_->setObjectName(QString::number(kTab));
         preview_ = new CNVImageFadePreview(this);
         preview_->setMinimumSize(210, 150);
@@ -387,7 +389,7 @@ int CNVImageControlDlg::Read_Proj(const std::u16string& path) {
         return 104;
     const std::u16string folder = NvProjectImageFolder(path);
     std::error_code ec;
-    if (!fs::is_directory(NvNativePath(folder), ec))
+    if (!fs::is_directory(platform::nativePathOfText(folder), ec))
         return 186;
     std::vector<NVImageItem> items;
     std::u16string select;
@@ -417,12 +419,7 @@ int CNVImageControlDlg::Save_Proj(const std::u16string& path) {
     if (!registry_)
         return 104;
     const std::u16string folder = NvProjectImageFolder(path);
-    std::error_code ec;
-    const fs::path native = NvNativePath(folder);
-    for (const auto& entry : fs::directory_iterator(native, ec))
-        if (entry.is_regular_file(ec))
-            fs::remove(entry.path(), ec);
-    if (const int r = NvCreateFolderIfMissing(folder))
+    if (const int r = ClearFolder(folder, 0700))
         return r;
     int r = 0;
     for (const NVImageItem& item : registry_->records) {
@@ -443,7 +440,7 @@ int CNVImageControlDlg::chooseFile(std::u16string& path, bool open) {
                                                 open ? 0x1004 : 0x6, LoadResString(183).toStdU16String(),
                                                 this, mainApp->documentsFolder, u"NVImageProjectFilePath");
     if (chosen == 1)
-        path = NvPathText(fs::path(QString::fromStdU16String(path).toStdString()));
+        path = platform::pathTextOf(fs::path(QString::fromStdU16String(path).toStdString()));
     return chosen;
 }
 
@@ -457,7 +454,7 @@ int CNVImageControlDlg::OnBnClickedNVProjectOpenBtn() {
                 mainApp->Open_FileDialog(path, 1, u"snv", u"", 0x1004, LoadResString(183).toStdU16String(),
                                          this, mainApp->documentsFolder, u"NVImageProjectFilePath");
             if (c == 1)
-                path = NvPathText(fs::path(QString::fromStdU16String(path).toStdString()));
+                path = platform::pathTextOf(fs::path(QString::fromStdU16String(path).toStdString()));
             return c;
         }();
         if (chosen != 1)

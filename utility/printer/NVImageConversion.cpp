@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 QString qtPath(const std::u16string& path) {
-    const fs::path native = NvNativePath(path);
+    const fs::path native = platform::nativePathOfText(path);
     return QString::fromStdString(native.string());
 }
 
@@ -246,7 +246,7 @@ int WriteNvBmpFile(const CMyDibSection2& image, const std::u16string& path) {
 
 int NvWriteWholeFile(const std::u16string& path, const std::vector<std::uint8_t>& bytes) {
     platform::AtomicFile file;
-    if (!file.create(NvNativePath(path))) {
+    if (!file.create(platform::nativePathOfText(path))) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to create file.[%s]", LogPrefix(), path.c_str());
         return 240;
     }
@@ -321,7 +321,7 @@ int CreateNewDataFile(const std::u16string& source, const std::u16string& extens
 }
 
 std::int32_t fgFile_GetSize(const std::u16string& path) {
-    std::ifstream in(NvNativePath(path), std::ios::binary);
+    std::ifstream in(platform::nativePathOfText(path), std::ios::binary);
     std::uint8_t header[54] = {};
     if (!in || !in.read(reinterpret_cast<char*>(header), sizeof header))
         return -1;
@@ -335,19 +335,8 @@ std::int32_t fgFile_GetSize(const std::u16string& path) {
     return static_cast<std::int32_t>((w + 7) / 8 * h);
 }
 
-std::filesystem::path NvNativePath(const std::u16string& path) {
-    if (!path.empty() && path[0] == u'/')
-        return fs::path(QString::fromStdU16String(path).toStdString());
-    return platform::toNativePath(path);
-}
-
-std::u16string NvPathText(const std::filesystem::path& native) {
-    const std::u16string windows = platform::toWindowsPath(native);
-    return windows.empty() ? QString::fromStdString(native.string()).toStdU16String() : windows;
-}
-
 int NvCreateFolderIfMissing(const std::u16string& folder) {
-    const fs::path native = NvNativePath(folder);
+    const fs::path native = platform::nativePathOfText(folder);
     std::error_code ec;
     if (!fs::is_directory(native, ec) && !platform::createFolders(native, 0700))
         return 248;
@@ -356,17 +345,19 @@ int NvCreateFolderIfMissing(const std::u16string& folder) {
 
 bool NvCopyFile(const std::u16string& from, const std::u16string& to) {
     std::error_code ec;
-    const fs::path target = NvNativePath(to);
-    if (!fs::is_regular_file(NvNativePath(from), ec))
+    const fs::path target = platform::nativePathOfText(to);
+    if (!fs::is_regular_file(platform::nativePathOfText(from), ec))
         return false;
-    return fs::copy_file(NvNativePath(from), target, fs::copy_options::overwrite_existing, ec) && !ec;
+    return fs::copy_file(platform::nativePathOfText(from), target, fs::copy_options::overwrite_existing,
+                         ec) &&
+           !ec;
 }
 
 int Delete_NV_ImageFile(std::vector<std::u16string>& files) {
     int result = 0;
     for (const auto& file : files) {
         std::error_code ec;
-        const fs::path native = NvNativePath(file);
+        const fs::path native = platform::nativePathOfText(file);
         if (!fs::remove(native, ec) && ec) {
             UTL_LOG(LOG_ERROR, u"[%s] Failed to delete file.[%s, err:%d]", LogPrefix(), file.c_str(),
                     ec.value());
@@ -378,7 +369,7 @@ int Delete_NV_ImageFile(std::vector<std::u16string>& files) {
 }
 
 bool NvIsFileAccessible(const std::u16string& path) {
-    const fs::path native = NvNativePath(path);
+    const fs::path native = platform::nativePathOfText(path);
     std::error_code ec;
     if (!fs::is_regular_file(native, ec))
         return false;

@@ -48,11 +48,8 @@ int NvWriteWholeFile(const std::u16string& path, const std::vector<std::uint8_t>
 // The BMP file's bytes (54-byte headers, the gray palette, the rows bottom first).
 std::vector<std::uint8_t> NvBmpFileBytes(const CMyDibSection2& image);
 
-// File helpers of the NV pages. Paths are the system's Windows path texts; a file the user picks outside the
-// folders those map to keeps its Linux path (it begins with a slash).
-std::filesystem::path NvNativePath(const std::u16string& path);
-// The text of a path the file dialog gave.
-std::u16string NvPathText(const std::filesystem::path& native);
+// File helpers of the NV pages. Paths are texts of platform::nativePathOfText: Windows path text, or the
+// Linux path of a file outside the mapped folders.
 // Creates the folder with every missing level: 0, 248 not created, 246 not a folder.
 int NvCreateFolderIfMissing(const std::u16string& folder);
 // Copies a file over another: false when it fails.

@@ -4,6 +4,8 @@
 #include "NVImageConversion.h"
 #include "NVImageItem.h"
 
+#include "platform/paths/KnownFolders.h"
+
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -30,8 +32,8 @@ int CNVImageFadePreview::Set_Item(int index, const std::u16string& bwFile) {
         return 107;
     // An index past the end adds the image as the next one: the strip keeps no gaps.
     index = std::min(index, count());
-    if (const int r =
-            m_thumbView.Set_Item(index, QString::fromStdString(NvNativePath(bwFile).string()), 2, 2))
+    if (const int r = m_thumbView.Set_Item(
+            index, QString::fromStdString(platform::nativePathOfText(bwFile).string()), 2, 2))
         return r;
     return redraw();
 }

@@ -1,6 +1,7 @@
 #define KBX_LOG_SOURCE ".\\utility\\printer\\NVImageProjectFile.cpp"
 #include "NVImageProjectFile.h"
 
+#include "MyUtil.h"
 #include "NVImageConversion.h"
 #include "UtlLog.h"
 
@@ -219,7 +220,7 @@ int ParseNVImageProjectFile(int mode, const std::vector<std::uint8_t>& bytes, st
 int Read_ImageDataInfo(int mode, const std::u16string& path, std::vector<NVImageItem>& list,
                        std::u16string& select, NvListCounters& counters) {
     UTL_LOG_IN();
-    const std::filesystem::path native = NvNativePath(path);
+    const std::filesystem::path native = platform::nativePathOfText(path);
     std::error_code ec;
     const auto size = std::filesystem::file_size(native, ec);
     if (ec || size == 0 || size >= kLargestFile) {
@@ -243,9 +244,7 @@ bool IsPlainNvKeyName(const std::u16string& name) {
 }
 
 std::u16string NvProjectImageFolder(const std::u16string& projectPath) {
-    const std::u16string folder = NvFolderOf(projectPath);
-    std::u16string name = NvFileNameOf(projectPath);
-    if (const std::size_t dot = name.rfind(u'.'); dot != std::u16string::npos)
-        name.erase(dot);
-    return folder + name + u".nvFiles\\";
+    std::u16string folder;
+    Make_ProjectFolderPath(projectPath, u"nvFiles", folder);
+    return folder;
 }

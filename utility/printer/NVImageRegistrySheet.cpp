@@ -134,6 +134,7 @@ bool CNVImageRegistrySheet::OnInitDialog() {
     imageList_->setColumnWidth(0, 80);
     imageList_->setColumnWidth(1, 140);
     imageList_->setColumnWidth(2, 140);
+    imageList_->Set_FitColumns(true);
     // The registered list's column keeps a third of the list's width, which the layout gives it later.
     registeredList_->installEventFilter(this);
     grid->addWidget(imageList_, 0, 0, 1, 4);
@@ -387,7 +388,8 @@ int CNVImageRegistrySheet::OnBnClickedNvIOpenBtn() {
                                              this, start, u"NVImageImageFilePath")
                      : 2;
             if (c == 1)
-                path = NvPathText(std::filesystem::path(QString::fromStdU16String(path).toStdString()));
+                path = platform::pathTextOf(
+                    std::filesystem::path(QString::fromStdU16String(path).toStdString()));
             return c;
         }();
         r = chosen == 1 ? AddImageFile(path) : 10;
@@ -699,7 +701,7 @@ void CNVImageRegistrySheet::Clear_ImgListInfo() {
     if (workFolder.empty())
         return;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(NvNativePath(workFolder), ec))
+    for (const auto& entry : std::filesystem::directory_iterator(platform::nativePathOfText(workFolder), ec))
         if (entry.is_regular_file(ec))
             std::filesystem::remove(entry.path(), ec);
 }

@@ -13,6 +13,7 @@
 #include "CommLib/ErrorCodes.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/paths/KnownFolders.h"
 
 #include "utility/controls/CMyListEditCtrl.h"
 
@@ -205,8 +206,8 @@ int CNVImageRegistrySheet::GetDevCommDib() {
     for (int index : workRecords_) {
         const NVImageItem& item = records[static_cast<std::size_t>(index)];
         CMyDibSection2 image;
-        if (const int r =
-                image.Load_FileImage(QString::fromStdString(NvNativePath(item.GrayFilePath).string()), -1))
+        if (const int r = image.Load_FileImage(
+                QString::fromStdString(platform::nativePathOfText(item.GrayFilePath).string()), -1))
             return r == 102 ? 102 : 122;
         if (const int r = Conv_NVImagePrint(&image, item, context))
             return r;
@@ -632,7 +633,8 @@ int CNVImageRegistrySheet::Print_ImgListFunc(int index) {
         r = SpoolPrintHeader(&item.KeyName, &display, item.ImageSize);
     CMyDibSection2 image;
     if (r == 0 &&
-        (r = image.Load_FileImage(QString::fromStdString(NvNativePath(item.GrayFilePath).string()), -1)) != 0)
+        (r = image.Load_FileImage(
+             QString::fromStdString(platform::nativePathOfText(item.GrayFilePath).string()), -1)) != 0)
         r = r == 102 ? 102 : 122;
     if (r == 0)
         r = Conv_NVImagePrint(&image, item, conversionContext());

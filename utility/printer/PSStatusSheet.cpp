@@ -60,7 +60,7 @@ bool CPSStatusSheet::connected() const {
 int CPSStatusSheet::OnInitDialog() {
     if (!mainApp)
         return 0;
-    const int s = mainApp->Get_ScrPixel(1);
+    const ScreenScale s = mainApp->screenScale();
     list_ = Named(new CMyListEditCtrl(this), 1361);
     list_->setColumnCount(2);
     list_->setHeaderHidden(true);
@@ -101,6 +101,7 @@ int CPSStatusSheet::OnInitDialog() {
     list_->setProperty("otherWidth", otherWidth);
     list_->setColumnWidth(0, statusWidth);
     list_->setColumnWidth(1, std::max(0, list_->width() - statusWidth));
+    list_->Set_FitColumns(true);
 
     connect(lockBox_, &QCheckBox::clicked, this, [this] { OnBnClickedPs1LockChk(); });
     connect(forced_, &QPushButton::clicked, this, [this] { OnBnClickedPs1ForcedAnswerBtn(); });
@@ -159,6 +160,7 @@ void CPSStatusSheet::Update_StatusList(int connectedFlag) {
         widest = std::max(widest, metrics.horizontalAdvance(value));
     }
     list_->setColumnWidth(1, widest + 16);
+    list_->FitColumnsToClient();
     const int labelWidth = list_->property(type_ == 0 ? "statusWidth" : "otherWidth").toInt();
     if (list_->columnWidth(0) != labelWidth)
         list_->setColumnWidth(0, labelWidth);

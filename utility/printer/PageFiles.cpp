@@ -43,7 +43,7 @@ bool splitDrive(const std::u16string& path, std::u16string& drive, std::u16strin
 bool IsFileAccessible(const std::u16string& path) {
     if (path.empty())
         return false;
-    const fs::path native = platform::toNativePath(path);
+    const fs::path native = platform::nativePathOfText(path);
     std::error_code ec;
     if (!fs::is_regular_file(native, ec))
         return false;
@@ -56,11 +56,11 @@ bool IsFileAccessible(const std::u16string& path) {
 
 bool IsFolder(const std::u16string& path) {
     std::error_code ec;
-    return !path.empty() && fs::is_directory(platform::toNativePath(path), ec);
+    return !path.empty() && fs::is_directory(platform::nativePathOfText(path), ec);
 }
 
 bool IsWriteDenied(const std::u16string& path) {
-    const fs::path native = platform::toNativePath(path);
+    const fs::path native = platform::nativePathOfText(path);
     std::error_code ec;
     if (fs::exists(native, ec))
         return ::access(native.c_str(), W_OK) != 0 && errno == EACCES;
@@ -99,7 +99,7 @@ int IsValidFileNameChar(const std::u16string& name) {
 }
 
 std::u16string FolderOfPath(const std::u16string& path) {
-    const auto at = path.find_last_of(u"\\");
+    const auto at = path.find_last_of(u"\\/");
     if (at != std::u16string::npos)
         return path.substr(0, at + 1);
     std::u16string drive, rest;
@@ -120,7 +120,7 @@ int ReadWholeFile(const std::u16string& path, std::string& bytes, std::size_t li
     bytes.clear();
     if (!IsFileAccessible(path))
         return 244;
-    if (!platform::readFile(platform::toNativePath(path), bytes, limit + 1) || bytes.size() > limit)
+    if (!platform::readFile(platform::nativePathOfText(path), bytes, limit + 1) || bytes.size() > limit)
         return 244;
     return 0;
 }
@@ -128,7 +128,7 @@ int ReadWholeFile(const std::u16string& path, std::string& bytes, std::size_t li
 int WriteWholeFile(const std::u16string& path, const std::string& bytes) {
     if (path.empty())
         return 240;
-    return platform::saveWholeFile(platform::toNativePath(path), bytes, 0644) ? 0 : 240;
+    return platform::saveWholeFile(platform::nativePathOfText(path), bytes, 0644) ? 0 : 240;
 }
 
 void SetPlainMessageSink(PlainMessageSink sink) {
@@ -175,11 +175,11 @@ int RunFileDialog(int open, const std::u16string& defaultExtension, const std::u
         dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setDefaultSuffix(QString::fromStdU16String(defaultExtension));
     dialog.setNameFilter(QString::fromStdU16String(filter).replace(QLatin1Char('|'), QStringLiteral(";;")));
-    dialog.setDirectory(QString::fromStdString(platform::toNativePath(startFolder).string()));
+    dialog.setDirectory(QString::fromStdString(platform::nativePathOfText(startFolder).string()));
     if (!fileName.empty())
         dialog.selectFile(QString::fromStdU16String(fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return 2;
-    path = platform::toWindowsPath(dialog.selectedFiles().front().toStdString());
+    path = platform::pathTextOf(dialog.selectedFiles().front().toStdString());
     return 1;
 }

@@ -1,6 +1,7 @@
 #define KBX_LOG_SOURCE ".\\utility\\printer\\PageWidgets.cpp"
 #include "PageWidgets.h"
 
+#include "MyUtil.h"
 #include "UtlLog.h"
 #include "UtlResources.h"
 
@@ -46,19 +47,8 @@ std::vector<BmpButtonTableRow> PageButtonTable(std::span<const PageButtonFaces> 
 int SetPageBitmapButton(CMyBmpButton* button, const BmpButtonTableRow* table, int displayState) {
     if (!button || !table)
         return 105;
-    const int id = ControlId(button);
-    for (const BmpButtonTableRow* row = table; row->controlId != -1; ++row) {
-        if (row->controlId != id)
-            continue;
-        button->Clear_Image();
-        int r = button->Set_BmpInfo(row->info);
-        if (r == 0)
-            r = button->CreateBmpButton();
-        if (r == 0)
-            r = button->Set_DispState(displayState);
-        return r;
-    }
-    return 0;
+    QWidget* page = button->parentWidget() ? button->parentWidget() : button;
+    return Layout_BmpButtons(button, table, page, displayState, nullptr, QString());
 }
 
 int SetPageBitmapButtons(QWidget* page, const BmpButtonTableRow* table, int displayState) {
@@ -86,15 +76,15 @@ void DefaultButtonFollowsFocus(QObject* watched, QEvent* event) {
     case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-            button->setDefault(true);
+            Set_DefStyleButton(button);
         break;
     }
     case QEvent::FocusOut:
-        button->setDefault(false);
+        Release_DefStyleButton(button);
         break;
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            button->setDefault(false);
+            Release_DefStyleButton(button);
         break;
     default:
         break;
@@ -105,8 +95,7 @@ void FocusAsDefault(QWidget* control) {
     if (!control)
         return;
     control->setFocus(Qt::OtherFocusReason);
-    if (auto* button = qobject_cast<QPushButton*>(control))
-        button->setDefault(true);
+    Set_DefStyleButton(control);
 }
 
 WaitCursor::WaitCursor() {

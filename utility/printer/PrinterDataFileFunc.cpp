@@ -8,6 +8,7 @@
 #include "CommLib/OEMDevmode.h"
 #include "CommLib/WideFormat.h"
 
+#include "platform/printdriver/ui/UiHost.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
@@ -305,6 +306,24 @@ std::vector<DriverPaper> DriverPapersOf(const platform::PrinterInfo& printer) {
     return out;
 }
 
+// The printer's record with its default device mode: a printer that has none stored yet (a queue made
+// without opening its preferences) prints with its driver's defaults, so those are what it exports and
+// what an import merges into.
+DWORD printerInfoWithDevMode(const platform::PrinterHandle& printer, platform::PrinterInfo& info) {
+    if (const DWORD e = platform::getPrinterInfo(printer, info))
+        return e;
+    if (!info.devMode.empty())
+        return ERROR_SUCCESS;
+    std::vector<std::uint8_t> dm;
+    if (platform::documentProperties(nullptr, info.printerName, &dm, nullptr, platform::DM_OUT_BUFFER) !=
+            platform::IDOK ||
+        dm.empty())
+        return ERROR_INVALID_DATA;
+    UTL_LOG(LOG_INFO, u"[---] The printer has no device mode of its own: the driver's defaults are used.");
+    info.devMode = std::move(dm);
+    return ERROR_SUCCESS;
+}
+
 } // namespace
 
 int CPrinterDataFileFunc::Create_ExportParam(int index, SettingsRecord& record) {
@@ -312,7 +331,7 @@ int CPrinterDataFileFunc::Create_ExportParam(int index, SettingsRecord& record) 
         return 103;
     if (index == 0) {
         platform::PrinterInfo info;
-        if (platform::getPrinterInfo(mainApp->printer, info) != ERROR_SUCCESS || info.devMode.empty() ||
+        if (printerInfoWithDevMode(mainApp->printer, info) != ERROR_SUCCESS || info.devMode.empty() ||
             !consistentDevMode(info.devMode))
             return 103;
         std::vector<std::uint8_t> dm = info.devMode;
@@ -463,7 +482,7 @@ int CPrinterDataFileFunc::ReadFile_DevModeAndControlAFont() {
             if (record.name != u"DevMode")
                 return 112;
             platform::PrinterInfo info;
-            if (platform::getPrinterInfo(mainApp->printer, info) != ERROR_SUCCESS || info.devMode.empty())
+            if (printerInfoWithDevMode(mainApp->printer, info) != ERROR_SUCCESS || info.devMode.empty())
                 return recordFailure(103);
             std::vector<std::uint8_t> merged = info.devMode;
             if (const int r =
@@ -508,7 +527,7 @@ int CPrinterDataFileFunc::Save_ImportData(int index, const SettingsRecord& recor
         if (record.name != u"DevMode")
             return 112;
         platform::PrinterInfo info;
-        if (platform::getPrinterInfo(mainApp->printer, info) != ERROR_SUCCESS || info.devMode.empty() ||
+        if (printerInfoWithDevMode(mainApp->printer, info) != ERROR_SUCCESS || info.devMode.empty() ||
             info.devMode.size() < kOffPaperWidth + 2)
             return 103;
         const int paper = static_cast<std::int16_t>(le16(info.devMode, kOffPaperSize));

@@ -31,7 +31,7 @@ CPrinterStatusDlg::~CPrinterStatusDlg() = default;
 bool CPrinterStatusDlg::Create(int dialogId, QWidget* parent) {
     if (!CUtilityPage::Create(dialogId, parent))
         return false;
-    const int s = mainApp ? mainApp->Get_ScrPixel(1) : 1;
+    const ScreenScale s = mainApp ? mainApp->screenScale() : ScreenScale{};
     setFixedSize(kPageWidth * s, kPageHeight * s);
     if (OnInitDialog() != 0)
         DestroyWindow();
@@ -45,7 +45,7 @@ int CPrinterStatusDlg::OnInitDialog() {
         return 0;
     }
     lastStatus_ = 255;
-    const int s = mainApp->Get_ScrPixel(1);
+    const ScreenScale s = mainApp->screenScale();
     tab_ = Named(new QTabBar(this), 1160);
     const int inner = width() - 16 * s;
     tab_->setGeometry(8 * s, 8 * s, inner, 24 * s);

@@ -15,12 +15,16 @@
 #include "CommLib/WideFormat.h"
 
 #include "platform/kernel/KernelObjects.h"
+#include "platform/module/Module.h"
+#include "platform/paths/KnownFolders.h"
+#include "platform/spooler/Spooler.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QStyle>
 
 #include <clocale>
+#include <filesystem>
 
 namespace {
 
@@ -69,6 +73,16 @@ void showResourceFailure(void* owner, const std::u16string& caption, const QStri
     QMessageBox box(QMessageBox::Critical, QString::fromStdU16String(caption), text, QMessageBox::Ok,
                     static_cast<QWidget*>(owner));
     box.exec();
+}
+
+// Where the resource library is looked for, so that the message names the file that is missing.
+QString resourceFilePath() {
+    const QString file = QString::fromStdString(platform::moduleFileName("KbxVqRes2"));
+    std::u16string folder;
+    if (platform::getPrinterDriverDirectory(folder) != ERROR_SUCCESS || folder.empty())
+        return file;
+    const std::filesystem::path native = platform::toNativePath(folder + u"\\3");
+    return native.empty() ? file : QString::fromStdString((native / file.toStdString()).string());
 }
 
 } // namespace
@@ -154,7 +168,8 @@ extern "C" KBXVQUTLPRN_API int DlgPrinterUtility(const PrinterUtilityParam* para
     platform::Module resources = LoadDriverModule(kResourceModule);
     if (!resources) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to load module.[mod:%s]", LogPrefix(), kResourceModule);
-        showResourceFailure(param->ownerWindow, name, QStringLiteral("Failed to read the resource file."));
+        showResourceFailure(param->ownerWindow, name,
+                            QStringLiteral("Failed to read the resource file %1.").arg(resourceFilePath()));
         return 108;
     }
     UTL_LOG(LOG_INFO, u"[%s] Load the module.[mod:%s]", LogPrefix(), kResourceModule);

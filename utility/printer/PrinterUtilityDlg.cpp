@@ -132,7 +132,7 @@ bool CPrinterUtilityDlg::OnInitDialog() {
         ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
     } restore;
     CMainApp& app = *mainApp;
-    const int s1 = app.Get_ScrPixel(1);
+    const ScreenScale s1 = app.screenScale();
     resize(574 * s1, 430 * s1);
     createTabButtons();
     CPrinterUtilityApp::ToDetermineWhetherXPStyle(app.visualStyles);

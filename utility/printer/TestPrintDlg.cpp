@@ -120,7 +120,7 @@ bool CTestPrintDlg::Create(int dialogId, QWidget* parent) {
 }
 
 void CTestPrintDlg::buildControls() {
-    const int s = mainApp ? mainApp->Get_ScrPixel(1) : 1;
+    const ScreenScale s = mainApp ? mainApp->screenScale() : ScreenScale{};
     auto at = [s](QWidget* w, int x, int y, int width, int height = 24) {
         w->setGeometry(x * s, y * s, width * s, height * s);
         return w;
@@ -772,7 +772,7 @@ void CTestPrintDlg::OnLbnDbClickCmdLstBox() {
     if (target == 1069) {
         edit->setCursorPosition(0);
         control<QPushButton>(1334)->setFocus();
-        control<QPushButton>(1334)->setDefault(true);
+        Set_DefStyleButton(control<QPushButton>(1334));
     } else {
         edit->setFocus();
         edit->selectAll();
@@ -821,12 +821,11 @@ void CTestPrintDlg::OnBnClickedHexEditBtn() {
 }
 
 void CTestPrintDlg::rememberFolder(const char16_t* valueName, const std::u16string& file) {
-    const std::filesystem::path folder = NativePath(file).parent_path();
-    std::u16string text = platform::toWindowsPath(folder);
-    if (text.empty())
-        text = platform::utf8ToUtf16(folder.string());
-    if (!text.empty() && text.back() != u'\\')
-        text += u'\\';
+    const std::filesystem::path folder = platform::nativePathOfText(file).parent_path();
+    std::u16string text = platform::pathTextOf(folder);
+    const char16_t separator = !text.empty() && text.front() == u'/' ? u'/' : u'\\';
+    if (!text.empty() && text.back() != separator)
+        text += separator;
     mainApp->profile.SetRegString(valueName, text);
 }
 
@@ -838,8 +837,8 @@ int CTestPrintDlg::OnFuncImageRefBtn() {
     if (mainApp->Open_FileDialog(chosen, 1, u"", u"", 0x1004, filter.toStdU16String(), this,
                                  mainApp->picturesFolder, u"TestPrintImagePath") != 1)
         return 10;
-    std::ifstream probe(NativePath(chosen), std::ios::binary);
-    if (!probe || std::filesystem::is_directory(NativePath(chosen)))
+    std::ifstream probe(platform::nativePathOfText(chosen), std::ios::binary);
+    if (!probe || std::filesystem::is_directory(platform::nativePathOfText(chosen)))
         return 244;
     imagePath = chosen;
     rememberFolder(u"TestPrintImagePath", chosen);
@@ -882,7 +881,7 @@ void CTestPrintDlg::OnBnClickedTpImageBtn() {
     if (source != 1) {
         CMyDibSection2 picture;
         if (source == 2) {
-            const std::filesystem::path file = NativePath(imagePath);
+            const std::filesystem::path file = platform::nativePathOfText(imagePath);
             std::error_code ec;
             if (imagePath.empty() || !std::filesystem::is_regular_file(file, ec))
                 return showCode(121);
@@ -926,7 +925,7 @@ void CTestPrintDlg::OnBnClickedTpImageBtn() {
 
 int CTestPrintDlg::OpenCommandFile(const std::u16string& path) {
     WaitCursor wait;
-    const std::filesystem::path file = NativePath(path);
+    const std::filesystem::path file = platform::nativePathOfText(path);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec) || !std::ifstream(file, std::ios::binary)) {
         showCode(244);
@@ -948,7 +947,7 @@ int CTestPrintDlg::OpenCommandFile(const std::u16string& path) {
 
 int CTestPrintDlg::SaveCommandFile(const std::u16string& path) {
     WaitCursor wait;
-    const std::filesystem::path file = NativePath(path);
+    const std::filesystem::path file = platform::nativePathOfText(path);
     int r = file.extension() == ".stp" ? 0 : 245;
     if (r == 0)
         r = working_.WriteFile_TestPrintCmd(path);

@@ -20,7 +20,7 @@ bool CUtilityPage::Create(int dialogId, QWidget* parent) {
     dialogId_ = dialogId;
     setObjectName(QString::number(dialogId));
     setParent(parent);
-    const int s = mainApp ? mainApp->Get_ScrPixel(1) : 1;
+    const ScreenScale s = mainApp ? mainApp->screenScale() : ScreenScale{};
     setFixedSize(560 * s, 380 * s);
     hide();
     created_ = true;

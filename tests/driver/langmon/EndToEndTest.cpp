@@ -10,6 +10,7 @@
 
 #include "SdkServiceRun.h"
 #include "TempRoot.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/spooler/Spooler.h"
 
@@ -127,9 +128,8 @@ protected:
     }
     std::string uri() const { return "kbxvq://" + printer_.address() + ":9100"; }
     // The capture files written so far, oldest first.
-    std::vector<Bytes> captures() const {
+    std::vector<Bytes> captures(const fs::path& folder = platform::toNativePath(u"C:\\Capture")) const {
         std::vector<fs::path> files;
-        const fs::path folder = platform::toNativePath(u"C:\\Capture");
         std::error_code ec;
         for (const auto& e : fs::recursive_directory_iterator(folder, ec))
             if (e.is_regular_file() && e.path().extension() == ".prn")
@@ -181,6 +181,21 @@ TEST_F(EndToEnd, TheBuiltInSpoolersRawJobsGoThroughTheMonitorOnBothRoutesAndAreC
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0], sent);
     EXPECT_EQ(files[1], sent);
+}
+
+TEST_F(EndToEnd, AJobIsCapturedInALinuxFolderThatHasNoWindowsText) {
+    const fs::path outside = root_.path() / "home" / "user" / "jobs";
+    fs::create_directories(outside);
+    ASSERT_EQ(platform::toWindowsPath(outside), u"") << "outside the mapped folders";
+    // As the Print Job page stores a folder the user typed or browsed to: with its trailing separator.
+    lmtest::setCapture(platform::utf8ToUtf16(outside.string()) + u"/", 1, 7);
+    const Bytes sent = lmtest::kSent;
+    ASSERT_EQ(printThroughTheSpooler(lmtest::kBlocks, false), ERROR_SUCCESS);
+    EXPECT_EQ(printer_.waitForBytes(sent.size()), sent);
+    const std::vector<Bytes> files = captures(outside);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], sent);
+    EXPECT_TRUE(captures().empty()) << "nothing in the mapped drive's folder of the same name";
 }
 
 TEST_F(EndToEnd, TheBackEndsRenderedJobsAreFilteredRawOnesNotOnBothRoutes) {

@@ -75,6 +75,27 @@ TEST(KnownFolders, NativePathsConvertBackToWindowsText) {
               u"C:\\Users\\" + user() + u"\\AppData\\Roaming");
 }
 
+TEST(KnownFolders, PathTextNamesAnyFolderOfTheMachine) {
+    kbxtest::TempRoot root;
+    const fs::path documents = knownFolderPath(KnownFolder::Documents) / "a.txt";
+    struct Row {
+        std::u16string text;
+        fs::path native;
+    } const rows[] = {
+        {u"/elsewhere/jobs/", "/elsewhere/jobs/"},
+        {u"/elsewhere/./jobs/../logs", "/elsewhere/logs"},
+        {u"E:\\x", root.path() / "E" / "x"},
+        {knownFolderWindowsPath(KnownFolder::Documents) + u"\\a.txt", documents},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(nativePathOfText(rows[i].text), rows[i].native) << "row " << i;
+    EXPECT_EQ(pathTextOf("/elsewhere/x"), u"/elsewhere/x") << "no Windows text: the Linux path";
+    EXPECT_EQ(pathTextOf(documents), knownFolderWindowsPath(KnownFolder::Documents) + u"\\a.txt")
+        << "a mapped folder keeps its Windows text";
+    EXPECT_EQ(pathTextOf("relative/x"), u"");
+    EXPECT_EQ(nativePathOfText(pathTextOf("/elsewhere/x")), fs::path("/elsewhere/x"));
+}
+
 TEST(KnownFolders, WithoutRootTheUsersFoldersAreUsed) {
     const char* saved = std::getenv("KBX_ROOT");
     std::string keep = saved ? saved : "";

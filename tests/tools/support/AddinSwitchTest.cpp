@@ -3,12 +3,15 @@
 // library and error text by language id.
 
 #include "CImDbDlg.h"
+#include "LanguageLibraryTexts.h"
 
 #include "TempRoot.h"
 #include "platform/installer/Installer.h"
 #include "platform/registry/Registry.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -102,4 +105,34 @@ TEST(AddinSwitch, LanguageLibraryAndErrorText) {
             EXPECT_EQ(missingFilesText(rows[i].id), rows[i].text) << "row " << i;
         }
     }
+}
+
+TEST(AddinSwitch, TheDialogSpeaksEachLanguageOfTheLibrariesAndSaysWhenThereIsNothingToSwitch) {
+    kbxtest::TempRoot root;
+    const unsigned languages[] = {1033, 1031, 1036, 1040, 1041, 1043, 1045, 1049, 2052, 2070, 3082};
+    QString english;
+    for (std::size_t i = 0; i < std::size(languages); ++i) {
+        const LanguageLibraryTexts texts(kbxtest::builtBinFolder() / languageLibraryFor(languages[i]));
+        ASSERT_TRUE(texts.loaded()) << "row " << i;
+        CImDbDlg dialog(&texts);
+        EXPECT_FALSE(dialog.packageInstalled());
+        const QLabel* none = dialog.findChild<QLabel*>(QStringLiteral("45212"));
+        ASSERT_NE(none, nullptr) << "row " << i << ": the line that says nothing can be switched";
+        EXPECT_FALSE(dialog.findChild<QGroupBox*>()->isEnabled()) << "row " << i;
+        if (i == 0)
+            english = none->text();
+        else
+            EXPECT_NE(none->text(), english) << "row " << i << ": language " << languages[i];
+        EXPECT_FALSE(dialog.windowTitle().isEmpty()) << "row " << i;
+    }
+    const LanguageLibraryTexts chinese(kbxtest::builtBinFolder() / languageLibraryFor(2052));
+    CImDbDlg dialog(&chinese);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("插件设定"));
+    EXPECT_EQ(dialog.findChild<QGroupBox*>()->title(), QStringLiteral("添加/删除支持对象"));
+    EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("1"))->text(), QStringLiteral("确定"));
+
+    installPackage();
+    CImDbDlg installed(&chinese);
+    EXPECT_TRUE(installed.packageInstalled());
+    EXPECT_EQ(installed.findChild<QLabel*>(QStringLiteral("45212")), nullptr);
 }

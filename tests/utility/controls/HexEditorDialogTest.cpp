@@ -3,6 +3,7 @@
 #include "utility/controls/CDlgHexEditor.h"
 
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -71,15 +72,31 @@ TEST(HexEditorDialog, GridLinesFollowTheCapacity) {
     }
 }
 
-TEST(HexEditorDialog, PlacementBelowTheAnchor) {
-    CDlgHexEditor dialog;
-    std::vector<std::uint8_t> buffer(16);
-    dialog.buffer = buffer.data();
-    dialog.capacity = 16;
-    dialog.anchor = QRect(QPoint(200, 100), QPoint(299, 119));
-    dialog.placement = 1;
-    ASSERT_TRUE(dialog.OnInitDialog());
-    EXPECT_EQ(dialog.pos(), QPoint(200 - ScaleByScreenDpi(68), 120 + 8));
+TEST(HexEditorDialog, PlacementAtTheAnchor) {
+    // Below the field (1) the window's top follows the field; above it (2) the outer frame, title bar
+    // included, ends 8 pixels above the field.
+    const struct {
+        int placement;
+        QRect anchor;
+    } rows[] = {{1, QRect(QPoint(200, 100), QPoint(299, 119))},
+                {2, QRect(QPoint(200, 600), QPoint(299, 619))}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        CDlgHexEditor dialog;
+        std::vector<std::uint8_t> buffer(16);
+        dialog.buffer = buffer.data();
+        dialog.capacity = 16;
+        dialog.anchor = rows[i].anchor;
+        dialog.placement = rows[i].placement;
+        ASSERT_TRUE(dialog.OnInitDialog()) << "row " << i;
+        EXPECT_EQ(dialog.pos().x(), 200 - ScaleByScreenDpi(68)) << "row " << i;
+        if (rows[i].placement == 1) {
+            EXPECT_EQ(dialog.pos().y(), 120 + 8) << "row " << i;
+        } else {
+            const int titleBar = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+            ASSERT_GT(titleBar, 0);
+            EXPECT_EQ(dialog.pos().y() + titleBar + dialog.height() - 1, 600 - 8 - 1) << "row " << i;
+        }
+    }
 }
 
 } // namespace

@@ -181,7 +181,7 @@ TEST(NVImageFiles, ANewItemGetsItsThreeFilesAndADamagedImageLeavesNone) {
     ASSERT_TRUE(picture.save(QString::fromStdString(source.string())));
     NVImageItem item;
     item.KeyName = u"NV_001";
-    const std::u16string src = NvPathText(source);
+    const std::u16string src = platform::pathTextOf(source);
     ASSERT_EQ(CreateNewDataFile(src, u".png", item, c), 0);
     EXPECT_EQ(narrow(item.FullFilePath), "C:\\nv\\NV_001.png");
     EXPECT_EQ(narrow(item.GrayFilePath), "C:\\nv\\NV_001_i.bmp");
@@ -194,7 +194,7 @@ TEST(NVImageFiles, ANewItemGetsItsThreeFilesAndADamagedImageLeavesNone) {
     std::ofstream(damaged) << "\x89PNG\r\n\x1a\n not a picture";
     NVImageItem bad;
     bad.KeyName = u"NV_002";
-    EXPECT_EQ(CreateNewDataFile(NvPathText(damaged), u".png", bad, c), 122);
+    EXPECT_EQ(CreateNewDataFile(platform::pathTextOf(damaged), u".png", bad, c), 122);
     for (const auto& p : {bad.FullFilePath, bad.GrayFilePath, bad.BWFilePath})
         EXPECT_FALSE(std::filesystem::exists(platform::toNativePath(p))) << narrow(p);
     EXPECT_TRUE(std::filesystem::exists(platform::toNativePath(item.GrayFilePath))) << "the first item stays";

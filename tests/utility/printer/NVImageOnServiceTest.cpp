@@ -13,6 +13,8 @@
 #include "utility/printer/UtlResources.h"
 
 #include "utility/controls/CMyDibSection2.h"
+
+#include "platform/paths/KnownFolders.h"
 #include "utility/controls/CMyListEditCtrl.h"
 
 #include "CommLib/ErrorCodes.h"
@@ -68,7 +70,9 @@ fs::path makePicture(const fs::path& folder, const char* name, int w, int h) {
 // The 1-bit form of an item as the utility registers it, in the emulator's terms.
 Bitmap registeredForm(const NVImageItem& item, const NvConversionContext& context) {
     CMyDibSection2 image;
-    EXPECT_EQ(image.Load_FileImage(QString::fromStdString(NvNativePath(item.GrayFilePath).string()), -1), 0);
+    EXPECT_EQ(image.Load_FileImage(
+                  QString::fromStdString(platform::nativePathOfText(item.GrayFilePath).string()), -1),
+              0);
     EXPECT_EQ(Conv_NVImagePrint(&image, item, context), 0);
     int size = 0, w = 0, h = 0;
     EXPECT_EQ(CNVImageRegistrySheet::Get_ImgDataInfo(image, size, w, h), 0);
@@ -137,7 +141,7 @@ protected:
         SetMessageBoxPresenter(nullptr);
     }
     int add(const fs::path& picture) {
-        next_ = NvPathText(picture);
+        next_ = platform::pathTextOf(picture);
         return sheet_->OnBnClickedNvIOpenBtn();
     }
     static void selectRows(CMyListEditCtrl* list, std::initializer_list<int> rows) {
@@ -315,7 +319,7 @@ TEST_F(NvImageOnService, APrinterOutOfMemoryGivesItsMessageAndTheProjectStays) {
     ASSERT_EQ(sheet_->records.size(), 1u);
     EXPECT_EQ(sheet_->records[0], kept);
     for (const auto& p : {kept.FullFilePath, kept.GrayFilePath, kept.BWFilePath})
-        EXPECT_TRUE(fs::exists(NvNativePath(p))) << narrow(p);
+        EXPECT_TRUE(fs::exists(platform::nativePathOfText(p))) << narrow(p);
 }
 
 TEST_F(NvImageOnService, ProjectAndWorkFilesKeepTheListAndDamagedOnesAreRefused) {
@@ -329,11 +333,12 @@ TEST_F(NvImageOnService, ProjectAndWorkFilesKeepTheListAndDamagedOnesAreRefused)
     const std::u16string project = u"C:\\Logos\\Shop.snv";
     ASSERT_EQ(NvCreateFolderIfMissing(u"C:\\Logos\\"), 0);
     ASSERT_EQ(page_->Save_Proj(project), 0);
-    EXPECT_TRUE(fs::exists(NvNativePath(u"C:\\Logos\\Shop.nvFiles\\NV_001.png")));
-    EXPECT_TRUE(fs::exists(NvNativePath(u"C:\\Logos\\Shop.nvFiles\\NV_002_bw.bmp")));
+    EXPECT_TRUE(fs::exists(platform::nativePathOfText(u"C:\\Logos\\Shop.nvFiles\\NV_001.png")));
+    EXPECT_TRUE(fs::exists(platform::nativePathOfText(u"C:\\Logos\\Shop.nvFiles\\NV_002_bw.bmp")));
 
     // A damaged project is refused and the list stays.
-    std::ofstream(NvNativePath(u"C:\\Logos\\Broken.snv"), std::ios::binary) << "SNX\nKeyName=NV_009\n\n";
+    std::ofstream(platform::nativePathOfText(u"C:\\Logos\\Broken.snv"), std::ios::binary)
+        << "SNX\nKeyName=NV_009\n\n";
     ASSERT_EQ(NvCreateFolderIfMissing(u"C:\\Logos\\Broken.nvFiles\\"), 0);
     EXPECT_EQ(page_->Read_Proj(u"C:\\Logos\\Broken.snv"), 112);
     EXPECT_EQ(page_->Read_Proj(u"C:\\Logos\\Missing.snv"), 186) << "no image folder";
@@ -359,7 +364,7 @@ TEST_F(NvImageOnService, ProjectAndWorkFilesKeepTheListAndDamagedOnesAreRefused)
     ASSERT_EQ(sheet_->records.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(sheet_->records[i], saved[i]) << i;
-        EXPECT_TRUE(fs::exists(NvNativePath(sheet_->records[i].BWFilePath))) << i;
+        EXPECT_TRUE(fs::exists(platform::nativePathOfText(sheet_->records[i].BWFilePath))) << i;
     }
     EXPECT_EQ(sheet_->counters.nameCounter, 2);
 
@@ -467,11 +472,11 @@ TEST_F(NvImageOnService, TheEditSheetFollowsTheSelectedImage) {
     EXPECT_EQ(sheet_->records[0].ImageSize, 54 * 120) << "80 % of 864 is cut at 432 dots; 120 rows";
 
     // A new dither remakes the black-and-white file.
-    const auto before = fs::last_write_time(NvNativePath(sheet_->records[0].BWFilePath));
+    const auto before = fs::last_write_time(platform::nativePathOfText(sheet_->records[0].BWFilePath));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     edit.ditherCombo()->setCurrentIndex(edit.ditherCombo()->findData(4));
     EXPECT_EQ(sheet_->records[0].Dither, 4);
-    EXPECT_GT(fs::last_write_time(NvNativePath(sheet_->records[0].BWFilePath)), before);
+    EXPECT_GT(fs::last_write_time(platform::nativePathOfText(sheet_->records[0].BWFilePath)), before);
 
     // The arrows go round.
     page_->OnBnClickedNVImageLeftBtn();
@@ -578,8 +583,8 @@ TEST_F(NvImageOnService, DeletingProjectImagesTakesTheirRecordsAndFiles) {
     EXPECT_EQ(page_->preview()->count(), 4);
     for (const auto* gone : {&third, &sixth})
         for (const auto& p : {gone->FullFilePath, gone->GrayFilePath, gone->BWFilePath})
-            EXPECT_FALSE(fs::exists(NvNativePath(p))) << narrow(p);
-    EXPECT_TRUE(fs::exists(NvNativePath(sheet_->records[2].GrayFilePath)));
+            EXPECT_FALSE(fs::exists(platform::nativePathOfText(p))) << narrow(p);
+    EXPECT_TRUE(fs::exists(platform::nativePathOfText(sheet_->records[2].GrayFilePath)));
 
     // Declined: nothing goes. Then all of them.
     yes_ = 7;

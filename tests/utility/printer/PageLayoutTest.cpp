@@ -1,10 +1,12 @@
-// The settings pages of the utility window (Information, Memory Switch, Print Job, Others), as built with
-// the resource library's texts, keep their controls inside themselves and their captions inside the
-// controls, and the window's tabs show their captions whole: nothing is cut off at an edge. The
+// Every page of the utility window, as built with the resource library's texts, keeps its controls inside
+// itself and their captions inside the controls (a picture button's caption beside or below its picture),
+// its lists' headings and cells inside their columns without a horizontal scroll bar the lists do not
+// have, and the window's tabs show their captions whole: nothing is cut off at an edge. The
 // Information page's status picture follows the model's table.
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
+#include "utility/controls/CMyBmpButton.h"
 #include "utility/printer/MainApp.h"
 #include "utility/printer/MyUtil.h"
 #include "utility/printer/PrinterStatusDlg.h"
@@ -20,9 +22,13 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableView>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +55,14 @@ bool insideScrolledContent(const QWidget* w, const QWidget* page) {
 
 // The text of a control that must show whole, with the room it has for it.
 int textRoom(const QWidget* w, QString& text) {
+    if (const auto* b = qobject_cast<const CMyBmpButton*>(w); b && !b->pictures()[0].isNull()) {
+        // A picture button draws its caption itself, beside or below the picture (or none).
+        const QRect caption = b->captionRect();
+        if (!caption.isValid())
+            return -1;
+        text = b->text().remove(QLatin1Char('&'));
+        return b->width() - 2 - caption.left();
+    }
     if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
         text = b->text().remove(QLatin1Char('&'));
         QStyleOptionButton option;
@@ -70,13 +84,73 @@ int textRoom(const QWidget* w, QString& text) {
     return -1;
 }
 
+// The item views' cut texts: a heading or a cell text wider than its column, a scroll bar nobody asked for.
+void cutInViews(const QWidget* w, std::vector<std::string>& found) {
+    const auto* view = qobject_cast<const QAbstractItemView*>(w);
+    if (!view || !view->model())
+        return;
+    // The Test Print command list scrolls to its widest line and the registered font list has a horizontal
+    // bar of its own: every other list fits its columns.
+    const bool scrolls =
+        w->objectName() == QLatin1String("1333") || w->objectName() == QLatin1String("10001");
+    if (view->horizontalScrollBar()->isVisible() && !scrolls)
+        found.push_back(nameOf(w) + " shows a horizontal scroll bar");
+    const QAbstractItemModel& model = *view->model();
+    const QHeaderView* header = nullptr;
+    if (const auto* tree = qobject_cast<const QTreeView*>(view))
+        header = tree->isHeaderHidden() ? nullptr : tree->header();
+    else if (const auto* table = qobject_cast<const QTableView*>(view))
+        header = table->horizontalHeader()->isHidden() ? nullptr : table->horizontalHeader();
+    const QFontMetrics fm = view->fontMetrics();
+    const int columns = model.columnCount(view->rootIndex());
+    for (int c = 0; c < columns && header; ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+            continue;
+        const QString heading = model.headerData(c, Qt::Horizontal).toString();
+        if (fm.horizontalAdvance(heading) + 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin) >
+            header->sectionSize(c))
+            found.push_back(nameOf(w) + " cuts its heading \"" + heading.toStdString() + "\"");
+    }
+    // Every row of the top level and the first level below it, each column.
+    std::vector<QModelIndex> parents = {view->rootIndex()};
+    if (qobject_cast<const QTreeView*>(view))
+        for (int r = 0; r < model.rowCount(view->rootIndex()); ++r)
+            parents.push_back(model.index(r, 0, view->rootIndex()));
+    for (const QModelIndex& parent : parents) {
+        for (int r = 0; r < model.rowCount(parent); ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const QModelIndex index = model.index(r, c, parent);
+                const QRect cell = view->visualRect(index);
+                const QString text = index.data().toString();
+                if (text.isEmpty() || cell.isEmpty() || text.contains(QLatin1Char('\n')))
+                    continue;
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                option.text = text;
+                option.features = QStyleOptionViewItem::HasDisplay;
+                if (!index.data(Qt::DecorationRole).isNull())
+                    option.features |= QStyleOptionViewItem::HasDecoration;
+                option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+                if (index.flags() & Qt::ItemIsUserCheckable)
+                    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+                option.rect = cell;
+                const QRect textRect =
+                    view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+                if (fm.horizontalAdvance(text) > textRect.width())
+                    found.push_back(nameOf(w) + " cuts row " + std::to_string(r) + " column " +
+                                    std::to_string(c) + " \"" + text.toStdString() + "\"");
+            }
+        }
+    }
+}
+
 // What lies outside its parent or shows its caption cut, one line each.
 std::vector<std::string> clipped(const QWidget* page) {
     std::vector<std::string> found;
     const QRect pageRect(QPoint(), page->size());
     for (const QWidget* w : page->findChildren<QWidget*>()) {
         if (w->isWindow() || !w->isVisibleTo(page) || w->objectName().startsWith(QLatin1String("qt_")) ||
-            insideScrolledContent(w, page))
+            insideScrolledContent(w, page) || qobject_cast<const QHeaderView*>(w))
             continue;
         const QWidget* parent = w->parentWidget();
         if (!QRect(QPoint(), parent->size()).contains(w->geometry()))
@@ -87,6 +161,7 @@ std::vector<std::string> clipped(const QWidget* page) {
         const int room = textRoom(w, text);
         if (room >= 0 && !text.isEmpty() && w->fontMetrics().horizontalAdvance(text) > room)
             found.push_back(nameOf(w) + " cuts its caption \"" + text.toStdString() + "\"");
+        cutInViews(w, found);
     }
     return found;
 }
@@ -123,38 +198,46 @@ protected:
 };
 
 TEST_F(OffscreenPages, EveryPagesControlsLieInsideItAndShowTheirCaptions) {
-    for (int mode : {0, 1}) {
-        CMainApp app;
-        prepare(app, mode, FindModelDefinition(u"DNL KBX576VQ"));
-        CPrinterUtilityDlg dialog;
-        dialog.mainApp = &app;
-        ASSERT_TRUE(dialog.OnInitDialog()) << "mode " << mode;
-        dialog.show();
-        const QRect area(7, 43, dialog.width() - 14, dialog.height() - 50);
-        for (int p : {kPageInformation, kPageMemorySwitch, kPagePrintJob, kPageOthers}) {
-            if (!PagePresent(mode, p))
-                continue;
-            dialog.Show_or_DontShow_Window(p);
-            QApplication::processEvents();
-            CUtilityPage& page = *dialog.page(p);
-            ASSERT_TRUE(page.created()) << "mode " << mode << " page " << p;
-            EXPECT_TRUE(area.contains(page.geometry())) << "mode " << mode << " page " << p;
-            for (const std::string& line : clipped(&page))
-                ADD_FAILURE() << "mode " << mode << " page " << p << ": " << line;
+    const QFont standard = QApplication::font();
+    // At the default font, and at 125 %: the screen's resolution and the font grow together.
+    for (const int dpi : {96, 120})
+        for (int mode : {0, 1}) {
+            QFont font = standard;
+            font.setPointSizeF(standard.pointSizeF() * dpi / 96);
+            QApplication::setFont(font);
+            CMainApp app;
+            prepare(app, mode, FindModelDefinition(u"DNL KBX576VQ"));
+            app.screenDpi = dpi;
+            CPrinterUtilityDlg dialog;
+            dialog.mainApp = &app;
+            ASSERT_TRUE(dialog.OnInitDialog()) << "mode " << mode;
+            dialog.show();
+            const QRect area(7, 43, dialog.width() - 14, dialog.height() - 50);
+            for (int p = 0; p < kPageCount; ++p) {
+                if (!PagePresent(mode, p))
+                    continue;
+                dialog.Show_or_DontShow_Window(p);
+                QApplication::processEvents();
+                CUtilityPage& page = *dialog.page(p);
+                ASSERT_TRUE(page.created()) << "mode " << mode << " page " << p;
+                EXPECT_TRUE(area.contains(page.geometry())) << "mode " << mode << " page " << p;
+                for (const std::string& line : clipped(&page))
+                    ADD_FAILURE() << dpi << " dpi mode " << mode << " page " << p << ": " << line;
+            }
+            // Every tab shows its caption whole.
+            const CPageTabStrip& strip = *dialog.tabStrip();
+            QFont captionFont(QStringLiteral("MS Pゴシック")); // the strip's tab captions
+            captionFont.setPointSize(8);
+            captionFont.setBold(true);
+            const QFontMetrics captions(captionFont);
+            for (int i = 0; i < strip.Get_ItemCount(); ++i) {
+                const QRect tab = strip.m_tabs[static_cast<std::size_t>(i)].m_rect;
+                EXPECT_LE(captions.horizontalAdvance(strip.itemCaption(i)), tab.width())
+                    << "mode " << mode << " tab " << i << " \"" << strip.itemCaption(i).toStdString() << "\"";
+            }
+            dialog.close();
         }
-        // Every tab shows its caption whole.
-        const CPageTabStrip& strip = *dialog.tabStrip();
-        QFont captionFont(QStringLiteral("MS Pゴシック")); // the strip's tab captions
-        captionFont.setPointSize(8);
-        captionFont.setBold(true);
-        const QFontMetrics captions(captionFont);
-        for (int i = 0; i < strip.Get_ItemCount(); ++i) {
-            const QRect tab = strip.m_tabs[static_cast<std::size_t>(i)].m_rect;
-            EXPECT_LE(captions.horizontalAdvance(strip.itemCaption(i)), tab.width())
-                << "mode " << mode << " tab " << i << " \"" << strip.itemCaption(i).toStdString() << "\"";
-        }
-        dialog.close();
-    }
+    QApplication::setFont(standard);
 }
 
 // A model with a status picture: the state of the masked status byte picks the picture, an error bit or no

@@ -119,6 +119,40 @@ TEST_F(PrintJobPage, AppliedValuesReachTheMonitorsCaptureSettings) {
     EXPECT_EQ(off.folder, folder);
 }
 
+TEST_F(PrintJobPage, ALinuxFolderOutsideTheMappedDrivesIsTakenTypedOrBrowsed) {
+    const std::filesystem::path outside = env_.env().root() / "home" / "user" / "jobs";
+    std::filesystem::create_directories(outside);
+    ASSERT_EQ(platform::toWindowsPath(outside), u"");
+    const std::u16string typed = QString::fromStdString(outside.string()).toStdU16String();
+    onPage([&](CLogSettingDlg& page) {
+        page.onRadio()->click();
+        page.folderEdit()->setText(QString::fromStdU16String(typed));
+        ASSERT_EQ(page.OnBnClickedLsApplyBtn(), 0) << messages();
+    });
+    EXPECT_EQ(captureOf(UtilityOnService::kPrinter).folder, typed);
+
+    // The browser opens at the edit's folder, and what it gives back is stored with a trailing separator.
+    std::u16string startedAt;
+    SetFileDialogRunner(
+        [&](int open, const std::u16string& start, const std::u16string&, std::u16string& path) {
+            EXPECT_EQ(open, 2);
+            startedAt = start;
+            path = typed;
+            return 1;
+        });
+    onPage([&](CLogSettingDlg& page) {
+        EXPECT_EQ(page.folderEdit()->text().toStdU16String(), typed.substr(0, typed.rfind(u'/') + 1))
+            << "the stored text's last part is taken as a file, as with a Windows path";
+        page.folderEdit()->setText(QString::fromStdU16String(typed + u"/"));
+        ASSERT_EQ(page.OnBnClickedLsPrintdataRefBtn(), 0);
+        EXPECT_EQ(page.folderEdit()->text().toStdU16String(), typed + u"/");
+        ASSERT_EQ(page.OnBnClickedLsApplyBtn(), 0) << messages();
+    });
+    SetFileDialogRunner(nullptr);
+    EXPECT_EQ(startedAt, typed + u"/");
+    EXPECT_EQ(captureOf(UtilityOnService::kPrinter).folder, typed + u"/");
+}
+
 TEST_F(PrintJobPage, StoredValuesAreShownByTheirRanges) {
     store(u"JobValidDays", platform::REG_DWORD, dword(7));
     store(u"JobSettingFlags", platform::REG_DWORD, dword(2));

@@ -340,3 +340,28 @@ TEST_F(SettingsFile, ADriverPaperTravelsAsItsSizeAndComesBackAsTheDriversPaper) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsFile, APrinterWithoutAStoredDeviceModeExportsItsDriversDefaults) {
+    // As a queue made without opening its preferences: the driver's UI module knows the defaults.
+    platform::DriverInfo driver;
+    driver.name = kDriver;
+    driver.configFile = u"KbxVqUi.dll";
+    driver.dataFile = u"KbxVq.gpd";
+    ASSERT_EQ(platform::addPrinterDriver(driver), 0u);
+    setPrinterDevMode({});
+    ASSERT_EQ(func.ImportExport(path(u"defaults.sep"), 2, kPrinter), 0);
+    const std::string file = read(u"defaults.sep");
+    // The record's length: 17 + 3 bytes of text per device-mode byte, public part and private part.
+    char record[32];
+    std::snprintf(record, sizeof record,
+                  "DevMode%05d=", static_cast<int>(17 + 3 * (kPublic + kOEMDevmodeSize)));
+    EXPECT_NE(file.find(record), std::string::npos) << file.substr(0, 64);
+
+    // The import goes into the same defaults and stores them with the file's values.
+    ASSERT_EQ(func.ImportExport(path(u"defaults.sep"), 1, kPrinter), 0);
+    EXPECT_EQ(printerDevMode().size(), kPublic + kOEMDevmodeSize);
+}
+
+} // namespace
