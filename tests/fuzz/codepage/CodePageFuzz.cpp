@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "utility/printer/CodePageListFunc.h"
+#include "utility/printer/UtlLog.h"
 
 #include "platform/codepage/CodePage.h"
 
@@ -49,6 +50,11 @@ void prepare() {
 } // namespace
 
 KBX_FUZZ_INITIALIZE(writeSeeds, prepare)
+
+// The readers' log lines name the utility's printer; this program stands where the utility would.
+const char16_t* LogPrefix() {
+    return u"fuzz";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
