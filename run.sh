@@ -124,8 +124,10 @@ setup_emulator_printer() {
       setsid "$emulator" --out "$emu/Labels" --state "$emu/State" --bind "$1" --port "$2" --status-port "$3" \
         --ready-file "$emu/ready" >"$emu/emulator.log" 2>&1 </dev/null &
       pid=$!
+      # Until the emulator says where it listens, or ends (a port it could not take); the count only guards
+      # against a program that hangs.
       local i
-      for i in $(seq 50); do
+      for i in $(seq 600); do
         [ -s "$emu/ready" ] && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
@@ -187,8 +189,9 @@ start_service() {
   fi
   setsid "$service" >>"$KBX_ROOT/KbxVqSrv.log" 2>&1 </dev/null &
   service_pid=$!
+  # Until its first socket is there, or it ends; the count only guards against a service that hangs.
   local i
-  for i in $(seq 100); do
+  for i in $(seq 1200); do
     if [ -n "$(find "$run/kbxvq" -maxdepth 1 -type s 2>/dev/null | head -1)" ]; then
       return 0
     fi

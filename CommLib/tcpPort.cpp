@@ -11,9 +11,7 @@
 
 namespace {
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && platform::equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
+using platform::startsWithNoCase;
 
 } // namespace
 

@@ -23,10 +23,7 @@ namespace {
 
 using platform::equalsNoCase;
 using platform::foldCase;
-
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
+using platform::startsWithNoCase;
 
 std::mutex folderMutex;
 fs::path folderOverride;

@@ -407,15 +407,6 @@ char16_t foldChar(char16_t c) {
     return platform::foldCase(c);
 }
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (foldChar(text[i]) != foldChar(prefix[i]))
-            return false;
-    return true;
-}
-
 struct ResolvedName {
     std::u16string folded; // "G\NAME" or "L\NAME"
     std::string file;      // the file of the first slot in the shared folder

@@ -113,4 +113,8 @@ bool equalsNoCase(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 } // namespace platform

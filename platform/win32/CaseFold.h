@@ -12,6 +12,7 @@ namespace platform {
 char16_t foldCase(char16_t c);
 std::u16string foldCase(std::u16string_view text);
 bool equalsNoCase(std::u16string_view a, std::u16string_view b);
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix);
 
 } // namespace platform
 #pragma GCC visibility pop

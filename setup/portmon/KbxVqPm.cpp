@@ -26,9 +26,7 @@ BOOL fail(DWORD error) {
     return FALSE;
 }
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && platform::equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
+using platform::startsWithNoCase;
 
 std::u16string withoutColon(std::u16string name) {
     if (!name.empty() && name.back() == u':')

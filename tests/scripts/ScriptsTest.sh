@@ -80,7 +80,7 @@ open(sys.argv[1], "w").write("ok")
 time.sleep(120)
 PY
   holder=$!
-  for i in $(seq 100); do [ -s "$tmp/held" ] && break; sleep 0.1; done
+  for i in $(seq 600); do [ -s "$tmp/held" ] && break; kill -0 $holder 2>/dev/null || break; sleep 0.1; done
   [ -s "$tmp/held" ] || { kill $holder; fail "the ports could not be held"; }
   export KBX_ROOT=$tmp/root KBX_NO_BUILD=1 KBX_BUILD_DIR="$built"
   stop_emulator() {
@@ -102,7 +102,8 @@ PY
   head -c 32 /dev/zero | tr '\0' '\377' >>"$tmp/label.prn"
   printf '\x1d\x0c' >>"$tmp/label.prn"
   out=$("$src/run.sh" kbxsdk --printer "Kabrix Emulator" send "$tmp/label.prn" 2>&1) || fail "the send failed: $out"
-  for i in $(seq 50); do ls "$KBX_ROOT/Emulator/Labels/"*.png >/dev/null 2>&1 && break; sleep 0.1; done
+  # The picture is written when the emulator has the whole label; the count only guards against a hang.
+  for i in $(seq 600); do ls "$KBX_ROOT/Emulator/Labels/"*.png >/dev/null 2>&1 && break; sleep 0.1; done
   ls "$KBX_ROOT/Emulator/Labels/"*.png >/dev/null 2>&1 || fail "no label picture: $(ls "$KBX_ROOT/Emulator/Labels")"
   # The private service ended with the program; the emulator, the printer, runs on.
   pid=$(tr -dc '0-9' 2>/dev/null <"$KBX_ROOT/Run/KbxVqSrv.pid")
@@ -112,7 +113,11 @@ PY
   kill "$(cat "$KBX_ROOT/Emulator/emulator.pid")"
   "$built/bin/KbxVqSrv" >/dev/null 2>&1 &
   service=$!
-  for i in $(seq 100); do [ -S "$KBX_ROOT/Run/kbxvq/dnl2s_sdk_root" ] && break; sleep 0.05; done
+  for i in $(seq 1200); do
+    [ -S "$KBX_ROOT/Run/kbxvq/dnl2s_sdk_root" ] && break
+    kill -0 $service 2>/dev/null || fail "the service ended at its start"
+    sleep 0.05
+  done
   out=$("$built/bin/kbxsdk" --printer "Kabrix Emulator" --timeout 3000 status 2>&1) &&
     { kill $service; fail "a status was reported without a printer: $out"; }
   kill $service

@@ -28,8 +28,10 @@ bool designApplicationRuns() {
     options.maxMessage = platform::kMaxAppWireMessage;
     options.serverUid = ::getuid();
     platform::PipeConnection connection;
-    return platform::PipeConnection::connect(platform::kAppMessagePipeName, options, 0, connection) ==
-           ERROR_SUCCESS;
+    // A socket of the user's that takes the connection is the application's, running: on a busy machine its
+    // accepted message can come later than a zero wait allows (busy), which still says that it runs.
+    const DWORD r = platform::PipeConnection::connect(platform::kAppMessagePipeName, options, 0, connection);
+    return r == ERROR_SUCCESS || r == ERROR_PIPE_BUSY;
 }
 
 fs::path designApplicationProgram() {

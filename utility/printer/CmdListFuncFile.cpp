@@ -11,6 +11,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
+#include "platform/win32/CaseFold.h"
 
 #include <array>
 #include <cstdio>
@@ -70,20 +71,7 @@ std::u16string_view from(std::u16string_view text, std::size_t at,
     return at < text.size() ? text.substr(at, n) : std::u16string_view();
 }
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char16_t a = text[i], b = prefix[i];
-        if (a >= u'a' && a <= u'z')
-            a = static_cast<char16_t>(a - 32);
-        if (b >= u'a' && b <= u'z')
-            b = static_cast<char16_t>(b - 32);
-        if (a != b)
-            return false;
-    }
-    return true;
-}
+using platform::startsWithNoCase;
 
 // 0 with the file's bytes; 244 when it is missing, empty, too large or unreadable.
 int readWhole(const fs::path& file, std::string& bytes) {

@@ -47,9 +47,7 @@ RepeatLine& readOutLine() {
     return *r;
 }
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && platform::equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
+using platform::startsWithNoCase;
 
 // FindEntry: the object of a handle, or the error to return.
 CCommon* FindEntry(PortHandle handle, DWORD& error) {
