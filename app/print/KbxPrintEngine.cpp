@@ -10,6 +10,7 @@
 #include "Models/core/Label/KbxLabel.h"
 #include "Models/core/Label/LabelObject/KbxGroupLabelObject.h"
 #include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
+#include "app/render/BarcodePainter.h"
 #include "app/render/CKbxLabelDrawer.h"
 #include "app/render/CWinBarcodeLabelObject.h"
 #include "app/render/CWinTextLabelObject.h"
@@ -449,6 +450,8 @@ int printJob(CKbxLabelDrawer* runDrawer, int jobNumber, const std::u16string& pr
         if (read != ERROR_SUCCESS || resolution == 0)
             return 0;
     }
+    // The view shows barcodes with the modules of the printer labels go to.
+    setPaperResolution(int(resolution));
     PrintSettingRecord own = settings;
     std::vector<std::uint8_t> job;
     switch (kbxprint::buildLabelJob(jobNumber, int(resolution), modelCode, *label, own, record, *runDrawer,
