@@ -50,6 +50,7 @@ list() {
   echo "Printing: the programs that print get the printer \"Kabrix Emulator\" (the printer emulator) and the SDK"
   echo "service; each label arrives as a PNG file under \$KBX_ROOT/Emulator/Labels. A label file from the command line:"
   echo "  $0 kbxlabel --printer 'Kabrix Emulator' my-label.kx [--text ID TEXT] [--barcode ID DATA]"
+  echo "  (ID: the number KbxApp's object pane shows after an object's kind, as in \"Text 2\" or \"Barcode 1\")"
   echo "  $0 kbxreceipt --printer 'Kabrix Emulator' --qr 'https://example.invalid/r/1'"
   echo "Everything they write is kept under KBX_ROOT (default: ${XDG_DATA_HOME:-$HOME/.local/share}/kabrix/run-root)."
   echo
@@ -210,7 +211,23 @@ watch_labels() {
   watch_pid=$!
 }
 
+# The label rendering service is started by the printer API library on a program's first label print and
+# outlives it (it serves the next print): the ones of this root that were not running before are stopped.
+label_services() {
+  local pid
+  for pid in $(pgrep -x KbxVqKxm 2>/dev/null); do
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$bin/KbxVqKxm" ] || continue
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "KBX_ROOT=$KBX_ROOT" && echo "$pid"
+  done
+}
+label_services_before=""
+
 stop_started() {
+  local pid
+  for pid in $(label_services); do
+    case " $label_services_before " in *" $pid "*) continue ;; esac
+    kill -TERM "$pid" 2>/dev/null || true
+  done
   if [ -n "$watch_pid" ]; then
     kill "$watch_pid" 2>/dev/null || true
   fi
@@ -246,6 +263,7 @@ run_printing() {
   record_emulator_driver
   start_service
   watch_labels
+  label_services_before=$(label_services | tr '\n' ' ')
   trap stop_started EXIT
   trap 'exit 130' INT TERM
   local rc=0

@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
                                 "  ---------------------\n"
                                 "  Total            5.50\n"
                                 "\n";
-    static const char end[] = "\n\n\n";
+    /* The QR code is centred on the paper; the receipt ends fed on and cut (GS V 65 0). */
+    static const char centre[] = "\x1b" "a\x01";
+    static const char left[] = "\x1b" "a\x00";
+    static const char end[] = "\n\n\n\x1dV\x41\x00";
     int result = send(handle, start, sizeof start - 1);
     if (result == 0 && logo)
         result = KbxVqApi_PrintFileDataA(handle, logo, 0, 0);
@@ -83,7 +86,11 @@ int main(int argc, char** argv) {
         result = send(handle, lines, sizeof lines - 1);
     /* QR Code model 2, module size 4, error correction M. */
     if (result == 0)
+        result = send(handle, centre, sizeof centre - 1);
+    if (result == 0)
         result = KbxVqApi_Print2Dcode(handle, 0, qr, (uint32_t)strlen(qr), 2, 4, 0, 0, 0, 1, 0);
+    if (result == 0)
+        result = send(handle, left, sizeof left - 1);
     if (result == 0)
         result = send(handle, end, sizeof end - 1);
     const int closed = CloseMonPrinter(handle);

@@ -10,6 +10,7 @@
 #include "Models/core/Label/KbxLabel.h"
 #include "Models/core/Label/LabelObject/KbxGroupLabelObject.h"
 #include "Models/core/Label/LabelObject/KbxPictureLabelObject.h"
+#include "app/render/BarcodePainter.h"
 #include "app/render/CKbxLabelDrawer.h"
 #include "app/render/CWinBarcodeLabelObject.h"
 #include "app/render/CWinTextLabelObject.h"
@@ -352,17 +353,10 @@ BuildResult buildLabelJob(int jobNumber, int resolution, int modelCode, Label& l
     const int orientation = label.labelProperty.orientation;
     const bool turn = (orientation == kbx::kOrientationLandscape && turnedType == 0) ||
                       (orientation == kbx::kOrientationPortrait && turnedType == 1);
-    // The canvas holds the print area only, and the printer starts at the label's edge and centres the image
-    // on the head: along the feed the margins are fed as white rows, across the head the wider margin gets
-    // the difference of the two, so that the print lies where it lies on the label.
-    RECT m = drawer.printMargins();
-    if (label.labelProperty.labelForm == kbx::kLabelFormFolded)
-        m = RECT{};
-    const int left = int(m.left), top = int(m.top), right = int(m.right), bottom = int(m.bottom);
-    const bool placed = turn ? placedBitsOfMonoCanvas(canvas->image(), left, std::max(0, top - bottom), right,
-                                                      std::max(0, bottom - top), true, image)
-                             : placedBitsOfMonoCanvas(canvas->image(), std::max(0, left - right), top,
-                                                      std::max(0, right - left), bottom, false, image);
+    // The canvas holds the print area only: it is placed on the label as the printer puts it.
+    const RECT m = drawer.placedMargins(turn, label.labelProperty.labelForm == kbx::kLabelFormFolded);
+    const bool placed = placedBitsOfMonoCanvas(canvas->image(), int(m.left), int(m.top), int(m.right),
+                                               int(m.bottom), turn, image);
     if (!placed)
         return BuildResult::NoCanvas;
     if (label.labelProperty.labelForm == kbx::kLabelFormFolded) {
@@ -449,6 +443,8 @@ int printJob(CKbxLabelDrawer* runDrawer, int jobNumber, const std::u16string& pr
         if (read != ERROR_SUCCESS || resolution == 0)
             return 0;
     }
+    // The view shows barcodes with the modules of the printer labels go to.
+    setPaperResolution(int(resolution));
     PrintSettingRecord own = settings;
     std::vector<std::uint8_t> job;
     switch (kbxprint::buildLabelJob(jobNumber, int(resolution), modelCode, *label, own, record, *runDrawer,

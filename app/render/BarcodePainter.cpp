@@ -22,10 +22,31 @@ const std::array<QPointF, 6>& unitHexagon() {
     return corners;
 }
 
+int g_paperResolution = 203;
+
 } // namespace
+
+int paperResolution() {
+    return g_paperResolution;
+}
+
+void setPaperResolution(int dotsPerInch) {
+    if (dotsPerInch > 0)
+        g_paperResolution = dotsPerInch;
+}
+
+double paperDotPixels(float s) {
+    return double(s) * 96.0 / double(g_paperResolution);
+}
 
 void playBarcodePicture(CDC* dc, const platform::BarcodePicture& picture, const QRectF& target,
                         bool snapToPixels) {
+    playBarcodePicture(dc, picture, target, snapToPixels ? 1.0 : 0.0);
+}
+
+void playBarcodePicture(CDC* dc, const platform::BarcodePicture& picture, const QRectF& target,
+                        double dotPixels) {
+    const bool snapToPixels = dotPixels > 0;
     if (!dc || !dc->isValid() || target.width() <= 0 || target.height() <= 0)
         return;
     QPainter& painter = dc->painter();
@@ -36,7 +57,8 @@ void playBarcodePicture(CDC* dc, const platform::BarcodePicture& picture, const 
     const bool axisAligned = t.type() <= QTransform::TxScale;
     const double w = axisAligned ? device.width() : target.width();
     const double h = axisAligned ? device.height() : target.height();
-    const platform::BarcodePicture scaled = picture.scaledTo(w, h, snapToPixels && axisAligned);
+    const platform::BarcodePicture scaled =
+        picture.scaledTo(w, h, snapToPixels && axisAligned ? dotPixels : 0.0);
     if (axisAligned) {
         painter.resetTransform();
         painter.translate(std::round(device.left()), std::round(device.top()));
@@ -50,7 +72,7 @@ void playBarcodePicture(CDC* dc, const platform::BarcodePicture& picture, const 
         // of modules would go through the general rasterizer. Snapped bars lie on whole pixels already.
         painter.setPen(Qt::NoPen);
         painter.setBrush(black);
-        if (snapToPixels) {
+        if (snapToPixels && std::abs(dotPixels - 1) < 1e-6) {
             QList<QRect> rects;
             rects.reserve(qsizetype(scaled.bars.size()));
             for (const platform::BarcodeBar& bar : scaled.bars)

@@ -202,6 +202,16 @@ void CKbxLabelDrawer::DrawBackground(CDC* dc, const POINT* origin) {
     }
 }
 
+RECT CKbxLabelDrawer::placedMargins(bool turn, bool folded) const {
+    if (folded)
+        return RECT{};
+    const RECT& m = printMargins_;
+    if (turn)
+        return RECT{m.left, std::max<LONG>(0, m.top - m.bottom), m.right,
+                    std::max<LONG>(0, m.bottom - m.top)};
+    return RECT{std::max<LONG>(0, m.left - m.right), m.top, std::max<LONG>(0, m.right - m.left), m.bottom};
+}
+
 void CKbxLabelDrawer::DrawLabelObjects(const ObjectList* objects, CDC* dc, const POINT* origin) {
     CDC* target = dc ? dc : canvasDC_.get();
     if (!target)

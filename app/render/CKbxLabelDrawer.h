@@ -48,6 +48,12 @@ public:
     // What a monochrome canvas leaves out around the print area, in its dots (left, top, right and bottom
     // margins); zero for a colour canvas, which holds the whole label.
     const RECT& printMargins() const { return printMargins_; }
+    // The white dots a printed monochrome canvas gets around it (canvas sides, before any turn), so that the
+    // print lies where it lies on the label: the printer starts at the label's edge and centres the image
+    // on the head, so the margins along the feed are fed as white rows and, across the head, the wider
+    // margin gets the difference of the two. turn: the canvas is turned by 90 degrees for the paper, its
+    // width running along the feed. Nothing for a folded label, whose halves fill it.
+    RECT placedMargins(bool turn, bool folded) const;
     // The scale handed to the objects: device pixels per 1/96 inch.
     float objectScale() const { return float(resolution_) / 96.0f * scale_; }
 

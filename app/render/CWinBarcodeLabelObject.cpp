@@ -56,7 +56,7 @@ int barPixels(std::uint16_t barHeight) {
 // The symbol laid out in frame drawn straight onto dc, of it only the part kept; false (nothing drawn) where
 // that could differ from copying the part kept from a white picture of its own.
 bool drawSymbolInPlace(CDC* dc, const platform::BarcodePicture& picture, const QRect& frame,
-                       const QRect& kept) {
+                       const QRect& kept, double dotPixels) {
     // Bars alone land on the same whole pixels on any canvas; a readable line, hexagons or rings are
     // rasterised by depth, and a transform would move the copy's pixels, so those keep the picture.
     if (!picture.texts.empty() || !picture.hexagons.empty() || !picture.rings.empty() || kept.isEmpty() ||
@@ -71,9 +71,18 @@ bool drawSymbolInPlace(CDC* dc, const platform::BarcodePicture& picture, const Q
     painter.setClipRect(kept, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.fillRect(kept, Qt::white);
-    playBarcodePicture(dc, picture, QRectF(frame), true);
+    playBarcodePicture(dc, picture, QRectF(frame), dotPixels);
     painter.restore();
     return true;
+}
+
+// The height a linear picture is laid out at: its natural height (bars and the readable line), or, in a
+// box too low for that, the box itself when the readable line is to be printed and the bars keep at least
+// the line's height, so that the line is drawn whole below shorter bars instead of being cut away.
+int linearPictureHeight(int natural, int textLine, int box, bool readable) {
+    if (readable && textLine > 0 && box < natural && box >= 2 * textLine)
+        return box;
+    return natural;
 }
 
 } // namespace
@@ -253,7 +262,10 @@ void CWinBarcodeLabelObject::RebuildMetafile(float w, float h) {
     const bool sideways = r == 90 || r == 270;
     const float bw = sideways ? h : w, bh = sideways ? w : h;
     const int width = int(bw);
-    const int height = isTwoDimensional(p->barcodeKind) ? int(bh) : textLineHeight + barPixels(p->barHeight);
+    const int height = isTwoDimensional(p->barcodeKind)
+                           ? int(bh)
+                           : linearPictureHeight(textLineHeight + barPixels(p->barHeight), textLineHeight,
+                                                 int(bh), p->showText != 0);
     const bool withRecord = source && recordIndex >= 0;
     BarcodeBuildValues values =
         barcodeValues(withRecord ? source : nullptr, withRecord ? std::uint16_t(recordIndex) : 0);
@@ -285,7 +297,10 @@ void CWinBarcodeLabelObject::DrawSelf(CDC* dc, float s) {
     if (W <= 0 || H <= 0)
         return;
     const bool twoD = isTwoDimensional(p->barcodeKind);
-    const int N = twoD ? H : int((float(p->barHeight) * 96.0f / 72.0f + float(textLineHeight)) * s);
+    const int N =
+        twoD ? H
+             : linearPictureHeight(int((float(p->barHeight) * 96.0f / 72.0f + float(textLineHeight)) * s),
+                                   int(float(textLineHeight) * s), H, p->showText != 0);
     const bool havePicture = metafile != nullptr;
     const bool square = p->barcodeKind == 13 || (p->barcodeKind == 12 && p->mode2D != 1);
     const int x = int(pos.x), y = int(pos.y);
@@ -314,13 +329,13 @@ void CWinBarcodeLabelObject::DrawSelf(CDC* dc, float s) {
         picture = device.get();
     }
     if (picture && twoD && r == 0 &&
-        drawSymbolInPlace(dc, *picture, frame.translated(x, y), QRect(x, y, dw, dh)))
+        drawSymbolInPlace(dc, *picture, frame.translated(x, y), QRect(x, y, dw, dh), paperDotPixels(s)))
         return;
     CDC bitmap(W, frame.height(), CDC::Depth::Mono); // made white
     if (!bitmap.isValid())
         return;
     if (picture) {
-        playBarcodePicture(&bitmap, *picture, QRectF(frame), true);
+        playBarcodePicture(&bitmap, *picture, QRectF(frame), paperDotPixels(s));
     } else {
         dh = H;
         LOGFONTW message{};

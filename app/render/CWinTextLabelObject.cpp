@@ -825,7 +825,7 @@ void CWinTextLabelObject::DrawPostalBarcode(CDC* dc, float s) {
     CDC band(bandWidth, bandHeight, CDC::Depth::Mono);
     if (!band.isValid())
         return;
-    playBarcodePicture(&band, *barcodeMetafile, QRectF(0, 0, bandWidth, bandHeight), true);
+    playBarcodePicture(&band, *barcodeMetafile, QRectF(0, 0, bandWidth, bandHeight), paperDotPixels(s));
     const int shown = std::min(bandHeight, int(ownHeight));
     const bool top = reservedHeight > 0;
     const float v0 = top ? 0 : ownHeight - float(shown);

@@ -15,18 +15,22 @@ struct Axis {
     double map(double v) const { return round ? std::round(v * scale) : v * scale; }
 };
 
-// The factor that makes a module a whole number of target units (kept as is below one unit).
-double snappedScale(double module, double scale) {
-    const double units = module * scale;
-    if (units < 1) {
+// The factor that makes a module a whole number of dots of dot target units each (kept as is below one dot).
+double snappedScale(double module, double scale, double dot) {
+    const double dots = module * scale / dot;
+    if (dots < 1) {
         return scale;
     }
-    return std::floor(units + 1e-9) / module;
+    return std::floor(dots + 1e-9) * dot / module;
 }
 
 } // namespace
 
 BarcodePicture BarcodePicture::scaledTo(double targetWidth, double targetHeight, bool snapToPixels) const {
+    return scaledTo(targetWidth, targetHeight, snapToPixels ? 1.0 : 0.0);
+}
+
+BarcodePicture BarcodePicture::scaledTo(double targetWidth, double targetHeight, double dot) const {
     BarcodePicture out;
     out.width = targetWidth;
     out.height = targetHeight;
@@ -36,14 +40,16 @@ BarcodePicture BarcodePicture::scaledTo(double targetWidth, double targetHeight,
     }
     Axis ax{targetWidth / width, false};
     Axis ay{targetHeight / height, false};
-    if (snapToPixels) {
-        ax.round = ay.round = true;
+    if (dot > 0) {
+        // Edges are rounded to whole target units where a dot is one; on a coarser or finer canvas they lie
+        // on the dot grid already.
+        ax.round = ay.round = std::abs(dot - 1) < 1e-6;
         if (moduleWidth > 0) {
-            ax.scale = snappedScale(moduleWidth, ax.scale);
+            ax.scale = snappedScale(moduleWidth, ax.scale, dot);
         }
         if (moduleHeight > 0) {
             // Square modules stay square: both axes take the smaller whole size.
-            ax.scale = ay.scale = std::min(ax.scale, snappedScale(moduleHeight, ay.scale));
+            ax.scale = ay.scale = std::min(ax.scale, snappedScale(moduleHeight, ay.scale, dot));
         }
     }
     out.moduleWidth = moduleWidth * ax.scale;

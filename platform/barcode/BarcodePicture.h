@@ -50,6 +50,9 @@ public:
     // The picture stretched from its frame onto targetWidth x targetHeight. With snapToPixels the module size
     // becomes a whole number of target units (never below one), so the symbol may end short of the target.
     BarcodePicture scaledTo(double targetWidth, double targetHeight, bool snapToPixels) const;
+    // The same with modules of a whole number of dots of another device, dot target units each (0: no
+    // snapping, 1: whole target units): a canvas then shows the symbol at the size that device prints it.
+    BarcodePicture scaledTo(double targetWidth, double targetHeight, double dot) const;
 };
 
 } // namespace platform

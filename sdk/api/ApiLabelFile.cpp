@@ -206,8 +206,9 @@ int32_t PrintKabrixImageData(int32_t handle, int32_t timeout, int32_t option) {
     }
     std::vector<BYTE> stream;
     try {
-        stream = BuildLabelPrintStream(state.imageBuffer.data(), bytesPerRow, height, found >= 1,
-                                       BYTE(feed & 0xFF));
+        stream =
+            BuildLabelPrintStream(state.imageBuffer.data(), std::uint32_t(state.image.bmWidth), bytesPerRow,
+                                  height, state.requestHeader.dwLabelTypeId, found >= 1, BYTE(feed & 0xFF));
     } catch (const std::bad_alloc&) {
         return out(kApiInsufficientBuffer);
     }

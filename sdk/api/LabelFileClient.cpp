@@ -357,8 +357,9 @@ DWORD OpenKXFile(CSession& session, DWORD* timeoutMs) {
     return r;
 }
 
-std::vector<BYTE> BuildLabelPrintStream(const BYTE* rows, std::uint32_t bytesPerRow, std::uint32_t height,
-                                        bool adjust, std::uint8_t feed) {
+std::vector<BYTE> BuildLabelPrintStream(const BYTE* rows, std::uint32_t widthDots, std::uint32_t bytesPerRow,
+                                        std::uint32_t height, std::uint32_t labelTypeId, bool adjust,
+                                        std::uint8_t feed) {
     std::vector<BYTE> image(rows, rows + std::size_t(bytesPerRow) * height);
     auto size = std::uint32_t(image.size());
     BYTE mode = 0;
@@ -367,17 +368,25 @@ std::vector<BYTE> BuildLabelPrintStream(const BYTE* rows, std::uint32_t bytesPer
         mode = 64;
     }
     std::vector<BYTE> out;
-    out.reserve(image.size() + 23);
+    out.reserve(image.size() + 32);
     // Byte by byte: g++ 12 at -O3 misreads an initializer-list insert after the reserve as an overflow.
     const auto put = [&out](std::initializer_list<BYTE> bytes) {
         for (BYTE b : bytes)
             out.push_back(b);
     };
-    if (adjust)
-        put({0x1B, 0x6A, 0x44, 0x1B, 0x4A, feed});
-    put({0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, mode, BYTE(bytesPerRow),
-         BYTE(bytesPerRow >> 8), BYTE(height), BYTE(height >> 8)});
+    // The label goes where the design application's print puts it: the same feeds before it, across the
+    // head from the position that centres it on the label stock's 432 dots, and the same end of the label
+    // (a centred raster sat on the paper's middle instead, and the job ended without the label's end).
+    put({0x1B, 0x6A, kLabelReverseFeed, 0x1B, 0x4A, adjust ? feed : kLabelForwardFeed});
+    const std::uint32_t position =
+        widthDots < kLabelPositionOrigin ? (kLabelPositionOrigin - widthDots) / 2 : 0;
+    put({0x1B, 0x24, BYTE(position), BYTE(position >> 8)});
+    put({0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, mode, BYTE(bytesPerRow), BYTE(bytesPerRow >> 8), BYTE(height),
+         BYTE(height >> 8)});
     out.insert(out.end(), image.begin(), image.end());
-    put({0x1B, 0x61, 0x00});
+    if (labelTypeId >= kFirstContinuousLabelType && labelTypeId <= kLastContinuousLabelType)
+        put({0x1D, 0x56, 0x41, 0x00}); // continuous paper: fed on and cut
+    else
+        put({0x1D, 0x0C, 0x1D, 0x56, 0x00}); // to the next label's start, then the cut
     return out;
 }

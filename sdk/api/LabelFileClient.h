@@ -67,10 +67,18 @@ DWORD OpenKXFile(CSession& session, DWORD* timeoutMs);
 DWORD BuildLabelRequest(CSession& session);
 DWORD ReadLabelReply(CSession& session);
 
-// The print stream of a 1-bit image: the feed adjustment prefix when adjust is set, centring, the raster
-// command (compressed rows when that is shorter) and left alignment again.
-std::vector<BYTE> BuildLabelPrintStream(const BYTE* rows, std::uint32_t bytesPerRow, std::uint32_t height,
-                                        bool adjust, std::uint8_t feed);
+// Label feeds and placement as the design application's print engine sends them to a printer of the series.
+inline constexpr BYTE kLabelReverseFeed = 68;
+inline constexpr BYTE kLabelForwardFeed = 5; // without a feed adjustment of the label type
+inline constexpr std::uint32_t kLabelPositionOrigin = 432;
+inline constexpr std::uint32_t kFirstContinuousLabelType = 48000, kLastContinuousLabelType = 48299;
+
+// The print stream of a 1-bit label image of widthDots: the feeds (the label type's feed adjustment when
+// adjust is set), the print position that centres the label on the stock, the raster command (compressed rows
+// when that is shorter) and the label's end: the cut of continuous paper, or the label end and the cut.
+std::vector<BYTE> BuildLabelPrintStream(const BYTE* rows, std::uint32_t widthDots, std::uint32_t bytesPerRow,
+                                        std::uint32_t height, std::uint32_t labelTypeId, bool adjust,
+                                        std::uint8_t feed);
 
 // The code page of a character set index (0 the system's), or -1 for an index without one.
 std::int32_t KabrixCharacterSetCodePage(std::uint32_t index);

@@ -323,6 +323,18 @@ bool CKBXApp::GetBitmapLabel(Label* label, LabelBitmap& out) {
         const int orientation = label->labelProperty.orientation;
         const bool turn =
             (orientation == kLandscape && turnFlag == 0) || (orientation == kPortrait && turnFlag != 0);
+        // The print area placed on the label as the design application's print places it, so that a label
+        // lies in one place on the paper whichever program printed it.
+        const RECT m = drawer.placedMargins(turn, label->labelProperty.labelForm == kDoubled);
+        if (m.left || m.top || m.right || m.bottom) {
+            LabelBitmap placed;
+            if (!WithMargins(canvas, int(m.left), int(m.top), int(m.right), int(m.bottom), placed)) {
+                KXM_LOG(LOG_ERROR, fn, u"Lack mem area bitmap. size :%d",
+                        drawer.canvasWidth() * drawer.canvasHeight() / 8);
+                break;
+            }
+            canvas = std::move(placed);
+        }
         LabelBitmap turned;
         if (turn && !TurnClockwise(canvas, turned)) {
             KXM_LOG(LOG_ERROR, fn, u"CreateCompatibleBitmap failed. DC:0x%x, x:%d, y:%d Err:%d", 0,

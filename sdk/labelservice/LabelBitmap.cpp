@@ -53,6 +53,17 @@ bool LabelBitmapFromBits(const std::uint8_t* bits, int stride, int width, int he
     return true;
 }
 
+bool WithMargins(const LabelBitmap& source, int left, int top, int right, int bottom, LabelBitmap& out) {
+    if (left < 0 || top < 0 || right < 0 || bottom < 0 ||
+        !out.reset(source.width + left + right, source.height + top + bottom))
+        return false;
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
+            if (source.dot(x, y))
+                out.setDot(x + left, y + top);
+    return true;
+}
+
 bool TurnClockwise(const LabelBitmap& source, LabelBitmap& out) {
     if (!out.reset(source.height, source.width))
         return false;

@@ -30,6 +30,8 @@ struct LabelBitmap {
 bool LabelBitmapFromCanvas(const QImage& canvas, int width, int height, LabelBitmap& out);
 // The same from 1-bit rows (1 = printed, most significant bit leftmost) of stride bytes.
 bool LabelBitmapFromBits(const std::uint8_t* bits, int stride, int width, int height, LabelBitmap& out);
+// The image with blank margins of the given dots around it.
+bool WithMargins(const LabelBitmap& source, int left, int top, int right, int bottom, LabelBitmap& out);
 // Turned by 90 degrees clockwise: the source's top-left corner goes to the top-right corner.
 bool TurnClockwise(const LabelBitmap& source, LabelBitmap& out);
 // Turned by 180 degrees.

@@ -3,7 +3,14 @@
 // until the frame has painted once, then its end. The first iteration is a first start in an empty root (the
 // delivered data is copied); the later ones start with the settings of the run before, as a user does.
 // QApplication itself (one per process) and the process start are outside the measure.
+//
+// ProcessStartToVisibleWindow: the programs as a user starts them, each from its process's creation to its
+// first mapped application-sized window on an X server of the run's own, beside a bare Qt Widgets window
+// (the yardstick: the design application is to show its window within 1.5 times the bare window's time) and
+// glabels-3 where it is installed. Each iteration is a new process in a root kept over the iterations (the
+// first start copies the delivered data; the times are the later starts' as a user meets them).
 
+#include "ProcessStart.h"
 #include "TempRoot.h"
 #include "app/frame/CKBXApp.h"
 #include "app/frame/CMainFrame.h"
@@ -16,6 +23,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -54,9 +63,56 @@ BENCHMARK(StartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 // A first start alone: the delivered data copied into an empty root.
 BENCHMARK(StartToFirstPaint)->Name("FirstStartToFirstPaint")->Unit(benchmark::kMillisecond)->Iterations(1);
 
+std::filesystem::path g_binFolder;
+
+void ProcessStartToVisibleWindow(benchmark::State& state, const std::string& program) {
+    static kbxbench::PrivateXServer x;
+    if (x.display().empty()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    std::filesystem::path path = g_binFolder / program;
+    if (::access(path.c_str(), X_OK) != 0)
+        path = kbxbench::onPath(program);
+    if (path.empty()) {
+        state.SkipWithError((program + " is not installed").c_str());
+        return;
+    }
+    kbxtest::TempRoot root;
+    const std::map<std::string, std::string> environment{{"KBX_ROOT", root.path().string()},
+                                                         {"QT_QPA_PLATFORM", "xcb"},
+                                                         {"XDG_RUNTIME_DIR", root.path().string()}};
+    // The first start fills the root; it is not measured.
+    if (x.startToWindow(path, {}, environment) < 0) {
+        state.SkipWithError((program + " showed no window").c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const double ms = x.startToWindow(path, {}, environment);
+        if (ms < 0) {
+            state.SkipWithError((program + " showed no window").c_str());
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+BENCHMARK_CAPTURE(ProcessStartToVisibleWindow, BareQtWindow, std::string("bare_qt_window"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(ProcessStartToVisibleWindow, KbxApp, std::string("KbxApp"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(ProcessStartToVisibleWindow, glabels3, std::string("glabels-3"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    g_binFolder = std::filesystem::path(argv[0]).parent_path();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qtArgc = 1;
     CKBXApp app(qtArgc, argv, labelFrameSetup());

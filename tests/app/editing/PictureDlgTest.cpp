@@ -8,6 +8,9 @@
 #include "app/editing/CameraSource.h"
 #include "app/editing/ProfileString.h"
 
+#include "platform/module/Module.h"
+#include "platform/paths/InstalledFolders.h"
+
 #include <QCameraDevice>
 #include <QMediaDevices>
 #include <QPushButton>
@@ -367,6 +370,11 @@ TEST_F(PictureFixture, CameraNoneFound) {
 }
 
 TEST_F(EditingFixture, CameraThroughQtMultimediaWithoutDevicesSaysNoneFound) {
+    // The dialogs' own camera is the camera module's, found beside the suite's libraries.
+    const platform::Module module = platform::Module::load(
+        platform::suiteLibraryFolder() / platform::moduleFileName("KbxCamera"), nullptr, true);
+    ASSERT_TRUE(module.isLoaded());
+    ASSERT_NE(module.symbol("KbxCameraCreateSource"), nullptr);
     if (!QMediaDevices::videoInputs().isEmpty())
         GTEST_SKIP() << "this machine has a camera";
     PictureSourceData data;

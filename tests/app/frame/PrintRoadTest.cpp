@@ -8,6 +8,7 @@
 #include "ViewEditSupport.h"
 
 #include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/KbxLabelManager.h"
 #include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
 #include "Models/core/Label/LabelObject/KbxFieldLink.h"
 #include "app/printdlg/CPrintDlg.h"
@@ -16,6 +17,9 @@
 #include "app/render/CWinTextLabelObject.h"
 #include "emulator/PrinterEmulator.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/kernel/KernelObjects.h"
+#include "platform/paths/KnownFolders.h"
+#include "platform/process/Process.h"
 #include "platform/spooler/Spooler.h"
 
 #define ZX_USE_UTF8 1
@@ -285,3 +289,106 @@ TEST_F(PrintRoadTest, AMergePrintArrivesAsOneLabelPerMarkedRecordWithItsOwnQrCod
 }
 
 } // namespace
+
+namespace {
+
+// The ink's bounding box of a picture the emulator wrote (the paper as it came out).
+QRect inkBoxOf(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+std::string notesOf(const fs::path& labels, int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "label-%04d.txt", number);
+    const auto bytes = kbxtest::readFileBytes(labels / name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+// One label, two roads: printed from the view through the spooler, and by the example program kbxlabel
+// through the printer API library, the SDK service and the label rendering service. The printer puts both
+// in the same place on the same length of paper, each job ending with the label's end command and its cut.
+TEST_F(PrintRoadTest, ALabelPrintsInTheSamePlaceFromTheViewAndFromTheLabelProgram) {
+    platform::setSpoolerBackend(nullptr);
+    RunningEmulator emulator(root.path() / "both");
+    ASSERT_TRUE(emulator.listening());
+    addPrinter(u"Kabrix VQ", u"DNL KBX576VQ", emulator.address());
+    kbxtest::SdkServiceRun service;
+    ASSERT_EQ(service.failure(), "");
+
+    RefPtr<LabelObject> text = makeObject(LabelObjectKind::Text, 10, 10, 120, 40);
+    dynamic_cast<CWinTextLabelObject*>(text.get())->text.initialize(u"SHIP TO");
+    CWinLabelObject::from(text.get())->UpdateContents();
+    ASSERT_EQ(document->InsertObject(text.get(), -1, true), 1);
+    RefPtr<LabelObject> code = makeObject(LabelObjectKind::Barcode, 10, 60, 144, 43);
+    dynamic_cast<BarcodeLabelObject*>(code.get())->kindProperty()->data.assign(u"KBX39");
+    CWinLabelObject::from(code.get())->UpdateContents();
+    ASSERT_EQ(document->InsertObject(code.get(), -1, true), 1);
+
+    boxes.answers = {mb::IDYES, mb::IDYES};
+    printdlg::setMessageBoxHook([](QWidget*, int, unsigned) { return printdlg::kIdYes; });
+    printTo(QStringLiteral("Kabrix VQ"));
+    printdlg::setMessageBoxHook({});
+    for (int i = 0; i < 500 && emulator.printed() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(emulator.printed(), 1);
+    const QImage fromView = lastPicture(root.path() / "both");
+
+    const fs::path file = root.path() / "C" / "labels" / "road1.kx";
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(LabelManager::GetInstance()->saveLabelCopy(platform::toWindowsPath(file).c_str(), true,
+                                                         LabelSaveUser),
+              0u);
+    platform::ProcessStart how;
+    how.program = kbxtest::builtBinFolder() / "kbxlabel";
+    how.arguments = {"--printer", "Kabrix VQ", file.string()};
+    how.error = platform::StandardStream::toFile(root.path() / "kbxlabel.err");
+    platform::Process program;
+    ASSERT_EQ(platform::Process::start(how, program), ERROR_SUCCESS);
+    ASSERT_EQ(program.wait(60000), WAIT_OBJECT_0);
+    const auto err = kbxtest::readFileBytes(root.path() / "kbxlabel.err");
+    EXPECT_EQ(program.exitCode(), 0) << std::string(err.begin(), err.end());
+    for (int i = 0; i < 1000 && emulator.printed() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(emulator.printed(), 2);
+    const QImage fromProgram = lastPicture(root.path() / "both");
+    // The label service the library started ends with the root's exit event.
+    {
+        platform::KernelHandle exitEvent;
+        platform::createEvent(u"Local\\DnlSdkKxm_Exit", true, false, exitEvent);
+        platform::setEvent(exitEvent);
+    }
+
+    ASSERT_FALSE(fromView.isNull());
+    ASSERT_FALSE(fromProgram.isNull());
+    fromView.save("/tmp/70b-view.png");
+    fromProgram.save("/tmp/70b-prog.png");
+    fs::copy(root.path() / "both", "/tmp/70b-both",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    EXPECT_EQ(decode(fromView).text, "KBX39");
+    EXPECT_EQ(decode(fromProgram).text, "KBX39");
+    const QRect a = inkBoxOf(fromView), b = inkBoxOf(fromProgram);
+    const std::string boxes = "view: " + std::to_string(a.x()) + "," + std::to_string(a.y()) + " " +
+                              std::to_string(a.width()) + "x" + std::to_string(a.height()) + " of " +
+                              std::to_string(fromView.height()) +
+                              " rows; kbxlabel: " + std::to_string(b.x()) + "," + std::to_string(b.y()) +
+                              " " + std::to_string(b.width()) + "x" + std::to_string(b.height()) + " of " +
+                              std::to_string(fromProgram.height()) + " rows";
+    EXPECT_EQ(a.x(), b.x()) << boxes;
+    EXPECT_EQ(a.size(), b.size()) << boxes;
+    // Along the feed the two differ only by their first feed: the print engine's forward feed of the label
+    // type (5 dots when the type gives none) against the printer API's feed adjustment of the stock (3 dots
+    // for this 28 x 89 mm label).
+    EXPECT_LE(std::abs(a.y() - b.y()), 2) << boxes;
+    EXPECT_EQ(fromView.height() - a.y(), fromProgram.height() - b.y())
+        << "the same paper after the ink; " << boxes;
+    EXPECT_EQ(fromView.width(), fromProgram.width());
+    EXPECT_EQ(notesOf(root.path() / "both", 1), "") << "the view's job";
+    EXPECT_EQ(notesOf(root.path() / "both", 2), "") << "kbxlabel's job";
+}

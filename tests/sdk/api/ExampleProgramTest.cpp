@@ -95,6 +95,23 @@ TEST(ExampleProgram, PrintsAReceiptWithLogoAndQrCode) {
     const kbxfixture::Bitmap printedLogo = pages[0].image.cropped(16, 2);
     EXPECT_EQ(printedLogo.rows(), (std::vector<std::string>{"########........", "########........"}))
         << "the logo at the paper's top left";
+    EXPECT_EQ(pages[0].notes, "") << "the receipt ends with its cut";
+    // The QR code, the receipt's last ink, stands clear of the paper's left edge (centred).
+    const kbxfixture::Bitmap& paper = pages[0].image;
+    int lastRow = -1, left = paper.width;
+    for (int y = 0; y < paper.height; ++y)
+        for (int x = 0; x < paper.width; ++x)
+            if (paper.black(x, y)) {
+                lastRow = y;
+                break;
+            }
+    ASSERT_GE(lastRow, 0);
+    for (int x = 0; x < paper.width; ++x)
+        if (paper.black(x, lastRow)) {
+            left = x;
+            break;
+        }
+    EXPECT_GT(left, paper.width / 4) << "the QR code's bottom row starts at dot " << left;
 }
 
 } // namespace

@@ -118,7 +118,8 @@ TEST_F(LabelFileTest, PrintSendsTheServicesBitmapAsOneRasterCommand) {
     ASSERT_EQ(SelectKabrixFileW(1, label), 0);
     ASSERT_EQ(ReplaceKabrixTextDataW(1, 7, u"Price 120"), 0);
     ASSERT_EQ(ReplaceKabrixImageDataW(1, 3, u"C:\\labels\\logo.png"), 0);
-    // A label type without a feed adjustment: the stream starts with centring.
+    // A label type without a feed adjustment: the print engine's feeds, the position that centres 16 dots on
+    // the stock's 432, and a separate label's end and cut.
     ASSERT_EQ(PrintKabrixImageData(1, 5000, 0), 0);
     EXPECT_EQ(service.path, label);
     EXPECT_EQ(service.printer, u"VQ test printer");
@@ -129,8 +130,9 @@ TEST_F(LabelFileTest, PrintSendsTheServicesBitmapAsOneRasterCommand) {
     EXPECT_EQ(service.entries[1].byKind, kReplaceImageFile);
     EXPECT_EQ(service.entries[1].dwDataSize, 2u * (std::u16string_view(u"C:\\labels\\logo.png").size() + 1));
     // 2 rows of 2 bytes, F0 F0: uncompressed is shorter than the run-length form.
-    const Bytes plain = {0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 0x00, 0x02,
-                         0x00, 0x02, 0x00, 0xF0, 0xF0, 0xF0, 0xF0, 0x1B, 0x61, 0x00};
+    const Bytes plain = {0x1B, 0x6A, 0x44, 0x1B, 0x4A, 0x05, 0x1B, 0x24, 0xD0, 0x00,
+                         0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 0x00, 0x02, 0x00, 0x02,
+                         0x00, 0xF0, 0xF0, 0xF0, 0xF0, 0x1D, 0x0C, 0x1D, 0x56, 0x00};
     {
         std::lock_guard held(fake().lock);
         EXPECT_EQ(hex(fake().wire), hex(plain));
@@ -145,11 +147,11 @@ TEST_F(LabelFileTest, PrintSendsTheServicesBitmapAsOneRasterCommand) {
         std::size_t streamBytes; // 0: nothing sent
     };
     const Row rows[] = {
-        {"4094 lines print", 8, 4094, 0, 0, 0, 17 + 4094},
+        {"4094 lines print", 8, 4094, 0, 0, 0, 6 + 4 + 11 + 4094 + 5},
         {"4095 lines are out of range", 8, 4095, 0, 0, -1020, 0},
         {"an empty image", 8, 0, 0, 0, -250, 0},
         {"the service's error comes back converted", 8, 2, 0, 2, -220, 0},
-        {"a label type with a feed adjustment gets the prefix", 8, 2, 48005, 0, 0, 6 + 17 + 2},
+        {"a continuous label type: its feed adjustment and the cut", 8, 2, 48005, 0, 0, 6 + 4 + 11 + 2 + 4},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         service.width = rows[i].width;
@@ -163,6 +165,7 @@ TEST_F(LabelFileTest, PrintSendsTheServicesBitmapAsOneRasterCommand) {
         if (rows[i].labelTypeId && fake().wire.size() > 6) {
             EXPECT_EQ(hex(Bytes(fake().wire.begin(), fake().wire.begin() + 5)), "1B 6A 44 1B 4A")
                 << "row " << i;
+            EXPECT_EQ(hex(Bytes(fake().wire.end() - 4, fake().wire.end())), "1D 56 41 00") << "row " << i;
         }
         fake().wire.clear();
     }
@@ -184,12 +187,18 @@ TEST_F(LabelFileTest, PrintSendsTheServicesBitmapAsOneRasterCommand) {
 TEST(LabelPrintStream, RowsAreCompressedWhenThatIsShorter) {
     // 8 white rows of 72 dots: each row compresses to a zero group count.
     const Bytes rows(9 * 8, 0x00);
-    const Bytes stream = BuildLabelPrintStream(rows.data(), 9, 8, false, 0);
-    const Bytes expected = {0x1B, 0x61, 0x01, 0x12, 0x3D, 0x01, 0x1D, 0x76, 0x30, 0x40, 0x09, 0x00, 0x08,
-                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1B, 0x61, 0x00};
+    const Bytes stream = BuildLabelPrintStream(rows.data(), 72, 9, 8, 40001, false, 0);
+    const Bytes expected = {0x1B, 0x6A, 0x44, 0x1B, 0x4A, 0x05, 0x1B, 0x24, 0xB4, 0x00, 0x12, 0x3D,
+                            0x01, 0x1D, 0x76, 0x30, 0x40, 0x09, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00,
+                            0x00, 0x00, 0x00, 0x00, 0x00, 0x1D, 0x0C, 0x1D, 0x56, 0x00};
     EXPECT_EQ(hex(stream), hex(expected));
-    const Bytes adjusted = BuildLabelPrintStream(rows.data(), 9, 8, true, 0x2A);
-    EXPECT_EQ(hex(Bytes(adjusted.begin(), adjusted.begin() + 9)), "1B 6A 44 1B 4A 2A 1B 61 01");
+    const Bytes adjusted = BuildLabelPrintStream(rows.data(), 72, 9, 8, 48005, true, 0x2A);
+    EXPECT_EQ(hex(Bytes(adjusted.begin(), adjusted.begin() + 10)), "1B 6A 44 1B 4A 2A 1B 24 B4 00");
+    EXPECT_EQ(hex(Bytes(adjusted.end() - 4, adjusted.end())), "1D 56 41 00") << "continuous paper is cut";
+    // A label wider than the stock starts at the head's first dot.
+    const Bytes wide(60 * 1, 0x00);
+    const Bytes across = BuildLabelPrintStream(wide.data(), 480, 60, 1, 40001, false, 0);
+    EXPECT_EQ(hex(Bytes(across.begin() + 6, across.begin() + 10)), "1B 24 00 00");
 }
 
 } // namespace

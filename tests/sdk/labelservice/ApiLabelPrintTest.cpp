@@ -98,7 +98,7 @@ TEST_F(ApiLabelPrint, TheReplacedBarcodeIsPrinted) {
         stream = g_written;
     }
     ASSERT_GT(stream.size(), 17u);
-    EXPECT_EQ(stream[0], 0x1B) << "no feed adjustment for this label type: centring first";
+    EXPECT_EQ(stream[0], 0x1B) << "the label's feeds first";
     const kbxfixture::DecodedJob job = kbxfixture::decodeCurrentSeriesJob(stream);
     ASSERT_TRUE(job.ok()) << job.error << " at " << job.errorOffset;
     ASSERT_LT(job.find("GS v 0"), job.commands.size()) << job.commandText();

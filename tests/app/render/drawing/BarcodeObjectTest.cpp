@@ -247,7 +247,7 @@ TEST(BarcodeObject, SymbolsDrawnInPlaceMatchTheirOwnPicture) {
                 picture = device.get();
             }
             CDC own(W, frameH, CDC::Depth::Mono);
-            playBarcodePicture(&own, *picture, QRectF(0, 0, frameW, frameH), true);
+            playBarcodePicture(&own, *picture, QRectF(0, 0, frameW, frameH), paperDotPixels(c.scale));
             expected->StretchBlt(x, y, keptW, keptH, &own, 0, 0, keptW, keptH, gdi::SRCCOPY);
             OutputRenderingFlag = 1;
             o->Draw(drawn.get(), c.scale);

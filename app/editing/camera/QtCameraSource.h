@@ -2,7 +2,7 @@
 // CameraSource over Qt Multimedia: QMediaDevices for the devices, a QCamera in a capture session whose video
 // sink hands over each frame. The device's settings are its video node's controls.
 
-#include "CameraSource.h"
+#include "app/editing/CameraSource.h"
 
 #include <memory>
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/videodev2.h>
+#include <new>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
@@ -22,23 +23,10 @@ struct QtCameraSource::Session {
     std::unique_ptr<QCamera> camera;
 };
 
-namespace {
-
-CameraSourceFactory& factory() {
-    static CameraSourceFactory installed;
-    return installed;
-}
-
-} // namespace
-
-void setCameraSourceFactory(CameraSourceFactory replacement) {
-    factory() = std::move(replacement);
-}
-
-std::unique_ptr<CameraSource> makeCameraSource() {
-    if (factory())
-        return factory()();
-    return std::make_unique<QtCameraSource>();
+// The module's one entry: the design application loads this library when a camera dialog first needs a
+// camera, so that its start maps neither Qt Multimedia nor the sound and codec libraries behind it.
+extern "C" __attribute__((visibility("default"))) CameraSource* KbxCameraCreateSource() {
+    return new (std::nothrow) QtCameraSource;
 }
 
 QtCameraSource::QtCameraSource() = default;

@@ -1,0 +1,36 @@
+#pragma once
+// A program's start as a user sees it: from the process's creation to the first top-level window of the
+// size of an application window mapped on an X server of the benchmark's own (Xvfb), the program then
+// stopped. The process start, the loading of its libraries, its whole start-up and the window's mapping are
+// in the measure.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kbxbench {
+
+class PrivateXServer {
+public:
+    PrivateXServer();
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+    // ":N", or empty when Xvfb did not start.
+    const std::string& display() const { return display_; }
+
+    // Milliseconds from starting program to its first mapped window of at least 400 x 300, or a negative
+    // number when it did not show one within the time limit (the program is stopped either way).
+    double startToWindow(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& environment, int limitMs = 20000) const;
+
+private:
+    int pid_ = -1;
+    std::string display_;
+};
+
+// The program of that name on the PATH, or empty.
+std::filesystem::path onPath(const std::string& name);
+
+} // namespace kbxbench
