@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -123,4 +124,43 @@ int Release_DefStyleButton(QWidget* window) {
     if (auto* button = qobject_cast<QPushButton*>(window))
         button->setDefault(false);
     return 0;
+}
+
+int WaitDefragmentProgress(const DefragmentProgressWait& wait) {
+    using namespace std::chrono_literals;
+    const auto now = [&] { return wait.now ? wait.now() : std::chrono::steady_clock::now(); };
+    const auto sleep = [&](std::chrono::milliseconds pause) {
+        if (wait.sleep)
+            wait.sleep(pause);
+        else
+            std::this_thread::sleep_for(pause);
+    };
+    auto since = now();
+    std::int32_t last = 0, p = 0;
+    for (;;) {
+        if (const int r = wait.read(p)) {
+            if (p == 100)
+                sleep(1000ms);
+            return r;
+        }
+        if (p >= 0) {
+            const bool changed = p != last;
+            if (changed) {
+                last = p;
+                since = now();
+            }
+            if ((changed || wait.showEveryValue) && wait.show(p)) {
+                if (p == 100)
+                    sleep(1000ms);
+                return 104;
+            }
+        }
+        if (p == 100) {
+            sleep(1000ms);
+            return 0;
+        }
+        if (now() - since > wait.timeout)
+            return 150;
+        sleep(100ms);
+    }
 }

@@ -5,6 +5,9 @@
 
 #include "platform/win32/Win32Types.h"
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,3 +46,18 @@ int FillRoundRectGradient(QPainter& painter, const QRect& rect);
 // windows are left as they are).
 int Set_DefStyleButton(QWidget* window);
 int Release_DefStyleButton(QWidget* window);
+
+// The pages' wait for the printer's defragmentation progress (percent), read every 100 ms: 0 once it reaches
+// 100 (a second later, which the printer needs to settle), the read's own failure, 104 when the progress
+// cannot be shown, 150 when the value stays the same for longer than the time-out, counted from its last
+// change (a printer that keeps reporting progress is never given up on).
+struct DefragmentProgressWait {
+    std::function<int(std::int32_t& percent)> read; // leaves percent as it is when nothing came
+    std::function<int(int percent)> show;           // nonzero: the dialog cannot show it
+    bool showEveryValue = false;                    // else only the values that changed
+    std::chrono::milliseconds timeout{30000};
+    // The clock and the pause (steady clock and sleeping when not given).
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::function<void(std::chrono::milliseconds)> sleep;
+};
+int WaitDefragmentProgress(const DefragmentProgressWait& wait);
