@@ -5,6 +5,7 @@
 
 #include "CommLib/ErrorCodes.h"
 
+#include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <QLinearGradient>
@@ -12,8 +13,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <thread>
 
@@ -163,4 +166,52 @@ int WaitDefragmentProgress(const DefragmentProgressWait& wait) {
             return 150;
         sleep(100ms);
     }
+}
+
+int Check_FileHeder(const std::u16string& path, const void* expected, std::size_t count) {
+    const fs::path file = platform::nativePathOfText(path);
+    std::error_code ec;
+    const std::uintmax_t size = file.empty() ? 0 : fs::file_size(file, ec);
+    if (file.empty() || ec || size == 0 || size > 0x4000000u) {
+        UTL_LOG(LOG_ERROR, u"[%s] Invalid file.[path:%s]", LogPrefix(), path.c_str());
+        return 244;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        UTL_LOG(LOG_ERROR, u"[%s] Can not access file.[path:%s, win:%d]", LogPrefix(), path.c_str(), errno);
+        return 244;
+    }
+    std::string head(count, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(count));
+    const auto* want = static_cast<const char*>(expected);
+    for (std::size_t i = 0; i < count; ++i)
+        if (head[i] != want[i]) {
+            UTL_LOG(LOG_WARNING, u"[%s] Invalid file header.[path:%s, index:%d]", LogPrefix(), path.c_str(),
+                    static_cast<int>(i));
+            return 112;
+        }
+    return 0;
+}
+
+int WriteTextLine(std::u16string_view text, std::string& out, std::u16string_view format) {
+    auto put = [&](std::u16string line) {
+        if (!format.empty()) {
+            std::u16string shaped(format);
+            if (const auto at = shaped.find(u"%s"); at != std::u16string::npos)
+                shaped.replace(at, 2, line);
+            line = std::move(shaped);
+        }
+        const auto bytes = platform::fromUtf16(platform::CP_ACP, line);
+        if (!bytes)
+            return 245;
+        out += *bytes;
+        return 0;
+    };
+    if (text.find(u"\r\n") == std::u16string_view::npos)
+        return put(std::u16string(text) + u"\n");
+    for (std::size_t from = 0, end; (end = text.find(u"\r\n", from)) != std::u16string_view::npos;
+         from = end + 2)
+        if (const int r = put(std::u16string(text.substr(from, end + 2 - from))))
+            return r;
+    return 0;
 }

@@ -38,6 +38,16 @@ int Make_ProjectFolderPath(const std::u16string& path, std::u16string_view suffi
 // 0, 248 (not created) or 246 (a file of that name, or still missing).
 int ClearFolder(const std::u16string& folder, unsigned mode = 0755);
 
+// Whether a file starts with the expected bytes (the four-byte tags of the utility's own files): 0, 112 at
+// the first difference (a shorter file compares its missing bytes as zero), 244 when the file is missing,
+// empty, larger than 64 MiB or cannot be opened. Each outcome but 0 is logged.
+int Check_FileHeder(const std::u16string& path, const void* expected, std::size_t count);
+// Appends a text to a file's bytes as lines of the user's ANSI code page: a text without CR LF as one line
+// with a line feed; a text with CR LF pairs line by line up to and including each pair, dropping what follows
+// the last. A non-empty format (one %s for the line) shapes each line. 0, or 245 when a line cannot be
+// converted. Files are written whole afterwards, so that a failure leaves no half-written file.
+int WriteTextLine(std::u16string_view text, std::string& out, std::u16string_view format = {});
+
 // The dark panel of the picture previews: a rounded rectangle (corner arcs of 6 pixels, anti-aliased) with a
 // vertical gradient from RGB(10, 8, 17) at the top to RGB(113, 119, 138) at the bottom. Always 1.
 int FillRoundRectGradient(QPainter& painter, const QRect& rect);

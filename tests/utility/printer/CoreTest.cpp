@@ -9,11 +9,16 @@
 #include "CommLib/ModelDefinition.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/paths/KnownFolders.h"
+
+#include "TempRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -135,6 +140,52 @@ TEST(UtilityDefragmentWait, GivesUpOnlyOnAProgressThatStaysTheSameFor30Seconds) 
         EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(clock - start), expected) << c.what;
         for (std::size_t i = 1; i < shown.size(); ++i)
             EXPECT_NE(shown[i], shown[i - 1]) << c.what << ": only the values that changed are shown";
+    }
+}
+
+// The header check and the line writer of the utility's own files.
+TEST(UtilityFiles, HeaderCheckAndTextLines) {
+    kbxtest::TempRoot root;
+    const auto file = [&](const char* name, const std::string& bytes) {
+        const std::filesystem::path p = root.path() / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return platform::utf8ToUtf16(p.string());
+    };
+    const std::u16string big = file("big.stp", "STP\n");
+    std::filesystem::resize_file(platform::nativePathOfText(big), 0x4000001); // sparse
+    struct Case {
+        std::u16string path;
+        const char* expected;
+        std::size_t count;
+        int result;
+        const char* what;
+    } cases[] = {
+        {file("good.stp", "STP\nrest"), "STP\n", 4, 0, "the tag"},
+        {file("other.stp", "STQ\n"), "STP\n", 4, 112, "another tag"},
+        {file("short.stp", "ST"), "ST\0\0", 4, 0, "missing bytes compare as zero"},
+        {file("shorter.stp", "ST"), "STP\n", 4, 112, "a file shorter than its tag"},
+        {file("empty.stp", ""), "STP\n", 4, 244, "an empty file"},
+        {big, "STP\n", 4, 244, "64 MiB and a byte"},
+        {platform::utf8ToUtf16((root.path() / "missing.stp").string()), "STP\n", 4, 244, "no file"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Check_FileHeder(c.path, c.expected, c.count), c.result) << c.what;
+    std::filesystem::resize_file(platform::nativePathOfText(big), 0x4000000);
+    EXPECT_EQ(Check_FileHeder(big, "STP\n", 4), 0) << "64 MiB is still a file of ours";
+
+    struct Line {
+        std::u16string text, format;
+        std::string written;
+    } lines[] = {
+        {u"abc", u"", "abc\n"},
+        {u"one\r\ntwo\r\nthree", u"", "one\r\ntwo\r\n"},
+        {u"abc", u"[%s]", "[abc\n]"},
+        {u"", u"", "\n"},
+    };
+    for (const Line& l : lines) {
+        std::string out = "STP\n";
+        EXPECT_EQ(WriteTextLine(l.text, out, l.format), 0);
+        EXPECT_EQ(out, "STP\n" + l.written);
     }
 }
 
