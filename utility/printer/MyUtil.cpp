@@ -215,3 +215,31 @@ int WriteTextLine(std::u16string_view text, std::string& out, std::u16string_vie
             return r;
     return 0;
 }
+
+int Calc_ScaleValue(int a, int b, int c) {
+    if (b < 2)
+        return 0;
+    int n = a * (c - 1) / (b - 1);
+    while (b * n / c < a)
+        ++n;
+    if (b * n / c == a)
+        return n;
+    while (b * n / c > a)
+        --n;
+    return n;
+}
+
+int Reverse_BitData(std::uint8_t* bytes, int length) {
+    if (!bytes || length <= 0) {
+        UTL_ASSERT(0);
+        return 101;
+    }
+    for (int i = 0; i < length; ++i) {
+        std::uint8_t r = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            if (bytes[i] & (1u << bit))
+                r = static_cast<std::uint8_t>(r | (0x80u >> bit));
+        bytes[i] = r;
+    }
+    return 0;
+}

@@ -48,6 +48,13 @@ int Check_FileHeder(const std::u16string& path, const void* expected, std::size_
 // converted. Files are written whole afterwards, so that a failure leaves no half-written file.
 int WriteTextLine(std::u16string_view text, std::string& out, std::u16string_view format = {});
 
+// For a pixel offset inside a span of extent pixels cut into units equal parts: the part that holds it
+// (extent at least 2).
+int Calc_ScaleValue(int offset, int extent, int units);
+
+// Reverses the bit order of every byte (bit 0 with bit 7 ...): 0, or 101 for no bytes.
+int Reverse_BitData(std::uint8_t* bytes, int length);
+
 // The dark panel of the picture previews: a rounded rectangle (corner arcs of 6 pixels, anti-aliased) with a
 // vertical gradient from RGB(10, 8, 17) at the top to RGB(113, 119, 138) at the bottom. Always 1.
 int FillRoundRectGradient(QPainter& painter, const QRect& rect);
