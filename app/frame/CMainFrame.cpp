@@ -41,6 +41,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPixmap>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -210,15 +211,19 @@ QToolBar* CMainFrame::makeToolBar(std::uint32_t id, std::uint32_t resource, std:
         else
             bar->addAction(commandAction(command));
     }
-    giveToolbarImages(resource);
+    giveToolbarImages(resource, bar);
     toolTip_->watch(bar, false);
     return bar;
 }
 
-void CMainFrame::giveToolbarImages(std::uint32_t resource) {
-    applyToolbarImages(resource, resourceString(kToolbarResourceBase + resource),
-                       resourceImage(toolbarImageOf(resource)),
+void CMainFrame::giveToolbarImages(std::uint32_t resource, QToolBar* bar) {
+    const QByteArray strip = resourceImage(toolbarImageOf(resource));
+    applyToolbarImages(resource, resourceString(kToolbarResourceBase + resource), strip,
                        [this](std::uint32_t command) { return commandAction(command); });
+    // The buttons show their faces at the strip's cell size, not at the style's.
+    QPixmap faces;
+    if (bar && faces.loadFromData(strip) && faces.height() > 0)
+        bar->setIconSize(QSize(faces.height(), faces.height()));
 }
 
 void CMainFrame::makeDrawingButton(QToolBar* bar) {
@@ -273,7 +278,7 @@ void CMainFrame::makeFormatToolBar() {
         return zoomCombo_;
     };
     formatBar_->OnReset(parts);
-    giveToolbarImages(CFormatToolBar::kToolbarResource - kToolbarResourceBase);
+    giveToolbarImages(CFormatToolBar::kToolbarResource - kToolbarResourceBase, formatBar_);
     formatBar_->setNotify([this](std::uint32_t id, int code) {
         if (view_)
             view_->OnFormatBoxNotify(id, code);

@@ -175,7 +175,7 @@ private:
     void makeFormatToolBar();
     void makeDrawingButton(QToolBar* bar);
     // The glyphs of toolbar resource n's image strip on its buttons' commands.
-    void giveToolbarImages(std::uint32_t resource);
+    void giveToolbarImages(std::uint32_t resource, QToolBar* bar);
     void makePanes();
     void registerOptionCommands();
     void loadDefaultDatabase();

@@ -2,6 +2,7 @@
 #include "AllCharacterView.h"
 
 #include "CodePageListFunc.h"
+#include "MyUtil.h"
 #include "UtlLog.h"
 
 #include <QKeyEvent>

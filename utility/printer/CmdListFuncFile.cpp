@@ -4,6 +4,8 @@
 #include "CmdListFunc.h"
 
 #include "MainApp.h"
+#include "MyUtil.h"
+#include "PageFiles.h"
 #include "UtlLog.h"
 #include "UtlResources.h"
 
@@ -73,19 +75,6 @@ std::u16string_view from(std::u16string_view text, std::size_t at,
 
 using platform::startsWithNoCase;
 
-// 0 with the file's bytes; 244 when it is missing, empty, too large or unreadable.
-int readWhole(const fs::path& file, std::string& bytes) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec || size == 0 || size >= kFileLimit || !fs::is_regular_file(file, ec))
-        return 244;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return 244;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return bytes.size() < size ? 244 : 0;
-}
-
 } // namespace
 
 CmdLinePairs SplitCmdLines(std::u16string_view text) {
@@ -118,11 +107,8 @@ int CCmdListFunc::WriteFile_TestPrintCmd(const std::u16string& path) {
             while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r'))
                 text.pop_back();
         }
-        const auto line = platform::fromUtf16(platform::CP_ACP, text);
-        if (!line)
-            return 245;
-        out += *line;
-        out += '\n';
+        if (const int r = WriteTextLine(text, out))
+            return r;
     }
     // Written whole beside the target and then put in its place, so that a failure leaves no half file.
     const fs::path file = platform::nativePathOfText(path);
@@ -156,22 +142,15 @@ int CCmdListFunc::WriteFile_TestPrintCmd(const std::u16string& path) {
 
 int CCmdListFunc::ReadFile_TestPrintCmd(const std::u16string& path) {
     UTL_LOG_IN();
-    const fs::path file = platform::nativePathOfText(path);
-    std::string bytes;
-    if (file.empty() || !fs::exists(file))
-        return 244;
-    if (const int r = readWhole(file, bytes))
-        return r;
-    std::size_t skip = 0;
-    if (bytes.compare(0, kHeaderSize, kHeader, kHeaderSize) == 0) {
-        skip = kHeaderSize;
-    } else if (bytes.size() >= kLegacyHeaderSize &&
-               bytes.compare(0, kLegacyHeaderSize, kLegacyHeader, kLegacyHeaderSize) == 0) {
+    std::size_t skip = kHeaderSize;
+    if (Check_FileHeder(path, kHeader, kHeaderSize) != 0) {
+        if (const int r = Check_FileHeder(path, kLegacyHeader, kLegacyHeaderSize))
+            return r;
         skip = kLegacyHeaderSize;
-    } else {
-        UTL_LOG(LOG_WARNING, u"[%s] Invalid file header.[path:%s]", LogPrefix(), path.c_str());
-        return 112;
     }
+    std::string bytes;
+    if (const int r = ReadWholeFile(path, bytes, kFileLimit))
+        return r;
     const auto text = platform::toUtf16(platform::CP_ACP, std::string_view(bytes).substr(skip));
     if (!text)
         return 102;

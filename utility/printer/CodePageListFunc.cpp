@@ -2,6 +2,7 @@
 #include "CodePageListFunc.h"
 
 #include "MainApp.h"
+#include "MyUtil.h"
 #include "UtlLog.h"
 
 #include "CommLib/ModelDefinition.h"
@@ -322,32 +323,4 @@ std::int32_t CCodePageListFunc::userMemorySize() const {
     if (app && app->model && app->model->device)
         return static_cast<std::int32_t>(app->model->device->other3);
     return 1048576;
-}
-
-int Calc_ScaleValue(int a, int b, int c) {
-    if (b < 2)
-        return 0;
-    int n = a * (c - 1) / (b - 1);
-    while (b * n / c < a)
-        ++n;
-    if (b * n / c == a)
-        return n;
-    while (b * n / c > a)
-        --n;
-    return n;
-}
-
-int Reverse_BitData(std::uint8_t* bytes, int length) {
-    if (!bytes || length <= 0) {
-        UTL_ASSERT(0);
-        return 101;
-    }
-    for (int i = 0; i < length; ++i) {
-        std::uint8_t r = 0;
-        for (int bit = 0; bit < 8; ++bit)
-            if (bytes[i] & (1u << bit))
-                r = static_cast<std::uint8_t>(r | (0x80u >> bit));
-        bytes[i] = r;
-    }
-    return 0;
 }

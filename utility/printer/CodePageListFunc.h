@@ -158,10 +158,3 @@ bool DecodeCodePageFile(std::span<const std::uint8_t> bytes, CodePageEntry& entr
 bool DecodeFontData(std::span<const std::uint8_t> bytes, CodePageEntry& entry, const CCodePageListFunc& func);
 // The project file's header: 1 current, 2 older, 0 none.
 int ProjectHeaderKind(std::span<const std::uint8_t> bytes);
-
-// For a pixel offset inside a span of extent pixels cut into units equal parts: the part that holds it
-// (extent at least 2).
-int Calc_ScaleValue(int offset, int extent, int units);
-
-// Reverses the bit order of every byte (bit 0 with bit 7 ...): 0, or 101 for no bytes.
-int Reverse_BitData(std::uint8_t* bytes, int length);

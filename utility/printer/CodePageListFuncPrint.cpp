@@ -2,6 +2,7 @@
 #include "CodePageListFunc.h"
 
 #include "MainApp.h"
+#include "MyUtil.h"
 #include "UtlLog.h"
 #include "UtlResources.h"
 

@@ -24,7 +24,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -288,6 +287,9 @@ int CCodePageManageDlg::OnInitDialog() {
         setTabOrder(order[i - 1], order[i]);
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
+    // The default-button look goes with Tab, not with every focus.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     return 0;
 }
 
@@ -588,45 +590,21 @@ int CCodePageManageDlg::thread_DefragFunc(CDlgCommunication& dialog) {
     };
     if (progressText(0))
         UTL_ASSERT(0);
-    QElapsedTimer start;
-    start.start();
-    std::int32_t last = 0, p = 0;
     dev.LockPrinter();
-    int r = 0;
-    for (;;) {
-        r = dev.Get_RawDataProgress(p);
-        if (r) {
+    DefragmentProgressWait wait;
+    wait.read = [&dev](std::int32_t& p) {
+        const int r = dev.Get_RawDataProgress(p);
+        if (r)
             UTL_LOG(LOG_WARNING, u"[%s] Failed to receive.[receive:Progress situation response, err:%d]",
                     LogPrefix(), r);
-            if (p == 100)
-                sleepMs(1000);
-            break;
-        }
-        if (p >= 0) {
-            if (p != last) {
-                last = p;
-                start.restart();
-            }
-            if (progressText(p)) {
-                r = 104;
-                if (p == 100)
-                    sleepMs(1000);
-                break;
-            }
-        }
-        if (p == 100) {
-            r = 0;
-            sleepMs(1000);
-            break;
-        }
-        if (start.elapsed() > 30000) {
-            UTL_LOG(LOG_ERROR, u"[%s] Failed due to timeout.[Execute defragmentation, timeout:%d]",
-                    LogPrefix(), 30000);
-            r = 150;
-            break;
-        }
-        sleepMs(100);
-    }
+        return r;
+    };
+    wait.show = progressText;
+    wait.showEveryValue = true;
+    int r = WaitDefragmentProgress(wait);
+    if (r == 150)
+        UTL_LOG(LOG_ERROR, u"[%s] Failed due to timeout.[Execute defragmentation, timeout:%d]", LogPrefix(),
+                static_cast<int>(wait.timeout.count()));
     dev.UnlockPrinter();
     if (r == 0) {
         r = func_.Get_Memory();
@@ -681,7 +659,10 @@ bool CCodePageManageDlg::eventFilter(QObject* watched, QEvent* event) {
             NextInnerTab();
             return true;
         }
+        if (EnterPressesNothing(watched, event))
+            return true;
     }
+    DefaultButtonFollowsFocus(watched, event);
     return CUtilityPage::eventFilter(watched, event);
 }
 

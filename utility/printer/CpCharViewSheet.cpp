@@ -7,6 +7,7 @@
 #include "CodePageManageDlg.h"
 #include "CpCodePageSheet.h"
 #include "MainApp.h"
+#include "MyUtil.h"
 #include "PageWidgets.h"
 #include "UtlLog.h"
 #include "UtlResources.h"

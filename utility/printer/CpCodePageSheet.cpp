@@ -172,6 +172,7 @@ int CpCodePageSheet::OnInitDialog() {
     });
 
     registed_ = new CMyRegistedFontList(this);
+    registed_->setScreenDpi(s.dpi);
     registed_->Create(this, QRect(0, 0, 150 * s, 220 * s));
     for (auto [id, width] : {std::pair{359u, 0}, std::pair{360u, -1}, std::pair{362u, -2}}) {
         const QString t = res(id);

@@ -5,6 +5,7 @@
 
 #include "CommLib/ErrorCodes.h"
 
+#include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <QLinearGradient>
@@ -12,9 +13,12 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -122,5 +126,120 @@ int Release_DefStyleButton(QWidget* window) {
     }
     if (auto* button = qobject_cast<QPushButton*>(window))
         button->setDefault(false);
+    return 0;
+}
+
+int WaitDefragmentProgress(const DefragmentProgressWait& wait) {
+    using namespace std::chrono_literals;
+    const auto now = [&] { return wait.now ? wait.now() : std::chrono::steady_clock::now(); };
+    const auto sleep = [&](std::chrono::milliseconds pause) {
+        if (wait.sleep)
+            wait.sleep(pause);
+        else
+            std::this_thread::sleep_for(pause);
+    };
+    auto since = now();
+    std::int32_t last = 0, p = 0;
+    for (;;) {
+        if (const int r = wait.read(p)) {
+            if (p == 100)
+                sleep(1000ms);
+            return r;
+        }
+        if (p >= 0) {
+            const bool changed = p != last;
+            if (changed) {
+                last = p;
+                since = now();
+            }
+            if ((changed || wait.showEveryValue) && wait.show(p)) {
+                if (p == 100)
+                    sleep(1000ms);
+                return 104;
+            }
+        }
+        if (p == 100) {
+            sleep(1000ms);
+            return 0;
+        }
+        if (now() - since > wait.timeout)
+            return 150;
+        sleep(100ms);
+    }
+}
+
+int Check_FileHeder(const std::u16string& path, const void* expected, std::size_t count) {
+    const fs::path file = platform::nativePathOfText(path);
+    std::error_code ec;
+    const std::uintmax_t size = file.empty() ? 0 : fs::file_size(file, ec);
+    if (file.empty() || ec || size == 0 || size > 0x4000000u) {
+        UTL_LOG(LOG_ERROR, u"[%s] Invalid file.[path:%s]", LogPrefix(), path.c_str());
+        return 244;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        UTL_LOG(LOG_ERROR, u"[%s] Can not access file.[path:%s, win:%d]", LogPrefix(), path.c_str(), errno);
+        return 244;
+    }
+    std::string head(count, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(count));
+    const auto* want = static_cast<const char*>(expected);
+    for (std::size_t i = 0; i < count; ++i)
+        if (head[i] != want[i]) {
+            UTL_LOG(LOG_WARNING, u"[%s] Invalid file header.[path:%s, index:%d]", LogPrefix(), path.c_str(),
+                    static_cast<int>(i));
+            return 112;
+        }
+    return 0;
+}
+
+int WriteTextLine(std::u16string_view text, std::string& out, std::u16string_view format) {
+    auto put = [&](std::u16string line) {
+        if (!format.empty()) {
+            std::u16string shaped(format);
+            if (const auto at = shaped.find(u"%s"); at != std::u16string::npos)
+                shaped.replace(at, 2, line);
+            line = std::move(shaped);
+        }
+        const auto bytes = platform::fromUtf16(platform::CP_ACP, line);
+        if (!bytes)
+            return 245;
+        out += *bytes;
+        return 0;
+    };
+    if (text.find(u"\r\n") == std::u16string_view::npos)
+        return put(std::u16string(text) + u"\n");
+    for (std::size_t from = 0, end; (end = text.find(u"\r\n", from)) != std::u16string_view::npos;
+         from = end + 2)
+        if (const int r = put(std::u16string(text.substr(from, end + 2 - from))))
+            return r;
+    return 0;
+}
+
+int Calc_ScaleValue(int a, int b, int c) {
+    if (b < 2)
+        return 0;
+    int n = a * (c - 1) / (b - 1);
+    while (b * n / c < a)
+        ++n;
+    if (b * n / c == a)
+        return n;
+    while (b * n / c > a)
+        --n;
+    return n;
+}
+
+int Reverse_BitData(std::uint8_t* bytes, int length) {
+    if (!bytes || length <= 0) {
+        UTL_ASSERT(0);
+        return 101;
+    }
+    for (int i = 0; i < length; ++i) {
+        std::uint8_t r = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            if (bytes[i] & (1u << bit))
+                r = static_cast<std::uint8_t>(r | (0x80u >> bit));
+        bytes[i] = r;
+    }
     return 0;
 }

@@ -5,6 +5,9 @@
 
 #include "platform/win32/Win32Types.h"
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +38,23 @@ int Make_ProjectFolderPath(const std::u16string& path, std::u16string_view suffi
 // 0, 248 (not created) or 246 (a file of that name, or still missing).
 int ClearFolder(const std::u16string& folder, unsigned mode = 0755);
 
+// Whether a file starts with the expected bytes (the four-byte tags of the utility's own files): 0, 112 at
+// the first difference (a shorter file compares its missing bytes as zero), 244 when the file is missing,
+// empty, larger than 64 MiB or cannot be opened. Each outcome but 0 is logged.
+int Check_FileHeder(const std::u16string& path, const void* expected, std::size_t count);
+// Appends a text to a file's bytes as lines of the user's ANSI code page: a text without CR LF as one line
+// with a line feed; a text with CR LF pairs line by line up to and including each pair, dropping what follows
+// the last. A non-empty format (one %s for the line) shapes each line. 0, or 245 when a line cannot be
+// converted. Files are written whole afterwards, so that a failure leaves no half-written file.
+int WriteTextLine(std::u16string_view text, std::string& out, std::u16string_view format = {});
+
+// For a pixel offset inside a span of extent pixels cut into units equal parts: the part that holds it
+// (extent at least 2).
+int Calc_ScaleValue(int offset, int extent, int units);
+
+// Reverses the bit order of every byte (bit 0 with bit 7 ...): 0, or 101 for no bytes.
+int Reverse_BitData(std::uint8_t* bytes, int length);
+
 // The dark panel of the picture previews: a rounded rectangle (corner arcs of 6 pixels, anti-aliased) with a
 // vertical gradient from RGB(10, 8, 17) at the top to RGB(113, 119, 138) at the bottom. Always 1.
 int FillRoundRectGradient(QPainter& painter, const QRect& rect);
@@ -43,3 +63,18 @@ int FillRoundRectGradient(QPainter& painter, const QRect& rect);
 // windows are left as they are).
 int Set_DefStyleButton(QWidget* window);
 int Release_DefStyleButton(QWidget* window);
+
+// The pages' wait for the printer's defragmentation progress (percent), read every 100 ms: 0 once it reaches
+// 100 (a second later, which the printer needs to settle), the read's own failure, 104 when the progress
+// cannot be shown, 150 when the value stays the same for longer than the time-out, counted from its last
+// change (a printer that keeps reporting progress is never given up on).
+struct DefragmentProgressWait {
+    std::function<int(std::int32_t& percent)> read; // leaves percent as it is when nothing came
+    std::function<int(int percent)> show;           // nonzero: the dialog cannot show it
+    bool showEveryValue = false;                    // else only the values that changed
+    std::chrono::milliseconds timeout{30000};
+    // The clock and the pause (steady clock and sleeping when not given).
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::function<void(std::chrono::milliseconds)> sleep;
+};
+int WaitDefragmentProgress(const DefragmentProgressWait& wait);

@@ -231,12 +231,7 @@ bool CNVImageRegistrySheet::eventFilter(QObject* watched, QEvent* event) {
                 page_->NextInnerTab();
             return true;
         }
-        // Enter presses no button and opens no drop-down list; the list's in-place choice takes its own.
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const auto* combo = qobject_cast<const QComboBox*>(watched);
-        if (enter &&
-            ((combo && combo->objectName() != QString::number(CMyListEditCtrl::kComboId)) ||
-             qobject_cast<const QPushButton*>(watched) || qobject_cast<const QRadioButton*>(watched)))
+        if (EnterPressesNothing(watched, event))
             return true;
     }
     DefaultButtonFollowsFocus(watched, event);

@@ -6,6 +6,7 @@
 #include "DevInterface.h"
 #include "DlgCommunication.h"
 #include "MainApp.h"
+#include "MyUtil.h"
 #include "NVImageControlDlg.h"
 #include "UtlLog.h"
 #include "UtlResources.h"
@@ -571,34 +572,13 @@ int CNVImageRegistrySheet::thread_DefragMem() {
                       : 104;
     };
     show(0);
-    auto since = std::chrono::steady_clock::now();
-    int r = dev.LockPrinter();
-    if (r != 0)
+    if (const int r = dev.LockPrinter())
         return r;
-    int last = 0;
-    for (;;) {
-        std::int32_t p = last;
-        if ((r = dev.Get_RawDataProgress(p)) != 0) {
-            if (last == 100)
-                std::this_thread::sleep_for(1000ms);
-            break;
-        }
-        if (p != last) {
-            since = std::chrono::steady_clock::now();
-            if ((r = show(p)) != 0)
-                break;
-            last = p;
-        }
-        if (p == 100) {
-            std::this_thread::sleep_for(1000ms);
-            break;
-        }
-        if (std::chrono::steady_clock::now() - since > defragmentTimeout) {
-            r = 150;
-            break;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
+    DefragmentProgressWait wait;
+    wait.read = [&dev](std::int32_t& p) { return dev.Get_RawDataProgress(p); };
+    wait.show = show;
+    wait.timeout = defragmentTimeout;
+    int r = WaitDefragmentProgress(wait);
     dev.UnlockPrinter();
     if (r == 0)
         r = Update_Memory();

@@ -5,13 +5,17 @@
 #include "UtlLog.h"
 #include "UtlResources.h"
 
+#include "utility/controls/CMyListEditCtrl.h"
 #include "utility/controls/ControlSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 
 QString PageText(unsigned id, const char* fallback) {
     const QString s = LoadResString(id);
@@ -89,6 +93,17 @@ void DefaultButtonFollowsFocus(QObject* watched, QEvent* event) {
     default:
         break;
     }
+}
+
+bool EnterPressesNothing(const QObject* watched, const QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (const auto* combo = qobject_cast<const QComboBox*>(watched))
+        return combo->objectName() != QString::number(CMyListEditCtrl::kComboId);
+    return qobject_cast<const QPushButton*>(watched) || qobject_cast<const QRadioButton*>(watched);
 }
 
 void FocusAsDefault(QWidget* control) {

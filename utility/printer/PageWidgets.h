@@ -43,6 +43,9 @@ int SetPageBitmapButtons(QWidget* page, const BmpButtonTableRow* table, int disp
 // it, one that loses the focus or is pressed with the left button gives it up. For an event filter; the
 // event always goes on.
 void DefaultButtonFollowsFocus(QObject* watched, QEvent* event);
+// Whether an event filter keeps this event from the control: Enter presses no push or radio button and opens
+// no drop-down list (Space does); a list's in-place choice takes its own Enter.
+bool EnterPressesNothing(const QObject* watched, const QEvent* event);
 // Gives the control the focus; a push button also takes the default-button look.
 void FocusAsDefault(QWidget* control);
 // Where Tab (next) or Shift+Tab leaves a page's sheet: from the sheet itself to its first (last) tab stop,

@@ -2,6 +2,7 @@
 #include "PrinterDataFileFunc.h"
 
 #include "MainApp.h"
+#include "MyUtil.h"
 #include "PageFiles.h"
 #include "UtlLog.h"
 
@@ -381,13 +382,9 @@ int CPrinterDataFileFunc::ImportData() {
 }
 
 int CPrinterDataFileFunc::Check_File() {
-    std::string bytes;
-    if (ReadWholeFile(path_, bytes) != 0 || bytes.size() < 4)
-        return 244;
-    if (bytes.compare(0, 4, kHeader) == 0 || bytes.compare(0, 12, kLegacyHeader, 12) == 0)
+    if (Check_FileHeder(path_, kHeader, 4) == 0)
         return 0;
-    UTL_LOG(LOG_ERROR, u"[%s] Invalid file header.[path:%s]", LogPrefix(), path_.c_str());
-    return 112;
+    return Check_FileHeder(path_, kLegacyHeader, 12);
 }
 
 int CPrinterDataFileFunc::ParseFile(const std::string& body, std::vector<SettingsRecord>& records) {

@@ -450,6 +450,14 @@ TEST_F(MainFrameTest, ToolbarButtonsCarryTheirOwnGlyphs) {
     };
     std::vector<QImage> seen;
     for (std::size_t i = 0; i < std::size(rows); ++i) {
+        // The faces show at their cell size (32 x 32), not at the style's toolbar icon size.
+        QToolBar* bar = frame->toolBar(rows[i].bar);
+        ASSERT_NE(bar, nullptr) << "row " << i;
+        EXPECT_EQ(bar->iconSize(), QSize(32, 32)) << "row " << i;
+        auto* button =
+            qobject_cast<QToolButton*>(bar->widgetForAction(frame->commandAction(rows[i].commands[0])));
+        ASSERT_NE(button, nullptr) << "row " << i;
+        EXPECT_EQ(button->iconSize(), QSize(32, 32)) << "row " << i;
         std::vector<std::uint32_t> own = rows[i].commands;
         for (const auto& [command, shares] : rows[i].dropDowns)
             if (shares == 0)

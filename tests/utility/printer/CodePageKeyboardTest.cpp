@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -48,6 +49,10 @@ protected:
                 << r.what << ": " << kbxtest::nameOf(QApplication::focusWidget()) << " in place of "
                 << kbxtest::nameOf(r.to);
             EXPECT_EQ(page_->tabs()->currentIndex(), r.tab) << r.what;
+            // Only a push button that Tab brought the focus to looks like the default button.
+            const bool tabbed = r.key == Qt::Key_Tab && !(r.modifiers & Qt::ControlModifier);
+            for (QPushButton* b : page_->findChildren<QPushButton*>())
+                EXPECT_EQ(b->isDefault(), tabbed && b == r.to) << r.what << ": " << kbxtest::nameOf(b);
         }
     }
 };
@@ -58,6 +63,7 @@ TEST_F(CodePageKeyboard, TabAndCtrlTabBetweenThePreviewTheTabsAndTheListSheet) {
     QWidget* open = page_->button(1326);
     QWidget* save = page_->button(1320);
     QWidget* defragment = page_->button(1034);
+    QWidget* strip = dialog_.findChild<QWidget*>(QStringLiteral("1374"));
     // Defragment wants a printer; here it takes the focus as it does beside one.
     defragment->setEnabled(true);
     ASSERT_EQ(sheet.Get_CountRegistListView(), 0);
@@ -85,8 +91,39 @@ TEST_F(CodePageKeyboard, TabAndCtrlTabBetweenThePreviewTheTabsAndTheListSheet) {
         {"Ctrl+Tab after the last tab: the first", bar, Qt::Key_Tab, ctrl, bar, 0},
         {"Ctrl+Shift+Tab also steps forward", page_->formCombo(), Qt::Key_Backtab, ctrl | shift, bar, 1},
         {"and wraps", bar, Qt::Key_Backtab, ctrl | shift, bar, 0},
+        {"Defragment, the page's last control, to the main window's strip", defragment, Qt::Key_Tab, none,
+         strip, 0},
+        {"the page's first control back to the strip", page_->formCombo(), Qt::Key_Tab, shift, strip, 0},
     });
     EXPECT_TRUE(sheet.isEnabled()) << "the shown sheet takes input";
+}
+
+// Enter on a push button that looks like the default button presses nothing (Space does), and a left button
+// press takes the look that Tab gave.
+TEST_F(CodePageKeyboard, EnterPressesNoButtonAndAPressTakesTheDefaultLook) {
+    CpCodePageSheet& sheet = *page_->listSheet();
+    QPushButton* add = sheet.button(1129);
+    ASSERT_NE(add, nullptr);
+    add->setFocus();
+    Set_DefStyleButton(add);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+        QTest::keyClick(add, key);
+    EXPECT_EQ(sheet.Get_CountRegistListView(), 0) << "Enter added a code page";
+    EXPECT_EQ(QApplication::focusWidget(), add);
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_EQ(sheet.Get_CountRegistListView(), 1) << "Space presses it";
+    EXPECT_TRUE(dialog_.isVisible());
+
+    auto* save = page_->button(1320);
+    save->setEnabled(true);
+    page_->button(1326)->setFocus();
+    QTest::keyClick(page_->button(1326), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), save);
+    ASSERT_TRUE(save->isDefault());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), save->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(save, &press);
+    EXPECT_FALSE(save->isDefault());
 }
 
 TEST_F(CodePageKeyboard, EnterAndEscapeOnTheDropDownListsDoNothing) {

@@ -9,8 +9,17 @@
 #include "CommLib/ModelDefinition.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/paths/KnownFolders.h"
+
+#include "TempRoot.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -82,6 +91,102 @@ TEST(UtilityMessages, DisplayModeCodes) {
                 {151, 0, 151},   {203, 1, 203},     {111, 2, 111}};
     for (std::size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(DisplayModeMessageCode(rows[i].code, rows[i].mode), rows[i].shown) << "row " << i;
+}
+
+// The defragmentation wait on a clock of its own: the printer's progress as a function of the time, each
+// pause moving the clock on. The 30 s count from the last change of the value, not from the start.
+TEST(UtilityDefragmentWait, GivesUpOnlyOnAProgressThatStaysTheSameFor30Seconds) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::function<std::int32_t(std::chrono::milliseconds)> progress; // -2: nothing came
+        int readFailsAt;                                                 // ms, -1: never
+        int showFailsAt;                                                 // percent, -1: never
+        int result;
+        std::chrono::milliseconds endsAt; // when the wait returned
+    };
+    const Case cases[] = {
+        {"no progress at all", [](auto) { return -2; }, -1, -1, 150, 30100ms},
+        {"a step every 20 s reaches 100 after 200 s",
+         [](auto t) { return std::min<std::int32_t>(100, static_cast<std::int32_t>(t / 20s) * 10); }, -1, -1,
+         0, 200000ms},
+        {"50 % after 10 s, then stuck", [](auto t) { return t >= 10s ? 50 : 0; }, -1, -1, 150, 40100ms},
+        {"a failed read ends it", [](auto) { return 10; }, 500, -1, 245, 500ms},
+        {"a progress that cannot be shown ends it", [](auto t) { return t >= 1s ? 60 : 0; }, -1, 60, 104,
+         1000ms},
+    };
+    for (const Case& c : cases) {
+        auto clock = std::chrono::steady_clock::time_point{};
+        const auto start = clock;
+        std::vector<int> shown;
+        DefragmentProgressWait wait;
+        wait.now = [&] { return clock; };
+        wait.sleep = [&](std::chrono::milliseconds pause) { clock += pause; };
+        wait.read = [&](std::int32_t& p) {
+            const auto t = std::chrono::duration_cast<std::chrono::milliseconds>(clock - start);
+            if (c.readFailsAt >= 0 && t >= std::chrono::milliseconds(c.readFailsAt))
+                return 245;
+            if (const std::int32_t v = c.progress(t); v != -2)
+                p = v;
+            return 0;
+        };
+        wait.show = [&](int p) {
+            shown.push_back(p);
+            return p == c.showFailsAt ? 1 : 0;
+        };
+        EXPECT_EQ(WaitDefragmentProgress(wait), c.result) << c.what;
+        // Ended a second after 100 % so that the printer settles.
+        const auto expected = c.endsAt + (c.result == 0 ? 1000ms : 0ms);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(clock - start), expected) << c.what;
+        for (std::size_t i = 1; i < shown.size(); ++i)
+            EXPECT_NE(shown[i], shown[i - 1]) << c.what << ": only the values that changed are shown";
+    }
+}
+
+// The header check and the line writer of the utility's own files.
+TEST(UtilityFiles, HeaderCheckAndTextLines) {
+    kbxtest::TempRoot root;
+    const auto file = [&](const char* name, const std::string& bytes) {
+        const std::filesystem::path p = root.path() / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return platform::utf8ToUtf16(p.string());
+    };
+    const std::u16string big = file("big.stp", "STP\n");
+    std::filesystem::resize_file(platform::nativePathOfText(big), 0x4000001); // sparse
+    struct Case {
+        std::u16string path;
+        const char* expected;
+        std::size_t count;
+        int result;
+        const char* what;
+    } cases[] = {
+        {file("good.stp", "STP\nrest"), "STP\n", 4, 0, "the tag"},
+        {file("other.stp", "STQ\n"), "STP\n", 4, 112, "another tag"},
+        {file("short.stp", "ST"), "ST\0\0", 4, 0, "missing bytes compare as zero"},
+        {file("shorter.stp", "ST"), "STP\n", 4, 112, "a file shorter than its tag"},
+        {file("empty.stp", ""), "STP\n", 4, 244, "an empty file"},
+        {big, "STP\n", 4, 244, "64 MiB and a byte"},
+        {platform::utf8ToUtf16((root.path() / "missing.stp").string()), "STP\n", 4, 244, "no file"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Check_FileHeder(c.path, c.expected, c.count), c.result) << c.what;
+    std::filesystem::resize_file(platform::nativePathOfText(big), 0x4000000);
+    EXPECT_EQ(Check_FileHeder(big, "STP\n", 4), 0) << "64 MiB is still a file of ours";
+
+    struct Line {
+        std::u16string text, format;
+        std::string written;
+    } lines[] = {
+        {u"abc", u"", "abc\n"},
+        {u"one\r\ntwo\r\nthree", u"", "one\r\ntwo\r\n"},
+        {u"abc", u"[%s]", "[abc\n]"},
+        {u"", u"", "\n"},
+    };
+    for (const Line& l : lines) {
+        std::string out = "STP\n";
+        EXPECT_EQ(WriteTextLine(l.text, out, l.format), 0);
+        EXPECT_EQ(out, "STP\n" + l.written);
+    }
 }
 
 TEST(UtilitySpoolBuffer, GrowthAndRasterChecks) {

@@ -8,6 +8,7 @@
 #include "CommLib/ModelDefinition.h"
 #include "CommLib/System/SysInfo.h"
 #include "utility/printer/MainApp.h"
+#include "utility/printer/MyRegistedFontList.h"
 #include "utility/printer/MyUtil.h"
 #include "utility/printer/PageTable.h"
 #include "utility/printer/PrinterUtilityDlg.h"
@@ -49,12 +50,13 @@ std::string rectText(const QRect& r) {
            std::to_string(r.height());
 }
 
-// Controls draw their own inside; every other window is a frame whose children are checked in turn.
+// Controls draw their own inside (the registered font list lays out and scrolls its own parts); every other
+// window is a frame whose children are checked in turn.
 bool isControl(const QWidget* w) {
     return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QAbstractButton*>(w) ||
-           qobject_cast<const QComboBox*>(w) || qobject_cast<const QLineEdit*>(w) ||
-           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QLabel*>(w) ||
-           qobject_cast<const QTabBar*>(w);
+           dynamic_cast<const CMyRegistedFontList*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QLabel*>(w) || qobject_cast<const QTabBar*>(w);
 }
 
 void expectInside(const QWidget* frame, const std::string& where) {

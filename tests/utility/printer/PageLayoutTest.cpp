@@ -8,6 +8,7 @@
 #include "CommLib/ModelDefinition.h"
 #include "utility/controls/CMyBmpButton.h"
 #include "utility/printer/MainApp.h"
+#include "utility/printer/MyRegistedFontList.h"
 #include "utility/printer/MyUtil.h"
 #include "utility/printer/PrinterStatusDlg.h"
 #include "utility/printer/PrinterUtilityDlg.h"
@@ -47,9 +48,14 @@ std::string nameOf(const QWidget* w) {
 }
 
 bool insideScrolledContent(const QWidget* w, const QWidget* page) {
-    for (const QWidget* p = w->parentWidget(); p && p != page; p = p->parentWidget())
+    for (const QWidget* p = w->parentWidget(); p && p != page; p = p->parentWidget()) {
         if (qobject_cast<const QAbstractScrollArea*>(p))
             return true;
+        // The registered font list moves its rows inside its viewport by its own bars.
+        if (const auto* list = dynamic_cast<const CMyRegistedFontList*>(p->parentWidget());
+            list && p == list->viewport())
+            return true;
+    }
     return false;
 }
 
@@ -89,10 +95,8 @@ void cutInViews(const QWidget* w, std::vector<std::string>& found) {
     const auto* view = qobject_cast<const QAbstractItemView*>(w);
     if (!view || !view->model())
         return;
-    // The Test Print command list scrolls to its widest line and the registered font list has a horizontal
-    // bar of its own: every other list fits its columns.
-    const bool scrolls =
-        w->objectName() == QLatin1String("1333") || w->objectName() == QLatin1String("10001");
+    // The Test Print command list scrolls to its widest line: every other list fits its columns.
+    const bool scrolls = w->objectName() == QLatin1String("1333");
     if (view->horizontalScrollBar()->isVisible() && !scrolls)
         found.push_back(nameOf(w) + " shows a horizontal scroll bar");
     const QAbstractItemModel& model = *view->model();
