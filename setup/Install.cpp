@@ -42,10 +42,6 @@ constexpr char16_t kDirectSelKey[] = u"SOFTWARE\\DNL\\KXC";
 constexpr char16_t kPortMonitorName[] = u"DNL KBX Port Monitor";
 constexpr char16_t kMonitorsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\";
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 // A file copied whole or not at all.
 DWORD copyFileWhole(const fs::path& from, const fs::path& to) {
     std::error_code ec;

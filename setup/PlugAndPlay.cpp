@@ -1,6 +1,7 @@
 #include "PlugAndPlay.h"
 
 #include "Install.h"
+#include "SetupHelpers.h"
 #include "SetupLog.h"
 
 #include "platform/codepage/CodePage.h"
@@ -21,10 +22,6 @@ constexpr auto kScanTime = std::chrono::milliseconds(10000);
 constexpr std::u16string_view kUsbIdPrefix = u"USB\\";
 // The manufacturer text of the maker's USB devices.
 constexpr std::u16string_view kMakerManufacturer = u"DNL";
-
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
 
 bool containsNoCase(std::u16string_view text, std::u16string_view part) {
     const std::u16string t = platform::foldCase(text), p = platform::foldCase(part);

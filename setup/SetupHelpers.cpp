@@ -59,6 +59,10 @@ bool spoolerAnswers() {
 
 } // namespace
 
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+    return text.size() >= prefix.size() && platform::equalsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 bool UsesCups() {
     const char* v = std::getenv("KBX_SPOOLER");
     return v && std::string_view(v) == "cups";

@@ -13,6 +13,9 @@
 
 namespace setup {
 
+// Whether text begins with prefix, compared without case as Windows compares names.
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix);
+
 // Whether CUPS serves the printers (KBX_SPOOLER is "cups").
 bool UsesCups();
 

@@ -24,10 +24,6 @@ namespace {
 using platform::equalsNoCase;
 using platform::foldCase;
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 std::mutex folderMutex;
 fs::path folderOverride;
 
