@@ -12,6 +12,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/file/AtomicFile.h"
+#include "platform/file/FileIo.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <array>
@@ -127,8 +128,15 @@ int CCmdListFunc::WriteFile_TestPrintCmd(const std::u16string& path) {
     const fs::path file = platform::nativePathOfText(path);
     if (file.empty())
         return 240;
-    if (!platform::saveWholeFile(file, out)) {
+    platform::AtomicFile saved;
+    if (!saved.create(file)) {
         const int err = errno;
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to create file.[path:%s]", LogPrefix(), path.c_str());
+        return MyErrorOfSaveFailure(err, 240);
+    }
+    if (!platform::writeAll(saved.fd(), out) || !saved.commit()) {
+        const int err = errno;
+        saved.discard();
         UTL_LOG(LOG_ERROR, u"[%s] Failed to write file.[path:%s]", LogPrefix(), path.c_str());
         return MyErrorOfSaveFailure(err, 245);
     }
