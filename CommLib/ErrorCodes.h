@@ -4,12 +4,21 @@
 
 #include "platform/win32/Win32Types.h"
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <string_view>
 
 // The utility code of a Win32 error (0 for 0, 187 for errors it does not list).
 DWORD ConvertWin32ErrorToMyError(DWORD win32Error);
+
+// The utility code of a full disk (the Win32 disk-full codes become it; its text says so).
+inline constexpr DWORD kMyErrorDiskFull = 249;
+// The code of a failed save: kMyErrorDiskFull when errno says there was no room (a full disk, a quota, a
+// file-size limit), else the caller's own code.
+inline int MyErrorOfSaveFailure(int err, int otherwise) {
+    return err == ENOSPC || err == EDQUOT || err == EFBIG ? static_cast<int>(kMyErrorDiskFull) : otherwise;
+}
 
 // The string id of a utility code in the resource library (500 for codes it does not list); 0 for the codes
 // 0 and 10, which show no box.

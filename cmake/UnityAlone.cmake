@@ -96,5 +96,7 @@ set(KBX_UNITY_ALONE
   utility/printer/ImportExportDlg.cpp
   utility/printer/NVImageRegistrySheetDevice.cpp
   utility/printer/PSStatusSheet.cpp
+  utility/printer/PrinterDataFileFunc.cpp
+  utility/printer/PrinterDataFileFuncRecords.cpp
   utility/printer/PrinterUtilityDlg.cpp
 )

@@ -6,11 +6,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 
 namespace setup {
 namespace {
 
-using platform::equalsNoCase;
+using platform::foldCase;
 
 bool isBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == 0x1A;
@@ -111,10 +112,8 @@ const std::u16string* InfLine::field(std::size_t n) const {
 }
 
 const std::vector<InfLine>* InfFile::section(std::u16string_view name) const {
-    for (const Section& s : sections_)
-        if (equalsNoCase(s.name, name))
-            return &s.lines;
-    return nullptr;
+    const auto found = sectionIndex_.find(foldCase(name));
+    return found == sectionIndex_.end() ? nullptr : &sections_[found->second].lines;
 }
 
 DWORD InfFile::open(const std::filesystem::path& path, InfFile& out) {
@@ -133,11 +132,17 @@ DWORD InfFile::open(const std::filesystem::path& path, InfFile& out) {
 
 DWORD InfFile::parse(std::string_view bytes, InfFile& out) {
     out.sections_.clear();
+    out.sectionIndex_.clear();
+    const auto fail = [&out] {
+        out.sections_.clear();
+        out.sectionIndex_.clear();
+        return ERROR_INVALID_DATA;
+    };
     if (bytes.size() > kMaxFileSize)
         return ERROR_INVALID_DATA;
     std::u16string text;
     if (!decode(bytes, text))
-        return ERROR_INVALID_DATA;
+        return fail();
 
     // Raw lines first: %name% needs the whole [Strings] section.
     struct RawLine {
@@ -169,30 +174,34 @@ DWORD InfFile::parse(std::string_view bytes, InfFile& out) {
             const std::size_t close = w.find(u']');
             const std::u16string name(
                 trimmed(w.substr(1, close == std::u16string_view::npos ? w.npos : close - 1)));
-            current = out.sections_.size();
-            for (std::size_t i = 0; i < out.sections_.size(); ++i)
-                if (equalsNoCase(out.sections_[i].name, name))
-                    current = i;
-            if (current == out.sections_.size())
+            const auto [at, added] = out.sectionIndex_.try_emplace(foldCase(name), out.sections_.size());
+            if (added)
                 out.sections_.push_back({name, {}});
+            current = at->second;
             continue;
         }
         if (current != std::size_t(-1))
             raw.push_back({current, std::u16string(w)});
     }
 
-    // Strings values as they stand, for the substitution.
-    std::vector<std::pair<std::u16string, std::u16string>> strings;
+    // Strings values as they stand, for the substitution (the first of a name counts). A value is put in
+    // once, never substituted itself, so there is no depth to bound; what the substitution adds in all is.
+    const auto stringsAt = out.sectionIndex_.find(foldCase(u"Strings"));
+    const std::size_t stringsSection =
+        stringsAt == out.sectionIndex_.end() ? std::size_t(-1) : stringsAt->second;
+    std::unordered_map<std::u16string, std::u16string> strings;
     for (const RawLine& r : raw) {
-        if (!equalsNoCase(out.sections_[r.section].name, u"Strings"))
+        if (r.section != stringsSection)
             continue;
         const std::size_t eq = unquotedEquals(r.text);
         if (eq == std::u16string::npos)
             continue;
-        strings.emplace_back(unquote(std::u16string_view(r.text).substr(0, eq)),
-                             unquote(std::u16string_view(r.text).substr(eq + 1)));
+        strings.try_emplace(foldCase(unquote(std::u16string_view(r.text).substr(0, eq))),
+                            unquote(std::u16string_view(r.text).substr(eq + 1)));
     }
-    const auto substitute = [&strings](const std::u16string& in) {
+    std::size_t added = 0;
+    bool tooLarge = false;
+    const auto substitute = [&](const std::u16string& in) {
         std::u16string result;
         for (std::size_t i = 0; i < in.size(); ++i) {
             if (in[i] != u'%') {
@@ -208,14 +217,15 @@ DWORD InfFile::parse(std::string_view bytes, InfFile& out) {
             if (name.empty()) {
                 result += u'%';
             } else {
-                bool found = false;
-                for (const auto& [k, v] : strings)
-                    if (equalsNoCase(k, name)) {
-                        result += v;
-                        found = true;
-                        break;
+                const auto found = strings.find(foldCase(name));
+                if (found != strings.end()) {
+                    added += found->second.size();
+                    if (added > kMaxSubstitutedSize) {
+                        tooLarge = true;
+                        return result;
                     }
-                if (!found) {
+                    result += found->second;
+                } else {
                     result += u'%';
                     result += name;
                     result += u'%';
@@ -229,7 +239,7 @@ DWORD InfFile::parse(std::string_view bytes, InfFile& out) {
     for (const RawLine& r : raw) {
         InfLine line;
         std::u16string_view rest = r.text;
-        const bool strings_ = equalsNoCase(out.sections_[r.section].name, u"Strings");
+        const bool strings_ = r.section == stringsSection;
         const std::size_t eq = unquotedEquals(rest);
         if (eq != std::u16string::npos) {
             line.hasKey = true;
@@ -243,6 +253,8 @@ DWORD InfFile::parse(std::string_view bytes, InfFile& out) {
             line.key = substitute(line.key);
         if (line.fields.size() == 1 && line.fields[0].empty() && trimmed(rest).empty())
             line.fields.clear();
+        if (tooLarge)
+            return fail();
         out.sections_[r.section].lines.push_back(std::move(line));
     }
     return ERROR_SUCCESS;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace setup {
@@ -27,8 +28,12 @@ class InfFile {
 public:
     // Files larger than this are no setup information.
     static constexpr std::size_t kMaxFileSize = 4u << 20;
+    // What %name% substitution may add to a file in all (characters): a few references to long strings
+    // would otherwise make gigabytes of a small file.
+    static constexpr std::size_t kMaxSubstitutedSize = 4u << 20;
 
-    // ERROR_FILE_NOT_FOUND, ERROR_INVALID_DATA (too large, or not text of either encoding).
+    // ERROR_FILE_NOT_FOUND, ERROR_INVALID_DATA (too large, substitutions adding more than
+    // kMaxSubstitutedSize, or not text of either encoding); nothing is kept on a failure.
     static DWORD open(const std::filesystem::path& path, InfFile& out);
     // The same over the file's bytes.
     static DWORD parse(std::string_view bytes, InfFile& out);
@@ -42,6 +47,7 @@ private:
         std::vector<InfLine> lines;
     };
     std::vector<Section> sections_;
+    std::unordered_map<std::u16string, std::size_t> sectionIndex_; // folded name -> index in sections_
 };
 
 } // namespace setup

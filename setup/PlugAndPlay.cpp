@@ -1,6 +1,7 @@
 #include "PlugAndPlay.h"
 
 #include "Install.h"
+#include "SetupHelpers.h"
 #include "SetupLog.h"
 
 #include "platform/codepage/CodePage.h"

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -229,6 +230,54 @@ bool createSharedFolder(const fs::path& folder) {
     return true;
 }
 
+// "<uid>.hive" (as older versions named it) or "<uid>.<16 hex digits>.hive".
+bool isSharedUserFileName(const std::string& name, unsigned uid) {
+    const std::string head = std::to_string(uid) + ".";
+    if (name.compare(0, head.size(), head) != 0 || name.size() < head.size() + 4 ||
+        name.compare(name.size() - 4, 4, "hive") != 0)
+        return false;
+    const std::string middle = name.substr(head.size(), name.size() - head.size() - 4);
+    if (middle.empty())
+        return true;
+    return middle.size() == 17 && middle.back() == '.' &&
+           std::all_of(middle.begin(), middle.end() - 1,
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// The regular files of the shared folder that uid owns under uid's names, newest first.
+std::vector<fs::path> sharedUserFiles(const fs::path& folder, unsigned uid) {
+    std::vector<std::pair<timespec, fs::path>> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        if (!isSharedUserFileName(it->path().filename().string(), uid) ||
+            ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != uid)
+            continue;
+        found.emplace_back(st.st_mtim, it->path());
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        if (a.first.tv_sec != b.first.tv_sec)
+            return a.first.tv_sec > b.first.tv_sec;
+        return a.first.tv_nsec != b.first.tv_nsec ? a.first.tv_nsec > b.first.tv_nsec : a.second < b.second;
+    });
+    std::vector<fs::path> out;
+    for (auto& f : found)
+        out.push_back(std::move(f.second));
+    return out;
+}
+
+fs::path findSharedUserFile(const fs::path& folder, unsigned uid) {
+    auto files = sharedUserFiles(folder, uid);
+    return files.empty() ? fs::path() : files.front();
+}
+
+// After a save: files of the user's own that an interrupted earlier save left beside the one now in use.
+void removeOtherSharedUserFiles(const fs::path& folder, const fs::path& kept) {
+    for (const auto& f : sharedUserFiles(folder, unsigned(::geteuid())))
+        if (f != kept)
+            ::unlink(f.c_str());
+}
+
 std::atomic<long long> sharedOwner{-1}; // -1: the process's own user
 
 unsigned sharedOwnerUid() {
@@ -262,9 +311,19 @@ public:
             return ERROR_ACCESS_DENIED; // another user's settings are read, never written
         if (!(shared_ ? createSharedFolder(folder) : createFolders(folder, 0755)))
             return ioFailure(errno);
-        const FileLock writers(folder / (fileName() + ".lock"), mode_);
+        // The lock of a shared file lies in the user's private folder: in the shared one anyone could hold
+        // it.
+        const fs::path lockFolder = shared_ ? knownFolderPath(KnownFolder::Registry) : folder;
+        if (shared_ && !createFolders(lockFolder, 0755))
+            return ioFailure(errno);
+        const FileLock writers(lockFolder / (shared_ ? std::string(kSharedLockName) : fileName_ + ".lock"),
+                               0600);
         if (!writers.locked())
-            return ioFailure(writers.error());
+            return writers.error() == FileLock::kTimedOut ? ERROR_LOCK_VIOLATION : ioFailure(writers.error());
+        if (shared_) {
+            sharedFile_ = findSharedUserFile(folder, sharedOwnerUid());
+            sharedFileUid_ = sharedOwnerUid();
+        }
         DWORD rc = refresh();
         if (rc != ERROR_SUCCESS)
             return rc;
@@ -278,9 +337,27 @@ public:
     }
 
 private:
+    static constexpr const char* kSharedLockName = "UserSettings.lock";
+
     fs::path folder() const { return shared_ ? sharedUserKeysFolder() : knownFolderPath(folder_); }
-    std::string fileName() const { return shared_ ? std::to_string(sharedOwnerUid()) + ".hive" : fileName_; }
-    fs::path file() const { return folder() / fileName(); }
+    // A shared file's name carries a random part, so that nobody can take the user's name first: the user's
+    // file is the one the user owns (the one found when it exists, else a new name).
+    fs::path file() {
+        if (!shared_)
+            return folder() / fileName_;
+        const unsigned uid = sharedOwnerUid();
+        if (sharedFile_.empty() || sharedFileUid_ != uid) {
+            sharedFile_ = findSharedUserFile(folder(), uid);
+            sharedFileUid_ = uid;
+        }
+        return sharedFile_;
+    }
+    fs::path newSharedFile() const {
+        std::random_device random;
+        char part[17];
+        std::snprintf(part, sizeof part, "%08x%08x", unsigned(random()), unsigned(random()));
+        return folder() / (std::to_string(sharedOwnerUid()) + "." + part + ".hive");
+    }
 
     // A shared file counts only when it is a plain file of the user it is named after: anyone may plant
     // one in the folder.
@@ -290,12 +367,23 @@ private:
     }
 
     DWORD refresh() {
-        const fs::path path = file();
-        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (shared_ ? O_NOFOLLOW | O_NONBLOCK : 0)));
-        if (fd && shared_ && foreign(fd.get())) {
-            fd = UniqueFd();
-            errno = ENOENT;
+        fs::path path = file();
+        UniqueFd fd;
+        for (int pass = 0; pass < 2 && !path.empty(); ++pass) {
+            fd = UniqueFd(
+                ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (shared_ ? O_NOFOLLOW | O_NONBLOCK : 0)));
+            if (fd && shared_ && foreign(fd.get())) {
+                fd = UniqueFd();
+                errno = ENOENT;
+            }
+            if (fd || !shared_ || pass > 0)
+                break;
+            // The file once found is gone or changed hands: look again.
+            sharedFile_.clear();
+            path = file();
         }
+        if (path.empty())
+            errno = ENOENT;
         if (!fd) {
             if (shared_ && errno == ELOOP)
                 errno = ENOENT;
@@ -349,16 +437,23 @@ private:
             next.count = 0;
         }
         ++next.count;
-        if (!saveWholeFile(file(), formatHive(keys_, next), mode_)) {
+        fs::path target = file();
+        if (target.empty())
+            target = newSharedFile();
+        if (!saveWholeFile(target, formatHive(keys_, next), mode_)) {
             cacheValid_ = false;
             const DWORD e = ioFailure(errno);
             SetLastError(e);
             return e;
         }
+        if (shared_) {
+            sharedFile_ = target;
+            removeOtherSharedUserFiles(folder(), target);
+        }
         // keys_ is now what the file holds.
         stamp_ = next;
         fileId_ = FileId{};
-        cachedPath_ = file();
+        cachedPath_ = target;
         cacheValid_ = true;
         return ERROR_SUCCESS;
     }
@@ -394,6 +489,8 @@ private:
     KnownFolder folder_;
     mode_t mode_;
     bool shared_ = false;
+    fs::path sharedFile_; // the shared file last found, of sharedFileUid_
+    unsigned sharedFileUid_ = 0;
     std::mutex mutex_;
     KeyMap keys_;
     bool cacheValid_ = false;
@@ -824,6 +921,10 @@ bool isSharedUserKey(std::u16string_view subKey) {
 
 void setSharedUserKeysOwner(unsigned uid) {
     sharedOwner.store(uid);
+}
+
+fs::path sharedUserKeysFile(unsigned uid) {
+    return findSharedUserFile(sharedUserKeysFolder(), uid);
 }
 
 fs::path sharedUserKeysFolder() {

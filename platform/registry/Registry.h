@@ -105,6 +105,9 @@ bool isSharedUserKey(std::u16string_view subKey);
 void setSharedUserKeysOwner(unsigned uid);
 // The folder of the per-user files, and its making (by whoever may write ProgramData, as an install does).
 std::filesystem::path sharedUserKeysFolder();
+// The file of uid's keys in that folder, as readers choose it: a regular file uid owns, under a name of uid's
+// with a random part (so that nobody can take the name first); empty when uid has none.
+std::filesystem::path sharedUserKeysFile(unsigned uid);
 DWORD createSharedUserKeysFolder();
 
 // Splits "HKLM\A\B" / "HKEY_CURRENT_USER\A\B" into hive and sub-key. ERROR_INVALID_PARAMETER for other roots.

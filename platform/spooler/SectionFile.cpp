@@ -260,7 +260,7 @@ DWORD SectionFile::update(const fs::path& file, const std::function<DWORD(Sectio
         lock = FileLock(lockFile);
     }
     if (!lock.locked())
-        return win32FromErrno(lock.error());
+        return lock.win32Error();
     // Read afresh under the lock: a shared copy may be a moment old.
     SectionFile content;
     if (const DWORD e = load(file, content); e != ERROR_SUCCESS)

@@ -50,6 +50,8 @@ public:
 
     // Reads the file under its lock, lets change edit it (returning the result code; ERROR_SUCCESS writes the
     // file back), and replaces the file whole; flushed to disk unless the file only mirrors passing state.
+    // The lock file ("<file>.lock") is open only to the writer (mode 0600), so no reader can hold it; a
+    // writer waits for it a few seconds at most (ERROR_LOCK_VIOLATION).
     enum class Durability { Flushed, Passing };
     static DWORD update(const std::filesystem::path& file, const std::function<DWORD(SectionFile&)>& change,
                         Durability durability = Durability::Flushed);

@@ -301,10 +301,19 @@ std::vector<std::uint8_t> jobDevMode(const PrinterInfo& printer) {
 
 namespace {
 
+// A printer description is a few kilobytes; more is no description, and its lists are kept to what a driver
+// offers.
+constexpr std::uintmax_t kLargestDescription = 1u << 20;
+constexpr std::size_t kMostDescriptionEntries = 1024;
+
 // Each line of a printer description that starts with key and holds a quoted name: the name, and the text
 // after its closing quote.
 template <typename Take>
 void forEachDescriptionLine(const std::filesystem::path& descriptionFile, std::string_view key, Take take) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(descriptionFile, ec);
+    if (ec || size > kLargestDescription)
+        return;
     std::ifstream in(descriptionFile);
     for (std::string line; std::getline(in, line);) {
         if (!line.starts_with(key))
@@ -325,7 +334,8 @@ std::vector<FormInfo> readDescriptionForms(const std::filesystem::path& descript
     forEachDescriptionLine(
         descriptionFile, "*Form:", [&](std::string_view, const std::string& name, const char* rest) {
             long v[6] = {};
-            if (std::sscanf(rest, "%ld %ld %ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6 ||
+            if (out.size() >= kMostDescriptionEntries ||
+                std::sscanf(rest, "%ld %ld %ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6 ||
                 v[0] <= 0 || v[1] <= 0 || v[0] > 10000000 || v[1] > 10000000)
                 return;
             FormInfo form;
@@ -350,7 +360,8 @@ std::vector<DeviceFaceInfo> readDescriptionFaces(const std::filesystem::path& de
                                unsigned long id = 0;
                                char name[64] = {};
                                long width = 0, height = 0, bold = 0;
-                               if (std::sscanf(idText.c_str(), "%lu", &id) != 1 || id == 0 || id > 255 ||
+                               if (out.size() >= kMostDescriptionEntries ||
+                                   std::sscanf(idText.c_str(), "%lu", &id) != 1 || id == 0 || id > 255 ||
                                    std::sscanf(rest, "%63s %ld %ld %ld", name, &width, &height, &bold) != 4 ||
                                    width <= 0 || height <= 0 || width > 1000 || height > 1000)
                                    return;

@@ -242,7 +242,8 @@ struct FormInfo {
     std::int32_t height = 0;
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
-// The forms of a printer description file ("*Form:" lines of the driver's data file).
+// The forms of a printer description file ("*Form:" lines of the driver's data file); a file over 1 MiB
+// has none, and the first 1024 forms are taken.
 std::vector<FormInfo> readDescriptionForms(const std::filesystem::path& descriptionFile);
 // A device face of a printer description: text set in the installed font of that name is sent to the
 // printer as its own characters or barcodes.
@@ -254,7 +255,7 @@ struct DeviceFaceInfo {
                  cellHeight = 0; // one character's cell, in dots at the description's resolution
     bool bold = false;
 };
-// The device faces of a printer description file ("*DeviceFace:" lines).
+// The device faces of a printer description file ("*DeviceFace:" lines), within the limits of the forms.
 std::vector<DeviceFaceInfo> readDescriptionFaces(const std::filesystem::path& descriptionFile);
 // GetFormW level 1: the form of that name (exact) from the printer's driver's description (its data file in
 // the driver folder's 3/). ERROR_INVALID_FORM_NAME when the description has no such form.

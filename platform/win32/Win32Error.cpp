@@ -42,6 +42,7 @@ DWORD win32FromErrno(int err) {
     case EINVAL:
         return ERROR_INVALID_PARAMETER;
     case ENOSPC:
+    case EDQUOT:
         return ERROR_DISK_FULL;
     case ENAMETOOLONG:
         return ERROR_FILENAME_EXCED_RANGE;

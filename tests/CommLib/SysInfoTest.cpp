@@ -125,20 +125,51 @@ TEST(FileVersion, ReadFromTheModulesVersionSection) {
     EXPECT_EQ(GetFileVersion(u"C:\\cut.dll"), 0u);
 }
 
-TEST(Folders, CreateFolderPathCreatesEachLevelAndOpensOnlyTheLast) {
+// Only a folder the machine shares with every user, made by the call, is opened to all (its last level); a
+// user's own folders (those the utility makes at its start: documents with the printer's folder below,
+// pictures, local application data) keep the mode the umask gives, and no existing folder changes its mode.
+TEST(Folders, CreateFolderPathOpensOnlyNewMachineWideFolders) {
     kbxtest::TempRoot root;
-    fs::create_directories(root.path() / "C" / "Levels");
-    ASSERT_TRUE(CreateFolderPath(u"C:\\Levels\\Second\\Third"));
-    const fs::path second = root.path() / "C" / "Levels" / "Second";
+    const mode_t oldMask = ::umask(027);
+    struct UmaskBack {
+        mode_t m;
+        ~UmaskBack() { ::umask(m); }
+    } back{oldMask};
+    const auto modeOf = [](const fs::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+    };
+    fs::create_directories(root.path() / "ProgramData" / "Levels");
+    ASSERT_TRUE(CreateFolderPath(u"C:\\ProgramData\\Levels\\Second\\Third"));
+    const fs::path second = root.path() / "ProgramData" / "Levels" / "Second";
     const fs::path third = second / "Third";
     ASSERT_TRUE(fs::is_directory(third));
-    struct stat s2 {
-    }, s3{};
-    ASSERT_EQ(::stat(second.c_str(), &s2), 0);
-    ASSERT_EQ(::stat(third.c_str(), &s3), 0);
-    EXPECT_EQ(s3.st_mode & 07777, 01777u)
+    EXPECT_EQ(modeOf(third), 01777u)
         << "every user may write in the last level, and delete or rename only their own files";
-    EXPECT_EQ(s2.st_mode & S_IWOTH, 0u) << "the levels above keep their ordinary access";
+    EXPECT_EQ(modeOf(second), 0750u) << "the levels above keep the umask's mode";
+
+    static const struct {
+        platform::KnownFolder folder;
+        const char16_t* below;
+    } own[] = {
+        {platform::KnownFolder::Documents, u""},
+        {platform::KnownFolder::Documents, u"\\KBX576VQ"},
+        {platform::KnownFolder::Pictures, u""},
+        {platform::KnownFolder::LocalAppData, u""},
+        {platform::KnownFolder::LocalAppData, u"\\DNL\\Utility"},
+    };
+    for (std::size_t i = 0; i < std::size(own); ++i) {
+        const std::u16string path = platform::knownFolderWindowsPath(own[i].folder) + own[i].below;
+        ASSERT_TRUE(CreateFolderPath(path.c_str())) << "row " << i;
+        EXPECT_EQ(modeOf(platform::nativePathOfText(path)), 0750u) << "row " << i << ": a user's own folder";
+    }
+    // Existing folders keep their modes, machine-wide or not.
+    ASSERT_EQ(::chmod(third.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(platform::knownFolderPath(platform::KnownFolder::Documents).c_str(), 0711), 0);
+    ASSERT_TRUE(CreateFolderPath(u"C:\\ProgramData\\Levels\\Second\\Third"));
+    ASSERT_TRUE(CreateFolderPath(platform::knownFolderWindowsPath(platform::KnownFolder::Documents).c_str()));
+    EXPECT_EQ(modeOf(third), 0700u);
+    EXPECT_EQ(modeOf(platform::knownFolderPath(platform::KnownFolder::Documents)), 0711u);
 
     SetLastError(0);
     EXPECT_FALSE(CreateFolderPath(u""));
@@ -146,7 +177,7 @@ TEST(Folders, CreateFolderPathCreatesEachLevelAndOpensOnlyTheLast) {
     EXPECT_FALSE(CreateFolderPath(nullptr));
     kbxtest::writeFileBytes(root.path() / "C" / "plain", {1});
     EXPECT_FALSE(CreateFolderPath(u"C:\\plain\\below")) << "a file stands where a level should be";
-    EXPECT_TRUE(CreateFolderForAllUsers(u"C:\\Levels"));
+    EXPECT_TRUE(CreateFolderForAllUsers(u"C:\\ProgramData\\Levels"));
 }
 
 TEST(WindowsVersion, FromTheCurrentVersionKey) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -106,6 +107,41 @@ TEST(SetupInformation, ParserSyntaxAndEncodings) {
     }
     setup::InfFile file;
     EXPECT_EQ(setup::InfFile::parse(std::string("[a]\nk=v\0x", 9), file), ERROR_INVALID_DATA);
+}
+
+// Hostile files within the size limit: references to one long string, which made gigabytes of a 4 MiB file,
+// end with an error; a file of many sections and many strings, aimed at look-ups that scan every name
+// before, reads in time linear in its size.
+TEST(SetupInformation, HostileFilesWithinTheSizeLimit) {
+    std::string amplified = "[Strings]\nbig=\"" + std::string(std::size_t(1) << 20, 'x') + "\"\n[a]\nk=";
+    while (amplified.size() + 6 < setup::InfFile::kMaxFileSize)
+        amplified += "%big%,";
+    amplified += "\n";
+    setup::InfFile file;
+    EXPECT_EQ(setup::InfFile::parse(amplified, file), ERROR_INVALID_DATA);
+    EXPECT_EQ(file.section(u"Strings"), nullptr) << "nothing is kept of a refused file";
+
+    // Within the limit a substitution that adds much is read whole.
+    const std::string fair =
+        "[Strings]\nbig=\"" + std::string(std::size_t(1) << 20, 'y') + "\"\n[a]\nk=%big%,%big%\n";
+    ASSERT_EQ(setup::InfFile::parse(fair, file), ERROR_SUCCESS);
+    ASSERT_NE(file.section(u"A"), nullptr);
+    EXPECT_EQ(file.section(u"A")->front().field(2)->size(), std::size_t(1) << 20);
+
+    constexpr int kNames = 110000;
+    std::string many;
+    for (int i = 0; i < kNames; ++i)
+        many += "[S" + std::to_string(i) + "]\nk=%n" + std::to_string(i) + "%\n";
+    many += "[Strings]\n";
+    for (int i = 0; i < kNames; ++i)
+        many += "n" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+    ASSERT_LT(many.size(), setup::InfFile::kMaxFileSize);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(setup::InfFile::parse(many, file), ERROR_SUCCESS);
+    const auto* last = file.section(u"s109999");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(*last->front().field(1), u"v109999");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "a guard against a hang";
 }
 
 TEST(SetupInformation, TheMakersFileAndTheFolderSearch) {

@@ -3,6 +3,7 @@
 #include "Models/Common/win/ZipWriter.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/module/Module.h"
+#include "platform/module/VersionSection.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
 
@@ -115,51 +116,26 @@ void listFolder(const fs::path& folder, std::string& out, std::uintmax_t& files,
 
 // The version record of a module file (the ".kbx_version" section), when it has one.
 bool readVersionRecord(const fs::path& file, std::uint16_t parts[4]) {
-    std::ifstream in(file, std::ios::binary);
-    Elf64_Ehdr eh{};
-    if (!in.read(reinterpret_cast<char*>(&eh), sizeof eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
-        eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_shentsize != sizeof(Elf64_Shdr) ||
-        eh.e_shstrndx >= eh.e_shnum)
+    const auto record = platform::readFileVersionSection(file);
+    if (!record)
         return false;
-    std::vector<Elf64_Shdr> sections(eh.e_shnum);
-    in.seekg(static_cast<std::streamoff>(eh.e_shoff));
-    if (!in.read(reinterpret_cast<char*>(sections.data()),
-                 static_cast<std::streamsize>(sections.size() * sizeof(Elf64_Shdr))))
-        return false;
-    const Elf64_Shdr& names = sections[eh.e_shstrndx];
-    if (names.sh_size > (1u << 20))
-        return false;
-    std::string table(names.sh_size, '\0');
-    in.seekg(static_cast<std::streamoff>(names.sh_offset));
-    if (!in.read(table.data(), static_cast<std::streamsize>(table.size())))
-        return false;
-    for (const Elf64_Shdr& s : sections) {
-        if (s.sh_name >= table.size() || std::strcmp(table.c_str() + s.sh_name, ".kbx_version") != 0)
-            continue;
-        char record[12];
-        if (s.sh_size < sizeof record || s.sh_type == SHT_NOBITS)
-            return false;
-        in.seekg(static_cast<std::streamoff>(s.sh_offset));
-        if (!in.read(record, sizeof record) || std::memcmp(record, "KBXV", 4) != 0)
-            return false;
-        for (int i = 0; i < 4; ++i)
-            parts[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(record[4 + 2 * i]) |
-                                                  (static_cast<unsigned char>(record[5 + 2 * i]) << 8));
-        return true;
-    }
-    return false;
+    std::copy(std::begin(record->parts), std::end(record->parts), parts);
+    return true;
 }
 
 // The files below a folder with their entry names, sorted, the archive's own target left out.
 void listEntries(const fs::path& source, const std::u16string& entry, const fs::path& target,
                  std::vector<std::pair<std::u16string, fs::path>>& out) {
+    // Regular files only, and no link followed: a link planted in the log folder would pack whatever it
+    // names (and a FIFO would stop the packing).
     std::error_code ec;
-    if (fs::is_directory(source, ec)) {
+    const fs::file_status st = fs::symlink_status(source, ec);
+    if (fs::is_directory(st)) {
         for (const auto& e : sortedEntries(source))
             listEntries(e.path(), entry + u"\\" + u16(e.path().filename().string()), target, out);
         return;
     }
-    if (!fs::equivalent(source, target, ec))
+    if (fs::is_regular_file(st) && !fs::equivalent(source, target, ec))
         out.emplace_back(entry, source);
 }
 
@@ -302,7 +278,7 @@ bool zipFolder(const fs::path& folder, const fs::path& target) {
     if (!zip.create(target))
         return false;
     for (const auto& [entry, path] : entries)
-        if (!zip.addFile(entry, path))
+        if (!zip.addFile(entry, path, true))
             return false;
     return zip.commit("");
 }

@@ -29,8 +29,9 @@ bool appendLoadedLibraries(const std::filesystem::path& file);
 std::vector<std::filesystem::path> collectModuleFiles(const std::filesystem::path& folder);
 bool writeVersionFile(const std::filesystem::path& file, const std::vector<std::filesystem::path>& modules);
 
-// Packs every file below the folder as "<folder name>\<path with backslashes>". The archive replaces target
-// only when complete; false (and target untouched) otherwise.
+// Packs every regular file below the folder as "<folder name>\<path with backslashes>"; links, FIFOs and
+// devices are left out, and no link is followed. The archive replaces target only when complete; false (and
+// target untouched) otherwise.
 bool zipFolder(const std::filesystem::path& folder, const std::filesystem::path& target);
 
 // Deletes the files directly in the folder, except keep; subfolders stay.

@@ -9,13 +9,17 @@
 #include "UtlLog.h"
 #include "UtlResources.h"
 
+#include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/file/AtomicFile.h"
+#include "platform/file/FileIo.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/CaseFold.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -77,22 +81,6 @@ using platform::startsWithNoCase;
 
 } // namespace
 
-CmdLinePairs SplitCmdLines(std::u16string_view text) {
-    CmdLinePairs pairs;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        const std::u16string_view line = text.substr(start, i - start);
-        start = i + 1;
-        const std::size_t vt = line.find(u'\x0B');
-        if (vt == std::u16string_view::npos || vt == 0)
-            continue;
-        pairs.emplace_back(std::u16string(line.substr(0, vt)), std::u16string(line.substr(vt + 1)));
-    }
-    return pairs;
-}
-
 int CCmdListFunc::WriteFile_TestPrintCmd(const std::u16string& path) {
     UTL_LOG_IN();
     std::string out(kHeader, kHeaderSize);
@@ -114,28 +102,17 @@ int CCmdListFunc::WriteFile_TestPrintCmd(const std::u16string& path) {
     const fs::path file = platform::nativePathOfText(path);
     if (file.empty())
         return 240;
-    fs::path temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream o(temporary, std::ios::binary | std::ios::trunc);
-        if (!o) {
-            UTL_LOG(LOG_ERROR, u"[%s] Failed to create file.[path:%s]", LogPrefix(), path.c_str());
-            return 240;
-        }
-        o.write(out.data(), static_cast<std::streamsize>(out.size()));
-        o.flush();
-        if (!o) {
-            o.close();
-            std::error_code ec;
-            fs::remove(temporary, ec);
-            return 245;
-        }
+    platform::AtomicFile saved;
+    if (!saved.create(file)) {
+        const int err = errno;
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to create file.[path:%s]", LogPrefix(), path.c_str());
+        return MyErrorOfSaveFailure(err, 240);
     }
-    std::error_code ec;
-    fs::rename(temporary, file, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return 245;
+    if (!platform::writeAll(saved.fd(), out) || !saved.commit()) {
+        const int err = errno;
+        saved.discard();
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to write file.[path:%s]", LogPrefix(), path.c_str());
+        return MyErrorOfSaveFailure(err, 245);
     }
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "MyUtil.h"
 #include "UtlLog.h"
 
+#include "CommLib/ErrorCodes.h"
+
 #include "utility/controls/CMyDibSection2.h"
 
 #include "platform/codepage/CodePage.h"
@@ -174,10 +176,11 @@ int CCodePageListFunc::Create_CodePageFile(const CodePageEntry& entry, const std
     const std::u16string path = join(folder, entry.fileNameText() + u".bin");
     if (!platform::saveWholeFile(platform::nativePathOfText(path), bytesOf(EncodeCodePageFile(entry)),
                                  0644)) {
+        const int err = errno;
         UTL_LOG(LOG_ERROR,
                 u"[%s] Failed to write codepage file.[err:%d, path:%s, size:%d, type:%d, inter:%d, form:%d]",
-                LogPrefix(), errno, path.c_str(), kCodePageFileSize, entry.type, entry.interSet, entry.form);
-        return 245;
+                LogPrefix(), err, path.c_str(), kCodePageFileSize, entry.type, entry.interSet, entry.form);
+        return MyErrorOfSaveFailure(err, 245);
     }
     return 0;
 }
@@ -200,9 +203,10 @@ int CCodePageListFunc::Save_CodePage(int sel) {
                                              static_cast<std::uint8_t>(nextRegistNo & 0xFF),
                                              static_cast<std::uint8_t>((nextRegistNo >> 8) & 0xFF)};
     if (!platform::saveWholeFile(platform::nativePathOfText(setup), bytesOf(bytes), 0644)) {
+        const int err = errno;
         UTL_LOG(LOG_ERROR, u"[%s] Failed to write file.[err:%d, size:%d, path:%s, index:%d]", LogPrefix(),
-                errno, 3, setup.c_str(), sel);
-        return 245;
+                err, 3, setup.c_str(), sel);
+        return MyErrorOfSaveFailure(err, 245);
     }
     for (const CodePageEntry& e : list)
         if (const int r = Create_CodePageFile(e, workFolder, 1))
@@ -266,9 +270,10 @@ int CCodePageListFunc::Save_Proj(const std::u16string& path) {
         text += "[File" + std::to_string(i + 1) + "]\nName=" + platform::utf16ToUtf8(list[i].fileNameText()) +
                 ".bin\n";
     if (!platform::saveWholeFile(platform::nativePathOfText(path), text, 0644)) {
-        UTL_LOG(LOG_ERROR, u"[%s] Failed to write project file.[err:%d, path:%s, size:%d]", LogPrefix(),
-                errno, path.c_str(), static_cast<int>(text.size()));
-        return 245;
+        const int err = errno;
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to write project file.[err:%d, path:%s, size:%d]", LogPrefix(), err,
+                path.c_str(), static_cast<int>(text.size()));
+        return MyErrorOfSaveFailure(err, 245);
     }
     return 0;
 }

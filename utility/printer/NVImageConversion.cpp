@@ -3,6 +3,8 @@
 
 #include "UtlLog.h"
 
+#include "CommLib/ErrorCodes.h"
+
 #include "utility/controls/CMyDibSection2.h"
 
 #include "platform/file/AtomicFile.h"
@@ -248,11 +250,12 @@ int NvWriteWholeFile(const std::u16string& path, const std::vector<std::uint8_t>
     platform::AtomicFile file;
     if (!file.create(platform::nativePathOfText(path))) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to create file.[%s]", LogPrefix(), path.c_str());
-        return 240;
+        return MyErrorOfSaveFailure(errno, 240);
     }
     if (!platform::writeAll(file.fd(), bytes.data(), bytes.size()) || !file.commit(0644)) {
+        const int err = errno;
         UTL_LOG(LOG_ERROR, u"[%s] Failed to write file.[%s]", LogPrefix(), path.c_str());
-        return 245;
+        return MyErrorOfSaveFailure(err, 245);
     }
     return 0;
 }

@@ -1,25 +1,18 @@
-#define KBX_LOG_SOURCE ".\\utility\\printer\\NVImageProjectFile.cpp"
+// The project file's bytes, written and parsed; its reading and writing as files are in
+// NVImageProjectFileIo.cpp.
 #include "NVImageProjectFile.h"
 
-#include "MyUtil.h"
-#include "NVImageConversion.h"
-#include "UtlLog.h"
-
 #include "platform/codepage/CodePage.h"
-#include "platform/file/FileIo.h"
-#include "platform/paths/KnownFolders.h"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdio>
-#include <filesystem>
 
 namespace {
 
 constexpr std::uint8_t kHeader[] = {'S', 'N', 'V', 0x0A};
 constexpr std::uint8_t kLegacyHeader[] = {0x12, 0x6B, 0xFF, 'N', 'V', 'I', '_', 'H', 'E', 'A', 'D', 0x0A};
-constexpr std::size_t kLargestFile = 64u << 20;
 constexpr std::size_t kLongestLine = 1023;
 
 std::u16string ascii(std::string_view text) {
@@ -132,11 +125,6 @@ std::vector<std::uint8_t> NVImageProjectFileBytes(const std::vector<NVImageItem>
     return out;
 }
 
-int WriteNVImageProjectFile(const std::u16string& path, const std::vector<NVImageItem>& items, int mode,
-                            const std::u16string& select, int nameCounter) {
-    return NvWriteWholeFile(path, NVImageProjectFileBytes(items, mode, select, nameCounter));
-}
-
 int ParseNVImageProjectFile(int mode, const std::vector<std::uint8_t>& bytes, std::vector<NVImageItem>& list,
                             std::u16string& select, NvListCounters& counters) {
     std::size_t skip = 0;
@@ -180,7 +168,10 @@ int ParseNVImageProjectFile(int mode, const std::vector<std::uint8_t>& bytes, st
             };
             std::int32_t n = 0;
             if (ln == u"\n") {
-                read.push_back(current);
+                // The list holds 20 images: further sections are read for their counters only, so that a
+                // file of line feeds costs no more than one of 20 images.
+                if (read.size() < std::size_t(kNvImageLimit))
+                    read.push_back(current);
             } else if (body.starts_with(u"[File") && readInt(body.substr(5), n)) {
             } else if (work && body.starts_with(u"Select=") && body.size() > 7) {
                 select = std::u16string(body.substr(7));
@@ -217,34 +208,8 @@ int ParseNVImageProjectFile(int mode, const std::vector<std::uint8_t>& bytes, st
     return 0;
 }
 
-int Read_ImageDataInfo(int mode, const std::u16string& path, std::vector<NVImageItem>& list,
-                       std::u16string& select, NvListCounters& counters) {
-    UTL_LOG_IN();
-    const std::filesystem::path native = platform::nativePathOfText(path);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(native, ec);
-    if (ec || size == 0 || size >= kLargestFile) {
-        UTL_LOG(LOG_WARNING, u"[%s] The file is missing, empty or too large.[%s]", LogPrefix(), path.c_str());
-        return 244;
-    }
-    std::string bytes;
-    if (!platform::readFile(native, bytes, kLargestFile))
-        return 244;
-    const int r = ParseNVImageProjectFile(mode, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), list,
-                                          select, counters);
-    if (r)
-        UTL_LOG(LOG_ERROR, u"[%s] Invalid file header.[%s, err:%d]", LogPrefix(), path.c_str(), r);
-    return r;
-}
-
 bool IsPlainNvKeyName(const std::u16string& name) {
     if (name.empty() || name.find_first_of(u"\\/:") != std::u16string::npos)
         return false;
     return name.find_first_not_of(u'.') != std::u16string::npos;
-}
-
-std::u16string NvProjectImageFolder(const std::u16string& projectPath) {
-    std::u16string folder;
-    Make_ProjectFolderPath(projectPath, u"nvFiles", folder);
-    return folder;
 }

@@ -27,7 +27,8 @@ std::vector<std::uint8_t> NVImageProjectFileBytes(const std::vector<NVImageItem>
 int WriteNVImageProjectFile(const std::u16string& path, const std::vector<NVImageItem>& items, int mode,
                             const std::u16string& select, int nameCounter);
 // Reads a file into list: 0, 244 missing, empty, too large or unreadable, 112 neither header. Nothing is
-// appended on a failure. The counters take the names, key codes and (work file) "RegistKeyNo" read.
+// appended on a failure; at most the list's 20 images (kNvImageLimit) are taken, the first ones. The counters
+// take the names, key codes and (work file) "RegistKeyNo" read.
 int Read_ImageDataInfo(int mode, const std::u16string& path, std::vector<NVImageItem>& list,
                        std::u16string& select, NvListCounters& counters);
 // The same on bytes already read.

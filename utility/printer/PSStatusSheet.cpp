@@ -431,9 +431,9 @@ int CPSStatusSheet::WriteFile_History(const std::u16string& path, const std::vec
             return 245;
         bytes += *text + '\n';
     }
-    if (WriteWholeFile(path, bytes) != 0) {
+    if (const int r = WriteWholeFile(path, bytes)) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed to create file.[path:%s]", LogPrefix(), path.c_str());
-        return 240;
+        return r == static_cast<int>(kMyErrorDiskFull) ? r : 240;
     }
     return 0;
 }

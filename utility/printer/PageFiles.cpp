@@ -128,7 +128,9 @@ int ReadWholeFile(const std::u16string& path, std::string& bytes, std::size_t li
 int WriteWholeFile(const std::u16string& path, const std::string& bytes) {
     if (path.empty())
         return 240;
-    return platform::saveWholeFile(platform::nativePathOfText(path), bytes, 0644) ? 0 : 240;
+    return platform::saveWholeFile(platform::nativePathOfText(path), bytes, 0644)
+               ? 0
+               : MyErrorOfSaveFailure(errno, 240);
 }
 
 void SetPlainMessageSink(PlainMessageSink sink) {

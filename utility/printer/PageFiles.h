@@ -2,6 +2,8 @@
 // File and path helpers of the settings pages: Windows path text as the pages keep it, checked and mapped to
 // the files under the system's root, and the plain message box that has no owner window.
 
+#include "CommLib/ErrorCodes.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,7 +26,8 @@ std::u16string ExtensionOfPath(const std::u16string& path);
 
 // The whole file: 0, 244 when it cannot be read.
 int ReadWholeFile(const std::u16string& path, std::string& bytes, std::size_t limit = 67108864);
-// Written whole or not at all: 0, 240 when it cannot be created or written.
+// Written whole or not at all: 0, kMyErrorDiskFull when there is no room for it, 240 when it cannot be
+// created or written otherwise.
 int WriteWholeFile(const std::u16string& path, const std::string& bytes);
 
 // A plain message box without owner or caption (OK only); tests catch its text.

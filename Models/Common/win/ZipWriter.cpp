@@ -94,7 +94,8 @@ bool ZipWriter::create(const std::filesystem::path& target) {
     return true;
 }
 
-bool ZipWriter::addFile(std::u16string_view entryName, const std::filesystem::path& source) {
+bool ZipWriter::addFile(std::u16string_view entryName, const std::filesystem::path& source,
+                        bool regularOnly) {
     if (!handle_) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
@@ -104,9 +105,17 @@ bool ZipWriter::addFile(std::u16string_view entryName, const std::filesystem::pa
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
-    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NOFOLLOW | O_NONBLOCK : 0)));
     if (!in) {
-        platform::setLastErrorFromErrno();
+        if (regularOnly && errno == ELOOP)
+            SetLastError(ERROR_INVALID_NAME);
+        else
+            platform::setLastErrorFromErrno();
+        return false;
+    }
+    struct stat st {};
+    if (regularOnly && (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        SetLastError(ERROR_INVALID_NAME);
         return false;
     }
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kReadChunk]);

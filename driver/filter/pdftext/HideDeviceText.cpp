@@ -1,9 +1,9 @@
 // KbxVqPdfText: the filter's rewriting of a PDF whose text is set in device faces (see DeviceFontText.h),
 // through qpdf. The filter loads this module only for a document that names a device face, so that the
-// other jobs do not load qpdf.
+// other jobs do not load qpdf. Compiled as C++17 (HideDeviceText.h says why); the module's entry point is
+// in PdfTextModule.cpp.
 
-#include "PdfTextModule.h"
-#include "driver/filter/DeviceFaceNames.h"
+#include "HideDeviceText.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -14,10 +14,9 @@
 #include <exception>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
-
-using filter::deviceFaceOf;
 
 // Passes a content stream through unchanged except that each text-showing operator in a device face is
 // drawn invisible: "3 Tr" before it, the render mode in force after it. The font and render mode are
@@ -80,12 +79,11 @@ private:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) bool
-kbxHideDeviceFontText(const std::string& pdf, const std::vector<platform::DeviceFaceInfo>& faces,
-                      std::string& out, std::string& error) {
+namespace filter {
+
+bool hideDeviceFaceText(const std::string& pdf, const std::function<bool(const std::string&)>& isDeviceFace,
+                        std::string& out, std::string& error) {
     out.clear();
-    if (faces.empty())
-        return false;
     try {
         QPDF doc;
         doc.setSuppressWarnings(true);
@@ -99,7 +97,7 @@ kbxHideDeviceFontText(const std::string& pdf, const std::vector<platform::Device
             for (const std::string& key : fonts.getKeys()) {
                 QPDFObjectHandle font = fonts.getKey(key);
                 if (font.isDictionary() && font.getKey("/BaseFont").isName() &&
-                    deviceFaceOf(font.getKey("/BaseFont").getName(), faces))
+                    isDeviceFace(font.getKey("/BaseFont").getName()))
                     names.insert(key);
             }
             return names;
@@ -138,3 +136,5 @@ kbxHideDeviceFontText(const std::string& pdf, const std::vector<platform::Device
         return false;
     }
 }
+
+} // namespace filter

@@ -290,7 +290,7 @@ TEST_F(PageRoad, ControlATextSendsTheJobUsersOwnBytes) {
     // The settings become those of user 4242, as that user's preferences would have written them.
     const auto folder = platform::sharedUserKeysFolder();
     const auto theirs = folder / "4242.hive";
-    std::filesystem::rename(folder / (std::to_string(::geteuid()) + ".hive"), theirs);
+    std::filesystem::rename(platform::sharedUserKeysFile(::geteuid()), theirs);
     ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
     const auto planted = folder / "4343.hive";
     std::filesystem::copy_file(theirs, planted);

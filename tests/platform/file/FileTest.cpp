@@ -4,6 +4,7 @@
 #include "platform/file/FileIo.h"
 #include "platform/file/FileLock.h"
 #include "platform/file/UniqueFd.h"
+#include "platform/win32/Win32Error.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -206,6 +208,56 @@ TEST(FileLock, WritersTakeTurnsAndLinksAreRefused) {
     EXPECT_FALSE(link.locked());
     EXPECT_EQ(link.error(), ELOOP);
     EXPECT_FALSE(fs::exists(root.path() / "elsewhere")) << "nothing made through the link";
+}
+
+// A lock needs only a descriptor: the lock file is the writers' alone, one open to others (left by an older
+// writer, or made under a wide umask) is put aside for a fresh one, and a lock someone keeps ends the wait
+// with an error instead of a hang.
+TEST(FileLock, OnlyTheWriterCanOpenItAndTheWaitIsBounded) {
+    kbxtest::TempRoot root;
+    const fs::path lockFile = root.path() / "x.lock";
+    const mode_t old = ::umask(0);
+    std::optional<FileLock> first(std::in_place, lockFile);
+    ::umask(old);
+    ASSERT_TRUE(first->locked());
+    struct stat st {};
+    ASSERT_EQ(::stat(lockFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "made under umask 0";
+    first.reset();
+
+    // Held through a description of its own, as a reader of another user once could.
+    ASSERT_EQ(::chmod(lockFile.c_str(), 0644), 0);
+    const int held = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    {
+        const FileLock replaced(lockFile, 0600, 2000);
+        EXPECT_TRUE(replaced.locked()) << "a lock file open to others is replaced, not waited for";
+        ASSERT_EQ(::stat(lockFile.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    ::close(held);
+
+    // The writers' own lock, kept: the next writer gives up after its wait.
+    const int keeper = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(keeper, 0);
+    ASSERT_EQ(::flock(keeper, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const FileLock waited(lockFile, 0600, 150);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(waited.locked());
+    EXPECT_EQ(waited.error(), FileLock::kTimedOut);
+    EXPECT_EQ(waited.win32Error(), ERROR_LOCK_VIOLATION);
+    EXPECT_GE(took, std::chrono::milliseconds(150));
+    EXPECT_LT(took, std::chrono::milliseconds(FileLock::kDefaultWaitMs)) << "the wait asked for, not longer";
+    ::close(keeper);
+
+    // A FIFO under the lock's name is no lock and does not block its opener.
+    const fs::path fifo = root.path() / "fifo.lock";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const FileLock notALock(fifo, 0600, 100);
+    EXPECT_FALSE(notALock.locked());
+    EXPECT_EQ(notALock.error(), EACCES);
 }
 
 TEST(UniqueFd, ClosesWhatItOwnsOnceAndMovesOwnership) {

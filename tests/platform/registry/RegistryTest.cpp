@@ -1,6 +1,9 @@
+#include "OtherUser.h"
 #include "TempRoot.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/file/FileLock.h"
+#include "platform/file/UniqueFd.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
 
@@ -13,6 +16,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -173,7 +179,7 @@ TEST(Registry, SharedUserKeysAreKeptInTheUsersSharedFile) {
     ASSERT_EQ(RegistryKey::create(HKCU, u"Software\\DNL\\Drv\\Private", other), ERROR_SUCCESS);
     ASSERT_EQ(other.setString(u"P", u"private value"), ERROR_SUCCESS);
 
-    const auto sharedFile = sharedUserKeysFolder() / (std::to_string(::geteuid()) + ".hive");
+    const auto sharedFile = sharedUserKeysFile(::geteuid());
     auto text = [](const std::filesystem::path& p) {
         std::ifstream in(p);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -217,7 +223,7 @@ TEST(Registry, AnotherUsersSharedKeysAreReadOnlyFromTheirOwnFile) {
     ASSERT_EQ(k.setDword(u"Label", 7), ERROR_SUCCESS);
     const auto folder = sharedUserKeysFolder();
     const auto theirs = folder / "4242.hive";
-    std::filesystem::rename(folder / (std::to_string(::geteuid()) + ".hive"), theirs);
+    std::filesystem::rename(sharedUserKeysFile(::geteuid()), theirs);
     ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
 
     setSharedUserKeysOwner(4242);
@@ -242,6 +248,127 @@ TEST(Registry, AnotherUsersSharedKeysAreReadOnlyFromTheirOwnFile) {
     setSharedUserKeysOwner(::geteuid());
     EXPECT_EQ(RegistryKey::open(HKCU, key, k), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegistryKey::create(HKCU, key, k), ERROR_SUCCESS);
+}
+
+// The other user's part of the lock tests: holds the lock file argument names (0), or says the file is closed
+// to it (13).
+KBXTEST_OTHER_USER_TASK(holdTheLockFile) {
+    const int fd = ::open(argument.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno == EACCES ? 13 : 1;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 2; // the descriptor stays open with the hold
+}
+
+// Another user cannot freeze root's machine writes with a read-only lock: the hive's lock file is root's
+// alone, and one left open to all by an older version is replaced, however long someone holds it.
+TEST(Registry, AnotherUserCannotHoldTheMachineHivesLock) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    kbxtest::TempRoot root;
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::create(HKLM, u"SOFTWARE\\DNL\\Lock", k), ERROR_SUCCESS);
+    const auto lock = knownFolderPath(KnownFolder::MachineRegistry) / "HKLM.hive.lock";
+    struct stat st {};
+    ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    {
+        kbxtest::OtherUserHold other("holdTheLockFile", lock.string());
+        EXPECT_EQ(other.result(), 13) << "the machine hive's lock is closed to other users";
+    }
+    ASSERT_EQ(::chmod(lock.c_str(), 0644), 0); // as an older version left it
+    kbxtest::OtherUserHold other("holdTheLockFile", lock.string());
+    ASSERT_EQ(other.result(), 0) << "the other user holds the old lock";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(k.setDword(u"Tech", 3), ERROR_SUCCESS);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(FileLock::kDefaultWaitMs));
+    DWORD v = 0;
+    EXPECT_EQ(k.queryDword(u"Tech", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 3u);
+}
+
+// The victim's part of the planted-file tests: saves and reads back its shared settings; 0, or the step
+// (10 + error) that failed.
+KBXTEST_OTHER_USER_TASK(saveOwnSharedSettings) {
+    RegistryKey k;
+    if (const DWORD e = RegistryKey::create(HKCU, u"Printers\\DevModePerUser", k); e != ERROR_SUCCESS)
+        return int(std::min<DWORD>(e, 100)) + 10;
+    if (const DWORD e = k.setDword(u"Label", std::stoul(argument)); e != ERROR_SUCCESS)
+        return int(std::min<DWORD>(e, 100)) + 10;
+    DWORD v = 0;
+    if (RegistryKey::open(HKCU, u"Printers\\DevModePerUser", k) != ERROR_SUCCESS ||
+        k.queryDword(u"Label", v) != ERROR_SUCCESS || v != std::stoul(argument))
+        return 1;
+    return 0;
+}
+
+// What another user plants in the shared settings folder under the victim's names (a file, a link, a FIFO, a
+// lock held) never blocks the victim's save or read, and readers working for the victim find the victim's
+// file only: the victim's file carries a random part in its name and is found by its owner.
+TEST(Registry, PlantedFilesNeverBlockAUsersSharedSettings) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    kbxtest::TempRoot root;
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    ASSERT_EQ(createSharedUserKeysFolder(), ERROR_SUCCESS);
+    // The victim's private registry folder is its own, as its home folder would be.
+    const auto privateFolder = knownFolderPath(KnownFolder::Registry);
+    ASSERT_TRUE(createFolders(privateFolder));
+    ASSERT_EQ(::chown(privateFolder.c_str(), kbxtest::kOtherUid, kbxtest::kOtherGid), 0);
+    const auto folder = sharedUserKeysFolder();
+    const std::string victim = std::to_string(kbxtest::kOtherUid);
+    constexpr unsigned kHostile = 4242;
+    const auto plantFile = [&](const std::filesystem::path& p) {
+        std::ofstream(p) << "H 0 0\nK -\nV Label 4 01000000\n";
+        ASSERT_EQ(::chown(p.c_str(), kHostile, kHostile), 0);
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Row rows[] = {
+        {"a file of another owner", [&] { plantFile(folder / (victim + ".hive")); }},
+        {"a link to a file of another owner",
+         [&] {
+             plantFile(folder / "elsewhere");
+             std::filesystem::create_symlink(folder / "elsewhere", folder / (victim + ".hive"));
+             ASSERT_EQ(::lchown((folder / (victim + ".hive")).c_str(), kHostile, kHostile), 0);
+         }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo((folder / (victim + ".hive")).c_str(), 0666), 0); }},
+        {"a lock file of another owner",
+         [&] {
+             plantFile(folder / (victim + ".hive.lock"));
+             ASSERT_EQ(::chmod((folder / (victim + ".hive.lock")).c_str(), 0644), 0);
+         }},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove(e.path(), ec);
+        rows[i].plant();
+        // A planted lock is held meanwhile (through a description of this process, as its planter would).
+        UniqueFd held(::open((folder / (victim + ".hive.lock")).c_str(), O_RDONLY | O_CLOEXEC));
+        if (held) {
+            ASSERT_EQ(::flock(held.get(), LOCK_EX), 0) << "row " << i;
+        }
+        const int saved = kbxtest::runAsOtherUser("saveOwnSharedSettings", std::to_string(100 + i), 20000);
+        EXPECT_EQ(saved, 0) << "row " << i << ": " << rows[i].what;
+        const auto file = sharedUserKeysFile(kbxtest::kOtherUid);
+        ASSERT_FALSE(file.empty()) << "row " << i;
+        EXPECT_NE(file.filename().string(), victim + ".hive")
+            << "row " << i << ": the name has a random part";
+
+        // A reader for the victim (the print filter) takes the victim's file, not what was planted.
+        struct OwnerBack {
+            ~OwnerBack() { setSharedUserKeysOwner(::geteuid()); }
+        } back;
+        setSharedUserKeysOwner(kbxtest::kOtherUid);
+        RegistryKey k;
+        DWORD v = 0;
+        ASSERT_EQ(RegistryKey::open(HKCU, u"Printers\\DevModePerUser", k), ERROR_SUCCESS) << "row " << i;
+        EXPECT_EQ(k.queryDword(u"Label", v), ERROR_SUCCESS) << "row " << i;
+        EXPECT_EQ(v, 100 + i) << "row " << i;
+    }
 }
 
 TEST(Registry, NamesWithBlanksPercentAndLineBreaksSurviveTheFile) {

@@ -90,6 +90,25 @@ TEST_F(PrinterSettings, FormsComeFromTheDriversDescription) {
     EXPECT_EQ(driverFolderFile(u"Test.gpd"), driver3 / "Test.gpd");
 }
 
+// Hostile descriptions within the reader's limits: a file of many forms gives the first 1024, and one
+// larger than a description can be gives none, however many lines it holds.
+TEST_F(PrinterSettings, ADescriptionsListsKeepTheirLimits) {
+    {
+        std::ofstream many(driver3 / "Many.gpd");
+        for (int i = 0; i < 5000; ++i)
+            many << "*Form: \"F" << i << "\" 58000 40000 0 0 58000 40000\n*DeviceFace: 1 \"A\" A 12 24 0\n";
+    }
+    const auto forms = readDescriptionForms(driver3 / "Many.gpd");
+    ASSERT_EQ(forms.size(), 1024u);
+    EXPECT_EQ(forms.back().name, u"F1023");
+    EXPECT_EQ(readDescriptionFaces(driver3 / "Many.gpd").size(), 1024u);
+    {
+        std::ofstream big(driver3 / "Big.gpd");
+        big << "*Form: \"A4\" 210000 297000 0 0 210000 297000\n" << std::string(std::size_t(1) << 20, '\n');
+    }
+    EXPECT_TRUE(readDescriptionForms(driver3 / "Big.gpd").empty());
+}
+
 TEST_F(PrinterSettings, TheDriverVersionIsTheSuitesInFourParts) {
     struct Case {
         const char* version;

@@ -2,16 +2,19 @@
 // is seen, whoever makes it and however it is made, even when the file keeps its modification time.
 
 #include "platform/spooler/SectionFile.h"
+#include "OtherUser.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +178,55 @@ TEST(SpoolerSectionFileTest, AFileInAFolderNotYetMadeIsWrittenWithItsFolder) {
     EXPECT_EQ(
         SectionFile::update(root.path() / "Plain" / "Jobs.ini", [](SectionFile&) { return ERROR_SUCCESS; }),
         DWORD(ERROR_PATH_NOT_FOUND));
+}
+
+// The other user's part: holds the lock file argument names (0), or says it is closed to it (13).
+KBXTEST_OTHER_USER_TASK(holdTheRecordsLock) {
+    const int fd = ::open(argument.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno == EACCES ? 13 : 1;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 2; // the descriptor stays open with the hold
+}
+
+// A reader of the spooler's records cannot freeze their writer: the lock file is the writer's alone, one an
+// older version left open to all is replaced, and a wait for a lock kept by a writer ends with an error.
+TEST(SpoolerSectionFileTest, AnotherUserCannotHoldTheRecordsLock) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    kbxtest::TempRoot root;
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    const fs::path file = root.path() / "Printers.ini";
+    const auto setStatus = [&](const char16_t* status) {
+        return SectionFile::update(file, [&](SectionFile& content) {
+            content.findOrAdd(u"Port").set(u"Status", status);
+            return ERROR_SUCCESS;
+        });
+    };
+    ASSERT_EQ(setStatus(u"1"), ERROR_SUCCESS);
+    const fs::path lock = root.path() / "Printers.ini.lock";
+    struct stat st {};
+    ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    {
+        kbxtest::OtherUserHold other("holdTheRecordsLock", lock.string());
+        EXPECT_EQ(other.result(), 13) << "the records' lock is closed to other users";
+    }
+    ASSERT_EQ(::chmod(lock.c_str(), 0644), 0); // as an older version left it
+    {
+        kbxtest::OtherUserHold other("holdTheRecordsLock", lock.string());
+        ASSERT_EQ(other.result(), 0);
+        EXPECT_EQ(setStatus(u"2"), ERROR_SUCCESS) << "the old lock is put aside";
+        EXPECT_EQ(valueOf(file), u"2");
+    }
+    // A writer that keeps the lock (stopped, say) makes the next one give up with a clear error.
+    const int keeper = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(keeper, 0);
+    ASSERT_EQ(::flock(keeper, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(setStatus(u"3"), DWORD(ERROR_LOCK_VIOLATION));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "the wait is bounded";
+    EXPECT_EQ(valueOf(file), u"2");
+    ::close(keeper);
 }
 
 } // namespace

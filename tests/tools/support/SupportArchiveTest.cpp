@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,24 @@ TEST(SupportArchive, SavedInTheLogFolderItselfItIsKept) {
     EXPECT_EQ(listing.find("KBXTechSupport"), std::string::npos) << "the archive is not packed into itself";
     EXPECT_TRUE(fs::exists(archive));
     EXPECT_FALSE(fs::exists(f.folders.logFolder / "APP.log"));
+}
+
+// Only regular files go into the archive: a link planted in the log folder (to a file or to a folder
+// outside it) is neither followed nor packed, and a FIFO does not stop the packing.
+TEST(SupportArchive, LinksAndFifosInTheLogFolderAreLeftOut) {
+    LogFolder f;
+    writeFile(f.root.path() / "secret" / "shadow", "not for the archive");
+    fs::create_symlink(f.root.path() / "secret" / "shadow", f.folders.logFolder / "link.log");
+    fs::create_symlink(f.root.path() / "secret", f.folders.logFolder / "linkedFolder");
+    ASSERT_EQ(::mkfifo((f.folders.logFolder / "fifo.log").c_str(), 0600), 0);
+    const fs::path archive = f.root.path() / "KBXTechSupport.zip";
+    ASSERT_TRUE(zipFolder(f.folders.logFolder, archive));
+    const std::string listing = pythonListing(archive, "Logs\\APP.log");
+    EXPECT_NE(listing.find("bad: None"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Logs\\Old\\APP-1.log"), std::string::npos) << listing;
+    for (const char* absent : {"link.log", "linkedFolder", "shadow", "fifo.log"})
+        EXPECT_EQ(listing.find(absent), std::string::npos) << absent << " in\n" << listing;
+    EXPECT_EQ(readFile(f.root.path() / "secret" / "shadow"), "not for the archive");
 }
 
 TEST(SupportArchive, AFullDiskOrAnUnwritableTargetLeavesTheLogFolder) {

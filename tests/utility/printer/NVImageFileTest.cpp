@@ -19,6 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -293,6 +296,38 @@ TEST(NVImageProjectFile, KeyLinesSectionsAndHeaders) {
     ParseNVImageProjectFile(kNvWorkFile, bytesOf("SNV\nKeyName=NV_012\n\nRegistKeyNo=4\n"), read, select,
                             counters);
     EXPECT_EQ(counters.nameCounter, 4) << "the stored counter comes last and wins";
+}
+
+// A hostile file within the reader's size limit: 8 MiB of line feeds is 8 million sections, which cost
+// gigabytes when every one became an item. Only the list's 20 are kept, while the file is read, and a
+// work file's trailer after them still counts. Run in a child with a small address space: a reader that
+// keeps every section runs out of it.
+TEST(NVImageProjectFile, AFileOfLineFeedsYieldsTwentyImagesInLittleMemory) {
+    std::string text = "SNV\n[File1]\nKeyName=NV_007\n\n";
+    text.append(std::size_t(8) << 20, '\n');
+    text += "RegistKeyNo=9\n";
+    const auto bytes = bytesOf(text);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        // Room for the file and the program, not for millions of items.
+        const rlimit limit{std::size_t(1) << 30, std::size_t(1) << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+#endif
+        std::vector<NVImageItem> read;
+        std::u16string select;
+        NvListCounters counters;
+        const int r = ParseNVImageProjectFile(kNvWorkFile, bytes, read, select, counters);
+        ::_exit(r == 0 && read.size() == std::size_t(kNvImageLimit) && read[0].KeyName == u"NV_007" &&
+                        read[19].KeyName == u"NV_007" && counters.nameCounter == 9
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "20 items and the trailer, in 1 GiB (status " << status << ")";
 }
 
 TEST(NVImageProjectFile, FilesThatCannotBeReadAreRefusedAndNamesWithFoldersAreNoFileNames) {

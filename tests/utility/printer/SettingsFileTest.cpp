@@ -6,6 +6,7 @@
 #include "utility/printer/MainApp.h"
 #include "utility/printer/PrinterDataFileFunc.h"
 
+#include "CommLib/ErrorCodes.h"
 #include "CommLib/OEMDevmode.h"
 
 #include "platform/paths/KnownFolders.h"
@@ -17,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -252,6 +256,40 @@ TEST_F(SettingsFile, ExportWritesTheLayoutAndImportRestoresThePrinter) {
     EXPECT_EQ(after[100], 0x11);
     EXPECT_EQ(glyph(u"F41"), (Bytes{0x1B, 0x40}));
     EXPECT_TRUE(glyph(u"F42").empty()) << "an empty line deletes the value";
+}
+
+// An export that meets a full disk (or a file-size limit) says so: the disk-full code and its text, and the
+// file that was there stays whole.
+TEST_F(SettingsFile, AnExportOnAFullDiskReportsTheFullDisk) {
+    ASSERT_EQ(write(u"saved.sep", "the old export"), 0);
+    EXPECT_EQ(MyMessageStringId(kMyErrorDiskFull), 599u) << "the resource text that says the disk is full";
+    EXPECT_EQ(ConvertWin32ErrorToMyError(ERROR_DISK_FULL), kMyErrorDiskFull);
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const int limited = func.ImportExport(path(u"saved.sep"), 2, kPrinter);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(limited, int(kMyErrorDiskFull)) << "a file-size limit (EFBIG)";
+    EXPECT_EQ(read(u"saved.sep"), "the old export");
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system for the export";
+    const auto folder = platform::toNativePath(u"C:\\Full");
+    std::filesystem::create_directories(folder);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") != 0)
+        GTEST_SKIP() << "no small file system could be mounted here (" << std::strerror(errno) << ")";
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{folder};
+    EXPECT_EQ(func.ImportExport(u"C:\\Full\\saved.sep", 2, kPrinter), int(kMyErrorDiskFull))
+        << "a full disk (ENOSPC)";
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "no half file is left";
 }
 
 TEST_F(SettingsFile, EveryFailingFileIsRefusedWithNothingApplied) {
