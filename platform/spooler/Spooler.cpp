@@ -341,6 +341,17 @@ std::vector<FormInfo> readDescriptionForms(const std::filesystem::path& descript
     return out;
 }
 
+std::vector<std::u16string> readDescriptionPaperSources(const std::filesystem::path& descriptionFile) {
+    // *PaperSource: "name" number
+    std::vector<std::u16string> out;
+    forEachDescriptionLine(descriptionFile,
+                           "*PaperSource:", [&](std::string_view, const std::string& name, const char*) {
+                               if (!name.empty())
+                                   out.push_back(utf8ToUtf16(name));
+                           });
+    return out;
+}
+
 std::vector<DeviceFaceInfo> readDescriptionFaces(const std::filesystem::path& descriptionFile) {
     // *DeviceFace: id "family" PostScriptName cellWidth cellHeight bold
     std::vector<DeviceFaceInfo> out;
