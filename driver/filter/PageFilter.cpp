@@ -152,7 +152,7 @@ QImage fitted(const QImage& page, QSize surface) {
 }
 
 // The job's PageSize as a form of the printer's description. The series' PPDs name the form "W x L mm" as
-// WxLmm, or LxWmmRotated for a label wider than long, and a label stock by its size's name and product code;
+// WxLmm, or LxWmmRotated for a label wider than long, and a label stock by its PPD size name;
 // A4 and Letter keep their own paper numbers. An unknown size keeps the device mode's form.
 platform::RenderJobSetup::Form jobForm(const std::string& options,
                                        const std::vector<platform::FormInfo>& forms) {
@@ -161,11 +161,9 @@ platform::RenderJobSetup::Form jobForm(const std::string& options,
         return {u"A4", DMPAPER_A4, 2100, 2970};
     if (keyword == "Letter" || keyword == "Letter.Fullbleed")
         return {u"Letter", DMPAPER_LETTER, 2159, 2794};
-    // A label stock: its size's name, then its product code ("28x89mm.Fullbleed.KBX-BTM").
-    const std::string stock =
-        keyword.substr(keyword.rfind('.') == std::string::npos ? keyword.size() : keyword.rfind('.') + 1);
-    for (std::size_t i = 0; i < forms.size() && i < 0x7F00 && !stock.empty(); ++i)
-        if (platform::stockKeywordOf(forms[i].name) == stock)
+    // A label stock, by the size name its PPD gives it.
+    for (std::size_t i = 0; i < forms.size() && i < 0x7F00 && !keyword.empty(); ++i)
+        if (platform::ppdSizeNameOfStock(forms[i]) == keyword)
             return {forms[i].name, SHORT(DMPAPER_USER + i), SHORT(forms[i].width / 100),
                     SHORT(forms[i].height / 100)};
     unsigned first = 0, second = 0;

@@ -2,8 +2,6 @@
 
 #include "platform/spooler/Spooler.h"
 
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -150,21 +148,13 @@ std::vector<Size> stockSizes(const ModelListEntry& model) {
                 printable = w.printableWidthMm;
         }
         const double margin = (stock.width - printable) / 2.0;
-        // CUPS's name of the size (a standard size's own, else WxLmm; turned when wider than long), full
-        // bleed when the head prints all of it, then the stock's code.
-        const bool turned = stock.width > stock.length;
-        const pwg_media_t* media =
-            pwgMediaForSize(int(std::lround(std::min(stock.width, stock.length) * 100)),
-                            int(std::lround(std::max(stock.width, stock.length) * 100)));
-        std::string name = media && media->ppd ? media->ppd
-                                               : sizeKeyword(int(std::min(stock.width, stock.length)),
-                                                             int(std::max(stock.width, stock.length)));
-        if (turned)
-            name += "Rotated";
-        if (margin == 0)
-            name += ".Fullbleed";
-        name +=
-            "." + platform::stockKeywordOf(std::u16string(stock.name, stock.name + std::strlen(stock.name)));
+        platform::FormInfo form;
+        form.name = std::u16string(stock.name, stock.name + std::strlen(stock.name));
+        form.width = std::int32_t(std::lround(stock.width * 1000));
+        form.height = std::int32_t(std::lround(stock.length * 1000));
+        form.left = std::int32_t(std::lround(margin * 1000));
+        form.right = std::int32_t(std::lround((margin + printable) * 1000));
+        const std::string name = platform::ppdSizeNameOfStock(form);
         sizes.push_back({name, stock.name, stock.width, stock.length, margin, margin + printable});
     }
     return sizes;

@@ -246,23 +246,11 @@ struct FormInfo {
 std::vector<FormInfo> readDescriptionForms(const std::filesystem::path& descriptionFile);
 // The paper sources of a printer description file ("*PaperSource:" lines), the default first.
 std::vector<std::u16string> readDescriptionPaperSources(const std::filesystem::path& descriptionFile);
-// The part of a PPD's size name that tells a label stock of the description from another of its size: the
-// stock's product code (its name up to the first space or parenthesis), letters, digits and '-' kept, each
-// run of other characters one '_'. Empty for a form whose name holds no parenthesis (not a stock).
-inline std::string stockKeywordOf(std::u16string_view formName) {
-    if (formName.find(u'(') == std::u16string_view::npos)
-        return {};
-    std::string keyword;
-    for (char16_t c : formName.substr(0, formName.find_first_of(u" ("))) {
-        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-')
-            keyword += char(c);
-        else if (!keyword.empty() && keyword.back() != '_')
-            keyword += '_';
-    }
-    while (!keyword.empty() && keyword.back() == '_')
-        keyword.pop_back();
-    return keyword;
-}
+// The PPD size name of a label stock of the description (a form whose name holds its product code before a
+// parenthesis), as CUPS wants it: the size's standard name (turned when wider than long, full bleed when the
+// head prints all of it), and for a size without a standard of its own, then the stock's product code
+// ("28x89mm.Fullbleed.KBX-BTM"). Empty for a form that is not a stock.
+std::string ppdSizeNameOfStock(const FormInfo& form);
 // A device face of a printer description: text set in the installed font of that name is sent to the
 // printer as its own characters or barcodes.
 struct DeviceFaceInfo {

@@ -1,7 +1,8 @@
 // Labels typed in the printer's device faces as the usual Linux programs write them: cairo (GTK, Inkscape,
 // Firefox; the faces found through fontconfig), reportlab, and Chromium's Skia (a committed print of
 // pdfs/label.html). Each prints its text as the printer's own characters and barcodes, with the page's
-// other ink; text the filter cannot take out (turned on the page) prints as an image with a warning.
+// other ink; text the filter cannot take out (turned on the page) prints as an image with a warning. And the
+// maker's label stocks, chosen from the PPD, print their positioning feeds.
 
 #include "DeviceFontFiles.h"
 #include "PageBarcodes.h"
@@ -47,11 +48,12 @@ struct Filtered {
     std::vector<unsigned char> out;
 };
 
-Filtered filterPdf(const std::filesystem::path& pdf) {
+Filtered filterPdf(const std::filesystem::path& pdf, const std::string& options = "") {
     Filtered f;
     filter::FilterRequest request;
     request.queue = "Label";
     request.title = "label";
+    request.options = options;
     request.inputFd = ::open(pdf.c_str(), O_RDONLY | O_CLOEXEC);
     std::ostringstream err;
     f.result = filter::runFilter(request, f.out, err);
@@ -135,6 +137,43 @@ TEST(ProducerPdf, TurnedDeviceTextPrintsAsAnImageAndTheLogSaysWhy) {
         << f.err;
     EXPECT_TRUE(holds(f.out, "UPRIGHT"));
     EXPECT_FALSE(holds(f.out, "TURNED")) << "turned text is drawn, not sent as characters";
+}
+
+// A label stock chosen by its PPD size name prints the feed that positions its labels, after the feed before
+// print (5 dots): the PPD, the filter and the plug-in name the stock alike.
+TEST(LabelStock, AStockFromThePpdPrintsItsPositioningFeed) {
+    kbxtest::TempRoot root;
+    addLabelPrinter(root);
+    const auto forms =
+        platform::readDescriptionForms(kbxtest::builtBinFolder() / "driver" / "3" / "KbxVq.gpd");
+    const auto ppd = kbxtest::readFileBytes(kbxtest::builtBinFolder().parent_path() / "ppd" / "KBX576VQ.ppd");
+    const std::string ppdText(ppd.begin(), ppd.end());
+    const struct {
+        const char16_t* stock;
+        unsigned char feed;
+    } cases[] = {{u"KBX-92M,-92MS 35mm(38x11mm)", 19},
+                 {u"KBX-8QVM File Folder(14x87mm)", 11},
+                 {u"KBX-C426 Receipt(57x150mm)", 15},
+                 {u"KBX-BM-D8675Q(40x28mm)", 3}};
+    for (const auto& c : cases) {
+        const auto form =
+            std::find_if(forms.begin(), forms.end(), [&](const auto& f) { return f.name == c.stock; });
+        ASSERT_NE(form, forms.end()) << "the description lacks a stock";
+        const std::string keyword = platform::ppdSizeNameOfStock(*form);
+        SCOPED_TRACE(keyword);
+        EXPECT_NE(ppdText.find("*PageSize " + keyword + "/" +
+                               std::string(c.stock, c.stock + form->name.size()) + ":"),
+                  std::string::npos);
+        const Filtered f = filterPdf(kPdfs / "chromium-device-faces.pdf", "PageSize=" + keyword);
+        ASSERT_EQ(f.result, 0) << f.err;
+        const std::vector<unsigned char> feed = {0x1B, 0x4A, static_cast<unsigned char>(5 + c.feed)};
+        EXPECT_NE(std::search(f.out.begin(), f.out.end(), feed.begin(), feed.end()), f.out.end());
+    }
+    const Filtered plain = filterPdf(kPdfs / "chromium-device-faces.pdf", "PageSize=58x100mm");
+    ASSERT_EQ(plain.result, 0) << plain.err;
+    const std::vector<unsigned char> feed = {0x1B, 0x4A, 5};
+    EXPECT_NE(std::search(plain.out.begin(), plain.out.end(), feed.begin(), feed.end()), plain.out.end())
+        << "a roll of no stock feeds only before print";
 }
 
 } // namespace
