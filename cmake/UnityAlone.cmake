@@ -57,6 +57,7 @@ set(KBX_UNITY_ALONE
   sdk/service/port/Com.cpp
   setup/CSetupParam.cpp
   setup/Install.cpp
+  setup/PlugAndPlay.cpp
   setup/discovery/UtilNet.cpp
   tests/Models/Database/SpreadsheetImportTest.cpp
   tests/Models/SerializerTest.cpp

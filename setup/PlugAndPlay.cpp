@@ -6,6 +6,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/spooler/Spooler.h"
+#include "platform/spooler/UsbPortMonitor.h"
 #include "platform/win32/CaseFold.h"
 
 #include <chrono>

@@ -80,30 +80,6 @@ DWORD findUriPort(const DeviceUri& uri, platform::PortInfo& out) {
     return ERROR_UNKNOWN_PORT;
 }
 
-std::string deviceList() {
-    std::vector<platform::PortInfo> all;
-    std::string out;
-    if (platform::BuiltinSpooler().enumPorts(all) != ERROR_SUCCESS)
-        return out;
-    for (const platform::PortInfo& p : all) {
-        const std::string name = platform::utf16ToUtf8(p.portName);
-        std::string info = platform::utf16ToUtf8(p.description.empty() ? p.portName : p.description);
-        for (char& c : info)
-            if (c == '"' || c == '\n')
-                c = ' ';
-        DeviceUri check;
-        if (p.monitorName == platform::kStandardTcpIpMonitor) {
-            const std::string uri =
-                "kbxvq://" + platform::utf16ToUtf8(p.hostAddress) + ":" + std::to_string(p.portNumber);
-            if (parseDeviceUri(uri, check))
-                out += "network " + uri + " \"Unknown\" \"" + info + "\"\n";
-        } else if (parseDeviceUri("kbxvq:/" + name, check)) {
-            out += "direct kbxvq:/" + name + " \"Unknown\" \"" + info + "\"\n";
-        }
-    }
-    return out;
-}
-
 namespace {
 
 // The queue's printer in the spooler layer, on the URI's port (a queue unknown there prints without a

@@ -35,9 +35,6 @@ bool parseDeviceUri(std::string_view uri, DeviceUri& out);
 // TCP port. ERROR_UNKNOWN_PORT when there is none.
 DWORD findUriPort(const DeviceUri& uri, platform::PortInfo& out);
 
-// CUPS's device discovery lines ("direct kbxvq:/COM1 ..."), one per port of the spooler layer.
-std::string deviceList();
-
 struct JobRequest {
     std::string deviceUri;
     std::string queue; // the CUPS queue (PRINTER)

@@ -1,6 +1,7 @@
 // kbxvq: the CUPS back-end of the series' queues (see CupsBackend.h).
 
 #include "CupsBackend.h"
+#include "DeviceList.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -24,7 +24,7 @@ bool namesDeviceFace(const poppler::document& doc, const std::vector<platform::D
 }
 
 bool hideDeviceFontText(const std::string& pdf, const std::vector<platform::DeviceFaceInfo>& faces,
-                        std::string& out, std::string& error) {
+                        std::string& out, std::string& error, std::vector<std::string>* notes) {
     out.clear();
     if (faces.empty())
         return false;
@@ -33,13 +33,17 @@ bool hideDeviceFontText(const std::string& pdf, const std::vector<platform::Devi
         platform::suiteLibraryFolder() / platform::moduleFileName(kPdfTextModule);
     static DWORD loadError = ERROR_SUCCESS;
     static const platform::Module module = platform::Module::load(file, &loadError, true);
-    const auto hide = module.function<decltype(&kbxHideDeviceFontText)>(kHideDeviceFontTextEntry);
+    const auto hide = module.function<decltype(&kbxHideDeviceFontTextNoted)>(kHideDeviceFontTextNotedEntry);
     if (!hide) {
         error = "the module " + file.string() + " cannot be loaded (error " +
                 std::to_string(module ? DWORD(ERROR_PROC_NOT_FOUND) : loadError) + ")";
         return false;
     }
-    return hide(pdf, faces, out, error);
+    std::vector<std::string> told;
+    const bool done = hide(pdf, faces, out, error, told);
+    if (notes)
+        *notes = std::move(told);
+    return done;
 }
 
 std::vector<platform::TextRun>
@@ -58,7 +62,7 @@ deviceFontRuns(const poppler::page& page, const std::vector<platform::DeviceFace
     };
     std::vector<Word> words;
     for (const poppler::text_box& box : page.text_list(poppler::page::text_list_include_font)) {
-        if (!box.has_font_info())
+        if (!box.has_font_info() || box.rotation() != 0)
             continue;
         const poppler::ustring text = box.text();
         // A word in more than one font is cut where its font changes.

@@ -26,12 +26,13 @@ bool namesDeviceFace(const poppler::document& doc, const std::vector<platform::D
 // is rendered without that text while its glyph positions stay. Returns false when no page of the document
 // shows text in a device face (out is then empty: the document prints as it is), and also when the
 // document cannot be read this way or the module that does it (KbxVqPdfText, with qpdf) cannot be loaded
-// (error tells why).
+// (error tells why). notes receives, for a document it rewrote, why text in device faces it left in the image
+// could not be taken out (turned text, glyphs without characters).
 bool hideDeviceFontText(const std::string& pdf, const std::vector<platform::DeviceFaceInfo>& faces,
-                        std::string& out, std::string& error);
+                        std::string& out, std::string& error, std::vector<std::string>* notes = nullptr);
 
 // The page's text in device faces as runs for the core, in page pixels at dpi: the words of one face on one
-// line joined with the spaces between them.
+// line joined with the spaces between them. Turned words are left out (the document keeps them drawn).
 std::vector<platform::TextRun> deviceFontRuns(const poppler::page& page,
                                               const std::vector<platform::DeviceFaceInfo>& faces, double dpi);
 

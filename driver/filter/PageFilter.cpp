@@ -152,8 +152,8 @@ QImage fitted(const QImage& page, QSize surface) {
 }
 
 // The job's PageSize as a form of the printer's description. The series' PPDs name the form "W x L mm" as
-// WxLmm, or LxWmmRotated for a label wider than long; A4 and Letter keep their own paper numbers. An
-// unknown size keeps the device mode's form.
+// WxLmm, or LxWmmRotated for a label wider than long, and a label stock by its PPD size name;
+// A4 and Letter keep their own paper numbers. An unknown size keeps the device mode's form.
 platform::RenderJobSetup::Form jobForm(const std::string& options,
                                        const std::vector<platform::FormInfo>& forms) {
     const std::string keyword = option(options, "PageSize", "");
@@ -161,6 +161,11 @@ platform::RenderJobSetup::Form jobForm(const std::string& options,
         return {u"A4", DMPAPER_A4, 2100, 2970};
     if (keyword == "Letter" || keyword == "Letter.Fullbleed")
         return {u"Letter", DMPAPER_LETTER, 2159, 2794};
+    // A label stock, by the size name its PPD gives it.
+    for (std::size_t i = 0; i < forms.size() && i < 0x7F00 && !keyword.empty(); ++i)
+        if (platform::ppdSizeNameOfStock(forms[i]) == keyword)
+            return {forms[i].name, SHORT(DMPAPER_USER + i), SHORT(forms[i].width / 100),
+                    SHORT(forms[i].height / 100)};
     unsigned first = 0, second = 0;
     char tail[16] = {};
     int used = 0;
@@ -375,7 +380,10 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
         // poppler cannot open is tried all the same, as the rewritten document may open.
         if (!faces.empty() && (!doc || doc->is_locked() || namesDeviceFace(*doc, faces))) {
             std::string why;
-            if (hideDeviceFontText(data, faces, hidden, why)) {
+            std::vector<std::string> notes;
+            if (hideDeviceFontText(data, faces, hidden, why, &notes)) {
+                for (const std::string& note : notes)
+                    err << "WARNING: " << note << "\n";
                 doc.reset(poppler::document::load_from_raw_data(hidden.data(), int(hidden.size())));
             } else {
                 // Without a document whose device-font text is hidden, that text prints as part of the image.
@@ -527,6 +535,10 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
         output.clear();
         return 1;
     }
+    if (const DWORD drawn = job->deviceRunsDrawnByCore(); drawn > 0)
+        err << "WARNING: " << drawn
+            << " text runs in printer fonts print as an image: the job's settings (landscape, rotation, "
+               "reduction or watermark) do not allow printer fonts\n";
     return 0;
 }
 

@@ -235,6 +235,18 @@ std::filesystem::path DriverFilePath(std::u16string_view fileName) {
         name = name.substr(0, dot);
     if (fs::path found = platform::driverFolderFile(platform::utf8ToUtf16(name)); !found.empty())
         return found;
+    if (program) {
+        // The CUPS filter and back-end are installed where CUPS runs them: its server folder (CUPS_SERVERBIN
+        // where CUPS's own environment sets it).
+        const char* serverBin = std::getenv("CUPS_SERVERBIN");
+        const fs::path cups =
+            serverBin && *serverBin ? fs::path(serverBin) : fs::path(KBX_CUPS_SERVERBIN_PATH);
+        for (const char* kind : {"filter", "backend"}) {
+            std::error_code ec;
+            if (const fs::path p = cups / kind / name; fs::is_regular_file(p, ec))
+                return p;
+        }
+    }
     // The suite's programs live beside its libraries in the build tree, in bin/ when installed.
     if (program) {
         const fs::path libraries = platform::suiteLibraryFolder();

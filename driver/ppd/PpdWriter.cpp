@@ -1,7 +1,11 @@
 #include "PpdWriter.h"
 
+#include "platform/spooler/Spooler.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -97,14 +101,86 @@ std::vector<Size> presetSizes(const ModelListEntry& model) {
     return sizes;
 }
 
-// The label stocks first (the first is the default), then the presets' forms not already among them.
+// The maker's label stocks, by their product names (the name the driver finds each stock's positioning feed
+// by): width across the head and length in millimetres. Liner-free rolls are continuous; they are offered in
+// labels of 100 mm.
+struct LabelStock {
+    const char* name;
+    double width, length;
+};
+constexpr LabelStock kLabelStocks[] = {
+    {"KBX-92M,-92MS 35mm(38x11mm)", 38, 11},     {"KBX-4TM,-7TM Address(28x89mm)", 28, 89},
+    {"KBX-BTM Address(28x89mm)", 28, 89},        {"KBX-73746 DAT(10x71mm)", 10, 71},
+    {"KBX-ETM Diskette(54x70mm)", 54, 70},       {"KBX-8QVM File Folder(14x87mm)", 14, 87},
+    {"KBX-VG Folder/Binder(38x190mm)", 38, 190}, {"KBX-VP Folder/Binder(54x190mm)", 54, 190},
+    {"KBX-NPM Jewellery(54x32mm)", 54, 32},      {"KBX-7TMJ Large(36x89mm)", 36, 89},
+    {"KBX-HTM Multipurpose(28x51mm)", 28, 51},   {"KBX-GT,-GX Name(54x70mm)", 54, 70},
+    {"KBX-TBM Retail Label(37x37mm)", 37, 37},   {"KBX-TBGK Return Label(16x51mm)", 16, 51},
+    {"KBX-TEY Round Label(54x54mm)", 54, 54},    {"KBX-BC Security(54x25.4mm)", 54, 25.4},
+    {"KBX-DTM Shipping(54x101mm)", 54, 101},     {"KBX-LBM VHS Face(46x78mm)", 46, 78},
+    {"KBX-LDM VHS Spine(19x147mm)", 19, 147},    {"KBX-C426 Receipt(57x150mm)", 57, 150},
+    {"KBX-IUC Zip Disk(51x60mm)", 51, 60},       {"KBX-Liner-free25(58mm)", 58, 100},
+    {"KBX-Liner-free86(40mm)", 40, 100},         {"KBX-BM-D8681Q(40x46mm)", 40, 46},
+    {"KBX-BM-D8675Q(40x28mm)", 40, 28},
+};
+
+// The stocks a model's paper takes (none wider than its widest paper), printed on the head's printable width
+// of that paper width, or of its widest paper, centred.
+std::vector<Size> stockSizes(const ModelListEntry& model) {
+    std::vector<Size> sizes;
+    int widest = 0, widestPrintable = 0;
+    for (const PaperWidthPair& w : model.definition->device->paperWidths) {
+        if (w.paperWidthMm == 0)
+            break;
+        if (w.paperWidthMm > widest) {
+            widest = w.paperWidthMm;
+            widestPrintable = w.printableWidthMm;
+        }
+    }
+    for (const LabelStock& stock : kLabelStocks) {
+        if (stock.width > widest)
+            continue;
+        double printable = std::min<double>(stock.width, widestPrintable);
+        for (const PaperWidthPair& w : model.definition->device->paperWidths) {
+            if (w.paperWidthMm == 0)
+                break;
+            if (double(w.paperWidthMm) == stock.width)
+                printable = w.printableWidthMm;
+        }
+        const double margin = (stock.width - printable) / 2.0;
+        platform::FormInfo form;
+        form.name = std::u16string(stock.name, stock.name + std::strlen(stock.name));
+        form.width = std::int32_t(std::lround(stock.width * 1000));
+        form.height = std::int32_t(std::lround(stock.length * 1000));
+        form.left = std::int32_t(std::lround(margin * 1000));
+        form.right = std::int32_t(std::lround((margin + printable) * 1000));
+        const std::string name = platform::ppdSizeNameOfStock(form);
+        sizes.push_back({name, stock.name, stock.width, stock.length, margin, margin + printable});
+    }
+    return sizes;
+}
+
+// The label widths first (the first is the default), then the presets' forms not already among them, then the
+// maker's label stocks.
 std::vector<Size> paperSizes(const ModelListEntry& model) {
     std::vector<Size> sizes = labelSizes(model);
     for (Size& s : presetSizes(model))
         if (std::none_of(sizes.begin(), sizes.end(), [&](const Size& o) { return o.text == s.text; }))
             sizes.push_back(std::move(s));
+    for (Size& s : stockSizes(model))
+        sizes.push_back(std::move(s));
     return sizes;
 }
+
+// The paper sources (the device mode's source number, the PPD's InputSlot keyword, the name) and the colour
+// modes (the rendering plug-in's callback id, the KbxColorMode keyword and name).
+struct Choice {
+    int id;
+    const char* keyword;
+    const char* name;
+};
+constexpr Choice kPaperSources[] = {{7, "Auto", "Automatically Select"}, {257, "Roll", "Roll Paper"}};
+constexpr Choice kColorModes[] = {{1, "Monochrome", "Monochrome"}, {2, "Photo", "Photo"}};
 
 } // namespace
 
@@ -169,11 +245,17 @@ std::string ppdText(const ModelListEntry& model) {
     line("*Resolution " + std::to_string(kDpi) + "dpi/" + std::to_string(kDpi) + " dpi: \"<</HWResolution[" +
          std::to_string(kDpi) + " " + std::to_string(kDpi) + "]>>setpagedevice\"");
     line("*CloseUI: *Resolution");
+    line("*OpenUI *InputSlot/Paper Source: PickOne");
+    line("*OrderDependency: 25 AnySetup *InputSlot");
+    line(std::string("*DefaultInputSlot: ") + kPaperSources[0].keyword);
+    for (const Choice& c : kPaperSources)
+        line(std::string("*InputSlot ") + c.keyword + "/" + c.name + ": \"\"");
+    line("*CloseUI: *InputSlot");
     line("*OpenUI *KbxColorMode/Colour Mode: PickOne");
     line("*OrderDependency: 30 AnySetup *KbxColorMode");
-    line("*DefaultKbxColorMode: Monochrome");
-    line("*KbxColorMode Monochrome/Monochrome: \"\"");
-    line("*KbxColorMode Photo/Photo: \"\"");
+    line(std::string("*DefaultKbxColorMode: ") + kColorModes[0].keyword);
+    for (const Choice& c : kColorModes)
+        line(std::string("*KbxColorMode ") + c.keyword + "/" + c.name + ": \"\"");
     line("*CloseUI: *KbxColorMode");
     line("*DefaultFont: Courier");
     line("*Font Courier: Standard \"(002.004S)\" Standard ROM");
@@ -186,7 +268,8 @@ std::string gpdText(std::span<const ModelListEntry> models, const std::string& v
     auto line = [&](const std::string& l) { d += l + "\n"; };
     auto micrometres = [](double mm) { return std::to_string(long(mm * 1000.0 + 0.5)); };
     const std::string first = models.empty() ? std::string() : ascii(models.front().driverName);
-    line("*% The printer description of " + first + ": resolution and forms.");
+    line("*% The printer description of " + first +
+         ": resolution, forms, paper sources, colour modes and device faces.");
     line("*GPDFileVersion: \"" + version + "\"");
     line("*ModelName: \"" + first + "\"");
     line("*Resolution: " + std::to_string(kDpi));
@@ -201,6 +284,12 @@ std::string gpdText(std::span<const ModelListEntry> models, const std::string& v
             line("*Form: \"" + s.text + "\" " + micrometres(s.width) + " " + micrometres(s.length) + " " +
                  micrometres(s.left) + " 0 " + micrometres(s.right) + " " + micrometres(s.length));
         }
+    // *PaperSource: "name" number, the first the default; *ColorMode: "name" callback id (of the rendering
+    // plug-in's command callback), the first the default.
+    for (const Choice& c : kPaperSources)
+        line(std::string("*PaperSource: \"") + c.name + "\" " + std::to_string(c.id));
+    for (const Choice& c : kColorModes)
+        line(std::string("*ColorMode: \"") + c.name + "\" " + std::to_string(c.id));
     // *DeviceFace: id "family" PostScriptName cellWidth cellHeight bold (cells in dots at the resolution).
     std::istringstream faces(deviceFaces);
     for (std::string l; std::getline(faces, l);) {

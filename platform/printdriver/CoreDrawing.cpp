@@ -137,6 +137,8 @@ BOOL coreTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL*
     if (pstro->cGlyphs == 0 || !pstro->pwszOrg)
         return TRUE;
     const auto* run = static_cast<const TextRun*>(pfo->pvProducer);
+    if (RenderJob::State* job = jobOfSurface(pso); job && run && run->face != 0)
+        job->deviceRunsOfPage.insert(run);
     QFont font(run ? run->family : QStringLiteral("DejaVu Sans"));
     const LONG dpi = std::max<LONG>(1, pfo->sizLogResPpi.cy);
     font.setPixelSize(std::max<int>(1, run ? run->pixelSize : int(pfo->ulStyleSize * dpi / 72)));

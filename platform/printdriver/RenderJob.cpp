@@ -168,10 +168,16 @@ DWORD RenderJob::endPage() {
                 break;
         }
     }
+    s.deviceRunsDrawn += DWORD(s.deviceRunsOfPage.size());
+    s.deviceRunsOfPage.clear();
     s.page.clear();
     if (s.sinkError != ERROR_SUCCESS)
         return s.sinkError;
     return ok ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
+}
+
+DWORD RenderJob::deviceRunsDrawnByCore() const {
+    return state_->deviceRunsDrawn;
 }
 
 DWORD RenderJob::endDoc() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -61,6 +62,10 @@ struct RenderJob::State {
 
     std::vector<RecordedCall> page;
     DWORD pageNumber = 0;
+    // Device-font runs of the page that reached the core's own drawing (the plug-in passed them on), and of
+    // the job's pages before it.
+    std::set<const TextRun*> deviceRunsOfPage;
+    DWORD deviceRunsDrawn = 0;
 
     // The block being handed to FilterGraphics.
     DWORD blockWidthBytes = 0;

@@ -154,6 +154,9 @@ public:
     void copyBits(const QImage& image, QPoint at);
     void fillRect(const QRect& rect, COLORREF color);
     void textOut(const TextRun& run);
+    // Device-font runs of the ended pages that the plug-in did not take as printer text, so that the core
+    // drew them with their font (each run once, however many bands it crossed).
+    DWORD deviceRunsDrawnByCore() const;
 
     // The device context's escape (the hook's answer).
     ULONG escape(ULONG code, std::span<const std::uint8_t> input, std::span<std::uint8_t> output);

@@ -1,9 +1,11 @@
 #include "BuiltinSpooler.h"
 
 #include "LocalPortJob.h"
+#include "LprPortJob.h"
 #include "PrinterConnection.h"
 #include "SectionFile.h"
 #include "TcpPortJob.h"
+#include "UsbPortMonitor.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
@@ -306,11 +308,14 @@ DWORD BuiltinSpooler::startJob(const PrinterInfo& printer, const DocInfo& doc,
     if (const DWORD e = findPort(printer.portName, port); e != ERROR_SUCCESS)
         return e;
     if (port.monitorName == kStandardTcpIpMonitor) {
-        // An LPR port needs the line printer protocol, which this spooler does not speak.
+        if (port.protocol == PROTOCOL_LPR_TYPE)
+            return LprPortJob::open(port, doc.docName, out);
         if (port.protocol != PROTOCOL_RAWTCP_TYPE)
             return ERROR_NOT_SUPPORTED;
         return TcpPortJob::connect(utf16ToUtf8(port.hostAddress), port.portNumber, out);
     }
+    if (isUsbPort(port))
+        return UsbPortJob::open(port, out);
     // A local port named by a printer share sends to the share's print server.
     if (isShareName(port.portName))
         return startShareJob(port.portName, doc, out);

@@ -1,5 +1,7 @@
 #include "Spooler.h"
 
+#include <cups/cups.h>
+
 #include "BuiltinSpooler.h"
 #include "CupsSpooler.h"
 #include "JobRecords.h"
@@ -348,6 +350,47 @@ std::vector<FormInfo> readDescriptionForms(const std::filesystem::path& descript
             form.bottom = std::int32_t(v[5]);
             out.push_back(std::move(form));
         });
+    return out;
+}
+
+std::string ppdSizeNameOfStock(const FormInfo& form) {
+    const std::u16string_view name = form.name;
+    if (name.find(u'(') == std::u16string_view::npos || name.empty() || (name[0] >= u'0' && name[0] <= u'9'))
+        return {};
+    std::string code;
+    for (char16_t c : name.substr(0, name.find_first_of(u" ("))) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-')
+            code += char(c);
+        else if (!code.empty() && code.back() != '_')
+            code += '_';
+    }
+    while (!code.empty() && code.back() == '_')
+        code.pop_back();
+    // Thousandths of a millimetre to CUPS's hundredths.
+    const int shorter = int(std::min(form.width, form.height) / 10),
+              longer = int(std::max(form.width, form.height) / 10);
+    const pwg_media_t* media = pwgMediaForSize(shorter, longer);
+    if (code.empty() || !media || !media->ppd)
+        return {};
+    std::string size = media->ppd;
+    if (form.width > form.height)
+        size += "Rotated";
+    if (form.left == 0 && form.right == form.width)
+        size += ".Fullbleed";
+    // A standard size names the stock alone; CUPS reads at most 24 characters of the size's own name.
+    if (std::string_view(media->pwg).substr(0, 7) != "custom_")
+        return size;
+    return size.substr(0, 24) + "." + code;
+}
+
+std::vector<std::u16string> readDescriptionPaperSources(const std::filesystem::path& descriptionFile) {
+    // *PaperSource: "name" number
+    std::vector<std::u16string> out;
+    forEachDescriptionLine(descriptionFile,
+                           "*PaperSource:", [&](std::string_view, const std::string& name, const char*) {
+                               if (!name.empty())
+                                   out.push_back(utf8ToUtf16(name));
+                           });
     return out;
 }
 

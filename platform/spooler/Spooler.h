@@ -245,6 +245,13 @@ struct FormInfo {
 // The forms of a printer description file ("*Form:" lines of the driver's data file); a file over 1 MiB
 // has none, and the first 1024 forms are taken.
 std::vector<FormInfo> readDescriptionForms(const std::filesystem::path& descriptionFile);
+// The paper sources of a printer description file ("*PaperSource:" lines), the default first.
+std::vector<std::u16string> readDescriptionPaperSources(const std::filesystem::path& descriptionFile);
+// The PPD size name of a label stock of the description (a form whose name holds its product code before a
+// parenthesis), as CUPS wants it: the size's standard name (turned when wider than long, full bleed when the
+// head prints all of it), and for a size without a standard of its own, then the stock's product code
+// ("28x89mm.Fullbleed.KBX-BTM"). Empty for a form that is not a stock.
+std::string ppdSizeNameOfStock(const FormInfo& form);
 // A device face of a printer description: text set in the installed font of that name is sent to the
 // printer as its own characters or barcodes.
 struct DeviceFaceInfo {

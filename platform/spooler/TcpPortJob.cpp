@@ -60,7 +60,7 @@ DWORD connectOne(const addrinfo& a, Clock::time_point deadline, UniqueFd& out) {
 
 } // namespace
 
-DWORD TcpPortJob::connect(const std::string& host, DWORD port, std::unique_ptr<SpoolerJob>& out) {
+DWORD connectTcp(const std::string& host, DWORD port, int timeoutMs, UniqueFd& out) {
     out.reset();
     if (host.empty() || port == 0 || port > 65535)
         return ERROR_INVALID_PARAMETER;
@@ -71,17 +71,23 @@ DWORD TcpPortJob::connect(const std::string& host, DWORD port, std::unique_ptr<S
     AddressList addresses;
     if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &addresses.list) != 0)
         return ERROR_BAD_NETPATH;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     DWORD result = ERROR_BAD_NETPATH;
     for (const addrinfo* a = addresses.list; a; a = a->ai_next) {
-        UniqueFd fd;
-        result = connectOne(*a, deadline, fd);
-        if (result == ERROR_SUCCESS) {
-            out.reset(new TcpPortJob(std::move(fd)));
+        result = connectOne(*a, deadline, out);
+        if (result == ERROR_SUCCESS)
             return ERROR_SUCCESS;
-        }
     }
     return result;
+}
+
+DWORD TcpPortJob::connect(const std::string& host, DWORD port, std::unique_ptr<SpoolerJob>& out) {
+    out.reset();
+    UniqueFd fd;
+    if (const DWORD e = connectTcp(host, port, kConnectTimeoutMs, fd); e != ERROR_SUCCESS)
+        return e;
+    out.reset(new TcpPortJob(std::move(fd)));
+    return ERROR_SUCCESS;
 }
 
 bool TcpPortJob::collect() {

@@ -13,6 +13,9 @@
 
 namespace platform {
 
+// A connection to host (a name or an IPv4/IPv6 address) and port within the time, its socket non-blocking.
+DWORD connectTcp(const std::string& host, DWORD port, int timeoutMs, UniqueFd& out);
+
 class TcpPortJob : public SpoolerJob {
 public:
     // Limits of one job (milliseconds).

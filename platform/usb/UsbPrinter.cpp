@@ -1,15 +1,12 @@
 #include "UsbPrinter.h"
 
 #include "platform/codepage/CodePage.h"
-#include "platform/registry/Registry.h"
-#include "platform/spooler/Spooler.h"
 #include "platform/win32/Win32Error.h"
 
 #include <libusb.h>
 
 #include <cstdio>
 #include <mutex>
-#include <set>
 
 namespace platform {
 
@@ -250,14 +247,6 @@ std::unique_ptr<UsbBackend>& installed() {
     return *b;
 }
 
-std::u16string keyName(const std::u16string& identity) {
-    std::u16string k = identity;
-    for (char16_t& c : k)
-        if (c == u'\\' || c == u'/')
-            c = u'#';
-    return k;
-}
-
 } // namespace
 
 UsbBackend& usbBackend() {
@@ -271,52 +260,6 @@ UsbBackend& usbBackend() {
 void setUsbBackend(std::unique_ptr<UsbBackend> backend) {
     std::lock_guard lock(backendLock);
     installed() = std::move(backend);
-}
-
-DWORD usbPortNumber(const std::u16string& identity, const std::u16string& description) {
-    static std::mutex numbering;
-    std::lock_guard lock(numbering);
-    RegistryKey classKey;
-    if (RegistryKey::create(RegistryHive::LocalMachine, kUsbPrintInterfaceKey, classKey) != ERROR_SUCCESS)
-        return 0;
-    constexpr std::u16string_view kParameters = u"\\#\\Device Parameters";
-    const std::u16string name = keyName(identity) + std::u16string(kParameters);
-    RegistryKey own;
-    DWORD number = 0;
-    if (classKey.openSubKey(name, own) == ERROR_SUCCESS && own.queryDword(u"Port Number", number) == 0 &&
-        number != 0) {
-        if (!description.empty())
-            own.setString(u"Port Description", description);
-        return number;
-    }
-    std::vector<std::u16string> keys;
-    std::set<DWORD> used;
-    classKey.enumSubKeys(keys);
-    for (const auto& k : keys) {
-        RegistryKey other;
-        DWORD n = 0;
-        if (classKey.openSubKey(k + std::u16string(kParameters), other) == ERROR_SUCCESS &&
-            other.queryDword(u"Port Number", n) == 0)
-            used.insert(n);
-    }
-    number = 1;
-    while (used.count(number))
-        ++number;
-    if (number > 999 || classKey.createSubKey(name, own) != ERROR_SUCCESS ||
-        own.setDword(u"Port Number", number) != ERROR_SUCCESS)
-        return 0;
-    if (!description.empty())
-        own.setString(u"Port Description", description);
-    char text[16];
-    std::snprintf(text, sizeof text, "USB%03u", unsigned(number));
-    PortInfo port;
-    port.portName = utf8ToUtf16(text);
-    port.monitorName = u"USB Monitor";
-    port.description = u"Virtual printer port for USB";
-    PortInfo existing;
-    if (spoolerBackend().findPort(port.portName, existing) != ERROR_SUCCESS)
-        spoolerBackend().setPort(port);
-    return number;
 }
 
 } // namespace platform

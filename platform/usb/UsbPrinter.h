@@ -2,10 +2,7 @@
 // USB printers: the printer-class interfaces present on the machine, each named by a stable identity (its
 // vendor, product and place on the bus), opened for bulk transfers and the class's soft reset. The back-end
 // is libusb-1.0 (the kernel's printer driver is detached while a device is open); tests install fakes.
-//
-// Every printer seen gets a port number for good and a spooler port USB%03u, the way the system's USB port
-// monitor does: "Port Number" and "Port Description" (the printer's product text) in the "#\Device
-// Parameters" key under the printer's device interface key, where the port list reads them.
+// The ports the printers get (USB001 ...) are the spooler layer's: platform/spooler/UsbPortMonitor.h.
 
 #include "platform/win32/Win32Types.h"
 
@@ -47,13 +44,6 @@ public:
 // The process's back-end (libusb unless one was installed); null goes back to libusb.
 UsbBackend& usbBackend();
 void setUsbBackend(std::unique_ptr<UsbBackend> backend);
-
-inline constexpr const char16_t* kUsbPrintInterfaceKey =
-    u"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{28D78FAD-5A12-11D1-AE5B-0000F803A8C2}";
-
-// The port number of a printer: the one it had, else the lowest free one, recorded (with its spooler port);
-// 0 when none can be recorded. A description given is recorded as the port's.
-DWORD usbPortNumber(const std::u16string& identity, const std::u16string& description = {});
 
 } // namespace platform
 

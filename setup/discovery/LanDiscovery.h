@@ -1,46 +1,17 @@
 #pragma once
-// The network discovery request and reply, and the broadcast addresses of the local IPv4 networks.
+// The discovery request and reply moved to platform/lan (the CUPS back-end lists network printers with them
+// too); setup's own names for them, until every user names platform's.
 
-#include <array>
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
-#include <vector>
+#include "platform/lan/LanDiscovery.h"
 
 namespace setupdisc {
-
-inline constexpr std::uint16_t kLanDiscoveryPort = 26100;
-inline constexpr std::size_t kLanDiscoveryRequestSize = 13;
-inline constexpr std::size_t kLanReplyBufferSize = 4109;
-
-// The 13 bytes sent unchanged in every request: magic "DNL\0", 00 C0, command 88, 00 00, value 0, length 115.
-std::array<std::uint8_t, kLanDiscoveryRequestSize> LanDiscoveryRequest();
-
-// What a printer's reply tells. Texts come from the ANSI code page; control characters are shown as '?'
-// so that nothing of the reply can break a row of the list or a log line.
-struct LanDiscoveryReply {
-    std::u16string name;    // at most 31 characters
-    std::u16string address; // at most 15 characters
-    std::u16string mac;     // XX:XX:XX:XX:XX:XX, cut at the first missing character
-};
-
-// Nothing when the datagram is shorter than 13 bytes, has another magic or another command. Bytes past the
-// buffer's 4109 are not read; bytes a short reply lacks read as zeros.
-std::optional<LanDiscoveryReply> ParseLanDiscoveryReply(std::span<const std::uint8_t> datagram);
-
-// One IPv4 address of an interface (host byte order) and its prefix length.
-struct InterfaceAddress {
-    std::uint32_t address = 0;
-    unsigned prefixLength = 0;
-};
-
-// The subnet broadcast addresses (host byte order) of the interfaces, in order, at most capacity: loopback
-// addresses (127/8) and prefixes of 32 or more are skipped.
-std::vector<std::uint32_t> BroadcastAddressesOf(const std::vector<InterfaceAddress>& interfaces,
-                                                std::size_t capacity);
-
-// The IPv4 addresses of the machine's interfaces (getifaddrs); a system error code on failure.
-int LocalInterfaceAddresses(std::vector<InterfaceAddress>& out);
-
+using platform::BroadcastAddressesOf;
+using platform::InterfaceAddress;
+using platform::kLanDiscoveryPort;
+using platform::kLanDiscoveryRequestSize;
+using platform::kLanReplyBufferSize;
+using platform::LanDiscoveryReply;
+using platform::LanDiscoveryRequest;
+using platform::LocalInterfaceAddresses;
+using platform::ParseLanDiscoveryReply;
 } // namespace setupdisc

@@ -83,14 +83,14 @@ DWORD CUtilTcp::GetBroadcastAddresses(std::vector<LanTarget>& out, DWORD capacit
             return 0;
         }
     }
-    std::vector<setupdisc::InterfaceAddress> interfaces;
-    if (const int e = setupdisc::LocalInterfaceAddresses(interfaces); e != 0)
+    std::vector<platform::InterfaceAddress> interfaces;
+    if (const int e = platform::LocalInterfaceAddresses(interfaces); e != 0)
         return static_cast<DWORD>(e);
     for (const auto& i : interfaces)
         if (i.prefixLength >= 32 && (i.address >> 24) != 127)
             KBX_DLOG(LOG_DEBUG, u"Illegal subnet width %d, ignored.", static_cast<int>(i.prefixLength));
-    for (const auto address : setupdisc::BroadcastAddressesOf(interfaces, capacity))
-        out.push_back({address, setupdisc::kLanDiscoveryPort});
+    for (const auto address : platform::BroadcastAddressesOf(interfaces, capacity))
+        out.push_back({address, platform::kLanDiscoveryPort});
     KBX_DLOG(LOG_DEBUG, u"Number of Unicast Addresses(v4): %d", static_cast<int>(out.size()));
     return 0;
 }
@@ -120,7 +120,7 @@ DWORD CUtilTcp::GatherInfoUDP(DWORD& newPrinters) {
         sockets.push_back(std::move(fd));
     }
     const auto t0 = Clock::now();
-    const auto request = setupdisc::LanDiscoveryRequest();
+    const auto request = platform::LanDiscoveryRequest();
     for (std::size_t i = 0; i < targets.size(); ++i) {
         if (!sockets[i])
             continue;
@@ -165,7 +165,7 @@ DWORD CUtilTcp::GatherInfoUDP(DWORD& newPrinters) {
             int waiting = 0;
             if (::ioctl(p.fd, FIONREAD, &waiting) != 0 || waiting <= 0)
                 KBX_DLOG(LOG_WARNING, u"GetOptPortDataUDP ioctlsocket [0byte]");
-            std::array<std::uint8_t, setupdisc::kLanReplyBufferSize> buffer{};
+            std::array<std::uint8_t, platform::kLanReplyBufferSize> buffer{};
             sockaddr_in from{};
             socklen_t fromSize = sizeof from;
             // Every datagram is taken off the socket, an empty one too, so that none stays to wake the poll.
@@ -177,8 +177,7 @@ DWORD CUtilTcp::GatherInfoUDP(DWORD& newPrinters) {
             }
             if (n == 0 || count >= kMaxPortEntries)
                 continue;
-            const auto reply =
-                setupdisc::ParseLanDiscoveryReply({buffer.data(), static_cast<std::size_t>(n)});
+            const auto reply = platform::ParseLanDiscoveryReply({buffer.data(), static_cast<std::size_t>(n)});
             if (!reply)
                 continue;
             bool listed = false;

@@ -3,8 +3,8 @@
 // 26100 of every local IPv4 subnet and lists each printer that answers; for a listed printer, or an address
 // and port name the user typed, it makes a standard TCP/IP RAW port on 9100.
 
-#include "LanDiscovery.h"
 #include "UtilPort.h"
+#include "platform/lan/LanDiscovery.h"
 
 #include <optional>
 
@@ -13,7 +13,7 @@ namespace setupdisc {
 // Where a discovery pass sends its request: an IPv4 address and UDP port (host byte order).
 struct LanTarget {
     std::uint32_t address = 0;
-    std::uint16_t port = kLanDiscoveryPort;
+    std::uint16_t port = platform::kLanDiscoveryPort;
 };
 
 // Replaces the broadcast addresses of every later pass (tests send to loopback only); nothing goes back to

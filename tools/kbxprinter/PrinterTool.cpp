@@ -352,6 +352,8 @@ int openSheet(const Command& c, std::ostream& out, std::ostream& err) {
             ppd = findPpd(printer.driverName);
         if (!ppd.empty())
             setup.forms = formsOfPpd(ppd);
+        if (const auto description = platform::driverFolderFile(driver.dataFile); !description.empty())
+            setup.paperSources = platform::readDescriptionPaperSources(description);
         // A CUPS queue keeps its device mode in the spooler layer's record of the same name; one without such
         // a record keeps none: its properties show the settings and change nothing.
         platform::PrinterInfo own;

@@ -11,16 +11,20 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
 
 // Passes a content stream through unchanged except that each text-showing operator in a device face is
-// drawn invisible: "3 Tr" before it, the render mode in force after it. The font and render mode are
-// followed through q/Q, as the graphics state keeps them.
+// drawn invisible: "3 Tr" before it, the render mode in force after it. The font, the render mode and whether
+// the text is turned (the printer prints its characters upright only) are followed through q/Q, as the
+// graphics state keeps them; turned text in a device face stays as it is drawn, and is counted.
 class HideDeviceText final : public QPDFObjectHandle::TokenFilter {
 public:
     explicit HideDeviceText(std::set<std::string> deviceFonts) : deviceFonts_(std::move(deviceFonts)) {}
@@ -42,10 +46,27 @@ public:
             for (const auto& operand : operands_)
                 if (operand.getType() == QPDFTokenizer::tt_name)
                     state_.device = deviceFonts_.count(operand.getValue()) != 0;
+        } else if (op == "cm" || op == "Tm") {
+            // a b c d e f: the text is turned or slanted when b or c is not 0.
+            std::vector<double> m;
+            for (const auto& operand : operands_)
+                if (operand.getType() == QPDFTokenizer::tt_integer ||
+                    operand.getType() == QPDFTokenizer::tt_real)
+                    m.push_back(std::atof(operand.getValue().c_str()));
+            const bool turned = m.size() == 6 && (std::abs(m[1]) > 1e-6 || std::abs(m[2]) > 1e-6);
+            if (op == "cm")
+                state_.turnedSpace = state_.turnedSpace || turned;
+            else
+                state_.turnedText = turned;
+        } else if (op == "BT") {
+            state_.turnedText = false;
         } else if (op == "Tr") {
             for (const auto& operand : operands_)
                 if (operand.getType() == QPDFTokenizer::tt_integer)
                     state_.mode = operand.getValue();
+        } else if ((op == "Tj" || op == "TJ" || op == "'" || op == "\"") && state_.device &&
+                   state_.mode != "3" && (state_.turnedSpace || state_.turnedText)) {
+            ++turnedRuns_;
         } else if ((op == "Tj" || op == "TJ" || op == "'" || op == "\"") && state_.device &&
                    state_.mode != "3") {
             write(" 3 Tr ");
@@ -60,6 +81,9 @@ public:
 
     void handleEOF() override { flush(); }
 
+    // Text operators in a device face left as they are because the text is turned.
+    int turnedRuns() const { return turnedRuns_; }
+
 private:
     void flush() {
         for (const auto& operand : operands_)
@@ -70,25 +94,68 @@ private:
     struct State {
         bool device = false;
         std::string mode = "0";
+        bool turnedSpace = false; // the CTM turns or slants
+        bool turnedText = false;  // the text matrix does
     };
     std::set<std::string> deviceFonts_; // font resource names ("/F1") of device faces
     std::vector<QPDFTokenizer::Token> operands_;
     State state_;
     std::vector<State> saved_;
+    int turnedRuns_ = 0;
 };
+
+// Every name a font dictionary gives its font: its BaseFont, and for a composite font its descendant's, and
+// the descriptors' FontName and FontFamily.
+std::vector<std::string> namesOf(QPDFObjectHandle font) {
+    std::vector<std::string> names;
+    const auto add = [&](QPDFObjectHandle dict) {
+        if (!dict.isDictionary())
+            return;
+        if (dict.getKey("/BaseFont").isName())
+            names.push_back(dict.getKey("/BaseFont").getName());
+        QPDFObjectHandle descriptor = dict.getKey("/FontDescriptor");
+        if (descriptor.isDictionary()) {
+            if (descriptor.getKey("/FontName").isName())
+                names.push_back(descriptor.getKey("/FontName").getName());
+            if (descriptor.getKey("/FontFamily").isString())
+                names.push_back(descriptor.getKey("/FontFamily").getUTF8Value());
+        }
+    };
+    add(font);
+    QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+    if (descendants.isArray() && descendants.getArrayNItems() > 0)
+        add(descendants.getArrayItem(0));
+    return names;
+}
+
+// Why the text of a device-face font cannot be taken out of the page, or empty when it can: its characters
+// must be known (a composite font needs its character map) and run across the page.
+std::string whyNotTaken(QPDFObjectHandle font) {
+    if (font.getKey("/Subtype").isName() && font.getKey("/Subtype").getName() == "/Type0") {
+        if (!font.getKey("/ToUnicode").isStream())
+            return "the document gives no characters for its glyphs (no ToUnicode map)";
+        if (font.getKey("/Encoding").isName() && font.getKey("/Encoding").getName().ends_with("-V"))
+            return "it is written vertically";
+    }
+    return {};
+}
 
 } // namespace
 
 namespace filter {
 
-bool hideDeviceFaceText(const std::string& pdf, const std::function<bool(const std::string&)>& isDeviceFace,
-                        std::string& out, std::string& error) {
+bool hideDeviceFaceText(const std::string& pdf, const DeviceFaceLookup& deviceFace, std::string& out,
+                        std::string& error, std::vector<std::string>& notes) {
     out.clear();
+    notes.clear();
     try {
         QPDF doc;
         doc.setSuppressWarnings(true);
         doc.processMemoryFile("job.pdf", pdf.data(), pdf.size());
-        // The font resource names of a resource dictionary that stand for device faces.
+        std::set<QPDFObjGen> told; // a font shared by pages is told of once
+        // The font resource names of a resource dictionary that stand for device faces. Each such font is
+        // named by its face's PostScript name in the copy, so that its text is found under that name whatever
+        // the program called the font.
         const auto deviceFontsOf = [&](QPDFObjectHandle resources) {
             std::set<std::string> names;
             if (!resources.isDictionary() || !resources.getKey("/Font").isDictionary())
@@ -96,13 +163,32 @@ bool hideDeviceFaceText(const std::string& pdf, const std::function<bool(const s
             QPDFObjectHandle fonts = resources.getKey("/Font");
             for (const std::string& key : fonts.getKeys()) {
                 QPDFObjectHandle font = fonts.getKey(key);
-                if (font.isDictionary() && font.getKey("/BaseFont").isName() &&
-                    isDeviceFace(font.getKey("/BaseFont").getName()))
-                    names.insert(key);
+                if (!font.isDictionary())
+                    continue;
+                DeviceFaceMatch face;
+                for (const std::string& name : namesOf(font))
+                    if (!(face = deviceFace(name)).postScriptName.empty())
+                        break;
+                if (face.postScriptName.empty())
+                    continue;
+                const std::string& shown = face.shown;
+                if (const std::string why = whyNotTaken(font); !why.empty()) {
+                    if (told.insert(font.getObjGen()).second)
+                        notes.push_back("Text in the printer font " + shown + " prints as an image: " + why);
+                    continue;
+                }
+                const QPDFObjectHandle psName = QPDFObjectHandle::newName("/" + face.postScriptName);
+                font.replaceKey("/BaseFont", psName);
+                QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+                if (descendants.isArray() && descendants.getArrayNItems() > 0 &&
+                    descendants.getArrayItem(0).isDictionary())
+                    descendants.getArrayItem(0).replaceKey("/BaseFont", psName);
+                names.insert(key);
             }
             return names;
         };
         bool hidden = false;
+        std::vector<std::shared_ptr<HideDeviceText>> filters;
         std::set<QPDFObjGen> forms; // a form drawn by several pages is filtered once
         for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(doc).getAllPages()) {
             std::set<std::string> pageFonts = deviceFontsOf(page.getAttribute("/Resources", false));
@@ -114,12 +200,14 @@ bool hideDeviceFaceText(const std::string& pdf, const std::function<bool(const s
                 std::set<std::string> formFonts = own.isDictionary() ? deviceFontsOf(own) : pageFonts;
                 if (formFonts.empty())
                     return;
-                form.addTokenFilter(std::make_shared<HideDeviceText>(std::move(formFonts)));
+                filters.push_back(std::make_shared<HideDeviceText>(std::move(formFonts)));
+                form.addTokenFilter(filters.back());
                 hidden = true;
             });
             if (pageFonts.empty())
                 continue;
-            page.addContentTokenFilter(std::make_shared<HideDeviceText>(std::move(pageFonts)));
+            filters.push_back(std::make_shared<HideDeviceText>(std::move(pageFonts)));
+            page.addContentTokenFilter(filters.back());
             hidden = true;
         }
         if (!hidden)
@@ -127,6 +215,13 @@ bool hideDeviceFaceText(const std::string& pdf, const std::function<bool(const s
         QPDFWriter writer(doc);
         writer.setOutputMemory();
         writer.write();
+        int turned = 0;
+        for (const auto& f : filters)
+            turned += f->turnedRuns();
+        if (turned > 0)
+            notes.push_back(
+                "Text in printer fonts that is turned on the page prints as an image: the printer "
+                "prints its characters upright only");
         const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
         out.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
         return true;

@@ -6,13 +6,23 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace filter {
 
-// Rewrites the PDF so that every text-showing operator in a font for which isDeviceFace(base font name)
-// holds draws invisibly. True with the new document in out; false when no such text was found, or with
-// qpdf's reason in error when the document cannot be read.
-bool hideDeviceFaceText(const std::string& pdf, const std::function<bool(const std::string&)>& isDeviceFace,
-                        std::string& out, std::string& error);
+// The device face a font's name stands for: the face's PostScript name and the font's name as the job's log
+// shows it; both empty when the name is no device face's.
+struct DeviceFaceMatch {
+    std::string postScriptName;
+    std::string shown;
+};
+using DeviceFaceLookup = std::function<DeviceFaceMatch(const std::string&)>;
+
+// Rewrites the PDF so that every text-showing operator in a device face draws invisibly, each such font named
+// by its face's PostScript name. True with the new document in out; false when no such text was found, or
+// with qpdf's reason in error when the document cannot be read. notes tells why device-face text that was
+// left drawn could not be taken out.
+bool hideDeviceFaceText(const std::string& pdf, const DeviceFaceLookup& deviceFace, std::string& out,
+                        std::string& error, std::vector<std::string>& notes);
 
 } // namespace filter

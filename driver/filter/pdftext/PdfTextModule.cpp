@@ -1,5 +1,5 @@
-// The module's entry point: the device faces of the job become the test of a font name that the qpdf pass
-// (HideDeviceText.cpp) asks.
+// The module's entry points: the device faces of the job become the lookup of a font name that the qpdf
+// pass (HideDeviceText.cpp) asks.
 
 #include "PdfTextModule.h"
 
@@ -7,12 +7,23 @@
 #include "driver/filter/DeviceFaceNames.h"
 
 extern "C" __attribute__((visibility("default"))) bool
-kbxHideDeviceFontText(const std::string& pdf, const std::vector<platform::DeviceFaceInfo>& faces,
-                      std::string& out, std::string& error) {
+kbxHideDeviceFontTextNoted(const std::string& pdf, const std::vector<platform::DeviceFaceInfo>& faces,
+                           std::string& out, std::string& error, std::vector<std::string>& notes) {
     out.clear();
+    notes.clear();
     if (faces.empty())
         return false;
-    return filter::hideDeviceFaceText(
-        pdf, [&faces](const std::string& name) { return filter::deviceFaceOf(name, faces) != nullptr; }, out,
-        error);
+    const auto lookup = [&faces](const std::string& name) {
+        const platform::DeviceFaceInfo* face = filter::deviceFaceOf(name, faces);
+        return face ? filter::DeviceFaceMatch{face->postScriptName, filter::baseFontName(name)}
+                    : filter::DeviceFaceMatch{};
+    };
+    return filter::hideDeviceFaceText(pdf, lookup, out, error, notes);
+}
+
+extern "C" __attribute__((visibility("default"))) bool
+kbxHideDeviceFontText(const std::string& pdf, const std::vector<platform::DeviceFaceInfo>& faces,
+                      std::string& out, std::string& error) {
+    std::vector<std::string> notes;
+    return kbxHideDeviceFontTextNoted(pdf, faces, out, error, notes);
 }

@@ -238,10 +238,12 @@ LONG documentProperties(PrinterHandle* printer, std::u16string_view deviceName,
     setup.printer = printer;
     if ((mode & DM_IN_BUFFER) && in)
         setup.devMode = *in;
-    if (const std::filesystem::path description = driverFolderFile(driver.dataFile); !description.empty())
+    if (const std::filesystem::path description = driverFolderFile(driver.dataFile); !description.empty()) {
         for (const FormInfo& f : readDescriptionForms(description))
             setup.forms.push_back(
                 {f.name, SHORT(f.width / 100), SHORT(f.height / 100), SHORT(256 + setup.forms.size())});
+        setup.paperSources = readDescriptionPaperSources(description);
+    }
     if (const DWORD built = host.buildDevMode(setup, *out); built != ERROR_SUCCESS) {
         SetLastError(built);
         return -1;

@@ -6,6 +6,7 @@
 #include "sdk/service/SrvLog.h"
 
 #include "platform/spooler/Spooler.h"
+#include "platform/spooler/UsbPortMonitor.h"
 #include "platform/win32/CaseFold.h"
 
 #include <algorithm>

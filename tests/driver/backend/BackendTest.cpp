@@ -3,22 +3,29 @@
 // the driver core's host reaching the printer emulator through the back-end program.
 
 #include "CupsBackend.h"
+#include "DeviceList.h"
 #include "EmulatorRun.h"
 #include "InkBounds.h"
 #include "PrintStreamDecoder.h"
 #include "TempRoot.h"
+#include "emulator/PrinterEmulator.h"
 #include "platform/printdriver/RendererHost.h"
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
+#include "platform/usb/UsbPrinter.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -92,6 +99,10 @@ BackendRun runBackend(const kbxtest::TempRoot& root, std::vector<std::string> ar
     const auto outFile = root.path() / "backend.out";
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // Without arguments the back-end looks for printers on the machine's networks: it is given a network
+        // of its own, with no printer on it.
+        if (args.empty() && ::unshare(CLONE_NEWNET) != 0)
+            ::_exit(126);
         ::setenv("DEVICE_URI", uri.c_str(), 1);
         ::setenv("PRINTER", queue.c_str(), 1);
         ::setenv("CONTENT_TYPE", contentType.c_str(), 1);
@@ -161,10 +172,71 @@ TEST(CupsBackend, WithoutArgumentsItListsThePortsForDiscovery) {
     tcp.description = u"Counter \"2\"";
     ASSERT_EQ(platform::BuiltinSpooler().setPort(tcp), ERROR_SUCCESS);
     const BackendRun run = runBackend(root, {}, "", "", "", {});
+    if (run.exit == 126)
+        GTEST_SKIP() << "no network namespace for the back-end's search (not root?)";
     EXPECT_EQ(run.exit, backend::CUPS_BACKEND_OK) << run.err;
     EXPECT_NE(run.out.find("direct kbxvq:/FILE1: \"Unknown\" \"FILE1:\"\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("network kbxvq://10.0.0.5:9100 \"Unknown\" \"Counter  2 \"\n"), std::string::npos)
         << run.out;
+}
+
+// Printers of the series found on a network (the emulator answering the discovery request on a loopback
+// address given as the network) and on the USB bus (a fake back-end with one of the series and one other
+// printer) are listed in CUPS's form with their make and model and device id, each once.
+TEST(CupsBackendDevices, NetworkAndUsbPrintersOfTheSeriesAreListed) {
+    kbxtest::TempRoot root;
+    std::string address;
+    std::unique_ptr<kbxfixture::PrinterEmulator> emulator;
+    for (int attempt = 0; attempt < 5 && !emulator; ++attempt) {
+        address = "127." + std::to_string(100 + ::getpid() % 100) + "." + std::to_string(attempt + 1) + "." +
+                  std::to_string(1 + (::getpid() / 100) % 250);
+        kbxfixture::PrinterEmulator::Options o;
+        o.bindAddress = address;
+        o.printPort = 0;
+        o.statusPort = -1;
+        o.verbose = false;
+        o.discovery.name = "KBX576VQ";
+        auto e = std::make_unique<kbxfixture::PrinterEmulator>(o);
+        std::string error;
+        if (e->listen(error) && e->discoveryPort() == 26100)
+            emulator = std::move(e);
+    }
+    ASSERT_TRUE(emulator) << "the emulator's discovery answer on a loopback address";
+    std::atomic<bool> stop{false};
+    std::thread serve([&] { emulator->run(stop); });
+
+    struct Usb final : platform::UsbBackend {
+        DWORD enumerate(std::vector<platform::UsbPrinterInfo>& out) override {
+            out = {{u"VID_FF5A&PID_5760#1-2", u"KBX576VQ", u"DNL"},
+                   {u"VID_04B8&PID_0202#1-3", u"Other", u"Else"}};
+            return ERROR_SUCCESS;
+        }
+        DWORD open(const std::u16string&, std::shared_ptr<platform::UsbPrinterDevice>&) override {
+            return ERROR_DEVICE_NOT_CONNECTED;
+        }
+    };
+    platform::setUsbBackend(std::make_unique<Usb>());
+    backend::DeviceSearch search;
+    in_addr a{};
+    ::inet_pton(AF_INET, address.c_str(), &a);
+    search.targets = {{ntohl(a.s_addr), 26100}, {ntohl(a.s_addr), 26100}};
+    search.waitMs = 1000;
+    const std::string list = backend::deviceList(search);
+    platform::setUsbBackend(nullptr);
+    stop = true;
+    serve.join();
+
+    const std::string network =
+        "network kbxvq://" + address + ":9100 \"DNL KBX576VQ\" \"KBX576VQ (" + address;
+    EXPECT_NE(list.find(network), std::string::npos) << list;
+    EXPECT_NE(list.find("\"MFG:DNL;MDL:KBX576VQ;\"\n"), std::string::npos) << list;
+    EXPECT_EQ(list.find(network, list.find(network) + 1), std::string::npos) << "listed once: " << list;
+    EXPECT_NE(
+        list.find("direct kbxvq:/USB001 \"DNL KBX576VQ\" \"KBX576VQ (USB001)\" \"MFG:DNL;MDL:KBX576VQ;\"\n"),
+        std::string::npos)
+        << list;
+    EXPECT_EQ(list.find("Other"), std::string::npos) << "another maker's printer: " << list;
+    EXPECT_EQ(list.find("kbxvq:/USB002"), std::string::npos) << list;
 }
 
 TEST(CupsBackend, BadUrisAndArgumentsFailTheJobWithACupsErrorAndSendNothing) {

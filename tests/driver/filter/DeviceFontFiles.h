@@ -25,6 +25,7 @@ struct TypedText {
     const char* family;
     const char* text;
     QPointF baselineMm;
+    double degrees = 0; // turned about the baseline's start, clockwise on the page
 };
 
 // A 54 x 50 mm page with the texts, 4 mm high, and a black box (millimetres) when one is given.
@@ -43,7 +44,11 @@ inline void writeTypedPdf(const std::filesystem::path& file, const std::vector<T
         QFont font(t.family);
         font.setPixelSize(int(4 * perMm));
         painter.setFont(font);
-        painter.drawText(t.baselineMm * perMm, t.text);
+        painter.save();
+        painter.translate(t.baselineMm * perMm);
+        painter.rotate(t.degrees);
+        painter.drawText(QPointF(0, 0), t.text);
+        painter.restore();
     }
 }
 

@@ -123,4 +123,37 @@ TEST_F(DeviceFontText, DocumentsWithoutDeviceFacesOrUnreadableStayAsTheyAre) {
     EXPECT_FALSE(filter::namesDeviceFace(*document(deviceText), {})) << "a printer without device faces";
 }
 
+// The names programs give a face's font: subset prefixes, composite encodings, the family with or without its
+// spaces (escaped as PDF names escape them), the PostScript name with a style after a hyphen or a comma.
+TEST_F(DeviceFontText, EveryNameProgramsGiveAFaceFindsIt) {
+    const struct {
+        const char* name;
+        std::uint32_t face; // 0: not a device face
+    } cases[] = {
+        {"KbxVqFontA", 4},
+        {"ABCDEF+KbxVqFontA", 4},
+        {"/TMPQGG+KbxVqFontA", 4},
+        {"KbxVq Font A", 4},
+        {"KbxVq#20Font#20A", 4},
+        {"KbxVqFontA-Regular", 4},
+        {"KbxVq-Font-A", 4},
+        {"KbxVqFontA-Bold", 29},
+        {"KbxVqFontA,Bold", 29},
+        {"KbxVq Font A Bold", 29},
+        {"KbxVqFontABold", 29},
+        {"BAAAAA+KbxVqBarcode1-Identity-H", 11},
+        {"KbxVq ControlA", 10},
+        {"KbxVqFontBWide", 2},
+        {"KbxVqFontB", 1},
+        {"DejaVuSansMono", 0},
+        {"KbxVqFontC", 0},
+        {"Abcdef+KbxVqFontA", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        const platform::DeviceFaceInfo* face = filter::deviceFaceOf(c.name, faces);
+        EXPECT_EQ(face ? face->id : 0u, c.face) << c.name;
+    }
+}
+
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -141,6 +143,30 @@ TEST_F(UtilityPage, ShowsTheVersionsOfTheInstalledParts) {
     EXPECT_EQ(text(1502), "GPD");
     for (int id : {1502, 1504, 1506, 1508, 1510, 1512, 1514, 1517})
         EXPECT_TRUE(shown(id)) << id;
+}
+
+// The Processor row reads the filter CUPS runs: an installed tree's, in CUPS's server folder, over the one
+// beside the suite's libraries.
+TEST_F(UtilityPage, TheProcessorRowReadsTheFilterInCupssServerFolder) {
+    std::vector<unsigned char> filter = kbxtest::readFileBytes(kbxtest::builtBinFolder() / "kbxvq-filter");
+    // The copy's version record (its magic and the project's version, 16 bits a part) says 9.8.7.
+    unsigned major = 0, minor = 0, patch = 0;
+    std::sscanf(KBX_TEST_PROJECT_VERSION, "%u.%u.%u", &major, &minor, &patch);
+    const unsigned char record[] = {
+        'K', 'B', 'X', 'V', (unsigned char)major, 0, (unsigned char)minor, 0, (unsigned char)patch, 0};
+    auto at = std::search(filter.begin(), filter.end(), std::begin(record), std::end(record));
+    ASSERT_NE(at, filter.end()) << "the built filter carries no version record";
+    const unsigned char parts[] = {9, 0, 8, 0, 7, 0, 0, 0};
+    std::copy(std::begin(parts), std::end(parts), at + 4);
+    const auto serverBin = root.path() / "cups";
+    std::filesystem::create_directories(serverBin / "filter");
+    kbxtest::writeFileBytes(serverBin / "filter" / "kbxvq-filter", filter);
+    ::setenv("CUPS_SERVERBIN", serverBin.c_str(), 1);
+    open();
+    ::unsetenv("CUPS_SERVERBIN");
+    EXPECT_EQ(text(1509), ": 9.8.7");
+    EXPECT_EQ(text(1511), QString(": %1").arg(KBX_TEST_PROJECT_VERSION))
+        << "the other rows read their own files";
 }
 
 TEST_F(UtilityPage, ButtonsFollowThePortTheServiceAndTheModelsFlags) {

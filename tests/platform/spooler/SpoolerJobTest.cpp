@@ -148,7 +148,11 @@ TEST(SpoolerJobs, CallsOutOfOrderAndOtherDataTypesAreRefused) {
     PortInfo lpr = rawTcpPort(printer.port());
     lpr.protocol = PROTOCOL_LPR_TYPE;
     addPrinter(u"Lpr", lpr);
-    EXPECT_EQ(printRaw(u"Lpr", {data}).startDoc, ERROR_NOT_SUPPORTED);
+    // An LPR job goes to the printer when it ends (the protocol tells the data's size first): with no line
+    // printer daemon there, the end fails the document instead of calling it printed.
+    const JobResults lprJob = printRaw(u"Lpr", {data});
+    EXPECT_EQ(lprJob.startDoc, ERROR_SUCCESS);
+    EXPECT_NE(lprJob.endDoc, ERROR_SUCCESS);
 
     PrinterHandle xcv;
     ASSERT_EQ(openPrinter(u",XcvPort IP_127.0.0.1", xcv), ERROR_SUCCESS);

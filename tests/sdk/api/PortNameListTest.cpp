@@ -9,6 +9,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/serial/SerialDevices.h"
 #include "platform/serial/SerialLine.h"
+#include "platform/spooler/UsbPortMonitor.h"
 #include "platform/usb/UsbPrinter.h"
 
 #include <gtest/gtest.h>

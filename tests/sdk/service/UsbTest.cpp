@@ -9,6 +9,7 @@
 #include "FinishesWithin.h"
 #include "TempRoot.h"
 #include "platform/registry/Registry.h"
+#include "platform/spooler/UsbPortMonitor.h"
 #include "platform/usb/UsbPrinter.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The discovery request and reply, the broadcast addresses of a pass and the address check of typed and
 // discovered addresses.
 
-#include "setup/discovery/LanDiscovery.h"
+#include "platform/lan/LanDiscovery.h"
 #include "EmulatorDiscovery.h"
 #include "setup/discovery/UtilTcp.h"
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace setupdisc;
+using namespace platform;
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include <thread>
 
 using namespace setupdisc;
+using namespace platform;
 
 namespace {
 

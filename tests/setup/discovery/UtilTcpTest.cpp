@@ -23,6 +23,7 @@
 #include <thread>
 
 using namespace setupdisc;
+using namespace platform;
 
 namespace {
 

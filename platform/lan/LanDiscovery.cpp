@@ -8,7 +8,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
-namespace setupdisc {
+namespace platform {
 
 namespace {
 
@@ -22,7 +22,7 @@ std::u16string textField(const std::uint8_t* buffer, std::size_t from, std::size
     while (n < size && buffer[from + n] != 0)
         ++n;
     const std::string bytes(reinterpret_cast<const char*>(buffer + from), n);
-    std::u16string text = platform::toUtf16(platform::CP_ACP, bytes).value_or(platform::utf8ToUtf16(bytes));
+    std::u16string text = toUtf16(CP_ACP, bytes).value_or(utf8ToUtf16(bytes));
     if (text.size() > maxChars)
         text.resize(maxChars);
     for (auto& c : text)
@@ -90,4 +90,4 @@ int LocalInterfaceAddresses(std::vector<InterfaceAddress>& out) {
     return 0;
 }
 
-} // namespace setupdisc
+} // namespace platform
