@@ -16,6 +16,7 @@ RULES = {
     "platform": (set(), ["platform"]),
     "platform/printdriver": ({"Core", "Gui"}, ["platform"]),
     "platform/printdriver/ui": ({"Core", "Gui", "Widgets"}, ["platform"]),
+    "platform/filedialog": ({"Core", "Gui", "Widgets"}, ["platform"]),
     "applog": (set(), ["platform"]),
     "CommLib": (set(), ["platform"]),
     "sdk/common": (set(), ["platform"]),

@@ -94,22 +94,12 @@ FileType typeOf(const std::string& file) {
     return FileType::Other;
 }
 
-// The Windows path text the model takes: a mapped folder's text, else the path relative to the current
-// folder (relative text keeps its parts); empty (reported) when neither exists.
+// The Windows path text the model takes (every absolute path has one); empty (reported) when the working
+// folder is gone.
 std::u16string modelPath(const std::string& file) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-    std::u16string text = platform::toWindowsPath(absolute);
-    if (text.empty()) {
-        const std::filesystem::path relative = absolute.lexically_relative(std::filesystem::current_path(ec));
-        for (const auto& part : relative) {
-            if (!text.empty())
-                text += u'\\';
-            text += platform::utf8ToUtf16(part.string());
-        }
-        if (platform::toNativePath(text).empty())
-            text.clear();
-    }
+    std::u16string text = ec ? std::u16string() : platform::toWindowsPath(absolute);
     if (text.empty())
         std::cerr << "kbxdb: " << file << ": the path cannot be reached\n";
     return text;

@@ -9,6 +9,7 @@
 #include "Models/core/Database/KbxOdbc.h"
 #include "Models/core/KbxAppSettingManager.h"
 #include "applog/Kbx6log.h"
+#include "platform/filedialog/FileDialog.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <QApplication>
@@ -193,20 +194,17 @@ CDBCooperationDlg::~CDBCooperationDlg() {
 }
 
 bool CDBCooperationDlg::OpenImportFile() {
-    QStringList filters;
-    const QString pairs = dialogText(kStringFilter, nullptr);
-    const QStringList parts = pairs.split(u'|');
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (!parts[i].isEmpty())
-            filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + u')';
-    }
+    // The pairs keep their places (CSV, TXT, then one per driver): the chosen pair's index decides the kind.
+    QStringList filters = platform::fileDialogFilters(dialogText(kStringFilter, nullptr));
     while (filters.size() < 2)
         filters << QString();
+    filters = filters.mid(0, 2);
     const std::vector<std::u16string> drivers = importDriverNames(odbc::installedDriverNames());
     for (const std::u16string& name : drivers) {
-        QString pattern = QString::fromStdU16String(driverFilePattern(name));
-        pattern.replace(u';', u' ');
-        filters << QString::fromStdU16String(name) + QStringLiteral(" (") + pattern.simplified() + u')';
+        const QStringList pair =
+            platform::fileDialogFilters(QString::fromStdU16String(name) + u'|' +
+                                        QString::fromStdU16String(driverFilePattern(name)) + u'|');
+        filters << (pair.isEmpty() ? QString() : pair.front());
     }
     platform::createFolders(platform::knownFolderPath(platform::KnownFolder::Desktop)); // may be missing
     const QString desktop =

@@ -16,11 +16,13 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -142,6 +144,12 @@ void CDatabasePane::layoutToolRow() {
         right = button->x() - 10;
     }
     grid_->viewport()->update();
+}
+
+int CDatabasePane::heightForRows(int rows) const {
+    const int scrollBar = grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_);
+    return 30 + 2 * grid_->frameWidth() + grid_->horizontalHeader()->sizeHint().height() +
+           rows * grid_->verticalHeader()->defaultSectionSize() + scrollBar;
 }
 
 void CDatabasePane::focusInEvent(QFocusEvent*) {

@@ -44,6 +44,8 @@ public:
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     CDatabaseGrid* grid() const { return grid_; }
+    // The pane's height that shows the tool row, the field names and this many records.
+    int heightForRows(int rows) const;
     QLineEdit* searchBox() const { return searchBox_; }
 
     // The rebuilds the frame calls.

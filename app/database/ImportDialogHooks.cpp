@@ -2,6 +2,7 @@
 
 #include "DatabaseUiText.h"
 #include "app/widgets/Win32MessageBox.h"
+#include "platform/filedialog/FileDialog.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -53,10 +54,12 @@ std::optional<ChosenFile> chooseOpenFile(QWidget* owner, const QStringList& filt
     QFileDialog dialog(owner, QString(), folder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
+    platform::prepareFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return ChosenFile{dialog.selectedFiles().front(),
-                      static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
+    // The dialog keeps its own spelling of each filter: the pair is found among those.
+    const int pair = static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
+    return ChosenFile{dialog.selectedFiles().front(), pair < 0 ? 0 : pair};
 }
 
 int popupMenu(QMenu& menu, const QPoint& at) {

@@ -1,5 +1,7 @@
 #include "EditingSeams.h"
 
+#include "platform/filedialog/FileDialog.h"
+
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QStringList>
@@ -32,16 +34,7 @@ void setWaitHook(WaitHook hook) {
 }
 
 QString qtFileFilter(const QString& win32Filter) {
-    const QStringList parts = win32Filter.split(QLatin1Char('|'));
-    QStringList pairs;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        pairs << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
-    return pairs.join(QStringLiteral(";;"));
+    return platform::fileDialogFilters(win32Filter).join(QStringLiteral(";;"));
 }
 
 bool getOpenFileName(QWidget* owner, const OpenFileRequest& request, QString& chosen) {
@@ -51,6 +44,7 @@ bool getOpenFileName(QWidget* owner, const OpenFileRequest& request, QString& ch
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode((request.flags & kOfnFileMustExist) ? QFileDialog::ExistingFile
                                                            : QFileDialog::AnyFile);
+    platform::prepareFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     chosen = dialog.selectedFiles().front();

@@ -396,12 +396,15 @@ void CMainFrame::ShowDatabasePaneOnce(const std::u16string& text) {
 }
 
 void CMainFrame::fitDatabasePane(QDockWidget* database) {
-    // A pane first shown after start-up (or restored from a state saved while hidden) gets no height of
-    // its own: a third of the window, and never less than a few grid rows.
-    const int rows = database->fontMetrics().height() * 6;
-    database->setMinimumHeight(rows);
-    if (database->height() < rows)
-        resizeDocks({database}, {std::max(rows, height() / 3)}, Qt::Vertical);
+    // A pane first shown after start-up, restored from a state saved while hidden, or laid out around an
+    // empty grid has no height for records: a third of the window, and never less than five rows.
+    const auto* records = qobject_cast<const CDatabasePane*>(database->widget());
+    const int title = database->fontMetrics().height() + 8;
+    const int least = records ? title + records->heightForRows(1) : database->fontMetrics().height() * 6;
+    const int usable = records ? title + records->heightForRows(5) : least;
+    database->setMinimumHeight(least);
+    if (database->height() < usable)
+        resizeDocks({database}, {std::max(usable, height() / 3)}, Qt::Vertical);
 }
 
 int CMainFrame::QuerySaveDatabase(int variant, int force) {

@@ -124,7 +124,12 @@ void CMainFrame::makeDatabasePane(QDockWidget* dock) {
             view_->viewport()->update();
         }
     };
-    hooks.showPaneOnce = [this] { ShowDatabasePaneOnce(u"0"); };
+    hooks.showPaneOnce = [this] {
+        ShowDatabasePaneOnce(u"0");
+        // A pane shown before may still have the height of an empty grid: the records just loaded need room.
+        if (QDockWidget* database = pane(kDatabasePane); database && database->isVisible())
+            fitDatabasePane(database);
+    };
     hooks.recordDialog = [](QWidget* owner, Database& copy, std::int32_t& index) {
         return dialogHooks().recordDialog && dialogHooks().recordDialog(owner, copy, index);
     };

@@ -1,11 +1,11 @@
 #include "app/frame/FileDialogs.h"
 
 #include "app/frame/ModelPath.h"
+#include "platform/filedialog/FileDialog.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QRegularExpression>
 
 namespace {
 TitledFilePromptProvider& provider() {
@@ -19,31 +19,7 @@ OpenFilesPromptProvider& filesProvider() {
 } // namespace
 
 QString dialogFilterOf(const QString& filter) {
-    if (!filter.contains(u'|'))
-        return filter;
-    const QStringList parts = filter.split(u'|');
-    QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString name = parts[i].trimmed();
-        if (name.isEmpty())
-            break; // the closing "||"
-        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
-        for (QString& pattern : patterns) {
-            pattern = pattern.trimmed();
-            if (pattern == QStringLiteral("*.*"))
-                pattern = QStringLiteral("*");
-        }
-        // The dialog reads the patterns from the name's last parentheses, so the name's own are replaced.
-        static const QRegularExpression trailing(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
-        name.remove(trailing);
-        if (patterns.isEmpty())
-            patterns << QStringLiteral("*");
-        name += QStringLiteral(" (");
-        name += patterns.join(u' ');
-        name += u')';
-        entries << name;
-    }
-    return entries.join(QStringLiteral(";;"));
+    return platform::fileDialogFilters(filter).join(QStringLiteral(";;"));
 }
 
 QString dialogStartOf(const std::u16string& path) {
@@ -71,13 +47,13 @@ bool PromptForFile(QWidget* owner, std::u16string& path, bool save, const QStrin
                    const QString& title) {
     if (provider())
         return provider()(owner, path, save, filter, title);
-    const QString start = dialogStartOf(path);
-    const QString filters = dialogFilterOf(filter);
-    const QString chosen = save ? QFileDialog::getSaveFileName(owner, title, start, filters)
-                                : QFileDialog::getOpenFileName(owner, title, start, filters);
-    if (chosen.isEmpty())
+    QFileDialog dialog(owner, title, dialogStartOf(path), dialogFilterOf(filter));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    platform::prepareFileDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    path = chosen.toStdU16String();
+    path = dialog.selectedFiles().front().toStdU16String();
     return true;
 }
 
@@ -96,6 +72,7 @@ bool PromptForFiles(QWidget* owner, const OpenFilesRequest& request, std::vector
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    platform::prepareFileDialog(dialog);
     auto* box = new QCheckBox(request.checkText, &dialog);
     box->setObjectName(QStringLiteral("500"));
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))

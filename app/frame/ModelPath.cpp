@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <system_error>
-
 namespace {
 
 // Windows text: a drive, a UNC or rooted path with backslashes, or backslashes without any slash.
@@ -27,18 +25,7 @@ std::u16string modelPathOf(const std::u16string& path) {
         return path;
     const QString absolute = QFileInfo(QString::fromStdU16String(path)).absoluteFilePath();
     const std::filesystem::path native(absolute.toStdString());
-    std::u16string windows = platform::toWindowsPath(native);
-    if (!windows.empty())
-        return windows;
-    std::error_code error;
-    const std::filesystem::path relative = std::filesystem::relative(native, error);
-    if (error || relative.empty())
-        return {};
-    std::u16string text = QString::fromStdString(relative.string()).toStdU16String();
-    for (char16_t& c : text)
-        if (c == u'/')
-            c = u'\\';
-    return text;
+    return platform::toWindowsPath(native);
 }
 
 std::filesystem::path nativePathOf(const std::u16string& path) {

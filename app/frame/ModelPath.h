@@ -8,8 +8,8 @@
 // Whether the text is Windows text already: a drive, or backslashes and no slash.
 bool isModelPathText(const std::u16string& path);
 // Windows text for the model: Windows text (a drive, or backslashes and no slash) as it stands; a Linux path
-// (relative ones from the working folder) under a mapped folder as its Windows text, any other relative to
-// the working folder (the model keeps relative parts). Empty for empty text.
+// (relative ones from the working folder) as its Windows text, a mapped folder's or on the root drive Z:.
+// Empty for empty text.
 std::u16string modelPathOf(const std::u16string& path);
 // The Linux path of model text (empty when it cannot be mapped).
 std::filesystem::path nativePathOf(const std::u16string& path);

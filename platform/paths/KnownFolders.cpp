@@ -95,6 +95,10 @@ fs::path userFolder(const std::string& which, const char* fallback) {
     return fs::path(home) / fallback;
 }
 
+// The drive that names the Linux file system's root: every absolute path outside the mapped folders has a
+// Windows text on it, so that files from any folder are stored, remembered and found again as themselves.
+constexpr char16_t kRootDrive = u'Z';
+
 // Base of drive paths without KBX_ROOT.
 fs::path driveBase() {
     return fs::path(envOr("XDG_DATA_HOME", homeFolder() + "/.local/share")) / "kabrix";
@@ -164,6 +168,28 @@ constexpr std::array kMapped = {
     KnownFolder::Documents,    KnownFolder::Pictures,       KnownFolder::Desktop,
     KnownFolder::ProgramData,  KnownFolder::PrinterDrivers, KnownFolder::System,
     KnownFolder::ProgramFiles, KnownFolder::Windows};
+
+// Whether p (normal) lies in base; rest is the part below it.
+bool under(const fs::path& base, const fs::path& p, fs::path& rest) {
+    const fs::path b = base.lexically_normal();
+    auto [bi, pi] = std::mismatch(b.begin(), b.end(), p.begin(), p.end());
+    // A trailing empty element (from a trailing slash) does not count.
+    if (bi != b.end() && !(std::next(bi) == b.end() && bi->empty()))
+        return false;
+    rest.clear();
+    for (; pi != p.end(); ++pi)
+        if (!pi->empty())
+            rest /= *pi;
+    return true;
+}
+
+std::u16string joinParts(std::u16string head, const fs::path& rest) {
+    for (const auto& part : rest) {
+        head += u'\\';
+        head += utf8ToUtf16(part.string());
+    }
+    return head;
+}
 
 } // namespace
 
@@ -284,6 +310,8 @@ fs::path toNativePath(std::u16string_view w) {
         char16_t d = upper(w[0]);
         if (d < u'A' || d > u'Z')
             return {};
+        if (d == kRootDrive)
+            return appendParts(fs::path("/"), w.substr(2));
         const fs::path root = kbxRoot();
         fs::path base = (root.empty() ? driveBase() : root) / std::string(1, char(d));
         return appendParts(base, w.substr(2));
@@ -293,47 +321,45 @@ fs::path toNativePath(std::u16string_view w) {
     return appendParts(fs::path(), w);
 }
 
-std::u16string toWindowsPath(const fs::path& nativePath) {
-    const fs::path p = nativePath.lexically_normal();
-    auto under = [&](const fs::path& base, fs::path& rest) {
-        const fs::path b = base.lexically_normal();
-        auto [bi, pi] = std::mismatch(b.begin(), b.end(), p.begin(), p.end());
-        // A trailing empty element (from a trailing slash) does not count.
-        if (bi != b.end() && !(std::next(bi) == b.end() && bi->empty()))
-            return false;
-        rest.clear();
-        for (; pi != p.end(); ++pi)
-            if (!pi->empty())
-                rest /= *pi;
-        return true;
-    };
-    auto join = [](std::u16string head, const fs::path& rest) {
-        for (const auto& part : rest) {
-            head += u'\\';
-            head += utf8ToUtf16(part.string());
-        }
-        return head;
-    };
+namespace {
+
+// The Windows text of a path under a mapped folder or a drive folder; empty elsewhere.
+std::u16string mappedWindowsPath(const fs::path& p) {
     fs::path rest;
     for (KnownFolder k : kMapped) {
-        if (under(knownFolderPath(k), rest))
-            return join(knownFolderWindowsPath(k), rest);
+        if (under(knownFolderPath(k), p, rest))
+            return joinParts(knownFolderWindowsPath(k), rest);
     }
     const fs::path root = kbxRoot();
     const fs::path base = root.empty() ? driveBase() : root;
-    if (under(base, rest) && !rest.empty()) {
+    if (under(base, p, rest) && !rest.empty()) {
         const std::string drive = rest.begin()->string();
-        if (drive.size() == 1 && drive[0] >= 'A' && drive[0] <= 'Z') {
+        // A folder named after the root drive is no drive: its files keep the root drive's text.
+        if (drive.size() == 1 && drive[0] >= 'A' && drive[0] <= 'Z' && drive[0] != char(kRootDrive)) {
             fs::path tail;
             for (auto it = std::next(rest.begin()); it != rest.end(); ++it)
                 tail /= *it;
             std::u16string head = utf8ToUtf16(drive) + u":";
             if (tail.empty())
                 return head + u"\\";
-            return join(head, tail);
+            return joinParts(head, tail);
         }
     }
     return {};
+}
+
+} // namespace
+
+std::u16string toWindowsPath(const fs::path& nativePath) {
+    if (!nativePath.is_absolute())
+        return {};
+    const fs::path p = nativePath.lexically_normal();
+    if (std::u16string mapped = mappedWindowsPath(p); !mapped.empty())
+        return mapped;
+    fs::path rest;
+    under(fs::path("/"), p, rest);
+    const std::u16string drive = std::u16string(1, kRootDrive) + u":";
+    return rest.empty() ? drive + u"\\" : joinParts(drive, rest);
 }
 
 fs::path nativePathOfText(std::u16string_view text) {
@@ -343,7 +369,7 @@ fs::path nativePathOfText(std::u16string_view text) {
 }
 
 std::u16string pathTextOf(const fs::path& nativePath) {
-    if (std::u16string windows = toWindowsPath(nativePath); !windows.empty())
+    if (std::u16string windows = mappedWindowsPath(nativePath.lexically_normal()); !windows.empty())
         return windows;
     if (!nativePath.is_absolute())
         return {};

@@ -13,6 +13,8 @@
 //   ProgramData     -> $KBX_ROOT/ProgramData
 //   registry        -> $KBX_ROOT/Registry (both hives)
 //   printer drivers -> $KBX_ROOT/C/Windows/System32/spool/drivers/x64
+// The drive Z: is the Linux file system's root, with or without KBX_ROOT: Z:\srv\a.csv is /srv/a.csv, and
+// every absolute path outside the folders above has its Windows text there.
 // Without it, what Windows keeps for the whole machine is shared by every user, as there: ProgramData and the
 // HKLM hive under /var/lib/kabrix (readable by all, written by root), the printer drivers under the install
 // prefix's lib/kabrix/driver. What Windows keeps per user stays per user, in the user's XDG folders (see
@@ -58,16 +60,18 @@ std::filesystem::path knownFolderPath(KnownFolder folder);
 // folders.
 std::u16string knownFolderWindowsPath(KnownFolder folder);
 
-// Windows path text to a Linux path. Drive paths and the known folders' texts map as above; a relative path
-// keeps its parts. Returns an empty path for what cannot be mapped (UNC, device names, empty text).
+// Windows path text to a Linux path. Drive paths and the known folders' texts map as above, Z: to the root;
+// a relative path keeps its parts. Returns an empty path for what cannot be mapped (UNC, device names, empty
+// text).
 std::filesystem::path toNativePath(std::u16string_view windowsPath);
 
-// A Linux path under one of the mapped folders back to Windows text; empty when it lies outside them.
+// An absolute Linux path back to Windows text: a mapped folder's or a drive folder's text, else the path on
+// the root drive (Z:\...). Empty for a relative path.
 std::u16string toWindowsPath(const std::filesystem::path& nativePath);
 
-// Path text that may name any folder of the machine: text beginning with "/" is a Linux path, taken as it
-// is; any other text is Windows path text (toNativePath). Folders outside the mapped ones have no Windows
-// text, so the way back gives the Windows text where there is one and the Linux path otherwise.
+// Path text that may name any folder of the machine, for places that show and take Linux paths as they
+// stand: text beginning with "/" is a Linux path, taken as it is; any other text is Windows path text
+// (toNativePath). The way back gives a mapped folder's Windows text, and the Linux path otherwise.
 std::filesystem::path nativePathOfText(std::u16string_view text);
 std::u16string pathTextOf(const std::filesystem::path& nativePath);
 

@@ -80,4 +80,18 @@ TEST_F(KbxdbTest, Commands) {
     EXPECT_FALSE(fs::exists(folder / "out.txt"));
 }
 
+// A file outside the folders the system maps is read as itself: by its full path from another working
+// folder, and by its name from its own folder (the model sees it on the root drive either way).
+TEST_F(KbxdbTest, AFileFromAnyFolderIsReadAsItself) {
+    const fs::path outside = root.path() / "srv" / "Projekt ü" / "Sendungen 5.csv";
+    fs::create_directories(outside.parent_path());
+    std::ofstream(outside, std::ios::binary) << "a,b\r\nc,d\r\n";
+    std::string out;
+    EXPECT_EQ(run("print '" + outside.string() + "'", &out), 0) << out;
+    EXPECT_NE(out.find("records\t2\n1\ta\tb"), std::string::npos) << out;
+    folder = outside.parent_path();
+    EXPECT_EQ(run("print 'Sendungen 5.csv'", &out), 0) << out;
+    EXPECT_NE(out.find("records\t2\n1\ta\tb"), std::string::npos) << out;
+}
+
 } // namespace

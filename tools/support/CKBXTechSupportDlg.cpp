@@ -3,6 +3,7 @@
 #include "SupportArchive.h"
 
 #include "platform/appmessage/AppMessage.h"
+#include "platform/filedialog/FileDialog.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/MachineValues.h"
 #include "platform/registry/Registry.h"
@@ -65,9 +66,20 @@ CKBXTechSupportDlg::CKBXTechSupportDlg(QWidget* parent) : QDialog(parent) {
     connect(getLog_, &QPushButton::clicked, this, [this] { OnGetDebugLog(); });
     connect(close_, &QPushButton::clicked, this, [this] { OnCloseButton(); });
     chooseArchive = [](QWidget* owner) {
-        const QString desktop = QString::fromStdString(
-            platform::knownFolderPath(platform::KnownFolder::Desktop).string() + "/KBXTechSupport.zip");
-        return QFileDialog::getSaveFileName(owner, QString(), desktop, QStringLiteral("Zip File (*.zip)"));
+        // The user's documents, made when missing: a Linux desktop folder often does not exist, and Qt's
+        // dialog then starts in the working folder.
+        const std::filesystem::path documents = platform::knownFolderPath(platform::KnownFolder::Documents);
+        platform::createFolders(documents);
+        QFileDialog dialog(owner, QString(),
+                           QString::fromStdString((documents / "KBXTechSupport.zip").string()),
+                           platform::fileDialogFilters(QStringLiteral("Zip File (*.zip)|*.zip||"))
+                               .join(QStringLiteral(";;")));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("zip"));
+        platform::prepareFileDialog(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().front();
     };
 
     logFolder_ = defaultSupportFolders().logFolder;

@@ -10,6 +10,7 @@
 #include "CommLib/System/SysInfo.h"
 #include "CommLib/WideFormat.h"
 
+#include "platform/filedialog/FileDialog.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/uuid/Uuid.h"
 
@@ -298,6 +299,7 @@ int CMainApp::Open_FileDialog(std::u16string& path, int open, const std::u16stri
         folder = FolderOfPath(remembered);
     }
     QFileDialog dialog(parent);
+    platform::prepareFileDialog(dialog);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromStdU16String(defaultExtension));

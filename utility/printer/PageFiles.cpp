@@ -6,6 +6,7 @@
 
 #include "platform/file/AtomicFile.h"
 #include "platform/file/FileIo.h"
+#include "platform/filedialog/FileDialog.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <QApplication>
@@ -169,6 +170,7 @@ int RunFileDialog(int open, const std::u16string& defaultExtension, const std::u
     if (runner)
         return runner(open, startFolder, fileName, path);
     QFileDialog dialog(parent);
+    platform::prepareFileDialog(dialog);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open == 2 ? QFileDialog::Directory
                        : open    ? QFileDialog::ExistingFile

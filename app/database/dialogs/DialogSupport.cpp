@@ -3,6 +3,7 @@
 #include "Models/Common/KbxModelLog.h"
 #include "app/frame/LanguageLibrary.h"
 #include "app/frame/MessageBoxes.h"
+#include "platform/filedialog/FileDialog.h"
 #include "platform/paths/KnownFolders.h"
 
 #include <QFileDialog>
@@ -89,6 +90,7 @@ std::optional<QString> chooseSaveFile(QWidget* owner, const QString& filter, con
     QFileDialog dialog(owner, QString(), startFolder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
+    platform::prepareFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().front();

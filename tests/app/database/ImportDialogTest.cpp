@@ -55,7 +55,7 @@ protected:
             case 10213:
                 return QStringLiteral("(None)");
             case 10214:
-                return QStringLiteral("CSV files|*.csv|Text files|*.txt|");
+                return QStringLiteral("CSV files (*.csv)|*.csv|Text files (*.txt)|*.txt|");
             case 10215:
                 return QStringLiteral("Database error: %s");
             case 10216:
@@ -122,12 +122,14 @@ protected:
         static fs::path folder;
         return folder;
     }
-    // The file dialog answers with the file under the first filter pair that begins with the text.
+    // The file dialog answers with the file under the first filter pair that begins with the text's name
+    // (a driver's name without its parentheses, which the dialog shows with the patterns).
     void chooseFile(const fs::path& file, const QString& filter) {
-        dbimport::setOpenFileHook([this, file, filter](QWidget*, const QStringList& filters, const QString&) {
+        const QString name = filter.section(QStringLiteral(" ("), 0, 0);
+        dbimport::setOpenFileHook([this, file, name](QWidget*, const QStringList& filters, const QString&) {
             offeredFilters = filters;
             int index = 0;
-            while (index < filters.size() && !filters[index].startsWith(filter))
+            while (index < filters.size() && !filters[index].startsWith(name))
                 ++index;
             return std::optional<dbimport::ChosenFile>(
                 dbimport::ChosenFile{QString::fromStdString(file.string()), index});
@@ -158,7 +160,11 @@ TEST_F(ImportDialogTest, CsvByChosenColumns) {
     ASSERT_TRUE(dialog.OpenImportFile());
     EXPECT_EQ(dialog.session().kind, ImportSourceCsv);
     ASSERT_GE(offeredFilters.size(), 3);
-    EXPECT_TRUE(offeredFilters.back().startsWith(QString::fromUtf16(kNativeWorkbookDriver)));
+    // As the dialog shows them: each pair's patterns once, in its last parentheses.
+    EXPECT_EQ(offeredFilters[0], QStringLiteral("CSV files (*.csv)"));
+    EXPECT_EQ(offeredFilters[1], QStringLiteral("Text files (*.txt)"));
+    EXPECT_EQ(offeredFilters.back(), QStringLiteral("Workbook (*.xlsx *.xlsm *.xls *.xlsb)"))
+        << "the native reader's pair, under " << u8(kNativeWorkbookDriver);
     ASSERT_TRUE(dialog.OnInitDialog());
     EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
     ASSERT_EQ(dialog.grid()->model()->rowCount(), 2);

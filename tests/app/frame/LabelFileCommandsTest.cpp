@@ -6,6 +6,8 @@
 #include "ViewEditSupport.h"
 
 #include "app/frame/CNewLabelDlg.h"
+#include "app/frame/ModelPath.h"
+#include "platform/paths/KnownFolders.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -160,6 +162,38 @@ TEST_F(LabelFileCommandsTest, SaveAsStartsInMyLabelsWithTheOldNameAndAsksNoDatab
     EXPECT_EQ(title, QStringLiteral("Save As")) << "the framework's save title";
     EXPECT_TRUE(boxes.shown.empty()) << "a label without fields asks no database question";
     EXPECT_EQ(app().DatabaseQuestionAsked, 0);
+}
+
+// A label kept in any folder (here one outside the folders the system maps, with blanks and accents in its
+// names) is saved, remembered and opened again as itself: its Windows form lies on the root drive, the same
+// whichever folder the program runs in.
+TEST_F(LabelFileCommandsTest, ALabelFromAnyFolderIsSavedRememberedAndOpenedAsItself) {
+    addBox();
+    const std::filesystem::path folder = root.path() / "srv" / "Étiquettes du dépôt";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "Lager 1.kx";
+    prompts.push_back(QString::fromStdString(file.string()).toStdU16String());
+    ASSERT_TRUE(choose(CKBXDoc::kCommandSaveAs));
+    ASSERT_TRUE(std::filesystem::is_regular_file(file));
+    const std::u16string stored = document->GetPathName();
+    EXPECT_EQ(stored, platform::toWindowsPath(file));
+    EXPECT_EQ(stored.substr(0, 3), u"Z:\\");
+    ASSERT_FALSE(settings()->recentLabels.empty());
+    EXPECT_EQ(std::u16string(settings()->recentLabels.back().getText(3)), stored) << "the recent list";
+
+    // Named from its own folder by its bare name, it is the same file.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    EXPECT_EQ(modelPathOf(u"Lager 1.kx"), stored);
+    std::filesystem::current_path(before);
+
+    // Opened again from the recent list's text after a change: the saved label comes back.
+    addBox();
+    ASSERT_EQ(currentLabel()->root->objects().size(), 2u);
+    document->SetModifiedFlag(false);
+    ASSERT_TRUE(document->OnOpenDocument(stored));
+    EXPECT_EQ(currentLabel()->root->objects().size(), 1u);
+    EXPECT_EQ(document->GetPathName(), stored);
 }
 
 } // namespace

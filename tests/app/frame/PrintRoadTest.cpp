@@ -11,6 +11,12 @@
 #include "Models/core/KbxLabelManager.h"
 #include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
 #include "Models/core/Label/LabelObject/KbxFieldLink.h"
+#include "app/database/CDBCooperationDlg.h"
+#include "app/database/CDBCooperationGrid.h"
+#include "app/database/CDBGridRowHeader.h"
+#include "app/database/CDatabaseGrid.h"
+#include "app/database/CDatabasePane.h"
+#include "app/database/CMiniGridColumnHeader.h"
 #include "app/printdlg/CPrintDlg.h"
 #include "app/printdlg/PrintDlgMessage.h"
 #include "app/printdlg/PrintDlgText.h"
@@ -26,10 +32,20 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -39,6 +55,8 @@ using namespace frametest;
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::uint32_t kImportCommand = 33606; // Database > Import
 
 // A printer emulator on an address of its own in 127/8, on the ports a printer of the series uses.
 class RunningEmulator {
@@ -133,6 +151,45 @@ protected:
             dialog->findChild<QPushButton*>(QString::number(CPrintDlg::IDC_OK))->click();
         });
         ASSERT_TRUE(choose(CKBXView::kPrintLabel));
+    }
+    // A text linked to the second field and a QR code linked to the first, as the pane's field drop leaves
+    // them.
+    void placeLinkedObjects() {
+        RefPtr<LabelObject> text = makeObject(LabelObjectKind::Text, 10, 10, 130, 40);
+        auto* words = dynamic_cast<CWinTextLabelObject*>(text.get());
+        words->text.initialize(u"\u00A1");
+        KBXStringAttribute mark;
+        mark.faceName.assign(u"DejaVu Sans");
+        mark.pointSize = 14;
+        mark.fieldLinkMark = 1;
+        words->text.setAttribute(0, 1, mark);
+        words->Refresh();
+        words->UpdateContents();
+        ASSERT_EQ(words->HasFieldLinks(), 1);
+        ASSERT_EQ(document->InsertObject(text.get(), -1, true), 1);
+        RefPtr<LabelObject> code = makeObject(LabelObjectKind::Barcode, 150, 5, 80, 80);
+        auto* qr = dynamic_cast<BarcodeLabelObject*>(code.get());
+        qr->kindProperty()->barcodeKind = 13;
+        qr->kindProperty()->data.assign(u"\u00A0");
+        qr->kindProperty()->fieldLinks = {0};
+        CWinLabelObject::from(code.get())->UpdateContents();
+        ASSERT_EQ(document->InsertObject(code.get(), -1, true), 1);
+    }
+    // Label > Print to the printer with the print dialog's and the application's questions answered yes;
+    // returns the messages shown on the way.
+    std::string printAnsweringYes(const QString& printer) {
+        boxes.answers = {mb::IDYES, mb::IDYES};
+        boxes.shown.clear();
+        std::string message;
+        printdlg::setMessageBoxHook([&message](QWidget*, int id, unsigned) {
+            message += "print dialog message " + std::to_string(id) + "; ";
+            return printdlg::kIdYes;
+        });
+        printTo(printer);
+        printdlg::setMessageBoxHook({});
+        for (const auto& box : boxes.shown)
+            message += box.text.toStdString() + "; ";
+        return message;
     }
 };
 
@@ -244,36 +301,9 @@ TEST_F(PrintRoadTest, AMergePrintArrivesAsOneLabelPerMarkedRecordWithItsOwnQrCod
     else
         current.front() = db;
 
-    RefPtr<LabelObject> text = makeObject(LabelObjectKind::Text, 10, 10, 130, 40);
-    auto* words = dynamic_cast<CWinTextLabelObject*>(text.get());
-    words->text.initialize(u"\u00A1");
-    KBXStringAttribute mark;
-    mark.faceName.assign(u"DejaVu Sans");
-    mark.pointSize = 14;
-    mark.fieldLinkMark = 1;
-    words->text.setAttribute(0, 1, mark);
-    words->Refresh();
-    words->UpdateContents();
-    ASSERT_EQ(words->HasFieldLinks(), 1);
-    ASSERT_EQ(document->InsertObject(text.get(), -1, true), 1);
-    RefPtr<LabelObject> code = makeObject(LabelObjectKind::Barcode, 150, 5, 80, 80);
-    auto* qr = dynamic_cast<BarcodeLabelObject*>(code.get());
-    qr->kindProperty()->barcodeKind = 13;
-    qr->kindProperty()->data.assign(u"\u00A0");
-    qr->kindProperty()->fieldLinks = {0};
-    CWinLabelObject::from(code.get())->UpdateContents();
-    ASSERT_EQ(document->InsertObject(code.get(), -1, true), 1);
+    placeLinkedObjects();
 
-    boxes.answers = {mb::IDYES, mb::IDYES};
-    std::string message;
-    printdlg::setMessageBoxHook([&message](QWidget*, int id, unsigned) {
-        message += "print dialog message " + std::to_string(id) + "; ";
-        return printdlg::kIdYes;
-    });
-    printTo(QStringLiteral("Kabrix VQ"));
-    printdlg::setMessageBoxHook({});
-    for (const auto& box : boxes.shown)
-        message += box.text.toStdString() + "; ";
+    const std::string message = printAnsweringYes(QStringLiteral("Kabrix VQ"));
     for (int i = 0; i < 500 && emulator.printed() < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(emulator.printed(), 3) << message;
@@ -285,6 +315,182 @@ TEST_F(PrintRoadTest, AMergePrintArrivesAsOneLabelPerMarkedRecordWithItsOwnQrCod
         EXPECT_EQ(d.format, ZXing::BarcodeFormat::QRCode) << "label " << i;
         EXPECT_EQ(d.text, platform::utf16ToUtf8(values[marked[i]]))
             << "label " << i << ": record " << marked[i];
+    }
+}
+
+// Picks the item of that data in the next popup menu, with the keyboard, as a person would.
+void whenPopup(int item) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, item, tries] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu && menu->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            for (QAction* action : menu->actions())
+                if (action->data().toInt() == item) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            menu->close();
+            return;
+        }
+        if (++*tries > 400) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(5);
+}
+
+// Assigns a preview column to a field through its title's menu.
+void assignColumn(CDBCooperationGrid* grid, int column, int field) {
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    whenPopup(field);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Qt's open dialog as a person drives it: the path typed into its name box and Enter, or the folder
+// opened and the file double-clicked in its list.
+void chooseInFileDialog(QFileDialog* dialog, const fs::path& file, bool typed, std::string& seen) {
+    if (typed) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            seen += "no name box; ";
+            return dialog->reject();
+        }
+        name->setText(QString::fromStdString(file.string()));
+        QTest::keyClick(name, Qt::Key_Return);
+        return;
+    }
+    dialog->setDirectory(QString::fromStdString(file.parent_path().string()));
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    if (!list) {
+        seen += "no file list; ";
+        return dialog->reject();
+    }
+    const QString wanted = QString::fromStdString(file.filename().string());
+    QModelIndex item;
+    for (int wait = 0; wait < 400 && !item.isValid(); ++wait) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row)
+            if (list->model()->index(row, 0, root).data().toString() == wanted)
+                item = list->model()->index(row, 0, root);
+    }
+    if (!item.isValid()) {
+        seen += "the file is not listed; ";
+        return dialog->reject();
+    }
+    list->scrollTo(item);
+    const QPoint at = list->visualRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Database > Import of a CSV kept outside the mapped folders, its path typed or its file picked in the open
+// dialog: the import dialog shows the five rows and takes them, the pane opens tall enough to read them,
+// and with a text and a QR code linked to fields, all records marked in the pane print one label each, each
+// label's picture reading back as its own record.
+TEST_F(PrintRoadTest, AnImportedCsvFromAnyFolderPrintsEachMarkedRecordAsItsOwnLabel) {
+    platform::setSpoolerBackend(nullptr);
+    RunningEmulator emulator(root.path() / "imported");
+    ASSERT_TRUE(emulator.listening());
+    addPrinter(u"Kabrix VQ", u"DNL KBX576VQ", emulator.address());
+    kbxtest::SdkServiceRun service;
+    ASSERT_EQ(service.failure(), "");
+    placeLinkedObjects();
+
+    const fs::path folder = root.path() / "srv" / "Projekt Lager ü";
+    fs::create_directories(folder);
+    const fs::path csv = folder / "Sendungen 5.csv";
+    ASSERT_EQ(platform::toWindowsPath(csv).substr(0, 3), u"Z:\\") << "outside the mapped folders";
+    std::vector<std::string> codes, names;
+    {
+        std::ofstream out(csv, std::ios::binary);
+        for (int i = 1; i <= 5; ++i) {
+            codes.push_back("https://example.org/parcel/" + std::to_string(200000 + i));
+            names.push_back("Parcel " + std::to_string(i));
+            out << codes.back() << "," << names.back() << "\r\n";
+        }
+    }
+
+    int printedBefore = 0;
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed" : "picked");
+        std::string seen;
+        int rowsShown = -1;
+        bool okBeforeSelect = true;
+        whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) {
+                seen += "not the open dialog: " + modal->objectName().toStdString() + "; ";
+                return modal->close(), void();
+            }
+            whenModal([&](QWidget* import) {
+                auto* grid = import->findChild<CDBCooperationGrid*>();
+                rowsShown = grid ? grid->model()->rowCount() : -1;
+                auto* ok = import->findChild<QPushButton*>(QString::number(CDBCooperationDlg::IdOk));
+                auto* all = import->findChild<QPushButton*>(QString::number(CDBCooperationDlg::IdSelectAll));
+                if (!ok || !all) {
+                    seen += "no OK or Select All; ";
+                    return import->close(), void();
+                }
+                okBeforeSelect = ok->isEnabled();
+                // The first column holds the codes, the second the names: fields 1 and 2.
+                assignColumn(grid, 1, 1);
+                assignColumn(grid, 2, 2);
+                all->click();
+                QApplication::processEvents();
+                ok->click();
+                if (import->isVisible()) {
+                    seen += "OK did not import; ";
+                    qobject_cast<QDialog*>(import)->reject();
+                }
+            });
+            chooseInFileDialog(dialog, csv, typed, seen);
+        });
+        boxes.shown.clear();
+        boxes.answers = {mb::IDNO}; // the second import replaces the first unsaved
+        ASSERT_TRUE(choose(kImportCommand));
+        for (const auto& box : boxes.shown)
+            seen += box.text.toStdString() + "; ";
+        ASSERT_EQ(rowsShown, 5) << seen;
+        EXPECT_FALSE(okBeforeSelect) << "nothing chosen yet";
+
+        const Database* imported = DatabaseManager::GetInstance()->getDatabase()->databases.empty()
+                                       ? nullptr
+                                       : &DatabaseManager::GetInstance()->getDatabase()->databases.front();
+        ASSERT_NE(imported, nullptr);
+        ASSERT_EQ(imported->records.size(), 5u) << seen;
+        EXPECT_EQ(platform::utf16ToUtf8(imported->records[4].values[1].view()), names[4]);
+
+        // The pane is open and tall enough to read the rows.
+        QApplication::processEvents();
+        QDockWidget* dock = frame->findChild<QDockWidget*>(QString::number(CMainFrame::kDatabasePane));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_TRUE(dock->isVisible());
+        CDatabaseGrid* grid = frame->databasePane()->grid();
+        ASSERT_EQ(grid->model()->rowCount(), 5);
+        EXPECT_GE(grid->viewport()->height(), 3 * grid->rowHeight(0)) << "dock height " << dock->height();
+
+        // All records marked from the pane's select-all box, then Label > Print.
+        emit grid->databaseRowHeader()->GetHeaderCtrl()->itemStateIconClick(0, true);
+        const std::string message = printAnsweringYes(QStringLiteral("Kabrix VQ"));
+        for (int i = 0; i < 1000 && emulator.printed() < printedBefore + 5; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(emulator.printed(), printedBefore + 5) << message;
+        const std::vector<QImage> labels = pictures(root.path() / "imported");
+        ASSERT_EQ(labels.size(), std::size_t(printedBefore + 5));
+        for (std::size_t i = 0; i < 5; ++i) {
+            const Decoded d = decode(labels[std::size_t(printedBefore) + i]);
+            EXPECT_EQ(d.format, ZXing::BarcodeFormat::QRCode) << "label " << i;
+            EXPECT_EQ(d.text, codes[i]) << "label " << i;
+        }
+        printedBefore += 5;
     }
 }
 

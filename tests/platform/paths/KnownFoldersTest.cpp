@@ -70,9 +70,56 @@ TEST(KnownFolders, NativePathsConvertBackToWindowsText) {
     }
     EXPECT_EQ(toWindowsPath(root.path() / "E" / "x"), u"E:\\x");
     EXPECT_EQ(toWindowsPath(root.path() / "C"), u"C:\\");
-    EXPECT_EQ(toWindowsPath("/elsewhere/x"), u"");
+    EXPECT_EQ(toWindowsPath("/elsewhere/x"), u"Z:\\elsewhere\\x");
     EXPECT_EQ(knownFolderWindowsPath(KnownFolder::RoamingAppData),
               u"C:\\Users\\" + user() + u"\\AppData\\Roaming");
+}
+
+// Every absolute Linux path has a Windows text: the mapped folders keep theirs, drive folders under the root
+// theirs, and anything else lies on Z:, the file system's root, the same on every run. Both ways and back.
+TEST(KnownFolders, EveryAbsolutePathHasAWindowsTextOnTheRootDrive) {
+    kbxtest::TempRoot root;
+    setenv("USER", "ana", 1);
+    const fs::path r = root.path();
+    const std::u16string rootText = toWindowsPath(r); // the test root itself lies outside the mapped folders
+    ASSERT_EQ(rootText.substr(0, 3), u"Z:\\");
+    struct Row {
+        fs::path native;
+        std::u16string windows;   // what the native path stores as
+        std::u16string otherForm; // another spelling of the same file ("" none)
+    } const rows[] = {
+        // Mapped folders first, even though they lie below the root drive's folders.
+        {r / "Documents" / "l.kx", u"C:\\Users\\ana\\Documents\\l.kx", u"c:\\USERS\\Ana\\documents\\l.kx"},
+        {r / "Desktop" / "a b" / "data.csv", u"C:\\Users\\ana\\Desktop\\a b\\data.csv", u""},
+        {r / "Temp", u"C:\\Users\\ana\\AppData\\Local\\Temp", u""},
+        {r / "C" / "DNL" / "x.kx", u"C:\\DNL\\x.kx", u"c:/DNL/x.kx"},
+        {r / "D", u"D:\\", u"d:"},
+        // The rest of the file system on Z:; Linux names keep their case, the drive letter does not matter.
+        {"/", u"Z:\\", u"z:"},
+        {"/srv/project/Labels.csv", u"Z:\\srv\\project\\Labels.csv", u"z:/srv/project/Labels.csv"},
+        {"/home/ana/Downloads/My Data 2.csv", u"Z:\\home\\ana\\Downloads\\My Data 2.csv", u""},
+        {"/home/ana/Téléchargements/Größe_日本.csv", u"Z:\\home\\ana\\Téléchargements\\Größe_日本.csv", u""},
+        {"/srv/a/../b/./c.png", u"Z:\\srv\\b\\c.png", u"Z:\\srv\\b\\.\\c.png"},
+        // A folder of the root named like the root drive is no drive of the test root.
+        {r / "Z" / "x.kx", rootText + u"\\Z\\x.kx", u""},
+        {r / "home" / "u" / "jobs", rootText + u"\\home\\u\\jobs", u""},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const std::u16string windows = toWindowsPath(row.native);
+        EXPECT_EQ(windows, row.windows) << "row " << i;
+        EXPECT_EQ(toNativePath(windows), row.native.lexically_normal()) << "row " << i << ": and back";
+        if (!row.otherForm.empty()) {
+            EXPECT_EQ(toNativePath(row.otherForm), toNativePath(row.windows)) << "row " << i;
+        }
+    }
+    EXPECT_EQ(toWindowsPath("relative/x"), u"") << "only absolute paths have a Windows text";
+    // Windows text on Z: names the same file whatever the root.
+    const fs::path fixed = toNativePath(u"Z:\\srv\\project\\Labels.csv");
+    unsetenv("KBX_ROOT");
+    EXPECT_EQ(toNativePath(u"Z:\\srv\\project\\Labels.csv"), fixed);
+    EXPECT_EQ(fixed, fs::path("/srv/project/Labels.csv"));
+    unsetenv("USER");
 }
 
 TEST(KnownFolders, PathTextNamesAnyFolderOfTheMachine) {

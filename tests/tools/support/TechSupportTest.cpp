@@ -4,11 +4,14 @@
 #include "CKBXTechSupportDlg.h"
 
 #include "TempRoot.h"
+#include "WhenModal.h"
 #include "platform/appmessage/AppMessage.h"
+#include "platform/paths/KnownFolders.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
 
@@ -102,6 +105,30 @@ TEST(TechSupport, FirstStartSwitchesLoggingOnAndCloseSwitchesItOff) {
     button(&dialog, 1004)->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(tech(), 0u);
+}
+
+// Get Debug Log asks where to save the archive in the user's documents, made when missing (a Linux user may
+// have no desktop folder, and the dialog would start in the program's working folder); cancelling it keeps
+// logging on.
+TEST(TechSupport, TheArchiveIsOfferedInTheUsersDocuments) {
+    kbxtest::TempRoot root;
+    const fs::path documents = platform::knownFolderPath(platform::KnownFolder::Documents);
+    ASSERT_FALSE(fs::exists(documents));
+    CKBXTechSupportDlg dialog;
+    QString folder, name, filters;
+    kbxtest::whenModal([&](QWidget* modal) {
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            folder = files->directory().absolutePath();
+            name = files->selectedFiles().value(0);
+            filters = files->nameFilters().join(u'|');
+        }
+        modal->close();
+    });
+    button(&dialog, 1003)->click();
+    EXPECT_EQ(fs::path(folder.toStdString()), documents);
+    EXPECT_EQ(fs::path(name.toStdString()), documents / "KBXTechSupport.zip");
+    EXPECT_EQ(filters, QStringLiteral("Zip File (*.zip)"));
+    EXPECT_TRUE(dialog.loggingOn());
 }
 
 TEST(TechSupport, TheSwitchAndTheArchiveWithARunningKbxApp) {

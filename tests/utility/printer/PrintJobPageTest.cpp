@@ -122,7 +122,7 @@ TEST_F(PrintJobPage, AppliedValuesReachTheMonitorsCaptureSettings) {
 TEST_F(PrintJobPage, ALinuxFolderOutsideTheMappedDrivesIsTakenTypedOrBrowsed) {
     const std::filesystem::path outside = env_.env().root() / "home" / "user" / "jobs";
     std::filesystem::create_directories(outside);
-    ASSERT_EQ(platform::toWindowsPath(outside), u"");
+    ASSERT_EQ(platform::toWindowsPath(outside).substr(0, 3), u"Z:\\") << "outside the mapped folders";
     const std::u16string typed = QString::fromStdString(outside.string()).toStdU16String();
     onPage([&](CLogSettingDlg& page) {
         page.onRadio()->click();

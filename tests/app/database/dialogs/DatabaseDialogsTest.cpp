@@ -137,8 +137,8 @@ TEST_F(DatabaseDialogs, ReferAndEnterInTheKeywordBox) {
     click(&dialog, 44890); // cancelled
     EXPECT_EQ(dialog.referFolder(), first);
     EXPECT_EQ(startedIn.toStdString(), nativeOf(first).string());
-    click(&dialog, 44890); // a folder without Windows path text: the former one stays
-    EXPECT_EQ(dialog.referFolder(), first);
+    click(&dialog, 44890); // any folder of the machine: outside the mapped ones, on the root drive
+    EXPECT_EQ(dialog.referFolder(), u"Z:\\nowhere\\mapped");
     click(&dialog, 44890);
     EXPECT_EQ(dialog.referFolder(), win(other));
     EXPECT_EQ(control<QLabel>(&dialog, 44889)->text().toStdU16String(), win(other));
