@@ -106,6 +106,11 @@ BOOL CSSdk::CreateThreadsEx(SdkRequest& request, uid_t client) {
     }
     platform::putU32(reply, 0, DWORD(n));
     h.cbReturned = 4;
+    {
+        std::lock_guard lock(csStatus_);
+        request.handOver = std::move(clientEvents_[std::size_t(n)]);
+        clientEvents_[std::size_t(n)].clear();
+    }
     KBX_SLOG(LOG_DEBUG, u"[%s] CreateThread [no:%02d]", portName_.c_str(), n);
     return TRUE;
 }
@@ -386,7 +391,11 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
     const SessionTimings t = GetSessionTimings();
     bool counted = false;
     auto pipe = std::make_unique<CPipe2>(hStop_);
-    if (pipe->CreatePipe(portName_, number, expected)) {
+    if (pipe->CreatePipe(portName_, number)) {
+        if (dynamic) {
+            std::lock_guard lock(csStatus_);
+            clientEvents_[std::size_t(number)] = pipe->TakeClientEvents();
+        }
         {
             std::lock_guard lock(csPipes_);
             pipes_[std::size_t(number)] = pipe.get();
@@ -490,6 +499,7 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
     if (dynamic) {
         std::lock_guard lock(csStatus_);
         clientUid_[std::size_t(number)] = uid_t(-1);
+        clientEvents_[std::size_t(number)].clear();
     }
     {
         GateHold gate(hPortOpenGate_);
