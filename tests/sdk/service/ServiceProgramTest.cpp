@@ -14,8 +14,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -39,6 +42,37 @@ DWORD run(const std::vector<std::string>& arguments) {
     if (platform::Process::start(how, p) != ERROR_SUCCESS || p.wait(10000) != WAIT_OBJECT_0)
         return 0xFFFF;
     return p.exitCode();
+}
+
+// The unit KbxVqSrv --unit prints for a program.
+std::string unitPrinted(const fs::path& program) {
+    const std::string command =
+        (kbxtest::builtBinFolder() / "KbxVqSrv").string() + " --unit " + program.string();
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+struct Analyzed {
+    int status = -1;
+    std::string out;
+};
+
+Analyzed analyze(const std::string& arguments) {
+    Analyzed r;
+    if (FILE* p = ::popen(("/usr/bin/systemd-analyze " + arguments + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
+            r.out.append(buffer, n);
+        const int s = ::pclose(p);
+        r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    }
+    return r;
 }
 
 class ServiceProgram : public ::testing::Test {
@@ -125,10 +159,27 @@ TEST_F(ServiceProgram, SwitchesWriteAndRemoveTheUnitBelowTheRoot) {
     // Root, fenced in by systemd's sandboxing.
     EXPECT_EQ(text.find("User="), std::string::npos);
     for (const char* line :
-         {"ProtectSystem=full\n", "ProtectHome=yes\n", "PrivateTmp=yes\n", "NoNewPrivileges=yes\n",
-          "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK AF_BLUETOOTH\n",
-          "CapabilityBoundingSet=CAP_DAC_OVERRIDE CAP_FOWNER\n"})
+         {"ProtectSystem=strict\n", "ProtectHome=yes\n", "PrivateTmp=yes\n", "NoNewPrivileges=yes\n",
+          "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK\n",
+          "CapabilityBoundingSet=CAP_DAC_OVERRIDE CAP_FOWNER\n", "RuntimeDirectory=kbxvq KbxVqSrv\n",
+          "StateDirectory=kabrix\n", "DevicePolicy=closed\n", "DeviceAllow=char-ttyUSB rw\n",
+          "DeviceAllow=char-usb_device rw\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    // What the install lays out is this same text, for the program it names.
+    EXPECT_EQ(unitPrinted(kbxtest::builtBinFolder() / "KbxVqSrv"), text);
+    if (::access("/usr/bin/systemd-analyze", X_OK) != 0) {
+        std::printf("skipped: systemd-analyze is not installed\n");
+    } else {
+        const Analyzed verify = analyze("verify " + unit.string());
+        EXPECT_EQ(verify.status, 0) << verify.out;
+        const Analyzed security = analyze("security --offline=true " + unit.string());
+        const std::string::size_type at = security.out.find("Overall exposure level");
+        ASSERT_NE(at, std::string::npos) << security.out;
+        const std::string::size_type colon = security.out.find(": ", at);
+        const double exposure = std::atof(security.out.c_str() + colon + 2);
+        EXPECT_GT(exposure, 0.0) << security.out;
+        EXPECT_LE(exposure, 3.0) << security.out;
+    }
     EXPECT_EQ(run({"-RegServer"}), 0u);
     EXPECT_FALSE(fs::exists(unit)) << "-RegServer removes an installed service";
     EXPECT_EQ(run({"-Service"}), 0u);
