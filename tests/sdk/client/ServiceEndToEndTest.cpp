@@ -6,6 +6,7 @@
 
 #include "sdk/client/KbxVqSdk.h"
 
+#include "ShellRun.h"
 #include "TempRoot.h"
 #include "platform/pipe/PipeName.h"
 #include "platform/process/Process.h"
@@ -253,28 +254,14 @@ UnitBound boundOf(const std::string& unit) {
     return b;
 }
 
-struct UserRun {
-    int status = -1;
-    std::string out;
-};
-
 // kbxsdk as another user (setpriv, no groups).
-UserRun kbxsdkAs(unsigned uid, unsigned gid, const std::vector<std::string>& arguments) {
+kbxtest::ShellRun kbxsdkAs(unsigned uid, unsigned gid, const std::vector<std::string>& arguments) {
     std::string command = "/usr/bin/setpriv --reuid=" + std::to_string(uid) +
                           " --regid=" + std::to_string(gid) + " --clear-groups " +
                           (kbxtest::builtBinFolder() / "kbxsdk").string();
     for (const std::string& a : arguments)
         command += " '" + a + "'";
-    command += " 2>&1";
-    UserRun r;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            r.out.append(buffer, n);
-        const int s = ::pclose(p);
-        r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    }
-    return r;
+    return kbxtest::runShell(command);
 }
 
 } // namespace
@@ -313,14 +300,15 @@ TEST_F(ClientOnService, EveryUserIsServedUnderTheUnitsCapabilityBound) {
         const std::string text = "job of " + std::to_string(u.uid) + "\n";
         kbxtest::writeFileBytes(job, Bytes(text.begin(), text.end()));
         ::chmod(job.c_str(), 0644);
-        const UserRun sent = kbxsdkAs(u.uid, u.gid, {"--port", port, "send", job.string()});
-        EXPECT_EQ(sent.status, 0) << u.who << ": " << sent.out;
+        const kbxtest::ShellRun sent = kbxsdkAs(u.uid, u.gid, {"--port", port, "send", job.string()});
+        EXPECT_EQ(sent.status, 0) << u.who << ": " << sent.output;
         const std::string bytes = std::to_string(text.size());
-        EXPECT_NE(sent.out.find(bytes + " of " + bytes + " bytes written"), std::string::npos)
-            << u.who << sent.out;
-        const UserRun status = kbxsdkAs(u.uid, u.gid, {"--port", port, "status"});
-        EXPECT_EQ(status.status, 0) << u.who << ": " << status.out;
-        EXPECT_NE(status.out.find("20"), std::string::npos) << u.who << ": idle and online: " << status.out;
+        EXPECT_NE(sent.output.find(bytes + " of " + bytes + " bytes written"), std::string::npos)
+            << u.who << sent.output;
+        const kbxtest::ShellRun status = kbxsdkAs(u.uid, u.gid, {"--port", port, "status"});
+        EXPECT_EQ(status.status, 0) << u.who << ": " << status.output;
+        EXPECT_NE(status.output.find("20"), std::string::npos)
+            << u.who << ": idle and online: " << status.output;
         const Bytes wanted(text.begin(), text.end());
         const auto end = std::chrono::steady_clock::now() + 3s;
         auto arrived = [&] {

@@ -3,6 +3,7 @@
 // closed after its last client, and SIGTERM.
 
 #include "EmulatorSupport.h"
+#include "ShellRun.h"
 #include "TempRoot.h"
 #include "WireClient.h"
 
@@ -46,33 +47,9 @@ DWORD run(const std::vector<std::string>& arguments) {
 
 // The unit KbxVqSrv --unit prints for a program.
 std::string unitPrinted(const fs::path& program) {
-    const std::string command =
-        (kbxtest::builtBinFolder() / "KbxVqSrv").string() + " --unit " + program.string();
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-struct Analyzed {
-    int status = -1;
-    std::string out;
-};
-
-Analyzed analyze(const std::string& arguments) {
-    Analyzed r;
-    if (FILE* p = ::popen(("/usr/bin/systemd-analyze " + arguments + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            r.out.append(buffer, n);
-        const int s = ::pclose(p);
-        r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    }
-    return r;
+    return kbxtest::runShell((kbxtest::builtBinFolder() / "KbxVqSrv").string() + " --unit " +
+                             program.string())
+        .output;
 }
 
 class ServiceProgram : public ::testing::Test {
@@ -170,15 +147,17 @@ TEST_F(ServiceProgram, SwitchesWriteAndRemoveTheUnitBelowTheRoot) {
     if (::access("/usr/bin/systemd-analyze", X_OK) != 0) {
         std::printf("skipped: systemd-analyze is not installed\n");
     } else {
-        const Analyzed verify = analyze("verify " + unit.string());
-        EXPECT_EQ(verify.status, 0) << verify.out;
-        const Analyzed security = analyze("security --offline=true " + unit.string());
-        const std::string::size_type at = security.out.find("Overall exposure level");
-        ASSERT_NE(at, std::string::npos) << security.out;
-        const std::string::size_type colon = security.out.find(": ", at);
-        const double exposure = std::atof(security.out.c_str() + colon + 2);
-        EXPECT_GT(exposure, 0.0) << security.out;
-        EXPECT_LE(exposure, 3.0) << security.out;
+        const kbxtest::ShellRun verify =
+            kbxtest::runShell("/usr/bin/systemd-analyze verify " + unit.string());
+        EXPECT_EQ(verify.status, 0) << verify.output;
+        const kbxtest::ShellRun security =
+            kbxtest::runShell("/usr/bin/systemd-analyze security --offline=true " + unit.string());
+        const std::string::size_type at = security.output.find("Overall exposure level");
+        ASSERT_NE(at, std::string::npos) << security.output;
+        const std::string::size_type colon = security.output.find(": ", at);
+        const double exposure = std::atof(security.output.c_str() + colon + 2);
+        EXPECT_GT(exposure, 0.0) << security.output;
+        EXPECT_LE(exposure, 3.0) << security.output;
     }
     EXPECT_EQ(run({"-RegServer"}), 0u);
     EXPECT_FALSE(fs::exists(unit)) << "-RegServer removes an installed service";
