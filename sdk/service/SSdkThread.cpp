@@ -12,6 +12,7 @@
 #include "platform/win32/ByteOrder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 using namespace sdk;
@@ -403,14 +404,20 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
         hThreadStarted_.set();
         DWORD readTimeout = dynamic ? INFINITE : t.printRead;
         bool lastLeft = false;
+        const auto connectEnd =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(t.dynamicConnect);
         bool connected = pipe->ConnectPipe(dynamic ? t.dynamicConnect : INFINITE) && pipe->connected();
-        std::uint64_t connection = ++connections_;
-        if (connected && dynamic && pipe->peer().uid != expected && !isPrivileged(pipe->peer().uid)) {
-            // The pipe was made for the user who asked for it.
+        while (connected && dynamic && pipe->peer().uid != expected && !isPrivileged(pipe->peer().uid)) {
+            // The pipe was made for the user who asked for it: another user who came first is let go, and the
+            // pipe waits on for its own client.
             KBX_SLOG(LOG_ERROR, u"[%s] Client of another user. [uid:%d<>%d]", pipe->logName(),
                      int(pipe->peer().uid), int(expected));
-            connected = false;
+            pipe->DisconnectPipe();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                connectEnd - std::chrono::steady_clock::now());
+            connected = left.count() > 0 && pipe->ConnectPipe(DWORD(left.count())) && pipe->connected();
         }
+        std::uint64_t connection = ++connections_;
         while (connected) {
             SdkRequest req;
             bool handled = false;

@@ -17,7 +17,9 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -391,6 +393,74 @@ TEST_F(Session, AnotherUsersIdleConnectionsNeverHoldTheRootPipe) {
     EXPECT_EQ(wire::openPort(kPort, n), 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CRoot::kHeaderTimeout))
         << "root is served while the other user's connections wait";
+}
+
+namespace {
+
+// A raw connect to a pipe's socket, as any program may make one: 0 when it is queued for the server, else
+// the error (EAGAIN: the server's queue is full).
+int rawConnect(const std::u16string& pipeName, platform::UniqueFd& out) {
+    std::string file;
+    platform::pipeSocketName(pipeName, file);
+    const std::string path = (wire::socketFolder() / file).string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return ENAMETOOLONG;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    out.reset(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!out || ::connect(out.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return errno;
+    return 0;
+}
+
+constexpr int kQueuedByOneUser = 64;
+
+// Connections queued on the port's print pipe (which its locker holds), kept until the run ends.
+KBXTEST_OTHER_USER_TASK(queueOnThePrintPipe) {
+    static std::vector<platform::UniqueFd> held;
+    for (int i = 0; i < kQueuedByOneUser; ++i) {
+        platform::UniqueFd c;
+        if (rawConnect(sdkPipeName(kPort, kPrintPipe), c) != 0)
+            break;
+        held.push_back(std::move(c));
+    }
+    return held.empty() ? 1 : 0;
+}
+
+// Connects to the dynamic pipe given by number (another user's) before its client does.
+KBXTEST_OTHER_USER_TASK(connectFirstToADynamicPipe) {
+    platform::PipeConnection c;
+    return wire::connect(kPort, std::stoi(argument), c, 3000) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+// One user's connects neither fill a pipe's queue for others nor take another user's pipe: connections
+// queued on a held print pipe leave room for another user's, and a dynamic pipe that another user reached
+// first still takes its own client.
+TEST_F(Session, OneUsersConnectsLeaveOthersTheirConnects) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+    platform::PipeConnection dyn, locker;
+    open(dyn);
+    ASSERT_EQ(wire::connect(kPort, kPrintPipe, locker), 0u);
+    ASSERT_EQ(wire::exchange(locker, wire::request(DNL_SET_LOCK, 4)).header.dwError, 0u);
+    {
+        kbxtest::OtherUserHold queued("queueOnThePrintPipe");
+        ASSERT_EQ(queued.result(), 0);
+        platform::UniqueFd mine;
+        EXPECT_EQ(rawConnect(sdkPipeName(kPort, kPrintPipe), mine), 0)
+            << "another user's connect finds room in the queue";
+    }
+    DWORD n = 0;
+    ASSERT_EQ(wire::openPort(kPort, n), 0u);
+    EXPECT_EQ(kbxtest::runAsOtherUser("connectFirstToADynamicPipe", std::to_string(n)), 0)
+        << "the other user's connect is taken, and let go";
+    platform::PipeConnection own;
+    ASSERT_EQ(wire::connect(kPort, int(n), own), 0u) << "the pipe still waits for its own client";
+    EXPECT_EQ(wire::exchange(own, wire::request(CTL_GET_SRV_STATUS, 4)).header.dwError, 0u);
 }
 
 namespace {
