@@ -549,14 +549,15 @@ std::vector<Place> placesOf(const ResolvedName& n, bool create, bool wantPrivate
         }
     }
     const std::string own = privateFolder(n.space);
-    if (!own.empty()) {
+    if (!own.empty())
         places.push_back({own + "/" + n.base, n.local || wantPrivate});
-        // Nothing of the user's own lies in the shared folder, and a private object is never another user's.
-        if (n.local || (create && wantPrivate))
-            return places;
-    }
-    // The shared folder: other users' shared objects, and the fallback when no folder of one's own is had.
-    places.push_back({n.file, own.empty() || !(n.local || wantPrivate)});
+    // Nothing of the user's own lies in the shared folder, and a private object is never another user's:
+    // without a folder of the user's own there is no place for one (never the shared folder, where others
+    // could plant files under its names).
+    if (n.local || (create && wantPrivate))
+        return places;
+    // The shared folder: other users' shared objects, and this user's shared "Global\" ones.
+    places.push_back({n.file, !(n.local || wantPrivate)});
     return places;
 }
 
@@ -947,6 +948,10 @@ DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
         }
         if (!create)
             return denied ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+        // A private or "Local\" object needs a folder of the user's own (in the shared memory folder, else
+        // below the user's cache folder): none could be had.
+        if (!home && (n.local || wantPrivate))
+            return ERROR_CANNOT_MAKE;
         if (!home || firstFree < 0)
             return denied ? ERROR_ACCESS_DENIED : ERROR_BUSY;
         DWORD error = ERROR_SUCCESS;

@@ -85,8 +85,11 @@ private:
 
 // Creation returns ERROR_SUCCESS for a new object and ERROR_ALREADY_EXISTS (with a valid handle to the
 // existing object; initial owner and state are then ignored, as on Windows) for an existing one. A name in
-// use by an object of another kind gives ERROR_INVALID_HANDLE. Opening a name whose only object belongs to
-// another user who keeps it private gives ERROR_ACCESS_DENIED. Every call also sets the thread's last error.
+// use by an object of another kind gives ERROR_INVALID_HANDLE. A private or "Local\" object for which no
+// folder of the user's own can be had (the shared memory folder's name taken by another user and the home
+// folder not writable) gives ERROR_CANNOT_MAKE: such objects never go to the shared folder. Opening a name
+// whose only object belongs to another user who keeps it private gives ERROR_ACCESS_DENIED. Every call also
+// sets the thread's last error.
 DWORD createMutex(std::u16string_view name, bool initialOwner, KernelHandle& out,
                   unsigned mode = kObjectOwnerOnly);
 DWORD openMutex(std::u16string_view name, KernelHandle& out);
