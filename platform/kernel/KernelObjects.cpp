@@ -1128,7 +1128,9 @@ DWORD adoptEvent(UniqueFd file, KernelHandle& out) {
     auto m = std::make_shared<ObjectMap>();
     m->kind = Kind::Event;
     m->manualReset = h.manualReset != 0;
-    m->trusted = false;
+    // A file of root's or of this user's came from a writer that is no hostile user: its words are used in
+    // place and waits sleep until woken (the sharer wakes on every change).
+    m->trusted = st.st_uid == 0 || st.st_uid == ::geteuid();
     m->pid = kernel_detail::selfPid();
     m->keyDev = st.st_dev;
     m->keyIno = st.st_ino;

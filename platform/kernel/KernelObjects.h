@@ -116,7 +116,8 @@ bool isPrivateObject(const KernelHandle& handle);
 // one another user may write.
 DWORD shareObject(const KernelHandle& handle, UniqueFd& out);
 // A handle to an event whose file came from shareObject: the descriptor becomes the handle's. Its words are
-// read and written through the file only, as another user's; the file is never removed through this handle.
+// read and written through the file only, as another user's, unless the file is root's or the caller's; the
+// file is never removed through this handle.
 // ERROR_INVALID_HANDLE when the file is no event.
 DWORD adoptEvent(UniqueFd file, KernelHandle& out);
 
