@@ -176,7 +176,7 @@ service_pid=""
 start_service() {
   local service=$bin/KbxVqSrv
   [ -x "$service" ] || return 0
-  local run=$KBX_ROOT/Run pidfile=$KBX_ROOT/Run/KbxVqSrv.pid pid
+  local run=$KBX_ROOT/Run pidfile=$KBX_ROOT/Run/KbxVqSrv/KbxVqSrv.pid pid
   if [ -f "$pidfile" ]; then
     pid=$(tr -dc '0-9' <"$pidfile")
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q KbxVqSrv; then

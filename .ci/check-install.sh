@@ -52,11 +52,23 @@ for entry in "$prefix"/share/applications/*.desktop; do
 done
 for unit in "$prefix"/lib/systemd/system/*.service; do
   [ -e "$unit" ] || continue
-  grep -q "^ExecStart=$prefix/bin/" "$unit" || fail "$unit does not start the installed program"
+  grep -q "^ExecStart=\"\\?$prefix/bin/" "$unit" || fail "$unit does not start the installed program"
   if command -v systemd-analyze >/dev/null; then
     systemd-analyze verify "$unit" || fail "$unit is refused"
   fi
 done
+# The service's unit is the one the program writes (-Service), sandboxed to an exposure of 3.0 or below.
+unit="$prefix/lib/systemd/system/KbxVqSrv.service"
+if [ -e "$unit" ]; then
+  written=$(mktemp -d)
+  KBX_ROOT="$written" "$prefix/bin/KbxVqSrv" -Service >/dev/null || fail "KbxVqSrv -Service failed"
+  cmp -s "$unit" "$written/systemd/system/KbxVqSrv.service" || fail "the installed unit differs from the one -Service writes"
+  rm -rf "$written"
+  if command -v systemd-analyze >/dev/null && systemd-analyze security --help 2>/dev/null | grep -q -- --offline; then
+    exposure=$(systemd-analyze security --offline=true "$unit" 2>/dev/null | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 3.0) }' || fail "$unit is exposed: ${exposure:-not rated}"
+  fi
+fi
 for pc in "$prefix/$libdir"/pkgconfig/*.pc; do
   [ -e "$pc" ] || continue
   name=$(basename "$pc" .pc)

@@ -253,8 +253,17 @@ function(kbx_install_rules)
     endif()
   endforeach()
   if(TARGET KbxVqSrv)
-    kbx_install_configured(${CMAKE_SOURCE_DIR}/resources/linux/KbxVqSrv.service.in ${KBX_INSTALL_SYSTEMD_UNITDIR}
-                           KbxVqSrv.service)
+    # The unit is the one KbxVqSrv -Service writes, for the installed program: the service prints it.
+    kbx_install_time_dir(program_dir ${CMAKE_INSTALL_BINDIR})
+    kbx_install_time_dir(unit_dir ${KBX_INSTALL_SYSTEMD_UNITDIR})
+    set(staged "${CMAKE_BINARY_DIR}/kbx-install/KbxVqSrv.service")
+    install(CODE "file(MAKE_DIRECTORY \"${CMAKE_BINARY_DIR}/kbx-install\")
+                  execute_process(COMMAND \"$<TARGET_FILE:KbxVqSrv>\" --unit \"${program_dir}/KbxVqSrv\"
+                                  OUTPUT_FILE \"${staged}\" RESULT_VARIABLE rc)
+                  if(NOT rc EQUAL 0)
+                    message(FATAL_ERROR \"KbxVqSrv --unit failed: \${rc}\")
+                  endif()
+                  file(INSTALL DESTINATION \"${unit_dir}\" TYPE FILE FILES \"${staged}\")")
   endif()
 endfunction()
 

@@ -88,13 +88,17 @@ std::vector<platform::LanDiscoveryReply> discover(const DeviceSearch& search) {
         if (::poll(&p, 1, int(left)) <= 0)
             continue;
         std::array<std::uint8_t, platform::kLanReplyBufferSize> buffer{};
-        const ssize_t n = ::recv(socket.get(), buffer.data(), buffer.size(), 0);
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = ::recvfrom(socket.get(), buffer.data(), buffer.size(), 0,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n <= 0)
             continue;
         const auto reply = platform::ParseLanDiscoveryReply({buffer.data(), std::size_t(n)});
-        if (!reply || reply->address.empty() || std::any_of(found.begin(), found.end(), [&](const auto& f) {
-                return f.address == reply->address;
-            }))
+        // A reply counts only from the address it names: any host could name another.
+        if (!reply || !platform::ReplyNamesItsSender(*reply, ntohl(from.sin_addr.s_addr)) ||
+            std::any_of(found.begin(), found.end(),
+                        [&](const auto& f) { return f.address == reply->address; }))
             continue;
         found.push_back(*reply);
     }

@@ -540,14 +540,15 @@ std::vector<Place> placesOf(const ResolvedName& n, bool create, bool wantPrivate
         }
     }
     const std::string own = privateFolder(n.space);
-    if (!own.empty()) {
+    if (!own.empty())
         places.push_back({own + "/" + n.base, n.local || wantPrivate});
-        // Nothing of the user's own lies in the shared folder, and a private object is never another user's.
-        if (n.local || (create && wantPrivate))
-            return places;
-    }
-    // The shared folder: other users' shared objects, and the fallback when no folder of one's own is had.
-    places.push_back({n.file, own.empty() || !(n.local || wantPrivate)});
+    // Nothing of the user's own lies in the shared folder, and a private object is never another user's:
+    // without a folder of the user's own there is no place for one (never the shared folder, where others
+    // could plant files under its names).
+    if (n.local || (create && wantPrivate))
+        return places;
+    // The shared folder: other users' shared objects, and this user's shared "Global\" ones.
+    places.push_back({n.file, !(n.local || wantPrivate)});
     return places;
 }
 
@@ -938,6 +939,10 @@ DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
         }
         if (!create)
             return denied ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+        // A private or "Local\" object needs a folder of the user's own (in the shared memory folder, else
+        // below the user's cache folder): none could be had.
+        if (!home && (n.local || wantPrivate))
+            return ERROR_CANNOT_MAKE;
         if (!home || firstFree < 0)
             return denied ? ERROR_ACCESS_DENIED : ERROR_BUSY;
         DWORD error = ERROR_SUCCESS;
@@ -1080,14 +1085,50 @@ bool isPrivateObject(const KernelHandle& handle) {
     return m && m->trusted;
 }
 
-DWORD giveObjectTo(const KernelHandle& handle, unsigned uid) {
+DWORD shareObject(const KernelHandle& handle, UniqueFd& out) {
+    out.reset();
     const auto& m = KernelAccess::of(handle);
-    if (!m || m->path.empty())
+    if (!m)
         return finish(ERROR_INVALID_HANDLE);
-    if (::fchown(m->fd.get(), uid_t(uid), gid_t(-1)) != 0 || ::fchmod(m->fd.get(), 0600) != 0)
+    // A file opened anew, not a copy of this process's descriptor: the receiver's lock bytes then keep it
+    // apart from this process as from any other holder.
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", m->fd.get());
+    out.reset(::open(proc, O_RDWR | O_CLOEXEC));
+    if (!out)
+        out.reset(::fcntl(m->fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!out)
         return finish(win32FromErrno(errno));
-    if (uid != ::geteuid())
-        m->trusted = false;
+    // The receiver may write, or cut short, the file from now on.
+    m->trusted = false;
+    return finish(ERROR_SUCCESS);
+}
+
+DWORD adoptEvent(UniqueFd file, KernelHandle& out) {
+    out.close();
+    struct stat st {};
+    kernel_detail::StoredHeader h{};
+    if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::pread(file.get(), &h, sizeof h, 0) != ssize_t(sizeof h) || h.magic != kernel_detail::kMagic ||
+        h.version != kernel_detail::kLayoutVersion || h.kind != static_cast<std::uint32_t>(Kind::Event) ||
+        st.st_size < off_t(kernel_detail::kHeaderBytes))
+        return finish(ERROR_INVALID_HANDLE);
+    // The descriptor's read lock on the holder byte keeps the file from being taken for a dead object's.
+    if (kernel_detail::lockByte(file.get(), F_RDLCK, kernel_detail::kHolderByte) != 0)
+        return finish(ERROR_INVALID_HANDLE);
+    auto m = std::make_shared<ObjectMap>();
+    m->kind = Kind::Event;
+    m->manualReset = h.manualReset != 0;
+    // A file of root's or of this user's came from a writer that is no hostile user: its words are used in
+    // place and waits sleep until woken (the sharer wakes on every change).
+    m->trusted = st.st_uid == 0 || st.st_uid == ::geteuid();
+    m->pid = kernel_detail::selfPid();
+    m->keyDev = st.st_dev;
+    m->keyIno = st.st_ino;
+    m->fd = kernel_detail::UniqueFd(file.release());
+    if (const DWORD r = kernel_detail::finishMap(*m); r != ERROR_SUCCESS)
+        return finish(r);
+    KernelAccess::of(out) = std::move(m);
     return finish(ERROR_SUCCESS);
 }
 

@@ -23,6 +23,7 @@
 // in /dev/shm itself.
 //
 // An empty name makes an unnamed object of this process.
+#include "platform/file/UniqueFd.h"
 #include "platform/win32/Win32Error.h"
 
 #include <cstddef>
@@ -84,8 +85,11 @@ private:
 
 // Creation returns ERROR_SUCCESS for a new object and ERROR_ALREADY_EXISTS (with a valid handle to the
 // existing object; initial owner and state are then ignored, as on Windows) for an existing one. A name in
-// use by an object of another kind gives ERROR_INVALID_HANDLE. Opening a name whose only object belongs to
-// another user who keeps it private gives ERROR_ACCESS_DENIED. Every call also sets the thread's last error.
+// use by an object of another kind gives ERROR_INVALID_HANDLE. A private or "Local\" object for which no
+// folder of the user's own can be had (the shared memory folder's name taken by another user and the home
+// folder not writable) gives ERROR_CANNOT_MAKE: such objects never go to the shared folder. Opening a name
+// whose only object belongs to another user who keeps it private gives ERROR_ACCESS_DENIED. Every call also
+// sets the thread's last error.
 DWORD createMutex(std::u16string_view name, bool initialOwner, KernelHandle& out,
                   unsigned mode = kObjectOwnerOnly);
 DWORD openMutex(std::u16string_view name, KernelHandle& out);
@@ -106,9 +110,16 @@ DWORD openFileMapping(std::u16string_view name, KernelHandle& out);
 DWORD mapViewOfFile(const KernelHandle& mapping, std::size_t size, MappedView& out);
 // True when the object belongs to the calling (effective) user and no other user may open it.
 bool isPrivateObject(const KernelHandle& handle);
-// Hands a named object to one other user (root only): its file becomes that user's, open to nobody else, and
-// the caller treats it from then on as an object another user may write.
-DWORD giveObjectTo(const KernelHandle& handle, unsigned uid);
+// An object handed to another process over a socket (SCM_RIGHTS) instead of by name, so that a private object
+// reaches exactly the one process it is meant for and its file changes neither owner nor mode: out is a new
+// open file of the object (the receiver's locks are its own). The caller treats the object from then on as
+// one another user may write.
+DWORD shareObject(const KernelHandle& handle, UniqueFd& out);
+// A handle to an event whose file came from shareObject: the descriptor becomes the handle's. Its words are
+// read and written through the file only, as another user's, unless the file is root's or the caller's; the
+// file is never removed through this handle.
+// ERROR_INVALID_HANDLE when the file is no event.
+DWORD adoptEvent(UniqueFd file, KernelHandle& out);
 
 // The file of a named object (empty for an unnamed one), for diagnostics.
 std::string objectFilePath(const KernelHandle& handle);

@@ -57,6 +57,13 @@ std::optional<LanDiscoveryReply> ParseLanDiscoveryReply(std::span<const std::uin
     return reply;
 }
 
+bool ReplyNamesItsSender(const LanDiscoveryReply& reply, std::uint32_t sender) {
+    in_addr named{};
+    return !reply.address.empty() &&
+           ::inet_pton(AF_INET, platform::utf16ToUtf8(reply.address).c_str(), &named) == 1 &&
+           ntohl(named.s_addr) == sender;
+}
+
 std::vector<std::uint32_t> BroadcastAddressesOf(const std::vector<InterfaceAddress>& interfaces,
                                                 std::size_t capacity) {
     std::vector<std::uint32_t> out;

@@ -30,6 +30,9 @@ struct LanDiscoveryReply {
 // Nothing when the datagram is shorter than 13 bytes, has another magic or another command. Bytes past the
 // buffer's 4109 are not read; bytes a short reply lacks read as zeros.
 std::optional<LanDiscoveryReply> ParseLanDiscoveryReply(std::span<const std::uint8_t> datagram);
+// True when the reply names, as a dotted IPv4 address, the address it came from (host byte order): a reply
+// that names another host, or none, is anyone's word and is not listed.
+bool ReplyNamesItsSender(const LanDiscoveryReply& reply, std::uint32_t sender);
 
 // One IPv4 address of an interface (host byte order) and its prefix length.
 struct InterfaceAddress {

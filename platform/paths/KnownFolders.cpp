@@ -62,7 +62,8 @@ std::string homeFolder() {
         return h;
     if (const Account entry = account(); entry.found)
         return entry.home;
-    return "/tmp";
+    // No home at all: the system's name for none, where nothing can be written (not the shared /tmp).
+    return "/nonexistent";
 }
 
 std::u16string userName() {
@@ -159,7 +160,9 @@ fs::path userTempFolder() {
     const fs::path own = cache / "Temp";
     if (privateFolder(cache) && privateFolder(own))
         return own;
-    return shared; // the callers' own checks refuse it
+    // Neither can be had (the home folder is not writable): the folder that could not be made, where every
+    // write fails, never the other user's folder in the shared temp folder.
+    return own;
 }
 
 // Known folders that have a Windows text, longest text first so that Temp wins over LocalAppData.

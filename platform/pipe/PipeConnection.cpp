@@ -45,7 +45,8 @@ PipeConnection::~PipeConnection() {
 PipeConnection::PipeConnection(PipeConnection&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), maxMessage_(other.maxMessage_), peer_(other.peer_),
       cancel_(std::move(other.cancel_)), rest_(std::move(other.rest_)),
-      restBegin_(std::exchange(other.restBegin_, 0)), restEnd_(std::exchange(other.restEnd_, 0)) {}
+      restBegin_(std::exchange(other.restBegin_, 0)), restEnd_(std::exchange(other.restEnd_, 0)),
+      descriptorsWanted_(std::exchange(other.descriptorsWanted_, 0)), passed_(std::move(other.passed_)) {}
 
 PipeConnection& PipeConnection::operator=(PipeConnection&& other) noexcept {
     if (this != &other) {
@@ -57,6 +58,8 @@ PipeConnection& PipeConnection::operator=(PipeConnection&& other) noexcept {
         rest_ = std::move(other.rest_);
         restBegin_ = std::exchange(other.restBegin_, 0);
         restEnd_ = std::exchange(other.restEnd_, 0);
+        descriptorsWanted_ = std::exchange(other.descriptorsWanted_, 0);
+        passed_ = std::move(other.passed_);
     }
     return *this;
 }
@@ -67,6 +70,31 @@ void PipeConnection::close() {
     fd_ = -1;
     rest_.clear();
     restBegin_ = restEnd_ = 0;
+    descriptorsWanted_ = 0;
+    passed_.clear();
+}
+
+void PipeConnection::acceptDescriptors(std::size_t count) {
+    descriptorsWanted_ = std::min(count, kMaxPassedDescriptors);
+}
+
+std::vector<UniqueFd> PipeConnection::takeDescriptors() {
+    return std::exchange(passed_, {});
+}
+
+void PipeConnection::keepDescriptors(msghdr& msg) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
+            continue;
+        const std::size_t n = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (std::size_t i = 0; i < n; ++i) {
+            int fd = -1;
+            std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+            UniqueFd owned(fd);
+            if (passed_.size() < descriptorsWanted_)
+                passed_.push_back(std::move(owned));
+        }
+    }
 }
 
 bool PipeConnection::peerClosed() const {
@@ -190,7 +218,15 @@ DWORD PipeConnection::receive(std::span<std::uint8_t> buffer, DWORD timeoutMs, s
         msghdr msg{};
         msg.msg_iov = parts;
         msg.msg_iovlen = direct < maxMessage_ ? 3 : 2;
+        // Room for descriptors only when asked for: without it the system closes what a peer sends.
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxPassedDescriptors)];
+        if (descriptorsWanted_ > 0) {
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+        }
         const ssize_t n = ::recvmsg(fd_, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        if (n > 0 && descriptorsWanted_ > 0)
+            keepDescriptors(msg);
         if (n < 0) {
             const int err = errno;
             if (err == EINTR)
@@ -273,10 +309,11 @@ DWORD PipeConnection::readAll(std::span<std::uint8_t> buffer, DWORD timeoutMs, s
     return withLastError(r);
 }
 
-DWORD PipeConnection::send(std::span<const std::uint8_t> message, DWORD timeoutMs) {
+DWORD PipeConnection::send(std::span<const std::uint8_t> message, DWORD timeoutMs,
+                           std::span<const int> descriptors) {
     if (fd_ < 0)
         return ERROR_INVALID_HANDLE;
-    if (message.size() > maxMessage_)
+    if (message.size() > maxMessage_ || descriptors.size() > kMaxPassedDescriptors)
         return ERROR_INVALID_PARAMETER;
     const Deadline deadline(timeoutMs);
     std::uint8_t kind = kData;
@@ -284,6 +321,16 @@ DWORD PipeConnection::send(std::span<const std::uint8_t> message, DWORD timeoutM
     msghdr msg{};
     msg.msg_iov = parts;
     msg.msg_iovlen = message.empty() ? 1 : 2;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxPassedDescriptors)] = {};
+    if (!descriptors.empty()) {
+        msg.msg_control = control;
+        msg.msg_controllen = CMSG_SPACE(sizeof(int) * descriptors.size());
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int) * descriptors.size());
+        std::memcpy(CMSG_DATA(c), descriptors.data(), sizeof(int) * descriptors.size());
+    }
     for (;;) {
         if (::sendmsg(fd_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0)
             return ERROR_SUCCESS;
@@ -301,14 +348,16 @@ DWORD PipeConnection::writeMessage(std::span<const std::uint8_t> message, DWORD 
     return withLastError(send(message, timeoutMs));
 }
 
-DWORD PipeConnection::write(std::span<const std::uint8_t> data, DWORD timeoutMs, std::size_t* written) {
+DWORD PipeConnection::write(std::span<const std::uint8_t> data, DWORD timeoutMs, std::size_t* written,
+                            std::span<const int> descriptors) {
     const Deadline deadline(timeoutMs);
     std::size_t done = 0;
     DWORD r = fd_ < 0 ? ERROR_INVALID_HANDLE : ERROR_SUCCESS;
     while (r == ERROR_SUCCESS && done < data.size()) {
         const std::size_t n = std::min(maxMessage_, data.size() - done);
         const int left = deadline.remainingMs();
-        r = send(data.subspan(done, n), left < 0 ? INFINITE : DWORD(left));
+        r = send(data.subspan(done, n), left < 0 ? INFINITE : DWORD(left),
+                 done == 0 ? descriptors : std::span<const int>{});
         if (r == ERROR_SUCCESS)
             done += n;
     }

@@ -13,6 +13,10 @@
 // fails with ERROR_INVALID_DATA and the message is dropped, so a peer cannot make a reader allocate more than
 // its bound; such a peer breaks the protocol and should be disconnected.
 //
+// Open files may go with a message (SCM_RIGHTS): a writer hands them over with write's descriptors, a reader
+// takes them only when it asked for them (acceptDescriptors); otherwise the system closes them on arrival, so
+// a peer cannot fill a reader's table of files.
+//
 // Results are Win32 codes: ERROR_TIMEOUT when the time-out ran out, ERROR_CANCELLED when the cancel signal
 // was set, ERROR_BROKEN_PIPE when a read finds the other end closed, ERROR_NO_DATA when a write does.
 // Time-outs are in milliseconds (INFINITE waits without limit). One thread reads and one writes at a time;
@@ -20,6 +24,7 @@
 
 #include "PipeCancel.h"
 
+#include "platform/file/UniqueFd.h"
 #include "platform/win32/Win32Error.h"
 
 #include <cstddef>
@@ -32,12 +37,16 @@
 #include <sys/types.h>
 #include <vector>
 
+struct msghdr;
+
 #pragma GCC visibility push(default)
 namespace platform {
 
 inline constexpr std::size_t kDefaultPipeMessage = 65536;
 // The longest message a socket takes in one piece without raising the system's buffer limits.
 inline constexpr std::size_t kMaxPipeMessage = 131072;
+// Open files that one message carries at most.
+inline constexpr std::size_t kMaxPassedDescriptors = 4;
 
 // Who is at the other end, as the system recorded it when the connection was made (SO_PEERCRED): a server
 // sees its client's process, a client the process that created the server's socket.
@@ -92,15 +101,23 @@ public:
     DWORD readAll(std::span<std::uint8_t> buffer, DWORD timeoutMs, std::size_t* got = nullptr);
 
     DWORD writeMessage(std::span<const std::uint8_t> message, DWORD timeoutMs);
-    // Every byte within the time-out (nothing is sent for 0 bytes); *written tells how much went out.
-    DWORD write(std::span<const std::uint8_t> data, DWORD timeoutMs, std::size_t* written = nullptr);
+    // Every byte within the time-out (nothing is sent for 0 bytes); *written tells how much went out. The
+    // descriptors (at most kMaxPassedDescriptors) go with the first message; the caller keeps its own.
+    DWORD write(std::span<const std::uint8_t> data, DWORD timeoutMs, std::size_t* written = nullptr,
+                std::span<const int> descriptors = {});
+
+    // From now on up to count descriptors that come with messages are kept (more are closed) until taken.
+    void acceptDescriptors(std::size_t count);
+    // The descriptors that came so far, oldest first; the caller owns them.
+    std::vector<UniqueFd> takeDescriptors();
 
 private:
     friend class PipeServer;
     PipeConnection(int fd, std::size_t maxMessage, PeerCredentials peer, std::shared_ptr<PipeCancel> cancel);
 
     DWORD receive(std::span<std::uint8_t> buffer, DWORD timeoutMs, std::size_t& length, bool& more);
-    DWORD send(std::span<const std::uint8_t> message, DWORD timeoutMs);
+    DWORD send(std::span<const std::uint8_t> message, DWORD timeoutMs, std::span<const int> descriptors = {});
+    void keepDescriptors(msghdr& msg);
 
     int fd_ = -1;
     std::size_t maxMessage_ = kDefaultPipeMessage;
@@ -110,6 +127,8 @@ private:
     std::vector<std::uint8_t> rest_;
     std::size_t restBegin_ = 0;
     std::size_t restEnd_ = 0;
+    std::size_t descriptorsWanted_ = 0;
+    std::vector<UniqueFd> passed_;
 };
 
 } // namespace platform

@@ -59,7 +59,7 @@ fs::path serviceUnitPath(std::string_view name) {
 }
 
 fs::path servicePidFile(std::string_view name) {
-    return machineSocketFolder(std::string(name) + ".pid");
+    return machineSocketFolder(name) / (std::string(name) + ".pid");
 }
 
 std::string serviceUnitText(const ServiceDefinition& s) {
@@ -81,11 +81,14 @@ std::string serviceUnitText(const ServiceDefinition& s) {
         t += line;
         t += "\n";
     }
+    // The service's own runtime folder holds its pid file; both stay writable under ProtectSystem=strict.
+    t += "RuntimeDirectory=";
     if (!s.runtimeDirectory.empty()) {
-        t += "RuntimeDirectory=";
         t += s.runtimeDirectory;
-        t += "\nRuntimeDirectoryMode=0755\nRuntimeDirectoryPreserve=no\n";
+        t += " ";
     }
+    t += s.name;
+    t += "\nRuntimeDirectoryMode=0755\nRuntimeDirectoryPreserve=no\n";
     t += "Restart=on-failure\n\n[Install]\nWantedBy=multi-user.target\n";
     return t;
 }

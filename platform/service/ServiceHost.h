@@ -28,14 +28,15 @@ struct ServiceDefinition {
     std::string description; // a comment line
     std::filesystem::path program;
     std::vector<std::string> after; // After=
-    std::string runtimeDirectory;   // RuntimeDirectory= (empty: none)
-    // Lines of systemd's sandboxing for the [Service] section, as "Key=value".
+    std::string runtimeDirectory;   // RuntimeDirectory= besides the service's own (empty: none)
+    // Lines of systemd's sandboxing for the [Service] section, as "Key=value" (or "# comment").
     std::vector<std::string> sandbox;
 };
 
 std::filesystem::path serviceUnitFolder();
 std::filesystem::path serviceUnitPath(std::string_view name);
-// The pid file of a running service: $KBX_ROOT/Run/<name>.pid, else /run/<name>.pid.
+// The pid file of a running service, in a runtime folder of its own (which its unit makes):
+// $KBX_ROOT/Run/<name>/<name>.pid, else /run/<name>/<name>.pid.
 std::filesystem::path servicePidFile(std::string_view name);
 
 // The unit's text.

@@ -12,6 +12,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -78,6 +79,11 @@ CPipeClient::~CPipeClient() {
     conn_.close();
 }
 
+std::vector<platform::UniqueFd> CPipeClient::TakeDescriptors() {
+    std::lock_guard lock(lock_);
+    return std::exchange(passed_, {});
+}
+
 DWORD CPipeClient::ConnectSrv(WORD callNo, DWORD timeoutMs) {
     if (conn_.valid()) {
         if (!conn_.peerClosed()) {
@@ -120,6 +126,7 @@ DWORD CPipeClient::ConnectOnce(WORD callNo, DWORD timeoutMs) {
     r = platform::PipeConnection::connect(fullName_, options, timeoutMs, conn_);
     switch (r) {
     case ERROR_SUCCESS:
+        conn_.acceptDescriptors(descriptorsWanted_);
         KBX_KLOG(LOG_DEBUG, u"Connect IPC [%s]", fullName_.c_str());
         repeatedConnectError(0);
         return 0;
@@ -369,6 +376,12 @@ DWORD CPipeClient::AccessToSrvCore(WORD callNo, DWORD lockId, DWORD ctrlCode, co
             result = ReceiveDataFromSrv(callNo, reply, std::min(h.cbReturned, replySize), 300, FALSE);
     } while (false);
 
+    if (descriptorsWanted_ > 0) {
+        std::lock_guard lock(lock_);
+        for (platform::UniqueFd& f : conn_.takeDescriptors())
+            if (passed_.size() < descriptorsWanted_)
+                passed_.push_back(std::move(f));
+    }
     if (keep && result != kErrPipeBroken) {
         KBX_KLOG(LOG_DEBUG, u"Lock mode.");
     } else if (!dynamic_) {

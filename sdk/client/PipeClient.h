@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // Results of the pipe client beyond the service's own.
 inline constexpr DWORD kErrPipeBroken = 55;   // not connected, or unreachable while the service runs
@@ -36,6 +37,10 @@ public:
     CPipeClient& operator=(const CPipeClient&) = delete;
 
     void setDynamic(bool dynamic) { dynamic_ = dynamic; }
+    // Keeps up to count open files that come with the service's replies (the events of an open-port reply).
+    void acceptDescriptors(std::size_t count) { descriptorsWanted_ = count; }
+    // The open files that came so far; the caller owns them.
+    std::vector<platform::UniqueFd> TakeDescriptors();
     bool dynamic() const { return dynamic_; }
     const std::u16string& fullName() const { return fullName_; }
 
@@ -56,6 +61,8 @@ private:
     std::u16string fullName_;
     std::u16string shortName_;
     bool dynamic_ = false;
+    std::size_t descriptorsWanted_ = 0;
+    std::vector<platform::UniqueFd> passed_; // guarded by lock_
     std::shared_ptr<platform::PipeCancel> cancel_;
     std::timed_mutex turn_;
     std::mutex lock_; // qwParam and BufInfo copies

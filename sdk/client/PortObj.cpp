@@ -90,6 +90,8 @@ DWORD CPortObj::CreatePipeObject() {
     BYTE reply[4] = {};
     DWORD got = 0;
     std::uint64_t param = openOptions_;
+    // The reply brings the dynamic pipe's two events as open files: they have no name this user could open.
+    pipes_[kRootPipeIndex]->acceptDescriptors(2);
     const DWORD r = pipes_[kRootPipeIndex]->AccessToSrvCore(0, 0, sdk::CTL_OPEN_SDK_OBJ, name.data(),
                                                             DWORD(name.size()), nullptr, reply, 4, &got,
                                                             nullptr, &param, kOpenTimeout, FALSE, 0);
@@ -108,9 +110,18 @@ DWORD CPortObj::CreatePipeObject() {
     pipes_[kDynamicPipeIndex]->setDynamic(true);
     KBX_KLOG(LOG_DEBUG, u"Create dynamic pipe name. [name:%s]",
              pipes_[kDynamicPipeIndex]->fullName().c_str());
-    const DWORD ea = platform::openEvent(sdk::sdkEventName(portName_, int(number), u"ASB"), sharedAsb_);
-    const DWORD es = platform::openEvent(sdk::sdkEventName(portName_, int(number), u"SCN"), sharedScn_);
-    KBX_KLOG(LOG_DEBUG, u"Open events [ASB err:%d, SCN err:%d]", int(ea), int(es));
+    std::vector<platform::UniqueFd> events = pipes_[kRootPipeIndex]->TakeDescriptors();
+    DWORD ea = ERROR_FILE_NOT_FOUND, es = ERROR_FILE_NOT_FOUND;
+    if (events.size() == 2) {
+        ea = platform::adoptEvent(std::move(events[0]), sharedAsb_);
+        es = platform::adoptEvent(std::move(events[1]), sharedScn_);
+    } else {
+        // A service that names its events instead.
+        ea = platform::openEvent(sdk::sdkEventName(portName_, int(number), u"ASB"), sharedAsb_);
+        es = platform::openEvent(sdk::sdkEventName(portName_, int(number), u"SCN"), sharedScn_);
+    }
+    KBX_KLOG(LOG_DEBUG, u"Open events [ASB err:%d, SCN err:%d, passed:%d]", int(ea), int(es),
+             int(events.size()));
     if (ea != ERROR_SUCCESS || es != ERROR_SUCCESS) {
         KBX_KLOG(LOG_ERROR, u"Open ShareASB Event. [name:%s]",
                  sdk::sdkEventName(portName_, int(number), u"ASB").c_str());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <new>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using sdk::kSdkIpcHeaderSize;
@@ -37,7 +38,6 @@ DWORD cappedReply(const sdk::SdkIpcHeader& h) {
 void CSecurity::BuildSecurityAttributes() {
     socketMode = 0666;
     folderMode = 0755;
-    eventMode = platform::kObjectEveryone;
 }
 
 std::span<BYTE> SdkRequest::data() {
@@ -60,23 +60,20 @@ const char16_t* CPipe2::logName() const {
     return logName_.empty() ? u"NO_PIPE" : logName_.c_str();
 }
 
-BOOL CPipe2::CreatePipe(std::u16string_view portName, int number, uid_t client) {
+BOOL CPipe2::CreatePipe(std::u16string_view portName, int number) {
     Close();
     pipeName_ = sdk::sdkPipeName(portName, number);
     logName_ = pipeName_.substr(pipeName_.find(u"\\pipe\\"));
     if (number > 0) {
         const std::u16string asb = sdk::sdkEventName(portName, number, u"ASB");
-        const std::u16string scn = sdk::sdkEventName(portName, number, u"SCN");
-        // A root service gives a pipe's events to its one client: no other user can scribble on them.
-        const bool give = ::geteuid() == 0 && client != uid_t(-1) && client != 0;
-        // A client of the service's own user needs no one else to reach them either.
-        const bool own = client == ::geteuid();
-        const unsigned mode = give || own ? platform::kObjectOwnerOnly : security_.eventMode;
-        const DWORD ea = platform::createEvent(asb, false, false, hAsb_, mode);
-        const DWORD es = platform::createEvent(scn, false, false, hScn_, mode);
-        if (give && hAsb_ && hScn_ &&
-            (platform::giveObjectTo(hAsb_, client) != ERROR_SUCCESS ||
-             platform::giveObjectTo(hScn_, client) != ERROR_SUCCESS)) {
+        // Unnamed: nobody can open, plant or keep them by name; the client gets them over its own connection,
+        // so no file changes owner (which would need a capability the service's unit does not grant).
+        const DWORD ea = platform::createEvent(u"", false, false, hAsb_);
+        const DWORD es = platform::createEvent(u"", false, false, hScn_);
+        platform::UniqueFd asbFile, scnFile;
+        if (hAsb_ && hScn_ &&
+            (platform::shareObject(hAsb_, asbFile) != ERROR_SUCCESS ||
+             platform::shareObject(hScn_, scnFile) != ERROR_SUCCESS)) {
             hAsb_.close();
             hScn_.close();
         }
@@ -84,10 +81,12 @@ BOOL CPipe2::CreatePipe(std::u16string_view portName, int number, uid_t client) 
                  asb.c_str());
         if (!hAsb_ || !hScn_) {
             KBX_SLOG(LOG_ERROR, u"[%s] EventHandle Create error. [ASB:0x%x] [SCN:0x%x]", logName(),
-                     unsigned(hAsb_.valid()), unsigned(hScn_.valid()));
+                     unsigned(hAsb_.valid()), unsigned(scnFile.valid()));
             Close();
             return FALSE;
         }
+        clientEvents_.push_back(std::move(asbFile));
+        clientEvents_.push_back(std::move(scnFile));
     }
     platform::PipeServerOptions options;
     options.folder = platform::machineSocketFolder(sdk::kSdkSocketFolderName);
@@ -95,7 +94,9 @@ BOOL CPipe2::CreatePipe(std::u16string_view portName, int number, uid_t client) 
     options.folderMode = security_.folderMode;
     // A request's header and data may come as one message.
     options.maxMessage = kSdkIpcHeaderSize + sdk::kSdkMaxDataLen;
-    options.backlog = 8;
+    // Clients that wait for a one-instance pipe queue here: as many as the system allows, so that one
+    // user's burst of connects does not turn others away (the root caps each user's connections it serves).
+    options.backlog = SOMAXCONN;
     options.cancel = cancel_;
     if (const DWORD e = platform::PipeServer::create(pipeName_, options, server_); e != ERROR_SUCCESS) {
         KBX_SLOG(LOG_ERROR, u"[%s] CreateNamedPipe [err:%d]", logName(), int(e));
@@ -233,12 +234,12 @@ BOOL CPipe2::ReadHeader(SdkRequest& out, DWORD timeoutMs) {
     return TRUE;
 }
 
-BOOL CPipe2::WriteDataToClt(const BYTE* buffer, DWORD length) {
+BOOL CPipe2::WriteDataToClt(const BYTE* buffer, DWORD length, std::span<const int> descriptors) {
     if (!conn_.valid()) {
         SetLastError(ERROR_PIPE_NOT_CONNECTED);
         return FALSE;
     }
-    const DWORD e = conn_.write(std::span<const BYTE>(buffer, length), writeTimeout_);
+    const DWORD e = conn_.write(std::span<const BYTE>(buffer, length), writeTimeout_, nullptr, descriptors);
     if (e == ERROR_SUCCESS)
         return TRUE;
     if (e == ERROR_NO_DATA)
@@ -261,7 +262,14 @@ BOOL CPipe2::WriteReply(SdkRequest& request, bool keepConnected) {
         h.cbReturned = static_cast<DWORD>(n);
     }
     const sdk::SdkIpcBytes bytes = sdk::encodeHeader(h);
-    if (!WriteDataToClt(bytes.data(), kSdkIpcHeaderSize))
+    // Open files go with the header of a reply that succeeded; a client that takes none gets them closed.
+    std::vector<int> files;
+    if (h.dwError == ERROR_SUCCESS)
+        for (const platform::UniqueFd& f : request.handOver)
+            files.push_back(f.get());
+    const BOOL sent = WriteDataToClt(bytes.data(), kSdkIpcHeaderSize, files);
+    request.handOver.clear();
+    if (!sent)
         return FALSE;
     return n == 0 || WriteDataToClt(request.room.data(), static_cast<DWORD>(n));
 }
@@ -281,6 +289,7 @@ void CPipe2::Close() {
     server_.close();
     hAsb_.close();
     hScn_.close();
+    clientEvents_.clear();
     pipeName_.clear();
     logName_.clear();
 }

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-// The access of the SDK pipes and events, in place of a security descriptor: every local user may connect
-// and wait on the events; the folder of the sockets is the service user's alone.
+// The access of the SDK pipes, in place of a security descriptor: every local user may connect; the folder
+// of the sockets is the service user's alone. A dynamic pipe's events have no name anyone could open: they
+// reach their one client as open files with the reply to its open-port request.
 struct CSecurity {
     unsigned socketMode = 0;
     unsigned folderMode = 0;
-    unsigned eventMode = 0;
     void BuildSecurityAttributes();
 };
 
@@ -38,6 +38,8 @@ struct SdkRequest {
     std::uint64_t connection = 0;
     // The client's uid (-1: not known).
     uid_t peer = uid_t(-1);
+    // Open files that go to the client with the reply header (request 15: its dynamic pipe's events).
+    std::vector<platform::UniqueFd> handOver;
 
     std::span<BYTE> data();
     // The reply data room: at most the client's reply buffer, within the cap.
@@ -55,16 +57,19 @@ public:
     CPipe2(const CPipe2&) = delete;
     CPipe2& operator=(const CPipe2&) = delete;
 
-    // portName "sdk_root" with number -1 for the root pipe; 0 the print pipe; 1 to 127 a dynamic pipe, whose
-    // status events are the client's (that uid's and the service's alone) when the service runs as root.
-    BOOL CreatePipe(std::u16string_view portName, int number, uid_t client = uid_t(-1));
+    // portName "sdk_root" with number -1 for the root pipe; 0 the print pipe; 1 to 127 a dynamic pipe with
+    // its two status events, whose open files for the client TakeClientEvents gives.
+    BOOL CreatePipe(std::u16string_view portName, int number);
+    // The dynamic pipe's events (ASB, SCN) as new open files for its client; empty once taken.
+    std::vector<platform::UniqueFd> TakeClientEvents() { return std::move(clientEvents_); }
     // TRUE: a client is connected, or the wait timed out (last error 1460, no client). FALSE: cancelled or
     // failed.
     BOOL ConnectPipe(DWORD waitMs);
     // FALSE when nothing could be read (last error set); TRUE with a request, which may carry dwError.
     BOOL ReadHeader(SdkRequest& out, DWORD timeoutMs);
     DWORD ReadDataFromClt(BYTE* buffer, DWORD length, DWORD timeoutMs);
-    BOOL WriteDataToClt(const BYTE* buffer, DWORD length);
+    // descriptors: open files that go with the first message.
+    BOOL WriteDataToClt(const BYTE* buffer, DWORD length, std::span<const int> descriptors = {});
     // Writes the reply header and, when dwError is 0, cbReturned bytes of the reply room.
     BOOL WriteReply(SdkRequest& request, bool keepConnected);
     void DisconnectPipe();
@@ -94,6 +99,7 @@ private:
     std::shared_ptr<platform::PipeCancel> cancel_;
     platform::KernelHandle hAsb_;
     platform::KernelHandle hScn_;
+    std::vector<platform::UniqueFd> clientEvents_;
     std::u16string pipeName_;
     std::u16string logName_;
     platform::PipeServer server_;

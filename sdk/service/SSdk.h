@@ -163,6 +163,9 @@ private:
     std::atomic<bool> spoolerStatusHeld_{true};
     std::bitset<kSlots> clients_;
     std::array<uid_t, kSlots> clientUid_{};
+    // A new dynamic pipe's events for its client, from the pipe's thread to the open-port reply; guarded by
+    // the status lock.
+    std::array<std::vector<platform::UniqueFd>, kSlots> clientEvents_;
     std::atomic<std::uint64_t> rawDataTick_{0};
     std::array<CPipe2*, kSlots> pipes_{};
     std::atomic<PortHandle> hSdk_{0};

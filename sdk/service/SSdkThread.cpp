@@ -12,6 +12,7 @@
 #include "platform/win32/ByteOrder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 using namespace sdk;
@@ -106,6 +107,11 @@ BOOL CSSdk::CreateThreadsEx(SdkRequest& request, uid_t client) {
     }
     platform::putU32(reply, 0, DWORD(n));
     h.cbReturned = 4;
+    {
+        std::lock_guard lock(csStatus_);
+        request.handOver = std::move(clientEvents_[std::size_t(n)]);
+        clientEvents_[std::size_t(n)].clear();
+    }
     KBX_SLOG(LOG_DEBUG, u"[%s] CreateThread [no:%02d]", portName_.c_str(), n);
     return TRUE;
 }
@@ -386,7 +392,11 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
     const SessionTimings t = GetSessionTimings();
     bool counted = false;
     auto pipe = std::make_unique<CPipe2>(hStop_);
-    if (pipe->CreatePipe(portName_, number, expected)) {
+    if (pipe->CreatePipe(portName_, number)) {
+        if (dynamic) {
+            std::lock_guard lock(csStatus_);
+            clientEvents_[std::size_t(number)] = pipe->TakeClientEvents();
+        }
         {
             std::lock_guard lock(csPipes_);
             pipes_[std::size_t(number)] = pipe.get();
@@ -394,14 +404,20 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
         hThreadStarted_.set();
         DWORD readTimeout = dynamic ? INFINITE : t.printRead;
         bool lastLeft = false;
+        const auto connectEnd =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(t.dynamicConnect);
         bool connected = pipe->ConnectPipe(dynamic ? t.dynamicConnect : INFINITE) && pipe->connected();
-        std::uint64_t connection = ++connections_;
-        if (connected && dynamic && pipe->peer().uid != expected && !isPrivileged(pipe->peer().uid)) {
-            // The pipe was made for the user who asked for it.
+        while (connected && dynamic && pipe->peer().uid != expected && !isPrivileged(pipe->peer().uid)) {
+            // The pipe was made for the user who asked for it: another user who came first is let go, and the
+            // pipe waits on for its own client.
             KBX_SLOG(LOG_ERROR, u"[%s] Client of another user. [uid:%d<>%d]", pipe->logName(),
                      int(pipe->peer().uid), int(expected));
-            connected = false;
+            pipe->DisconnectPipe();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                connectEnd - std::chrono::steady_clock::now());
+            connected = left.count() > 0 && pipe->ConnectPipe(DWORD(left.count())) && pipe->connected();
         }
+        std::uint64_t connection = ++connections_;
         while (connected) {
             SdkRequest req;
             bool handled = false;
@@ -490,6 +506,7 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
     if (dynamic) {
         std::lock_guard lock(csStatus_);
         clientUid_[std::size_t(number)] = uid_t(-1);
+        clientEvents_[std::size_t(number)].clear();
     }
     {
         GateHold gate(hPortOpenGate_);

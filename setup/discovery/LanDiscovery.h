@@ -14,4 +14,5 @@ using platform::LanDiscoveryReply;
 using platform::LanDiscoveryRequest;
 using platform::LocalInterfaceAddresses;
 using platform::ParseLanDiscoveryReply;
+using platform::ReplyNamesItsSender;
 } // namespace setupdisc

@@ -106,7 +106,7 @@ PY
   for i in $(seq 600); do ls "$KBX_ROOT/Emulator/Labels/"*.png >/dev/null 2>&1 && break; sleep 0.1; done
   ls "$KBX_ROOT/Emulator/Labels/"*.png >/dev/null 2>&1 || fail "no label picture: $(ls "$KBX_ROOT/Emulator/Labels")"
   # The private service ended with the program; the emulator, the printer, runs on.
-  pid=$(tr -dc '0-9' 2>/dev/null <"$KBX_ROOT/Run/KbxVqSrv.pid")
+  pid=$(tr -dc '0-9' 2>/dev/null <"$KBX_ROOT/Run/KbxVqSrv/KbxVqSrv.pid")
   [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && fail "the service still runs"
   kill -0 "$(cat "$KBX_ROOT/Emulator/emulator.pid")" 2>/dev/null || fail "the emulator stopped"
   # With the printer switched off, a status read through the service fails instead of reporting a status.

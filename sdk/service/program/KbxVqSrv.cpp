@@ -41,6 +41,7 @@ constexpr const char* kUsage =
     "  -RegServerPerUser    the same\n"
     "  -UnregServer         remove the unit and the AppID values\n"
     "  -UnregServerPerUser  the same\n"
+    "  --unit PROGRAM       print the systemd unit that starts PROGRAM (what -Service writes)\n"
     "  --help               this text\n"
     "  --version            the version\n";
 
@@ -109,29 +110,72 @@ DWORD uninstall() {
     return e == ERROR_SERVICE_DOES_NOT_EXIST ? ERROR_SUCCESS : e;
 }
 
-DWORD install() {
+// The service as systemd runs it: the one definition of its unit, for -Service and for the unit that
+// `cmake --install` lays out (--unit).
+platform::ServiceDefinition serviceDefinition(const std::filesystem::path& program) {
     platform::ServiceDefinition s;
     s.name = kServiceName;
     s.displayName = kDisplayName;
     s.description = kDescription;
-    s.program = ownProgram();
+    s.program = program;
     s.after = {"network.target"};
     s.runtimeDirectory = std::string(sdk::kSdkSocketFolderName);
-    // Root, for the machine-wide places that only root writes (the machine hive, the spooler's files), the
-    // shared log folder where root alone may put other users' planted files aside, and every port kind's
-    // devices; but fenced: system folders read-only, no homes, a private /tmp, no new privileges, only the
-    // socket families the ports and the clients use, and no capability beyond reaching files.
-    s.sandbox = {"ProtectSystem=full",
-                 "ProtectHome=yes",
-                 "PrivateTmp=yes",
-                 "NoNewPrivileges=yes",
-                 "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK AF_BLUETOOTH",
-                 "CapabilityBoundingSet=CAP_DAC_OVERRIDE CAP_FOWNER",
-                 "ProtectKernelTunables=yes",
-                 "ProtectKernelModules=yes",
-                 "ProtectControlGroups=yes",
-                 "RestrictSUIDSGID=yes",
-                 "LockPersonality=yes"};
+    // Root, for the machine-wide places that only root writes (the machine hive, the spooler's records,
+    // /var/lib/kabrix) and every port kind's devices; but fenced in.
+    s.sandbox = {
+        "StateDirectory=kabrix",
+        "StateDirectoryMode=0755",
+        // Every user's programs reach the service: a client's events go to it over its own connection, so
+        // no file ever changes owner (no CAP_CHOWN).
+        "# CAP_DAC_OVERRIDE: device nodes and machine files whose modes were set by others (udev rules, "
+        "setup",
+        "#   tools) open as they do for root without the bound.",
+        "# CAP_FOWNER: a file another user planted in the shared SDK log folder (sticky, 1777) is moved "
+        "aside.",
+        "CapabilityBoundingSet=CAP_DAC_OVERRIDE CAP_FOWNER",
+        "AmbientCapabilities=",
+        "NoNewPrivileges=yes",
+        // Writes go to its state and runtime folders (made writable by the two settings that name them),
+        // and to the named objects in /dev/shm.
+        "ProtectSystem=strict",
+        "ProtectHome=yes",
+        "PrivateTmp=yes",
+        "PrivateMounts=yes",
+        // The ports: serial and USB serial adapters, Bluetooth serial links, USB printers through libusb.
+        "DevicePolicy=closed",
+        "DeviceAllow=char-ttyS rw",
+        "DeviceAllow=char-ttyUSB rw",
+        "DeviceAllow=char-ttyACM rw",
+        "DeviceAllow=char-rfcomm rw",
+        "DeviceAllow=char-usb_device rw",
+        // Local sockets for the clients and the system bus (sleep and wake), the network ports, and
+        // netlink for plugged USB devices and address look-ups.
+        "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK",
+        "ProtectKernelTunables=yes",
+        "ProtectKernelModules=yes",
+        "ProtectKernelLogs=yes",
+        "ProtectControlGroups=yes",
+        "ProtectClock=yes",
+        "ProtectHostname=yes",
+        "ProtectProc=invisible",
+        "ProcSubset=pid",
+        "RestrictNamespaces=yes",
+        "RestrictRealtime=yes",
+        "RestrictSUIDSGID=yes",
+        "LockPersonality=yes",
+        "MemoryDenyWriteExecute=yes",
+        "SystemCallArchitectures=native",
+        "SystemCallFilter=@system-service",
+        "SystemCallFilter=~@privileged @resources",
+        "SystemCallErrorNumber=EPERM",
+        "KeyringMode=private",
+        "UMask=0022",
+    };
+    return s;
+}
+
+DWORD install() {
+    const platform::ServiceDefinition s = serviceDefinition(ownProgram());
     if (s.program.empty() || s.program.string().size() >= 260)
         return ERROR_GEN_FAILURE;
     return platform::installService(s);
@@ -203,6 +247,15 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h" || a == "/?") {
             std::cout << kUsage;
             return 0;
+        }
+        if (a == "--unit") {
+            const std::filesystem::path program = i + 1 < argc ? argv[i + 1] : "";
+            if (!program.is_absolute()) {
+                std::cerr << "KbxVqSrv: --unit needs the program's absolute path\n";
+                return 1;
+            }
+            std::cout << platform::serviceUnitText(serviceDefinition(program));
+            return std::cout.flush() ? 0 : 1;
         }
         if (isSwitch(argv[i], "RegServer") || isSwitch(argv[i], "RegServerPerUser")) {
             DWORD e = uninstall();

@@ -527,6 +527,49 @@ TEST(KernelHostileUser, EverySlotPlantedInTheSharedFolderDoesNotBlockTheOwner) {
     ::unlink(copySource.c_str());
 }
 
+// The user's own folder of objects is another's (its name taken first) and the home folder cannot be written:
+// private and "Local\" objects fail with a clear error, and nothing of the user's lands in the shared folder,
+// where planted files could block it.
+TEST(KernelHostileUser, NoFolderOfTheUsersOwnFailsInsteadOfUsingTheSharedFolder) {
+    SKIP_WITHOUT_OTHER_USER();
+    TempRoot root;
+    std::string ownFolder;
+    {
+        KernelHandle probe;
+        ASSERT_EQ(createMutex(u"Local\\kt_probe", false, probe), ERROR_SUCCESS);
+        ownFolder = std::filesystem::path(objectFilePath(probe)).parent_path().string();
+    }
+    const std::string mine = "-u" + std::to_string(::geteuid()) + ".d";
+    ASSERT_EQ(ownFolder.substr(ownFolder.size() - mine.size()), mine) << ownFolder;
+    const std::string theirs =
+        ownFolder.substr(0, ownFolder.size() - mine.size()) + "-u" + std::to_string(65534) + ".d";
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0) << theirs << ": taken by another user (root) first";
+    const std::string space = std::filesystem::path(ownFolder).filename().string(); // kbx-<space>-u0.d
+    const std::string prefix = space.substr(0, space.size() - mine.size()) + "-u65534-";
+
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
+    const char* savedCache = std::getenv("XDG_CACHE_HOME");
+    const std::string cache = savedCache ? savedCache : "";
+    ::setenv("HOME", "/nonexistent-kt-home", 1);
+    ::unsetenv("XDG_CACHE_HOME");
+    const std::string pid = std::to_string(::getpid());
+    for (const std::string& name : {"Local\\kt_nofolder_" + pid, "Global\\kt_nofolderg_" + pid}) {
+        auto child = ChildProcess::startAsOtherUser("kernel_test_helper", {"create-private", name});
+        EXPECT_EQ(child.wait(), int(ERROR_CANNOT_MAKE)) << name;
+    }
+    savedHome ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");
+    if (savedCache)
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    for (const auto& e : std::filesystem::directory_iterator("/dev/shm")) {
+        const std::string file = e.path().filename().string();
+        EXPECT_NE(file.rfind(prefix, 0), 0u) << file << ": the user's object in the shared folder";
+        if (file.rfind(prefix, 0) == 0)
+            ::unlink(e.path().c_str());
+    }
+    ::rmdir(theirs.c_str());
+}
+
 // A shared object's holder ended without closing and its file belongs to a user the next one cannot remove
 // files of: the name still works for that next user.
 TEST(KernelHostileUser, StaleFileNobodyMayRemoveDoesNotBlockTheName) {

@@ -133,6 +133,11 @@ int main(int argc, char** argv) {
         const std::string kind = argv[2];
         return exitCode(kind == "mutex" ? openMutex(arg(argv[3]), h) : openEvent(arg(argv[3]), h));
     }
+    if (cmd == "create-private" && argc == 3) {
+        // Creates a private mutex: the result.
+        KernelHandle m;
+        return exitCode(createMutex(arg(argv[2]), false, m, kObjectOwnerOnly));
+    }
     if (cmd == "create-take" && argc == 3) {
         // Creates a shared mutex and takes it: 0 when both work.
         KernelHandle m;

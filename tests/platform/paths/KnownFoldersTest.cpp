@@ -219,6 +219,35 @@ TEST(KnownFolders, WithoutRootTheTempFolderIsTheUsersPrivateFolder) {
         setenv("KBX_ROOT", keep.c_str(), 1);
 }
 
+// Another user took the temp folder's name and the user's cache folder cannot be made (the home folder is not
+// writable): the temp folder is the one that could not be made, where writes fail, never the other user's.
+TEST(KnownFolders, WithoutAFolderOfItsOwnTheTempFolderIsNotTheSharedOne) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    const char* saved = std::getenv("KBX_ROOT");
+    const std::string keep = saved ? saved : "";
+    unsetenv("KBX_ROOT");
+    std::string shared = (fs::temp_directory_path() / "kbxtmp-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(shared.data()), nullptr);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path name = fs::path(shared) / ("kabrix-" + std::to_string(::geteuid()));
+    fs::create_directory(name);
+    ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+    const fs::path notAFolder = fs::path(shared) / "home-file";
+    kbxtest::writeFileBytes(notAFolder, {'x'});
+    setenv("TMPDIR", shared.c_str(), 1);
+    setenv("XDG_CACHE_HOME", (notAFolder / "cache").c_str(), 1);
+    const fs::path got = knownFolderPath(KnownFolder::Temp);
+    EXPECT_NE(got, name) << "the other user's folder";
+    EXPECT_EQ(got, notAFolder / "cache" / "kabrix" / "Temp");
+    EXPECT_FALSE(fs::exists(got));
+    fs::remove_all(shared);
+    unsetenv("TMPDIR");
+    unsetenv("XDG_CACHE_HOME");
+    if (saved)
+        setenv("KBX_ROOT", keep.c_str(), 1);
+}
+
 // Without a root, what Windows keeps for the whole machine is shared by every user (a root service and a
 // user's program meet there); what it keeps per user stays in the user's folders.
 TEST(KnownFolders, WithoutRootMachineFoldersAreSharedAndUserFoldersStayPerUser) {

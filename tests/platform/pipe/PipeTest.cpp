@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/socket.h>
@@ -564,4 +565,36 @@ TEST_F(PipeTest, AFolderPathLongerThanASocketAddressWorks) {
     t.join();
     server.close();
     EXPECT_FALSE(fs::exists(so.folder / "dnl2s_test_000"));
+}
+
+// Open files go with a message only to a reader that asked for them, and no more than it asked: a peer
+// cannot fill the other end's table of files.
+TEST_F(PipeTest, OpenFilesReachOnlyAReaderThatAskedForThem) {
+    PipeServer server;
+    PipeConnection serverEnd, client;
+    connectPair(server, serverEnd, client);
+    const int files[] = {::open("/dev/null", O_RDONLY | O_CLOEXEC), ::open("/dev/null", O_RDONLY | O_CLOEXEC),
+                         ::open("/dev/null", O_RDONLY | O_CLOEXEC)};
+    const auto one = text("one");
+    std::vector<std::uint8_t> got;
+    // The server never asked: the files are closed on arrival, the message comes.
+    ASSERT_EQ(client.write(one, 1000, nullptr, files), ERROR_SUCCESS);
+    ASSERT_EQ(serverEnd.readMessage(got, 1000), ERROR_SUCCESS);
+    EXPECT_EQ(got, one);
+    EXPECT_TRUE(serverEnd.takeDescriptors().empty());
+    // A reader that takes two gets two, each an open file of its own.
+    client.acceptDescriptors(2);
+    ASSERT_EQ(serverEnd.write(one, 1000, nullptr, files), ERROR_SUCCESS);
+    ASSERT_EQ(client.readMessage(got, 1000), ERROR_SUCCESS);
+    std::vector<platform::UniqueFd> passed = client.takeDescriptors();
+    ASSERT_EQ(passed.size(), 2u);
+    for (const platform::UniqueFd& f : passed) {
+        struct stat st {};
+        EXPECT_EQ(::fstat(f.get(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null";
+        EXPECT_NE(f.get(), files[0]);
+    }
+    EXPECT_TRUE(client.takeDescriptors().empty()) << "taken once";
+    for (int f : files)
+        ::close(f);
 }

@@ -6,6 +6,7 @@
 
 #include "sdk/client/KbxVqSdk.h"
 
+#include "ShellRun.h"
 #include "TempRoot.h"
 #include "platform/pipe/PipeName.h"
 #include "platform/process/Process.h"
@@ -14,12 +15,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <pwd.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -55,9 +62,16 @@ protected:
             return 0xFFFF;
         return p.exitCode();
     }
-    void start() {
+    // wrapper: setpriv's options to run the service under (none: as it is).
+    void start(const std::vector<std::string>& wrapper = {}) {
         platform::ProcessStart how;
         how.program = kbxtest::builtBinFolder() / "KbxVqSrv";
+        if (!wrapper.empty()) {
+            how.arguments = wrapper;
+            how.arguments.push_back("--");
+            how.arguments.push_back(how.program.string());
+            how.program = "/usr/bin/setpriv";
+        }
         how.output = platform::StandardStream::toFile(root_.path() / "service.out");
         how.error = platform::StandardStream::toFile(root_.path() / "service.err");
         ASSERT_EQ(platform::Process::start(how, service_), ERROR_SUCCESS);
@@ -198,4 +212,111 @@ TEST_F(ClientOnService, AStoppedPrinterReachesTheCallbackAsOfflineWithinTwoSecon
     for (std::size_t i = offlineAt; i < seen.size(); ++i)
         EXPECT_EQ(seen[i], 0u) << "callback " << i;
     EXPECT_EQ(KbxVqSdk_Close(id), 0u);
+}
+
+namespace {
+
+// The capability bound of a unit's text as setpriv names the capabilities ("dac_override"), and whether it
+// takes new privileges away. Only the plain form of the settings is read (no "~" list): bound stays empty
+// and ok false otherwise.
+struct UnitBound {
+    bool ok = false;
+    std::vector<std::string> capabilities;
+    bool noNewPrivileges = false;
+};
+
+UnitBound boundOf(const std::string& unit) {
+    UnitBound b;
+    bool seen = false;
+    std::istringstream lines(unit);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "NoNewPrivileges=yes")
+            b.noNewPrivileges = true;
+        const std::string key = "CapabilityBoundingSet=";
+        if (line.rfind(key, 0) != 0)
+            continue;
+        std::istringstream words(line.substr(key.size()));
+        std::vector<std::string> caps;
+        for (std::string w; words >> w;) {
+            if (w.rfind("CAP_", 0) != 0)
+                return {};
+            std::string name = w.substr(4);
+            for (char& c : name)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            caps.push_back(name);
+        }
+        if (caps.empty())
+            b.capabilities.clear(); // an empty assignment resets the list
+        b.capabilities.insert(b.capabilities.end(), caps.begin(), caps.end());
+        seen = true;
+    }
+    b.ok = seen;
+    return b;
+}
+
+// kbxsdk as another user (setpriv, no groups).
+kbxtest::ShellRun kbxsdkAs(unsigned uid, unsigned gid, const std::vector<std::string>& arguments) {
+    std::string command = "/usr/bin/setpriv --reuid=" + std::to_string(uid) +
+                          " --regid=" + std::to_string(gid) + " --clear-groups " +
+                          (kbxtest::builtBinFolder() / "kbxsdk").string();
+    for (const std::string& a : arguments)
+        command += " '" + a + "'";
+    return kbxtest::runShell(command);
+}
+
+} // namespace
+
+// The service as its installed unit runs it (the capability bound and no-new-privileges of the unit the
+// program writes, applied with setpriv): the programs of two ordinary users and of CUPS's user open a
+// session, print and read the status.
+TEST_F(ClientOnService, EveryUserIsServedUnderTheUnitsCapabilityBound) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and /usr/bin/setpriv to bound the service and act as other users";
+    std::ifstream in(root_.path() / "systemd/system/KbxVqSrv.service");
+    const std::string unit((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const UnitBound bound = boundOf(unit);
+    ASSERT_TRUE(bound.ok) << "the unit bounds the service's capabilities: " << unit;
+    EXPECT_TRUE(bound.noNewPrivileges) << unit;
+    std::string set = "--bounding-set=-all";
+    for (const std::string& c : bound.capabilities)
+        set += ",+" + c;
+    std::vector<std::string> wrapper = {set};
+    if (bound.noNewPrivileges)
+        wrapper.push_back("--no-new-privs");
+    start(wrapper);
+
+    struct User {
+        std::string who;
+        unsigned uid, gid;
+    };
+    std::vector<User> users = {{"a user", 61001, 61001}, {"another user", 61002, 61002}};
+    if (const passwd* lp = ::getpwnam("lp"))
+        users.push_back({"CUPS's user lp", lp->pw_uid, lp->pw_gid});
+    else
+        std::printf("no user lp here: its row is left out\n");
+    const std::string port(port_.begin(), port_.end());
+    for (const User& u : users) {
+        const fs::path job = root_.path() / ("job-" + std::to_string(u.uid) + ".prn");
+        const std::string text = "job of " + std::to_string(u.uid) + "\n";
+        kbxtest::writeFileBytes(job, Bytes(text.begin(), text.end()));
+        ::chmod(job.c_str(), 0644);
+        const kbxtest::ShellRun sent = kbxsdkAs(u.uid, u.gid, {"--port", port, "send", job.string()});
+        EXPECT_EQ(sent.status, 0) << u.who << ": " << sent.output;
+        const std::string bytes = std::to_string(text.size());
+        EXPECT_NE(sent.output.find(bytes + " of " + bytes + " bytes written"), std::string::npos)
+            << u.who << sent.output;
+        const kbxtest::ShellRun status = kbxsdkAs(u.uid, u.gid, {"--port", port, "status"});
+        EXPECT_EQ(status.status, 0) << u.who << ": " << status.output;
+        EXPECT_NE(status.output.find("20"), std::string::npos)
+            << u.who << ": idle and online: " << status.output;
+        const Bytes wanted(text.begin(), text.end());
+        const auto end = std::chrono::steady_clock::now() + 3s;
+        auto arrived = [&] {
+            const Bytes got = printer_->received();
+            return std::search(got.begin(), got.end(), wanted.begin(), wanted.end()) != got.end();
+        };
+        while (!arrived() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(arrived()) << u.who << ": the printer got the job";
+    }
 }

@@ -427,6 +427,7 @@ void TestSdkServer::openPort(SdkRequest& r) {
             h.dwError = sdk::kErrSessionOpen;
             return;
         }
+        r.handOver = s->dynamic[number]->TakeClientEvents();
     }
     CPipe2* pipe = s->dynamic[number].get();
     s->threads.emplace_back([this, s, pipe, number] {

@@ -3,6 +3,7 @@
 // closed after its last client, and SIGTERM.
 
 #include "EmulatorSupport.h"
+#include "ShellRun.h"
 #include "TempRoot.h"
 #include "WireClient.h"
 
@@ -14,8 +15,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -39,6 +43,13 @@ DWORD run(const std::vector<std::string>& arguments) {
     if (platform::Process::start(how, p) != ERROR_SUCCESS || p.wait(10000) != WAIT_OBJECT_0)
         return 0xFFFF;
     return p.exitCode();
+}
+
+// The unit KbxVqSrv --unit prints for a program.
+std::string unitPrinted(const fs::path& program) {
+    return kbxtest::runShell((kbxtest::builtBinFolder() / "KbxVqSrv").string() + " --unit " +
+                             program.string())
+        .output;
 }
 
 class ServiceProgram : public ::testing::Test {
@@ -125,10 +136,29 @@ TEST_F(ServiceProgram, SwitchesWriteAndRemoveTheUnitBelowTheRoot) {
     // Root, fenced in by systemd's sandboxing.
     EXPECT_EQ(text.find("User="), std::string::npos);
     for (const char* line :
-         {"ProtectSystem=full\n", "ProtectHome=yes\n", "PrivateTmp=yes\n", "NoNewPrivileges=yes\n",
-          "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK AF_BLUETOOTH\n",
-          "CapabilityBoundingSet=CAP_DAC_OVERRIDE CAP_FOWNER\n"})
+         {"ProtectSystem=strict\n", "ProtectHome=yes\n", "PrivateTmp=yes\n", "NoNewPrivileges=yes\n",
+          "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK\n",
+          "CapabilityBoundingSet=CAP_DAC_OVERRIDE CAP_FOWNER\n", "RuntimeDirectory=kbxvq KbxVqSrv\n",
+          "StateDirectory=kabrix\n", "DevicePolicy=closed\n", "DeviceAllow=char-ttyUSB rw\n",
+          "DeviceAllow=char-usb_device rw\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    // What the install lays out is this same text, for the program it names.
+    EXPECT_EQ(unitPrinted(kbxtest::builtBinFolder() / "KbxVqSrv"), text);
+    if (::access("/usr/bin/systemd-analyze", X_OK) != 0) {
+        std::printf("skipped: systemd-analyze is not installed\n");
+    } else {
+        const kbxtest::ShellRun verify =
+            kbxtest::runShell("/usr/bin/systemd-analyze verify " + unit.string());
+        EXPECT_EQ(verify.status, 0) << verify.output;
+        const kbxtest::ShellRun security =
+            kbxtest::runShell("/usr/bin/systemd-analyze security --offline=true " + unit.string());
+        const std::string::size_type at = security.output.find("Overall exposure level");
+        ASSERT_NE(at, std::string::npos) << security.output;
+        const std::string::size_type colon = security.output.find(": ", at);
+        const double exposure = std::atof(security.output.c_str() + colon + 2);
+        EXPECT_GT(exposure, 0.0) << security.output;
+        EXPECT_LE(exposure, 3.0) << security.output;
+    }
     EXPECT_EQ(run({"-RegServer"}), 0u);
     EXPECT_FALSE(fs::exists(unit)) << "-RegServer removes an installed service";
     EXPECT_EQ(run({"-Service"}), 0u);

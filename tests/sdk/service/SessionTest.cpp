@@ -17,7 +17,9 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -395,6 +397,74 @@ TEST_F(Session, AnotherUsersIdleConnectionsNeverHoldTheRootPipe) {
 
 namespace {
 
+// A raw connect to a pipe's socket, as any program may make one: 0 when it is queued for the server, else
+// the error (EAGAIN: the server's queue is full).
+int rawConnect(const std::u16string& pipeName, platform::UniqueFd& out) {
+    std::string file;
+    platform::pipeSocketName(pipeName, file);
+    const std::string path = (wire::socketFolder() / file).string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return ENAMETOOLONG;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    out.reset(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!out || ::connect(out.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return errno;
+    return 0;
+}
+
+constexpr int kQueuedByOneUser = 64;
+
+// Connections queued on the port's print pipe (which its locker holds), kept until the run ends.
+KBXTEST_OTHER_USER_TASK(queueOnThePrintPipe) {
+    static std::vector<platform::UniqueFd> held;
+    for (int i = 0; i < kQueuedByOneUser; ++i) {
+        platform::UniqueFd c;
+        if (rawConnect(sdkPipeName(kPort, kPrintPipe), c) != 0)
+            break;
+        held.push_back(std::move(c));
+    }
+    return held.empty() ? 1 : 0;
+}
+
+// Connects to the dynamic pipe given by number (another user's) before its client does.
+KBXTEST_OTHER_USER_TASK(connectFirstToADynamicPipe) {
+    platform::PipeConnection c;
+    return wire::connect(kPort, std::stoi(argument), c, 3000) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+// One user's connects neither fill a pipe's queue for others nor take another user's pipe: connections
+// queued on a held print pipe leave room for another user's, and a dynamic pipe that another user reached
+// first still takes its own client.
+TEST_F(Session, OneUsersConnectsLeaveOthersTheirConnects) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+    platform::PipeConnection dyn, locker;
+    open(dyn);
+    ASSERT_EQ(wire::connect(kPort, kPrintPipe, locker), 0u);
+    ASSERT_EQ(wire::exchange(locker, wire::request(DNL_SET_LOCK, 4)).header.dwError, 0u);
+    {
+        kbxtest::OtherUserHold queued("queueOnThePrintPipe");
+        ASSERT_EQ(queued.result(), 0);
+        platform::UniqueFd mine;
+        EXPECT_EQ(rawConnect(sdkPipeName(kPort, kPrintPipe), mine), 0)
+            << "another user's connect finds room in the queue";
+    }
+    DWORD n = 0;
+    ASSERT_EQ(wire::openPort(kPort, n), 0u);
+    EXPECT_EQ(kbxtest::runAsOtherUser("connectFirstToADynamicPipe", std::to_string(n)), 0)
+        << "the other user's connect is taken, and let go";
+    platform::PipeConnection own;
+    ASSERT_EQ(wire::connect(kPort, int(n), own), 0u) << "the pipe still waits for its own client";
+    EXPECT_EQ(wire::exchange(own, wire::request(CTL_GET_SRV_STATUS, 4)).header.dwError, 0u);
+}
+
+namespace {
+
 // Print-pipe traffic that once let a lock go: a refused unlock, a bad frame, an idle client, one that left.
 int printPipeTraffic(DWORD lockId) {
     int failures = 0;
@@ -481,42 +551,57 @@ KBXTEST_OTHER_USER_TASK(openMorePipesThanAShare) {
     return wire::openPort(kPort, n) == kErrNoFreePipe ? 0 : 2;
 }
 
-// The other user fills every slot of the shared folder under the next pipe's event names, opens the port,
-// and reports where its pipe's events are in the shared report.
-constexpr std::size_t kReportRoom = 2048;
-constexpr const char16_t* kReportName = u"Global\\kt_session_report";
-
-KBXTEST_OTHER_USER_TASK(plantEventsThenOpenAPort) {
-    for (const char16_t* kind : {u"ASB", u"SCN"}) {
-        std::string flat;
-        {
-            platform::KernelHandle probe;
-            if (platform::createEvent(sdkEventName(kPort, 2, kind), false, false, probe,
-                                      platform::kObjectEveryone) != ERROR_SUCCESS)
-                return 1;
-            flat = platform::objectFilePath(probe);
-        }
-        for (int slot = 0; slot < 64; ++slot) {
-            const std::string path = slot == 0 ? flat : flat + "." + std::to_string(slot);
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-            if (fd < 0 || ::write(fd, "junk", 4) != 4)
-                return 2;
-            ::close(fd);
+// A client's events as the reply to its open brings them: 0 when both came, are events, have no name the
+// client (or anyone) could open, and the first status block after the open signals ASB. With plant, every
+// slot of the shared folder under the pipe's event names is filled with junk first.
+int clientEventsWork(bool plant) {
+    if (plant) {
+        for (const char16_t* kind : {u"ASB", u"SCN"}) {
+            std::string flat;
+            {
+                platform::KernelHandle probe;
+                if (platform::createEvent(sdkEventName(kPort, 2, kind), false, false, probe,
+                                          platform::kObjectEveryone) != ERROR_SUCCESS)
+                    return 1;
+                flat = platform::objectFilePath(probe);
+            }
+            for (int slot = 0; slot < 64; ++slot) {
+                const std::string path = slot == 0 ? flat : flat + "." + std::to_string(slot);
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                if (fd < 0 || ::write(fd, "junk", 4) != 4)
+                    return 2;
+                ::close(fd);
+            }
         }
     }
     DWORD n = 0;
-    if (wire::openPort(kPort, n) != 0 || n != 2)
+    std::vector<platform::UniqueFd> files;
+    if (wire::openPort(kPort, n, 4, 0, &files) != 0)
         return 3;
-    platform::KernelHandle r, asb, scn;
-    platform::MappedView v;
-    if (platform::openFileMapping(kReportName, r) != ERROR_SUCCESS ||
-        platform::mapViewOfFile(r, kReportRoom, v) != ERROR_SUCCESS ||
-        platform::openEvent(sdkEventName(kPort, int(n), u"ASB"), asb) != ERROR_SUCCESS ||
-        platform::openEvent(sdkEventName(kPort, int(n), u"SCN"), scn) != ERROR_SUCCESS)
+    if (files.size() != 2)
         return 4;
-    const std::string paths = platform::objectFilePath(asb) + "\n" + platform::objectFilePath(scn);
-    std::memcpy(v.data(), paths.data(), std::min(paths.size(), kReportRoom - 1));
-    return 0;
+    for (const platform::UniqueFd& f : files) {
+        struct stat st {};
+        // No file changed owner: they are the service's.
+        if (::fstat(f.get(), &st) != 0 || (st.st_uid != 0 && st.st_uid != ::getuid()))
+            return 5;
+    }
+    platform::KernelHandle asb, scn, byName;
+    if (platform::adoptEvent(std::move(files[0]), asb) != ERROR_SUCCESS ||
+        platform::adoptEvent(std::move(files[1]), scn) != ERROR_SUCCESS)
+        return 6;
+    for (const char16_t* kind : {u"ASB", u"SCN"})
+        if (platform::openEvent(sdkEventName(kPort, int(n), kind), byName) != ERROR_FILE_NOT_FOUND)
+            return 7;
+    platform::PipeConnection dyn;
+    if (wire::connect(kPort, int(n), dyn) != 0 ||
+        wire::exchange(dyn, wire::request(CTL_GET_CUR_ASB, 8)).result != 0)
+        return 8;
+    return platform::waitForSingleObject(asb, 5000) == WAIT_OBJECT_0 ? 0 : 9;
+}
+
+KBXTEST_OTHER_USER_TASK(plantEventsThenOpenAPort) {
+    return clientEventsWork(true);
 }
 
 } // namespace
@@ -531,42 +616,17 @@ TEST_F(Session, OneUserHoldsAtMostItsShareOfTheDynamicPipes) {
     EXPECT_EQ(wire::openPort(kPort, n), 0u) << "others still get a pipe";
 }
 
-TEST_F(Session, AClientOfTheServicesOwnUserHasEventsNoOneElseWrites) {
-    DWORD n = 0;
-    ASSERT_EQ(wire::openPort(kPort, n), 0u);
-    for (const char16_t* kind : {u"ASB", u"SCN"}) {
-        platform::KernelHandle event;
-        ASSERT_EQ(platform::openEvent(sdkEventName(kPort, int(n), kind), event), ERROR_SUCCESS);
-        struct stat st {};
-        const std::string path = platform::objectFilePath(event);
-        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
-        EXPECT_EQ(st.st_uid, ::geteuid()) << path;
-        EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
-    }
-}
-
-TEST_F(Session, ADynamicPipesEventsAreItsClientsAloneAndCannotBePlanted) {
+// A dynamic pipe's events reach their client over its own connection (so the service changes no file's
+// owner, which its unit's capabilities would not allow): for the service's own user and for another one,
+// whose planted files under the events' names change nothing.
+TEST_F(Session, ADynamicPipesEventsComeWithTheOpenReplyAndHaveNoName) {
+    EXPECT_EQ(clientEventsWork(false), 0) << "the service's own user";
+    TermServerSdkLib();
+    ASSERT_EQ(InitServerSdkLib(), ERROR_SUCCESS);
     if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
         GTEST_SKIP() << why;
     ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
-    platform::KernelHandle report;
-    ASSERT_EQ(platform::createFileMapping(kReportName, kReportRoom, report, platform::kObjectEveryone),
-              ERROR_SUCCESS);
-    const int planted = kbxtest::runAsOtherUser("plantEventsThenOpenAPort");
-    ASSERT_EQ(planted, 0) << "the other user's port opened, its events there";
-    platform::MappedView v;
-    ASSERT_EQ(platform::mapViewOfFile(report, kReportRoom, v), ERROR_SUCCESS);
-    const std::string paths(reinterpret_cast<const char*>(v.data()));
-    for (const std::string& path : {paths.substr(0, paths.find('\n')), paths.substr(paths.find('\n') + 1)}) {
-        struct stat st {};
-        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
-        EXPECT_EQ(st.st_uid, kbxtest::kOtherUid) << path << ": the client's";
-        EXPECT_EQ(st.st_mode & 0777, 0600u) << path << ": and nobody else's";
-        struct stat folder {};
-        ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &folder), 0);
-        EXPECT_EQ(folder.st_uid, 0u) << path << ": in a folder only root writes";
-        EXPECT_EQ(folder.st_mode & 022, 0u) << path;
-    }
+    EXPECT_EQ(kbxtest::runAsOtherUser("plantEventsThenOpenAPort"), 0) << "another user, over planted files";
 }
 
 namespace {

@@ -82,12 +82,15 @@ inline DWORD u32(const std::vector<BYTE>& d) {
     return d.size() < 4 ? 0xFFFFFFFF : DWORD(d[0] | d[1] << 8 | d[2] << 16 | DWORD(d[3]) << 24);
 }
 
-// Request 15 on the root pipe: the error, and the dynamic pipe number into number.
-inline DWORD openPort(const std::u16string& portName, DWORD& number, DWORD respBufSize = 4,
-                      DWORD options = 0) {
+// Request 15 on the root pipe: the error, and the dynamic pipe number into number; with events, the open
+// files that came with the reply (the dynamic pipe's ASB and SCN events).
+inline DWORD openPort(const std::u16string& portName, DWORD& number, DWORD respBufSize = 4, DWORD options = 0,
+                      std::vector<platform::UniqueFd>* events = nullptr) {
     platform::PipeConnection root;
     if (const DWORD e = connect(std::u16string(sdk::kRootPipePort), sdk::kRootPipe, root); e != 0)
         return e;
+    if (events)
+        root.acceptDescriptors(platform::kMaxPassedDescriptors);
     sdk::SdkIpcHeader h = request(sdk::CTL_OPEN_SDK_OBJ, respBufSize);
     h.qwParam = options;
     const std::vector<BYTE> name = utf16(portName);
@@ -95,6 +98,8 @@ inline DWORD openPort(const std::u16string& portName, DWORD& number, DWORD respB
     if (r.result != 0)
         return r.result;
     number = u32(r.data);
+    if (events)
+        *events = root.takeDescriptors();
     return r.header.dwError;
 }
 

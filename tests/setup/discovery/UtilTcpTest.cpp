@@ -83,16 +83,18 @@ TEST(UtilTcpTest, ListsEachAnsweringPrinterOnceWithItsTexts) {
     EXPECT_EQ(port.hostAddress, address);
 }
 
-// Answers every request with the rows of edge replies, in this order.
+// Answers every request with the rows of edge replies, in this order: two 13-byte replies (no address), a
+// reply of another command, an empty datagram, a reply that names another host than its sender, then 33
+// printers, each from the address it names.
 class EdgeResponder {
 public:
+    static constexpr int kPrinters = 33;
+    static std::uint32_t printerAddress(int i) { return disctest::loopbackAddress(unsigned(i) + 2); }
+
     explicit EdgeResponder(std::uint32_t address) {
-        fd_.reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(kLanDiscoveryPort);
-        a.sin_addr.s_addr = htonl(address);
-        EXPECT_EQ(::bind(fd_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+        fd_.reset(bound(address, kLanDiscoveryPort));
+        for (int i = 0; i < kPrinters; ++i)
+            senders_.emplace_back(bound(printerAddress(i), 0));
         thread_ = std::thread([this] { serve(); });
     }
     ~EdgeResponder() {
@@ -101,6 +103,15 @@ public:
     }
 
 private:
+    static int bound(std::uint32_t address, std::uint16_t port) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(address);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+        return fd;
+    }
     static std::vector<std::uint8_t> reply(std::size_t size, const std::string& address,
                                            std::uint8_t command = 0x88) {
         const auto r = LanDiscoveryRequest();
@@ -123,16 +134,19 @@ private:
             socklen_t size = sizeof from;
             if (::recvfrom(fd_.get(), in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &size) <= 0)
                 continue;
-            std::vector<std::vector<std::uint8_t>> replies = {reply(13, ""), reply(13, ""),
-                                                              reply(128, "10.0.0.200", 0x40)};
-            replies.push_back({});
-            for (int i = 1; i <= 33; ++i)
-                replies.push_back(reply(128, "10.0.0." + std::to_string(i)));
+            const std::vector<std::vector<std::uint8_t>> replies = {
+                reply(13, ""), reply(13, ""), reply(128, "10.0.0.200", 0x40), {}, reply(128, "10.0.0.201")};
             for (const auto& r : replies)
                 ::sendto(fd_.get(), r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+            for (int i = 0; i < kPrinters; ++i) {
+                const auto r = reply(128, disctest::addressText(printerAddress(i)));
+                ::sendto(senders_[std::size_t(i)].get(), r.data(), r.size(), 0,
+                         reinterpret_cast<sockaddr*>(&from), size);
+            }
         }
     }
     platform::UniqueFd fd_;
+    std::vector<platform::UniqueFd> senders_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -148,23 +162,13 @@ TEST(UtilTcpTest, ThirtyThreePrintersFillTheListAndEndDiscovery) {
     ASSERT_TRUE(log.waitFor(kEventDiscoveryEnded, 8000)) << "discovery stops by itself at 32 printers";
     worker.Stop();
     ASSERT_EQ(worker.Count(), 32u);
-    // The 13-byte reply is listed with empty texts, its twin (also without an address) is not; the reply of
-    // another command and the empty datagram are ignored.
-    EXPECT_EQ(worker.Entry(0).DisplayName, std::u16string());
-    EXPECT_EQ(worker.Entry(0).AddressText, std::u16string());
-    EXPECT_EQ(worker.Entry(0).MacText, std::u16string());
-    EXPECT_EQ(worker.Entry(1).AddressText, std::u16string(u"10.0.0.1"));
-    EXPECT_EQ(worker.Entry(31).AddressText, std::u16string(u"10.0.0.31"));
+    // Only replies from the address they name are listed: not the 13-byte ones (no address), not the one
+    // that names another host; the reply of another command and the empty datagram are ignored.
+    for (DWORD i = 0; i < 32; ++i)
+        EXPECT_EQ(worker.Entry(i).AddressText,
+                  platform::utf8ToUtf16(disctest::addressText(EdgeResponder::printerAddress(int(i)))))
+            << "entry " << i;
     EXPECT_EQ(worker.Entry(1).MacText, std::u16string(u"00:00:00:00:00:AA"));
-
-    // A reply's address becomes a port name only when it is an IPv4 address.
-    std::vector<platform::PortInfo> before;
-    platform::spoolerBackend().enumPorts(before);
-    worker.CreatePort(DWORD{0});
-    EXPECT_EQ(log.events().back().value, kPortBadAddress);
-    std::vector<platform::PortInfo> after;
-    platform::spoolerBackend().enumPorts(after);
-    EXPECT_EQ(after.size(), before.size());
 
     // With the list full, a port made by hand is refused.
     worker.CreatePort(u"192.0.2.1", u"Full");
