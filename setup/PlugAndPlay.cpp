@@ -22,7 +22,7 @@ constexpr std::u16string_view kUsbIdPrefix = u"USB\\";
 // The manufacturer text of the maker's USB devices.
 constexpr std::u16string_view kMakerManufacturer = u"DNL";
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+bool usbStartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
@@ -33,7 +33,7 @@ bool containsNoCase(std::u16string_view text, std::u16string_view part) {
 
 // "VID_FF5A&PID_5760#1-4.2" is the device of "USB\VID_FF5A&PID_5760".
 bool hasHardwareId(std::u16string_view identity, std::u16string_view hardwareId) {
-    if (!startsWithNoCase(hardwareId, kUsbIdPrefix))
+    if (!usbStartsWithNoCase(hardwareId, kUsbIdPrefix))
         return false;
     const std::u16string_view id = hardwareId.substr(kUsbIdPrefix.size());
     const std::u16string_view own = identity.substr(0, identity.find(u'#'));

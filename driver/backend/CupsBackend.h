@@ -35,6 +35,14 @@ bool parseDeviceUri(std::string_view uri, DeviceUri& out);
 // TCP port. ERROR_UNKNOWN_PORT when there is none.
 DWORD findUriPort(const DeviceUri& uri, platform::PortInfo& out);
 
+// The port a URI needs, made on first use where none is recorded: a standard TCP/IP RAW port for a network
+// URI ("IP_<host>"), a serial port for COMn. Run as root (CUPS runs the back-end so, installed 0744) the
+// port is recorded in the machine's spooler records, which only root writes and which the SDK service reads;
+// run as any other user (CUPS's lp) it is a port of this process alone, built from the URI for this job,
+// so that no user's record can lead another's jobs elsewhere. ERROR_UNKNOWN_PORT for a USB port that is
+// not recorded (setup records those).
+DWORD uriPort(const DeviceUri& uri, platform::PortInfo& out, bool& made);
+
 // CUPS's device discovery lines ("direct kbxvq:/COM1 ..."), one per port of the spooler layer.
 std::string deviceList();
 
@@ -44,6 +52,7 @@ struct JobRequest {
     std::string user;  // the job's user (argv[2]): a capture of the job is that user's file
     std::string title;
     std::string contentType; // CONTENT_TYPE
+    std::string ppd;         // PPD: the queue's PPD, whose NickName names the driver
     int copies = 1;          // applies to a job read from a file
     int inputFd = 0;
     bool fromFile = false;

@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     request.queue = queue ? queue : "";
     const char* type = std::getenv("CONTENT_TYPE");
     request.contentType = type ? type : "";
+    const char* ppd = std::getenv("PPD");
+    request.ppd = ppd ? ppd : "";
     request.user = argv[2];
     request.title = argv[3];
     request.copies = std::atoi(argv[4]);

@@ -18,6 +18,7 @@ struct FilterRequest {
     std::string user;  // the job's user, whose own settings apply; empty: the filter's own user
     std::string title;
     std::string options;                 // CUPS's option text
+    std::string ppd;                     // PPD: the queue's PPD (its driver and default page size)
     std::string pluginName = "KbxVqUni"; // the rendering plug-in module in the driver folder's 3/
     int inputFd = 0;
 };
