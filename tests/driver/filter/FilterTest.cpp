@@ -173,6 +173,46 @@ TEST_F(Filter, APdfPagePrintsItsInkWhereThePagePutIt) {
     EXPECT_GE(height, kFeedBeforePrint + 248);
 }
 
+// A page of a label stock's size prints dot for dot where it put its ink: the paper's printable area is what
+// the head prints, the paper centred under the 432-dot head (58 mm paper: its 2 mm margins partly off the
+// head, paper dot x at head dot x - 16; 40 mm paper: paper dot x at head dot 56 + x). A 2 mm bar at the
+// printable area's right edge is not cut.
+TEST_F(Filter, APageOfTheStocksSizePrintsDotForDotOnItsPrintableArea) {
+    struct Case {
+        QSizeF sizeMm;
+        std::string pageSize;
+        int paperToHead; // head dot of the paper's dot 0
+    } const cases[] = {
+        {QSizeF(58, 100), "PageSize=58x100mm", -16},
+        {QSizeF(58, 40), "PageSize=40x58mmRotated", -16},
+        {QSizeF(40, 100), "PageSize=40x100mm", 56},
+    };
+    for (const Case& c : cases) {
+        kbxtest::TempRoot root;
+        addDriverPrinter(root);
+        const auto pdf = root.path() / "stock.pdf";
+        QPdfWriter writer(QString::fromStdString(pdf.string()));
+        writer.setPageSize(QPageSize(c.sizeMm, QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(720);
+        QPainter painter(&writer);
+        const double perMm = 720 / 25.4;
+        painter.fillRect(QRectF(10 * perMm, 5 * perMm, 20 * perMm, 10 * perMm), Qt::black);
+        const double edge = c.sizeMm.width() - 2; // the printable area's right edge
+        painter.fillRect(QRectF((edge - 2) * perMm, 20 * perMm, 2 * perMm, 10 * perMm), Qt::black);
+        painter.end();
+        const ProgramRun run = runProgram(root, "kbxvq-filter", pdf, c.pageSize);
+        ASSERT_EQ(run.exit, 0) << c.pageSize << ": " << run.err;
+        int width = 0, height = 0;
+        const InkBox box = inkOf(run.out, width, height);
+        EXPECT_NEAR(box.left, c.paperToHead + 80, 1) << c.pageSize;
+        EXPECT_NEAR(box.top, kFeedBeforePrint + 40, 1) << c.pageSize;
+        const int edgeDot = int(edge * 8 - 0.5); // 203 dpi, the bar's last column
+        EXPECT_NEAR(box.right, c.paperToHead + edgeDot, 2) << c.pageSize << ": the right edge";
+        EXPECT_NEAR(box.bottom, kFeedBeforePrint + 239, 2) << c.pageSize;
+    }
+}
+
 // A landscape job prints turned a quarter on paper the page's narrow side wide: the page's top-left at the
 // paper's top right. A wide page is drawn as it is, a tall one whole and smaller on the turned page.
 TEST_F(Filter, ALandscapeJobPrintsTurned) {
