@@ -83,6 +83,26 @@ int inkIn(const kbxfixture::Bitmap& image, int left, int top, int right, int bot
     return n;
 }
 
+// Waits (up to 30 s) until the queue's newest job has ended: completed, or stopped, cancelled or aborted.
+ipp_jstate_t waitForNewestJob(const char* queue) {
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    for (int i = 0; i < 300; ++i) {
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+        int newest = -1;
+        for (int k = 0; k < n; ++k)
+            if (newest < 0 || jobs[k].id > jobs[newest].id)
+                newest = k;
+        if (newest >= 0)
+            state = jobs[newest].state;
+        cupsFreeJobs(n, jobs);
+        if (state >= IPP_JSTATE_STOPPED)
+            return state;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return state;
+}
+
 class CupsQueue : public ::testing::Test {
 protected:
     // cupsd, the emulator and the queue "Label"; the reason to skip when cupsd cannot run here.
@@ -117,25 +137,7 @@ protected:
         return {};
     }
 
-    // Waits (up to 30 s) until the queue's newest job has ended: completed, or stopped, cancelled or aborted.
-    ipp_jstate_t waitForJob() {
-        ipp_jstate_t state = IPP_JSTATE_PENDING;
-        for (int i = 0; i < 300; ++i) {
-            cups_job_t* jobs = nullptr;
-            const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Label", 0, CUPS_WHICHJOBS_ALL);
-            int newest = -1;
-            for (int k = 0; k < n; ++k)
-                if (newest < 0 || jobs[k].id > jobs[newest].id)
-                    newest = k;
-            if (newest >= 0)
-                state = jobs[newest].state;
-            cupsFreeJobs(n, jobs);
-            if (state >= IPP_JSTATE_STOPPED)
-                return state;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return state;
-    }
+    ipp_jstate_t waitForJob() { return waitForNewestJob("Label"); }
 
     // Labels the emulator printed so far (the job has ended, so nothing more is coming).
     int labelCount() const {
@@ -310,21 +312,7 @@ protected:
         const CommandRun lp =
             runShell("lp -h " + cupsd->server() + " -d Labels " + options + " " + quoted(file));
         EXPECT_EQ(lp.status, 0) << lp.output;
-        ipp_jstate_t state = IPP_JSTATE_PENDING;
-        for (int i = 0; i < 300 && state < IPP_JSTATE_STOPPED; ++i) {
-            cups_job_t* jobs = nullptr;
-            const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Labels", 0, CUPS_WHICHJOBS_ALL);
-            int newest = -1;
-            for (int k = 0; k < n; ++k)
-                if (newest < 0 || jobs[k].id > jobs[newest].id)
-                    newest = k;
-            if (newest >= 0)
-                state = jobs[newest].state;
-            cupsFreeJobs(n, jobs);
-            if (state < IPP_JSTATE_STOPPED)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return state;
+        return waitForNewestJob("Labels");
     }
 
     static constexpr const char* kCairoPython = "/usr/bin/python3";
