@@ -200,16 +200,16 @@ std::filesystem::path labelPrinterPpd(const std::filesystem::path& folder) {
     return std::filesystem::exists(ppd) ? ppd : std::filesystem::path();
 }
 
-// Keeps each benchmark's time per run for the ratio.
+// Keeps each benchmark's time per run (in its unit, milliseconds) for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (!r.error_occurred && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+                milliseconds[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, double> milliseconds;
 };
 
 } // namespace
@@ -232,13 +232,14 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (const auto& [pages, goal] : {std::pair{1, "under 1.00"}, std::pair{10, "at most 0.60"}}) {
         const std::string suffix = "/" + std::to_string(pages) + "/min_time:2.000/real_time";
-        const auto ours = reporter.seconds.find("OurChain" + suffix);
-        const auto theirs = reporter.seconds.find("PdfToRasterToLabel" + suffix);
-        if (ours != reporter.seconds.end() && theirs != reporter.seconds.end() && theirs->second > 0)
+        const auto ours = reporter.milliseconds.find("OurChain" + suffix);
+        const auto theirs = reporter.milliseconds.find("PdfToRasterToLabel" + suffix);
+        if (ours != reporter.milliseconds.end() && theirs != reporter.milliseconds.end() &&
+            theirs->second > 0)
             std::printf("%d page(s): our chain %.1f ms a page, pdftoraster | rastertolabel %.1f ms a page: "
                         "%.2f (goal: %s)\n",
-                        pages, ours->second * 1000 / pages, theirs->second * 1000 / pages,
-                        ours->second / theirs->second, goal);
+                        pages, ours->second / pages, theirs->second / pages, ours->second / theirs->second,
+                        goal);
     }
     return 0;
 }
