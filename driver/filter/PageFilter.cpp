@@ -242,20 +242,21 @@ platform::PageGeometry formGeometry(const platform::FormInfo& f, int dpi, int de
     return g;
 }
 
-// The page on the job's printable area (page orientation), and where page pixels land on it: a page of the
-// paper's size is the paper, its printable area taken dot for dot; a page turned against the area is drawn
-// whole inside it; any other page lies on the area from its top-left as it is. The print area's factor (a
-// reduction, fit width or scale) then draws it smaller from the area's top-left, as the plug-in cuts its page
-// image to the scaled area.
-QImage onPrintableArea(const QImage& page, const platform::RenderJob& job, double factor, QTransform& where) {
+// The page on the job's printable area (page orientation), and where page pixels land on it: a page as wide
+// as the paper is the paper, its printable area taken dot for dot (and cut where a label ends); a page of a
+// landscape job turned against the area is drawn whole inside it; any other page lies on the area from its
+// top-left as it is. The print area's factor (a reduction, fit width or scale) then draws it smaller from the
+// area's top-left, as the plug-in cuts its page image to the scaled area.
+QImage onPrintableArea(const QImage& page, const platform::RenderJob& job, bool landscape, double factor,
+                       QTransform& where) {
     const int width = job.getDeviceCaps(platform::HORZRES), height = job.getDeviceCaps(platform::VERTRES);
     const int paperWidth = job.getDeviceCaps(platform::PHYSICALWIDTH);
-    const int paperHeight = job.getDeviceCaps(platform::PHYSICALHEIGHT);
     where = QTransform();
-    if (std::abs(page.width() - paperWidth) <= 2 && std::abs(page.height() - paperHeight) <= 2)
+    if (std::abs(page.width() - paperWidth) <= 2)
         where.translate(-job.getDeviceCaps(platform::PHYSICALOFFSETX),
                         -job.getDeviceCaps(platform::PHYSICALOFFSETY));
-    else if ((page.width() > page.height()) != (width > height) && page.width() != page.height()) {
+    else if (landscape && (page.width() > page.height()) != (width > height) &&
+             page.width() != page.height()) {
         const QSize drawn = fitted(page, QSize(width, height)).size();
         where.scale(double(drawn.width()) / page.width(), double(drawn.height()) / page.height());
     }
@@ -609,7 +610,7 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
             return 1;
         }
         QTransform where;
-        const QImage drawn = onPrintableArea(page, *job, printAreaFactor(*job), where);
+        const QImage drawn = onPrintableArea(page, *job, orientation.landscape, printAreaFactor(*job), where);
         drawnInk += blitInkRegions(*job, orientation.reversed ? drawn.mirrored(true, true) : drawn);
         // Device-font text after the ink, placed as the page was, and a half turn moves each run's box (the
         // printer's characters themselves stay upright).
