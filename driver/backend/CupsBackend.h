@@ -1,8 +1,9 @@
 #pragma once
 // The CUPS back-end of the series' queues: the device URI names a port of the spooler layer ("kbxvq:/COM1",
-// "kbxvq:/USB001", "kbxvq://host:9100"), and the job goes there through the language monitor of the queue's
-// driver, as the built-in spooler sends it (the queue's name is the spooler-layer printer's). Errors are told
-// on stderr in CUPS's "ERROR: " form and end the job with CUPS's back-end codes.
+// "kbxvq:/USB001", "kbxvq://host:9100"; a network URI's port is made on its first job), and the job goes there
+// through the language monitor of the queue's driver, as the built-in spooler sends it. The queue's printer is
+// the spooler-layer printer of its name, or, for a queue made by CUPS's own tools, the driver its PPD names.
+// Errors are told on stderr in CUPS's "ERROR: " form and end the job with CUPS's back-end codes.
 
 #include "platform/spooler/Spooler.h"
 

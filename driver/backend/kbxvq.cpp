@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "Usage: kbxvq                                          list the devices (CUPS discovery)\n"
     "       kbxvq job-id user title copies options [file]  send a job (DEVICE_URI names the port)\n"
     "       kbxvq --help | --version\n"
-    "Device URIs: kbxvq:/COM1, kbxvq:/USB001, kbxvq://host:9100 (ports of the printing system)\n"
+    "Device URIs: kbxvq:/COM1, kbxvq:/USB001, kbxvq://host:9100 (a network URI's port is made on first use)\n"
     "Examples:\n"
     "  DEVICE_URI=kbxvq:/USB001 PRINTER=Label kbxvq 1 me title 1 '' job.prn\n"
     "  lpadmin -p Label -v kbxvq://192.168.1.20:9100 -m kabrix/KBX576VQ.ppd -E\n";
