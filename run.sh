@@ -3,6 +3,9 @@
 #   ./run.sh                     the label design application, or the list below while it is not built
 #   ./run.sh --list              the programs a user runs, which of them are built, and an example
 #   ./run.sh PROGRAM [ARGS...]   one of them, for example: ./run.sh kbxreg query 'HKCU\Software'
+#   ./run.sh --cups [COMMAND...] the emulator's printer as the CUPS queue "Kabrix_Emulator" of a private cupsd
+#                                (loopback, the build's filter and back-end, the device fonts through fontconfig),
+#                                for COMMAND (default: a shell), for example: ./run.sh --cups lp label.pdf
 # KBX_BUILD_DIR picks the build folder (default build/); KBX_NO_BUILD=1 uses it as it stands (no install,
 # no build); KBX_ROOT keeps everything the programs write under one folder (by default a folder of the user's
 # own, ~/.local/share/kabrix/run-root). Programs that print get the emulator printer and a private SDK service.
@@ -68,10 +71,10 @@ is_program() {
 }
 
 if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
-  sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
-if [ $# -gt 0 ] && [ "$1" != "--list" ] && ! is_program "$1"; then
+if [ $# -gt 0 ] && [ "$1" != "--list" ] && [ "$1" != "--cups" ] && ! is_program "$1"; then
   echo "run.sh: '$1' is not one of the programs" >&2
   list >&2
   exit 2
@@ -271,7 +274,116 @@ run_printing() {
   exit $rc
 }
 
-if [ $# -eq 0 ]; then
+# The emulator's printer as a CUPS queue, the way every Linux program prints: a private cupsd on a free
+# loopback port, whose programs folder holds the system's filters and back-ends and the build's kbxvq-filter and
+# kbxvq, and a queue made by CUPS's own lpadmin from the model's PPD. The filters find the device fonts through
+# a fontconfig file naming the build's fonts folder. cupsd runs while COMMAND does and is stopped after it.
+cups_pid=""
+stop_cups() {
+  if [ -n "$cups_pid" ]; then
+    kill -TERM "$cups_pid" 2>/dev/null || true
+    wait "$cups_pid" 2>/dev/null || true
+  fi
+  stop_started
+}
+
+run_cups() {
+  local cupsd=/usr/sbin/cupsd
+  if [ ! -x "$cupsd" ] || ! command -v lpadmin >/dev/null; then
+    echo "run.sh: --cups needs cupsd and lpadmin (Debian packages cups-daemon and cups-client)" >&2
+    exit 2
+  fi
+  for p in kbxvq-filter kbxvq kbxemulator; do
+    [ -x "$bin/$p" ] || { echo "run.sh: $p is not built yet" >&2; exit 2; }
+  done
+  install_driver_resources
+  setup_emulator_printer
+  [ -n "$emulator_print" ] || { echo "run.sh: the emulator printer is not running" >&2; exit 1; }
+  local dir=$KBX_ROOT/Cups
+  rm -rf "$dir/bin" "$dir/spool" "$dir/tmp" "$dir/cache"
+  mkdir -p "$dir"/{root,spool,cache,state,tmp,log,bin}
+  local kind program
+  for kind in /usr/lib/cups/*/; do
+    mkdir -p "$dir/bin/$(basename "$kind")"
+    for program in "$kind"*; do
+      [ -e "$program" ] && ln -sf "$program" "$dir/bin/$(basename "$kind")/"
+    done
+  done
+  ln -sf "$bin/kbxvq-filter" "$dir/bin/filter/kbxvq-filter"
+  ln -sf "$bin/kbxvq" "$dir/bin/backend/kbxvq"
+  cat >"$dir/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <dir>$build/fonts</dir>
+  <cachedir>$dir/cache/fontconfig</cachedir>
+</fontconfig>
+EOF
+  export FONTCONFIG_FILE=$dir/fonts.conf
+  local port
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  cat >"$dir/cupsd.conf" <<EOF
+Listen 127.0.0.1:$port
+LogLevel warn
+DefaultAuthType None
+Browsing No
+WebInterface Yes
+<Location />
+  Order allow,deny
+  Allow 127.0.0.1
+</Location>
+<Policy default>
+  <Limit All>
+    Order allow,deny
+    Allow 127.0.0.1
+  </Limit>
+</Policy>
+EOF
+  cat >"$dir/cups-files.conf" <<EOF
+ServerRoot $dir/root
+RequestRoot $dir/spool
+CacheDir $dir/cache
+StateDir $dir/state
+TempDir $dir/tmp
+ErrorLog $dir/log/error_log
+AccessLog $dir/log/access_log
+PageLog $dir/log/page_log
+ServerBin $dir/bin
+SetEnv KBX_ROOT $KBX_ROOT
+SetEnv FONTCONFIG_FILE $dir/fonts.conf
+EOF
+  setsid "$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 </dev/null &
+  cups_pid=$!
+  trap stop_cups EXIT
+  trap 'exit 130' INT TERM
+  export CUPS_SERVER=127.0.0.1:$port
+  local i
+  for i in $(seq 100); do
+    lpstat -r >/dev/null 2>&1 && break
+    kill -0 "$cups_pid" 2>/dev/null || { echo "cupsd did not start; see $dir/log" >&2; exit 1; }
+    sleep 0.1
+  done
+  lpadmin -p Kabrix_Emulator -E -v "kbxvq://$emulator_address:$emulator_print" -P "$build/ppd/KBX576VQ.ppd" \
+    -o PageSize=58x100mm -D "Kabrix emulator (labels in $KBX_ROOT/Emulator/Labels)"
+  lpadmin -d Kabrix_Emulator
+  echo "CUPS (a private cupsd, stopped when this ends): CUPS_SERVER=$CUPS_SERVER, http://$CUPS_SERVER/"
+  echo "Queue Kabrix_Emulator on kbxvq://$emulator_address:$emulator_print; for example: lp label.pdf; lpstat -o"
+  echo "The job logs: $dir/log/error_log; the labels: $KBX_ROOT/Emulator/Labels"
+  watch_labels
+  local rc=0
+  if [ $# -eq 0 ]; then
+    "${SHELL:-/bin/sh}" || rc=$?
+  else
+    "$@" || rc=$?
+  fi
+  exit $rc
+}
+
+if [ "${1:-}" = "--cups" ]; then
+  shift
+  run_cups "$@"
+elif [ $# -eq 0 ]; then
   if [ -x "$bin/KbxApp" ]; then
     run_printing "$bin/KbxApp"
   fi

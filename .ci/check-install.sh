@@ -9,19 +9,28 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 prefix=$(mktemp -d)
 root=$(mktemp -d)
-trap 'rm -rf "$prefix" "$root"' EXIT
+# Installed into a staging folder (DESTDIR), as packages are built: CUPS's folders are the machine's own
+# (/usr/lib/cups, /usr/share/cups), not the prefix's, and this check must not write there.
+stage=$(mktemp -d)
+tree=$stage$prefix
+trap 'rm -rf "$prefix" "$root" "$stage"' EXIT
 status=0
 fail() {
   echo "install check: $*" >&2
   status=1
 }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 
+# A file of the manifest as installed: an absolute folder in the staging folder, a relative one under the prefix.
+staged() {
+  case "$1" in /*) echo "$stage$1" ;; *) echo "$tree/$1" ;; esac
+}
+
 while IFS=$'\t' read -r folder installed built; do
-  file="$prefix/$installed"
+  file=$(staged "$installed")
   if [ ! -f "$file" ]; then
     fail "$installed (of $folder) is not installed"
     continue
@@ -38,47 +47,46 @@ while IFS=$'\t' read -r folder installed built; do
   fi
 done <"$build/kbx-installed.txt"
 
-[ -d "$prefix/share/kabrix/Kabrix Didovav/PaperType" ] || fail "the delivered data is not in share/kabrix"
-if xmllint --noout "$prefix/share/mime/packages/kabrix.xml" &&
-  XDG_DATA_DIRS="$prefix/share" update-mime-database "$prefix/share/mime"; then
-  grep -q '^application/x-kabrix-label:.*\*\.kx$' "$prefix/share/mime/globs" || fail "*.kx has no file type"
+[ -d "$tree/share/kabrix/Kabrix Didovav/PaperType" ] || fail "the delivered data is not in share/kabrix"
+if xmllint --noout "$tree/share/mime/packages/kabrix.xml" &&
+  XDG_DATA_DIRS="$tree/share" update-mime-database "$tree/share/mime"; then
+  grep -q '^application/x-kabrix-label:.*\*\.kx$' "$tree/share/mime/globs" || fail "*.kx has no file type"
 else
   fail "share/mime/packages/kabrix.xml is refused"
 fi
-for entry in "$prefix"/share/applications/*.desktop; do
+for entry in "$tree"/share/applications/*.desktop; do
   [ -e "$entry" ] || continue
   desktop-file-validate "$entry" || fail "$entry is refused"
   grep -q "^Exec=$prefix/bin/" "$entry" || fail "$entry does not start the installed program"
 done
-for unit in "$prefix"/lib/systemd/system/*.service; do
+for unit in "$tree"/lib/systemd/system/*.service; do
   [ -e "$unit" ] || continue
   grep -q "^ExecStart=\"\\?$prefix/bin/" "$unit" || fail "$unit does not start the installed program"
   if command -v systemd-analyze >/dev/null; then
     systemd-analyze verify "$unit" || fail "$unit is refused"
   fi
 done
-# The service's unit is the one the program writes (-Service), sandboxed to an exposure of 3.0 or below.
-unit="$prefix/lib/systemd/system/KbxVqSrv.service"
+# The service's unit is the one the program writes (-Service writes the same text, as its test checks),
+# sandboxed to an exposure of 3.0 or below.
+unit="$tree/lib/systemd/system/KbxVqSrv.service"
 if [ -e "$unit" ]; then
-  written=$(mktemp -d)
-  KBX_ROOT="$written" "$prefix/bin/KbxVqSrv" -Service >/dev/null || fail "KbxVqSrv -Service failed"
-  cmp -s "$unit" "$written/systemd/system/KbxVqSrv.service" || fail "the installed unit differs from the one -Service writes"
-  rm -rf "$written"
+  "$tree/bin/KbxVqSrv" --unit "$prefix/bin/KbxVqSrv" | cmp -s "$unit" - ||
+    fail "the installed unit differs from the one the program writes"
   if command -v systemd-analyze >/dev/null && systemd-analyze security --help 2>/dev/null | grep -q -- --offline; then
     exposure=$(systemd-analyze security --offline=true "$unit" 2>/dev/null | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
     awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 3.0) }' || fail "$unit is exposed: ${exposure:-not rated}"
   fi
 fi
-for pc in "$prefix/$libdir"/pkgconfig/*.pc; do
+for pc in "$tree/$libdir"/pkgconfig/*.pc; do
   [ -e "$pc" ] || continue
   name=$(basename "$pc" .pc)
-  PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --exists "$name" || fail "pkg-config refuses $name"
-  [ -f "$prefix/include/kabrix/$name.h" ] || fail "the header of $name is not installed"
+  PKG_CONFIG_PATH="$tree/$libdir/pkgconfig" pkg-config --exists "$name" || fail "pkg-config refuses $name"
+  [ -f "$tree/include/kabrix/$name.h" ] || fail "the header of $name is not installed"
 done
 
 # The CUPS back-end and filter in CUPS's server folder, where cupsd looks for them.
 serverbin=$(sed -n 's/^KBX_CUPS_SERVERBIN:[A-Z]*=//p' "$build/CMakeCache.txt")
-case "$serverbin" in /*) ;; *) serverbin="$prefix/$serverbin" ;; esac
+serverbin=$(staged "$serverbin")
 while IFS=$'\t' read -r folder installed built; do
   case "$folder" in
   driver/backend) want="$serverbin/backend/$(basename "$built")" ;;
@@ -91,7 +99,7 @@ done <"$build/kbx-installed.txt"
 
 # The device fonts, each under its face's family, offered monospaced by fontconfig through the installed
 # fontconfig file alone.
-fontconf="$prefix/etc/fonts/conf.d/60-kbxvq-device-fonts.conf"
+fontconf="$tree/etc/fonts/conf.d/60-kbxvq-device-fonts.conf"
 if [ -f "$fontconf" ]; then
   mkdir -p "$root/fontcache"
   printf '<?xml version="1.0"?>\n<fontconfig><include>%s</include><cachedir>%s</cachedir></fontconfig>\n' \
@@ -99,7 +107,7 @@ if [ -f "$fontconf" ]; then
   offered=$(FONTCONFIG_FILE="$root/fonts.conf" fc-list : family spacing)
   while IFS=$'\t' read -r face family postscript _; do
     case "$face" in '' | '#'*) continue ;; esac
-    [ -n "$(find "$prefix" -name "$postscript.ttf")" ] || fail "the device font $postscript.ttf is not installed"
+    [ -n "$(find "$tree" -name "$postscript.ttf")" ] || fail "the device font $postscript.ttf is not installed"
     grep -qxF "$family:spacing=100" <<<"$offered" || fail "fontconfig does not offer the device font \"$family\""
   done <"$top/driver/fonts/DeviceFaces.txt"
 else
@@ -109,15 +117,15 @@ fi
 # The driver setup program beside its package, reached from bin/ through its link, finding the package there.
 if grep -q $'\tlib[^\t]*/Setup/SetupStep2\t' "$build/kbx-installed.txt"; then
   setup_dir=$(dirname "$(grep $'\t[^\t]*/Setup/SetupStep2\t' "$build/kbx-installed.txt" | cut -f2)")
-  [ -f "$prefix/$setup_dir/Driver/KbxVq.inf" ] || fail "the driver package is not beside SetupStep2"
-  [ -f "$prefix/$setup_dir/Driver/amd64/libKbxVqLm.so" ] || fail "the package has no language monitor"
-  [ "$("$prefix/bin/SetupStep2" --version)" = "SetupStep2 $version" ] || fail "bin/SetupStep2 --version"
+  [ -f "$tree/$setup_dir/Driver/KbxVq.inf" ] || fail "the driver package is not beside SetupStep2"
+  [ -f "$tree/$setup_dir/Driver/amd64/libKbxVqLm.so" ] || fail "the package has no language monitor"
+  [ "$("$tree/bin/SetupStep2" --version)" = "SetupStep2 $version" ] || fail "bin/SetupStep2 --version"
   mkdir -p "$root/setup"
-  KBX_ROOT="$root/setup" "$prefix/bin/SetupStep2" /r >/dev/null 2>&1 || fail "installed SetupStep2 /r finds no package"
+  KBX_ROOT="$root/setup" "$tree/bin/SetupStep2" /r >/dev/null 2>&1 || fail "installed SetupStep2 /r finds no package"
 fi
 
 # One installed program, run from the prefix in a private root.
-kbxreg="$prefix/bin/kbxreg"
+kbxreg="$tree/bin/kbxreg"
 [ "$("$kbxreg" --version)" = "kbxreg $version" ] || fail "installed kbxreg --version"
 "$kbxreg" --help >/dev/null || fail "installed kbxreg --help"
 KBX_ROOT="$root" "$kbxreg" add 'HKCU\Software\DNL\InstallCheck' /v Value /t REG_DWORD /d 7 /f >/dev/null ||
@@ -125,5 +133,5 @@ KBX_ROOT="$root" "$kbxreg" add 'HKCU\Software\DNL\InstallCheck' /v Value /t REG_
 KBX_ROOT="$root" "$kbxreg" query 'HKCU\Software\DNL\InstallCheck' /v Value | grep -q 'REG_DWORD *0x7' ||
   fail "installed kbxreg query"
 
-[ $status -eq 0 ] && echo "install check: $(find "$prefix" -type f | wc -l) files installed and checked"
+[ $status -eq 0 ] && echo "install check: $(find "$tree" -type f | wc -l) files installed and checked"
 exit $status

@@ -37,8 +37,8 @@ struct OEMEventRecord {
     WORD drawerOffTime = 0;              // +12  ms
     std::int32_t userCommandLength = 0;  // +16  0 to 128
     std::array<BYTE, 128> userCommand{}; // +20  sent as they are
-    BYTE externalBuzzerPattern = 0;      // +148 0xFF: none
-    BYTE externalBuzzerCount = 0;        // +149
+    BYTE externalBuzzerPattern = 0xFF;   // +148 0xFF: none (the default: a record asks for no buzzer)
+    BYTE externalBuzzerCount = 1;        // +149
     std::array<BYTE, kSize> carried{};
 
     static OEMEventRecord read(std::span<const BYTE, kSize> bytes);

@@ -10,9 +10,11 @@
 #   share/mime/packages/       the label file type
 #   share/applications/        the design application's desktop entry
 #   lib/systemd/system/        the SDK service's unit
-#   lib/cups/backend/, lib/cups/filter/
-#                              the CUPS back-end and filter, in CUPS's server folder (KBX_CUPS_SERVERBIN)
-#   share/cups/model/kabrix/   the PPDs, one per model (KBX_CUPS_MODELDIR)
+#   /usr/lib/cups/backend/, /usr/lib/cups/filter/
+#                              the CUPS back-end (mode 0744: cupsd runs it as root) and filter, in CUPS's
+#                              server folder whatever the prefix (KBX_CUPS_SERVERBIN)
+#   /usr/share/cups/model/kabrix/
+#                              the PPDs, one per model, where CUPS lists models (KBX_CUPS_MODELDIR)
 # Programs and libraries reach each other through RPATHs relative to their own folder, so an installed tree can
 # be moved. The rules run once the whole tree is read, over every program and shared library outside tests/
 # and bench/: a folder needs no install rule of its own, and what is not built yet is simply not installed.
@@ -26,11 +28,37 @@ set(KBX_INSTALL_DRIVERDIR lib/kabrix/driver/3)
 set(KBX_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/kabrix)
 set(KBX_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/kabrix)
 set(KBX_INSTALL_SYSTEMD_UNITDIR lib/systemd/system CACHE STRING "Folder of systemd system units (relative: under the prefix)")
-# CUPS finds back-ends and filters in its server folder (`cups-config --serverbin`, /usr/lib/cups on Debian):
-# relative, it is taken under the prefix, which is CUPS's own folder for a prefix of /usr.
-set(KBX_CUPS_SERVERBIN lib/cups CACHE STRING "CUPS's server folder for the back-end and filter (relative: under the prefix)")
-# The PPDs go where CUPS lists driver models (lpinfo -m): its data folder's model/ under the prefix.
-set(KBX_CUPS_MODELDIR share/cups/model/kabrix CACHE STRING "CUPS's model folder for the PPDs (relative: under the prefix)")
+# CUPS finds back-ends and filters in its server folder and lists driver models (lpinfo -m) from its data
+# folder's model/, wherever the suite itself is installed: these folders are CUPS's (`cups-config --serverbin`
+# and `--datadir`, /usr/lib/cups and /usr/share/cups on Debian) and do not follow the prefix. DESTDIR applies
+# to them as to every folder. A relative value is taken under the prefix (for a CUPS installed there).
+set(kbx_cups_serverbin /usr/lib/cups)
+set(kbx_cups_datadir /usr/share/cups)
+find_program(KBX_CUPS_CONFIG cups-config)
+if(KBX_CUPS_CONFIG)
+  execute_process(COMMAND ${KBX_CUPS_CONFIG} --serverbin OUTPUT_VARIABLE out OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE failed)
+  if(NOT failed AND IS_ABSOLUTE "${out}")
+    set(kbx_cups_serverbin ${out})
+  endif()
+  execute_process(COMMAND ${KBX_CUPS_CONFIG} --datadir OUTPUT_VARIABLE out OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE failed)
+  if(NOT failed AND IS_ABSOLUTE "${out}")
+    set(kbx_cups_datadir ${out})
+  endif()
+endif()
+# Build folders configured before kept the folders under the prefix, where cupsd never looks.
+if(KBX_CUPS_SERVERBIN STREQUAL "lib/cups")
+  unset(KBX_CUPS_SERVERBIN CACHE)
+endif()
+if(KBX_CUPS_MODELDIR STREQUAL "share/cups/model/kabrix")
+  unset(KBX_CUPS_MODELDIR CACHE)
+endif()
+set(KBX_CUPS_SERVERBIN ${kbx_cups_serverbin} CACHE STRING "CUPS's server folder for the back-end and filter (relative: under the prefix)")
+set(KBX_CUPS_MODELDIR ${kbx_cups_datadir}/model/kabrix CACHE STRING "CUPS's model folder for the PPDs (relative: under the prefix)")
+# cupsd runs a back-end that others may not run as root, as it does its own USB and serial back-ends: the
+# series' ports are USB and serial devices as well as network printers.
+set(KBX_CUPS_BACKEND_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ WORLD_READ)
 set(KBX_CUPS_BACKENDS kbxvq)
 set(KBX_CUPS_FILTERS kbxvq-filter)
 
@@ -184,7 +212,12 @@ function(kbx_install_rules)
           list(APPEND rpath "$ORIGIN/${rel}")
         endif()
       endforeach()
-      install(TARGETS ${target} RUNTIME DESTINATION ${dest} LIBRARY DESTINATION ${dest})
+      # OPTIONAL: a target not built yet is not installed (the install check finds what a full build lacks).
+      if(target IN_LIST KBX_CUPS_BACKENDS)
+        install(TARGETS ${target} RUNTIME DESTINATION ${dest} PERMISSIONS ${KBX_CUPS_BACKEND_PERMISSIONS} OPTIONAL)
+      else()
+        install(TARGETS ${target} RUNTIME DESTINATION ${dest} OPTIONAL LIBRARY DESTINATION ${dest} OPTIONAL)
+      endif()
       string(APPEND manifest "${folder}\t${dest}/$<TARGET_FILE_NAME:${target}>\t$<TARGET_FILE:${target}>\n")
     endforeach()
     list(REMOVE_DUPLICATES rpath)
@@ -216,7 +249,7 @@ function(kbx_install_rules)
     add_custom_target(kbx_driver_folder ALL DEPENDS ${driver_folder_copies})
   endif()
 
-  install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/data/ DESTINATION ${KBX_INSTALL_DATADIR})
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/data/ DESTINATION ${KBX_INSTALL_DATADIR} OPTIONAL)
   # The setup program's driver package carries the language monitor in its architecture folder.
   if(TARGET SetupStep2 AND TARGET KbxVqLm AND KBX_SETUP_PACKAGE)
     set(monitor ${KBX_SETUP_PACKAGE}/amd64/$<TARGET_FILE_NAME:KbxVqLm>)
@@ -229,7 +262,7 @@ function(kbx_install_rules)
   endif()
   foreach(program IN LISTS KBX_SETUP_PROGRAMS)
     if(TARGET ${program})
-      install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/Setup/Driver DESTINATION ${KBX_INSTALL_SETUPDIR})
+      install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/Setup/Driver DESTINATION ${KBX_INSTALL_SETUPDIR} OPTIONAL)
       kbx_install_relative(rel ${CMAKE_INSTALL_BINDIR} ${KBX_INSTALL_SETUPDIR})
       kbx_install_time_dir(bindir ${CMAKE_INSTALL_BINDIR})
       install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}${bindir}\")

@@ -2,6 +2,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/spooler/BuiltinSpooler.h"
+#include "platform/spooler/CupsQueue.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/PrintMonitor.h"
 #include "platform/win32/CaseFold.h"
@@ -80,17 +81,49 @@ DWORD findUriPort(const DeviceUri& uri, platform::PortInfo& out) {
     return ERROR_UNKNOWN_PORT;
 }
 
+DWORD uriPort(const DeviceUri& uri, platform::PortInfo& out, bool& made) {
+    made = false;
+    if (findUriPort(uri, out) == ERROR_SUCCESS)
+        return ERROR_SUCCESS;
+    platform::PortInfo port;
+    if (!uri.host.empty()) {
+        port.monitorName = std::u16string(platform::kStandardTcpIpMonitor);
+        port.protocol = platform::PROTOCOL_RAWTCP_TYPE;
+        port.hostAddress = platform::utf8ToUtf16(uri.host);
+        port.portNumber = uri.tcpPort;
+        port.portName = u"IP_" + port.hostAddress;
+        // The plain name may be taken by a port of that host on another TCP port.
+        platform::PortInfo taken;
+        if (platform::BuiltinSpooler().findPort(port.portName, taken) == ERROR_SUCCESS)
+            port.portName += u"_" + platform::utf8ToUtf16(std::to_string(uri.tcpPort));
+        port.description = platform::utf8ToUtf16("kbxvq://" + uri.host + ":" + std::to_string(uri.tcpPort));
+    } else if (uri.portName.size() > 3 && platform::equalsNoCase(uri.portName.substr(0, 3), u"COM") &&
+               uri.portName.find_first_not_of(u"0123456789", 3) == std::u16string::npos) {
+        port.portName = uri.portName;
+        port.monitorName = std::u16string(platform::kLocalPortMonitor);
+        port.configuration = u"9600,n,8,1,x";
+    } else {
+        return ERROR_UNKNOWN_PORT;
+    }
+    if (::geteuid() != 0 || platform::BuiltinSpooler().setPort(port) != ERROR_SUCCESS)
+        platform::BuiltinSpooler::addProcessPort(port);
+    out = port;
+    made = true;
+    return ERROR_SUCCESS;
+}
+
 namespace {
 
-// The queue's printer in the spooler layer, on the URI's port (a queue unknown there prints without a
-// language monitor).
+// The queue's printer in the spooler layer, on the URI's port: the recorded one, else the driver its PPD
+// names (a queue with neither prints without a language monitor).
 platform::PrinterInfo queuePrinter(const JobRequest& request, const platform::PortInfo& port,
                                    platform::LanguageMonitor*& monitor, DWORD& error) {
     platform::PrinterInfo printer;
     monitor = nullptr;
     error = ERROR_SUCCESS;
     const std::u16string queue = platform::utf8ToUtf16(request.queue);
-    if (queue.empty() || platform::BuiltinSpooler().findPrinter(queue, printer) != ERROR_SUCCESS) {
+    bool recorded = false;
+    if (platform::cupsQueuePrinter(queue, request.ppd, port.portName, printer, recorded) != ERROR_SUCCESS) {
         printer = {};
         printer.printerName = queue;
     }
@@ -183,11 +216,20 @@ int runJob(const JobRequest& request, std::ostream& err, const volatile int* can
         err << "ERROR: The device URI \"" << request.deviceUri << "\" is not a kbxvq: URI\n";
         return CUPS_BACKEND_FAILED;
     }
+    // CUPS runs the back-end as lp, or as root: lp may not write the machine's spooler folder (nor should a
+    // folder be writable for it, where other users' programs would change its records), and no other
+    // process reads a CUPS job's record (CUPS cancels it by a signal to this process).
+    if (::geteuid() != 0)
+        platform::keepJobRecordsInProcess();
     platform::PortInfo port;
-    if (findUriPort(uri, port) != ERROR_SUCCESS) {
+    bool portMade = false;
+    if (uriPort(uri, port, portMade) != ERROR_SUCCESS) {
         err << "ERROR: The device URI \"" << request.deviceUri << "\" names no port of the printing system\n";
         return CUPS_BACKEND_FAILED;
     }
+    if (portMade)
+        err << "DEBUG: The port " << platform::utf16ToUtf8(port.portName) << " serves " << request.deviceUri
+            << (platform::BuiltinSpooler::isProcessPort(port.portName) ? " for this job\n" : "\n");
     platform::LanguageMonitor* monitor = nullptr;
     DWORD error = ERROR_SUCCESS;
     const platform::PrinterInfo printer = queuePrinter(request, port, monitor, error);

@@ -1,8 +1,9 @@
 #pragma once
 // The CUPS back-end of the series' queues: the device URI names a port of the spooler layer ("kbxvq:/COM1",
-// "kbxvq:/USB001", "kbxvq://host:9100"), and the job goes there through the language monitor of the queue's
-// driver, as the built-in spooler sends it (the queue's name is the spooler-layer printer's). Errors are told
-// on stderr in CUPS's "ERROR: " form and end the job with CUPS's back-end codes.
+// "kbxvq:/USB001", "kbxvq://host:9100"; a network URI's port is made on its first job), and the job goes
+// there through the language monitor of the queue's driver, as the built-in spooler sends it. The queue's
+// printer is the spooler-layer printer of its name, or, for a queue made by CUPS's own tools, the driver its
+// PPD names. Errors are told on stderr in CUPS's "ERROR: " form and end the job with CUPS's back-end codes.
 
 #include "platform/spooler/Spooler.h"
 
@@ -35,12 +36,21 @@ bool parseDeviceUri(std::string_view uri, DeviceUri& out);
 // TCP port. ERROR_UNKNOWN_PORT when there is none.
 DWORD findUriPort(const DeviceUri& uri, platform::PortInfo& out);
 
+// The port a URI needs, made on first use where none is recorded: a standard TCP/IP RAW port for a network
+// URI ("IP_<host>"), a serial port for COMn. Run as root (CUPS runs the back-end so, installed 0744) the
+// port is recorded in the machine's spooler records, which only root writes and which the SDK service reads;
+// run as any other user (CUPS's lp) it is a port of this process alone, built from the URI for this job,
+// so that no user's record can lead another's jobs elsewhere. ERROR_UNKNOWN_PORT for a USB port that is
+// not recorded (setup records those).
+DWORD uriPort(const DeviceUri& uri, platform::PortInfo& out, bool& made);
+
 struct JobRequest {
     std::string deviceUri;
     std::string queue; // the CUPS queue (PRINTER)
     std::string user;  // the job's user (argv[2]): a capture of the job is that user's file
     std::string title;
     std::string contentType; // CONTENT_TYPE
+    std::string ppd;         // PPD: the queue's PPD, whose NickName names the driver
     int copies = 1;          // applies to a job read from a file
     int inputFd = 0;
     bool fromFile = false;

@@ -24,7 +24,7 @@ constexpr const char* kUsage =
     "Usage: kbxvq                                          list the devices (CUPS discovery)\n"
     "       kbxvq job-id user title copies options [file]  send a job (DEVICE_URI names the port)\n"
     "       kbxvq --help | --version\n"
-    "Device URIs: kbxvq:/COM1, kbxvq:/USB001, kbxvq://host:9100 (ports of the printing system)\n"
+    "Device URIs: kbxvq:/COM1, kbxvq:/USB001, kbxvq://host:9100 (a network URI's port is made on first use)\n"
     "Examples:\n"
     "  DEVICE_URI=kbxvq:/USB001 PRINTER=Label kbxvq 1 me title 1 '' job.prn\n"
     "  lpadmin -p Label -v kbxvq://192.168.1.20:9100 -m kabrix/KBX576VQ.ppd -E\n";
@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
     request.queue = queue ? queue : "";
     const char* type = std::getenv("CONTENT_TYPE");
     request.contentType = type ? type : "";
+    const char* ppd = std::getenv("PPD");
+    request.ppd = ppd ? ppd : "";
     request.user = argv[2];
     request.title = argv[3];
     request.copies = std::atoi(argv[4]);

@@ -8,6 +8,7 @@
 #include "platform/printdriver/RendererHost.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/BuiltinSpooler.h"
+#include "platform/spooler/CupsQueue.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
 
@@ -18,12 +19,16 @@
 #include <poppler-page.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QTransform>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include <pwd.h>
@@ -66,7 +71,9 @@ std::string option(const std::string& options, const char* name, const char* fal
 }
 
 // Hands a rendered page to the core: one blit per run of rows holding ink, its rectangle the ink's width.
-void blitInkRegions(platform::RenderJob& job, const QImage& page) {
+// The result is the number of blits.
+std::size_t blitInkRegions(platform::RenderJob& job, const QImage& page) {
+    std::size_t blits = 0;
     const QImage rgb = page.convertToFormat(QImage::Format_RGB32);
     const int width = rgb.width();
     int y = 0;
@@ -97,7 +104,9 @@ void blitInkRegions(platform::RenderJob& job, const QImage& page) {
         }
         const QRect region(left, top, right - left + 1, y - top);
         job.copyBits(rgb.copy(region), region.topLeft());
+        ++blits;
     }
+    return blits;
 }
 
 // How a PDF job lies on the paper. CUPS's orientation-requested: 3 portrait, 4 landscape, 5 reverse
@@ -154,9 +163,8 @@ QImage fitted(const QImage& page, QSize surface) {
 // The job's PageSize as a form of the printer's description. The series' PPDs name the form "W x L mm" as
 // WxLmm, or LxWmmRotated for a label wider than long, and a label stock by its PPD size name;
 // A4 and Letter keep their own paper numbers. An unknown size keeps the device mode's form.
-platform::RenderJobSetup::Form jobForm(const std::string& options,
+platform::RenderJobSetup::Form jobForm(const std::string& keyword,
                                        const std::vector<platform::FormInfo>& forms) {
-    const std::string keyword = option(options, "PageSize", "");
     if (keyword == "A4" || keyword == "A4.Fullbleed")
         return {u"A4", DMPAPER_A4, 2100, 2970};
     if (keyword == "Letter" || keyword == "Letter.Fullbleed")
@@ -193,6 +201,106 @@ platform::RenderJobSetup::Form jobForm(const std::string& options,
             return {forms[i].name, SHORT(DMPAPER_USER + i), SHORT(forms[i].width / 100),
                     SHORT(forms[i].height / 100)};
     return {};
+}
+
+// The form of the description the job prints on: the job's (its PageSize, or the PPD's default), else the
+// stored device mode's; null when neither names one, and the paper is then the page's own size.
+const platform::FormInfo* paperForm(const platform::RenderJobSetup::Form& form,
+                                    const std::vector<std::uint8_t>& devMode,
+                                    const std::vector<platform::FormInfo>& forms) {
+    std::u16string name = form.name;
+    if (name.empty() && devMode.size() >= sizeof(DEVMODEW)) {
+        DEVMODEW dm;
+        std::memcpy(&dm, devMode.data(), sizeof dm);
+        name.assign(dm.dmFormName, std::find(std::begin(dm.dmFormName), std::end(dm.dmFormName), u'\0'));
+    }
+    for (const platform::FormInfo& f : forms)
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+// Longer than this, a form is a roll: the paper is cut where the page ends.
+constexpr std::int32_t kRollLength = 1000000; // thousandths of a millimetre
+
+// The paper and its printable area (device orientation) for a page of deviceWidth x deviceLength dots: the
+// form's, its length the page's as drawn on a roll.
+platform::PageGeometry formGeometry(const platform::FormInfo& f, int dpi, int deviceWidth, int deviceLength) {
+    const auto dots = [dpi](std::int32_t um) { return LONG(std::lround(double(um) * dpi / 25400.0)); };
+    platform::PageGeometry g;
+    g.dpi = dpi;
+    g.paperWidth = dots(f.width);
+    g.paperHeight = dots(f.height);
+    g.offsetX = std::max<LONG>(0, dots(f.left));
+    g.offsetY = std::max<LONG>(0, dots(f.top));
+    g.printableWidth = std::clamp<LONG>(dots(f.right) - g.offsetX, 1, g.paperWidth);
+    g.printableHeight = std::clamp<LONG>(dots(f.bottom) - g.offsetY, 1, g.paperHeight);
+    if (f.height > kRollLength && deviceWidth > 0) {
+        LONG length = deviceLength; // a page of the paper's width
+        if (std::abs(deviceWidth - g.printableWidth) <= 2)
+            length = g.offsetY + deviceLength;
+        else if (std::abs(deviceWidth - g.paperWidth) > 2)
+            length = g.offsetY + LONG(std::lround(double(deviceLength) * g.printableWidth / deviceWidth));
+        g.paperHeight = std::max<LONG>(1, length);
+        g.printableHeight = std::max<LONG>(1, g.paperHeight - g.offsetY);
+    }
+    return g;
+}
+
+// The page on the job's printable area (page orientation), and where page pixels land on it: a page as wide
+// as the paper is the paper, its printable area taken dot for dot (and cut where a label ends); a page of a
+// landscape job turned against the area is drawn whole inside it; any other page lies on the area from its
+// top-left as it is. The print area's factor (a reduction, fit width or scale) then draws it smaller from the
+// area's top-left, as the plug-in cuts its page image to the scaled area.
+QImage onPrintableArea(const QImage& page, const platform::RenderJob& job, bool landscape, double factor,
+                       QTransform& where) {
+    const int width = job.getDeviceCaps(platform::HORZRES), height = job.getDeviceCaps(platform::VERTRES);
+    const int paperWidth = job.getDeviceCaps(platform::PHYSICALWIDTH);
+    where = QTransform();
+    if (std::abs(page.width() - paperWidth) <= 2)
+        where.translate(-job.getDeviceCaps(platform::PHYSICALOFFSETX),
+                        -job.getDeviceCaps(platform::PHYSICALOFFSETY));
+    else if (landscape && (page.width() > page.height()) != (width > height) &&
+             page.width() != page.height()) {
+        const QSize drawn = fitted(page, QSize(width, height)).size();
+        where.scale(double(drawn.width()) / page.width(), double(drawn.height()) / page.height());
+    }
+    if (factor > 0 && std::abs(factor - 1.0) > 1e-6)
+        where *= QTransform::fromScale(factor, factor);
+    if (where.isIdentity() && page.width() == width && page.height() == height)
+        return page;
+    QImage area(width, height, QImage::Format_RGB32);
+    area.fill(Qt::white);
+    QPainter painter(&area);
+    // Scaled down, a thin line must keep its ink: a smooth scale keeps it grey, which the dump's threshold
+    // then decides.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, where.isScaling());
+    painter.setTransform(where);
+    painter.drawImage(QPoint(0, 0), page);
+    painter.end();
+    return area;
+}
+
+// The plug-in's print-area factor, as its page start works it out from the merged device mode: a fit width
+// (millimetres across the head, over the paper's width there), else the scale; 1 when neither applies.
+double printAreaFactor(const platform::RenderJob& job) {
+    // The plug-in's private part (1844 bytes after the public 220): the fit width in millimetres at 0x16
+    // (0 none, 0xFF the scale applies), the scale in percent at 0x18 (16 bits, little-endian).
+    constexpr std::size_t kPrivateSize = 1844, kFitWidth = 0x16, kScale = 0x18;
+    const std::span<const std::uint8_t> dm = job.devMode();
+    if (dm.size() != sizeof(DEVMODEW) + kPrivateSize)
+        return 1.0;
+    const std::span<const std::uint8_t> own = dm.subspan(sizeof(DEVMODEW));
+    DEVMODEW pub;
+    std::memcpy(&pub, dm.data(), sizeof pub);
+    const bool landscape = pub.dmOrientation == DMORIENT_LANDSCAPE;
+    const int fitWidth = own[kFitWidth];
+    if (fitWidth != 0 && fitWidth != 255) {
+        const int across = job.getDeviceCaps(landscape ? platform::PHYSICALHEIGHT : platform::PHYSICALWIDTH);
+        return across > 0 ? job.getDeviceCaps(platform::LOGPIXELSX) * double(fitWidth) / 25.4 / across : 1.0;
+    }
+    const int scale = own[kScale] | (own[kScale + 1] << 8);
+    return scale > 0 ? scale / 100.0 : 1.0;
 }
 
 // The printer's description (its driver's data file), or an empty path.
@@ -353,10 +461,11 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
         platform::setSharedUserKeysOwner(uidOf(request.user));
 
     // The queue's printer in the spooler layer gives the resolution and the stored device mode.
+    // A queue made by CUPS's own tools has no printer of its name there: its PPD names the driver.
     platform::PrinterInfo printer;
     const std::u16string queue = platform::utf8ToUtf16(request.queue);
-    const bool known =
-        !queue.empty() && platform::BuiltinSpooler().findPrinter(queue, printer) == ERROR_SUCCESS;
+    bool recorded = false;
+    const bool known = platform::cupsQueuePrinter(queue, request.ppd, {}, printer, recorded) == ERROR_SUCCESS;
     int dpi = known && printer.resolution > 0 ? int(printer.resolution) : kDefaultDpi;
     // The driver reads the printer's model, names and job through the device context's printer handle.
     platform::PrinterHandle printerHandle;
@@ -436,6 +545,7 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
     }
 
     std::unique_ptr<platform::RenderJob> job;
+    std::size_t drawnInk = 0; // ink regions and text runs handed to the core
     Orientation orientation;
     bool docStarted = false;
     for (;;) {
@@ -466,14 +576,21 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
             const std::vector<platform::FormInfo> forms = description.empty()
                                                               ? std::vector<platform::FormInfo>()
                                                               : platform::readDescriptionForms(description);
-            setup.form = jobForm(request.options, forms);
+            setup.form = jobForm(option(request.options, "PageSize",
+                                        platform::ppdDefaultChoice(request.ppd, "PageSize").c_str()),
+                                 forms);
             if (auto* pdf = dynamic_cast<PdfPages*>(pages.get()))
                 orientation = jobOrientation(request.options, setup.devMode, page, pdf->quarterTurned(),
                                              paperWidthDots(setup.form, setup.devMode, forms, dpi));
             const bool landscape = orientation.landscape;
             const int deviceWidth = landscape ? std::min(page.width(), page.height()) : page.width();
             const int deviceLength = landscape ? std::max(page.width(), page.height()) : page.height();
-            setup.page = {dpi, deviceWidth, deviceLength, 0, 0, deviceWidth, deviceLength};
+            // The paper and its printable area are the form's; a printer unknown to the description prints
+            // on paper of the page's size.
+            if (const platform::FormInfo* paper = paperForm(setup.form, setup.devMode, forms))
+                setup.page = formGeometry(*paper, dpi, deviceWidth, deviceLength);
+            else
+                setup.page = {dpi, deviceWidth, deviceLength, 0, 0, deviceWidth, deviceLength};
             setup.orientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
             setup.colorCallback = option(request.options, "KbxColorMode", "Monochrome") == "Photo"
                                       ? platform::kColorCallbackColor
@@ -500,19 +617,20 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
             output.clear();
             return 1;
         }
-        const QImage drawn =
-            fitted(page, QSize(job->getDeviceCaps(platform::HORZRES), job->getDeviceCaps(platform::VERTRES)));
-        blitInkRegions(*job, orientation.reversed ? drawn.mirrored(true, true) : drawn);
-        // Device-font text after the ink, placed as the page was: scaled as it was fitted, and a half turn
-        // moves each run's box (the printer's characters themselves stay upright).
+        QTransform where;
+        const QImage drawn = onPrintableArea(page, *job, orientation.landscape, printAreaFactor(*job), where);
+        drawnInk += blitInkRegions(*job, orientation.reversed ? drawn.mirrored(true, true) : drawn);
+        // Device-font text after the ink, placed as the page was, and a half turn moves each run's box (the
+        // printer's characters themselves stay upright).
         if (auto* pdf = dynamic_cast<PdfPages*>(pages.get()))
             for (platform::TextRun run : pdf->runs()) {
-                const double f = double(drawn.width()) / page.width();
-                const auto at = [f](int v) { return int(std::lround(v * f)); };
-                run.box = QRect(at(run.box.left()), at(run.box.top()), std::max(1, at(run.box.width())),
-                                std::max(1, at(run.box.height())));
-                run.origin = QPoint(at(run.origin.x()), at(run.origin.y()));
-                run.pixelSize = std::max(1, at(run.pixelSize));
+                const double f = std::sqrt(std::abs(where.determinant()));
+                run.box = where.mapRect(run.box);
+                run.box.setWidth(std::max(1, run.box.width()));
+                run.box.setHeight(std::max(1, run.box.height()));
+                run.origin = where.map(run.origin);
+                run.pixelSize = std::max(1, int(std::lround(run.pixelSize * f)));
+                ++drawnInk;
                 if (orientation.reversed) {
                     const QRect b = run.box;
                     run.box.moveTo(drawn.width() - 1 - b.right(), drawn.height() - 1 - b.bottom());
@@ -528,6 +646,13 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
     }
     if (!job) {
         err << "ERROR: The job has no pages\n";
+        return 1;
+    }
+    // A blank label is not what any document asked for: a page road that drew nothing (a document whose
+    // content the printer's settings or the page's size left off) fails the job, rather than feed paper.
+    if (drawnInk == 0) {
+        err << "ERROR: The document's pages drew nothing on the paper: nothing was printed\n";
+        output.clear();
         return 1;
     }
     if (job->endDoc() != ERROR_SUCCESS) {

@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
     request.user = argv[2];
     request.title = argv[3];
     request.options = argv[5];
+    if (const char* ppd = std::getenv("PPD"))
+        request.ppd = ppd;
     // Tests name another plug-in of the driver folder; it is loaded from there like the driver's own.
     if (const char* plugin = std::getenv("KBX_RENDER_PLUGIN"); plugin && *plugin)
         request.pluginName = plugin;

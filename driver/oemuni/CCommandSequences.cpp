@@ -9,6 +9,7 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/spooler/JobRecords.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -144,14 +145,25 @@ BOOL CCommand::SendStartPageCommand() {
             base = pdev_.margins.bottom;
             width = pdev_.margins.top + pdev_.margins.bottom + pdev_.scaledPrintableWidth;
         }
+        const LONG margin = base;
         pdev_.leftOffset = pdev_.leftMarginWidth(pdevobj_, width);
+        // A paper wider than the head lies centred on it as a narrower one does: the head's first dot is
+        // (width - head) / 2 into the paper, inside the paper's own margin. Kept as a margin on the head,
+        // that margin would print every dot that far right of where the page has it and cut the page's right
+        // edge.
+        const LONG head = model->device && !model->device->paperWidths.empty()
+                              ? LONG(model->device->paperWidths[0].printableWidthMm) * 8
+                              : 0;
+        const LONG overhang = head > 0 && width > head ? (width - head) / 2 : 0;
         if (pdev_.leftOffset > 0 && pdev_.printableWidth > 0)
             base = LONG(SHORT(base + pdev_.leftOffset));
+        else if (pdev_.leftOffset < 0 && overhang > 0)
+            base = std::max<LONG>(0, margin - overhang);
         SendLeftMarginCommand(base);
         if (pdev_.leftOffset >= 0)
             SendPrintAreaWidthCommand(pdev_.scaledPrintableWidth);
         else
-            pdev_.leftOffset = 0;
+            pdev_.leftOffset = overhang > 0 ? base - margin : 0;
         if (pdev_.pageNumber == 1)
             SendStartDocCmdInternal();
     }

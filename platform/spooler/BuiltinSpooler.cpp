@@ -9,7 +9,10 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
+#include "platform/win32/CaseFold.h"
 #include "platform/win32/Hex.h"
+
+#include <algorithm>
 
 #include <charconv>
 #include <mutex>
@@ -115,9 +118,74 @@ DWORD deleteSection(const fs::path& file, std::u16string_view name, DWORD missin
         file, [&](SectionFile& content) { return content.remove(name) ? ERROR_SUCCESS : missing; });
 }
 
+struct ProcessRecords {
+    std::mutex mutex;
+    std::vector<PrinterInfo> printers;
+    std::vector<PortInfo> ports;
+};
+
+ProcessRecords& processRecords() {
+    static ProcessRecords records;
+    return records;
+}
+
+template <class T, class Name>
+bool findProcessRecord(const std::vector<T>& records, std::u16string_view name, Name nameOf, T& out) {
+    for (const T& r : records)
+        if (!name.empty() && equalsNoCase(nameOf(r), name)) {
+            out = r;
+            return true;
+        }
+    return false;
+}
+
+template <class T, class Name> void addProcessRecord(std::vector<T>& records, const T& record, Name nameOf) {
+    std::erase_if(records, [&](const T& r) { return equalsNoCase(nameOf(r), nameOf(record)); });
+    records.push_back(record);
+}
+
+// Adds the process's records that no file record of the same name hides.
+template <class T, class Name>
+void addProcessRecords(const std::vector<T>& records, Name nameOf, std::vector<T>& out) {
+    for (const T& r : records)
+        if (std::none_of(out.begin(), out.end(),
+                         [&](const T& o) { return equalsNoCase(nameOf(o), nameOf(r)); }))
+            out.push_back(r);
+}
+
+const std::u16string& printerNameOf(const PrinterInfo& p) {
+    return p.printerName;
+}
+const std::u16string& portNameOf(const PortInfo& p) {
+    return p.portName;
+}
+
 } // namespace
 
 BuiltinSpooler::BuiltinSpooler(fs::path folder) : folder_(std::move(folder)) {}
+
+void BuiltinSpooler::addProcessPrinter(const PrinterInfo& printer) {
+    ProcessRecords& r = processRecords();
+    const std::lock_guard lock(r.mutex);
+    addProcessRecord(r.printers, printer, printerNameOf);
+}
+
+void BuiltinSpooler::addProcessPort(const PortInfo& port) {
+    ProcessRecords& r = processRecords();
+    const std::lock_guard lock(r.mutex);
+    addProcessRecord(r.ports, port, portNameOf);
+}
+
+bool BuiltinSpooler::isProcessPort(std::u16string_view name) {
+    ProcessRecords& r = processRecords();
+    const std::lock_guard lock(r.mutex);
+    PortInfo found;
+    if (!findProcessRecord(r.ports, name, portNameOf, found))
+        return false;
+    PortInfo recorded;
+    return findSection(defaultFolder() / "Ports.ini", name, portFrom, ERROR_UNKNOWN_PORT, recorded) !=
+           ERROR_SUCCESS;
+}
 
 fs::path BuiltinSpooler::defaultFolder() {
     // Printers belong to the machine, as their data in HKLM does. The machine's folders follow the root alone
@@ -137,15 +205,28 @@ fs::path BuiltinSpooler::folder() const {
 }
 
 DWORD BuiltinSpooler::enumPrinters(std::vector<PrinterInfo>& out) {
-    const DWORD e = enumSections(folder() / "Printers.ini", printerFrom, out);
+    DWORD e = enumSections(folder() / "Printers.ini", printerFrom, out);
+    if (folder_.empty()) {
+        ProcessRecords& r = processRecords();
+        const std::lock_guard lock(r.mutex);
+        if (!r.printers.empty()) {
+            addProcessRecords(r.printers, printerNameOf, out);
+            e = ERROR_SUCCESS;
+        }
+    }
     for (PrinterInfo& p : out)
         addPortStatus(p);
     return e;
 }
 
 DWORD BuiltinSpooler::findPrinter(std::u16string_view name, PrinterInfo& out) {
-    const DWORD e =
-        findSection(folder() / "Printers.ini", name, printerFrom, ERROR_INVALID_PRINTER_NAME, out);
+    DWORD e = findSection(folder() / "Printers.ini", name, printerFrom, ERROR_INVALID_PRINTER_NAME, out);
+    if (e != ERROR_SUCCESS && folder_.empty()) {
+        ProcessRecords& r = processRecords();
+        const std::lock_guard lock(r.mutex);
+        if (findProcessRecord(r.printers, name, printerNameOf, out))
+            e = ERROR_SUCCESS;
+    }
     if (e == ERROR_SUCCESS)
         addPortStatus(out);
     return e;
@@ -193,11 +274,27 @@ DWORD BuiltinSpooler::deletePrinter(std::u16string_view name) {
 }
 
 DWORD BuiltinSpooler::enumPorts(std::vector<PortInfo>& out) {
-    return enumSections(folder() / "Ports.ini", portFrom, out);
+    DWORD e = enumSections(folder() / "Ports.ini", portFrom, out);
+    if (folder_.empty()) {
+        ProcessRecords& r = processRecords();
+        const std::lock_guard lock(r.mutex);
+        if (!r.ports.empty()) {
+            addProcessRecords(r.ports, portNameOf, out);
+            e = ERROR_SUCCESS;
+        }
+    }
+    return e;
 }
 
 DWORD BuiltinSpooler::findPort(std::u16string_view name, PortInfo& out) {
-    return findSection(folder() / "Ports.ini", name, portFrom, ERROR_UNKNOWN_PORT, out);
+    const DWORD e = findSection(folder() / "Ports.ini", name, portFrom, ERROR_UNKNOWN_PORT, out);
+    if (e != ERROR_SUCCESS && folder_.empty()) {
+        ProcessRecords& r = processRecords();
+        const std::lock_guard lock(r.mutex);
+        if (findProcessRecord(r.ports, name, portNameOf, out))
+            return ERROR_SUCCESS;
+    }
+    return e;
 }
 
 DWORD BuiltinSpooler::setPort(const PortInfo& p) {

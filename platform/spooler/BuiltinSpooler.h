@@ -33,6 +33,15 @@ public:
 
     static std::filesystem::path defaultFolder();
 
+    // Records of this process alone, which no file holds: the printer and port a job of a CUPS queue made by
+    // CUPS's own tools needs, where the job's user may not write the machine's records. Lookups in the
+    // default folder see them beside the files' records (a file's record of the same name goes first).
+    static void addProcessPrinter(const PrinterInfo& printer);
+    static void addProcessPort(const PortInfo& port);
+    // Whether the port is a record of this process alone (no other process, the SDK service among them,
+    // knows it).
+    static bool isProcessPort(std::u16string_view name);
+
     DWORD enumPrinters(std::vector<PrinterInfo>& out) override;
     DWORD findPrinter(std::u16string_view name, PrinterInfo& out) override;
     DWORD setPrinter(const PrinterInfo& printer) override;

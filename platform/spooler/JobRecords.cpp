@@ -150,34 +150,76 @@ bool staleJob(const FileSection& s) {
     return toNumber(s.name) != 0 && ownerEnded(s.value(u"Owner"));
 }
 
+struct InProcessJobs {
+    std::mutex mutex;
+    bool on = false;
+    SectionFile file;
+    std::vector<DriverInfo> drivers;
+};
+
+InProcessJobs& inProcess() {
+    static InProcessJobs jobs;
+    return jobs;
+}
+
 // Job records describe jobs in flight: every write is whole, but none waits for the disk (a job costs four of
 // them), since no job outlives a power cut either.
 constexpr auto kJobsDurability = SectionFile::Durability::Passing;
 
+DWORD updateJobs(const std::function<DWORD(SectionFile&)>& change) {
+    InProcessJobs& p = inProcess();
+    {
+        const std::lock_guard lock(p.mutex);
+        if (p.on) {
+            SectionFile copy = p.file;
+            const DWORD e = change(copy);
+            if (e == ERROR_SUCCESS)
+                p.file = std::move(copy);
+            return e;
+        }
+    }
+    return SectionFile::update(jobsFile(), change, kJobsDurability);
+}
+
+DWORD loadJobs(std::shared_ptr<const SectionFile>& out) {
+    InProcessJobs& p = inProcess();
+    {
+        const std::lock_guard lock(p.mutex);
+        if (p.on) {
+            out = std::make_shared<const SectionFile>(p.file);
+            return ERROR_SUCCESS;
+        }
+    }
+    return SectionFile::loadShared(jobsFile(), out);
+}
+
 } // namespace
+
+void keepJobRecordsInProcess() {
+    InProcessJobs& p = inProcess();
+    const std::lock_guard lock(p.mutex);
+    p.on = true;
+}
 
 DWORD addJobRecord(JobInfo& job) {
     if (!storable(job))
         return ERROR_INVALID_PARAMETER;
     job.owner = utf8ToUtf16(ownProcessName());
-    return SectionFile::update(
-        jobsFile(),
-        [&](SectionFile& file) {
-            FileSection& next = file.findOrAdd(u"Next");
-            DWORD id = std::max<DWORD>(1, toNumber(next.value(u"Id")));
-            while (file.find(number(id)))
-                id = id == 0x7FFFFFFF ? 1 : id + 1;
-            next.set(u"Id", number(id == 0x7FFFFFFF ? 1 : id + 1));
-            job.jobId = id;
-            jobTo(job, file.findOrAdd(number(id)));
-            return ERROR_SUCCESS;
-        },
-        kJobsDurability);
+    return updateJobs([&](SectionFile& file) {
+        FileSection& next = file.findOrAdd(u"Next");
+        DWORD id = std::max<DWORD>(1, toNumber(next.value(u"Id")));
+        while (file.find(number(id)))
+            id = id == 0x7FFFFFFF ? 1 : id + 1;
+        next.set(u"Id", number(id == 0x7FFFFFFF ? 1 : id + 1));
+        job.jobId = id;
+        jobTo(job, file.findOrAdd(number(id)));
+        return ERROR_SUCCESS;
+    });
 }
 
 DWORD getJobRecord(DWORD jobId, JobInfo& out) {
     std::shared_ptr<const SectionFile> file;
-    if (const DWORD e = SectionFile::loadShared(jobsFile(), file); e != ERROR_SUCCESS)
+    if (const DWORD e = loadJobs(file); e != ERROR_SUCCESS)
         return e;
     const FileSection* s = jobSection(*file, jobId);
     if (!s)
@@ -187,49 +229,40 @@ DWORD getJobRecord(DWORD jobId, JobInfo& out) {
 }
 
 DWORD updateJobRecord(DWORD jobId, const std::function<void(JobInfo&)>& change) {
-    return SectionFile::update(
-        jobsFile(),
-        [&](SectionFile& file) {
-            FileSection* s = jobSection(file, jobId);
-            if (!s)
-                return ERROR_INVALID_PARAMETER;
-            JobInfo j = jobFrom(*s);
-            change(j);
-            j.jobId = jobId;
-            if (!storable(j))
-                return ERROR_INVALID_PARAMETER;
-            jobTo(j, *s);
-            return ERROR_SUCCESS;
-        },
-        kJobsDurability);
+    return updateJobs([&](SectionFile& file) {
+        FileSection* s = jobSection(file, jobId);
+        if (!s)
+            return ERROR_INVALID_PARAMETER;
+        JobInfo j = jobFrom(*s);
+        change(j);
+        j.jobId = jobId;
+        if (!storable(j))
+            return ERROR_INVALID_PARAMETER;
+        jobTo(j, *s);
+        return ERROR_SUCCESS;
+    });
 }
 
 DWORD deleteJobRecord(DWORD jobId) {
-    return SectionFile::update(
-        jobsFile(),
-        [&](SectionFile& file) {
-            return jobId != 0 && file.remove(number(jobId)) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
-        },
-        kJobsDurability);
+    return updateJobs([&](SectionFile& file) {
+        return jobId != 0 && file.remove(number(jobId)) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    });
 }
 
 std::vector<JobInfo> jobRecords() {
     std::vector<JobInfo> out;
     std::shared_ptr<const SectionFile> file;
-    if (SectionFile::loadShared(jobsFile(), file) != ERROR_SUCCESS)
+    if (loadJobs(file) != ERROR_SUCCESS)
         return out;
     if (std::any_of(file->sections.begin(), file->sections.end(), staleJob)) {
         // Swept under the file's lock, where no other process adds or ends a job meanwhile.
         SectionFile swept = *file;
-        SectionFile::update(
-            jobsFile(),
-            [&](SectionFile& locked) {
-                const auto before = locked.sections.size();
-                std::erase_if(locked.sections, staleJob);
-                swept = locked;
-                return locked.sections.size() != before ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
-            },
-            kJobsDurability);
+        updateJobs([&](SectionFile& locked) {
+            const auto before = locked.sections.size();
+            std::erase_if(locked.sections, staleJob);
+            swept = locked;
+            return locked.sections.size() != before ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
+        });
         file = std::make_shared<const SectionFile>(std::move(swept));
     }
     for (const FileSection& s : file->sections)
@@ -330,15 +363,31 @@ DWORD addPrinterDriver(const DriverInfo& driver) {
     });
 }
 
+void addProcessPrinterDriver(const DriverInfo& driver) {
+    InProcessJobs& p = inProcess();
+    const std::lock_guard lock(p.mutex);
+    std::erase_if(p.drivers, [&](const DriverInfo& d) { return equalsNoCase(d.name, driver.name); });
+    p.drivers.push_back(driver);
+}
+
 DWORD findPrinterDriver(std::u16string_view name, DriverInfo& out) {
     std::shared_ptr<const SectionFile> file;
-    if (const DWORD e = SectionFile::loadShared(driversFile(), file); e != ERROR_SUCCESS)
-        return e;
-    const FileSection* s = file->find(name);
-    if (!s)
-        return ERROR_UNKNOWN_PRINTER_DRIVER;
-    out = driverFrom(*s);
-    return ERROR_SUCCESS;
+    DWORD e = SectionFile::loadShared(driversFile(), file);
+    if (e == ERROR_SUCCESS) {
+        if (const FileSection* s = file->find(name)) {
+            out = driverFrom(*s);
+            return ERROR_SUCCESS;
+        }
+        e = ERROR_UNKNOWN_PRINTER_DRIVER;
+    }
+    InProcessJobs& p = inProcess();
+    const std::lock_guard lock(p.mutex);
+    for (const DriverInfo& d : p.drivers)
+        if (!name.empty() && equalsNoCase(d.name, name)) {
+            out = d;
+            return ERROR_SUCCESS;
+        }
+    return e;
 }
 
 DWORD deletePrinterDriver(std::u16string_view name) {

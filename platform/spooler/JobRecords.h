@@ -57,6 +57,11 @@ struct JobInfo {
     friend bool operator==(const JobInfo&, const JobInfo&) = default;
 };
 
+// From now on this process keeps its job records to itself, in memory: for a program whose jobs no other
+// process reads (the CUPS back-end, whose job is cancelled by a signal to it) and whose user may not write
+// the machine's spooler folder.
+void keepJobRecordsInProcess();
+
 // Adds a record with a new job id (job.jobId and job.owner are set).
 DWORD addJobRecord(JobInfo& job);
 // ERROR_INVALID_PARAMETER for a job that does not exist (GetJob's answer).
@@ -86,6 +91,9 @@ struct DriverInfo {
 };
 
 DWORD addPrinterDriver(const DriverInfo& driver);
+// A driver record of this process alone (see BuiltinSpooler::addProcessPrinter); a file's record of the
+// same name goes first.
+void addProcessPrinterDriver(const DriverInfo& driver);
 // ERROR_UNKNOWN_PRINTER_DRIVER when there is no such driver.
 DWORD findPrinterDriver(std::u16string_view name, DriverInfo& out);
 DWORD deletePrinterDriver(std::u16string_view name);

@@ -346,10 +346,15 @@ DWORD LanguageMonitor::get(std::u16string_view name, LanguageMonitor*& out,
     const auto initialize = entry->module.function<InitializePrintMonitor2Proc>("InitializePrintMonitor2");
     if (!initialize)
         return ERROR_PROC_NOT_FOUND;
-    if (const DWORD e = RegistryKey::create(RegistryHive::LocalMachine,
-                                            std::u16string(kMonitorsKey) + std::u16string(name), entry->root);
-        e != ERROR_SUCCESS)
-        return e;
+    // A process that may not write the machine's registry (CUPS's lp) reads the monitor's key as it stands;
+    // where there is none, the monitor's own reads of its settings find nothing, as for a missing value.
+    const std::u16string monitorKey = std::u16string(kMonitorsKey) + std::u16string(name);
+    if (const DWORD e = RegistryKey::create(RegistryHive::LocalMachine, monitorKey, entry->root);
+        e != ERROR_SUCCESS) {
+        if (e != ERROR_ACCESS_DENIED)
+            return e;
+        RegistryKey::open(RegistryHive::LocalMachine, monitorKey, entry->root);
+    }
     entry->init.cbSize = sizeof(MONITORINIT);
     entry->init.hSpooler = entry.get();
     entry->init.hckRegistryRoot = &entry->root;

@@ -629,7 +629,9 @@ DWORD xcvData(const PrinterHandle& port, std::u16string_view dataName, std::span
     PortInfo info;
     if (const DWORD e = spoolerBackend().findPort(port.name(), info); e != ERROR_SUCCESS)
         return e;
-    if (info.monitorName != kStandardTcpIpMonitor)
+    // A port this process alone knows (made from a CUPS queue's URI) has no configuration others share: the
+    // SDK service could not open it, so it answers as another monitor's port and its jobs go to the port.
+    if (info.monitorName != kStandardTcpIpMonitor || BuiltinSpooler::isProcessPort(info.portName))
         return ERROR_INVALID_FUNCTION;
     if (dataName == u"StatusPortNumber") {
         if (outputCapacity < 4)

@@ -1,11 +1,10 @@
-// A 72 x 100 mm PDF label (three texts, a Code 128, a QR code) at 203 dpi: our whole chain, the filter
-// program from its input to the command stream, beside cups-filters' pdftoraster alone on the same PDF, the
-// first step of CUPS's own chain for a raster printer. Both run as CUPS runs them, one process a job.
-// Goal: our chain no slower than pdftoraster; the ratio is printed after the run. The queue is a printer of
-// the driver's model, recorded as setup records it, so that the chain prints the whole label.
+// A label of 58 x 100 mm (three texts, a Code 128, a QR code) at 203 dpi, in PDF documents of 1 and of 10
+// such pages: our whole chain, the filter program from its input to the command stream, beside cups-filters'
+// chain for a label printer of 203 dpi, pdftoraster piped into rastertolabel (Zebra ZPL, its PPD made by ppdc
+// from CUPS's sample drivers, its 2.25 x 4 in label). Each runs as CUPS runs it, one process a filter, a job
+// at a time. Goal: our chain at most 0.6 of theirs on 10 pages and under 1.0 for a one-page job; the ratios
+// are printed after the run. The queue is one made by CUPS's own tools: no printer record, only its PPD.
 
-#include "platform/spooler/BuiltinSpooler.h"
-#include "platform/spooler/JobRecords.h"
 #include "tests/support/TempRoot.h"
 
 #include <QGuiApplication>
@@ -22,6 +21,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -33,28 +34,15 @@ namespace {
 
 constexpr const char* kPdfToRaster = "/usr/lib/cups/filter/pdftoraster";
 
-std::filesystem::path g_pdf;
-std::filesystem::path g_ppd;
-std::string g_user; // the job's owner, a user of this machine as cupsd gives one
+constexpr const char* kRasterToLabel = "/usr/lib/cups/filter/rastertolabel";
+constexpr const char* kSampleDrivers = "/usr/share/cups/drv/sample.drv";
+constexpr const char* kOurOptions = "PageSize=58x100mm";
+constexpr const char* kTheirOptions = "PageSize=w162h288";
 
-// The queue "Bench" as a printer of the driver's model in the spooler layer.
-bool addQueue(const std::filesystem::path& folder) {
-    platform::BuiltinSpooler spooler;
-    platform::PortInfo port;
-    port.portName = u"FILE1:";
-    port.monitorName = std::u16string(platform::kLocalPortMonitor);
-    const std::string device = (folder / "port.prn").string();
-    port.device = std::u16string(device.begin(), device.end());
-    platform::DriverInfo driver;
-    driver.name = u"DNL KBX576VQ";
-    driver.dataFile = u"KbxVq.gpd";
-    platform::PrinterInfo printer;
-    printer.printerName = u"Bench";
-    printer.driverName = driver.name;
-    printer.portName = port.portName;
-    return spooler.setPort(port) == ERROR_SUCCESS && platform::addPrinterDriver(driver) == ERROR_SUCCESS &&
-           spooler.setPrinter(printer) == ERROR_SUCCESS;
-}
+std::map<int, std::filesystem::path> g_pdf; // by page count
+std::filesystem::path g_ppd;                // the model's PPD, as the queue's
+std::filesystem::path g_labelPpd;           // cups-filters' label printer's
+std::string g_user;                         // the job's owner, a user of this machine as cupsd gives one
 
 // The symbol zint makes for the data, as a picture (black on white).
 QImage symbol(int type, const char* data) {
@@ -76,13 +64,7 @@ QImage symbol(int type, const char* data) {
     return out;
 }
 
-void writeLabel(const std::filesystem::path& file) {
-    QPdfWriter pdf(QString::fromStdString(file.string()));
-    pdf.setPageSize(QPageSize(QSizeF(72, 100), QPageSize::Millimeter));
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf.setResolution(720);
-    QPainter painter(&pdf);
-    const double perMm = 720 / 25.4;
+void drawLabel(QPainter& painter, double perMm) {
     QFont font("DejaVu Sans");
     font.setPixelSize(int(5 * perMm));
     painter.setFont(font);
@@ -91,77 +73,143 @@ void writeLabel(const std::filesystem::path& file) {
     painter.setFont(font);
     painter.drawText(QPointF(4 * perMm, 18 * perMm), "Lot 2026-12-16  Item 4711");
     painter.drawText(QPointF(4 * perMm, 24 * perMm), "Best before 2027-06-30");
-    painter.drawImage(QRectF(4 * perMm, 30 * perMm, 64 * perMm, 20 * perMm),
+    painter.drawImage(QRectF(4 * perMm, 30 * perMm, 50 * perMm, 20 * perMm),
                       symbol(BARCODE_CODE128, "4711-2026"));
-    painter.drawImage(QRectF(21 * perMm, 56 * perMm, 30 * perMm, 30 * perMm),
+    painter.drawImage(QRectF(14 * perMm, 56 * perMm, 30 * perMm, 30 * perMm),
                       symbol(BARCODE_QRCODE, "https://example.com/item/4711"));
+}
+
+void writeLabel(const std::filesystem::path& file, int pages) {
+    QPdfWriter pdf(QString::fromStdString(file.string()));
+    pdf.setPageSize(QPageSize(QSizeF(58, 100), QPageSize::Millimeter));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setResolution(720);
+    QPainter painter(&pdf);
+    const double perMm = 720 / 25.4;
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            pdf.newPage();
+        drawLabel(painter, perMm);
+    }
     painter.end();
 }
 
-// A CUPS filter run on the file, its output to the file given; false when it failed.
-bool runFilter(const std::string& program, const std::map<std::string, std::string>& env,
-               const char* output = "/dev/null") {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        for (const auto& [name, value] : env)
-            ::setenv(name.c_str(), value.c_str(), 1);
-        const int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(out, 1);
-        ::dup2(null, 2);
-        ::execl(program.c_str(), program.c_str(), "1", g_user.c_str(), "label", "1", "", g_pdf.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
+// A chain of CUPS filters on the document, each one's output the next one's input and the last one's in the
+// file given, as cupsd runs them; false when one failed.
+bool runChain(const std::vector<std::string>& programs, const std::map<std::string, std::string>& env,
+              const std::string& options, const std::filesystem::path& document,
+              const char* output = "/dev/null") {
+    std::vector<pid_t> pids;
+    int input = -1;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        int next[2] = {-1, -1};
+        const bool last = i + 1 == programs.size();
+        if (!last && ::pipe(next) != 0)
+            return false;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (const auto& [name, value] : env)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            const int out = last ? ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0600) : next[1];
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (input >= 0)
+                ::dup2(input, 0);
+            ::dup2(out, 1);
+            ::dup2(null, 2);
+            if (!last)
+                ::close(next[0]);
+            const std::string& program = programs[i];
+            if (i == 0)
+                ::execl(program.c_str(), program.c_str(), "1", g_user.c_str(), "label", "1", options.c_str(),
+                        document.c_str(), static_cast<char*>(nullptr));
+            else
+                ::execl(program.c_str(), program.c_str(), "1", g_user.c_str(), "label", "1", options.c_str(),
+                        static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        pids.push_back(pid);
+        if (input >= 0)
+            ::close(input);
+        if (!last) {
+            ::close(next[1]);
+            input = next[0];
+        }
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool ok = true;
+    for (const pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return ok;
 }
 
-void run(benchmark::State& state, const std::string& program, const std::map<std::string, std::string>& env) {
-    if (::access(program.c_str(), X_OK) != 0) {
-        state.SkipWithError((program + " is not installed").c_str());
-        return;
-    }
+void run(benchmark::State& state, const std::vector<std::string>& programs,
+         const std::map<std::string, std::string>& env, const std::string& options) {
+    for (const std::string& program : programs)
+        if (::access(program.c_str(), X_OK) != 0) {
+            state.SkipWithError((program + " is not installed").c_str());
+            return;
+        }
+    const int pages = int(state.range(0));
+    const std::filesystem::path& document = g_pdf[pages];
     // Once to a file first: a chain that printed no page would be timed for nothing.
-    const std::filesystem::path output = g_pdf.parent_path() / "output";
+    const std::filesystem::path output = document.parent_path() / "output";
     struct stat st {};
-    if (!runFilter(program, env, output.c_str()) || ::stat(output.c_str(), &st) != 0 || st.st_size < 4096) {
-        state.SkipWithError((program + " printed no page of the label").c_str());
+    if (!runChain(programs, env, options, document, output.c_str()) || ::stat(output.c_str(), &st) != 0 ||
+        st.st_size < 1024 * pages) {
+        state.SkipWithError((programs.front() + " printed no page of the label").c_str());
         return;
     }
     state.counters["output_bytes"] = double(st.st_size);
     for (auto _ : state)
-        if (!runFilter(program, env)) {
-            state.SkipWithError((program + " failed on the label").c_str());
+        if (!runChain(programs, env, options, document)) {
+            state.SkipWithError((programs.front() + " failed on the label").c_str());
             return;
         }
+    state.counters["pages"] = pages;
 }
 
 void OurChain(benchmark::State& state) {
     const std::string program = (kbxtest::builtBinFolder() / "kbxvq-filter").string();
     const char* plugin = std::getenv("KBX_RENDER_PLUGIN");
-    run(state, program,
-        {{"PRINTER", "Bench"}, {"PPD", g_ppd.string()}, {"KBX_RENDER_PLUGIN", plugin ? plugin : "KbxVqUni"}});
+    run(state, {program},
+        {{"PRINTER", "Bench"}, {"PPD", g_ppd.string()}, {"KBX_RENDER_PLUGIN", plugin ? plugin : "KbxVqUni"}},
+        kOurOptions);
 }
-BENCHMARK(OurChain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(OurChain)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void PdfToRaster(benchmark::State& state) {
-    run(state, kPdfToRaster,
-        {{"PRINTER", "Bench"}, {"PPD", g_ppd.string()}, {"CONTENT_TYPE", "application/pdf"}});
+void PdfToRasterToLabel(benchmark::State& state) {
+    if (g_labelPpd.empty()) {
+        state.SkipWithError("no PPD of cups-filters' label printer (ppdc of CUPS's sample drivers)");
+        return;
+    }
+    run(state, {kPdfToRaster, kRasterToLabel},
+        {{"PRINTER", "Bench"}, {"PPD", g_labelPpd.string()}, {"CONTENT_TYPE", "application/pdf"}},
+        kTheirOptions);
 }
-BENCHMARK(PdfToRaster)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(PdfToRasterToLabel)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// Keeps each benchmark's time per run for the ratio.
+// The Zebra ZPL printer's PPD of CUPS's sample drivers, made by ppdc into the folder; empty when it cannot
+// be.
+std::filesystem::path labelPrinterPpd(const std::filesystem::path& folder) {
+    const std::string command = "ppdc -d '" + folder.string() + "' " + kSampleDrivers + " >/dev/null 2>&1";
+    if (::access(kSampleDrivers, R_OK) != 0 || std::system(command.c_str()) != 0)
+        return {};
+    const auto ppd = folder / "zebra.ppd";
+    return std::filesystem::exists(ppd) ? ppd : std::filesystem::path();
+}
+
+// Keeps each benchmark's time per run (in its unit, milliseconds) for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (!r.error_occurred && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+                milliseconds[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, double> milliseconds;
 };
 
 } // namespace
@@ -170,22 +218,28 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     kbxtest::TempRoot root;
-    g_pdf = root.path() / "label.pdf";
-    writeLabel(g_pdf);
+    for (int pages : {1, 10}) {
+        g_pdf[pages] = root.path() / ("label-" + std::to_string(pages) + ".pdf");
+        writeLabel(g_pdf[pages], pages);
+    }
     g_ppd = kbxtest::builtBinFolder().parent_path() / "ppd" / "KBX576VQ.ppd";
+    g_labelPpd = labelPrinterPpd(root.path() / "ppd");
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name)
         g_user = pw->pw_name;
-    if (!addQueue(root.path())) {
-        std::fprintf(stderr, "the queue Bench could not be recorded\n");
-        return 1;
-    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto ours = reporter.seconds.find("OurChain/min_time:2.000/real_time");
-    const auto theirs = reporter.seconds.find("PdfToRaster/min_time:2.000/real_time");
-    if (ours != reporter.seconds.end() && theirs != reporter.seconds.end() && theirs->second > 0)
-        std::printf("our chain / pdftoraster: %.2f (goal: at most 1.00)\n", ours->second / theirs->second);
+    for (const auto& [pages, goal] : {std::pair{1, "under 1.00"}, std::pair{10, "at most 0.60"}}) {
+        const std::string suffix = "/" + std::to_string(pages) + "/min_time:2.000/real_time";
+        const auto ours = reporter.milliseconds.find("OurChain" + suffix);
+        const auto theirs = reporter.milliseconds.find("PdfToRasterToLabel" + suffix);
+        if (ours != reporter.milliseconds.end() && theirs != reporter.milliseconds.end() &&
+            theirs->second > 0)
+            std::printf("%d page(s): our chain %.1f ms a page, pdftoraster | rastertolabel %.1f ms a page: "
+                        "%.2f (goal: %s)\n",
+                        pages, ours->second / pages, theirs->second / pages, ours->second / theirs->second,
+                        goal);
+    }
     return 0;
 }

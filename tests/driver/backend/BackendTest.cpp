@@ -18,7 +18,10 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,9 +94,11 @@ struct BackendRun {
 };
 
 // The back-end program as cupsd runs it: the environment CUPS sets, the job on its input or as a file.
+// as: run as that user (uid and gid; 0: the test's own); ppd: the queue's PPD, as CUPS names it in PPD.
 BackendRun runBackend(const kbxtest::TempRoot& root, std::vector<std::string> args, const std::string& uri,
                       const std::string& queue, const std::string& contentType,
-                      const std::filesystem::path& input) {
+                      const std::filesystem::path& input, const std::filesystem::path& ppd = {},
+                      unsigned as = 0) {
     const std::string program = (kbxtest::builtBinFolder() / "kbxvq").string();
     const auto errFile = root.path() / "backend.err";
     const auto outFile = root.path() / "backend.out";
@@ -106,12 +111,16 @@ BackendRun runBackend(const kbxtest::TempRoot& root, std::vector<std::string> ar
         ::setenv("DEVICE_URI", uri.c_str(), 1);
         ::setenv("PRINTER", queue.c_str(), 1);
         ::setenv("CONTENT_TYPE", contentType.c_str(), 1);
+        if (!ppd.empty())
+            ::setenv("PPD", ppd.c_str(), 1);
         const int in = input.empty() ? ::open("/dev/null", O_RDONLY) : ::open(input.c_str(), O_RDONLY);
         ::dup2(in, 0);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(err, 2);
         const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(out, 1);
+        if (as != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(as) != 0 || ::setuid(as) != 0))
+            ::_exit(126);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -251,7 +260,7 @@ TEST(CupsBackend, BadUrisAndArgumentsFailTheJobWithACupsErrorAndSendNothing) {
         std::string message;
     } const cases[] = {
         {kJobArgs, "kbxvq:/NOPORT", "ERROR: The device URI \"kbxvq:/NOPORT\" names no port"},
-        {kJobArgs, "kbxvq://127.0.0.1:9", "ERROR: The device URI \"kbxvq://127.0.0.1:9\" names no port"},
+        {kJobArgs, "kbxvq:/USB009", "ERROR: The device URI \"kbxvq:/USB009\" names no port"},
         {kJobArgs, "socket://127.0.0.1:9100",
          "ERROR: The device URI \"socket://127.0.0.1:9100\" is not a kbxvq:"},
         {{"7", "someone"}, "kbxvq:/FILE1:", "ERROR: Usage: kbxvq"},
@@ -336,6 +345,83 @@ TEST(CupsBackend, APageRenderedByTheDriverCoreReachesTheEmulatorWhereItWasDrawn)
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     const kbxfixture::InkBounds ink = kbxfixture::inkBounds(decoded.image);
     EXPECT_EQ(ink, (kbxfixture::InkBounds{200, 120, 299, 159}));
+}
+
+// A queue made by CUPS's own tools: no printer, port or driver record, only its PPD, whose NickName names
+// the model's driver.
+std::filesystem::path writePpd(const std::filesystem::path& file) {
+    std::ofstream(file) << "*PPD-Adobe: \"4.3\"\n*ModelName: \"DNL KBX576VQ\"\n*NickName: \"DNL KBX576VQ\"\n";
+    ::chmod(file.c_str(), 0644);
+    return file;
+}
+
+// CUPS's own user, as cupsd runs a back-end whose file others may run.
+unsigned lpUid() {
+    const passwd* lp = ::getpwnam("lp");
+    return lp ? unsigned(lp->pw_uid) : 0;
+}
+
+// As root (installed 0744, cupsd runs it so), the back-end records the standard TCP/IP port a network URI
+// needs on its first job, where the SDK service finds it too; the next job uses that record.
+TEST(CupsBackend, ANetworkUriWithoutAPortRecordGetsItsPortOnFirstUse) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root records ports in the machine's spooler folder";
+    kbxtest::TempRoot root;
+    kbxtest::EmulatorRun emulator(root.path() / "labels");
+    ASSERT_GT(emulator.printPort(), 0) << "the emulator did not start";
+    const auto ppd = writePpd(root.path() / "Fresh.ppd");
+    const auto job = root.path() / "job.bin";
+    kbxtest::writeFileBytes(job, {0x1B, 0x40, 'o', 'n', 'e', 0x0A});
+    const std::string uri = "kbxvq://127.0.0.1:" + std::to_string(emulator.printPort());
+    for (int n = 1; n <= 2; ++n) {
+        const BackendRun run = runBackend(root, kJobArgs, uri, "Fresh", "application/vnd.cups-raw", job, ppd);
+        ASSERT_EQ(run.exit, backend::CUPS_BACKEND_OK) << "job " << n << ": " << run.err;
+        ASSERT_FALSE(emulator.waitForLabel(n).empty()) << "job " << n << " did not reach the printer";
+    }
+    platform::PortInfo port;
+    ASSERT_EQ(platform::BuiltinSpooler().findPort(u"IP_127.0.0.1", port), ERROR_SUCCESS);
+    EXPECT_EQ(port.monitorName, platform::kStandardTcpIpMonitor);
+    EXPECT_EQ(port.portNumber, DWORD(emulator.printPort()));
+    std::vector<platform::PortInfo> ports;
+    platform::BuiltinSpooler().enumPorts(ports);
+    EXPECT_EQ(ports.size(), 1u) << "the second job made no second port";
+    std::vector<platform::PrinterInfo> printers;
+    platform::BuiltinSpooler().enumPrinters(printers);
+    EXPECT_TRUE(printers.empty()) << "the queue's printer is the job's, not a record";
+}
+
+// As lp under a spooler folder root made (0755) and no world-writable folder: the job prints, with its port
+// built from the URI and its job record kept in the back-end, and lp leaves no record in the machine's folder
+// that could lead another user's jobs elsewhere.
+TEST(CupsBackend, AsCupsUserUnderARootMadeSpoolerFolderItPrintsAndWritesNoRecord) {
+    const unsigned lp = lpUid();
+    if (::geteuid() != 0 || lp == 0)
+        GTEST_SKIP() << "needs root and the user lp to run the back-end as CUPS's user";
+    kbxtest::TempRoot root;
+    kbxtest::EmulatorRun emulator(root.path() / "labels");
+    ASSERT_GT(emulator.printPort(), 0) << "the emulator did not start";
+    ::chmod(root.path().c_str(), 0755);
+    const auto spooler = platform::BuiltinSpooler::defaultFolder();
+    std::filesystem::create_directories(spooler);
+    for (auto p = spooler; p != root.path() && p.has_parent_path(); p = p.parent_path())
+        ::chmod(p.c_str(), 0755);
+    const auto ppd = writePpd(root.path() / "Fresh.ppd");
+    const auto job = root.path() / "job.bin";
+    kbxtest::writeFileBytes(job, {0x1B, 0x40, 'l', 'p', 0x0A});
+    ::chmod(job.c_str(), 0644);
+    const std::string uri = "kbxvq://127.0.0.1:" + std::to_string(emulator.printPort());
+    const BackendRun run = runBackend(root, kJobArgs, uri, "Fresh", "application/vnd.cups-raw", job, ppd, lp);
+    ASSERT_EQ(run.exit, backend::CUPS_BACKEND_OK) << run.err;
+    EXPECT_EQ(run.err.find("The job cannot be recorded"), std::string::npos) << run.err;
+    ASSERT_FALSE(emulator.waitForLabel(1).empty()) << "the job did not reach the printer";
+    std::error_code ec;
+    std::vector<std::string> written;
+    for (const auto& f : std::filesystem::directory_iterator(spooler, ec))
+        written.push_back(f.path().filename().string());
+    EXPECT_TRUE(written.empty()) << "lp wrote into the spooler folder: " << written.front();
+    struct stat folder {};
+    ASSERT_EQ(::stat(spooler.c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0755u) << "the spooler folder's mode changed";
 }
 
 } // namespace

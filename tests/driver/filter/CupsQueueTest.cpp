@@ -3,6 +3,7 @@
 // (a text, a line, an image) arriving through the driver's rendering plug-in as a label whose ink lies where
 // the PDF put it. Bad jobs fail in CUPS's way and send nothing.
 
+#include "platform/spooler/CupsQueue.h"
 #include "DeviceFontFiles.h"
 #include "EmulatorRun.h"
 #include "InkBounds.h"
@@ -10,6 +11,8 @@
 #include "PrivateCupsd.h"
 #include "ShellRun.h"
 #include "TempRoot.h"
+#include "platform/printdriver/RendererHost.h"
+#include "platform/spooler/Spooler.h"
 
 #include <QFont>
 #include <QImage>
@@ -80,6 +83,26 @@ int inkIn(const kbxfixture::Bitmap& image, int left, int top, int right, int bot
     return n;
 }
 
+// Waits (up to 30 s) until the queue's newest job has ended: completed, or stopped, cancelled or aborted.
+ipp_jstate_t waitForNewestJob(const char* queue) {
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    for (int i = 0; i < 300; ++i) {
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+        int newest = -1;
+        for (int k = 0; k < n; ++k)
+            if (newest < 0 || jobs[k].id > jobs[newest].id)
+                newest = k;
+        if (newest >= 0)
+            state = jobs[newest].state;
+        cupsFreeJobs(n, jobs);
+        if (state >= IPP_JSTATE_STOPPED)
+            return state;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return state;
+}
+
 class CupsQueue : public ::testing::Test {
 protected:
     // cupsd, the emulator and the queue "Label"; the reason to skip when cupsd cannot run here.
@@ -109,30 +132,12 @@ protected:
         const CommandRun policy =
             runShell("lpadmin -h " + cupsd->server() + " -p Label -o printer-error-policy=abort-job");
         EXPECT_EQ(policy.status, 0) << policy.output;
-        // The spooler's user reads the records and keeps its job records beside them.
-        runShell("chmod -R a+rwX " + quoted(root.path()));
+        // The spooler's user reads the records; it writes none (no folder is writable for it).
+        runShell("chmod -R a+rX " + quoted(root.path()));
         return {};
     }
 
-    // Waits (up to 30 s) until the queue's newest job has ended: completed, or stopped, cancelled or aborted.
-    ipp_jstate_t waitForJob() {
-        ipp_jstate_t state = IPP_JSTATE_PENDING;
-        for (int i = 0; i < 300; ++i) {
-            cups_job_t* jobs = nullptr;
-            const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Label", 0, CUPS_WHICHJOBS_ALL);
-            int newest = -1;
-            for (int k = 0; k < n; ++k)
-                if (newest < 0 || jobs[k].id > jobs[newest].id)
-                    newest = k;
-            if (newest >= 0)
-                state = jobs[newest].state;
-            cupsFreeJobs(n, jobs);
-            if (state >= IPP_JSTATE_STOPPED)
-                return state;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return state;
-    }
+    ipp_jstate_t waitForJob() { return waitForNewestJob("Label"); }
 
     // Labels the emulator printed so far (the job has ended, so nothing more is coming).
     int labelCount() const {
@@ -257,6 +262,164 @@ TEST_F(CupsQueue, BadJobsFailWithoutSendingAnything) {
     const CommandRun removed = runShell(quoted(bin / "kbxprinter") + " --cups remove-printer Label");
     EXPECT_EQ(removed.status, 0) << removed.output;
     EXPECT_NE(runShell("lpstat -h " + cupsd->server() + " -p Label").status, 0);
+}
+
+// The road a new user takes: a queue made by CUPS's own lpadmin from the model's PPD, with no printer, port
+// or driver record made by hand; the filter and the back-end run as CUPS's user, which writes no record.
+class CupsMadeQueue : public ::testing::Test {
+protected:
+    std::string setUpQueue() {
+        if (emulator.printPort() <= 0)
+            return "the emulator did not start";
+        if (::access(kCairoPython, X_OK) != 0 ||
+            runShell(std::string(kCairoPython) + " -c 'import cairo'").status)
+            return "python3 with cairo is not installed (Debian package python3-cairo)";
+        ::chmod(root.path().c_str(), 0755);
+        kbxtest::PrivateCupsdOptions options;
+        options.programs = {{"filter", bin / "kbxvq-filter"}, {"backend", bin / "kbxvq"}};
+        options.environment = {{"KBX_ROOT", root.path().string()}};
+        cupsd = std::make_unique<kbxtest::PrivateCupsd>(options);
+        if (std::string why = cupsd->start(); !why.empty())
+            return why;
+        // The label stock of 58 x 100 mm as the queue's default, kept in its PPD.
+        const CommandRun made =
+            runShell("lpadmin -h " + cupsd->server() +
+                     " -p Labels -E -v kbxvq://127.0.0.1:" + std::to_string(emulator.printPort()) + " -P " +
+                     quoted(bin.parent_path() / "ppd" / "KBX576VQ.ppd") +
+                     " -o PageSize=58x100mm -o printer-error-policy=abort-job");
+        EXPECT_EQ(made.status, 0) << made.output;
+        runShell("chmod -R a+rX " + quoted(root.path()));
+        return {};
+    }
+
+    // A page drawn by cairo (as GTK programs and Inkscape write PDF): script draws on context c, in mm.
+    std::filesystem::path cairoPdf(const std::string& name, const std::string& script) {
+        const auto file = root.path() / name;
+        const auto code = root.path() / (name + ".py");
+        std::ofstream(code) << "import cairo, sys\nmm = 72 / 25.4\n"
+                               "s = cairo.PDFSurface(sys.argv[1], 58 * mm, 100 * mm)\nc = cairo.Context(s)\n"
+                               "c.scale(mm, mm)\nc.set_source_rgb(0, 0, 0)\n"
+                            << script << "\ns.finish()\n";
+        const CommandRun r = runShell(std::string(kCairoPython) + " " + quoted(code) + " " + quoted(file));
+        EXPECT_EQ(r.status, 0) << r.output;
+        ::chmod(file.c_str(), 0644);
+        return file;
+    }
+
+    // lp of a file; the state the job ended in.
+    ipp_jstate_t print(const std::filesystem::path& file, const std::string& options = "") {
+        ::chmod(file.c_str(), 0644);
+        const CommandRun lp =
+            runShell("lp -h " + cupsd->server() + " -d Labels " + options + " " + quoted(file));
+        EXPECT_EQ(lp.status, 0) << lp.output;
+        return waitForNewestJob("Labels");
+    }
+
+    static constexpr const char* kCairoPython = "/usr/bin/python3";
+    kbxtest::TempRoot root;
+    std::filesystem::path bin = kbxtest::builtBinFolder();
+    kbxtest::EmulatorRun emulator{root.path() / "labels"};
+    std::unique_ptr<kbxtest::PrivateCupsd> cupsd;
+};
+
+// The 58 mm paper's printable 54 mm lie under the 432-dot head: paper dot x is head dot x - 16; every page
+// starts with the model's feed before print (5 dots).
+constexpr int kPaperMargin = 16;
+constexpr int kFeed = 5;
+
+TEST_F(CupsMadeQueue, TextAPictureAndACairoPdfPrintWhereTheirPagesPutThem) {
+    if (const std::string why = setUpQueue(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    // A 20 x 10 mm box 10 mm from the left and 5 mm from the top, and a 2 mm bar at the printable area's
+    // right edge (54-56 mm), which a page taken from the paper's edge loses.
+    const auto pdf = cairoPdf("cairo.pdf", "c.rectangle(10, 5, 20, 10)\nc.fill()\n"
+                                           "c.rectangle(54, 30, 2, 20)\nc.fill()\n");
+    ASSERT_EQ(print(pdf), IPP_JSTATE_COMPLETED) << cupsd->log();
+    const auto first = emulator.waitForLabel(1, ".png");
+    ASSERT_FALSE(first.empty()) << "no label; cupsd's log:\n" << cupsd->log();
+    const kbxfixture::Bitmap label = paperOf(first);
+    ASSERT_GT(label.width, 0);
+    const int boxLeft = 80 - kPaperMargin, boxTop = kFeed + 40; // 10 mm and 5 mm at 8 dots a millimetre
+    EXPECT_EQ(inkIn(label, boxLeft, boxTop, boxLeft + 160, boxTop + 80), 160 * 80) << "the box is not whole";
+    EXPECT_EQ(inkIn(label, 0, 0, boxLeft - 1, boxTop + 80), 0) << "ink left of the box";
+    EXPECT_EQ(inkIn(label, boxLeft, 0, boxLeft + 160, boxTop - 1), 0) << "ink above the box";
+    const int barLeft = 432 - kPaperMargin, barTop = kFeed + 240;
+    EXPECT_GT(inkIn(label, barLeft + 1, barTop + 1, barLeft + 15, barTop + 159), 14 * 158 * 9 / 10)
+        << "the page's right edge is cut";
+
+    // A text file (CUPS makes it a PDF of the queue's paper) and a picture print their ink on the label.
+    const auto text = root.path() / "note.txt";
+    std::ofstream(text) << "Kabrix labels\nprinted from a text file\n";
+    ASSERT_EQ(print(text), IPP_JSTATE_COMPLETED) << cupsd->log();
+    const auto picture = root.path() / "square.png";
+    QImage square(160, 160, QImage::Format_RGB32);
+    square.fill(Qt::white);
+    QPainter(&square).fillRect(QRect(40, 40, 80, 80), Qt::black);
+    ASSERT_TRUE(square.save(QString::fromStdString(picture.string())));
+    ASSERT_EQ(print(picture), IPP_JSTATE_COMPLETED) << cupsd->log();
+    for (int n : {2, 3}) {
+        const auto png = emulator.waitForLabel(n, ".png");
+        ASSERT_FALSE(png.empty()) << "label " << n << " missing; cupsd's log:\n" << cupsd->log();
+        const kbxfixture::Bitmap image = paperOf(png);
+        const kbxfixture::InkBounds ink = kbxfixture::inkBounds(image);
+        EXPECT_GT(inkIn(image, 0, 0, image.width, image.height), 100) << "label " << n << " is blank";
+        EXPECT_GE(ink.left, 0) << n;
+        EXPECT_LE(ink.right, 431) << n;
+    }
+    EXPECT_EQ(cupsd->log().find("cannot be recorded"), std::string::npos) << cupsd->log();
+}
+
+TEST_F(CupsMadeQueue, AReductionPrintsSmallerAndAPageThatDrawsNothingFailsItsJob) {
+    if (const std::string why = setUpQueue(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    // The user's own printing preferences: the driver's default device mode of the queue's model at 50 %.
+    std::vector<std::uint8_t> devMode;
+    {
+        platform::PrinterInfo printer;
+        bool recorded = false;
+        ASSERT_EQ(platform::cupsQueuePrinter(u"Labels", bin.parent_path() / "ppd" / "KBX576VQ.ppd", {},
+                                             printer, recorded),
+                  ERROR_SUCCESS);
+        platform::PrinterHandle handle;
+        ASSERT_EQ(platform::openPrinter(u"Labels", handle), ERROR_SUCCESS);
+        platform::RendererHost host;
+        ASSERT_EQ(platform::RendererHost::load("KbxVqUni", host), ERROR_SUCCESS);
+        platform::RenderJobSetup setup;
+        setup.printerName = u"Labels";
+        setup.printer = &handle;
+        setup.page = {203, 464, 800, 16, 0, 432, 800};
+        std::unique_ptr<platform::RenderJob> job;
+        ASSERT_EQ(host.startJob(setup, job), ERROR_SUCCESS);
+        devMode.assign(job->devMode().begin(), job->devMode().end());
+        ASSERT_EQ(devMode.size(), 220u + 1844u);
+        devMode[220 + 0x18] = 50; // the scale, in percent
+        devMode[220 + 0x19] = 0;
+    }
+    ASSERT_EQ(platform::setUserDevMode(u"Labels", devMode), ERROR_SUCCESS);
+    runShell("chmod -R a+rX " + quoted(root.path()));
+    const auto pdf = cairoPdf("box.pdf", "c.rectangle(10, 5, 20, 10)\nc.fill()\n");
+    ASSERT_EQ(print(pdf), IPP_JSTATE_COMPLETED) << cupsd->log();
+    const auto png = emulator.waitForLabel(1, ".png");
+    ASSERT_FALSE(png.empty()) << "no label; cupsd's log:\n" << cupsd->log();
+    const kbxfixture::InkBounds ink = kbxfixture::inkBounds(paperOf(png));
+    // Half size from the printable area's top-left: the box (64, 40)-(223, 119) of the area at (32, 20), and
+    // the print area, 216 dots wide at 50 %, centred under the 432-dot head.
+    constexpr int kCentred = (432 - 216) / 2;
+    EXPECT_NEAR(ink.left, kCentred + 32, 1);
+    EXPECT_NEAR(ink.top, kFeed + 20, 1);
+    EXPECT_NEAR(ink.right, kCentred + 111, 2);
+    EXPECT_NEAR(ink.bottom, kFeed + 59, 2);
+
+    // A page with nothing on it: the job fails with a line in its log and no label comes out.
+    const auto blank = cairoPdf("blank.pdf", "c.show_page()\n");
+    const ipp_jstate_t state = print(blank);
+    EXPECT_TRUE(state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_STOPPED) << state;
+    EXPECT_NE(cupsd->log().find("drew nothing"), std::string::npos) << cupsd->log();
+    std::error_code ec;
+    int labels = 0;
+    for (const auto& f : std::filesystem::directory_iterator(root.path() / "labels", ec))
+        labels += f.path().extension() == ".prn" ? 1 : 0;
+    EXPECT_EQ(labels, 1) << "the blank page printed";
 }
 
 } // namespace

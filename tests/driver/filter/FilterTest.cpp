@@ -37,15 +37,18 @@ struct ProgramRun {
 };
 
 // A program as cupsd runs it, with PRINTER; the job as its file argument.
+// ppd: the queue's PPD, as cupsd names it in PPD.
 ProgramRun runProgram(const kbxtest::TempRoot& root, const std::string& name,
                       const std::filesystem::path& input, const std::string& options = "",
-                      const std::string& uri = "") {
+                      const std::string& uri = "", const std::filesystem::path& ppd = {}) {
     const std::string program = (kbxtest::builtBinFolder() / name).string();
     const auto errFile = root.path() / (name + ".err");
     const auto outFile = root.path() / (name + ".out");
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("PRINTER", "Label", 1);
+        if (!ppd.empty())
+            ::setenv("PPD", ppd.c_str(), 1);
         ::setenv("CONTENT_TYPE", "application/vnd.kabrix-vq", 1);
         if (!uri.empty())
             ::setenv("DEVICE_URI", uri.c_str(), 1);
@@ -171,6 +174,78 @@ TEST_F(Filter, APdfPagePrintsItsInkWhereThePagePutIt) {
     EXPECT_NEAR(box.right, 399, 2);
     EXPECT_NEAR(box.bottom, kFeedBeforePrint + 247, 2);
     EXPECT_GE(height, kFeedBeforePrint + 248);
+}
+
+// A page of a label stock's size prints dot for dot where it put its ink: the paper's printable area is what
+// the head prints, the paper centred under the 432-dot head (58 mm paper: its 2 mm margins partly off the
+// head, paper dot x at head dot x - 16; 40 mm paper: paper dot x at head dot 56 + x). A 2 mm bar at the
+// printable area's right edge is not cut.
+TEST_F(Filter, APageOfTheStocksSizePrintsDotForDotOnItsPrintableArea) {
+    struct Case {
+        QSizeF sizeMm;
+        std::string pageSize;
+        int paperToHead; // head dot of the paper's dot 0
+    } const cases[] = {
+        {QSizeF(58, 100), "PageSize=58x100mm", -16},
+        {QSizeF(58, 40), "PageSize=40x58mmRotated", -16},
+        {QSizeF(40, 100), "PageSize=40x100mm", 56},
+    };
+    for (const Case& c : cases) {
+        kbxtest::TempRoot root;
+        addDriverPrinter(root);
+        const auto pdf = root.path() / "stock.pdf";
+        QPdfWriter writer(QString::fromStdString(pdf.string()));
+        writer.setPageSize(QPageSize(c.sizeMm, QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(720);
+        QPainter painter(&writer);
+        const double perMm = 720 / 25.4;
+        painter.fillRect(QRectF(10 * perMm, 5 * perMm, 20 * perMm, 10 * perMm), Qt::black);
+        const double edge = c.sizeMm.width() - 2; // the printable area's right edge
+        painter.fillRect(QRectF((edge - 2) * perMm, 20 * perMm, 2 * perMm, 10 * perMm), Qt::black);
+        painter.end();
+        const ProgramRun run = runProgram(root, "kbxvq-filter", pdf, c.pageSize);
+        ASSERT_EQ(run.exit, 0) << c.pageSize << ": " << run.err;
+        int width = 0, height = 0;
+        const InkBox box = inkOf(run.out, width, height);
+        EXPECT_NEAR(box.left, c.paperToHead + 80, 1) << c.pageSize;
+        EXPECT_NEAR(box.top, kFeedBeforePrint + 40, 1) << c.pageSize;
+        const int edgeDot = int(edge * 8 - 0.5); // 203 dpi, the bar's last column
+        EXPECT_NEAR(box.right, c.paperToHead + edgeDot, 2) << c.pageSize << ": the right edge";
+        EXPECT_NEAR(box.bottom, kFeedBeforePrint + 239, 2) << c.pageSize;
+    }
+}
+
+// A queue made by lpadmin from the model's PPD, with no printer of its name in the spooler layer: the filter
+// prints with the driver's default device mode of the PPD's model, the page's ink as raster, and sends no
+// command the device mode does not ask for (no external buzzer, ESC ( A, of a record's zero-filled defaults).
+// A document whose page draws nothing fails, with nothing on the output.
+TEST_F(Filter, AQueueOfThePpdAlonePrintsWithTheModelsDefaultsAndABlankDocumentFails) {
+    kbxtest::TempRoot root;
+    const auto ppd = kbxtest::builtBinFolder().parent_path() / "ppd" / "KBX576VQ.ppd";
+    const auto pdf = writePdf(root.path() / "label.pdf", QSizeF(58, 100));
+    const ProgramRun run = runProgram(root, "kbxvq-filter", pdf, "", "", ppd);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    int width = 0, height = 0;
+    const InkBox box = inkOf(run.out, width, height);
+    // The PPD's default stock is 58 x 40 mm: the box from 10 mm, 5 mm on its printable area.
+    EXPECT_NEAR(box.left, 80 - 16, 1);
+    EXPECT_NEAR(box.top, kFeedBeforePrint + 40, 1);
+    const std::vector<unsigned char> buzzer = {0x1B, 0x28, 0x41};
+    EXPECT_EQ(std::search(run.out.begin(), run.out.end(), buzzer.begin(), buzzer.end()), run.out.end())
+        << "an external buzzer command no setting asked for";
+
+    const auto blank = root.path() / "blank.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(blank.string()));
+        writer.setPageSize(QPageSize(QSizeF(58, 100), QPageSize::Millimeter));
+        QPainter painter(&writer);
+        painter.fillRect(QRectF(0, 0, 100, 100), Qt::white);
+    }
+    const ProgramRun empty = runProgram(root, "kbxvq-filter", blank, "", "", ppd);
+    EXPECT_EQ(empty.exit, 1);
+    EXPECT_NE(empty.err.find("ERROR: The document's pages drew nothing"), std::string::npos) << empty.err;
+    EXPECT_TRUE(empty.out.empty());
 }
 
 // A landscape job prints turned a quarter on paper the page's narrow side wide: the page's top-left at the
