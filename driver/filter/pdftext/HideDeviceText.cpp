@@ -134,7 +134,9 @@ std::string whyNotTaken(QPDFObjectHandle font) {
     if (font.getKey("/Subtype").isName() && font.getKey("/Subtype").getName() == "/Type0") {
         if (!font.getKey("/ToUnicode").isStream())
             return "the document gives no characters for its glyphs (no ToUnicode map)";
-        if (font.getKey("/Encoding").isName() && font.getKey("/Encoding").getName().ends_with("-V"))
+        const std::string encoding =
+            font.getKey("/Encoding").isName() ? font.getKey("/Encoding").getName() : std::string();
+        if (encoding.size() >= 2 && encoding.compare(encoding.size() - 2, 2, "-V") == 0)
             return "it is written vertically";
     }
     return {};
