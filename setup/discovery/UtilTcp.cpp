@@ -180,7 +180,7 @@ DWORD CUtilTcp::GatherInfoUDP(DWORD& newPrinters) {
             const auto reply = platform::ParseLanDiscoveryReply({buffer.data(), static_cast<std::size_t>(n)});
             if (!reply)
                 continue;
-            if (!setupdisc::ReplyNamesItsSender(*reply, ntohl(from.sin_addr.s_addr))) {
+            if (!platform::ReplyNamesItsSender(*reply, ntohl(from.sin_addr.s_addr))) {
                 KBX_DLOG(LOG_WARNING, u"GetOptPortDataUDP reply of another address ignored [%s]",
                          reply->address.c_str());
                 continue;
