@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "setup/discovery/LanDiscovery.h"
+#include "platform/lan/LanDiscovery.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@ namespace {
 using kbxfuzz::require;
 
 void writeSeeds(const std::filesystem::path& folder) {
-    const auto request = setupdisc::LanDiscoveryRequest();
+    const auto request = platform::LanDiscoveryRequest();
     kbxfuzz::Bytes reply(request.begin(), request.end());
     reply.resize(128, 0);
     const std::string name = "KBX576VQ", address = "192.168.0.20";
@@ -31,15 +31,15 @@ bool plain(const std::u16string& s) {
 KBX_FUZZ_INITIALIZE(writeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto reply = setupdisc::ParseLanDiscoveryReply({data, size});
+    const auto reply = platform::ParseLanDiscoveryReply({data, size});
     if (!reply)
         return 0;
     require(reply->name.size() <= 31 && reply->address.size() <= 15 && reply->mac.size() <= 17,
             "the texts keep their lengths");
     require(plain(reply->name) && plain(reply->address) && plain(reply->mac),
             "no control character is shown");
-    if (size > setupdisc::kLanReplyBufferSize) {
-        const auto cut = setupdisc::ParseLanDiscoveryReply({data, setupdisc::kLanReplyBufferSize});
+    if (size > platform::kLanReplyBufferSize) {
+        const auto cut = platform::ParseLanDiscoveryReply({data, platform::kLanReplyBufferSize});
         require(cut && cut->name == reply->name && cut->address == reply->address && cut->mac == reply->mac,
                 "bytes past the buffer are not read");
     }
