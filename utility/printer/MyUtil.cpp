@@ -8,11 +8,6 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -94,39 +89,6 @@ int ClearFolder(const std::u16string& folder, unsigned mode) {
     if (!platform::createFolders(native, mode))
         return 248;
     return fs::is_directory(native, ec) ? 0 : 246;
-}
-
-int FillRoundRectGradient(QPainter& painter, const QRect& rect) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(0, rect.top(), 0, rect.bottom());
-    gradient.setColorAt(0, QColor(10, 8, 17));
-    gradient.setColorAt(1, QColor(113, 119, 138));
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect), 3, 3);
-    painter.fillPath(panel, gradient);
-    painter.restore();
-    return 1;
-}
-
-int Set_DefStyleButton(QWidget* window) {
-    if (!window) {
-        UTL_ASSERT(ERROR_INVALID_WINDOW_HANDLE);
-        return 107;
-    }
-    if (auto* button = qobject_cast<QPushButton*>(window); button && !button->isCheckable())
-        button->setDefault(true);
-    return 0;
-}
-
-int Release_DefStyleButton(QWidget* window) {
-    if (!window) {
-        UTL_ASSERT(ERROR_INVALID_WINDOW_HANDLE);
-        return 107;
-    }
-    if (auto* button = qobject_cast<QPushButton*>(window))
-        button->setDefault(false);
-    return 0;
 }
 
 int WaitDefragmentProgress(const DefragmentProgressWait& wait) {

@@ -374,7 +374,8 @@ void chooseInFileDialog(QFileDialog* dialog, const fs::path& file, bool typed, s
     }
     const QString wanted = QString::fromStdString(file.filename().string());
     QModelIndex item;
-    for (int wait = 0; wait < 400 && !item.isValid(); ++wait) {
+    // Until the dialog's model has read the folder; the count only guards against a hang.
+    for (int wait = 0; wait < 3000 && !item.isValid(); ++wait) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         const QModelIndex root = list->rootIndex();
         for (int row = 0; row < list->model()->rowCount(root); ++row)
