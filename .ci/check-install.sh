@@ -7,13 +7,15 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
-prefix=$(mktemp -d)
 root=$(mktemp -d)
-# Installed into a staging folder (DESTDIR), as packages are built: CUPS's folders are the machine's own
-# (/usr/lib/cups, /usr/share/cups), not the prefix's, and this check must not write there.
+# Installed into a staging folder (DESTDIR) at the configured prefix, as packages are built: CUPS's folders are
+# the machine's own (/usr/lib/cups, /usr/share/cups), not the prefix's, and the back-end and filter there reach
+# the suite's libraries by their path from CUPS's folder to the configured prefix; this check must not write
+# into the machine.
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")
 stage=$(mktemp -d)
 tree=$stage$prefix
-trap 'rm -rf "$prefix" "$root" "$stage"' EXIT
+trap 'rm -rf "$root" "$stage"' EXIT
 status=0
 fail() {
   echo "install check: $*" >&2
@@ -63,7 +65,10 @@ for unit in "$tree"/lib/systemd/system/*.service; do
   [ -e "$unit" ] || continue
   grep -q "^ExecStart=\"\\?$prefix/bin/" "$unit" || fail "$unit does not start the installed program"
   if command -v systemd-analyze >/dev/null; then
-    systemd-analyze verify "$unit" || fail "$unit is refused"
+    # Verified as it will stand, its programs where the staging folder holds them.
+    mkdir -p "$root/units"
+    sed "s|$prefix/|$tree/|g" "$unit" >"$root/units/$(basename "$unit")"
+    systemd-analyze verify "$root/units/$(basename "$unit")" || fail "$unit is refused"
   fi
 done
 # The service's unit is the one the program writes (-Service writes the same text, as its test checks),
@@ -102,8 +107,10 @@ done <"$build/kbx-installed.txt"
 fontconf="$tree/etc/fonts/conf.d/60-kbxvq-device-fonts.conf"
 if [ -f "$fontconf" ]; then
   mkdir -p "$root/fontcache"
+  # The file names the fonts' folder under the prefix; staged, they are under the staging folder.
+  sed "s|<dir>$prefix/|<dir>$tree/|" "$fontconf" >"$root/device-fonts.conf"
   printf '<?xml version="1.0"?>\n<fontconfig><include>%s</include><cachedir>%s</cachedir></fontconfig>\n' \
-    "$fontconf" "$root/fontcache" >"$root/fonts.conf"
+    "$root/device-fonts.conf" "$root/fontcache" >"$root/fonts.conf"
   offered=$(FONTCONFIG_FILE="$root/fonts.conf" fc-list : family spacing)
   while IFS=$'\t' read -r face family postscript _; do
     case "$face" in '' | '#'*) continue ;; esac
