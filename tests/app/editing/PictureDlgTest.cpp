@@ -267,7 +267,7 @@ TEST_F(PictureFixture, FileDialogStartsInThePublicPicturesOfTheAppDataDrive) {
 TEST_F(PictureFixture, ClipArtBrowsing) {
     // 22 readable clip arts (five rows), one broken one, and names the list leaves out.
     for (int i = 0; i < 22; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "c%02d.jpg", i);
         writeImage(clipart / name, {8 + i, 6}, QColor(i * 10, 0, 0), "JPG");
     }
