@@ -377,6 +377,14 @@ EOF
   else
     "$@" || rc=$?
   fi
+  # lp returns once a job is queued: the jobs still waiting print before cupsd stops (the count only guards
+  # against a job that never ends).
+  local i
+  for i in $(seq 1200); do
+    [ -z "$(lpstat -o 2>/dev/null)" ] && break
+    kill -0 "$cups_pid" 2>/dev/null || break
+    sleep 0.1
+  done
   exit $rc
 }
 
