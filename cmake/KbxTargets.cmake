@@ -29,6 +29,15 @@ function(kbx_test_warnings target)
   endif()
 endfunction()
 
+# Test and benchmark programs in the optimised test build: their own code is compiled at -O1, which costs a
+# fifth less than -O2 and leaves what they test (the libraries and programs of the tree) as optimised as it is
+# shipped; larger batches in a unity build, as each of their sources starts with the same heavy headers
+# (GoogleTest, GoogleMock, Qt). The benchmarks' figures come from a Release build, where this does not apply.
+function(kbx_test_build target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${KBX_TEST_UNITY_BATCH})
+endfunction()
+
 # kbx_library(name STATIC|SHARED|MODULE SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # Include paths: the folder itself, and the source root so that headers are reached as "platform/x/Y.h".
 # Shared libraries and modules export only their entry points: a layer's public header encloses its
@@ -72,6 +81,7 @@ function(kbx_gtest name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} kbx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   kbx_test_warnings(${name})
+  kbx_test_build(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KBX_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endfunction()
@@ -84,6 +94,7 @@ function(kbx_benchmark name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
   kbx_test_warnings(${name})
+  kbx_test_build(${name})
 endfunction()
 
 # kbx_unity_prepare_all(dir): every target defined in dir and below it gets the code each source of a batch is

@@ -1,6 +1,7 @@
 # Sources that a unity build compiles alone: each defines, in its anonymous namespace or as a file-static, a
-# name that another source of its target also defines (or uses a name such a neighbour would hide). Giving
-# such a helper a name of its own, or moving a shared one into a header, takes the source off this list.
+# name that another source of its target also defines (or uses a name such a neighbour would hide, or replaces
+# the allocation functions its neighbours call). Giving such a helper a name of its own, or moving a shared one
+# into a header, takes the source off this list.
 set(KBX_UNITY_ALONE
   Models/Common/KbxSerializer.cpp
   Models/Common/KbxString.cpp
@@ -59,6 +60,7 @@ set(KBX_UNITY_ALONE
   setup/Install.cpp
   setup/PlugAndPlay.cpp
   setup/discovery/UtilNet.cpp
+  tests/CommLib/AllocationFailureTest.cpp
   tests/Models/Database/SpreadsheetImportTest.cpp
   tests/Models/SerializerTest.cpp
   tests/Models/SettingsFilesTest.cpp

@@ -1,5 +1,6 @@
 #include "EmulatorRun.h"
 
+#include "StopChild.h"
 #include "TempRoot.h"
 
 #include <chrono>
@@ -44,11 +45,7 @@ EmulatorRun::EmulatorRun(const std::filesystem::path& labelFolder, const std::st
 }
 
 EmulatorRun::~EmulatorRun() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
+    stopChild(pid_);
 }
 
 std::filesystem::path EmulatorRun::waitForLabel(int n, const char* extension) const {

@@ -1,5 +1,6 @@
 #include "PrivateCupsd.h"
 
+#include "StopChild.h"
 #include "TempRoot.h"
 
 #include <cups/cups.h>
@@ -97,11 +98,7 @@ PrivateCupsd::PrivateCupsd(const PrivateCupsdOptions& options) : folder_(makeFol
 }
 
 PrivateCupsd::~PrivateCupsd() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
+    stopChild(pid_);
     cupsSetServer(nullptr);
     if (hadServer_)
         ::setenv("CUPS_SERVER", previousServer_.c_str(), 1);

@@ -14,14 +14,19 @@
 
 namespace kbxtest {
 
-// Tries for about two seconds; nothing happens when no dialog came.
+// Acts on the next modal dialog: one other than the dialog that is active when this is called (an act queued
+// from inside a dialog's own act is for the dialog that comes next, however long the first one stays open).
+// Gives up after about 400 turns of the event loop without such a dialog; nothing happens when none came.
 inline void whenModal(std::function<void(QWidget*)> act) {
     auto* timer = new QTimer;
     timer->setInterval(5);
     auto seen = std::make_shared<QPointer<QWidget>>();
     auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, seen, tries] {
+    const QPointer<QWidget> current = QApplication::activeModalWidget();
+    QObject::connect(timer, &QTimer::timeout, [timer, act, seen, tries, current] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal == current.data())
+            return; // the dialog that queued this is still up: not a try
         // Only from inside the dialog's own loop (a tick while it is still being shown would end it before
         // its loop starts).
         if (modal && modal == seen->data() && modal->isVisible() &&

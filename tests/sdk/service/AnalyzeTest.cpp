@@ -11,9 +11,9 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-class Session : public CAnalyze {
+class AnalyzeSession : public CAnalyze {
 public:
-    Session() : CAnalyze(u"USB001") {
+    AnalyzeSession() : CAnalyze(u"USB001") {
         CreateSepBuf(&start[0], kPrinterRing);
         CreateSepBuf(&start[1], kExternalRing);
     }
@@ -99,7 +99,7 @@ TEST(SdkStatusAnalysis, BlocksFoundInReceivedData) {
         {{0x12, 0x25, 0x41, 0x00}, FALSE, 0, {}, {}, "nor a 00 after a foreign byte"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-        Session s;
+        AnalyzeSession s;
         DWORD status = 99;
         EXPECT_EQ(s.analyze(rows[i].in, status), rows[i].type0) << "row " << i << ": " << rows[i].source;
         EXPECT_EQ(status, rows[i].portStatus) << "row " << i << ": " << rows[i].source;
@@ -110,7 +110,7 @@ TEST(SdkStatusAnalysis, BlocksFoundInReceivedData) {
 }
 
 TEST(SdkStatusAnalysis, ABlockBeingCollectedNeverShowsHalfOld) {
-    Session s;
+    AnalyzeSession s;
     DWORD status = 0;
     s.analyze({0xC0, 0xD1, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0}, status);
     s.analyze({0xC0, 0xD8, 0xD0}, status); // the next block has begun
@@ -124,12 +124,12 @@ TEST(SdkStatusAnalysis, ABlockBeingCollectedNeverShowsHalfOld) {
 }
 
 TEST(SdkStatusAnalysis, OfflineAndOnlineStandIns) {
-    Session s;
+    AnalyzeSession s;
     EXPECT_TRUE(s.current(0).empty()) << "before any data and before the first offline setting: nothing";
     EXPECT_EQ(s.CurrentValue(0), 0u) << "and the offline block is set";
     EXPECT_EQ(s.current(0), Bytes(8, 0)) << "which the next request gets";
 
-    Session t;
+    AnalyzeSession t;
     DWORD status = 0;
     const Bytes block = {0xC0, 0xD1, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0};
     t.analyze(block, status);
@@ -172,7 +172,7 @@ TEST(SdkStatusAnalysis, StatusBytesRemovedOrKept) {
         {{0xC0, 0xD0, 0x41, 0xD0}, {0x41}, {0xC0, 0xD0}, "a foreign byte ends the run"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-        Session s;
+        AnalyzeSession s;
         Bytes a = rows[i].in;
         DWORD n = DWORD(a.size());
         s.RemoveAsbDataFromBuf(1, a.data(), &n);

@@ -1,5 +1,7 @@
 #include "FakeLogind.h"
 
+#include "StopChild.h"
+
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
@@ -80,10 +82,7 @@ FakeLogind::~FakeLogind() {
         sd_bus_flush_close_unref(bus_);
     for (int fd : readEnds_)
         ::close(fd);
-    if (daemonPid_ > 0) {
-        ::kill(daemonPid_, SIGTERM);
-        ::waitpid(daemonPid_, nullptr, 0);
-    }
+    kbxtest::stopChild(daemonPid_);
     if (hadAddress_)
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", previousAddress_.c_str(), 1);
     else

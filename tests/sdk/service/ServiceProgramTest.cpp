@@ -30,8 +30,8 @@ using namespace sdk;
 using Bytes = std::vector<BYTE>;
 
 // What the emulated printer reports while idle and online.
-const Bytes kOnline(kbxfixture::EmulatorDevice::kIdleStatus.begin(),
-                    kbxfixture::EmulatorDevice::kIdleStatus.end());
+const Bytes kEmulatorIdle(kbxfixture::EmulatorDevice::kIdleStatus.begin(),
+                          kbxfixture::EmulatorDevice::kIdleStatus.end());
 
 DWORD run(const std::vector<std::string>& arguments) {
     platform::ProcessStart how;
@@ -210,12 +210,12 @@ TEST_F(ServiceProgram, OpenStatusDirectIoLockTwoClientsAndStop) {
         ASSERT_EQ(wire::connect(port, kPrintPipe, print), 0u);
         const wire::Reply r = wire::exchange(print, wire::request(DNL_GET_ASB_WITH_CMD, 8));
         EXPECT_EQ(r.header.dwError, 0u);
-        EXPECT_EQ(r.data, kOnline);
+        EXPECT_EQ(r.data, kEmulatorIdle);
     }
     {
         const wire::Reply r = wire::exchange(dyn1, wire::request(CTL_GET_CUR_ASB, 8));
         EXPECT_EQ(r.header.dwError, 0u);
-        EXPECT_EQ(r.data, kOnline);
+        EXPECT_EQ(r.data, kEmulatorIdle);
         const wire::Reply small = wire::exchange(dyn1, wire::request(CTL_GET_SRV_STATUS, 3));
         EXPECT_EQ(small.header.dwError, ERROR_INSUFFICIENT_BUFFER);
         EXPECT_TRUE(small.data.empty());
@@ -392,7 +392,7 @@ TEST_F(ServiceOnPrinter, StoppedPrinterReadsOfflineWithinTwoSecondsAndNotOnlineA
     {
         const wire::Reply r = wire::exchange(s.dyn, wire::request(CTL_GET_CUR_ASB, 8));
         ASSERT_EQ(r.header.dwError, 0u);
-        ASSERT_EQ(r.data, kOnline);
+        ASSERT_EQ(r.data, kEmulatorIdle);
     }
     printer_.stop();
     const auto stopped = std::chrono::steady_clock::now();
@@ -432,7 +432,7 @@ TEST_F(ServiceProgram, SilentPrinterOnOnePortDelaysNoClientOfAnother) {
         EXPECT_EQ(r.data, kVersionReply);
         const wire::Reply st = wire::exchange(b.dyn, wire::request(CTL_GET_CUR_ASB, 8));
         EXPECT_EQ(st.header.dwError, 0u);
-        EXPECT_EQ(st.data, kOnline);
+        EXPECT_EQ(st.data, kEmulatorIdle);
     }
     EXPECT_FALSE(silentDone) << "the other port's clients were served while the silent one still waited";
     waiting.join();

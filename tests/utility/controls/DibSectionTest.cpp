@@ -1,6 +1,7 @@
 // The picture buffer: allocation, row addressing, fills, reshaping and blending, with expectations from
 // the worked examples of the buffer's design and from hand computation.
 
+#include "DibRows.h"
 #include "utility/controls/CMyDibSection2.h"
 
 #include <gtest/gtest.h>
@@ -9,31 +10,10 @@
 
 namespace {
 
-// Bytes of pixel (x, y), bytes-per-pixel of them.
-std::vector<int> pixel(const CMyDibSection2& dib, int x, int y) {
-    const int bytes = dib.BitCount() / 8;
-    const BYTE* p = dib.Get_LinePtr(x, y);
-    return std::vector<int>(p, p + bytes);
-}
-
-// An 8-bit picture from rows of values, top row first.
-CMyDibSection2 gray(const std::vector<std::vector<int>>& rows) {
-    CMyDibSection2 dib;
-    EXPECT_EQ(dib.Alloc(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), 8, 0), 0);
-    for (std::size_t y = 0; y < rows.size(); ++y)
-        for (std::size_t x = 0; x < rows[y].size(); ++x)
-            dib.Get_LinePtr(0, static_cast<int>(y))[x] = static_cast<BYTE>(rows[y][x]);
-    return dib;
-}
-
-std::vector<std::vector<int>> rowsOf(const CMyDibSection2& dib) {
-    std::vector<std::vector<int>> rows;
-    for (int y = 0; y < dib.Height(); ++y) {
-        const BYTE* p = dib.Get_LinePtr(0, y);
-        rows.emplace_back(p, p + dib.Width());
-    }
-    return rows;
-}
+using dibtest::gray;
+using dibtest::pixel;
+using dibtest::Rows;
+using dibtest::rowsOf;
 
 TEST(DibSection, AllocKeepsPixelsOfTheSameGeometryAndStartsANewBitmapZeroed) {
     CMyDibSection2 dib;

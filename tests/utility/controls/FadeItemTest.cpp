@@ -57,7 +57,7 @@ FadeMessage at(Host& host, unsigned message, QPoint cursor, int key = 0) {
     return FadeMessage{&host, message, key, cursor, true};
 }
 
-std::uint32_t pixel(CMyDibSection2& picture, int x, int y) {
+std::uint32_t argbAt(CMyDibSection2& picture, int x, int y) {
     const BYTE* p = picture.Get_LinePtr(x, y);
     return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
 }
@@ -75,11 +75,11 @@ TEST_F(Clocked, ChildrenAreWeightedByTheirParentsOwnAlpha) {
     ASSERT_EQ(root.Compose(nullptr, 256), 0);
     // The middle item blends black at 128 into black; the leaf goes in at the middle's own alpha (128),
     // not at the middle's effective alpha.
-    EXPECT_EQ(pixel(root, 0, 0) & 0xFF, 100u);
+    EXPECT_EQ(argbAt(root, 0, 0) & 0xFF, 100u);
     middle.m_alpha = 0;
     root.Fill(0);
     root.Compose(nullptr, 256);
-    EXPECT_EQ(pixel(root, 0, 0), 0u) << "an item with alpha 0 hides its children";
+    EXPECT_EQ(argbAt(root, 0, 0), 0u) << "an item with alpha 0 hides its children";
 }
 
 TEST_F(Clocked, AlphaFadeFollowsTheFifthPowerOfTheTime) {
@@ -120,15 +120,15 @@ TEST_F(Clocked, CrossFadeFollowsTheTimeToThePowerOf045) {
     button.m_normalIndex = 1;
     button.m_hotIndex = 3;
     button.Invalidate(0);
-    EXPECT_EQ(pixel(button, 0, 0), 0u);
+    EXPECT_EQ(argbAt(button, 0, 0), 0u);
     button.m_hot = true;
     button.Invalidate(60);
     clock.tick += 30;
     button.DoAction();
-    EXPECT_EQ(pixel(button, 0, 0) & 0xFF, 186u) << "half the time gives alpha 187";
+    EXPECT_EQ(argbAt(button, 0, 0) & 0xFF, 186u) << "half the time gives alpha 187";
     clock.tick += 30;
     button.DoAction();
-    EXPECT_EQ(pixel(button, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(argbAt(button, 0, 0), 0xFFFFFFu);
     EXPECT_FALSE(button.IsAnimating());
     EXPECT_FALSE(button.m_oldPicture.HasBitmap()) << "the fade's pictures are freed";
 }

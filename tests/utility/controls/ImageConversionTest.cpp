@@ -1,6 +1,7 @@
 // Gray conversion, tone curve, ordered dither, error diffusion and blur on small pictures, each compared with
 // a result worked by hand.
 
+#include "DibRows.h"
 #include "utility/controls/CMyDibSection2.h"
 
 #include <gtest/gtest.h>
@@ -9,25 +10,9 @@
 
 namespace {
 
-using Rows = std::vector<std::vector<int>>;
-
-CMyDibSection2 gray(const Rows& rows, DibBuild build = DibBuild::Utility) {
-    CMyDibSection2 dib(build);
-    EXPECT_EQ(dib.Alloc(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), 8, 0), 0);
-    for (std::size_t y = 0; y < rows.size(); ++y)
-        for (std::size_t x = 0; x < rows[y].size(); ++x)
-            dib.Get_LinePtr(0, static_cast<int>(y))[x] = static_cast<BYTE>(rows[y][x]);
-    return dib;
-}
-
-Rows rowsOf(const CMyDibSection2& dib) {
-    Rows rows;
-    for (int y = 0; y < dib.Height(); ++y) {
-        const BYTE* p = dib.Get_LinePtr(0, y);
-        rows.emplace_back(p, p + dib.Width() * dib.BitCount() / 8);
-    }
-    return rows;
-}
+using dibtest::gray;
+using dibtest::Rows;
+using dibtest::rowsOf;
 
 Rows uniform(int width, int height, int value) {
     return Rows(static_cast<std::size_t>(height), std::vector<int>(static_cast<std::size_t>(width), value));

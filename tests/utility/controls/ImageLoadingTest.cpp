@@ -1,6 +1,7 @@
 // Loading pictures kept as TIFF data, in both byte orders, and refusing hostile files with the loader's
 // result while the old picture stays.
 
+#include "DibRows.h"
 #include "TiffBuilder.h"
 #include "utility/controls/CMyDibSection2.h"
 
@@ -12,10 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<int> pixel(const CMyDibSection2& dib, int x, int y) {
-    const BYTE* p = dib.Get_LinePtr(x, y);
-    return std::vector<int>(p, p + dib.BitCount() / 8);
-}
+using dibtest::pixel;
 
 void setEntry(tifftest::Picture& p, std::uint16_t tag, std::uint32_t value) {
     for (auto& e : p.entries)

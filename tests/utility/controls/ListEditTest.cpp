@@ -18,7 +18,7 @@
 
 namespace {
 
-void type(QWidget* widget, const QString& text) {
+void pressKeys(QWidget* widget, const QString& text) {
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &press);
@@ -124,7 +124,7 @@ TEST_F(ListEdit, TypedValuesAsTheTableKeepsThem) {
         if (cases[i].inputKind == 8)
             list->m_edit.setText(cases[i].typed);
         else
-            type(&list->m_edit, cases[i].typed);
+            pressKeys(&list->m_edit, cases[i].typed);
         QTest::keyClick(&list->m_edit, Qt::Key_Return);
         pump();
         EXPECT_TRUE(list->m_edit.isHidden()) << cases[i].what;

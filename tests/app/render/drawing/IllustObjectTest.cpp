@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float k203 = 203.0f / 96.0f;
+constexpr float kScale203 = 203.0f / 96.0f;
 
 RefPtr<CWinIllustLabelObject> illust(std::int32_t shape, float x, float y, float w, float h,
                                      int lineWidth = 4, int lineType = 1, int anchor = 1) {
@@ -39,10 +39,10 @@ TEST(IllustObject, EachShapeInkStaysInsideItsFrameAtEveryRotation) {
             for (const int rotation : {0, 90, 180, 270}) {
                 auto o = illust(shape, 20, 30, 120, 60, 10, lineType);
                 o->SetRotation(rotation);
-                const QImage image = render(*o, 400, 400, k203);
+                const QImage image = render(*o, 400, 400, kScale203);
                 FloatPair p, z;
-                o->GetPosition(p, k203);
-                o->GetSize(z, k203);
+                o->GetPosition(p, kScale203);
+                o->GetSize(z, kScale203);
                 const std::string name = "illust-" + std::to_string(shape) + "-" + std::to_string(lineType) +
                                          "-" + std::to_string(rotation);
                 drawtest::saveRender(image, name);
@@ -51,7 +51,7 @@ TEST(IllustObject, EachShapeInkStaysInsideItsFrameAtEveryRotation) {
                 EXPECT_TRUE(drawtest::onlyBlackAndWhite(image)) << name;
                 // A line ends at the box's corners: its thickness reaches half a pen past them across the
                 // line (the parallel strokes of a double line one pen and a half).
-                const int pen = int(4 * 96.0 / 72.0 * k203);
+                const int pen = int(4 * 96.0 / 72.0 * kScale203);
                 const int margin = shape != IllustLabelObject::kLine ? 0
                                    : lineType == 3                   ? pen * 3 / 2 + 1
                                                                      : pen / 2 + 1;

@@ -53,7 +53,7 @@ void place(LabelObject& object, int cell, float w, float h, int rotation) {
     d->SetRotation(rotation); // about the centre
 }
 
-KBXStringAttribute look(std::uint16_t size) {
+KBXStringAttribute textLook(std::uint16_t size) {
     KBXStringAttribute a;
     a.faceName.assign(u"DejaVu Sans");
     a.fullName.assign(u"DejaVu Sans");
@@ -66,7 +66,7 @@ RefPtr<LabelObject> textObject() {
     auto property = std::make_unique<TextProperty>();
     property->faceName.assign(u"DejaVu Sans");
     o->property = std::move(property);
-    const KBXStringAttribute a = look(14);
+    const KBXStringAttribute a = textLook(14);
     o->text.initialize(u"Order 0042\rFRAGILE", &a);
     return o;
 }
@@ -75,7 +75,7 @@ RefPtr<LabelObject> addressObject() {
     auto o = adopt(new CWinAddressLabelObject);
     auto property = std::make_unique<AddressProperty>();
     property->faceName.assign(u"DejaVu Sans");
-    const KBXStringAttribute a = look(11);
+    const KBXStringAttribute a = textLook(11);
     property->returnAddress.text.initialize(u"Kabrix Ltd\r1 Main Street", &a);
     o->property = std::move(property);
     return o;
