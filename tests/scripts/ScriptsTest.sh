@@ -12,6 +12,20 @@ fail() {
   exit 1
 }
 
+# Runs a command with a time limit (a hang fails the case with what is known, and the case's own clean-up
+# still runs); its output is printed.
+bounded() {
+  local rc=0
+  timeout -k 5 120 "$@" 2>&1 || rc=$?
+  if [ "$rc" = 124 ] || [ "$rc" = 137 ]; then
+    echo "(no end within 120 s: $*; processes of the root:"
+    pgrep -a -f "$tmp" 2>/dev/null
+    [ -n "${KBX_ROOT:-}" ] && tail -n 20 "$KBX_ROOT/KbxVqSrv.log" 2>/dev/null
+    echo ")"
+  fi
+  return "$rc"
+}
+
 # An executable file that prints its name and arguments.
 fake_program() {
   printf '#!/bin/sh\necho "%s $*"\n' "$(basename "$1")" >"$1"
@@ -88,7 +102,7 @@ PY
     kill $holder 2>/dev/null
   }
   trap 'stop_emulator; rm -rf "$tmp"' EXIT
-  out=$("$src/run.sh" kbxsdk --printer "Kabrix Emulator" status 2>&1) || fail "the status read failed: $out"
+  out=$(bounded "$src/run.sh" kbxsdk --printer "Kabrix Emulator" status) || fail "the status read failed: $out"
   grep -q "^status 0x" <<<"$out" || fail "no status: $out"
   # The utility (KbxVqUtl, a printing program too) finds its resource library where a driver install puts it.
   [ -f "$KBX_ROOT/C/Windows/System32/spool/drivers/x64/3/libKbxVqRes2.so" ] ||
@@ -101,7 +115,7 @@ PY
   printf '\x1d\x76\x30\x00\x02\x00\x10\x00' >"$tmp/label.prn"
   head -c 32 /dev/zero | tr '\0' '\377' >>"$tmp/label.prn"
   printf '\x1d\x0c' >>"$tmp/label.prn"
-  out=$("$src/run.sh" kbxsdk --printer "Kabrix Emulator" send "$tmp/label.prn" 2>&1) || fail "the send failed: $out"
+  out=$(bounded "$src/run.sh" kbxsdk --printer "Kabrix Emulator" send "$tmp/label.prn") || fail "the send failed: $out"
   # The picture is written when the emulator has the whole label; the count only guards against a hang.
   for i in $(seq 600); do ls "$KBX_ROOT/Emulator/Labels/"*.png >/dev/null 2>&1 && break; sleep 0.1; done
   ls "$KBX_ROOT/Emulator/Labels/"*.png >/dev/null 2>&1 || fail "no label picture: $(ls "$KBX_ROOT/Emulator/Labels")"
