@@ -359,7 +359,10 @@ TEST_F(Session, TheRootPipeServesConnectionsAtOnceAndCapsEachUser) {
     ASSERT_EQ(holdIdleConnections(idle, 1), 0);
     platform::PipeConnection over;
     ASSERT_EQ(connectRoot(over), 0u);
-    EXPECT_TRUE(droppedWithin(over, 1000)) << "one connection over the cap";
+    // Dropped at the cap, that is before the idle connections' header deadline lets any of them go.
+    EXPECT_TRUE(droppedWithin(over, CRoot::kHeaderTimeout + 2000)) << "one connection over the cap";
+    EXPECT_FALSE(droppedWithin(idle.front(), 0))
+        << "the connection over the cap went only with the idle ones";
 
     // A request's header has a short deadline: the idle ones go, and their user is served again.
     EXPECT_TRUE(droppedWithin(idle.front(), CRoot::kHeaderTimeout + 2000));
