@@ -97,6 +97,19 @@ export KBX_ROOT
 # printer emulator (started here when it is not running), so that a new user can print and look at the
 # labels as PNG files. The emulator stays running between runs, as a printer would.
 emulator_address="" emulator_print="" emulator_status=""
+# wait_for PID TRIES COMMAND...: runs COMMAND every 0.1 s until it succeeds (0) or the process PID has ended
+# (1); the count of tries only guards against a program that hangs.
+wait_for() {
+  local pid=$1 tries=$2 i
+  shift 2
+  for i in $(seq "$tries"); do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 setup_emulator_printer() {
   local emulator=$bin/kbxemulator
   [ -x "$emulator" ] || return 0
@@ -128,14 +141,8 @@ setup_emulator_printer() {
       setsid "$emulator" --out "$emu/Labels" --state "$emu/State" --bind "$1" --port "$2" --status-port "$3" \
         --ready-file "$emu/ready" >"$emu/emulator.log" 2>&1 </dev/null &
       pid=$!
-      # Until the emulator says where it listens, or ends (a port it could not take); the count only guards
-      # against a program that hangs.
-      local i
-      for i in $(seq 600); do
-        [ -s "$emu/ready" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-      done
+      # Until the emulator says where it listens, or ends (a port it could not take).
+      wait_for "$pid" 600 test -s "$emu/ready" || true
       emulator_print=$(sed -n 's/^print=//p' "$emu/ready" 2>/dev/null || true)
       emulator_status=$(sed -n 's/^status=//p' "$emu/ready" 2>/dev/null || true)
       if [ -n "$emulator_print" ]; then
@@ -176,6 +183,10 @@ setup_emulator_printer() {
 # The SDK service the printer API reaches the printer through: a private one under the root, started here when
 # none runs there and stopped when the program ends.
 service_pid=""
+service_socket_up() {
+  [ -n "$(find "$1" -maxdepth 1 -type s 2>/dev/null | head -1)" ]
+}
+
 start_service() {
   local service=$bin/KbxVqSrv
   [ -x "$service" ] || return 0
@@ -193,15 +204,8 @@ start_service() {
   fi
   setsid "$service" >>"$KBX_ROOT/KbxVqSrv.log" 2>&1 </dev/null &
   service_pid=$!
-  # Until its first socket is there, or it ends; the count only guards against a service that hangs.
-  local i
-  for i in $(seq 1200); do
-    if [ -n "$(find "$run/kbxvq" -maxdepth 1 -type s 2>/dev/null | head -1)" ]; then
-      return 0
-    fi
-    kill -0 "$service_pid" 2>/dev/null || break
-    sleep 0.05
-  done
+  # Until its first socket is there, or it ends.
+  wait_for "$service_pid" 600 service_socket_up "$run/kbxvq" && return 0
   echo "The SDK service did not start; see $KBX_ROOT/KbxVqSrv.log"
 }
 
@@ -287,6 +291,10 @@ stop_cups() {
   stop_started
 }
 
+no_queued_jobs() {
+  [ -z "$(lpstat -o 2>/dev/null)" ]
+}
+
 run_cups() {
   local cupsd=/usr/sbin/cupsd
   if [ ! -x "$cupsd" ] || ! command -v lpadmin >/dev/null; then
@@ -358,12 +366,8 @@ EOF
   trap stop_cups EXIT
   trap 'exit 130' INT TERM
   export CUPS_SERVER=127.0.0.1:$port
-  local i
-  for i in $(seq 100); do
-    lpstat -r >/dev/null 2>&1 && break
-    kill -0 "$cups_pid" 2>/dev/null || { echo "cupsd did not start; see $dir/log" >&2; exit 1; }
-    sleep 0.1
-  done
+  wait_for "$cups_pid" 100 lpstat -r >/dev/null 2>&1 || kill -0 "$cups_pid" 2>/dev/null ||
+    { echo "cupsd did not start; see $dir/log" >&2; exit 1; }
   lpadmin -p Kabrix_Emulator -E -v "kbxvq://$emulator_address:$emulator_print" -P "$build/ppd/KBX576VQ.ppd" \
     -o PageSize=58x100mm -D "Kabrix emulator (labels in $KBX_ROOT/Emulator/Labels)"
   lpadmin -d Kabrix_Emulator
@@ -377,14 +381,8 @@ EOF
   else
     "$@" || rc=$?
   fi
-  # lp returns once a job is queued: the jobs still waiting print before cupsd stops (the count only guards
-  # against a job that never ends).
-  local i
-  for i in $(seq 1200); do
-    [ -z "$(lpstat -o 2>/dev/null)" ] && break
-    kill -0 "$cups_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  # lp returns once a job is queued: the jobs still waiting print before cupsd stops.
+  wait_for "$cups_pid" 1200 no_queued_jobs || true
   exit $rc
 }
 
