@@ -79,6 +79,8 @@ TEST(CupsBackendExit, CupsRetriesWhatMayWorkLaterStopsWhatCannotAndFailsTheRest)
         {ERROR_CONNECTION_REFUSED, false, backend::CUPS_BACKEND_RETRY}, // the printer is off
         {ERROR_BROKEN_PIPE, false, backend::CUPS_BACKEND_RETRY},        // the service went away
         {ERROR_BROKEN_PIPE, true, backend::CUPS_BACKEND_FAILED},        // ... after part of the job went out
+        {ERROR_DEV_NOT_EXIST, false, backend::CUPS_BACKEND_RETRY},      // the service is busy with others
+        {2402, false, backend::CUPS_BACKEND_RETRY},                     // ... its pipe stayed busy
         {ERROR_UNKNOWN_PORT, false, backend::CUPS_BACKEND_STOP},
         {ERROR_MOD_NOT_FOUND, false, backend::CUPS_BACKEND_STOP},
         {ERROR_INVALID_DATA, false, backend::CUPS_BACKEND_FAILED},

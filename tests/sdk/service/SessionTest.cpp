@@ -355,12 +355,13 @@ TEST_F(Session, TheRootPipeServesConnectionsAtOnceAndCapsEachUser) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CRoot::kHeaderTimeout))
         << "served beside the idle connections, not after them";
 
-    // At the cap, the next connection is dropped unread.
+    // At the cap, the next connection is dropped unanswered: its connect finds the pipe busy for as long as
+    // it tries, which is before the idle connections' header deadline lets any of them go.
     ASSERT_EQ(holdIdleConnections(idle, 1), 0);
     platform::PipeConnection over;
-    ASSERT_EQ(connectRoot(over), 0u);
-    // Dropped at the cap, that is before the idle connections' header deadline lets any of them go.
-    EXPECT_TRUE(droppedWithin(over, CRoot::kHeaderTimeout + 2000)) << "one connection over the cap";
+    EXPECT_EQ(wire::connect(std::u16string(kRootPipePort), kRootPipe, over, CRoot::kHeaderTimeout / 4),
+              ERROR_SEM_TIMEOUT)
+        << "one connection over the cap";
     EXPECT_FALSE(droppedWithin(idle.front(), 0))
         << "the connection over the cap went only with the idle ones";
 
