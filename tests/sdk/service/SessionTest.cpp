@@ -773,3 +773,83 @@ TEST_F(Session, RequestsWhoseSizesTheWireCannotCarryAreRefusedAndTheConnectionSt
     const Bytes all = written();
     EXPECT_EQ(std::count(all.begin(), all.end(), BYTE(0x41)), 0) << "no refused byte was written";
 }
+
+namespace {
+
+constexpr DWORD kIdleLock = 300;
+
+wire::Reply statusOn(platform::PipeConnection& c) {
+    return wire::exchange(c, wire::request(CTL_GET_SRV_STATUS, 4));
+}
+
+// Takes the port's lock on the print pipe and uses it for a while (still locked at each request), then falls
+// silent until the service takes the print pipe back; then a write and an unlock with the lost lock's id.
+KBXTEST_OTHER_USER_TASK(holdALockThenFallSilent) {
+    DWORD n = 0;
+    platform::PipeConnection dyn, print;
+    if (wire::openPort(kPort, n) != 0 || wire::connect(kPort, int(n), dyn) != 0 ||
+        wire::connect(kPort, kPrintPipe, print) != 0)
+        return 1;
+    const wire::Reply locked = wire::exchange(print, wire::request(DNL_SET_LOCK, 4));
+    if (locked.header.dwError != 0)
+        return 2;
+    const DWORD lockId = wire::u32(locked.data);
+    for (int i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kIdleLock / 2));
+        const wire::Reply st = statusOn(print);
+        if (st.result != 0 || !(wire::u32(st.data) & SSDK_LOCKED))
+            return 3;
+    }
+    if (!droppedWithin(print, 5000))
+        return 4;
+    SdkIpcHeader write = wire::request(DNL_DIRECT_IO | kCtrlDirectIo, 0, 600);
+    write.dwLockId = lockId;
+    const Bytes lost = {'L', 'O', 'S', 'T'};
+    platform::PipeConnection again;
+    if (wire::connect(kPort, kPrintPipe, again) != 0 ||
+        wire::exchange(again, write, lost).header.dwError != kErrLockedOther)
+        return 5;
+    SdkIpcHeader unlock = wire::request(DNL_CLR_LOCK);
+    unlock.dwLockId = lockId;
+    if (wire::exchange(dyn, unlock).header.dwError != kErrLockedOther)
+        return 6;
+    return 0;
+}
+
+} // namespace
+
+// Another user's lock holds while its holder uses the port, even with a job waiting; once its holder has
+// been silent for the idle time, the waiting job goes on, and the holder's next request that needs the lock
+// is refused.
+TEST_F(Session, AnIdleLockOfAnotherUserEndsForAWaitingJobAndItsHolderHearsOfIt) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+    SessionTimings t = GetSessionTimings();
+    t.idleLock = kIdleLock;
+    SetSessionTimings(t);
+    platform::PipeConnection dyn;
+    open(dyn);
+    std::chrono::steady_clock::time_point lockedAt, doneAt;
+    wire::Reply job;
+    std::thread waiting([&] {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!(GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(2ms);
+        lockedAt = std::chrono::steady_clock::now();
+        job = directIo({'J', 'O', 'B'}, {0, 0, 0}, 0);
+        doneAt = std::chrono::steady_clock::now();
+    });
+    const int other = kbxtest::runAsOtherUser("holdALockThenFallSilent");
+    waiting.join();
+    EXPECT_EQ(other, 0)
+        << "1: no port, 2: no lock, 3: the lock ended while in use, 4: it never ended, 5: a write "
+           "with the lost lock was not refused, 6: nor its unlock";
+    EXPECT_EQ(job.result, 0u);
+    EXPECT_EQ(job.header.dwError, 0u);
+    EXPECT_TRUE(has(written(), {'J', 'O', 'B'})) << "the waiting job went on";
+    EXPECT_FALSE(has(written(), {'L', 'O', 'S', 'T'})) << "the lost lock wrote nothing";
+    EXPECT_GE(doneAt - lockedAt, std::chrono::milliseconds(2 * kIdleLock))
+        << "it waited while the lock was in use";
+}
