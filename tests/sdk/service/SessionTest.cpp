@@ -669,13 +669,19 @@ SepBufInfo decodePosition(const std::string& text) {
     return decodeSepBufInfo(record);
 }
 
+// The printer's status block for an open door, which comes behind another user's answer.
+const Bytes kDoorOpen = {0xC8, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0};
+
 KBXTEST_OTHER_USER_TASK(readTheRingAndAnswersOfItsOwn) {
     const SepBufInfo before = decodePosition(argument);
     DWORD n = 0;
     if (wire::openPort(kPort, n) != 0)
         return 1;
-    if (has(rawFrom(before), {'S', 'E', 'C', 'R', 'E', 'T'}))
+    const Bytes first = rawFrom(before);
+    if (has(first, {'S', 'E', 'C', 'R', 'E', 'T'}))
         return 2;
+    if (!has(first, kDoorOpen))
+        return 5;
     const wire::Reply mine = directIo({0x1B, 0x76, 0x02}, {0, 0, 0}, 16);
     if (mine.header.dwError != 0 || !has(mine.data, {'M', 'I', 'N', 'E'}))
         return 3;
@@ -686,7 +692,8 @@ KBXTEST_OTHER_USER_TASK(readTheRingAndAnswersOfItsOwn) {
 } // namespace
 
 // What the printer answers to one user's data is that user's: another user reading the ring from before it
-// passes over it, and reads its own answers; root reads everything.
+// passes over it, and reads its own answers, but the printer's status block that came right behind the answer
+// is the port's, for everyone; root reads everything.
 TEST_F(Session, AnswersToOneUserAreNotReadByAnother) {
     if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
         GTEST_SKIP() << why;
@@ -697,14 +704,18 @@ TEST_F(Session, AnswersToOneUserAreNotReadByAnother) {
     ASSERT_EQ(info.header.dwError, 0u);
     ASSERT_EQ(info.data.size(), kSepBufInfoSize);
     const SepBufInfo before = decodeSepBufInfo(info.data);
-    answer({0x1B, 0x76, 0x01}, {'S', 'E', 'C', 'R', 'E', 'T'});
+    Bytes secretThenDoor = {'S', 'E', 'C', 'R', 'E', 'T'};
+    secretThenDoor.insert(secretThenDoor.end(), kDoorOpen.begin(), kDoorOpen.end());
+    answer({0x1B, 0x76, 0x01}, secretThenDoor);
     answer({0x1B, 0x76, 0x02}, {'M', 'I', 'N', 'E'});
     const wire::Reply secret = directIo({0x1B, 0x76, 0x01}, {0, 0, 0}, 16);
     ASSERT_EQ(secret.header.dwError, 0u);
-    ASSERT_EQ(secret.data, (Bytes{'S', 'E', 'C', 'R', 'E', 'T'}));
+    ASSERT_TRUE(has(secret.data, {'S', 'E', 'C', 'R', 'E', 'T'}));
 
     const int other = kbxtest::runAsOtherUser("readTheRingAndAnswersOfItsOwn", encodePosition(before));
-    EXPECT_EQ(other, 0) << "1: no port, 2: read root's answer, 3: no answer of its own, 4: the ring again";
+    EXPECT_EQ(other, 0)
+        << "1: no port, 2: read root's answer, 3: no answer of its own, 4: the ring again, 5: "
+           "the status block did not reach it";
     const Bytes all = rawFrom(before);
     EXPECT_TRUE(has(all, {'S', 'E', 'C', 'R', 'E', 'T'}));
     EXPECT_TRUE(has(all, {'M', 'I', 'N', 'E'})) << "root reads every user's";
