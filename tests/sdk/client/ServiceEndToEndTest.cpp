@@ -398,3 +398,29 @@ TEST_F(ClientOnService, AnotherUsersFloodOfConnectsStopsNoOpenAndNoSend) {
     EXPECT_EQ(flooder.status, 0) << "the flooding user is served: " << flooder.output;
     EXPECT_TRUE(flood.running()) << "the flood went on the whole time";
 }
+
+// A printer whose print port is another of the series' and whose status port is not the usual one, both as
+// the port record names them (the layout run.sh takes when other programs hold the usual ports): status and
+// a send through the service program work.
+TEST_F(ClientOnService, APrinterOnOtherPortsThanTheUsualOnesIsServed) {
+    TestPrinter elsewhere(root_.path() / "elsewhere", 9101, 0);
+    ASSERT_TRUE(elsewhere.listening());
+    ASSERT_NE(elsewhere->statusPort(), 26100);
+    const std::u16string name = elsewhere.addNetworkPort(platform::PROTOCOL_RAWTCP_TYPE);
+    ASSERT_FALSE(name.empty());
+    start();
+    const std::string port(name.begin(), name.end());
+    const std::string kbxsdk = (kbxtest::builtBinFolder() / "kbxsdk").string();
+    const kbxtest::ShellRun status = kbxtest::runShell(kbxsdk + " --port '" + port + "' status 2>&1");
+    EXPECT_EQ(status.status, 0) << status.output;
+    EXPECT_NE(status.output.find("0x00000020"), std::string::npos) << "idle and online: " << status.output;
+    const fs::path job = root_.path() / "elsewhere.prn";
+    kbxtest::writeFileBytes(job, Bytes{'e', 'l', 's', 'e', '\n'});
+    const kbxtest::ShellRun sent =
+        kbxtest::runShell(kbxsdk + " --port '" + port + "' send '" + job.string() + "' 2>&1");
+    EXPECT_EQ(sent.status, 0) << sent.output;
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (elsewhere->received().size() < 5 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(elsewhere->received(), (Bytes{'e', 'l', 's', 'e', '\n'}));
+}
