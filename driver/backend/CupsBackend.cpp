@@ -40,6 +40,9 @@ bool parseDeviceUri(std::string_view uri, DeviceUri& out) {
         if (colon == std::string_view::npos || colon == 0)
             return false;
         const std::string_view host = rest.substr(0, colon);
+        // No host is longer than a DNS name: a longer one is refused before it reaches a port record.
+        if (host.size() > kMostHostChars)
+            return false;
         const std::string_view port = rest.substr(colon + 1);
         DWORD number = 0;
         const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);

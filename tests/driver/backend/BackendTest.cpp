@@ -41,7 +41,11 @@ TEST(CupsBackendUri, TheThreeFormsAndNothingElse) {
         std::u16string port;
         std::string host;
         DWORD tcpPort;
-    } const cases[] = {
+    };
+    const std::string longestHost(backend::kMostHostChars, 'h');
+    const std::string longestUri = "kbxvq://" + longestHost + ":9100";
+    const std::string tooLongUri = "kbxvq://" + longestHost + "h:9100";
+    const Case cases[] = {
         {"kbxvq:/COM1", true, u"COM1", "", 0},
         {"kbxvq:/USB001", true, u"USB001", "", 0},
         {"kbxvq://192.168.1.20:9100", true, u"", "192.168.1.20", 9100},
@@ -55,6 +59,8 @@ TEST(CupsBackendUri, TheThreeFormsAndNothingElse) {
         {"kbxvq://host:91x", false, u"", "", 0},
         {"socket://host:9100", false, u"", "", 0},
         {"", false, u"", "", 0},
+        {longestUri.c_str(), true, u"", longestHost, 9100}, // a DNS name's length
+        {tooLongUri.c_str(), false, u"", "", 0},            // longer: no port record gets it
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         DeviceUri uri;
