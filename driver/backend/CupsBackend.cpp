@@ -40,6 +40,9 @@ bool parseDeviceUri(std::string_view uri, DeviceUri& out) {
         if (colon == std::string_view::npos || colon == 0)
             return false;
         const std::string_view host = rest.substr(0, colon);
+        // No host is longer than a DNS name: a longer one is refused before it reaches a port record.
+        if (host.size() > kMostHostChars)
+            return false;
         const std::string_view port = rest.substr(colon + 1);
         DWORD number = 0;
         const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
@@ -138,6 +141,11 @@ platform::PrinterInfo queuePrinter(const JobRequest& request, const platform::Po
 
 } // namespace
 
+namespace {
+// The SDK client's word for a service pipe that stayed busy for the whole time-out.
+constexpr DWORD kServicePipeBusy = 2402;
+} // namespace
+
 int exitCodeFor(DWORD error, bool anythingSent) {
     switch (error) {
     case ERROR_SUCCESS:
@@ -169,6 +177,8 @@ int exitCodeFor(DWORD error, bool anythingSent) {
     case ERROR_WRITE_FAULT:
     case ERROR_OPEN_FAILED:
     case ERROR_FILE_NOT_FOUND:
+    case ERROR_DEV_NOT_EXIST: // the SDK service runs but could not be reached (busy with other clients)
+    case kServicePipeBusy:
         // A job that reached the printer in part is not sent again from its start.
         return anythingSent ? CUPS_BACKEND_FAILED : CUPS_BACKEND_RETRY;
     default:

@@ -29,6 +29,9 @@ struct DeviceUri {
     DWORD tcpPort = 0;
 };
 
+// The longest host a network URI may name, a DNS name's.
+inline constexpr std::size_t kMostHostChars = 253;
+
 // False for text that is not one of the three forms.
 bool parseDeviceUri(std::string_view uri, DeviceUri& out);
 

@@ -94,12 +94,14 @@ std::vector<platform::LanDiscoveryReply> discover(const DeviceSearch& search) {
                                      reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n <= 0)
             continue;
-        const auto reply = platform::ParseLanDiscoveryReply({buffer.data(), std::size_t(n)});
-        // A reply counts only from the address it names: any host could name another.
-        if (!reply || !platform::ReplyNamesItsSender(*reply, ntohl(from.sin_addr.s_addr)) ||
-            std::any_of(found.begin(), found.end(),
-                        [&](const auto& f) { return f.address == reply->address; }))
+        auto reply = platform::ParseLanDiscoveryReply({buffer.data(), std::size_t(n)});
+        // A reply counts only from the address it names, or at its sender when it names none.
+        const auto listed =
+            reply ? platform::ListedAddressOf(*reply, ntohl(from.sin_addr.s_addr)) : std::nullopt;
+        if (!listed ||
+            std::any_of(found.begin(), found.end(), [&](const auto& f) { return f.address == *listed; }))
             continue;
+        reply->address = *listed;
         found.push_back(*reply);
     }
     return found;

@@ -57,11 +57,19 @@ std::optional<LanDiscoveryReply> ParseLanDiscoveryReply(std::span<const std::uin
     return reply;
 }
 
-bool ReplyNamesItsSender(const LanDiscoveryReply& reply, std::uint32_t sender) {
+std::optional<std::u16string> ListedAddressOf(const LanDiscoveryReply& reply, std::uint32_t sender) {
+    in_addr from{htonl(sender)};
+    char text[INET_ADDRSTRLEN] = {};
+    if (!::inet_ntop(AF_INET, &from, text, sizeof text))
+        return std::nullopt;
+    const std::u16string senderText = platform::utf8ToUtf16(text);
+    if (reply.address.empty())
+        return senderText;
     in_addr named{};
-    return !reply.address.empty() &&
-           ::inet_pton(AF_INET, platform::utf16ToUtf8(reply.address).c_str(), &named) == 1 &&
-           ntohl(named.s_addr) == sender;
+    if (::inet_pton(AF_INET, platform::utf16ToUtf8(reply.address).c_str(), &named) == 1 &&
+        ntohl(named.s_addr) == sender)
+        return senderText;
+    return std::nullopt;
 }
 
 std::vector<std::uint32_t> BroadcastAddressesOf(const std::vector<InterfaceAddress>& interfaces,

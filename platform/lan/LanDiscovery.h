@@ -30,9 +30,10 @@ struct LanDiscoveryReply {
 // Nothing when the datagram is shorter than 13 bytes, has another magic or another command. Bytes past the
 // buffer's 4109 are not read; bytes a short reply lacks read as zeros.
 std::optional<LanDiscoveryReply> ParseLanDiscoveryReply(std::span<const std::uint8_t> datagram);
-// True when the reply names, as a dotted IPv4 address, the address it came from (host byte order): a reply
-// that names another host, or none, is anyone's word and is not listed.
-bool ReplyNamesItsSender(const LanDiscoveryReply& reply, std::uint32_t sender);
+// The address a reply is listed at, from the address it came from (host byte order): the one it names when
+// that is its sender's, its sender's when it names none (a reply of the request's 13 bytes); nothing when it
+// names another host, since any host could name another and lead jobs there.
+std::optional<std::u16string> ListedAddressOf(const LanDiscoveryReply& reply, std::uint32_t sender);
 
 // One IPv4 address of an interface (host byte order) and its prefix length.
 struct InterfaceAddress {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
@@ -30,6 +31,52 @@ DWORD sendError(int err) {
 
 DWORD receiveError(int err) {
     return (err == ECONNRESET || err == ENOTCONN) ? ERROR_BROKEN_PIPE : win32FromErrno(err);
+}
+
+// Connects fd to a listening socket. A full queue of waiting clients is waited out in a blocking connect,
+// where the system lets waiting clients in one after the other as the queue drains (a client that polled
+// would lose its turn to every client already waiting), in short slices so that the cancel is seen.
+// ERROR_TIMEOUT once the deadline passed with the queue still full.
+DWORD connectInTurn(int fd, const sockaddr* address, socklen_t length, const Deadline& deadline,
+                    const PipeCancel* cancel) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    bool blocking = false;
+    DWORD r = ERROR_SUCCESS;
+    for (;;) {
+        if (::connect(fd, address, length) == 0)
+            break;
+        const int err = errno;
+        if (err == EINTR)
+            continue;
+        if (err != EAGAIN) {
+            r = (err == ENOENT || err == ECONNREFUSED || err == ENOTDIR) ? ERROR_FILE_NOT_FOUND
+                : (err == EACCES || err == EPERM)                        ? ERROR_ACCESS_DENIED
+                                                                         : win32FromErrno(err);
+            break;
+        }
+        if (cancel && cancel->isSet()) {
+            r = ERROR_CANCELLED;
+            break;
+        }
+        const int left = deadline.remainingMs();
+        if (left == 0) {
+            r = ERROR_TIMEOUT;
+            break;
+        }
+        constexpr int kSliceMs = 50;
+        const int slice = left < 0 ? kSliceMs : std::min(left, kSliceMs);
+        const timeval wait{slice / 1000, (slice % 1000) * 1000};
+        if (!blocking)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        blocking = true;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    }
+    if (blocking) {
+        const timeval none{0, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+        ::fcntl(fd, F_SETFL, flags);
+    }
+    return r;
 }
 
 } // namespace
@@ -97,6 +144,13 @@ void PipeConnection::keepDescriptors(msghdr& msg) {
     }
 }
 
+DWORD PipeConnection::sendAccepted() {
+    const std::uint8_t accepted = kAccepted;
+    if (fd_ < 0 || ::send(fd_, &accepted, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1)
+        return withLastError(ERROR_NO_DATA);
+    return withLastError(ERROR_SUCCESS);
+}
+
 bool PipeConnection::peerClosed() const {
     if (fd_ < 0)
         return true;
@@ -129,65 +183,65 @@ DWORD PipeConnection::connect(std::u16string_view pipeName, const PipeClientOpti
         return withLastError(r);
     }
 
-    PipeConnection made(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0),
-                        options.maxMessage, {}, options.cancel);
-    if (!made.valid()) {
-        r = win32FromErrno(errno);
-        if (folderFd >= 0)
-            ::close(folderFd);
-        return withLastError(r);
-    }
     const Deadline deadline(timeoutMs);
     const Deadline handshake(std::max<DWORD>(timeoutMs, 20));
+    const DWORD busy = timeoutMs == 0 ? ERROR_PIPE_BUSY : ERROR_SEM_TIMEOUT;
+    // A short breath before the next try, within the time-out.
+    const auto pause = [&] {
+        const int left = deadline.remainingMs();
+        return waitReady(-1, 0, Deadline(DWORD(left < 0 ? 5 : std::min(left, 5))), options.cancel.get());
+    };
+    PipeConnection made;
     for (;;) {
-        if (::connect(made.fd_, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+        made = PipeConnection(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0),
+                              options.maxMessage, {}, options.cancel);
+        if (!made.valid()) {
+            r = win32FromErrno(errno);
             break;
-        const int err = errno;
-        if (err == EINTR)
-            continue;
-        if (err == EAGAIN) {
-            // The server's queue of waiting clients is full: try again shortly, as for a busy pipe.
-            const Deadline slice(5);
-            r = waitReady(-1, 0, deadline.passed() ? deadline : slice, made.cancel_.get());
-            if (r == ERROR_CANCELLED)
-                break;
-            if (deadline.passed()) {
-                r = timeoutMs == 0 ? ERROR_PIPE_BUSY : ERROR_SEM_TIMEOUT;
-                break;
-            }
-            continue;
         }
-        r = (err == ENOENT || err == ECONNREFUSED || err == ENOTDIR) ? ERROR_FILE_NOT_FOUND
-            : (err == EACCES || err == EPERM)                        ? ERROR_ACCESS_DENIED
-                                                                     : win32FromErrno(err);
-        break;
+        r = connectInTurn(made.fd_, reinterpret_cast<const sockaddr*>(&address), length, deadline,
+                          made.cancel_.get());
+        if (r == ERROR_TIMEOUT)
+            r = busy;
+        if (r != ERROR_SUCCESS)
+            break;
+        made.peer_ = peerCredentials(made.fd_);
+        if (options.serverUid && made.peer_.uid != *options.serverUid) {
+            r = ERROR_ACCESS_DENIED;
+            break;
+        }
+        // Taken by the server once its "accepted" message is here.
+        bool dropped = false;
+        for (;;) {
+            r = waitReady(made.fd_, POLLIN, handshake, made.cancel_.get());
+            if (r == ERROR_TIMEOUT)
+                r = busy;
+            if (r != ERROR_SUCCESS)
+                break;
+            std::uint8_t kind = 0;
+            const ssize_t n = ::recv(made.fd_, &kind, 1, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            if (n <= 0)
+                dropped = true; // the server went away, or was too busy to take us
+            else if (kind != kAccepted)
+                r = ERROR_BAD_PIPE;
+            break;
+        }
+        if (!dropped)
+            break;
+        // A server that ended is found gone by the next try; a busy one is tried again while time is left.
+        if (deadline.passed()) {
+            r = busy;
+            break;
+        }
+        if ((r = pause()) == ERROR_CANCELLED)
+            break;
     }
     if (folderFd >= 0)
         ::close(folderFd);
     if (r != ERROR_SUCCESS)
         return withLastError(r);
-
-    made.peer_ = peerCredentials(made.fd_);
-    if (options.serverUid && made.peer_.uid != *options.serverUid)
-        return withLastError(ERROR_ACCESS_DENIED);
-
-    // Taken by the server once its "accepted" message is here.
-    for (;;) {
-        r = waitReady(made.fd_, POLLIN, handshake, made.cancel_.get());
-        if (r == ERROR_TIMEOUT)
-            r = timeoutMs == 0 ? ERROR_PIPE_BUSY : ERROR_SEM_TIMEOUT;
-        if (r != ERROR_SUCCESS)
-            return withLastError(r);
-        std::uint8_t kind = 0;
-        const ssize_t n = ::recv(made.fd_, &kind, 1, MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
-        if (n <= 0)
-            return withLastError(ERROR_FILE_NOT_FOUND); // the server went away before it took us
-        if (kind != kAccepted)
-            return withLastError(ERROR_BAD_PIPE);
-        break;
-    }
     out = std::move(made);
     return withLastError(ERROR_SUCCESS);
 }

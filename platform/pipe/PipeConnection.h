@@ -75,11 +75,13 @@ public:
     PipeConnection& operator=(const PipeConnection&) = delete;
 
     // Connects to a pipe and waits up to the time-out until its server takes the connection (a server with
-    // every instance busy takes it when one is free). ERROR_SUCCESS; ERROR_FILE_NOT_FOUND when no server has
-    // the pipe (no socket, or a stale one); ERROR_ACCESS_DENIED (no right to the socket, or the server is not
-    // serverUid); ERROR_SEM_TIMEOUT when the server did not take it in time, ERROR_PIPE_BUSY for that with a
-    // time-out of 0 (which still gives a server that is accepting 20 ms to answer); ERROR_CANCELLED; the name
-    // errors of pipeSocketName. Sets the thread's last error too.
+    // every instance busy takes it when one is free). A full queue of waiting clients, or a server that drops
+    // the connection before it took it, counts as busy: the connect is tried again until the time-out.
+    // ERROR_SUCCESS; ERROR_FILE_NOT_FOUND when no server has the pipe (no socket, or a stale one);
+    // ERROR_ACCESS_DENIED (no right to the socket, or the server is not serverUid); ERROR_SEM_TIMEOUT when
+    // the server did not take it in time, ERROR_PIPE_BUSY for that with a time-out of 0 (which still gives a
+    // server that is accepting 20 ms to answer); ERROR_CANCELLED; the name errors of pipeSocketName. Sets the
+    // thread's last error too.
     static DWORD connect(std::u16string_view pipeName, const PipeClientOptions& options, DWORD timeoutMs,
                          PipeConnection& out);
 
@@ -92,6 +94,9 @@ public:
     void setCancel(std::shared_ptr<PipeCancel> cancel) { cancel_ = std::move(cancel); }
     // True when the other end has closed (messages it sent before may still be read).
     bool peerClosed() const;
+    // A server's word to a client it took with PipeServer::takeWaiting: the client's connect ends now.
+    // ERROR_SUCCESS, or ERROR_NO_DATA when the client gave up meanwhile.
+    DWORD sendAccepted();
 
     DWORD readMessage(std::span<std::uint8_t> buffer, std::size_t& got, DWORD timeoutMs);
     DWORD readMessage(std::vector<std::uint8_t>& message, DWORD timeoutMs);

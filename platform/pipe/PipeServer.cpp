@@ -200,31 +200,48 @@ DWORD PipeServer::create(std::u16string_view pipeName, const PipeServerOptions& 
 }
 
 DWORD PipeServer::accept(PipeConnection& out, DWORD timeoutMs) {
+    const Deadline deadline(timeoutMs);
+    for (;;) {
+        const DWORD r = takeWaiting(out);
+        if (r == ERROR_NO_MORE_ITEMS) {
+            // Another thread may have taken the client that woke us: wait again.
+            if (const DWORD w = waitReady(listen_, POLLIN, deadline, cancel_.get()); w != ERROR_SUCCESS)
+                return withLastError(w);
+            continue;
+        }
+        if (r == ERROR_SUCCESS && out.sendAccepted() == ERROR_SUCCESS)
+            return withLastError(ERROR_SUCCESS);
+        if (r != ERROR_SUCCESS && r != ERROR_NO_DATA)
+            return withLastError(r);
+        // the client gave up while it waited
+        out.close();
+        if (deadline.passed())
+            return withLastError(ERROR_TIMEOUT);
+    }
+}
+
+DWORD PipeServer::waitForClient(DWORD timeoutMs) {
+    if (listen_ < 0)
+        return withLastError(ERROR_INVALID_HANDLE);
+    return withLastError(waitReady(listen_, POLLIN, Deadline(timeoutMs), cancel_.get()));
+}
+
+DWORD PipeServer::takeWaiting(PipeConnection& out) {
     out.close();
     if (listen_ < 0)
         return withLastError(ERROR_INVALID_HANDLE);
-    const Deadline deadline(timeoutMs);
     for (;;) {
         const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             const int err = errno;
             if (err == EINTR || err == ECONNABORTED)
                 continue;
-            if (err != EAGAIN)
-                return withLastError(win32FromErrno(err));
-            // Another thread may have taken the client that woke us: wait again.
-            if (DWORD r = waitReady(listen_, POLLIN, deadline, cancel_.get()); r != ERROR_SUCCESS)
-                return withLastError(r);
-            continue;
+            return withLastError(err == EAGAIN ? ERROR_NO_MORE_ITEMS : win32FromErrno(err));
         }
-        const std::uint8_t accepted = kAccepted;
-        if (::send(fd, &accepted, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1) {
-            ::close(fd); // the client gave up while it waited
-            if (deadline.passed())
-                return withLastError(ERROR_TIMEOUT);
-            continue;
-        }
-        out = PipeConnection(fd, maxMessage_, peerCredentials(fd), cancel_);
+        PipeConnection taken(fd, maxMessage_, peerCredentials(fd), cancel_);
+        if (taken.peerClosed())
+            return withLastError(ERROR_NO_DATA); // the client gave up while it waited
+        out = std::move(taken);
         return withLastError(ERROR_SUCCESS);
     }
 }

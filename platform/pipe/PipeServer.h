@@ -54,6 +54,15 @@ public:
     // The next client within the time-out: ERROR_SUCCESS, ERROR_TIMEOUT, ERROR_CANCELLED, or a system error.
     // A client that gave up before it was taken is skipped. Safe to call from several threads.
     DWORD accept(PipeConnection& out, DWORD timeoutMs);
+    // Waits until a client waits to be taken: ERROR_SUCCESS, ERROR_TIMEOUT, ERROR_CANCELLED.
+    DWORD waitForClient(DWORD timeoutMs);
+    // Takes the next waiting client out of the system's queue without telling it yet, so that a server may
+    // choose whom it serves first and drop the rest: ERROR_SUCCESS, ERROR_NO_DATA for a client that already
+    // gave up (it is closed; out stays empty), ERROR_NO_MORE_ITEMS when nobody waits, or a system error. A
+    // caller that takes many in a row counts both kinds, so a flood of clients that give up cannot keep it
+    // from the ones that did not. The client's connect ends only once the
+    // server calls PipeConnection::sendAccepted (or drops it, which the client takes for a busy pipe).
+    DWORD takeWaiting(PipeConnection& out);
     // Removes the socket (when it is still the one this server made) and stops listening. Connections already
     // accepted stay open.
     void close();

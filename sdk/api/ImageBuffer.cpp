@@ -56,10 +56,13 @@ std::size_t CreateDataBufFromImage(const platform::DecodedImage& image, std::vec
     }
     for (std::size_t i = 0; i < w * h; ++i) {
         const BYTE* p = image.pixels.data() + i * 3;
-        // Luminance of blue-green-red.
-        grey[i] = (p[2] * 299 + p[1] * 587 + p[0] * 114) / 1000;
+        // Luminance of blue-green-red, as the bitmap helpers give it.
+        grey[i] = (77 * p[2] + 153 * p[1] + 26 * p[0]) / 256;
     }
     const bool diffuse = !(option & 1);
+    // Diffusion makes a pixel below 128 black and the rest white; the plain threshold keeps as white only
+    // what lies above 128.
+    const std::int32_t firstWhite = diffuse ? 128 : 129;
     // Burkes weights in sixteenths: this row +1 4, +2 2; next row -2 1, -1 2, 0 4, +1 2, +2 1.
     static constexpr struct {
         int dx, dy, weight;
@@ -68,7 +71,7 @@ std::size_t CreateDataBufFromImage(const platform::DecodedImage& image, std::vec
     for (std::size_t y = 0; y < h; ++y) {
         for (std::size_t x = 0; x < w; ++x) {
             const std::int32_t old = grey[y * w + x];
-            const std::int32_t now = old < 128 ? 0 : 255;
+            const std::int32_t now = old < firstWhite ? 0 : 255;
             if (now == 0)
                 rows[y * rowBytes + x / 8] |= BYTE(0x80 >> (x % 8));
             if (!diffuse)
@@ -107,10 +110,14 @@ std::size_t CreateDataBufFromFile(const std::filesystem::path& path, std::vector
     std::string file;
     if (!platform::readFile(path, file, kMostFileBytes)) {
         const DWORD e = platform::win32FromReadErrno(errno);
-        if (e == ERROR_BAD_LENGTH)
-            KBX_APILOG(LOG_ERROR, u"Bad size. [path:\"%hs\"]", shown.c_str());
-        else
+        if (e == ERROR_BAD_LENGTH) {
+            std::error_code ec;
+            const std::uint64_t size = std::filesystem::file_size(path, ec);
+            KBX_APILOG(LOG_ERROR, u"Bad size. [size:0x%08x%08x, path:\"%hs\"]", unsigned(size >> 32),
+                       unsigned(size & 0xFFFFFFFF), shown.c_str());
+        } else {
             KBX_APILOG(LOG_ERROR, u"CreateFile [err:%d, path:\"%hs\"]", int(e), shown.c_str());
+        }
         _SetLastError(e);
         return 0;
     }

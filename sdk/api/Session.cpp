@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -54,8 +55,13 @@ bool destroyWhenUnlocked(std::unique_lock<std::mutex>& held, DWORD handle, CSess
     }
     t.slots[handle] = nullptr;
     {
-        // No display transaction may still be running on it.
+        // No display transaction may still be running on it; what the display was sent is not left in
+        // freed memory.
         std::lock_guard wipe(session->sessionLock);
+        if (session->display)
+            for (std::vector<BYTE>* b :
+                 {&session->display->templateBuf, &session->display->macroBuf, &session->display->sendBuf})
+                ::explicit_bzero(b->data(), b->size());
     }
     delete session;
     return true;

@@ -51,6 +51,9 @@ std::span<const BYTE> CAnalyze::FakeOfflineBlock(int type) {
 }
 
 CAnalyze::CAnalyze(std::u16string portName) : CSepBuf(std::move(portName)) {
+    const StatusCommand& first = StatusCommands()[0];
+    SetPortBlockShape(
+        {first.startMask, first.startValue, first.followMask, first.followValue, first.blockLength});
     for (int k = 0; k < kTypes; ++k) {
         TypeState& t = types_[std::size_t(k)];
         t.length = StatusCommands()[std::size_t(k)].blockLength;

@@ -107,6 +107,15 @@ BOOL CPipe2::CreatePipe(std::u16string_view portName, int number) {
     return TRUE;
 }
 
+BOOL CPipe2::waitFailed(DWORD e) {
+    if (e == ERROR_CANCELLED)
+        KBX_SLOG(LOG_WARNING, u"[%s] Cancelled.", logName());
+    else
+        KBX_SLOG(LOG_ERROR, u"[%s] ConnectNamedPipe [err:%d]", logName(), int(e));
+    SetLastError(e);
+    return FALSE;
+}
+
 BOOL CPipe2::ConnectPipe(DWORD waitMs) {
     const DWORD e = server_.accept(conn_, waitMs);
     if (e == ERROR_SUCCESS) {
@@ -118,11 +127,35 @@ BOOL CPipe2::ConnectPipe(DWORD waitMs) {
         SetLastError(ERROR_TIMEOUT);
         return TRUE;
     }
-    if (e == ERROR_CANCELLED)
-        KBX_SLOG(LOG_WARNING, u"[%s] Cancelled.", logName());
-    else
+    return waitFailed(e);
+}
+
+BOOL CPipe2::WaitForClient(DWORD waitMs) {
+    const DWORD e = server_.waitForClient(waitMs);
+    if (e == ERROR_SUCCESS || e == ERROR_TIMEOUT)
+        return TRUE;
+    return waitFailed(e);
+}
+
+CPipe2::Waiting CPipe2::TakeWaitingClient() {
+    const DWORD e = server_.takeWaiting(conn_);
+    if (e == ERROR_SUCCESS)
+        return kTaken;
+    if (e == ERROR_NO_DATA)
+        return kGaveUp;
+    if (e != ERROR_NO_MORE_ITEMS)
         KBX_SLOG(LOG_ERROR, u"[%s] ConnectNamedPipe [err:%d]", logName(), int(e));
-    SetLastError(e);
+    return kNoneWaiting;
+}
+
+bool CPipe2::ClientWaiting() {
+    return server_.waitForClient(0) == ERROR_SUCCESS;
+}
+
+BOOL CPipe2::AcceptClient() {
+    if (conn_.sendAccepted() == ERROR_SUCCESS)
+        return TRUE;
+    conn_.close();
     return FALSE;
 }
 

@@ -65,6 +65,15 @@ public:
     // TRUE: a client is connected, or the wait timed out (last error 1460, no client). FALSE: cancelled or
     // failed.
     BOOL ConnectPipe(DWORD waitMs);
+    // For a server that chooses whom it serves first: waits until a client waits (FALSE: cancelled or
+    // failed), takes the next waiting one without answering it yet (one that gave up is passed over), and
+    // answers the one taken (FALSE: it gave up meanwhile; it is disconnected).
+    BOOL WaitForClient(DWORD waitMs);
+    enum Waiting { kTaken, kGaveUp, kNoneWaiting };
+    Waiting TakeWaitingClient();
+    BOOL AcceptClient();
+    // A client waits to be taken (while another is served).
+    bool ClientWaiting();
     // FALSE when nothing could be read (last error set); TRUE with a request, which may carry dwError.
     BOOL ReadHeader(SdkRequest& out, DWORD timeoutMs);
     DWORD ReadDataFromClt(BYTE* buffer, DWORD length, DWORD timeoutMs);
@@ -94,6 +103,7 @@ public:
 
 private:
     DWORD discard(DWORD length, DWORD timeoutMs);
+    BOOL waitFailed(DWORD e);
 
     CSecurity security_;
     std::shared_ptr<platform::PipeCancel> cancel_;

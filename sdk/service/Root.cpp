@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <iterator>
 
 using namespace sdk;
@@ -59,14 +60,46 @@ void CRoot::ListenClientReq() {
         return;
     }
     hStarted_.set();
-    while (pipe.ConnectPipe(INFINITE)) {
+    while (pipe.WaitForClient(INFINITE)) {
         ReapWorkers(false);
-        if (pipe.connected())
-            StartWorker(pipe);
+        ServeWaitingClients(pipe);
     }
     ReapWorkers(true);
     std::lock_guard lock(csRoot_);
     pipe.Close();
+}
+
+void CRoot::ServeWaitingClients(CPipe2& listener) {
+    // Everything the system has queued is taken at once, so that one user's burst of connects does not keep
+    // the system's queue full for others: a client that gave up is passed over unanswered and uncounted, one
+    // over its user's cap is dropped, and the rest are started one user at a time, in turn.
+    std::map<uid_t, std::deque<std::shared_ptr<CPipe2>>> waiting;
+    for (std::size_t i = 0; i < kTakenAtOnce; ++i) {
+        const CPipe2::Waiting next = listener.TakeWaitingClient();
+        if (next == CPipe2::kNoneWaiting)
+            break;
+        if (next == CPipe2::kGaveUp)
+            continue;
+        auto pipe = std::make_shared<CPipe2>(hStop_);
+        pipe->AdoptConnection(listener);
+        const uid_t uid = pipe->peer().uid;
+        auto& mine = waiting[uid];
+        if (HeldFor(uid) + mine.size() >= kMaxConnectionsPerUid) {
+            NoteCapped(uid, *pipe);
+            pipe->DisconnectPipe();
+            continue;
+        }
+        mine.push_back(std::move(pipe));
+    }
+    while (!waiting.empty()) {
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            if (!it->second.empty()) {
+                StartWorker(std::move(it->second.front()));
+                it->second.pop_front();
+            }
+            it = it->second.empty() ? waiting.erase(it) : std::next(it);
+        }
+    }
 }
 
 void CRoot::ServeClient(CPipe2& pipe) {
@@ -82,17 +115,25 @@ void CRoot::ServeClient(CPipe2& pipe) {
     pipe.DisconnectPipe();
 }
 
-void CRoot::StartWorker(CPipe2& listener) {
-    const uid_t uid = listener.peer().uid;
-    auto pipe = std::make_shared<CPipe2>(hStop_);
-    pipe->AdoptConnection(listener);
+std::size_t CRoot::HeldFor(uid_t uid) {
+    std::lock_guard lock(csWorkers_);
+    const auto found = perUid_.find(uid);
+    return found == perUid_.end() ? 0 : found->second;
+}
+
+void CRoot::NoteCapped(uid_t uid, CPipe2& pipe) {
+    std::lock_guard lock(csWorkers_);
+    // Once until the user is below its cap again: a flood of connects is not a flood of log lines.
+    if (capped_.insert(uid).second)
+        KBX_SLOG(LOG_WARNING, u"[%s] Too many connections of one user. [uid:%d]", pipe.logName(), int(uid));
+}
+
+void CRoot::StartWorker(std::shared_ptr<CPipe2> pipe) {
+    if (!pipe->AcceptClient())
+        return; // it gave up while it waited
+    const uid_t uid = pipe->peer().uid;
     std::lock_guard lock(csWorkers_);
     std::size_t& count = perUid_[uid];
-    if (count >= kMaxConnectionsPerUid) {
-        KBX_SLOG(LOG_WARNING, u"[%s] Too many connections of one user. [uid:%d]", pipe->logName(), int(uid));
-        pipe->DisconnectPipe();
-        return;
-    }
     auto ended = std::make_shared<std::atomic<bool>>(false);
     try {
         workers_.push_back(Worker{std::thread([this, pipe, ended, uid] {
@@ -100,6 +141,7 @@ void CRoot::StartWorker(CPipe2& listener) {
                                       std::lock_guard l(csWorkers_);
                                       if (--perUid_[uid] == 0)
                                           perUid_.erase(uid);
+                                      capped_.erase(uid);
                                       ended->store(true);
                                   }),
                                   ended});

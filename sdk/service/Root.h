@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -16,9 +17,11 @@ public:
     static constexpr DWORD kStartWait = 5000;
     // A client sends its whole request right after it connected: one that is slower only costs itself.
     static constexpr DWORD kHeaderTimeout = 2000;
-    // Connections of one user served at once; more are dropped unread, so that no user's idle connections
-    // keep others, or the threads, waiting.
+    // Connections of one user held at once (served, or taken from the system's queue and not yet started);
+    // more are dropped unanswered, so that no user's connections keep others, or the threads, waiting.
     static constexpr std::size_t kMaxConnectionsPerUid = 8;
+    // Connections taken from the system's queue in one round, before the round's are started.
+    static constexpr std::size_t kTakenAtOnce = 512;
 
     // Starts the root thread and waits at most kStartWait for its pipe.
     CRoot();
@@ -48,9 +51,12 @@ private:
     };
 
     void ListenClientReq();
+    void ServeWaitingClients(CPipe2& listener);
     void ServeClient(CPipe2& pipe);
-    // Starts a thread for the client that listener holds, or drops it when its user is at the cap.
-    void StartWorker(CPipe2& listener);
+    // Answers the client and starts a thread for it.
+    void StartWorker(std::shared_ptr<CPipe2> pipe);
+    std::size_t HeldFor(uid_t uid);
+    void NoteCapped(uid_t uid, CPipe2& pipe);
     void ReapWorkers(bool all);
     // Takes the session out of the list (when it is still there); it ends when its last user lets it go.
     void RemoveSession(const std::shared_ptr<CSSdk>& session);
@@ -59,6 +65,8 @@ private:
     std::mutex csWorkers_;
     std::vector<Worker> workers_;
     std::map<uid_t, std::size_t> perUid_;
+    // Users whose connections were dropped at the cap, until one of theirs ends.
+    std::set<uid_t> capped_;
     std::shared_ptr<platform::PipeCancel> hStop_;
     SrvEvent hStarted_{true, false};
     std::thread thread_;

@@ -207,12 +207,74 @@ void CSSdk::releaseLockOf(std::uint64_t connection) {
         pfnUnlockPort(p);
 }
 
+bool CSSdk::lockIdleAgainst(uid_t waiter) {
+    std::lock_guard lock(csStatus_);
+    return (sdkStatus_ & SSDK_LOCKED) && waiter != lockUid_ && !isPrivileged(lockUid_) &&
+           platform::tickCount64() - lockUsedTick_ >= GetSessionTimings().idleLock;
+}
+
+bool CSSdk::lockOutstayed(CPipe2& printPipe) {
+    const std::uint64_t now = platform::tickCount64();
+    const DWORD idle = GetSessionTimings().idleLock;
+    {
+        std::lock_guard lock(csStatus_);
+        if (!(sdkStatus_ & SSDK_LOCKED) || isPrivileged(lockUid_) || now - lockUsedTick_ < idle)
+            return false;
+        if (now - lockWaiterTick_ < idle)
+            return true;
+    }
+    return printPipe.ClientWaiting();
+}
+
+void CSSdk::takeLockAway(DWORD requestId) {
+    {
+        std::lock_guard lock(csStatus_);
+        if (!(sdkStatus_ & SSDK_LOCKED))
+            return;
+        KBX_SLOG(LOG_WARNING,
+                 u"[%s:%04d] Lock of an idle holder ended for a waiting user. [uid:%d, id:0x%08x]",
+                 portName_.c_str(), int(requestId), int(lockUid_), dwLockId_);
+        lostLockId_ = dwLockId_;
+        lostLockUid_ = lockUid_;
+        sdkStatus_ &= ~SSDK_LOCKED;
+        lockUid_ = uid_t(-1);
+        lockConnection_ = 0;
+    }
+    if (const PortHandle p = hSdk_.load(); p != 0)
+        pfnUnlockPort(p);
+}
+
+bool CSSdk::needsLockTakenAway(const SdkIpcHeader& h, uid_t peer) {
+    const DWORD code = requestCode(h.dwCtrlCode);
+    std::lock_guard lock(csStatus_);
+    if ((sdkStatus_ & SSDK_LOCKED) && peer == lockUid_)
+        lockUsedTick_ = platform::tickCount64();
+    const bool needsLock = code == DNL_DIRECT_IO || code == DNL_CLR_LOCK || code == CTL_DEV_IO_CANCEL_EX;
+    if (!needsLock || lostLockId_ == 0 || h.dwLockId != lostLockId_ || peer != lostLockUid_)
+        return false;
+    // The holder hears it at its unlock, and its old id means nothing after that.
+    if (code == DNL_CLR_LOCK)
+        lostLockId_ = 0;
+    return true;
+}
+
+void CSSdk::noteLockWaiter(uid_t peer) {
+    std::lock_guard lock(csStatus_);
+    if ((sdkStatus_ & SSDK_LOCKED) && peer != lockUid_)
+        lockWaiterTick_ = platform::tickCount64();
+}
+
 void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
     request.peer = peer;
     SdkIpcHeader& h = request.header;
     const DWORD id = h.dwSessionId;
     const char16_t* port = portName_.c_str();
     const std::span<BYTE> reply = request.reply();
+    if (needsLockTakenAway(h, peer)) {
+        KBX_SLOG(LOG_ERROR, u"[%s:%04d] The lock was taken away. [req:0x%08x]", port, int(id), h.dwLockId);
+        h.dwError = kErrLockedOther;
+        return;
+    }
     switch (requestCode(h.dwCtrlCode)) {
     case CTL_GET_SRV_BUF_INFO:
         KBX_SLOG(LOG_DEBUG, u"[%s:%04d] CTL_GET_SRV_BUF_INFO", port, int(id));
@@ -258,16 +320,22 @@ void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
             h.dwError = ERROR_INSUFFICIENT_BUFFER;
             break;
         }
+        if (lockIdleAgainst(peer))
+            takeLockAway(id);
         {
             std::lock_guard lock(csStatus_);
             if ((sdkStatus_ & SSDK_LOCKED) && peer != lockUid_ && !isPrivileged(peer)) {
                 KBX_SLOG(LOG_ERROR, u"[%s:%04d] Locked by another user. [uid:%d]", port, int(id),
                          int(lockUid_));
                 h.dwError = kErrLockedOther;
+                lockWaiterTick_ = platform::tickCount64();
                 break;
             }
             sdkStatus_ |= SSDK_LOCKED;
             dwLockId_ = now32();
+            if (dwLockId_ == lostLockId_)
+                ++dwLockId_; // an id that was taken away stays refused
+            lockUsedTick_ = platform::tickCount64();
             lockUid_ = peer;
             lockConnection_ = request.connection;
             platform::putU32(reply, 0, dwLockId_);
@@ -289,6 +357,8 @@ void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
                 KBX_SLOG(LOG_ERROR, u"[%s:%04d] Locked by other sessions. [req:0x%08x] <-> [cur:0x%08x]",
                          port, int(id), h.dwLockId, dwLockId_);
             h.dwError = locked ? kErrLockedOther : kErrNotLocked;
+            if (otherUser)
+                lockWaiterTick_ = platform::tickCount64();
             break;
         }
         sdkStatus_ &= ~SSDK_LOCKED;
@@ -355,6 +425,7 @@ void CSSdk::AnalyzeClientReq(SdkRequest& request, uid_t peer) {
             // Another user's lock or port: nothing of theirs is touched, not even the cancel window.
             KBX_SLOG(LOG_ERROR, u"[%s:%04d] Cancel refused. [uid:%d]", port, int(id), int(peer));
             h.dwError = hasStatus(SSDK_LOCKED) ? kErrLockedOther : ERROR_ACCESS_DENIED;
+            noteLockWaiter(peer);
             break;
         }
         {

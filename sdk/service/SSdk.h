@@ -36,6 +36,7 @@ struct SessionTimings {
     DWORD firstData = 1000;       // the port counts as having answered once open that long
     DWORD rawDataPolling = 10001; // the monitor polls fast that long after a raw-data request
     DWORD idlePolling = 1000;     // else
+    DWORD idleLock = 30000;       // a lock that another user waits behind, without a request of its holder
 };
 void SetSessionTimings(const SessionTimings& timings);
 SessionTimings GetSessionTimings();
@@ -105,6 +106,16 @@ private:
     bool lockedBy(std::uint64_t connection);
     bool keepPrintClient(std::uint64_t connection, uid_t peer);
     void releaseLockOf(std::uint64_t connection);
+    // A lock holds against other users only while its holder uses it: a holder other than root that sent
+    // nothing for the idle time while another user waits (a client queued on the print pipe, or a request
+    // the lock refused) loses it, and its next request that needs the lock is refused (212).
+    bool lockOutstayed(CPipe2& printPipe);
+    // The lock is another user's (not root's) and has been idle that long: a request of waiter ends it.
+    bool lockIdleAgainst(uid_t waiter);
+    void takeLockAway(DWORD requestId);
+    // Notes the request's use of the lock; true when it needs a lock that was taken away from its sender.
+    bool needsLockTakenAway(const sdk::SdkIpcHeader& h, uid_t peer);
+    void noteLockWaiter(uid_t peer);
     bool isPrivileged(uid_t peer) const;
     // Whose ring bytes a client may read: everyone's for root and the service's user, else its own and
     // nobody's.
@@ -154,6 +165,12 @@ private:
     DWORD dwLockId_ = 0;
     uid_t lockUid_ = uid_t(-1);
     std::uint64_t lockConnection_ = 0;
+    // Under the status lock: the holder's last request, another user's last request that met the lock, and
+    // the lock taken away from its holder (id 0: none).
+    std::uint64_t lockUsedTick_ = 0;
+    std::uint64_t lockWaiterTick_ = 0;
+    DWORD lostLockId_ = 0;
+    uid_t lostLockUid_ = uid_t(-1);
     std::atomic<std::uint64_t> connections_{0};
     std::atomic<DWORD> bDataRead_{0};
     std::uint64_t cancelTick_ = 0;

@@ -418,6 +418,7 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
             connected = left.count() > 0 && pipe->ConnectPipe(DWORD(left.count())) && pipe->connected();
         }
         std::uint64_t connection = ++connections_;
+        bool keptForLock = false; // the print pipe's client stays for its lock
         while (connected) {
             SdkRequest req;
             bool handled = false;
@@ -433,6 +434,11 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
                         continue;
                     }
                     break;
+                }
+                if (e == ERROR_TIMEOUT && keptForLock && keepPrintClient(connection, pipe->peer().uid)) {
+                    if (!lockOutstayed(*pipe))
+                        continue;
+                    takeLockAway(0);
                 }
                 releaseLockOf(connection);
             } else {
@@ -485,12 +491,16 @@ void CSSdk::ListenClientReq(PipeKind kind, int number, uid_t expected) {
             // The print pipe stays with its client while the port is locked.
             if (handled && !req.dropClient && keepPrintClient(connection, pipe->peer().uid)) {
                 KBX_SLOG(LOG_VERBOSE, u"[%s] keep ipc connection [%d]", pipe->logName(), number);
-                readTimeout = INFINITE;
+                // Root's lock holds as long as it likes; another holder's is looked at now and then.
+                readTimeout =
+                    isPrivileged(pipe->peer().uid) ? INFINITE : std::clamp<DWORD>(t.idleLock / 4, 1, 1000);
+                keptForLock = true;
                 continue;
             }
             pipe->DisconnectPipe();
             KBX_SLOG(LOG_DEBUG, u"[%s] DisconnectPipe [num:%d]", pipe->logName(), number);
             readTimeout = t.printRead;
+            keptForLock = false;
             releaseLockOf(connection);
             connected = pipe->ConnectPipe(INFINITE) && pipe->connected();
             connection = ++connections_;

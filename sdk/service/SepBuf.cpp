@@ -66,6 +66,22 @@ void CSepBuf::store(int ring, BYTE b, std::uint32_t owner) {
     r->written += 1;
 }
 
+void CSepBuf::notePortBlock(BYTE b) {
+    const PortBlockShape& s = portBlock_;
+    if ((b & s.startMask) == s.startValue)
+        portBlockRun_ = 1;
+    else if (portBlockRun_ > 0 && (b & s.followMask) == s.followValue)
+        ++portBlockRun_;
+    else
+        portBlockRun_ = 0;
+    if (portBlockRun_ == 0 || portBlockRun_ < s.length)
+        return;
+    Ring* r = rings_[kPrinterRing].get();
+    for (DWORD back = 1; r && back <= s.length; ++back)
+        r->owner[(r->info.counter - back) & (kRingSize - 1)] = kNoOwner;
+    portBlockRun_ = 0;
+}
+
 bool CSepBuf::AnalyzeAndSaveToBuf(const BYTE* data, DWORD length) {
     bool blockEnded = false;
     std::lock_guard lock(csBuf_);
@@ -84,7 +100,10 @@ bool CSepBuf::AnalyzeAndSaveToBuf(const BYTE* data, DWORD length) {
         }
         const bool external =
             split_ == 1 && (b >= 0xE0 || b == 0x00 || b == 0x12 || (b >= 0x20 && b <= 0x2F) || b == 0x3E);
-        store(external ? kExternalRing : kPrinterRing, b, owner);
+        // What a device behind the printer sends is nobody's answer.
+        store(external ? kExternalRing : kPrinterRing, b, external ? kNoOwner : owner);
+        if (!external)
+            notePortBlock(b);
         if (split_ == 1 && b == 0x00) {
             split_ = 0;
             KBX_SLOG(LOG_VERBOSE, u"Change to printer buffer from next.[dat:0x%02d]", int(b));

@@ -39,7 +39,8 @@ public:
     void SaveToPollingBuf(const BYTE* data, DWORD length);
     void GetCurBufInfo(sdk::SepBufInfo* out, int ring);
     // Bytes that come while a user's data to the printer is recent are that user's answers: readers of other
-    // users pass over them. kEveryReader reads everything (root and the service's own user).
+    // users pass over them. The printer's status blocks and the external ring's data (a scanner's) belong to
+    // the port and reach every reader. kEveryReader reads everything (root and the service's own user).
     static constexpr std::uint32_t kNoOwner = 0xFFFFFFFF;
     static constexpr std::uint32_t kEveryReader = 0xFFFFFFFF;
     static constexpr std::uint64_t kAnswerWindowMs = 10000;
@@ -58,6 +59,14 @@ public:
     const std::u16string& portName() const { return portName_; }
 
 protected:
+    // The shape of the printer's automatic status block, which is the port's whoever's data came before it.
+    struct PortBlockShape {
+        BYTE startMask = 0, startValue = 1; // matches no byte: no block
+        BYTE followMask = 0, followValue = 1;
+        BYTE length = 0;
+    };
+    void SetPortBlockShape(const PortBlockShape& shape) { portBlock_ = shape; }
+
     // The session signals its clients' ASB or SCN events. Called outside the buffer lock.
     virtual void RefreshPortEvent(DWORD /*kind*/) {}
 
@@ -76,9 +85,13 @@ private:
     // Returns true when an external block ended.
     bool AnalyzeAndSaveToBuf(const BYTE* data, DWORD length);
     void store(int ring, BYTE b, std::uint32_t owner);
+    // A status block ends the printer ring's last bytes: they become the port's.
+    void notePortBlock(BYTE b);
 
     std::unique_ptr<Ring> rings_[2];
     BYTE split_ = 0;
+    PortBlockShape portBlock_;
+    BYTE portBlockRun_ = 0; // bytes of a status block so far at the printer ring's end
     std::uint32_t writer_ = kNoOwner;
     std::uint64_t writerTick_ = 0;
     platform::KernelHandle hGotDataEvent_;

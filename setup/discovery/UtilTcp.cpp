@@ -177,14 +177,16 @@ DWORD CUtilTcp::GatherInfoUDP(DWORD& newPrinters) {
             }
             if (n == 0 || count >= kMaxPortEntries)
                 continue;
-            const auto reply = platform::ParseLanDiscoveryReply({buffer.data(), static_cast<std::size_t>(n)});
+            auto reply = platform::ParseLanDiscoveryReply({buffer.data(), static_cast<std::size_t>(n)});
             if (!reply)
                 continue;
-            if (!platform::ReplyNamesItsSender(*reply, ntohl(from.sin_addr.s_addr))) {
+            const auto at = platform::ListedAddressOf(*reply, ntohl(from.sin_addr.s_addr));
+            if (!at) {
                 KBX_DLOG(LOG_WARNING, u"GetOptPortDataUDP reply of another address ignored [%s]",
                          reply->address.c_str());
                 continue;
             }
+            reply->address = *at;
             bool listed = false;
             for (DWORD i = 0; i < count && !listed; ++i)
                 listed = addresses_[i] == reply->address;

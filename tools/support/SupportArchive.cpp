@@ -8,9 +8,11 @@
 #include "platform/registry/Registry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <elf.h>
+#include <fcntl.h>
 #include <fstream>
 #include <link.h>
 #include <sstream>
@@ -24,22 +26,35 @@ namespace fs = std::filesystem;
 namespace {
 
 // Appends UTF-16LE text to a file, with the byte-order mark when the file is new or empty.
+// Appends to a regular file of that name only (made when missing), never through a link or into a FIFO that
+// someone put in the log folder.
 bool appendUtf16(const fs::path& file, const std::u16string& text) {
-    std::error_code ec;
-    const bool fresh = !fs::exists(file, ec) || fs::file_size(file, ec) == 0;
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    if (!out)
+    const int fd =
+        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     std::string bytes;
-    if (fresh)
+    if (st.st_size == 0)
         bytes += "\xFF\xFE";
     for (char16_t c : text) {
         bytes.push_back(static_cast<char>(c & 0xFF));
         bytes.push_back(static_cast<char>(c >> 8));
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    return static_cast<bool>(out);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    return ::close(fd) == 0 && done == bytes.size();
 }
 
 std::u16string u16(const std::string& s) {

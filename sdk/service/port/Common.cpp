@@ -73,7 +73,8 @@ void CCommon::SetStatusBits(DWORD bits, bool on) {
     const DWORD before = dwStatus_;
     dwStatus_ = on ? (dwStatus_ | bits) : (dwStatus_ & ~bits);
     if ((bits & PORT_STATUS_OFFLINE) && (before & PORT_STATUS_OFFLINE) != (dwStatus_ & PORT_STATUS_OFFLINE))
-        KBX_PLOG(on ? LOG_WARNING : LOG_DEBUG, on ? u"[%s] [OFFLINE]" : u"[%s] [ONLINE]", szPortName.c_str());
+        KBX_PLOG(on && !bOfflineRoutine ? LOG_WARNING : LOG_DEBUG, on ? u"[%s] [OFFLINE]" : u"[%s] [ONLINE]",
+                 szPortName.c_str());
 }
 
 // --- gates and waits -------------------------------------------------------------------------------------

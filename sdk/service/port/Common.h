@@ -94,6 +94,9 @@ public:
     DWORD dwInitError = 0;
     std::uint64_t hSdk = 0;
     std::u16string szPortName;
+    // The port losing its device is routine (a USB printer unplugged): its "[OFFLINE]" line is a debug line,
+    // else a warning.
+    bool bOfflineRoutine = false;
     DWORD bVirtualPort = 0;
     DWORD dwMonitorInterval = 1000;
     DWORD dwReadUnit = 0; // see PortInfo

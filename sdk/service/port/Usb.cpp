@@ -28,6 +28,7 @@ constexpr int kMaxInterfaces = 127;
 
 CUsb::CUsb(std::u16string portName, DWORD mode) : CCommon(std::move(portName), mode) {
     dwMonitorInterval = 100;
+    bOfflineRoutine = true;
     pSendBuffer.reset(new (std::nothrow) BYTE[kChunk]);
     if (!pSendBuffer || szPortName.empty()) {
         KBX_PLOG(LOG_ERROR, u"[%s] CUsb failed", szPortName.c_str());

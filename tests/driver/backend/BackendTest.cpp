@@ -41,7 +41,11 @@ TEST(CupsBackendUri, TheThreeFormsAndNothingElse) {
         std::u16string port;
         std::string host;
         DWORD tcpPort;
-    } const cases[] = {
+    };
+    const std::string longestHost(backend::kMostHostChars, 'h');
+    const std::string longestUri = "kbxvq://" + longestHost + ":9100";
+    const std::string tooLongUri = "kbxvq://" + longestHost + "h:9100";
+    const Case cases[] = {
         {"kbxvq:/COM1", true, u"COM1", "", 0},
         {"kbxvq:/USB001", true, u"USB001", "", 0},
         {"kbxvq://192.168.1.20:9100", true, u"", "192.168.1.20", 9100},
@@ -55,6 +59,8 @@ TEST(CupsBackendUri, TheThreeFormsAndNothingElse) {
         {"kbxvq://host:91x", false, u"", "", 0},
         {"socket://host:9100", false, u"", "", 0},
         {"", false, u"", "", 0},
+        {longestUri.c_str(), true, u"", longestHost, 9100}, // a DNS name's length
+        {tooLongUri.c_str(), false, u"", "", 0},            // longer: no port record gets it
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         DeviceUri uri;
@@ -79,6 +85,8 @@ TEST(CupsBackendExit, CupsRetriesWhatMayWorkLaterStopsWhatCannotAndFailsTheRest)
         {ERROR_CONNECTION_REFUSED, false, backend::CUPS_BACKEND_RETRY}, // the printer is off
         {ERROR_BROKEN_PIPE, false, backend::CUPS_BACKEND_RETRY},        // the service went away
         {ERROR_BROKEN_PIPE, true, backend::CUPS_BACKEND_FAILED},        // ... after part of the job went out
+        {ERROR_DEV_NOT_EXIST, false, backend::CUPS_BACKEND_RETRY},      // the service is busy with others
+        {2402, false, backend::CUPS_BACKEND_RETRY},                     // ... its pipe stayed busy
         {ERROR_UNKNOWN_PORT, false, backend::CUPS_BACKEND_STOP},
         {ERROR_MOD_NOT_FOUND, false, backend::CUPS_BACKEND_STOP},
         {ERROR_INVALID_DATA, false, backend::CUPS_BACKEND_FAILED},

@@ -246,6 +246,71 @@ TEST_F(PipeTest, ABusyServerMakesTheClientWaitAndTimeOut) {
     EXPECT_EQ(next.peer().pid, ::getpid());
 }
 
+// A server that picks whom it serves: a full queue of waiting clients and a connection dropped untaken are
+// both waited out within the client's time-out, clients that gave up are passed over, and a server that
+// drops everyone is busy for the whole time-out.
+TEST_F(PipeTest, AFullQueueOrAConnectionDroppedUntakenIsWaitedOutWithinTheTimeOut) {
+    PipeServerOptions o = serverOptions();
+    o.backlog = 1;
+    PipeServer server;
+    ASSERT_EQ(PipeServer::create(kName, o, server), ERROR_SUCCESS);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, server.socketPath().c_str());
+    std::vector<UniqueFd> fillers;
+    for (int i = 0; i < 16; ++i) {
+        UniqueFd f(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (::connect(f.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            break;
+        }
+        fillers.push_back(std::move(f));
+    }
+    ASSERT_FALSE(fillers.empty());
+    std::atomic<DWORD> result{ERROR_GEN_FAILURE};
+    PipeConnection client;
+    std::thread t([&] { result = PipeConnection::connect(kName, clientOptions(), 5000, client); });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(result, ERROR_GEN_FAILURE) << "the client waits while the queue is full";
+    const int queued = int(fillers.size());
+    fillers.clear();
+    int gaveUp = 0, dropped = 0;
+    const auto end = Clock::now() + 5s;
+    for (PipeConnection taken; Clock::now() < end;) {
+        const DWORD e = server.takeWaiting(taken);
+        if (e == ERROR_NO_DATA) {
+            ++gaveUp;
+        } else if (e == ERROR_NO_MORE_ITEMS) {
+            server.waitForClient(100);
+        } else if (e == ERROR_SUCCESS && dropped++ == 0) {
+            taken.close();
+        } else {
+            ASSERT_EQ(e, ERROR_SUCCESS);
+            EXPECT_EQ(taken.sendAccepted(), ERROR_SUCCESS);
+            break;
+        }
+    }
+    t.join();
+    EXPECT_EQ(result, ERROR_SUCCESS);
+    EXPECT_EQ(gaveUp, queued) << "every client that gave up was passed over";
+    EXPECT_EQ(dropped, 2) << "once dropped, then taken";
+
+    std::atomic<bool> stop{false};
+    std::thread dropper([&] {
+        for (PipeConnection c; !stop;)
+            if (server.takeWaiting(c) == ERROR_SUCCESS)
+                c.close();
+            else
+                server.waitForClient(10);
+    });
+    const auto t0 = Clock::now();
+    PipeConnection refused;
+    EXPECT_EQ(PipeConnection::connect(kName, clientOptions(), 200, refused), ERROR_SEM_TIMEOUT);
+    EXPECT_GE(Clock::now() - t0, 200ms);
+    stop = true;
+    dropper.join();
+}
+
 TEST_F(PipeTest, CancelWakesBlockedWaits) {
     auto cancel = PipeCancel::make();
     PipeServerOptions so = serverOptions();

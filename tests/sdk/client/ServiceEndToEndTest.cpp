@@ -264,25 +264,38 @@ kbxtest::ShellRun kbxsdkAs(unsigned uid, unsigned gid, const std::vector<std::st
     return kbxtest::runShell(command);
 }
 
-} // namespace
-
-// The service as its installed unit runs it (the capability bound and no-new-privileges of the unit the
-// program writes, applied with setpriv): the programs of two ordinary users and of CUPS's user open a
-// session, print and read the status.
-TEST_F(ClientOnService, EveryUserIsServedUnderTheUnitsCapabilityBound) {
-    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
-        GTEST_SKIP() << "needs root and /usr/bin/setpriv to bound the service and act as other users";
-    std::ifstream in(root_.path() / "systemd/system/KbxVqSrv.service");
+// setpriv's options that bound a program as the service's unit does; empty when the unit gives no bound.
+std::vector<std::string> unitsBound(const fs::path& root) {
+    std::ifstream in(root / "systemd/system/KbxVqSrv.service");
     const std::string unit((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const UnitBound bound = boundOf(unit);
-    ASSERT_TRUE(bound.ok) << "the unit bounds the service's capabilities: " << unit;
+    EXPECT_TRUE(bound.ok) << "the unit bounds the service's capabilities: " << unit;
     EXPECT_TRUE(bound.noNewPrivileges) << unit;
+    if (!bound.ok)
+        return {};
     std::string set = "--bounding-set=-all";
     for (const std::string& c : bound.capabilities)
         set += ",+" + c;
     std::vector<std::string> wrapper = {set};
     if (bound.noNewPrivileges)
         wrapper.push_back("--no-new-privs");
+    return wrapper;
+}
+
+bool mayActAsOtherUsers() {
+    return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0;
+}
+
+} // namespace
+
+// The service as its installed unit runs it (the capability bound and no-new-privileges of the unit the
+// program writes, applied with setpriv): the programs of two ordinary users and of CUPS's user open a
+// session, print and read the status.
+TEST_F(ClientOnService, EveryUserIsServedUnderTheUnitsCapabilityBound) {
+    if (!mayActAsOtherUsers())
+        GTEST_SKIP() << "needs root and /usr/bin/setpriv to bound the service and act as other users";
+    const std::vector<std::string> wrapper = unitsBound(root_.path());
+    ASSERT_FALSE(wrapper.empty());
     start(wrapper);
 
     struct User {
@@ -319,4 +332,95 @@ TEST_F(ClientOnService, EveryUserIsServedUnderTheUnitsCapabilityBound) {
             std::this_thread::sleep_for(5ms);
         EXPECT_TRUE(arrived()) << u.who << ": the printer got the job";
     }
+}
+
+// Another user's processes connect to the root pipe and close at once, as fast as they can, against the
+// service as its unit runs it: every open and every send of a user succeeds within the client's own
+// time-out, and the flooding user is served too.
+TEST_F(ClientOnService, AnotherUsersFloodOfConnectsStopsNoOpenAndNoSend) {
+    if (!mayActAsOtherUsers())
+        GTEST_SKIP() << "needs root and /usr/bin/setpriv to bound the service and act as other users";
+    const std::vector<std::string> wrapper = unitsBound(root_.path());
+    ASSERT_FALSE(wrapper.empty());
+    start(wrapper);
+    const std::string port(port_.begin(), port_.end());
+    const auto as = [](unsigned uid, std::vector<std::string> command) {
+        std::vector<std::string> a = {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
+                                      "--clear-groups", "--"};
+        a.insert(a.end(), command.begin(), command.end());
+        return a;
+    };
+    const std::string helper = (kbxtest::builtBinFolder() / "sdk_service_test_helper").string();
+    platform::ProcessStart how;
+    how.program = "/usr/bin/setpriv";
+    how.arguments = as(61002, {helper, "flood", "8"});
+    how.output = platform::StandardStream::toFile(root_.path() / "flood.out");
+    how.error = platform::StandardStream::null();
+    platform::Process flood;
+    ASSERT_EQ(platform::Process::start(how, flood), ERROR_SUCCESS);
+    struct Stop {
+        platform::Process& p;
+        ~Stop() {
+            ::kill(p.pid(), SIGKILL);
+            p.wait(5000);
+        }
+    } stopFlood{flood};
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    auto flooding = [&] {
+        std::ifstream in(root_.path() / "flood.out");
+        std::string word;
+        return bool(in >> word) && word == "flooding";
+    };
+    while (!flooding() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(flooding());
+
+    std::string opens = "/usr/bin/setpriv";
+    for (const std::string& a : as(61001, {helper, "opens", port, "40"}))
+        opens += " '" + a + "'";
+    const kbxtest::ShellRun opened = kbxtest::runShell(opens);
+    EXPECT_NE(opened.output.find("opened 40 of 40"), std::string::npos) << opened.output;
+
+    const fs::path job = root_.path() / "job.prn";
+    kbxtest::writeFileBytes(job, Bytes{'j', 'o', 'b', '\n'});
+    ::chmod(job.c_str(), 0644);
+    int sent = 0;
+    std::string failures;
+    for (int i = 0; i < 10; ++i) {
+        const kbxtest::ShellRun r = kbxsdkAs(61001, 61001, {"--port", port, "send", job.string()});
+        if (r.status == 0)
+            ++sent;
+        else
+            failures += r.output;
+    }
+    EXPECT_EQ(sent, 10) << failures;
+    const kbxtest::ShellRun flooder = kbxsdkAs(61002, 61002, {"--port", port, "status"});
+    EXPECT_EQ(flooder.status, 0) << "the flooding user is served: " << flooder.output;
+    EXPECT_TRUE(flood.running()) << "the flood went on the whole time";
+}
+
+// A printer whose print port is another of the series' and whose status port is not the usual one, both as
+// the port record names them (the layout run.sh takes when other programs hold the usual ports): status and
+// a send through the service program work.
+TEST_F(ClientOnService, APrinterOnOtherPortsThanTheUsualOnesIsServed) {
+    TestPrinter elsewhere(root_.path() / "elsewhere", 9101, 0);
+    ASSERT_TRUE(elsewhere.listening());
+    ASSERT_NE(elsewhere->statusPort(), 26100);
+    const std::u16string name = elsewhere.addNetworkPort(platform::PROTOCOL_RAWTCP_TYPE);
+    ASSERT_FALSE(name.empty());
+    start();
+    const std::string port(name.begin(), name.end());
+    const std::string kbxsdk = (kbxtest::builtBinFolder() / "kbxsdk").string();
+    const kbxtest::ShellRun status = kbxtest::runShell(kbxsdk + " --port '" + port + "' status 2>&1");
+    EXPECT_EQ(status.status, 0) << status.output;
+    EXPECT_NE(status.output.find("0x00000020"), std::string::npos) << "idle and online: " << status.output;
+    const fs::path job = root_.path() / "elsewhere.prn";
+    kbxtest::writeFileBytes(job, Bytes{'e', 'l', 's', 'e', '\n'});
+    const kbxtest::ShellRun sent =
+        kbxtest::runShell(kbxsdk + " --port '" + port + "' send '" + job.string() + "' 2>&1");
+    EXPECT_EQ(sent.status, 0) << sent.output;
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (elsewhere->received().size() < 5 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(elsewhere->received(), (Bytes{'e', 'l', 's', 'e', '\n'}));
 }

@@ -480,13 +480,15 @@ std::string freshLoopbackAddress() {
 
 } // namespace
 
-TestPrinter::TestPrinter(const std::filesystem::path& folder) {
+TestPrinter::TestPrinter(const std::filesystem::path& folder, int printPort, int statusPort) {
     platform::setSpoolerBackend(nullptr);
     SetLanTimings(kbxtest::shortLanTimings());
     for (int attempt = 0; attempt < 5 && !listening_; ++attempt) {
         kbxfixture::PrinterEmulator::Options o;
         o.device.labelFolder = folder / "labels";
         o.bindAddress = freshLoopbackAddress();
+        o.printPort = printPort;
+        o.statusPort = statusPort;
         o.verbose = false;
         o.idleTimeoutMs = 5000;
         emulator_ = std::make_unique<kbxfixture::PrinterEmulator>(o);
@@ -519,7 +521,8 @@ std::u16string TestPrinter::addNetworkPort(DWORD protocol) {
     p.monitorName = platform::kStandardTcpIpMonitor;
     p.protocol = protocol;
     p.hostAddress = platform::utf8ToUtf16(address_);
-    p.portNumber = 9100;
+    p.portNumber = DWORD(emulator_->printPort());
+    p.statusPortNumber = DWORD(emulator_->statusPort());
     if (platform::spoolerBackend().setPort(p) != ERROR_SUCCESS)
         return {};
     return name;

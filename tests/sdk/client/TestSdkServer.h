@@ -50,7 +50,8 @@ private:
 // other test's), served by the port layer with short network timings while the object lives.
 class TestPrinter {
 public:
-    explicit TestPrinter(const std::filesystem::path& folder);
+    // On the series' ports, or on others (0: a free one) that the port record then names.
+    explicit TestPrinter(const std::filesystem::path& folder, int printPort = 9100, int statusPort = 26100);
     ~TestPrinter();
     bool listening() const { return listening_; }
     const std::string& address() const { return address_; }

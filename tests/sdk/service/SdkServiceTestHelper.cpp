@@ -6,14 +6,25 @@
 //     opens PORT through the root pipe, then on its own dynamic pipe tries to take over, clear and cancel the
 //     lock LOCKID, to reset the port and to change its serial settings; prints each request's error on one
 //     line, and gives the port up.
+//   sdk_service_test_helper flood COUNT
+//     starts COUNT processes that connect to the root pipe and close the connection at once, over and over,
+//     says "flooding" and waits to be killed (which ends them too).
+//   sdk_service_test_helper opens PORT COUNT
+//     opens PORT through the root pipe COUNT times, one after the other, each with the client's time-out,
+//     and prints how many succeeded ("opened N of COUNT").
 
 #include "WireClient.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -53,9 +64,62 @@ int otherUser(const std::u16string& port, DWORD lockId) {
     return 0;
 }
 
+[[noreturn]] void connectAndCloseForEver(const sockaddr_un& address) {
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (fd >= 0) {
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            ::close(fd);
+        }
+    }
+}
+
+int flood(int count) {
+    std::string file;
+    platform::pipeSocketName(sdk::sdkPipeName(sdk::kRootPipePort, sdk::kRootPipe), file);
+    const std::string path = (wire::socketFolder() / file).string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return 1;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // the flood ends with this process
+            connectAndCloseForEver(address);
+        }
+        if (child < 0)
+            return 1;
+    }
+    std::printf("flooding\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+int opens(const std::u16string& port, int count) {
+    int opened = 0;
+    for (int i = 0; i < count; ++i) {
+        DWORD n = 0;
+        if (wire::openPort(port, n) != 0)
+            continue;
+        ++opened;
+        platform::PipeConnection dyn;
+        if (wire::connect(port, int(n), dyn) == 0)
+            wire::exchange(dyn, wire::request(sdk::CTL_NOT_USED_SDK));
+    }
+    std::printf("opened %d of %d\n", opened, count);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "flood")
+        return flood(std::atoi(argv[2]));
+    if (argc == 4 && std::string(argv[1]) == "opens")
+        return opens(widen(argv[2]), std::atoi(argv[3]));
     if (argc == 4 && std::string(argv[1]) == "other-user")
         return otherUser(widen(argv[2]), DWORD(std::strtoul(argv[3], nullptr, 10)));
     if (argc != 2)

@@ -1,7 +1,7 @@
 // The receive rings: how bytes are split between the printer and the external ring, and what readers at
 // their own positions get back.
 
-#include "sdk/service/SepBuf.h"
+#include "sdk/service/Analyze.h"
 
 #include <gtest/gtest.h>
 
@@ -174,4 +174,46 @@ TEST(SdkRings, RawDataRequestsTakeRingFilterAndPositionFromTheHeader) {
     EXPECT_EQ(fresh.BufInfo.CreateId, r.start[0].CreateId);
     EXPECT_EQ(fresh.BufInfo.counter, 2u) << "the printer ring's current position";
     EXPECT_NE(r.start[0].CreateId, r.start[1].CreateId) << "the two rings never share an id";
+}
+
+namespace {
+
+class AnalysedRings : public CAnalyze {
+public:
+    AnalysedRings() : CAnalyze(u"USB001") {
+        CreateSepBuf(&start[0], kPrinterRing);
+        CreateSepBuf(&start[1], kExternalRing);
+    }
+    void save(const Bytes& b) { SaveToPollingBuf(b.data(), DWORD(b.size())); }
+    Bytes readAs(std::uint32_t reader, int ring) {
+        sdk::SepBufInfo pos = start[ring];
+        Bytes out(256);
+        out.resize(ReadFromPollingBuf(out.data(), DWORD(out.size()), &pos, ring, nullptr, reader));
+        return out;
+    }
+    sdk::SepBufInfo start[2];
+};
+
+} // namespace
+
+// While a user's data to the printer is recent, what comes back is that user's answer; the printer's status
+// blocks and a scanner's data belong to the port, for every reader.
+TEST(SdkRings, StatusBlocksAndScannerDataReachEveryReaderAnswersOnlyTheirWriter) {
+    const Bytes answer = {'A', 'B'};
+    const Bytes doorOpen = {0xC8, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0};
+    const Bytes halfBlock = {0xC0, 0xD0, 0xD0}; // a block's first bytes inside an answer are still the answer
+    const Bytes scanner = {0x12, 0x2A, 0xE5, 0x00};
+    AnalysedRings s;
+    s.NoteWriter(1000);
+    Bytes printed = answer;
+    printed.insert(printed.end(), doorOpen.begin(), doorOpen.end());
+    printed.insert(printed.end(), halfBlock.begin(), halfBlock.end());
+    printed.push_back('C');
+    s.save(printed);
+    s.save(scanner);
+
+    EXPECT_EQ(s.readAs(2000, CSepBuf::kPrinterRing), doorOpen) << "another user: the status block alone";
+    EXPECT_EQ(s.readAs(2000, CSepBuf::kExternalRing), scanner) << "another user: the scanner's data";
+    EXPECT_EQ(s.readAs(1000, CSepBuf::kPrinterRing), printed) << "the writer reads everything";
+    EXPECT_EQ(s.readAs(CSepBuf::kEveryReader, CSepBuf::kPrinterRing), printed);
 }

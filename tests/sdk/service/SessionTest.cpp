@@ -355,12 +355,13 @@ TEST_F(Session, TheRootPipeServesConnectionsAtOnceAndCapsEachUser) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CRoot::kHeaderTimeout))
         << "served beside the idle connections, not after them";
 
-    // At the cap, the next connection is dropped unread.
+    // At the cap, the next connection is dropped unanswered: its connect finds the pipe busy for as long as
+    // it tries, which is before the idle connections' header deadline lets any of them go.
     ASSERT_EQ(holdIdleConnections(idle, 1), 0);
     platform::PipeConnection over;
-    ASSERT_EQ(connectRoot(over), 0u);
-    // Dropped at the cap, that is before the idle connections' header deadline lets any of them go.
-    EXPECT_TRUE(droppedWithin(over, CRoot::kHeaderTimeout + 2000)) << "one connection over the cap";
+    EXPECT_EQ(wire::connect(std::u16string(kRootPipePort), kRootPipe, over, CRoot::kHeaderTimeout / 4),
+              ERROR_SEM_TIMEOUT)
+        << "one connection over the cap";
     EXPECT_FALSE(droppedWithin(idle.front(), 0))
         << "the connection over the cap went only with the idle ones";
 
@@ -668,13 +669,19 @@ SepBufInfo decodePosition(const std::string& text) {
     return decodeSepBufInfo(record);
 }
 
+// The printer's status block for an open door, which comes behind another user's answer.
+const Bytes kDoorOpen = {0xC8, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0};
+
 KBXTEST_OTHER_USER_TASK(readTheRingAndAnswersOfItsOwn) {
     const SepBufInfo before = decodePosition(argument);
     DWORD n = 0;
     if (wire::openPort(kPort, n) != 0)
         return 1;
-    if (has(rawFrom(before), {'S', 'E', 'C', 'R', 'E', 'T'}))
+    const Bytes first = rawFrom(before);
+    if (has(first, {'S', 'E', 'C', 'R', 'E', 'T'}))
         return 2;
+    if (!has(first, kDoorOpen))
+        return 5;
     const wire::Reply mine = directIo({0x1B, 0x76, 0x02}, {0, 0, 0}, 16);
     if (mine.header.dwError != 0 || !has(mine.data, {'M', 'I', 'N', 'E'}))
         return 3;
@@ -685,7 +692,8 @@ KBXTEST_OTHER_USER_TASK(readTheRingAndAnswersOfItsOwn) {
 } // namespace
 
 // What the printer answers to one user's data is that user's: another user reading the ring from before it
-// passes over it, and reads its own answers; root reads everything.
+// passes over it, and reads its own answers, but the printer's status block that came right behind the answer
+// is the port's, for everyone; root reads everything.
 TEST_F(Session, AnswersToOneUserAreNotReadByAnother) {
     if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
         GTEST_SKIP() << why;
@@ -696,14 +704,18 @@ TEST_F(Session, AnswersToOneUserAreNotReadByAnother) {
     ASSERT_EQ(info.header.dwError, 0u);
     ASSERT_EQ(info.data.size(), kSepBufInfoSize);
     const SepBufInfo before = decodeSepBufInfo(info.data);
-    answer({0x1B, 0x76, 0x01}, {'S', 'E', 'C', 'R', 'E', 'T'});
+    Bytes secretThenDoor = {'S', 'E', 'C', 'R', 'E', 'T'};
+    secretThenDoor.insert(secretThenDoor.end(), kDoorOpen.begin(), kDoorOpen.end());
+    answer({0x1B, 0x76, 0x01}, secretThenDoor);
     answer({0x1B, 0x76, 0x02}, {'M', 'I', 'N', 'E'});
     const wire::Reply secret = directIo({0x1B, 0x76, 0x01}, {0, 0, 0}, 16);
     ASSERT_EQ(secret.header.dwError, 0u);
-    ASSERT_EQ(secret.data, (Bytes{'S', 'E', 'C', 'R', 'E', 'T'}));
+    ASSERT_TRUE(has(secret.data, {'S', 'E', 'C', 'R', 'E', 'T'}));
 
     const int other = kbxtest::runAsOtherUser("readTheRingAndAnswersOfItsOwn", encodePosition(before));
-    EXPECT_EQ(other, 0) << "1: no port, 2: read root's answer, 3: no answer of its own, 4: the ring again";
+    EXPECT_EQ(other, 0)
+        << "1: no port, 2: read root's answer, 3: no answer of its own, 4: the ring again, 5: "
+           "the status block did not reach it";
     const Bytes all = rawFrom(before);
     EXPECT_TRUE(has(all, {'S', 'E', 'C', 'R', 'E', 'T'}));
     EXPECT_TRUE(has(all, {'M', 'I', 'N', 'E'})) << "root reads every user's";
@@ -771,4 +783,84 @@ TEST_F(Session, RequestsWhoseSizesTheWireCannotCarryAreRefusedAndTheConnectionSt
     }
     const Bytes all = written();
     EXPECT_EQ(std::count(all.begin(), all.end(), BYTE(0x41)), 0) << "no refused byte was written";
+}
+
+namespace {
+
+constexpr DWORD kIdleLock = 300;
+
+wire::Reply statusOn(platform::PipeConnection& c) {
+    return wire::exchange(c, wire::request(CTL_GET_SRV_STATUS, 4));
+}
+
+// Takes the port's lock on the print pipe and uses it for a while (still locked at each request), then falls
+// silent until the service takes the print pipe back; then a write and an unlock with the lost lock's id.
+KBXTEST_OTHER_USER_TASK(holdALockThenFallSilent) {
+    DWORD n = 0;
+    platform::PipeConnection dyn, print;
+    if (wire::openPort(kPort, n) != 0 || wire::connect(kPort, int(n), dyn) != 0 ||
+        wire::connect(kPort, kPrintPipe, print) != 0)
+        return 1;
+    const wire::Reply locked = wire::exchange(print, wire::request(DNL_SET_LOCK, 4));
+    if (locked.header.dwError != 0)
+        return 2;
+    const DWORD lockId = wire::u32(locked.data);
+    for (int i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kIdleLock / 2));
+        const wire::Reply st = statusOn(print);
+        if (st.result != 0 || !(wire::u32(st.data) & SSDK_LOCKED))
+            return 3;
+    }
+    if (!droppedWithin(print, 5000))
+        return 4;
+    SdkIpcHeader write = wire::request(DNL_DIRECT_IO | kCtrlDirectIo, 0, 600);
+    write.dwLockId = lockId;
+    const Bytes lost = {'L', 'O', 'S', 'T'};
+    platform::PipeConnection again;
+    if (wire::connect(kPort, kPrintPipe, again) != 0 ||
+        wire::exchange(again, write, lost).header.dwError != kErrLockedOther)
+        return 5;
+    SdkIpcHeader unlock = wire::request(DNL_CLR_LOCK);
+    unlock.dwLockId = lockId;
+    if (wire::exchange(dyn, unlock).header.dwError != kErrLockedOther)
+        return 6;
+    return 0;
+}
+
+} // namespace
+
+// Another user's lock holds while its holder uses the port, even with a job waiting; once its holder has
+// been silent for the idle time, the waiting job goes on, and the holder's next request that needs the lock
+// is refused.
+TEST_F(Session, AnIdleLockOfAnotherUserEndsForAWaitingJobAndItsHolderHearsOfIt) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+    SessionTimings t = GetSessionTimings();
+    t.idleLock = kIdleLock;
+    SetSessionTimings(t);
+    platform::PipeConnection dyn;
+    open(dyn);
+    std::chrono::steady_clock::time_point lockedAt, doneAt;
+    wire::Reply job;
+    std::thread waiting([&] {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!(GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(2ms);
+        lockedAt = std::chrono::steady_clock::now();
+        job = directIo({'J', 'O', 'B'}, {0, 0, 0}, 0);
+        doneAt = std::chrono::steady_clock::now();
+    });
+    const int other = kbxtest::runAsOtherUser("holdALockThenFallSilent");
+    waiting.join();
+    EXPECT_EQ(other, 0)
+        << "1: no port, 2: no lock, 3: the lock ended while in use, 4: it never ended, 5: a write "
+           "with the lost lock was not refused, 6: nor its unlock";
+    EXPECT_EQ(job.result, 0u);
+    EXPECT_EQ(job.header.dwError, 0u);
+    EXPECT_TRUE(has(written(), {'J', 'O', 'B'})) << "the waiting job went on";
+    EXPECT_FALSE(has(written(), {'L', 'O', 'S', 'T'})) << "the lost lock wrote nothing";
+    EXPECT_GE(doneAt - lockedAt, std::chrono::milliseconds(2 * kIdleLock))
+        << "it waited while the lock was in use";
 }

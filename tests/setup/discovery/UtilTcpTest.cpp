@@ -162,11 +162,12 @@ TEST(UtilTcpTest, ThirtyThreePrintersFillTheListAndEndDiscovery) {
     ASSERT_TRUE(log.waitFor(kEventDiscoveryEnded, 8000)) << "discovery stops by itself at 32 printers";
     worker.Stop();
     ASSERT_EQ(worker.Count(), 32u);
-    // Only replies from the address they name are listed: not the 13-byte ones (no address), not the one
-    // that names another host; the reply of another command and the empty datagram are ignored.
-    for (DWORD i = 0; i < 32; ++i)
+    // Replies are listed from the address they name, and a 13-byte one (no address) at its sender, once;
+    // not the one that names another host; the reply of another command and the empty datagram are ignored.
+    EXPECT_EQ(worker.Entry(0).AddressText, platform::utf8ToUtf16(disctest::addressText(a)));
+    for (DWORD i = 1; i < 32; ++i)
         EXPECT_EQ(worker.Entry(i).AddressText,
-                  platform::utf8ToUtf16(disctest::addressText(EdgeResponder::printerAddress(int(i)))))
+                  platform::utf8ToUtf16(disctest::addressText(EdgeResponder::printerAddress(int(i) - 1))))
             << "entry " << i;
     EXPECT_EQ(worker.Entry(1).MacText, std::u16string(u"00:00:00:00:00:AA"));
 

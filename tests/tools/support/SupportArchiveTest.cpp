@@ -148,6 +148,17 @@ TEST(SupportArchive, LinksAndFifosInTheLogFolderAreLeftOut) {
     EXPECT_EQ(readFile(f.root.path() / "secret" / "shadow"), "not for the archive");
 }
 
+// The system information is written into a file of its own: a link planted under its name in the log folder
+// is not followed, and what it points to stays as it was.
+TEST(SupportArchive, TheSystemInformationGoesThroughNoLink) {
+    LogFolder f;
+    writeFile(f.root.path() / "elsewhere" / "target", "untouched");
+    fs::create_symlink(f.root.path() / "elsewhere" / "target", f.folders.logFolder / "SystemInfo.txt");
+    bool ok = false;
+    run(f.folders, f.root.path() / "KBXTechSupport.zip", ok);
+    EXPECT_EQ(readFile(f.root.path() / "elsewhere" / "target"), "untouched");
+}
+
 TEST(SupportArchive, AFullDiskOrAnUnwritableTargetLeavesTheLogFolder) {
     LogFolder f;
     const std::string cts = readFile(f.folders.logFolder / "CTS.log");
