@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -201,7 +202,38 @@ int print(const Args& a) {
     return 0;
 }
 
+// A CSV file to a .kxdb or CSV file a row at a time, so that a file of any size converts in little memory;
+// -1 when the conversion is not one of those.
+int convertCsv(const Args& a) {
+    const std::string& from = a.files[0];
+    const std::string& to = a.files[1];
+    if (typeOf(from) != FileType::Csv || (typeOf(to) != FileType::Kxdb && typeOf(to) != FileType::Csv))
+        return -1;
+    const std::u16string source = modelPath(from);
+    const std::u16string path = source.empty() ? std::u16string() : modelPath(to);
+    if (path.empty())
+        return 1;
+    DatabaseManager manager;
+    std::uint32_t encoding = a.encoding;
+    const std::u16string name =
+        platform::utf8ToUtf16(a.hasName ? a.name : std::filesystem::path(from).stem().string());
+    const std::uint32_t result =
+        typeOf(to) == FileType::Kxdb
+            ? manager.convertCsvToDatabaseFile(source.c_str(), &encoding, path.c_str(), u"1.0.0",
+                                               a.fieldList ? DatabaseManager::kKindFieldList
+                                                           : DatabaseManager::kKindDatabase,
+                                               name.c_str())
+            : manager.convertCsvToCsvUtf8(source.c_str(), &encoding, path.c_str(), a.names ? 1 : 0);
+    if (!result)
+        return 0;
+    // Only opening or creating a file is a failure of either side: the one that cannot be opened.
+    const bool output = result == 0x1004 || (result == 0x1002 && std::ifstream(from).is_open());
+    return fail(output ? to : from, result, reason(result));
+}
+
 int convert(const Args& a) {
+    if (const int status = convertCsv(a); status >= 0)
+        return status;
     DatabaseManager manager;
     std::uint32_t encoding = a.encoding;
     if (const int status = read(manager, a.files[0], encoding))

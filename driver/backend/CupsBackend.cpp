@@ -7,10 +7,11 @@
 #include "platform/spooler/PrintMonitor.h"
 #include "platform/win32/CaseFold.h"
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -188,25 +189,31 @@ int exitCodeFor(DWORD error, bool anythingSent) {
 
 namespace {
 
-// Marks the job's record deleted as soon as SIGTERM came, while the job's writer may be waiting.
+// Marks the job's record deleted as soon as SIGTERM came, while the job's writer may be waiting. The flag is
+// a signal handler's, so it is looked at every 20 ms; the job's end wakes the watch at once.
 class CancelWatch {
 public:
     CancelWatch(DWORD jobId, const volatile int* cancelled) {
         if (!cancelled)
             return;
         thread_ = std::thread([this, jobId, cancelled] {
+            std::unique_lock lock(mutex_);
             while (!stop_) {
                 if (*cancelled) {
                     platform::updateJobRecord(
                         jobId, [](platform::JobInfo& j) { j.status |= platform::JOB_STATUS_DELETING; });
                     return;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                wake_.wait_for(lock, std::chrono::milliseconds(20));
             }
         });
     }
     ~CancelWatch() {
-        stop_ = true;
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
         if (thread_.joinable())
             thread_.join();
     }
@@ -214,7 +221,9 @@ public:
     CancelWatch& operator=(const CancelWatch&) = delete;
 
 private:
-    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
     std::thread thread_;
 };
 
@@ -260,6 +269,9 @@ int runJob(const JobRequest& request, std::ostream& err, const volatile int* can
         err << "ERROR: The job cannot be recorded (error " << e << ")\n";
         return CUPS_BACKEND_FAILED;
     }
+    // The record is written at the job's start and end only: its changes meanwhile (the bytes sent, the
+    // monitor's marks) concern this process alone.
+    platform::holdJobRecordInProcess(record.jobId);
     struct RecordGuard {
         DWORD id;
         ~RecordGuard() { platform::deleteJobRecord(id); }

@@ -802,6 +802,11 @@ DWORD RegistryKey::setValue(std::u16string_view name, DWORD type, const void* da
         auto& values = it->second.values;
         auto v = std::find_if(values.begin(), values.end(),
                               [&](const RegistryValue& x) { return equalsNoCase(x.name, name); });
+        // A value written as it stands leaves the file as it is: programs write their settings back at every
+        // start and end, mostly unchanged.
+        if (v != values.end() && v->type == type && v->data.size() == size &&
+            std::equal(bytes, bytes + size, v->data.begin()))
+            return ERROR_SUCCESS;
         if (v == values.end())
             v = values.insert(values.end(), RegistryValue{std::u16string(name), type, {}});
         v->type = type;

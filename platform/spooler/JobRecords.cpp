@@ -10,6 +10,7 @@
 #include <charconv>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include <signal.h>
@@ -155,6 +156,8 @@ struct InProcessJobs {
     bool on = false;
     SectionFile file;
     std::vector<DriverInfo> drivers;
+    DWORD held = 0; // the job whose record changes only here until it is deleted
+    std::optional<JobInfo> heldRecord;
 };
 
 InProcessJobs& inProcess() {
@@ -217,7 +220,34 @@ DWORD addJobRecord(JobInfo& job) {
     });
 }
 
+void holdJobRecordInProcess(DWORD jobId) {
+    JobInfo record;
+    if (jobId == 0 || getJobRecord(jobId, record) != ERROR_SUCCESS)
+        return;
+    InProcessJobs& p = inProcess();
+    const std::lock_guard lock(p.mutex);
+    p.held = jobId;
+    p.heldRecord = std::move(record);
+}
+
+namespace {
+
+// The held record of that job, under the lock: null when that job's record is not held.
+JobInfo* heldRecord(InProcessJobs& p, DWORD jobId) {
+    return jobId != 0 && p.held == jobId && p.heldRecord ? &*p.heldRecord : nullptr;
+}
+
+} // namespace
+
 DWORD getJobRecord(DWORD jobId, JobInfo& out) {
+    {
+        InProcessJobs& p = inProcess();
+        const std::lock_guard lock(p.mutex);
+        if (const JobInfo* held = heldRecord(p, jobId)) {
+            out = *held;
+            return ERROR_SUCCESS;
+        }
+    }
     std::shared_ptr<const SectionFile> file;
     if (const DWORD e = loadJobs(file); e != ERROR_SUCCESS)
         return e;
@@ -229,6 +259,19 @@ DWORD getJobRecord(DWORD jobId, JobInfo& out) {
 }
 
 DWORD updateJobRecord(DWORD jobId, const std::function<void(JobInfo&)>& change) {
+    {
+        InProcessJobs& p = inProcess();
+        const std::lock_guard lock(p.mutex);
+        if (JobInfo* held = heldRecord(p, jobId)) {
+            JobInfo j = *held;
+            change(j);
+            j.jobId = jobId;
+            if (!storable(j))
+                return ERROR_INVALID_PARAMETER;
+            *held = std::move(j);
+            return ERROR_SUCCESS;
+        }
+    }
     return updateJobs([&](SectionFile& file) {
         FileSection* s = jobSection(file, jobId);
         if (!s)
@@ -244,6 +287,14 @@ DWORD updateJobRecord(DWORD jobId, const std::function<void(JobInfo&)>& change) 
 }
 
 DWORD deleteJobRecord(DWORD jobId) {
+    {
+        InProcessJobs& p = inProcess();
+        const std::lock_guard lock(p.mutex);
+        if (heldRecord(p, jobId)) {
+            p.held = 0;
+            p.heldRecord.reset();
+        }
+    }
     return updateJobs([&](SectionFile& file) {
         return jobId != 0 && file.remove(number(jobId)) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
     });

@@ -62,6 +62,11 @@ struct JobInfo {
 // the machine's spooler folder.
 void keepJobRecordsInProcess();
 
+// From now on that job's record changes in this process only, until it is deleted: the machine's file then
+// holds it as added, and is written again only by its deletion. For a job that no other process changes
+// while it runs (a CUPS job is cancelled by a signal to its back-end).
+void holdJobRecordInProcess(DWORD jobId);
+
 // Adds a record with a new job id (job.jobId and job.owner are set).
 DWORD addJobRecord(JobInfo& job);
 // ERROR_INVALID_PARAMETER for a job that does not exist (GetJob's answer).

@@ -97,7 +97,8 @@ TEST(SettingsLaunch, FirstSameAndNewerVersion) {
     ASSERT_EQ(m->frameList.size(), 1u);
     EXPECT_EQ(m->clipArtList.size(), 1u);
     AppSettingManager::DestroyInstance();
-    EXPECT_FALSE(fs::exists(typeWork)) << "label types are closed at exit";
+    EXPECT_TRUE(fs::is_directory(typeWork / "KXD_Contents"))
+        << "label types stay unpacked in the user's cache for the next start";
     EXPECT_FALSE(fs::exists(f.work())) << "the work folder is removed at exit";
     for (const char* written :
          {"Default/KXCApplPref.kxdf", "Default/KXCObjectPref.kxdf", "Database/KXCReturnAddress.kxra",
@@ -121,6 +122,9 @@ TEST(SettingsLaunch, FirstSameAndNewerVersion) {
     EXPECT_EQ(text(f.settings() / "Database" / "db.kxdb"), "db v1") << "databases: only missing files";
     EXPECT_EQ(text(f.settings() / "Database" / "new.kxdb"), "new v2");
     EXPECT_EQ(m->labelTypeList.at(0)->mediaCode.view(), u"KX-2") << "label types: replacing older";
+    const fs::path typeWork2 = platform::toNativePath(m->labelTypeList.at(0)->workFolder);
+    EXPECT_NE(typeWork2, typeWork) << "a changed package is unpacked anew";
+    EXPECT_FALSE(fs::exists(typeWork)) << "and the cache of its older version removed";
     EXPECT_FALSE(fs::exists(f.settings() / "Other" / "y.txt"));
     EXPECT_FALSE(fs::exists(f.documents() / "Labels" / "Sample Labels" / "s2.kx"));
     EXPECT_EQ(text(f.settings() / "Recent" / "KXCRecentFormat.kxps"), userRecentFormat);
@@ -144,6 +148,8 @@ TEST(SettingsLaunch, FirstSameAndNewerVersion) {
     EXPECT_EQ(text(f.documents() / "Labels" / "Sample Labels" / "s2.kx"), "sample v2")
         << "documents: missing";
     EXPECT_EQ(prevLaunchVersionBytes().size(), 10u);
+    EXPECT_EQ(platform::toNativePath(m->labelTypeList.at(0)->workFolder), typeWork2)
+        << "an unchanged package is read from the cache";
     AppSettingManager::DestroyInstance();
 }
 

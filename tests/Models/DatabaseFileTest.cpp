@@ -150,6 +150,144 @@ TEST(SplitCsvFieldsTest, InPlaceFromAnOffsetMatchesTheView) {
     EXPECT_EQ(show(listOf(splitCsvInPlace(u"a,b", 10))), "") << "an offset past the end";
 }
 
+// The records of a CSV file read as a stream, pieces of chunk bytes.
+Records streamed(const fs::path& file, std::uint32_t& word, std::size_t chunk,
+                 std::uint32_t* result = nullptr) {
+    Records out;
+    const std::uint32_t got = CsvParserWriter().StreamCsvFile(
+        win(file).c_str(), word,
+        [&](std::span<const std::u16string_view> fields) {
+            out.emplace_back(fields.begin(), fields.end());
+            return true;
+        },
+        chunk);
+    if (result)
+        *result = got;
+    return out;
+}
+
+std::string utf8(std::u16string_view text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+            const char32_t p = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (text[++i] - 0xDC00);
+            bytes.push_back(static_cast<char>(0xF0 | (p >> 18)));
+            bytes.push_back(static_cast<char>(0x80 | ((p >> 12) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | ((p >> 6) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | (p & 0x3F)));
+        } else if (c < 0x80) {
+            bytes.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            bytes.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            bytes.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            bytes.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return bytes;
+}
+
+class CsvStreamTest : public ::testing::Test {
+protected:
+    CsvStreamTest() { fs::create_directories(root.path() / "C"); }
+    kbxtest::TempRoot root;
+    fs::path csv = root.path() / "C" / "in.csv";
+    ScopedEnv lang{"KBX_LANG", "en_US.UTF-8"};
+};
+
+// Whatever the pieces a file is read in, every record reaches the sink as the splitter gives it: the cases
+// of the splitter's table, and multi-byte characters whose bytes a piece's end cuts, read in pieces of
+// every size from the smallest to more than the file.
+TEST_F(CsvStreamTest, PiecesOfAnySizeGiveTheSplittersRecords) {
+    std::vector<std::u16string> texts;
+    for (const SplitRow& row : kSplitRows)
+        texts.push_back(row.text);
+    texts.push_back(u"\u00e9t\u00e9,\u65e5\u672c\r\n\"\u00fc\"\"x\",\U0001F600\r\n\r\n,\u00e9\r");
+    texts.push_back(u"a,\"b\rc\"\"\",\"d\"\r\n\"\"\"\",e\n\"f\"\"\",\"\"");
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        const std::string bytes = "\xEF\xBB\xBF" + utf8(texts[t]);
+        writeText(csv, bytes);
+        const Records expected = listOf(SplitCsvFields(texts[t]));
+        for (std::size_t chunk = 4; chunk <= bytes.size() + 1; ++chunk) {
+            std::uint32_t word = 0;
+            std::uint32_t result = 1;
+            const Records got = streamed(csv, word, chunk, &result);
+            if (bytes.size() < 4) // too short for the mark: read as ANSI
+                continue;
+            ASSERT_EQ(result, 0u) << "text " << t << ", pieces of " << chunk;
+            EXPECT_EQ(word, 1u);
+            EXPECT_EQ(show(got), show(expected)) << "text " << t << ", pieces of " << chunk;
+        }
+    }
+}
+
+// The ANSI pages in pieces: single-byte pages byte by byte, the double-byte ones cut after line ends only, so
+// that a character's two bytes never fall into two pieces.
+TEST_F(CsvStreamTest, AnsiPagesInPieces) {
+    struct Row {
+        const char* lang;
+        std::string bytes;
+        Records expected;
+    } rows[] = {
+        {"ja_JP.UTF-8",
+         "\x93\xFA,\x83\x5C\r\n\x96\x7B,\"\x93\xFA\"\"\"\n",
+         {{u"\u65E5", u"\u30BD"}, {u"\u672C", u"\u65E5\""}}},
+        {"zh_CN.UTF-8", "\xD6\xD0\xCE\xC4\r\n\xD6\xD0", {{u"\u4E2D\u6587"}, {u"\u4E2D"}}},
+        {"ru_RU.UTF-8", "\xC4\xE0,\xC4\r\n\xE0", {{u"\u0414\u0430", u"\u0414"}, {u"\u0430"}}},
+    };
+    for (const Row& row : rows) {
+        ScopedEnv rowLang("KBX_LANG", row.lang);
+        writeText(csv, row.bytes);
+        for (std::size_t chunk = 4; chunk <= row.bytes.size() + 1; ++chunk) {
+            std::uint32_t word = 0;
+            std::uint32_t result = 1;
+            const Records got = streamed(csv, word, chunk, &result);
+            ASSERT_EQ(result, 0u) << row.lang << ", pieces of " << chunk;
+            EXPECT_EQ(show(got), show(row.expected)) << row.lang << ", pieces of " << chunk;
+        }
+    }
+}
+
+// The stream reads and fails as the whole-file reader does: the same encodings detected, the same codes
+// for missing, empty and unreadable files, nothing handed over from them; a sink that says stop is not
+// called again.
+TEST_F(CsvStreamTest, EncodingsFailuresAndStop) {
+    const std::pair<std::string, std::uint32_t> encodings[] = {
+        {"\xEF\xBB\xBFx,b", 0}, {"\xEF\xBB\xBF", 0}, {"\xEF\xBB\xBF", 1}, {"\xE9t,b", 0}, {"\x80,b", 5}};
+    for (const auto& [bytes, asked] : encodings) {
+        writeText(csv, bytes);
+        std::uint32_t whole = asked, stream = asked;
+        CsvRecords records;
+        ASSERT_EQ(CsvParserWriter().ReadCsvFile(win(csv).c_str(), whole, records), 0u);
+        EXPECT_EQ(show(streamed(csv, stream, 4)), show(listOf(records))) << bytes;
+        EXPECT_EQ(stream, whole) << bytes;
+    }
+    std::uint32_t word = 0, result = 0;
+    EXPECT_TRUE(streamed(root.path() / "C" / "none.csv", word, 4, &result).empty());
+    EXPECT_EQ(result, 0x1006u);
+    writeText(csv, "");
+    EXPECT_TRUE(streamed(csv, word, 4, &result).empty());
+    EXPECT_EQ(result, 0x1006u);
+    EXPECT_EQ(word, 0u) << "a failed read leaves the word";
+    if (::geteuid() != 0) {
+        writeText(csv, "a");
+        fs::permissions(csv, fs::perms::none);
+        EXPECT_TRUE(streamed(csv, word, 4, &result).empty());
+        EXPECT_EQ(result, 0x1002u);
+        fs::permissions(csv, fs::perms::owner_all);
+    }
+    writeText(csv, "a\nb\nc\nd\n");
+    int calls = 0;
+    EXPECT_EQ(
+        CsvParserWriter().StreamCsvFile(
+            win(csv).c_str(), word, [&](std::span<const std::u16string_view>) { return ++calls < 2; }, 4),
+        0u);
+    EXPECT_EQ(calls, 2);
+}
+
 // --- The database file.
 
 TEST_F(DatabaseFileTest, FieldListGoldenBytes) {

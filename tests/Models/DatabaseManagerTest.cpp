@@ -233,6 +233,90 @@ TEST_F(DatabaseManagerTest, ExportWritesMarkedRecords) {
     EXPECT_EQ(records.field(0, 21), u"a22");
 }
 
+// A CSV file converted a row at a time gives the very bytes that an import and a save (or an export of every
+// record) give: more than 22 fields, fewer, empty lines, quotes, a zero unit, UTF-8 with its mark.
+TEST_F(DatabaseManagerTest, StreamedConversionsWriteWhatImportAndSaveWrite) {
+    std::string csv = "\xEF\xBB\xBF";
+    for (int f = 1; f <= 30; ++f)
+        csv.append(f > 1 ? ",c" : "c").append(std::to_string(f));
+    csv += "\r\n\"say \"\"\xC3\xA9\"\"\",,z\r\n\r\n\"cut\rskipped\",x";
+    csv += std::string("\nzero\0after,y\n", 16);
+    writeText(root.path() / "C" / "in.csv", csv);
+    const std::u16string in = path("in.csv");
+
+    DatabaseSet* set = manager().getDatabase();
+    std::uint32_t word = 0;
+    ASSERT_EQ(manager().importCsvOrTxt(in.c_str(), 1, &word, set), 0u);
+    set->name.assign(u"Streamed");
+    for (DatabaseRecord& record : set->firstDatabase()->records)
+        record.printMark = 1;
+    struct Row {
+        const char* made; // by import and save or export
+        const char* streamed;
+        std::uint32_t kind; // 16, 17, or 0: CSV export with (1) or without names
+        std::uint32_t names;
+    } rows[] = {
+        {"saved.kxdb", "streamed.kxdb", 16, 0},
+        {"list.kxdb", "streamed-list.kxdb", 17, 0},
+        {"export.csv", "streamed.csv", 0, 0},
+        {"export-names.csv", "streamed-names.csv", 0, 1},
+    };
+    for (const Row& row : rows) {
+        std::uint32_t streamWord = 0;
+        if (row.kind) {
+            ASSERT_EQ(manager().saveDatabase(path(row.made).c_str(), u"1.0.0", row.kind), 0u);
+            ASSERT_EQ(manager().convertCsvToDatabaseFile(in.c_str(), &streamWord, path(row.streamed).c_str(),
+                                                         u"1.0.0", row.kind, u"Streamed"),
+                      0u);
+        } else {
+            ASSERT_EQ(manager().exportCsvUtf8(path(row.made).c_str(), row.names), 0u);
+            ASSERT_EQ(
+                manager().convertCsvToCsvUtf8(in.c_str(), &streamWord, path(row.streamed).c_str(), row.names),
+                0u);
+        }
+        EXPECT_EQ(streamWord, 1u);
+        EXPECT_EQ(kbxtest::readFileBytes(root.path() / "C" / row.streamed),
+                  kbxtest::readFileBytes(root.path() / "C" / row.made))
+            << row.streamed;
+    }
+}
+
+// A CSV file that cannot be read leaves the output as it was, and creates none where there was none; an
+// output that cannot be created is reported as the save reports it.
+TEST_F(DatabaseManagerTest, AFailedStreamedConversionKeepsTheFormerFile) {
+    writeText(root.path() / "C" / "old.kxdb", "former");
+    writeText(root.path() / "C" / "empty.csv", "");
+    writeText(root.path() / "C" / "in.csv", "a,b\r\n");
+    struct Row {
+        const char* csv;
+        const char* out;
+        std::uint32_t expected;
+    } rows[] = {
+        {"missing.csv", "old.kxdb", 0x1006},
+        {"empty.csv", "old.kxdb", 0x1006},
+        {"empty.csv", "new.kxdb", 0x1006},
+        {"in.csv", "no folder/x.kxdb", 0x1002},
+    };
+    for (const Row& row : rows) {
+        std::uint32_t word = 0;
+        EXPECT_EQ(manager().convertCsvToDatabaseFile(path(row.csv).c_str(), &word, path(row.out).c_str(),
+                                                     u"1.0.0", 16, u"n"),
+                  row.expected)
+            << row.csv;
+        EXPECT_EQ(manager().convertCsvToCsvUtf8(path(row.csv).c_str(), &word, path(row.out).c_str(), 1),
+                  row.expected)
+            << row.csv;
+    }
+    const auto former = kbxtest::readFileBytes(root.path() / "C" / "old.kxdb");
+    EXPECT_EQ(std::string(former.begin(), former.end()), "former");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(root.path() / "C"))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"empty.csv", "in.csv", "old.kxdb"}))
+        << "no new or temporary file";
+}
+
 TEST_F(DatabaseManagerTest, TemplateSaves) {
     const fs::path folder = root.folders().settings() / "Database";
     fillCurrent();

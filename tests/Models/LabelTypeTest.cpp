@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace settingstest;
 
 namespace {
@@ -97,8 +99,32 @@ TEST_F(LabelTypeFixture, LoadsEveryFieldOfAPackage) {
     EXPECT_EQ(type.loadKXDFile(u"12345.kxd"), 0x1002u) << "a second load while one is loaded";
     type.closeKXDFile();
     EXPECT_TRUE(type.workFolder.empty());
-    EXPECT_FALSE(fs::exists(work));
+    EXPECT_TRUE(fs::is_regular_file(work / "KXD_Contents" / "LabelData.bin"))
+        << "the unpacked package stays in the user's cache";
     EXPECT_TRUE(type.name.isNull());
+
+    // Loaded again from the cache while the package stays as it is, unpacked anew once it changed (the
+    // cached copy of the older one removed); a cache that cannot be made falls back to a work folder.
+    KBXLabelType again;
+    ASSERT_EQ(again.loadKXDFile(u"12345.kxd"), 0u);
+    EXPECT_EQ(platform::toNativePath(again.workFolder), work);
+    again.closeKXDFile();
+    package("12345.kxd", simplePackage("KX-B2"));
+    ASSERT_EQ(again.loadKXDFile(u"12345.kxd"), 0u);
+    EXPECT_EQ(again.mediaCode.view(), u"KX-B2");
+    const fs::path changed = platform::toNativePath(again.workFolder);
+    EXPECT_NE(changed, work);
+    EXPECT_FALSE(fs::exists(work));
+    again.closeKXDFile();
+    const fs::path cache = changed.parent_path();
+    fs::remove_all(cache);
+    std::ofstream(cache.string()) << "not a folder";
+    ASSERT_EQ(again.loadKXDFile(u"12345.kxd"), 0u);
+    EXPECT_EQ(again.mediaCode.view(), u"KX-B2");
+    const fs::path temporary = platform::toNativePath(again.workFolder);
+    again.closeKXDFile();
+    EXPECT_FALSE(fs::exists(temporary)) << "a work folder outside the cache is removed when closed";
+    fs::remove(cache);
 }
 
 TEST_F(LabelTypeFixture, WithoutSecondRecordEntryOneIsDerived) {

@@ -6,11 +6,15 @@
 #include "Models/Common/win/KbxFileManager.h"
 #include "Models/Common/win/UniqueFd.h"
 #include "Models/core/Application/KbxSettingPaths.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/win32/Win32Error.h"
 
 #include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +54,46 @@ std::u16string contentsPath(std::u16string_view workFolder, std::u16string_view 
     return kbxpaths::join(kbxpaths::join(workFolder, u"KXD_Contents"), member);
 }
 
+// The cache folder of a package: "<name>-<size>-<modification time in ns>" in the user's cache of label
+// types, unpacked there once and put in place whole by a rename; the entries of older versions of the same
+// package are removed. Empty when the package or the cache cannot be had.
+std::filesystem::path cachedUnpack(std::u16string_view package, std::u16string_view packageName) {
+    namespace fs = std::filesystem;
+    const fs::path source = platform::toNativePath(package);
+    struct stat st {};
+    if (source.empty() || ::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    const fs::path root =
+        platform::knownFolderPath(platform::KnownFolder::LocalAppData) / "Kabrix Didovav" / "Label Types";
+    const std::string name = platform::utf16ToUtf8(packageName);
+    const std::string stamp =
+        name + "-" + std::to_string(st.st_size) + "-" +
+        std::to_string(std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+    const fs::path entry = root / stamp;
+    std::error_code ec;
+    if (fs::is_directory(entry / "KXD_Contents", ec))
+        return entry;
+    if (!platform::createFolders(root, 0700))
+        return {};
+    const fs::path staging = root / ("." + stamp + "." + std::to_string(::getpid()));
+    fs::remove_all(staging, ec);
+    if (!fs::create_directory(staging, ec) || !extractArchive(package, platform::toWindowsPath(staging))) {
+        fs::remove_all(staging, ec);
+        return {};
+    }
+    fs::rename(staging, entry, ec);
+    if (ec) // another program put the same entry in place first
+        fs::remove_all(staging, ec);
+    if (!fs::is_directory(entry / "KXD_Contents", ec))
+        return {};
+    for (const auto& other : fs::directory_iterator(root, ec)) {
+        const std::string file = other.path().filename().string();
+        if (file != stamp && file.size() > name.size() && file.compare(0, name.size() + 1, name + "-") == 0)
+            fs::remove_all(other.path(), ec);
+    }
+    return entry;
+}
+
 } // namespace
 
 KBXLabelType::~KBXLabelType() {
@@ -72,25 +116,31 @@ std::uint32_t KBXLabelType::loadKXDFile(const char16_t* packageFileName) {
         KBX_LOG_ERR(kReadInfoFailed, u"", 0x2000350c);
         return kbx::kResultBadFile;
     }
-    std::u16string temp;
-    if (!getTempWorkFolder(temp)) {
-        KBX_LOG_ERR(kReadInfoFailed, u"", 0x20003500);
-        return kbx::kResultBadFile;
-    }
-    std::u16string folder;
-    if (!kbxpaths::createUniqueFolder(temp, folder)) {
-        KBX_LOG_ERR(kReadInfoFailed, filePathText(temp), 0x20003500);
-        KBX_LOG_SYSERR(kReadInfoFailed, GetLastError());
-        return kbx::kResultBadFile;
-    }
-    workFolder = folder;
     const std::u16string_view packageName = packageFileName ? packageFileName : u"";
     const std::uint32_t id = labelTypeIdOfFileName(packageName);
-
     std::u16string settings;
     getAppDataFolder(settings);
     const std::u16string package = kbxpaths::join(kbxpaths::join(settings, u"PaperType"), packageName);
-    if (packageName.empty() || !extractArchive(package, workFolder)) {
+    const std::filesystem::path cached =
+        packageName.empty() ? std::filesystem::path() : cachedUnpack(package, packageName);
+    cached_ = !cached.empty();
+    if (cached_) {
+        workFolder = platform::toWindowsPath(cached);
+    } else {
+        std::u16string temp;
+        if (!getTempWorkFolder(temp)) {
+            KBX_LOG_ERR(kReadInfoFailed, u"", 0x20003500);
+            return kbx::kResultBadFile;
+        }
+        std::u16string folder;
+        if (!kbxpaths::createUniqueFolder(temp, folder)) {
+            KBX_LOG_ERR(kReadInfoFailed, filePathText(temp), 0x20003500);
+            KBX_LOG_SYSERR(kReadInfoFailed, GetLastError());
+            return kbx::kResultBadFile;
+        }
+        workFolder = folder;
+    }
+    if (!cached_ && (packageName.empty() || !extractArchive(package, workFolder))) {
         const DWORD error = GetLastError();
         KBX_LOG_ERR(kReadInfoFailed, filePathText(package), 0x20003506);
         KBX_LOG_SYSERR(kReadInfoFailed, error);
@@ -263,7 +313,10 @@ std::uint32_t KBXLabelType::loadLabelData(const char16_t* member) {
 }
 
 void KBXLabelType::closeKXDFile() {
-    if (!workFolder.empty()) {
+    if (cached_) {
+        workFolder.clear();
+        cached_ = false;
+    } else if (!workFolder.empty()) {
         if (!kbxpaths::exists(workFolder)) {
             KBX_LOG_ERR(kCloseInfoFailed, filePathText(workFolder), 0x20003561);
         } else if (kbxpaths::removePath(workFolder)) {

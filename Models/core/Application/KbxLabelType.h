@@ -87,16 +87,21 @@ public:
     KBXLabelType& operator=(const KBXLabelType&) = delete;
     ~KBXLabelType();
 
-    // Unpacks PaperType\fileName of the settings folder into a new work folder and reads it. 0; 0x1002 when a
-    // package is already loaded or there is no work folder; 0x1000 when the package does not unpack (the
-    // work folder then stays set until closeKXDFile).
+    // Reads PaperType\fileName of the settings folder, unpacked once into the user's cache of label types
+    // (a folder named after the package's name, size and modification time, reused while they stay), or,
+    // without a cache, into a new work folder. 0; 0x1002 when a package is already loaded or there is no
+    // work folder; 0x1000 when the package does not unpack (the work folder then stays set until
+    // closeKXDFile).
     std::uint32_t loadKXDFile(const char16_t* packageFileName);
     // Reads LabelName.txt: the line of the language index (the English line for index 0 or a missing line).
     std::uint32_t loadLabelName(std::int32_t languageIndex);
     // Reads KXD_Contents\member into the current data; on any failure the current data stays as it was.
     std::uint32_t loadLabelData(const char16_t* member);
-    // Removes the work folder and releases the texts.
+    // Removes the work folder (a cached one stays for the next start) and releases the texts.
     void closeKXDFile();
+
+private:
+    bool cached_ = false; // the work folder is the cache's
 };
 
 // Reading of one device record and one density entry ("serialize" in name only: they read).

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -96,10 +97,8 @@ bool readExactly(int fd, void* buffer, std::size_t size) {
 
 // A whole file into the bytes that place(size) gives room for, logging a failure with the reader's message;
 // 0 or a result code.
-template <class Place>
-std::uint32_t readFileInto(const char16_t* path, const char16_t* message, Place&& place) {
-    UniqueFd fd;
-    std::uint64_t size = 0;
+// Opens a file for reading, logging a failure with the reader's message; 0 or a result code.
+std::uint32_t openLogged(const char16_t* path, const char16_t* message, UniqueFd& fd, std::uint64_t& size) {
     std::uint32_t error = 0;
     switch (openForRead(path, fd, size, error)) {
     case ReadStatus::Empty:
@@ -115,6 +114,22 @@ std::uint32_t readFileInto(const char16_t* path, const char16_t* message, Place&
     case ReadStatus::Ok:
         break;
     }
+    return CsvParserWriter::ResultOk;
+}
+
+std::uint32_t readFailed(const char16_t* path, const char16_t* message) {
+    const std::uint32_t error = lastError();
+    KBX_LOG_ERR(message, pathExtra(path), kLogOpen);
+    KBX_LOG_SYSERR(message, error);
+    return CsvParserWriter::ResultOpenFailed;
+}
+
+template <class Place>
+std::uint32_t readFileInto(const char16_t* path, const char16_t* message, Place&& place) {
+    UniqueFd fd;
+    std::uint64_t size = 0;
+    if (const std::uint32_t result = openLogged(path, message, fd, size))
+        return result;
     char* room = nullptr;
     try {
         room = place(static_cast<std::size_t>(size));
@@ -122,11 +137,33 @@ std::uint32_t readFileInto(const char16_t* path, const char16_t* message, Place&
         KBX_LOG_ERR(kAllocFailed, u"", kLogAlloc);
         return CsvParserWriter::ResultNoMemory;
     }
-    if (!readExactly(fd.get(), room, static_cast<std::size_t>(size))) {
-        error = lastError();
-        KBX_LOG_ERR(message, pathExtra(path), kLogOpen);
+    if (!readExactly(fd.get(), room, static_cast<std::size_t>(size)))
+        return readFailed(path, message);
+    return CsvParserWriter::ResultOk;
+}
+
+// Creates the new file that replaces path when committed; 0 or a writer's result code, logged with the
+// writer's message.
+std::uint32_t createLogged(const char16_t* path, const char16_t* message, platform::AtomicFile& file) {
+    const auto native = path ? platform::toNativePath(path) : std::filesystem::path();
+    if (native.empty() || !file.create(native)) {
+        const std::uint32_t error = native.empty() ? ERROR_PATH_NOT_FOUND : lastError();
+        KBX_LOG_ERR(message, pathExtra(path), kLogCreate);
         KBX_LOG_SYSERR(message, error);
         return CsvParserWriter::ResultOpenFailed;
+    }
+    return CsvParserWriter::ResultOk;
+}
+
+// Puts the new file in place when every write went well (written); 0 or the short write's code, logged.
+std::uint32_t commitLogged(const char16_t* path, const char16_t* message, platform::AtomicFile& file,
+                           bool written) {
+    if (!written || !file.commit()) {
+        const std::uint32_t error = lastError();
+        file.discard();
+        KBX_LOG_ERR(message, pathExtra(path), kLogShortWrite);
+        KBX_LOG_SYSERR(message, error);
+        return CsvParserWriter::ResultShortWrite;
     }
     return CsvParserWriter::ResultOk;
 }
@@ -134,21 +171,11 @@ std::uint32_t readFileInto(const char16_t* path, const char16_t* message, Place&
 // Saves the file at path whole: write fills the new file's descriptor (false when a write failed); 0 or a
 // writer's result code, logged with the writer's message.
 template <class Write> std::uint32_t saveFile(const char16_t* path, const char16_t* message, Write&& write) {
-    const auto native = path ? platform::toNativePath(path) : std::filesystem::path();
     platform::AtomicFile file;
-    if (native.empty() || !file.create(native)) {
-        const std::uint32_t error = native.empty() ? ERROR_PATH_NOT_FOUND : lastError();
-        KBX_LOG_ERR(message, pathExtra(path), kLogCreate);
-        KBX_LOG_SYSERR(message, error);
-        return CsvParserWriter::ResultOpenFailed;
-    }
-    if (!write(file.fd()) || !file.commit()) {
-        const std::uint32_t error = lastError();
-        KBX_LOG_ERR(message, pathExtra(path), kLogShortWrite);
-        KBX_LOG_SYSERR(message, error);
-        return CsvParserWriter::ResultShortWrite;
-    }
-    return CsvParserWriter::ResultOk;
+    if (const std::uint32_t result = createLogged(path, message, file))
+        return result;
+    const bool written = write(file.fd());
+    return commitLogged(path, message, file, written);
 }
 
 // UTF-8 to UTF-16, ASCII eight bytes at a time; other runs through the code page layer (invalid bytes become
@@ -357,6 +384,34 @@ void adviseHugePages(void* data, std::size_t bytes) {
                   MADV_HUGEPAGE); // advice only: ignored if refused
 }
 
+// A decoding's result code, its failure logged as the reader logs it.
+std::uint32_t decodingResult(TextDecoding decoding, TxtReader reader, const char16_t* message) {
+    switch (decoding) {
+    case TextDecoding::NoDecoder:
+        // File Print has always reported a missing converter as memory.
+        KBX_LOG_ERR(reader == TxtReader::FilePrint ? kAllocFailed : message, u"", kLogAlloc);
+        return CsvParserWriter::ResultNoMemory;
+    case TextDecoding::Failed:
+        KBX_LOG_ERR(message, u"", kLogDecode);
+        return CsvParserWriter::ResultNoMemory;
+    case TextDecoding::Ok:
+        break;
+    }
+    return CsvParserWriter::ResultOk;
+}
+
+// The reader's line on the encoding it detected (asked 0) or was given.
+void logEncoding(TxtReader reader, std::uint32_t asked, std::uint32_t encoding) {
+    const bool utf8 = encoding == StringEncode::EncodingUtf8;
+    if (reader == TxtReader::Csv && asked == 0)
+        kbxlog::debug(utf8 ? u"Encoding of File is UTF-8" : u"Encoding of File is ANSI");
+    else if (reader == TxtReader::Csv)
+        kbxlog::debug(utf8 ? u"Selected UTF-8" : u"Selected ANSI");
+    else if (asked == 0)
+        kbxlog::debug(utf8 ? u"Encoding of File is identified as UTF-8"
+                           : u"Encoding of File is identified as ANSI");
+}
+
 std::uint32_t readTextFile(const char16_t* path, std::uint32_t& encoding, TxtReader reader,
                            const char16_t* message, std::u16string& text) {
     if (const std::uint32_t result = readFileInto(path, message, [&](std::size_t size) {
@@ -369,25 +424,9 @@ std::uint32_t readTextFile(const char16_t* path, std::uint32_t& encoding, TxtRea
         return result;
     }
     const std::uint32_t asked = encoding;
-    switch (decodeInPlace(text, encoding)) {
-    case TextDecoding::NoDecoder:
-        // File Print has always reported a missing converter as memory.
-        KBX_LOG_ERR(reader == TxtReader::FilePrint ? kAllocFailed : message, u"", kLogAlloc);
-        return CsvParserWriter::ResultNoMemory;
-    case TextDecoding::Failed:
-        KBX_LOG_ERR(message, u"", kLogDecode);
-        return CsvParserWriter::ResultNoMemory;
-    case TextDecoding::Ok:
-        break;
-    }
-    const bool utf8 = encoding == StringEncode::EncodingUtf8;
-    if (reader == TxtReader::Csv && asked == 0)
-        kbxlog::debug(utf8 ? u"Encoding of File is UTF-8" : u"Encoding of File is ANSI");
-    else if (reader == TxtReader::Csv)
-        kbxlog::debug(utf8 ? u"Selected UTF-8" : u"Selected ANSI");
-    else if (asked == 0)
-        kbxlog::debug(utf8 ? u"Encoding of File is identified as UTF-8"
-                           : u"Encoding of File is identified as ANSI");
+    if (const std::uint32_t result = decodingResult(decodeInPlace(text, encoding), reader, message))
+        return result;
+    logEncoding(reader, asked, encoding);
     return CsvParserWriter::ResultOk;
 }
 
@@ -435,16 +474,133 @@ CsvRecords SplitCsvFields(std::u16string_view text) {
     return splitCsvInPlace(std::u16string(text), 0);
 }
 
+namespace {
+
+// The comma splitter over t[i, n), writing each field's units through out (put, endField, endRecord,
+// dropRecord, fieldLength, openFields). With final false the text goes on after n: a record that reaches n
+// (or whose end needs the unit at n, a CR that may be followed by LF) is dropped and the position where it
+// starts is returned, to be split again with more text; with final true the whole text is split and n is
+// returned. Every unit is read before the field that follows it is written, so out may write into t itself.
+template <class Out>
+std::size_t splitCsvText(const char16_t* t, std::size_t i, std::size_t n, bool final, Out& out) {
+    std::size_t recordStart = i;
+    auto open = [&] {
+        out.dropRecord();
+        return recordStart;
+    };
+    while (i < n) {
+        if (t[i] == u'"') {
+            ++i;
+            if (i == n && !final)
+                return open();
+            if (i < n && t[i] != u',' && !isLineEnd(t[i])) {
+                bool cut = false; // a line end ended the value: skip to its closing quote
+                bool closed = false;
+                while (i < n) {
+                    const char16_t c = t[i];
+                    if (c == u'"') {
+                        const bool last = i + 1 == n;
+                        if (last && !final)
+                            return open();
+                        if (!last && t[i + 1] == u'"') {
+                            if (!cut)
+                                out.put(u'"');
+                            i += 2;
+                            continue;
+                        }
+                        if (last || t[i + 1] == u',' || isLineEnd(t[i + 1])) {
+                            ++i;
+                            closed = true;
+                            break;
+                        }
+                    } else if (isLineEnd(c)) {
+                        cut = true;
+                    }
+                    if (!cut)
+                        out.put(c);
+                    ++i;
+                }
+                if (!closed && !final)
+                    return open();
+            }
+            if (i == n) {
+                out.endField();
+                break;
+            }
+            const char16_t separator = t[i];
+            out.endField();
+            if (separator == u',') {
+                ++i;
+                if (i == n && !final)
+                    return open();
+                if (i == n || !isLineEnd(t[i]))
+                    continue;
+            }
+            if (t[i] == u'\r' && i + 1 == n && !final)
+                return open();
+            i += (t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n') ? 2 : 1;
+            out.endRecord();
+            recordStart = i;
+            continue;
+        }
+        while (i < n && t[i] != u',' && !isLineEnd(t[i]))
+            out.put(t[i++]);
+        if (i == n) {
+            if (!final)
+                return open();
+            if (out.fieldLength() > 0)
+                out.endField();
+            break;
+        }
+        // The field's zero may take the place of the separator: it is read first.
+        if (t[i] == u',') {
+            out.endField();
+            ++i;
+            continue;
+        }
+        if (t[i] == u'\r' && i + 1 == n && !final)
+            return open();
+        const std::size_t step = (t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n') ? 2 : 1;
+        if (out.fieldLength() > 0)
+            out.endField();
+        i += step;
+        out.endRecord();
+        recordStart = i;
+    }
+    if (!final)
+        return i == recordStart ? i : open();
+    if (out.openFields() > 0)
+        out.endRecord();
+    return n;
+}
+
+} // namespace
+
 // Fields are unescaped into the front of the text itself, each followed by a zero: the write position never
 // passes the read one, as every field but the last is followed by a separator or a quote that is not kept,
 // and the last one's zero may take the place of the string's own terminator.
 CsvRecords splitCsvInPlace(std::u16string&& source, std::size_t from) {
+    struct InPlace {
+        CsvRecords& records;
+        char16_t* t;
+        std::size_t w = 0;
+        std::size_t fieldStart = 0;
+        void put(char16_t c) { t[w++] = c; }
+        std::size_t fieldLength() const { return w - fieldStart; }
+        void endField() {
+            records.fieldEnds_.push_back(static_cast<std::uint32_t>(w));
+            t[w++] = u'\0';
+            fieldStart = w;
+        }
+        void endRecord() { records.endRecord(); }
+        void dropRecord() {}
+        std::size_t openFields() const { return records.openFieldCount(); }
+    };
     CsvRecords out;
     out.text_ = std::move(source);
     char16_t* t = out.text_.data();
     const std::size_t n = out.text_.size();
-    std::size_t i = std::min(from, n);
-    std::size_t w = 0;
+    const std::size_t i = std::min(from, n);
     // At most one field after each comma or line end: room for all of them at once, never a doubling.
     std::size_t separators = 0, lineEnds = 0;
     for (std::size_t k = i; k < n; ++k) {
@@ -453,78 +609,10 @@ CsvRecords splitCsvInPlace(std::u16string&& source, std::size_t from) {
     }
     out.fieldEnds_.reserve(separators + lineEnds + 1);
     out.recordEnds_.reserve(lineEnds + 1);
-    auto addField = [&] {
-        out.fieldEnds_.push_back(static_cast<std::uint32_t>(w));
-        t[w++] = u'\0';
-    };
-    auto lineEndLength = [&] { return (t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n') ? 2 : 1; };
-    auto passLineEnd = [&] {
-        i += lineEndLength();
-        out.endRecord();
-    };
-    while (i < n) {
-        if (t[i] == u'"') {
-            ++i;
-            if (i < n && t[i] != u',' && !isLineEnd(t[i])) {
-                bool cut = false; // a line end ended the value: skip to its closing quote
-                while (i < n) {
-                    const char16_t c = t[i];
-                    if (c == u'"') {
-                        const bool last = i + 1 == n;
-                        if (!last && t[i + 1] == u'"') {
-                            if (!cut)
-                                t[w++] = u'"';
-                            i += 2;
-                            continue;
-                        }
-                        if (last || t[i + 1] == u',' || isLineEnd(t[i + 1])) {
-                            ++i;
-                            break;
-                        }
-                    } else if (isLineEnd(c)) {
-                        cut = true;
-                    }
-                    if (!cut)
-                        t[w++] = c;
-                    ++i;
-                }
-            }
-            addField();
-            if (i == n)
-                break;
-            if (t[i] == u',') {
-                ++i;
-                if (i < n && isLineEnd(t[i]))
-                    passLineEnd();
-            } else {
-                passLineEnd();
-            }
-            continue;
-        }
-        const std::size_t start = w;
-        while (i < n && t[i] != u',' && !isLineEnd(t[i]))
-            t[w++] = t[i++];
-        if (i == n) {
-            if (w > start)
-                addField();
-            break;
-        }
-        // The field's zero may take the place of the separator: it is read first.
-        if (t[i] == u',') {
-            addField();
-            ++i;
-        } else {
-            const std::size_t step = lineEndLength();
-            if (w > start)
-                addField();
-            i += step;
-            out.endRecord();
-        }
-    }
-    if (out.openFieldCount() > 0)
-        out.endRecord();
+    InPlace writer{out, t};
+    splitCsvText(t, i, n, true, writer);
     // A last zero at n is the string's own terminator; the capacity is kept, so nothing is copied.
-    out.text_.resize(std::min(w, n));
+    out.text_.resize(std::min(writer.w, n));
     return out;
 }
 
@@ -571,70 +659,125 @@ void parseDatabaseText(std::u16string&& text, DatabaseFileContents& out) {
 
 namespace {
 
-// The bytes of a database file, handed to sink(bytes, count) a buffer at a time (false from the sink stops
-// the writing); false when the sink failed. One pass over the values, so that large files cost little.
-template <class Sink>
-bool streamDatabaseFile(const DatabaseFileHeader& header, const char16_t* version, const char16_t* name,
-                        std::int32_t number, const DatabaseFileRows& rows, Sink&& sink) {
-    constexpr std::size_t kBuffer = std::size_t{1} << 16;
-    std::unique_ptr<char[]> buffer(new char[kBuffer]);
-    char* const begin = buffer.get();
-    char* const end = begin + kBuffer;
-    char* o = begin;
-    bool ok = true;
-    auto flush = [&] {
-        ok = ok && sink(begin, static_cast<std::size_t>(o - begin));
-        o = begin;
-    };
-    auto unit = [&](char16_t c) {
-        if (end - o < 2)
-            flush();
-        *o++ = static_cast<char>(c & 0xFF);
-        *o++ = static_cast<char>(c >> 8);
-    };
-    std::uint8_t headBytes[DatabaseFileHeader::kSize];
-    header.encode(headBytes);
-    std::memcpy(o, headBytes, sizeof headBytes);
-    o += sizeof headBytes;
-    std::u16string head = headerLine(version);
-    head += u"\r\n";
-    head += headerLine(name);
-    head += u"\r\n";
-    head += decimal(number);
-    head += u"\r\n";
-    for (char16_t c : head)
-        unit(c);
-    auto row = [&](std::size_t count, auto&& value) {
-        for (std::size_t f = 0; f < count; ++f) {
+// The bytes of a database file, handed to a sink a buffer at a time (false from the sink stops the writing):
+// the header and its lines, then one row at a time, CR LF between rows. Values end at their first zero unit.
+class DatabaseFileEncoder {
+public:
+    using Sink = std::function<bool(const char*, std::size_t)>;
+    explicit DatabaseFileEncoder(Sink sink) : sink_(std::move(sink)), buffer_(new char[kBuffer]) {
+        o_ = buffer_.get();
+    }
+
+    void begin(const DatabaseFileHeader& header, const char16_t* version, const char16_t* name,
+               std::int32_t number) {
+        std::uint8_t headBytes[DatabaseFileHeader::kSize];
+        header.encode(headBytes);
+        std::memcpy(o_, headBytes, sizeof headBytes);
+        o_ += sizeof headBytes;
+        std::u16string head = headerLine(version);
+        head += u"\r\n";
+        head += headerLine(name);
+        head += u"\r\n";
+        head += decimal(number);
+        head += u"\r\n";
+        units(head);
+    }
+
+    // A row of count fields, value(f) the text of field f.
+    template <class Value> void row(std::size_t count, Value&& value) {
+        if (rows_++)
+            units(u"\r\n");
+        for (std::size_t f = 0; f < count && ok_; ++f) {
             if (f)
-                unit(u',');
-            unit(u'"');
-            if (const char16_t* p = value(f)) {
-                for (; *p; ++p) {
-                    unit(*p);
-                    if (*p == u'"')
-                        unit(u'"');
-                }
-            }
-            unit(u'"');
-        }
-    };
-    const std::size_t total = rows.head.size() + rows.records.size();
-    for (std::size_t r = 0; r < total && ok; ++r) {
-        if (r) {
-            unit(u'\r');
-            unit(u'\n');
-        }
-        if (r < rows.head.size()) {
-            const std::span<const OwnedWideString> texts = rows.head[r];
-            row(texts.size(), [&](std::size_t f) { return texts[f].get(); });
-        } else {
-            const RecordValues& values = rows.records[r - rows.head.size()].values;
-            row(values.size(), [&](std::size_t f) { return values.get(f); });
+                units(u",");
+            field(value(f));
         }
     }
-    flush();
-    return ok;
+
+    bool finish() {
+        flush();
+        return ok_;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static constexpr std::size_t kBuffer = std::size_t{1} << 16;
+
+    static char* store(char* o, char16_t c) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(o, &c, 2);
+        } else {
+            o[0] = static_cast<char>(c & 0xFF);
+            o[1] = static_cast<char>(c >> 8);
+        }
+        return o + 2;
+    }
+    std::size_t room() const { return kBuffer - static_cast<std::size_t>(o_ - buffer_.get()); }
+    void flush() {
+        ok_ = ok_ && sink_(buffer_.get(), static_cast<std::size_t>(o_ - buffer_.get()));
+        o_ = buffer_.get();
+    }
+    void units(std::u16string_view text) {
+        for (char16_t c : text) {
+            if (room() < 2)
+                flush();
+            o_ = store(o_, c);
+        }
+    }
+    // A double quote, the value with its double quotes doubled, a double quote: a value that fits the
+    // buffer (twice its length, both quotes) is written without a check per unit.
+    void field(std::u16string_view value) {
+        const std::size_t worst = (value.size() + 1) * 4;
+        if (worst > room())
+            flush();
+        if (worst > room()) {
+            units(u"\"");
+            for (char16_t c : value) {
+                if (c == 0)
+                    break;
+                units(c == u'"' ? std::u16string_view(u"\"\"") : std::u16string_view(&c, 1));
+            }
+            units(u"\"");
+            return;
+        }
+        char* o = store(o_, u'"');
+        for (char16_t c : value) {
+            if (c == 0)
+                break;
+            o = store(o, c);
+            if (c == u'"')
+                o = store(o, c);
+        }
+        o_ = store(o, u'"');
+    }
+
+    Sink sink_;
+    std::unique_ptr<char[]> buffer_;
+    char* o_;
+    std::size_t rows_ = 0;
+    bool ok_ = true;
+};
+
+std::u16string_view viewOf(const char16_t* text) {
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
+
+// The bytes of a database file through the encoder; false when the sink failed.
+bool streamDatabaseFile(const DatabaseFileHeader& header, const char16_t* version, const char16_t* name,
+                        std::int32_t number, const DatabaseFileRows& rows, DatabaseFileEncoder::Sink sink) {
+    DatabaseFileEncoder encoder(std::move(sink));
+    encoder.begin(header, version, name, number);
+    for (const std::span<const OwnedWideString> texts : rows.head) {
+        encoder.row(texts.size(), [&](std::size_t f) { return texts[f].view(); });
+        if (!encoder.ok())
+            return false;
+    }
+    for (const DatabaseRecord& record : rows.records) {
+        encoder.row(record.values.size(), [&](std::size_t f) { return viewOf(record.values.get(f)); });
+        if (!encoder.ok())
+            return false;
+    }
+    return encoder.finish();
 }
 
 } // namespace
@@ -651,20 +794,30 @@ std::string encodeDatabaseFile(const DatabaseFileHeader& header, const char16_t*
     return out;
 }
 
+namespace {
+
+// One line of the UTF-8 export: the mark first when nothing was written yet, then the quoted texts with
+// commas between; text(f) gives field f.
+template <class Text> void appendCsvLine(std::string& out, bool first, std::size_t count, Text&& text) {
+    if (first)
+        out.append("\xEF\xBB\xBF");
+    auto append = [&](std::u16string_view run) { appendUtf8(run, out); };
+    for (std::size_t f = 0; f < count; ++f) {
+        if (f)
+            out.push_back(',');
+        appendQuoted(text(f), append);
+    }
+}
+
+} // namespace
+
 std::string encodeCsvUtf8(const DatabaseSet& set, bool withFieldNames) {
     std::string out;
     const Database* database = set.firstDatabase();
     if (!database)
         return out;
-    auto append = [&](std::u16string_view text) { appendUtf8(text, out); };
     auto line = [&](const auto& texts) {
-        if (out.empty())
-            out.assign("\xEF\xBB\xBF");
-        for (std::size_t f = 0; f < texts.size(); ++f) {
-            if (f)
-                out.push_back(',');
-            appendQuoted(texts[f].view(), append);
-        }
+        appendCsvLine(out, out.empty(), texts.size(), [&](std::size_t f) { return texts[f].view(); });
     };
     if (withFieldNames) {
         line(database->table.fieldNames);
@@ -832,30 +985,13 @@ TextDecoding decodeTextFile(std::string_view bytes, std::uint32_t& encoding, std
 std::uint32_t CsvParserWriter::ReadDatabaseFile(const char16_t* path, DatabaseFileContents& out) {
     UniqueFd fd;
     std::uint64_t size = 0;
-    std::uint32_t error = 0;
-    switch (openForRead(path, fd, size, error)) {
-    case ReadStatus::Empty:
-        KBX_LOG_ERR(kReadDatabaseFailed, pathExtra(path), kLogEmpty);
-        return ResultEmptyFile;
-    case ReadStatus::OpenFailed:
-        KBX_LOG_ERR(kReadDatabaseFailed, pathExtra(path), kLogOpen);
-        KBX_LOG_SYSERR(kReadDatabaseFailed, error);
-        return ResultOpenFailed;
-    case ReadStatus::NoMemory:
-        KBX_LOG_ERR(kAllocFailed, u"", kLogAlloc);
-        return ResultNoMemory;
-    case ReadStatus::Ok:
-        break;
-    }
+    if (const std::uint32_t result = openLogged(path, kReadDatabaseFailed, fd, size))
+        return result;
     std::uint8_t head[DatabaseFileHeader::kSize];
     DatabaseFileContents contents;
     const std::size_t headBytes = std::min<std::uint64_t>(size, sizeof head);
-    if (!readExactly(fd.get(), head, headBytes)) {
-        error = lastError();
-        KBX_LOG_ERR(kReadDatabaseFailed, pathExtra(path), kLogOpen);
-        KBX_LOG_SYSERR(kReadDatabaseFailed, error);
-        return ResultOpenFailed;
-    }
+    if (!readExactly(fd.get(), head, headBytes))
+        return readFailed(path, kReadDatabaseFailed);
     contents.header = DatabaseFileHeader::decode(head);
     if (headBytes < sizeof head || !contents.header.hasMagic()) {
         KBX_LOG_ERR(kReadDatabaseFailed, pathExtra(path), kLogMagic);
@@ -869,12 +1005,8 @@ std::uint32_t CsvParserWriter::ReadDatabaseFile(const char16_t* path, DatabaseFi
         KBX_LOG_ERR(kAllocFailed, u"", kLogAlloc);
         return ResultNoMemory;
     }
-    if (!readExactly(fd.get(), text.data(), text.size() * 2)) {
-        error = lastError();
-        KBX_LOG_ERR(kReadDatabaseFailed, pathExtra(path), kLogOpen);
-        KBX_LOG_SYSERR(kReadDatabaseFailed, error);
-        return ResultOpenFailed;
-    }
+    if (!readExactly(fd.get(), text.data(), text.size() * 2))
+        return readFailed(path, kReadDatabaseFailed);
     fd.reset();
     if constexpr (std::endian::native == std::endian::big) {
         for (char16_t& c : text)
@@ -949,4 +1081,286 @@ std::uint32_t CsvParserWriter::ReadTxtFileForFilePrint(const char16_t* path, std
         return result;
     out = parseTxtBlocks(text);
     return ResultOk;
+}
+
+namespace {
+
+// Bytes of a text file to UTF-16 a piece at a time: each call decodes the bytes up to the last point where
+// a character surely ends and says how many it took; the rest come again with the next piece.
+class PieceDecoder {
+public:
+    // The encoding as resolved (1 UTF-8, else the system's ANSI page).
+    explicit PieceDecoder(std::uint32_t encoding) : utf8_(encoding == StringEncode::EncodingUtf8) {
+        if (!utf8_) {
+            page_ = StringEncode::codePageOf(AnsiEncodingKind(getSystemLanguageIndex()));
+            table_ = singleByteTable(page_);
+        }
+    }
+    bool supported() const { return utf8_ || platform::isCodePageSupported(page_); }
+
+    // Appends the units of bytes [0, cut) to out, cut returned; last: the bytes end the file.
+    std::optional<std::size_t> decode(std::string_view bytes, bool last, std::u16string& out) const {
+        const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t n = bytes.size();
+        const std::size_t at = out.size();
+        if (utf8_) {
+            const std::size_t cut = last ? n : utf8Cut(s, n);
+            out.resize(at + cut);
+            out.resize(at + decodeUtf8Units(s, cut, out.data() + at));
+            return cut;
+        }
+        if (table_) {
+            out.resize(at + n);
+            for (std::size_t i = 0; i < n; ++i)
+                out[at + i] = (*table_)[s[i]];
+            return n;
+        }
+        // The double-byte pages never use CR or LF as a trail byte: a piece cut after one is whole.
+        std::size_t cut = n;
+        if (!last) {
+            while (cut > 0 && s[cut - 1] != '\r' && s[cut - 1] != '\n')
+                --cut;
+        }
+        if (cut == 0)
+            return 0;
+        const std::optional<std::u16string> text = platform::toUtf16(page_, bytes.substr(0, cut), false);
+        if (!text)
+            return std::nullopt;
+        out.append(*text);
+        return cut;
+    }
+
+private:
+    // The end of the last whole UTF-8 sequence among the last four bytes (any byte when they hold none).
+    static std::size_t utf8Cut(const unsigned char* s, std::size_t n) {
+        for (std::size_t k = 1; k <= 4 && k <= n; ++k) {
+            const unsigned char b = s[n - k];
+            if (b < 0x80)
+                return n - k + 1;
+            if (b >= 0xC0) {
+                const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+                return k >= length ? n : n - k;
+            }
+        }
+        return n;
+    }
+
+    bool utf8_;
+    std::uint32_t page_ = 0;
+    const std::array<char16_t, 256>* table_ = nullptr;
+};
+
+// Fills buffer [from, size) from the file as far as it goes; the bytes read, or nullopt on a read error.
+std::optional<std::size_t> readSome(int fd, char* buffer, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t r = ::read(fd, buffer + got, size - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return std::nullopt;
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+// Split records handed to the sink: fields are unescaped into a buffer of their own, so that a record cut
+// by the end of a piece can be split again from the untouched text.
+struct RecordEmitter {
+    const CsvRecordSink& sink;
+    std::vector<char16_t> buffer;
+    char16_t* o = nullptr;
+    char16_t* fieldStart = nullptr;
+    std::vector<std::u16string_view> fields;
+    bool stopped = false;
+
+    void reset(std::size_t units) {
+        if (buffer.size() < units)
+            buffer.resize(units);
+        o = fieldStart = buffer.data();
+        fields.clear();
+    }
+    void put(char16_t c) { *o++ = c; }
+    std::size_t fieldLength() const { return static_cast<std::size_t>(o - fieldStart); }
+    void endField() {
+        fields.emplace_back(fieldStart, fieldLength());
+        fieldStart = o;
+    }
+    void endRecord() {
+        if (!stopped && !sink(fields))
+            stopped = true;
+        dropRecord();
+    }
+    void dropRecord() {
+        fields.clear();
+        o = fieldStart = buffer.data();
+    }
+    std::size_t openFields() const { return fields.size(); }
+};
+
+} // namespace
+
+std::uint32_t CsvParserWriter::StreamCsvFile(const char16_t* path, std::uint32_t& encoding,
+                                             const CsvRecordSink& sink, std::size_t chunkBytes) {
+    UniqueFd fd;
+    std::uint64_t size = 0;
+    if (const std::uint32_t result = openLogged(path, kReadCsvFailed, fd, size))
+        return result;
+    try {
+        chunkBytes = std::max<std::size_t>(chunkBytes, 4);
+        std::string bytes(chunkBytes, '\0');
+        std::optional<std::size_t> got = readSome(fd.get(), bytes.data(), chunkBytes);
+        if (!got)
+            return readFailed(path, kReadCsvFailed);
+        std::size_t have = *got;
+        // Detection needs four bytes, which the first piece holds whenever the file does.
+        const bool mark = std::string_view(bytes.data(), have).substr(0, 3) == "\xEF\xBB\xBF";
+        const std::uint32_t asked = encoding;
+        std::uint32_t resolved = encoding;
+        if (resolved == 0)
+            resolved = mark && have >= 4 ? std::uint32_t(StringEncode::EncodingUtf8)
+                                         : AnsiEncodingKind(getSystemLanguageIndex());
+        const PieceDecoder decoder(resolved);
+        if (const std::uint32_t result =
+                decodingResult(decoder.supported() ? TextDecoding::Ok : TextDecoding::NoDecoder,
+                               TxtReader::Csv, kReadCsvFailed))
+            return result;
+        encoding = resolved;
+        logEncoding(TxtReader::Csv, asked, encoding);
+        std::size_t skip = resolved == StringEncode::EncodingUtf8 && mark ? 3 : 0;
+        std::u16string text;
+        RecordEmitter emitter{sink, {}, nullptr, nullptr, {}, false};
+        bool last = have < chunkBytes;
+        while (true) {
+            const std::optional<std::size_t> used =
+                decoder.decode(std::string_view(bytes.data() + skip, have - skip), last, text);
+            if (!used)
+                return decodingResult(TextDecoding::Failed, TxtReader::Csv, kReadCsvFailed);
+            skip += *used;
+            emitter.reset(text.size());
+            const std::size_t rest = splitCsvText(text.data(), 0, text.size(), last, emitter);
+            if (last || emitter.stopped)
+                return ResultOk;
+            text.erase(0, rest);
+            // The bytes not decoded yet go first, then as many new ones as a piece holds.
+            bytes.erase(0, skip);
+            have -= skip;
+            skip = 0;
+            bytes.resize(have + chunkBytes);
+            got = readSome(fd.get(), bytes.data() + have, chunkBytes);
+            if (!got)
+                return readFailed(path, kReadCsvFailed);
+            have += *got;
+            last = *got < chunkBytes;
+        }
+    } catch (const std::bad_alloc&) {
+        KBX_LOG_ERR(kAllocFailed, u"", kLogAlloc);
+        return ResultNoMemory;
+    }
+}
+
+struct DatabaseFileStream::State {
+    std::u16string path;
+    platform::AtomicFile file;
+    DatabaseFileEncoder encoder{
+        [this](const char* bytes, std::size_t n) { return platform::writeAll(file.fd(), bytes, n); }};
+};
+
+DatabaseFileStream::DatabaseFileStream() = default;
+DatabaseFileStream::~DatabaseFileStream() = default;
+
+std::uint32_t DatabaseFileStream::create(const char16_t* path, const DatabaseFileHeader& header,
+                                         const char16_t* version, const char16_t* name, std::int32_t number) {
+    try {
+        auto state = std::make_unique<State>();
+        if (const std::uint32_t result = createLogged(path, kWriteDatabaseFailed, state->file))
+            return result;
+        state->path = path;
+        state->encoder.begin(header, version, name, number);
+        state_ = std::move(state);
+        return CsvParserWriter::ResultOk;
+    } catch (const std::bad_alloc&) {
+        KBX_LOG_ERR(kAllocFailed, u"", kLogAlloc);
+        return CsvParserWriter::ResultNoMemory;
+    }
+}
+
+bool DatabaseFileStream::add(std::span<const std::u16string_view> fields) {
+    state_->encoder.row(fields.size(), [&](std::size_t f) { return fields[f]; });
+    return state_->encoder.ok();
+}
+
+bool DatabaseFileStream::add(std::span<const OwnedWideString> texts) {
+    state_->encoder.row(texts.size(), [&](std::size_t f) { return texts[f].view(); });
+    return state_->encoder.ok();
+}
+
+std::uint32_t DatabaseFileStream::commit() {
+    const bool written = state_->encoder.finish();
+    return commitLogged(state_->path.c_str(), kWriteDatabaseFailed, state_->file, written);
+}
+
+struct CsvUtf8Stream::State {
+    std::u16string path;
+    platform::AtomicFile file;
+    std::string buffer;
+    bool started = false; // a line was written: the mark is out
+    bool records = false; // a record line was written: the next one follows CR LF
+    bool ok = true;
+
+    static constexpr std::size_t kFlushAt = std::size_t{1} << 16;
+    bool flush() {
+        ok = ok && platform::writeAll(file.fd(), buffer);
+        buffer.clear();
+        return ok;
+    }
+    template <class Text> bool line(std::size_t count, Text&& text) {
+        appendCsvLine(buffer, !started, count, text);
+        started = true;
+        return buffer.size() < kFlushAt ? ok : flush();
+    }
+};
+
+CsvUtf8Stream::CsvUtf8Stream() = default;
+CsvUtf8Stream::~CsvUtf8Stream() = default;
+
+std::uint32_t CsvUtf8Stream::create(const char16_t* path) {
+    try {
+        auto state = std::make_unique<State>();
+        if (const std::uint32_t result = createLogged(path, kWriteCsvFailed, state->file))
+            return result;
+        state->path = path;
+        state_ = std::move(state);
+        return CsvParserWriter::ResultOk;
+    } catch (const std::bad_alloc&) {
+        KBX_LOG_ERR(kAllocFailed, u"", kLogAlloc);
+        return CsvParserWriter::ResultNoMemory;
+    }
+}
+
+bool CsvUtf8Stream::addFieldNames(std::span<const OwnedWideString> names) {
+    const bool ok = state_->line(names.size(), [&](std::size_t f) { return names[f].view(); });
+    state_->buffer.append("\r\n");
+    kbxlog::debug(u"Export to CSV File in UTF-8: Write Field Name: OK");
+    return ok;
+}
+
+bool CsvUtf8Stream::add(std::span<const std::u16string_view> fields) {
+    if (state_->records)
+        state_->buffer.append("\r\n");
+    state_->records = true;
+    return state_->line(fields.size(), [&](std::size_t f) {
+        const std::u16string_view field = fields[f];
+        return field.substr(0, field.find(u'\0'));
+    });
+}
+
+std::uint32_t CsvUtf8Stream::commit() {
+    const bool written = state_->flush();
+    const std::uint32_t result = commitLogged(state_->path.c_str(), kWriteCsvFailed, state_->file, written);
+    if (result == CsvParserWriter::ResultOk)
+        kbxlog::debug(u"Export to CSV File in UTF-8: Write Record: OK");
+    return result;
 }

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -107,6 +109,51 @@ std::string encodeCsvUtf8(const DatabaseSet& set, bool withFieldNames);
 CsvRecords parseTxtRecords(std::u16string_view text);
 std::vector<std::u16string> parseTxtBlocks(std::u16string_view text);
 
+// A record as a CSV file is read: its fields, valid during the call; false stops the reading.
+using CsvRecordSink = std::function<bool(std::span<const std::u16string_view> fields)>;
+
+// A database file written a record at a time after its header lines, saved whole by commit: a stream
+// destroyed before it leaves any former file as it was. The results are CsvParserWriter's, logged as its
+// database writer logs them.
+class DatabaseFileStream {
+public:
+    DatabaseFileStream();
+    ~DatabaseFileStream();
+    DatabaseFileStream(const DatabaseFileStream&) = delete;
+    DatabaseFileStream& operator=(const DatabaseFileStream&) = delete;
+
+    std::uint32_t create(const char16_t* path, const DatabaseFileHeader& header, const char16_t* version,
+                         const char16_t* name, std::int32_t number);
+    // One record of the given fields, each up to its first zero unit as a value read back would end there;
+    // false once a write failed.
+    bool add(std::span<const std::u16string_view> fields);
+    bool add(std::span<const OwnedWideString> texts);
+    std::uint32_t commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The UTF-8 CSV export written a line at a time, as encodeCsvUtf8 lays it out (the mark before the first
+// line, the field-name line with CR LF after it, CR LF between records); saved whole by commit.
+class CsvUtf8Stream {
+public:
+    CsvUtf8Stream();
+    ~CsvUtf8Stream();
+    CsvUtf8Stream(const CsvUtf8Stream&) = delete;
+    CsvUtf8Stream& operator=(const CsvUtf8Stream&) = delete;
+
+    std::uint32_t create(const char16_t* path);
+    bool addFieldNames(std::span<const OwnedWideString> names);
+    bool add(std::span<const std::u16string_view> fields);
+    std::uint32_t commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // Text file bytes to UTF-16 by the encoding word: 0 detect (UTF-8 for 4 bytes or more starting with the
 // mark, else ANSI; the word then holds 1 or the ANSI encoding), 1 UTF-8 (its mark dropped), any other value
 // the ANSI code page of the system language (the word keeps its value). Invalid bytes become U+FFFD.
@@ -134,6 +181,12 @@ public:
                                     const DatabaseFileHeader& header, const char16_t* version,
                                     const char16_t* name, std::int32_t number);
     std::uint32_t ReadCsvFile(const char16_t* path, std::uint32_t& encoding, CsvRecords& out);
+    // As ReadCsvFile, handing each record to sink as soon as it is split, so that a file of any size costs
+    // the memory of a piece of chunkBytes and its longest record. Records handed over before a failure stay
+    // handed over: a caller that must not keep them on failure writes them where a failure drops them.
+    static constexpr std::size_t kStreamChunkBytes = std::size_t{1} << 18;
+    std::uint32_t StreamCsvFile(const char16_t* path, std::uint32_t& encoding, const CsvRecordSink& sink,
+                                std::size_t chunkBytes = kStreamChunkBytes);
     // fieldNameChoice 1 writes the field-name line.
     std::uint32_t WriteCsvFileUtf8(const char16_t* path, const DatabaseSet& set,
                                    std::uint32_t fieldNameChoice);

@@ -364,6 +364,107 @@ std::uint32_t DatabaseManager::importCsvOrTxt(const char16_t* path, std::uint32_
     return kbx::kResultOk;
 }
 
+namespace {
+
+// Streams a CSV file's records into an output that is created before the first record (or after the last
+// read, for a file of none), so that a file that cannot be read creates nothing. create() and add(fields,
+// the record's first 22 fields and absent ones after them) are the output's; 0 or a result code.
+template <class Create, class Add>
+std::uint32_t streamCsvRecords(const char16_t* csvPath, std::uint32_t* encoding, Create&& create, Add&& add) {
+    kbxlog::debug(u"Import CSV File or TXT File: Start");
+    if (!csvPath) {
+        KBX_LOG_ERR(kImportFailed, u"", kLogImportArguments);
+        return kbx::kResultBadArgument;
+    }
+    std::uint32_t word = encoding ? *encoding : 0;
+    bool created = false;
+    std::uint32_t outputResult = kbx::kResultOk;
+    std::u16string_view values[kDatabaseFieldCount];
+    const std::uint32_t result =
+        CsvParserWriter().StreamCsvFile(csvPath, word, [&](std::span<const std::u16string_view> fields) {
+            if (!created) {
+                created = true;
+                if ((outputResult = create()) != kbx::kResultOk)
+                    return false;
+            }
+            const std::size_t n = std::min(fields.size(), kDatabaseFieldCount);
+            std::copy_n(fields.begin(), n, values);
+            std::fill(values + n, std::end(values), std::u16string_view());
+            return add(std::span<const std::u16string_view>(values));
+        });
+    if (result != kbx::kResultOk) {
+        KBX_LOG_ERR(kImportFailed, u"", kLogImportRead);
+        return result;
+    }
+    if (encoding)
+        *encoding = word;
+    if (!created)
+        outputResult = create();
+    kbxlog::debug(u"Import CSV File or TXT File: End");
+    return outputResult;
+}
+
+} // namespace
+
+std::uint32_t DatabaseManager::convertCsvToDatabaseFile(const char16_t* csvPath, std::uint32_t* encoding,
+                                                        const char16_t* path, const char16_t* versionText,
+                                                        std::uint32_t kind, const char16_t* name) {
+    if (kind != kKindDatabase && kind != kKindFieldList)
+        return kbx::kResultBadArgument;
+    const Database database; // the table an import gives
+    FileRecords records;
+    buildFileRecords(database, false, nullptr, records);
+    DatabaseFileHeader header;
+    header.kind = kind;
+    std::uint8_t version[4];
+    ParseVersionBytes(versionText, version);
+    std::copy(std::begin(version), std::end(version), header.version.begin());
+    DatabaseFileStream out;
+    bool written = true;
+    const std::uint32_t result = streamCsvRecords(
+        csvPath, encoding,
+        [&] {
+            const std::uint32_t created = out.create(path, header, versionText, name, 1);
+            if (created == kbx::kResultOk) {
+                for (const std::span<const OwnedWideString> texts : records.head)
+                    written = written && out.add(texts);
+            }
+            return created;
+        },
+        [&](std::span<const std::u16string_view> values) {
+            // The field list's rows are read for their errors only.
+            written = written && (kind == kKindFieldList || out.add(values));
+            return written;
+        });
+    if (result != kbx::kResultOk)
+        return result;
+    const std::uint32_t saved = out.commit();
+    if (saved == kbx::kResultOk)
+        kbxlog::debug(u"Save Database: Write CSV File: OK");
+    return saved;
+}
+
+std::uint32_t DatabaseManager::convertCsvToCsvUtf8(const char16_t* csvPath, std::uint32_t* encoding,
+                                                   const char16_t* path, std::uint32_t fieldNameChoice) {
+    kbxlog::debug(u"Export CSV File in UTF-8: Start");
+    CsvUtf8Stream out;
+    bool written = true;
+    const std::uint32_t result = streamCsvRecords(
+        csvPath, encoding,
+        [&] {
+            const std::uint32_t created = out.create(path);
+            if (created == kbx::kResultOk && fieldNameChoice == 1)
+                written = out.addFieldNames(DatabaseTable().fieldNames);
+            return created;
+        },
+        [&](std::span<const std::u16string_view> values) { return written = written && out.add(values); });
+    if (result != kbx::kResultOk)
+        return result;
+    const std::uint32_t saved = out.commit();
+    kbxlog::debug(u"Export CSV File in UTF-8: End");
+    return saved;
+}
+
 std::uint32_t DatabaseManager::exportCsvUtf8(const char16_t* path, std::uint32_t fieldNameChoice) {
     kbxlog::debug(u"Export CSV File in UTF-8: Start");
     if (!current_ || !current_->firstDatabase())

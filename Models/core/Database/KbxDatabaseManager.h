@@ -72,6 +72,16 @@ public:
     // the others; 0x1100 for a missing path or set or another type. On failure target stays as it was.
     std::uint32_t importCsvOrTxt(const char16_t* path, std::uint32_t fileType, std::uint32_t* encoding,
                                  DatabaseSet* target);
+    // A CSV file's rows written straight into a database file (kind 16; kind 17 the field list alone) named
+    // name, or into a UTF-8 CSV export, each row as soon as it is read, so that a file of any size costs
+    // the memory of its longest row: the database an import would give (the default table, every record
+    // exported). The current set is untouched; the output is saved whole or not at all. Results as
+    // importCsvOrTxt and saveDatabase or exportCsvUtf8 give them.
+    std::uint32_t convertCsvToDatabaseFile(const char16_t* csvPath, std::uint32_t* encoding,
+                                           const char16_t* path, const char16_t* versionText,
+                                           std::uint32_t kind, const char16_t* name);
+    std::uint32_t convertCsvToCsvUtf8(const char16_t* csvPath, std::uint32_t* encoding, const char16_t* path,
+                                      std::uint32_t fieldNameChoice);
     // Writes the current set's print-marked records as UTF-8 CSV; fieldNameChoice 1 adds the name line.
     std::uint32_t exportCsvUtf8(const char16_t* path, std::uint32_t fieldNameChoice);
 

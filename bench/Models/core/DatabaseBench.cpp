@@ -3,8 +3,14 @@
 // file. Counters: the file sizes, and the heap the import and the load hold at their peak and when done
 // (counted by replacing operator new and delete), as multiples of the CSV file's size (and, for the load, of
 // the .kxdb file it reads); each is to stay within 3 times the file it reads at its peak.
+//
+// ConvertCsvBesidePython: `kbxdb convert` of the 1,000,000-row file into a .kxdb file as a user runs it,
+// alternated round by round with Python's csv.reader over the same file (the peer); the process's CPU time
+// and peak memory (wait4's, as /usr/bin/time -v shows it). Goals: CPU at most the peer's (ratio_cpu 1.0 or
+// under), peak memory under 64 MiB whatever the file's size, as the rows are written as they are read.
 
 #include "Models/core/Database/KbxDatabaseManager.h"
+#include "ProcessRounds.h"
 #include "TempRoot.h"
 #include "platform/paths/KnownFolders.h"
 
@@ -233,5 +239,37 @@ void BM_LoadKxdb(benchmark::State& state) {
     state.counters["peak_x_kxdb"] = heap.peak * perFile;
 }
 BENCHMARK(BM_LoadKxdb)->Unit(benchmark::kMillisecond);
+
+void ConvertCsvBesidePython(benchmark::State& state) {
+    Sample& s = sample(1000000);
+    const std::filesystem::path python = kbxbench::programOnPath("python3");
+    if (python.empty()) {
+        state.SkipWithError("python3 is not installed");
+        return;
+    }
+    const fs::path out = s.root.path() / "C" / "converted.kxdb";
+    kbxbench::Command ours;
+    ours.argv = {(kbxtest::builtBinFolder() / "kbxdb").string(), "convert", s.csv.string(), out.string()};
+    ours.environment = {{"KBX_ROOT", s.root.path().string()}};
+    kbxbench::Command peer;
+    peer.argv = {python.string(), "-c",
+                 "import csv, sys\n"
+                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                 "    for row in csv.reader(f): pass\n",
+                 s.csv.string()};
+    kbxbench::PairedRounds rounds("convert 1,000,000 rows", "kbxdb", "python_csv",
+                                  kbxbench::PairedRounds::Measure::Cpu);
+    for (auto _ : state) {
+        if (!rounds.round(
+                state, [&] { return kbxbench::runMeasured(ours); },
+                [&] { return kbxbench::runMeasured(peer); }))
+            break;
+    }
+    rounds.report(state);
+    state.counters["csv_MB"] = double(s.csvBytes) / 1e6;
+    std::error_code ec;
+    fs::remove(out, ec);
+}
+BENCHMARK(ConvertCsvBesidePython)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

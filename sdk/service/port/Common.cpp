@@ -48,13 +48,20 @@ BOOL CCommon::IsOnline() {
     return (Status() & PORT_STATUS_OFFLINE) ? FALSE : TRUE;
 }
 
-BOOL CCommon::ClearInput() {
+bool CCommon::ReadUntilEmpty() {
     BYTE buffer[4096];
     for (int i = 0; i < 16; ++i) {
         DWORD n = 0;
-        if (!Read(buffer, sizeof buffer, &n) || n == 0)
-            break;
+        if (!Read(buffer, sizeof buffer, &n))
+            return false;
+        if (n == 0)
+            return true;
     }
+    return false;
+}
+
+BOOL CCommon::ClearInput() {
+    ReadUntilEmpty();
     return TRUE;
 }
 

@@ -48,6 +48,8 @@ public:
     virtual BOOL Cancel() = 0;
     virtual DWORD SyncConfig(DWORD flag, const char16_t* configuration) = 0;
     virtual BOOL ClearInput();
+    // Reads what the device holds until a read brings nothing (at most 16 reads); true when one did.
+    bool ReadUntilEmpty();
     virtual BOOL IsKeepOpen() = 0;
     virtual BOOL IsCloseWhenLocked() = 0;
     virtual DWORD GetCloseDelay() = 0;

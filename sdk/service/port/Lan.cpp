@@ -233,6 +233,8 @@ bool CLan::ConnectLocked(Conn c) {
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     sock_[c] = fd;
+    if (c == kPrint)
+        printOpenTick_ = Clock::now();
     ++connectionCount[c];
     KBX_PLOG(LOG_TRACE, u"[%s] connect() [%s, count:%d]", szPortName.c_str(), connName(c),
              connectionCount[c].load());
@@ -284,7 +286,10 @@ void CLan::CloseSocket(Conn c, bool force) {
     if (fd < 0)
         return;
     if (c == kPrint && !force) {
-        bool keep = bWriting || bLocked || msSince(dwLastSendTick_) < timings_.keepAfterSend || !IsOnline();
+        // A connection just made is kept as one just used: the first write of a session (the automatic
+        // status's enable) follows its open at once, and a new connection would wait out the pause.
+        bool keep = bWriting || bLocked || msSince(dwLastSendTick_) < timings_.keepAfterSend ||
+                    msSince(printOpenTick_) < timings_.keepAfterSend || !IsOnline();
         if (!keep) {
             pollfd p{fd, POLLOUT, 0};
             if (::poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) {
@@ -362,8 +367,13 @@ BOOL CLan::PwrMng(BOOL sleep) {
 
 BOOL CLan::ClearInput() {
     firstStatus_.clear();
-    if (bFirstReadDone)
-        return CCommon::ClearInput();
+    if (bFirstReadDone) {
+        const bool empty = ReadUntilEmpty();
+        std::lock_guard lock(csObject);
+        clearedEmpty_ = empty;
+        clearedAt_ = closeTick_[kStatus];
+        return TRUE;
+    }
     // The first access throws away what the printer recorded before; it runs here, at the open, so that it
     // cannot take the answer of a command sent after the open. Its status is the caller's first read.
     BYTE status[8];
@@ -633,6 +643,17 @@ BOOL CLan::Read(BYTE* buffer, DWORD size, DWORD* read) {
     }
     if (normal) {
         if (!(Status() & PORT_STATUS_LAN_READ_WITH_PRINT)) {
+            // Right after an open whose clearing read found the record empty, with nothing sent since, the
+            // printer has nothing new to give: asking would only wait out the pause before the next status
+            // connection. The first status exchange of an open is its own, and goes out at once.
+            {
+                std::lock_guard lock(csObject);
+                const bool unchanged = clearedEmpty_ && !bWriting && dwLastSendTick_ < clearedAt_ &&
+                                       msSince(clearedAt_) < timings_.reconnectGap;
+                clearedEmpty_ = false;
+                if (unchanged)
+                    return TRUE;
+            }
             r = GetOptPortData(2, buffer, size);
         } else {
             OpenSocket(kPrint);

@@ -94,11 +94,15 @@ private:
     std::uint16_t wRecBufCounter = 0;
     DWORD bFirstReadDone = 0;
     std::vector<BYTE> firstStatus_; // the status the clearing read at the first open took, for the next read
+    // A later open's clearing read found the printer's record empty at that time (its connection's close).
+    bool clearedEmpty_ = false;
+    std::chrono::steady_clock::time_point clearedAt_{};
     std::chrono::steady_clock::time_point dwIntervalTick_{};
     std::chrono::steady_clock::time_point dwPingTick_;
     lanstatus::PowerOnFilter filter_;
     std::mutex hSyncOpt_;
     std::mutex hPrintGate_;
     std::chrono::steady_clock::time_point dwLastSendTick_{};
+    std::chrono::steady_clock::time_point printOpenTick_{};
     std::u16string portDataHost_;
 };

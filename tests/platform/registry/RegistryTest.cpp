@@ -132,6 +132,44 @@ TEST(Registry, ReplaceValuesIsOneWrite) {
     EXPECT_EQ(gone.replaceValues(next), DWORD(ERROR_KEY_DELETED));
 }
 
+// A value set again as it stands leaves the hive's file untouched (programs write their settings back at
+// every start); any change of data or type writes it.
+TEST(Registry, AValueSetAsItStandsLeavesTheFile) {
+    kbxtest::TempRoot root;
+    RegistryKey k;
+    ASSERT_EQ(RegistryKey::create(HKCU, u"Software\\DNL\\Same", k), ERROR_SUCCESS);
+    ASSERT_EQ(k.setDword(u"V", 7), ERROR_SUCCESS);
+    const auto hive = knownFolderPath(KnownFolder::Registry) / "HKCU.hive";
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(hive.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    struct Row {
+        DWORD type;
+        std::vector<std::uint8_t> data;
+        bool written;
+        const char* what;
+    } rows[] = {
+        {REG_DWORD, {7, 0, 0, 0}, false, "the same value"},
+        {REG_DWORD, {8, 0, 0, 0}, true, "other data"},
+        {REG_BINARY, {8, 0, 0, 0}, true, "the same data as another type"},
+        {REG_BINARY, {8, 0, 0}, true, "shorter data"},
+        {REG_BINARY, {8, 0, 0}, false, "the same again"},
+    };
+    for (const Row& row : rows) {
+        const ino_t before = inode();
+        ASSERT_EQ(k.setValue(u"v", row.type, row.data.data(), DWORD(row.data.size())), ERROR_SUCCESS)
+            << row.what;
+        EXPECT_EQ(inode() != before, row.written) << row.what;
+        std::vector<RegistryValue> values;
+        ASSERT_EQ(k.enumValues(values), ERROR_SUCCESS);
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(values[0].name, u"V") << "the first spelling stays";
+        EXPECT_EQ(values[0].type, row.type) << row.what;
+        EXPECT_EQ(values[0].data, row.data) << row.what;
+    }
+}
+
 TEST(Registry, SubKeysDeleteTreeAndDeletedKeys) {
     kbxtest::TempRoot root;
     RegistryKey a, b, c;

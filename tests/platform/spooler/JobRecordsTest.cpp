@@ -135,4 +135,37 @@ TEST(JobRecords, EnumJobsListsTheOpenPrintersJobsOnly) {
     deleteJobRecord(other.jobId);
 }
 
+// A held record is written when added and when deleted, never between: this process reads its changes, the
+// file keeps the record as added; another job's record is written as it changes.
+TEST(JobRecords, AHeldRecordIsWrittenAtItsStartAndEndOnly) {
+    kbxtest::TempRoot root;
+    JobInfo held = jobFor(u"Held Printer");
+    JobInfo other = jobFor(u"Other Printer");
+    ASSERT_EQ(addJobRecord(held), ERROR_SUCCESS);
+    ASSERT_EQ(addJobRecord(other), ERROR_SUCCESS);
+    holdJobRecordInProcess(held.jobId);
+    const std::string added = jobsFileText();
+
+    ASSERT_EQ(updateJobRecord(held.jobId, [](JobInfo& j) { j.size += 14; }), ERROR_SUCCESS);
+    ASSERT_EQ(updateJobRecord(held.jobId, [](JobInfo& j) { j.status |= JOB_STATUS_DELETING; }),
+              ERROR_SUCCESS);
+    EXPECT_EQ(jobsFileText(), added) << "the held record's changes stay in the process";
+    JobInfo j;
+    ASSERT_EQ(getJobRecord(held.jobId, j), ERROR_SUCCESS);
+    EXPECT_EQ(j.size, 14u);
+    EXPECT_EQ(j.status, DWORD(JOB_STATUS_PRINTING | JOB_STATUS_DELETING));
+    EXPECT_TRUE(listed(held.jobId)) << "listed from the file, as added";
+
+    ASSERT_EQ(updateJobRecord(other.jobId, [](JobInfo& o) { o.size = 7; }), ERROR_SUCCESS);
+    EXPECT_NE(jobsFileText(), added) << "a record not held is written as it changes";
+
+    ASSERT_EQ(deleteJobRecord(held.jobId), ERROR_SUCCESS);
+    EXPECT_FALSE(listed(held.jobId));
+    EXPECT_EQ(getJobRecord(held.jobId, j), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(updateJobRecord(held.jobId, [](JobInfo&) {}), DWORD(ERROR_INVALID_PARAMETER));
+    ASSERT_EQ(getJobRecord(other.jobId, j), ERROR_SUCCESS);
+    EXPECT_EQ(j.size, 7u);
+    deleteJobRecord(other.jobId);
+}
+
 } // namespace

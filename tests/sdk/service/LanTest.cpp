@@ -402,6 +402,38 @@ TEST_F(NetworkPort, StatusFramesFromTheNetworkAreChecked) {
     EXPECT_EQ(requests[6][11] | requests[6][12] << 8, 16) << "the host asks for what it can take";
 }
 
+// A port opened again: its clearing read is the open's one status exchange; the read right after it, with
+// nothing sent meanwhile, makes no second one (it would wait out the pause between two status connections
+// for nothing); the read after that asks the printer again.
+TEST_F(NetworkPort, TheReadRightAfterAnOpenThatFoundNothingAsksNoMore) {
+    ScriptedStatusServer server({
+        {{head(0x80, 0, 0)}},                  // the first open's clearing read: nothing recorded
+        {{concat(head(0x00, 0, 8), kOnline)}}, // and its status
+        {{head(0x80, 0, 0)}},                  // the next open's clearing read: nothing recorded
+        {{concat(head(0x80, 0, 8), kPaperEnd)}},
+    });
+    const std::u16string name = u"IP_" + platform::utf8ToUtf16(server.address());
+    addTcpPort(name, server.address(), 9100);
+    CLan lan(name, 0);
+    ASSERT_TRUE(lan.Init());
+    BYTE buffer[4096];
+    DWORD n = 0;
+    lan.ClearInput();
+    ASSERT_TRUE(lan.Read(buffer, sizeof buffer, &n));
+    EXPECT_EQ(Bytes(buffer, buffer + n), kOnline) << "the first open's status, taken by its clearing read";
+    EXPECT_EQ(server.requests().size(), 2u);
+
+    lan.ClearInput();
+    EXPECT_EQ(server.requests().size(), 3u);
+    n = 99;
+    ASSERT_TRUE(lan.Read(buffer, sizeof buffer, &n));
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(server.requests().size(), 3u) << "no exchange right after the open's";
+    ASSERT_TRUE(lan.Read(buffer, sizeof buffer, &n));
+    EXPECT_EQ(Bytes(buffer, buffer + n), kPaperEnd);
+    EXPECT_EQ(server.requests().size(), 4u);
+}
+
 TEST_F(NetworkPort, AnUnreachablePrinterIsOffline) {
     // An address of the documentation range: nothing answers there.
     addTcpPort(u"IP_198.51.100.1", "198.51.100.1", 9100);
