@@ -21,6 +21,7 @@ struct FilterRequest {
     std::string user;  // the job's user, whose own settings apply; empty: the filter's own user
     std::string title;
     std::string options;                 // CUPS's option text
+    int copies = 1;                      // copies of the whole document, each ending as a job ends
     std::string ppd;                     // PPD: the queue's PPD (its driver and default page size)
     std::string pluginName = "KbxVqUni"; // the rendering plug-in module in the driver folder's 3/
     int inputFd = 0;

@@ -461,6 +461,32 @@ TEST_F(Filter, TextInDeviceFontsPrintsAsThePrintersCharactersAndBarcodes) {
     EXPECT_EQ(codes, std::vector<std::string>{"KBX-2024"});
 }
 
+// Printer-font text on a page the printer's fonts cannot print as drawn (a turned page) prints as the page
+// draws it, with a warning in the job's log, never a failed or empty job.
+TEST_F(Filter, PrinterFontTextOnATurnedPagePrintsAsAnImageWithAWarning) {
+    ASSERT_TRUE(kbxtest::loadDeviceFonts({"KbxVqFontA.ttf"}));
+    for (const std::string options : {"orientation-requested=4", "orientation-requested=5"}) {
+        kbxtest::TempRoot root;
+        addDriverPrinter(root);
+        const auto file = root.path() / "label.pdf";
+        kbxtest::writeTypedPdf(file, {{"KbxVq Font A", "HELLO", {4, 20}}});
+        const ProgramRun run = runProgram(root, "kbxvq-filter", file, options);
+        ASSERT_EQ(run.exit, 0) << options << "\n" << run.err;
+        EXPECT_NE(run.err.find("WARNING: Text in printer fonts prints as an image"), std::string::npos)
+            << run.err;
+        const std::string hello = "HELLO";
+        EXPECT_EQ(std::search(run.out.begin(), run.out.end(), hello.begin(), hello.end()), run.out.end())
+            << "printer characters on a turned page";
+        kbxfixture::EmulatorDevice printer(kbxfixture::EmulatorDevice::Options{});
+        const auto labels = printer.print(run.out);
+        ASSERT_EQ(labels.size(), 1u) << options;
+        // 4 mm high text some 12 mm long, turned: along the paper.
+        const InkBox ink = kbxfixture::inkBounds(labels[0].image);
+        EXPECT_GT(ink.bottom - ink.top, 50) << options << ink;
+        EXPECT_LT(ink.right - ink.left, 40) << options << ink;
+    }
+}
+
 TEST_F(Filter, APdfThroughTheFilterAndTheBackEndReachesTheEmulator) {
     kbxtest::TempRoot root;
     kbxtest::EmulatorRun emulator(root.path() / "labels");
