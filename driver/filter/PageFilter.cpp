@@ -285,7 +285,18 @@ QImage onPrintableArea(const QImage& page, const platform::RenderJob& job, bool 
 // 0x15, the fit width in millimetres at 0x16 (0 none, 0xFF the scale applies), the scale in percent at 0x18
 // (16 bits, little-endian), the watermark mode at 0x482.
 constexpr std::size_t kPrivateSize = 1844, kRotation = 0x14, kRequestedRotation = 0x15, kFitWidth = 0x16,
-                      kScale = 0x18, kWatermarkMode = 0x482;
+                      kScale = 0x18, kWatermarkMode = 0x482, kModelWidthBytes = 0x720;
+
+// The model's print width in bytes as the merged device mode carries it (the plug-in prints nothing beyond
+// it); -1 without the plug-in's private part.
+long modelWidthBytes(const platform::RenderJob& job) {
+    const std::span<const std::uint8_t> dm = job.devMode();
+    if (dm.size() != sizeof(DEVMODEW) + kPrivateSize)
+        return -1;
+    std::int32_t bytes = 0;
+    std::memcpy(&bytes, dm.data() + sizeof(DEVMODEW) + kModelWidthBytes, sizeof bytes);
+    return bytes;
+}
 
 // Whether the plug-in takes the job's printer-font text as the printer's characters, by its own test of the
 // merged device mode: portrait, neither turned nor reduced, at 100 % and without a watermark.
@@ -653,6 +664,15 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                 };
                 if (const DWORD e = host.startJob(setup, job); e != ERROR_SUCCESS) {
                     err << "ERROR: The printer's settings cannot be used (error " << e << ")\n";
+                    return 1;
+                }
+                // Settings saved without the model's values (preferences saved where the printer's model
+                // could
+                // not be found) would print a blank label.
+                if (modelWidthBytes(*job) == 0) {
+                    err << "ERROR: The saved printing preferences of " << request.queue
+                        << " hold no print width of the printer's model, so nothing would print: open the "
+                           "preferences and save them again\n";
                     return 1;
                 }
                 // A job whose settings keep the printer's fonts off prints that text as the page draws it.

@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,7 +41,8 @@ struct ProgramRun {
 // ppd: the queue's PPD, as cupsd names it in PPD.
 ProgramRun runProgram(const kbxtest::TempRoot& root, const std::string& name,
                       const std::filesystem::path& input, const std::string& options = "",
-                      const std::string& uri = "", const std::filesystem::path& ppd = {}) {
+                      const std::string& uri = "", const std::filesystem::path& ppd = {},
+                      const std::string& user = "someone") {
     const std::string program = (kbxtest::builtBinFolder() / name).string();
     const auto errFile = root.path() / (name + ".err");
     const auto outFile = root.path() / (name + ".out");
@@ -54,7 +56,7 @@ ProgramRun runProgram(const kbxtest::TempRoot& root, const std::string& name,
             ::setenv("DEVICE_URI", uri.c_str(), 1);
         ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::execl(program.c_str(), program.c_str(), "7", "someone", "Label", "1", options.c_str(),
+        ::execl(program.c_str(), program.c_str(), "7", user.c_str(), "Label", "1", options.c_str(),
                 input.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -485,6 +487,32 @@ TEST_F(Filter, PrinterFontTextOnATurnedPagePrintsAsAnImageWithAWarning) {
         EXPECT_GT(ink.bottom - ink.top, 50) << options << ink;
         EXPECT_LT(ink.right - ink.left, 40) << options << ink;
     }
+}
+
+// The user's saved printing preferences hold the driver's private part without the model's values (a print
+// width of 0, as preferences saved without the printer's model hold it): the job fails with the reason and
+// sends nothing, where it would have fed a blank label.
+TEST_F(Filter, SavedPreferencesWithoutTheModelsValuesFailTheJobWithTheReason) {
+    kbxtest::TempRoot root;
+    addDriverPrinter(root);
+    std::vector<std::uint8_t> dm(kDevModeSize + 1844, 0);
+    DEVMODEW pub{};
+    pub.dmSize = kDevModeSize;
+    pub.dmDriverExtra = 1844;
+    pub.dmFields = DM_ORIENTATION;
+    pub.dmOrientation = DMORIENT_PORTRAIT;
+    std::memcpy(dm.data(), &pub, sizeof pub);
+    // The private part's size (1844), signature "DNLU" and version 4.
+    const std::uint8_t head[] = {0x34, 0x07, 0, 0, 'U', 'L', 'N', 'D', 4, 0, 0, 0};
+    std::copy(std::begin(head), std::end(head), dm.begin() + kDevModeSize);
+    ASSERT_EQ(platform::setUserDevMode(u"Label", dm), ERROR_SUCCESS);
+    const passwd* me = ::getpwuid(::geteuid());
+    ASSERT_NE(me, nullptr);
+    const ProgramRun run =
+        runProgram(root, "kbxvq-filter", writePdf(root.path() / "label.pdf"), "", "", {}, me->pw_name);
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(run.err.find("ERROR: The saved printing preferences"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
 }
 
 TEST_F(Filter, APdfThroughTheFilterAndTheBackEndReachesTheEmulator) {
