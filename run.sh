@@ -310,6 +310,7 @@ run_cups() {
   local dir=$KBX_ROOT/Cups
   rm -rf "$dir/bin" "$dir/spool" "$dir/tmp" "$dir/cache"
   mkdir -p "$dir"/{root,spool,cache,state,tmp,log,bin}
+  chmod 1777 "$dir/tmp" # CUPS's pdftopdf, run as CUPS's user, keeps its copy of the job there
   local kind program
   for kind in /usr/lib/cups/*/; do
     mkdir -p "$dir/bin/$(basename "$kind")"

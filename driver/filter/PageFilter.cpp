@@ -281,12 +281,39 @@ QImage onPrintableArea(const QImage& page, const platform::RenderJob& job, bool 
     return area;
 }
 
+// The plug-in's private part (1844 bytes after the public 220): the turn at 0x14 and the requested turn at
+// 0x15, the fit width in millimetres at 0x16 (0 none, 0xFF the scale applies), the scale in percent at 0x18
+// (16 bits, little-endian), the watermark mode at 0x482.
+constexpr std::size_t kPrivateSize = 1844, kRotation = 0x14, kRequestedRotation = 0x15, kFitWidth = 0x16,
+                      kScale = 0x18, kWatermarkMode = 0x482, kModelWidthBytes = 0x720;
+
+// The model's print width in bytes as the merged device mode carries it (the plug-in prints nothing beyond
+// it); -1 without the plug-in's private part.
+long modelWidthBytes(const platform::RenderJob& job) {
+    const std::span<const std::uint8_t> dm = job.devMode();
+    if (dm.size() != sizeof(DEVMODEW) + kPrivateSize)
+        return -1;
+    std::int32_t bytes = 0;
+    std::memcpy(&bytes, dm.data() + sizeof(DEVMODEW) + kModelWidthBytes, sizeof bytes);
+    return bytes;
+}
+
+// Whether the plug-in takes the job's printer-font text as the printer's characters, by its own test of the
+// merged device mode: portrait, neither turned nor reduced, at 100 % and without a watermark.
+bool deviceFontsPossible(const platform::RenderJob& job) {
+    const std::span<const std::uint8_t> dm = job.devMode();
+    if (dm.size() != sizeof(DEVMODEW) + kPrivateSize)
+        return true;
+    const std::span<const std::uint8_t> own = dm.subspan(sizeof(DEVMODEW));
+    DEVMODEW pub;
+    std::memcpy(&pub, dm.data(), sizeof pub);
+    return pub.dmOrientation != DMORIENT_LANDSCAPE && own[kRotation] == 0 && own[kRequestedRotation] == 0 &&
+           own[kFitWidth] == 0 && own[kWatermarkMode] == 0 && (own[kScale] | (own[kScale + 1] << 8)) == 100;
+}
+
 // The plug-in's print-area factor, as its page start works it out from the merged device mode: a fit width
 // (millimetres across the head, over the paper's width there), else the scale; 1 when neither applies.
 double printAreaFactor(const platform::RenderJob& job) {
-    // The plug-in's private part (1844 bytes after the public 220): the fit width in millimetres at 0x16
-    // (0 none, 0xFF the scale applies), the scale in percent at 0x18 (16 bits, little-endian).
-    constexpr std::size_t kPrivateSize = 1844, kFitWidth = 0x16, kScale = 0x18;
     const std::span<const std::uint8_t> dm = job.devMode();
     if (dm.size() != sizeof(DEVMODEW) + kPrivateSize)
         return 1.0;
@@ -324,6 +351,8 @@ struct PageSource {
     virtual ~PageSource() = default;
     // The next page at the device resolution, or a null image at the end; false for bad input.
     virtual bool next(QImage& page, std::string& error) = 0;
+    // Back to the first page, for the next copy; false when the input cannot be read again.
+    virtual bool rewind() = 0;
 };
 
 class PdfPages final : public PageSource {
@@ -364,6 +393,21 @@ public:
         return true;
     }
 
+    bool rewind() override {
+        index_ = 0;
+        return true;
+    }
+
+    // Whether the document's printer-font text is kept out of its pages, to be sent as text runs.
+    bool hidesDeviceText() const { return !faces_.empty(); }
+    // The pages from doc, with all its text drawn, from the first page.
+    void showDeviceText(std::unique_ptr<poppler::document> doc) {
+        doc_ = std::move(doc);
+        faces_.clear();
+        runs_.clear();
+        index_ = 0;
+    }
+
     // The last page's text in device faces, in its pixels.
     const std::vector<platform::TextRun>& runs() const { return runs_; }
 
@@ -382,7 +426,14 @@ private:
 
 class RasterPages final : public PageSource {
 public:
-    RasterPages(int fd) : raster_(cupsRasterOpen(fd, CUPS_RASTER_READ)) {}
+    RasterPages(int fd) : raster_(cupsRasterOpen(fd, CUPS_RASTER_READ)), fd_(fd) {}
+    bool rewind() override {
+        if (raster_)
+            cupsRasterClose(raster_);
+        raster_ = ::lseek(fd_, 0, SEEK_SET) == 0 ? cupsRasterOpen(fd_, CUPS_RASTER_READ) : nullptr;
+        pages_ = 0;
+        return raster_ != nullptr;
+    }
     ~RasterPages() override {
         if (raster_)
             cupsRasterClose(raster_);
@@ -441,6 +492,7 @@ public:
 
 private:
     cups_raster_t* raster_;
+    int fd_;
     int dpi_ = kDefaultDpi;
     int pages_ = 0;
 };
@@ -524,6 +576,9 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
         }
         rasterFd = fd;
         pages = std::make_unique<RasterPages>(fd);
+    } else if (data.empty()) {
+        err << "ERROR: The job has no data: a filter before this one failed\n";
+        return 1;
     } else {
         err << "ERROR: The job is neither a PDF document nor a CUPS raster stream\n";
         return 1;
@@ -547,118 +602,152 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
     std::unique_ptr<platform::RenderJob> job;
     std::size_t drawnInk = 0; // ink regions and text runs handed to the core
     Orientation orientation;
-    bool docStarted = false;
-    for (;;) {
-        QImage page;
-        std::string error;
-        if (!pages->next(page, error)) {
-            err << "ERROR: " << error << "\n";
+    // Each copy is a document of its own, so that it ends with the cut its device mode asks for at the end
+    // of a job.
+    for (int copy = 0; copy < std::max(1, request.copies); ++copy) {
+        if (copy > 0 && !pages->rewind()) {
+            err << "ERROR: The job cannot be read again for its copy " << copy + 1 << "\n";
             output.clear();
             return 1;
         }
-        if (page.isNull())
-            break;
-        if (!job) {
-            platform::RenderJobSetup setup;
-            setup.printerName = queue;
-            if (printerHandle.isOpen())
-                setup.printer = &printerHandle;
-            setup.docName = platform::utf8ToUtf16(request.title);
-            if (known)
-                setup.devMode = platform::jobDevMode(printer);
-            else
-                platform::getUserDevMode(queue, setup.devMode);
-            auto* raster = dynamic_cast<RasterPages*>(pages.get());
-            if (raster)
-                dpi = raster->dpi();
-            // A landscape job's paper is the page's narrow side wide; the page is drawn upright on the turned
-            // surface.
-            const std::vector<platform::FormInfo> forms = description.empty()
-                                                              ? std::vector<platform::FormInfo>()
-                                                              : platform::readDescriptionForms(description);
-            setup.form = jobForm(option(request.options, "PageSize",
-                                        platform::ppdDefaultChoice(request.ppd, "PageSize").c_str()),
-                                 forms);
-            if (auto* pdf = dynamic_cast<PdfPages*>(pages.get()))
-                orientation = jobOrientation(request.options, setup.devMode, page, pdf->quarterTurned(),
-                                             paperWidthDots(setup.form, setup.devMode, forms, dpi));
-            const bool landscape = orientation.landscape;
-            const int deviceWidth = landscape ? std::min(page.width(), page.height()) : page.width();
-            const int deviceLength = landscape ? std::max(page.width(), page.height()) : page.height();
-            // The paper and its printable area are the form's; a printer unknown to the description prints
-            // on paper of the page's size.
-            if (const platform::FormInfo* paper = paperForm(setup.form, setup.devMode, forms))
-                setup.page = formGeometry(*paper, dpi, deviceWidth, deviceLength);
-            else
-                setup.page = {dpi, deviceWidth, deviceLength, 0, 0, deviceWidth, deviceLength};
-            setup.orientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-            setup.colorCallback = option(request.options, "KbxColorMode", "Monochrome") == "Photo"
-                                      ? platform::kColorCallbackColor
-                                      : platform::kColorCallbackMonochrome;
-            setup.sink = [&](std::span<const std::uint8_t> bytes) {
-                output.insert(output.end(), bytes.begin(), bytes.end());
-                return DWORD(ERROR_SUCCESS);
-            };
-            if (const DWORD e = host.startJob(setup, job); e != ERROR_SUCCESS) {
-                err << "ERROR: The printer's settings cannot be used (error " << e << ")\n";
-                return 1;
-            }
-        }
-        if (!docStarted) {
-            if (job->startDoc() != ERROR_SUCCESS) {
-                err << "ERROR: The driver refused the document\n";
+        bool docStarted = false;
+        for (;;) {
+            QImage page;
+            std::string error;
+            if (!pages->next(page, error)) {
+                err << "ERROR: " << error << "\n";
                 output.clear();
                 return 1;
             }
-            docStarted = true;
-        }
-        if (job->startPage() != ERROR_SUCCESS) {
-            err << "ERROR: The driver refused a page\n";
-            output.clear();
-            return 1;
-        }
-        QTransform where;
-        const QImage drawn = onPrintableArea(page, *job, orientation.landscape, printAreaFactor(*job), where);
-        drawnInk += blitInkRegions(*job, orientation.reversed ? drawn.mirrored(true, true) : drawn);
-        // Device-font text after the ink, placed as the page was, and a half turn moves each run's box (the
-        // printer's characters themselves stay upright).
-        if (auto* pdf = dynamic_cast<PdfPages*>(pages.get()))
-            for (platform::TextRun run : pdf->runs()) {
-                const double f = std::sqrt(std::abs(where.determinant()));
-                run.box = where.mapRect(run.box);
-                run.box.setWidth(std::max(1, run.box.width()));
-                run.box.setHeight(std::max(1, run.box.height()));
-                run.origin = where.map(run.origin);
-                run.pixelSize = std::max(1, int(std::lround(run.pixelSize * f)));
-                ++drawnInk;
-                if (orientation.reversed) {
-                    const QRect b = run.box;
-                    run.box.moveTo(drawn.width() - 1 - b.right(), drawn.height() - 1 - b.bottom());
-                    run.origin = QPoint(run.box.left(), run.box.bottom() - (b.bottom() - run.origin.y()));
+            if (page.isNull())
+                break;
+            if (!job) {
+                platform::RenderJobSetup setup;
+                setup.printerName = queue;
+                if (printerHandle.isOpen())
+                    setup.printer = &printerHandle;
+                setup.docName = platform::utf8ToUtf16(request.title);
+                if (known)
+                    setup.devMode = platform::jobDevMode(printer);
+                else
+                    platform::getUserDevMode(queue, setup.devMode);
+                auto* raster = dynamic_cast<RasterPages*>(pages.get());
+                if (raster)
+                    dpi = raster->dpi();
+                // A landscape job's paper is the page's narrow side wide; the page is drawn upright on the
+                // turned surface.
+                const std::vector<platform::FormInfo> forms =
+                    description.empty() ? std::vector<platform::FormInfo>()
+                                        : platform::readDescriptionForms(description);
+                setup.form = jobForm(option(request.options, "PageSize",
+                                            platform::ppdDefaultChoice(request.ppd, "PageSize").c_str()),
+                                     forms);
+                if (auto* pdf = dynamic_cast<PdfPages*>(pages.get()))
+                    orientation = jobOrientation(request.options, setup.devMode, page, pdf->quarterTurned(),
+                                                 paperWidthDots(setup.form, setup.devMode, forms, dpi));
+                const bool landscape = orientation.landscape;
+                const int deviceWidth = landscape ? std::min(page.width(), page.height()) : page.width();
+                const int deviceLength = landscape ? std::max(page.width(), page.height()) : page.height();
+                // The paper and its printable area are the form's; a printer unknown to the description
+                // prints on paper of the page's size.
+                if (const platform::FormInfo* paper = paperForm(setup.form, setup.devMode, forms))
+                    setup.page = formGeometry(*paper, dpi, deviceWidth, deviceLength);
+                else
+                    setup.page = {dpi, deviceWidth, deviceLength, 0, 0, deviceWidth, deviceLength};
+                setup.orientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+                setup.colorCallback = option(request.options, "KbxColorMode", "Monochrome") == "Photo"
+                                          ? platform::kColorCallbackColor
+                                          : platform::kColorCallbackMonochrome;
+                setup.sink = [&](std::span<const std::uint8_t> bytes) {
+                    output.insert(output.end(), bytes.begin(), bytes.end());
+                    return DWORD(ERROR_SUCCESS);
+                };
+                if (const DWORD e = host.startJob(setup, job); e != ERROR_SUCCESS) {
+                    err << "ERROR: The printer's settings cannot be used (error " << e << ")\n";
+                    return 1;
                 }
-                job->textOut(run);
+                // Settings saved without the model's values (preferences saved where the printer's model
+                // could
+                // not be found) would print a blank label.
+                if (modelWidthBytes(*job) == 0) {
+                    err << "ERROR: The saved printing preferences of " << request.queue
+                        << " hold no print width of the printer's model, so nothing would print: open the "
+                           "preferences and save them again\n";
+                    return 1;
+                }
+                // A job whose settings keep the printer's fonts off prints that text as the page draws it.
+                auto* pdf = dynamic_cast<PdfPages*>(pages.get());
+                std::unique_ptr<poppler::document> shown;
+                if (pdf && pdf->hidesDeviceText() && !deviceFontsPossible(*job))
+                    shown.reset(poppler::document::load_from_raw_data(data.data(), int(data.size())));
+                if (shown && !shown->is_locked()) {
+                    err << "WARNING: Text in printer fonts prints as an image: the job's settings "
+                           "(landscape, "
+                           "rotation, reduction, scale or watermark) do not allow printer fonts\n";
+                    pdf->showDeviceText(std::move(shown));
+                    if (!pdf->next(page, error)) {
+                        err << "ERROR: " << error << "\n";
+                        return 1;
+                    }
+                }
             }
-        if (job->endPage() != ERROR_SUCCESS) {
-            err << "ERROR: The driver failed a page\n";
+            if (!docStarted) {
+                if (job->startDoc() != ERROR_SUCCESS) {
+                    err << "ERROR: The driver refused the document\n";
+                    output.clear();
+                    return 1;
+                }
+                docStarted = true;
+            }
+            if (job->startPage() != ERROR_SUCCESS) {
+                err << "ERROR: The driver refused a page\n";
+                output.clear();
+                return 1;
+            }
+            QTransform where;
+            const QImage drawn =
+                onPrintableArea(page, *job, orientation.landscape, printAreaFactor(*job), where);
+            drawnInk += blitInkRegions(*job, orientation.reversed ? drawn.mirrored(true, true) : drawn);
+            // Device-font text after the ink, placed as the page was, and a half turn moves each run's box
+            // (the printer's characters themselves stay upright).
+            if (auto* pdf = dynamic_cast<PdfPages*>(pages.get()))
+                for (platform::TextRun run : pdf->runs()) {
+                    const double f = std::sqrt(std::abs(where.determinant()));
+                    run.box = where.mapRect(run.box);
+                    run.box.setWidth(std::max(1, run.box.width()));
+                    run.box.setHeight(std::max(1, run.box.height()));
+                    run.origin = where.map(run.origin);
+                    run.pixelSize = std::max(1, int(std::lround(run.pixelSize * f)));
+                    ++drawnInk;
+                    if (orientation.reversed) {
+                        const QRect b = run.box;
+                        run.box.moveTo(drawn.width() - 1 - b.right(), drawn.height() - 1 - b.bottom());
+                        run.origin = QPoint(run.box.left(), run.box.bottom() - (b.bottom() - run.origin.y()));
+                    }
+                    job->textOut(run);
+                }
+            if (job->endPage() != ERROR_SUCCESS) {
+                err << "ERROR: The driver failed a page\n";
+                output.clear();
+                return 1;
+            }
+        }
+        if (!job) {
+            err << "ERROR: The job has no pages\n";
+            return 1;
+        }
+        // A blank label is not what any document asked for: a page road that drew nothing (a document whose
+        // content the printer's settings or the page's size left off) fails the job, rather than feed paper.
+        if (drawnInk == 0) {
+            err << "ERROR: The document's pages drew nothing on the paper: nothing was printed\n";
             output.clear();
             return 1;
         }
-    }
-    if (!job) {
-        err << "ERROR: The job has no pages\n";
-        return 1;
-    }
-    // A blank label is not what any document asked for: a page road that drew nothing (a document whose
-    // content the printer's settings or the page's size left off) fails the job, rather than feed paper.
-    if (drawnInk == 0) {
-        err << "ERROR: The document's pages drew nothing on the paper: nothing was printed\n";
-        output.clear();
-        return 1;
-    }
-    if (job->endDoc() != ERROR_SUCCESS) {
-        err << "ERROR: The driver failed the end of the document\n";
-        output.clear();
-        return 1;
+        if (job->endDoc() != ERROR_SUCCESS) {
+            err << "ERROR: The driver failed the end of the document\n";
+            output.clear();
+            return 1;
+        }
     }
     if (const DWORD drawn = job->deviceRunsDrawnByCore(); drawn > 0)
         err << "WARNING: " << drawn

@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
     request.user = argv[2];
     request.title = argv[3];
     request.options = argv[5];
+    // CUPS's copies; a count it would never send is one copy.
+    if (const long copies = std::strtol(argv[4], nullptr, 10); copies >= 1 && copies <= 9999)
+        request.copies = int(copies);
     if (const char* ppd = std::getenv("PPD"))
         request.ppd = ppd;
     // Tests name another plug-in of the driver folder; it is loaded from there like the driver's own.

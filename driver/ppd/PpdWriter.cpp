@@ -217,8 +217,10 @@ std::string ppdText(const ModelListEntry& model) {
     line("*LandscapeOrientation: Plus90");
     line("*TTRasterizer: Type42");
     line("*cupsVersion: 2.4");
-    line("*cupsManualCopies: True");
-    line("*cupsFilter2: \"application/pdf application/vnd.kabrix-vq 0 kbxvq-filter\"");
+    // The filter makes the copies, each its own document with the cuts its device mode asks for; CUPS's
+    // pdftopdf comes first, so that page ranges, number-up, scaling and orientation are CUPS's.
+    line("*cupsManualCopies: False");
+    line("*cupsFilter2: \"application/vnd.cups-pdf application/vnd.kabrix-vq 0 kbxvq-filter\"");
     line("*cupsFilter2: \"application/vnd.cups-raster application/vnd.kabrix-vq 0 kbxvq-filter\"");
     line("*cupsLanguages: \"en\"");
     for (const char* key : {"PageSize", "PageRegion"}) {

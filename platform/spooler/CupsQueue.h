@@ -15,6 +15,10 @@
 #pragma GCC visibility push(default)
 namespace platform {
 
+// The queue's PPD as the CUPS server keeps it, copied into a temporary file that the caller removes; empty
+// when the server gives none.
+std::filesystem::path cupsQueuePpdCopy(std::u16string_view queue);
+
 // The driver name a PPD names (*NickName), or empty when the file cannot be read or names none.
 std::u16string ppdDriverName(const std::filesystem::path& ppd);
 

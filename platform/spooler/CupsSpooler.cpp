@@ -1,4 +1,5 @@
 #include "CupsSpooler.h"
+#include "CupsQueue.h"
 #include "PrinterConnection.h"
 
 #include "platform/codepage/CodePage.h"
@@ -8,6 +9,8 @@
 
 #include <climits>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -296,6 +299,26 @@ std::string queueUri(const std::string& name) {
 }
 
 } // namespace
+
+std::filesystem::path cupsQueuePpdCopy(std::u16string_view name) {
+    const std::string queue = utf16ToUtf8(name);
+    if (!queueNameValid(queue))
+        return {};
+    CupsConnection http;
+    if (!http.get())
+        return {};
+    char file[1024];
+    const int fd = cupsTempFd(file, sizeof file);
+    if (fd < 0)
+        return {};
+    const http_status_t got = cupsGetFd(http.get(), ("/printers/" + queue + ".ppd").c_str(), fd);
+    ::close(fd);
+    if (got != HTTP_STATUS_OK) {
+        ::unlink(file);
+        return {};
+    }
+    return file;
+}
 
 DWORD CupsSpooler::deletePrinter(std::u16string_view name) {
     const std::string queue = utf16ToUtf8(name);

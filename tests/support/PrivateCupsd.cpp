@@ -76,6 +76,8 @@ PrivateCupsd::PrivateCupsd(const PrivateCupsdOptions& options) : folder_(makeFol
     const auto& folder = folder_;
     for (const char* sub : {"root", "spool", "cache", "state", "tmp", "log"})
         std::filesystem::create_directories(folder / sub);
+    // Filters running as CUPS's user keep their temporary files there (CUPS's pdftopdf copies its input).
+    ::chmod((folder / "tmp").c_str(), 01777);
     std::ofstream conf(folder / "cupsd.conf");
     conf << "Listen 127.0.0.1:" << port_ << "\n"
          << "LogLevel warn\nDefaultAuthType None\nBrowsing No\nWebInterface No\n"

@@ -3,6 +3,7 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/module/Module.h"
 #include "platform/registry/Registry.h"
+#include "platform/spooler/CupsQueue.h"
 #include "platform/spooler/CupsSpooler.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
@@ -327,6 +328,26 @@ int openSheet(const Command& c, std::ostream& out, std::ostream& err) {
     platform::PrinterInfo printer;
     if (const DWORD e = printers(c).findPrinter(utf8ToUtf16(c.positional[0]), printer); e != ERROR_SUCCESS)
         return fail(err, "no printer " + c.positional[0], e);
+    // A queue made by CUPS's own tools has no printer of its name in the spooler layer: its PPD names the
+    // driver and so the model, as for the filter, and the sheet's printer is that one of this process.
+    std::filesystem::path queuePpd;
+    struct RemovePpd {
+        std::filesystem::path& file;
+        ~RemovePpd() {
+            std::error_code ec;
+            if (!file.empty())
+                std::filesystem::remove(file, ec);
+        }
+    } removePpd{queuePpd};
+    platform::PrinterInfo own;
+    if (c.cups && builtin().findPrinter(printer.printerName, own) != ERROR_SUCCESS) {
+        queuePpd = platform::cupsQueuePpdCopy(printer.printerName);
+        platform::PrinterInfo queuePrinter;
+        bool recorded = false;
+        if (!queuePpd.empty() && platform::cupsQueuePrinter(printer.printerName, queuePpd, printer.portName,
+                                                            queuePrinter, recorded) == ERROR_SUCCESS)
+            printer.driverName = queuePrinter.driverName;
+    }
     platform::DriverInfo driver;
     if (const DWORD e = platform::findPrinterDriver(printer.driverName, driver); e != ERROR_SUCCESS)
         return fail(err, "no driver " + utf16ToUtf8(printer.driverName), e);
@@ -349,14 +370,13 @@ int openSheet(const Command& c, std::ostream& out, std::ostream& err) {
         setup.devMode = document ? platform::jobDevMode(printer) : printer.devMode;
         std::filesystem::path ppd = option(c, "--ppd");
         if (ppd.empty())
-            ppd = findPpd(printer.driverName);
+            ppd = queuePpd.empty() ? findPpd(printer.driverName) : queuePpd;
         if (!ppd.empty())
             setup.forms = formsOfPpd(ppd);
         if (const auto description = platform::driverFolderFile(driver.dataFile); !description.empty())
             setup.paperSources = platform::readDescriptionPaperSources(description);
         // A CUPS queue keeps its device mode in the spooler layer's record of the same name; one without such
         // a record keeps none: its properties show the settings and change nothing.
-        platform::PrinterInfo own;
         const bool stored =
             document || !c.cups || builtin().findPrinter(printer.printerName, own) == ERROR_SUCCESS;
         setup.flags = (document ? DM_USER_DEFAULT : 0) | (stored ? 0 : DM_NOPERMISSION);

@@ -41,11 +41,12 @@ std::string quoted(const std::filesystem::path& p) {
     return "'" + p.string() + "'";
 }
 
-// A 54 x 50 mm page (the queue's paper): a 20 x 10 mm box 10 mm from the left and 5 mm from the top, a 40 mm
-// line at 30 mm, a text and an 8 mm picture between them (its right edge at 53 mm).
+// A 58 x 100 mm page (the paper the jobs name, as CUPS's own filters draw every page on the job's paper): a
+// 20 x 10 mm box 10 mm from the left and 5 mm from the top, a 40 mm line at 30 mm, a text and an 8 mm picture
+// between them (its right edge at 53 mm).
 std::filesystem::path writePdf(const std::filesystem::path& file) {
     QPdfWriter pdf(QString::fromStdString(file.string()));
-    pdf.setPageSize(QPageSize(QSizeF(54, 50), QPageSize::Millimeter));
+    pdf.setPageSize(QPageSize(QSizeF(58, 100), QPageSize::Millimeter));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setResolution(720);
     QPainter painter(&pdf);
@@ -80,6 +81,15 @@ int inkIn(const kbxfixture::Bitmap& image, int left, int top, int right, int bot
     for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y)
         for (int x = std::max(left, 0); x < std::min(right, image.width); ++x)
             n += image.black(x, y) ? 1 : 0;
+    return n;
+}
+
+// The labels the emulator printed into folder so far.
+int labelsIn(const std::filesystem::path& folder) {
+    std::error_code ec;
+    int n = 0;
+    for (const auto& f : std::filesystem::directory_iterator(folder, ec))
+        n += f.path().extension() == ".prn" ? 1 : 0;
     return n;
 }
 
@@ -140,13 +150,7 @@ protected:
     ipp_jstate_t waitForJob() { return waitForNewestJob("Label"); }
 
     // Labels the emulator printed so far (the job has ended, so nothing more is coming).
-    int labelCount() const {
-        std::error_code ec;
-        int n = 0;
-        for (const auto& f : std::filesystem::directory_iterator(root.path() / "labels", ec))
-            n += f.path().extension() == ".prn" ? 1 : 0;
-        return n;
-    }
+    int labelCount() const { return labelsIn(root.path() / "labels"); }
 
     kbxtest::TempRoot root;
     std::filesystem::path bin = kbxtest::builtBinFolder();
@@ -159,7 +163,8 @@ TEST_F(CupsQueue, LpOfAPdfArrivesAsALabelWithTheInkWhereThePdfPutIt) {
         GTEST_SKIP() << "CUPS test skipped: " << why;
     const auto pdf = writePdf(root.path() / "label.pdf");
     ::chmod(pdf.c_str(), 0644);
-    const CommandRun lp = runShell("lp -h " + cupsd->server() + " -d Label " + quoted(pdf));
+    const CommandRun lp =
+        runShell("lp -h " + cupsd->server() + " -d Label -o PageSize=58x100mm " + quoted(pdf));
     ASSERT_EQ(lp.status, 0) << lp.output;
     EXPECT_EQ(waitForJob(), IPP_JSTATE_COMPLETED) << cupsd->log();
     const auto label = emulator.waitForLabel(1);
@@ -171,17 +176,18 @@ TEST_F(CupsQueue, LpOfAPdfArrivesAsALabelWithTheInkWhereThePdfPutIt) {
     const kbxfixture::Bitmap image = paperOf(picture);
     ASSERT_GT(image.width, 0) << "the label's picture cannot be read";
     const kbxfixture::InkBounds box = kbxfixture::inkBounds(image);
-    // 8 dots a millimetre, below the model's feed before print (5 dots): the box's corner at (80, 40), the
-    // picture's edge at 53 mm, the line's end at 31 mm.
-    constexpr int kFeed = 5;
-    EXPECT_NEAR(box.left, 80, 1);
+    // 8 dots a millimetre, below the model's feed before print (5 dots), the 58 mm paper's printable 54 mm
+    // under the head (head dot x is paper dot x - 16): the box's corner at (80, 40), the picture's edge at
+    // 53 mm, the line's end at 31 mm.
+    constexpr int kFeed = 5, kMargin = 16;
+    EXPECT_NEAR(box.left, 80 - kMargin, 1);
     EXPECT_NEAR(box.top, kFeed + 40, 1);
-    EXPECT_NEAR(box.right, 423, 2);
+    EXPECT_NEAR(box.right, 423 - kMargin, 2);
     EXPECT_NEAR(box.bottom, kFeed + 247, 2);
     // The picture is solid; the text has ink of its own between box and line.
-    EXPECT_GT(inkIn(image, 362, kFeed + 82, 422, kFeed + 142), 60 * 60 * 9 / 10);
-    EXPECT_GT(inkIn(image, 96, kFeed + 150, 300, kFeed + 195), 500);
-    EXPECT_EQ(inkIn(image, 250, kFeed + 40, 350, kFeed + 75), 0);
+    EXPECT_GT(inkIn(image, 362 - kMargin, kFeed + 82, 422 - kMargin, kFeed + 142), 60 * 60 * 9 / 10);
+    EXPECT_GT(inkIn(image, 96 - kMargin, kFeed + 150, 300 - kMargin, kFeed + 195), 500);
+    EXPECT_EQ(inkIn(image, 250 - kMargin, kFeed + 40, 350 - kMargin, kFeed + 75), 0);
 }
 
 // A document typed in the printer's fonts, as a word processor prints it: the printer prints the text and
@@ -214,7 +220,7 @@ TEST_F(CupsQueue, TextInThePrintersFontsArrivesAsItsOwnCharactersAndBarcodes) {
 TEST_F(CupsQueue, BadJobsFailWithoutSendingAnything) {
     if (const std::string why = setUpQueue(); !why.empty())
         GTEST_SKIP() << "CUPS test skipped: " << why;
-    // A truncated PDF: the filter fails the job.
+    // A truncated PDF: the filters fail the job.
     const auto whole = writePdf(root.path() / "whole.pdf");
     auto bytes = kbxtest::readFileBytes(whole);
     bytes.resize(bytes.size() / 3);
@@ -227,8 +233,8 @@ TEST_F(CupsQueue, BadJobsFailWithoutSendingAnything) {
     const ipp_jstate_t cutState = waitForJob();
     EXPECT_TRUE(cutState == IPP_JSTATE_STOPPED || cutState == IPP_JSTATE_ABORTED) << cutState;
     EXPECT_EQ(labelCount(), 0) << "a broken PDF printed";
-    EXPECT_NE(cupsd->log().find("The PDF document is damaged, cut short or locked"), std::string::npos)
-        << cupsd->log();
+    // CUPS's pdftopdf reads the document first, and says so.
+    EXPECT_NE(cupsd->log().find("damaged"), std::string::npos) << cupsd->log();
     runShell("cancel -h " + cupsd->server() + " -a Label");
 
     // A raster stream whose header is garbage: the filter fails the job.
@@ -293,11 +299,14 @@ protected:
     }
 
     // A page drawn by cairo (as GTK programs and Inkscape write PDF): script draws on context c, in mm.
-    std::filesystem::path cairoPdf(const std::string& name, const std::string& script) {
+    // The page is width x length millimetres; c.show_page() in the script starts the next page.
+    std::filesystem::path cairoPdf(const std::string& name, const std::string& script, double width = 58,
+                                   double length = 100) {
         const auto file = root.path() / name;
         const auto code = root.path() / (name + ".py");
         std::ofstream(code) << "import cairo, sys\nmm = 72 / 25.4\n"
-                               "s = cairo.PDFSurface(sys.argv[1], 58 * mm, 100 * mm)\nc = cairo.Context(s)\n"
+                            << "s = cairo.PDFSurface(sys.argv[1], " << width << " * mm, " << length
+                            << " * mm)\nc = cairo.Context(s)\n"
                                "c.scale(mm, mm)\nc.set_source_rgb(0, 0, 0)\n"
                             << script << "\ns.finish()\n";
         const CommandRun r = runShell(std::string(kCairoPython) + " " + quoted(code) + " " + quoted(file));
@@ -314,6 +323,9 @@ protected:
         EXPECT_EQ(lp.status, 0) << lp.output;
         return waitForNewestJob("Labels");
     }
+
+    // Labels the emulator printed so far.
+    int labelCount() const { return labelsIn(root.path() / "labels"); }
 
     static constexpr const char* kCairoPython = "/usr/bin/python3";
     kbxtest::TempRoot root;
@@ -415,11 +427,49 @@ TEST_F(CupsMadeQueue, AReductionPrintsSmallerAndAPageThatDrawsNothingFailsItsJob
     const ipp_jstate_t state = print(blank);
     EXPECT_TRUE(state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_STOPPED) << state;
     EXPECT_NE(cupsd->log().find("drew nothing"), std::string::npos) << cupsd->log();
-    std::error_code ec;
-    int labels = 0;
-    for (const auto& f : std::filesystem::directory_iterator(root.path() / "labels", ec))
-        labels += f.path().extension() == ".prn" ? 1 : 0;
-    EXPECT_EQ(labels, 1) << "the blank page printed";
+    EXPECT_EQ(labelCount(), 1) << "the blank page printed";
+}
+
+// CUPS's own job options, applied by CUPS's filters ahead of ours: every copy is a label of its own, a page
+// range prints only its pages, and fit-to-page draws a large page smaller on the label.
+TEST_F(CupsMadeQueue, CupsJobOptionsShapeWhatPrints) {
+    if (const std::string why = setUpQueue(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    const auto labelAt = [&](int n) {
+        const auto png = emulator.waitForLabel(n, ".png");
+        EXPECT_FALSE(png.empty()) << "label " << n << " missing; cupsd's log:\n" << cupsd->log();
+        return png.empty() ? kbxfixture::InkBounds{} : kbxfixture::inkBounds(paperOf(png));
+    };
+    const int boxLeft = 80 - kPaperMargin, boxTop = kFeed + 40; // the box of 10 x 5 mm from the corner
+    const auto box = cairoPdf("box.pdf", "c.rectangle(10, 5, 20, 10)\nc.fill()\n");
+    ASSERT_EQ(print(box, "-n 2"), IPP_JSTATE_COMPLETED) << cupsd->log();
+    for (int n : {1, 2}) {
+        const kbxfixture::InkBounds ink = labelAt(n);
+        EXPECT_NEAR(ink.left, boxLeft, 1) << "copy " << n;
+        EXPECT_NEAR(ink.top, boxTop, 1) << "copy " << n;
+    }
+    EXPECT_EQ(labelCount(), 2) << "not a label a copy";
+
+    // Two pages, the second's box 20 mm lower: page 2 alone prints.
+    const auto pages = cairoPdf("pages.pdf", "c.rectangle(10, 5, 20, 10)\nc.fill()\nc.show_page()\n"
+                                             "c.rectangle(10, 25, 20, 10)\nc.fill()\n");
+    ASSERT_EQ(print(pages, "-o page-ranges=2"), IPP_JSTATE_COMPLETED) << cupsd->log();
+    const kbxfixture::InkBounds second = labelAt(3);
+    EXPECT_NEAR(second.left, boxLeft, 1);
+    EXPECT_NEAR(second.top, boxTop + 160, 1) << "not the second page";
+    EXPECT_EQ(labelCount(), 3) << "page 1 printed too";
+
+    // An A4 page with a frame 10 mm inside its edges, fitted to the label: 190 mm drawn at most 54 mm wide.
+    const auto a4 =
+        cairoPdf("a4.pdf", "c.set_line_width(2)\nc.rectangle(10, 10, 190, 277)\nc.stroke()\n", 210, 297);
+    ASSERT_EQ(print(a4, "-o fit-to-page"), IPP_JSTATE_COMPLETED) << cupsd->log();
+    const kbxfixture::InkBounds fitted = labelAt(4);
+    const int width = fitted.right - fitted.left + 1, height = fitted.bottom - fitted.top + 1;
+    EXPECT_GT(width, 100) << fitted;
+    EXPECT_LE(width, 432) << fitted;
+    // The frame keeps its shape: 190 x 277.
+    EXPECT_NEAR(double(height) / width, 277.0 / 190.0, 0.05) << fitted;
+    EXPECT_LE(height, 100 * 8) << "longer than the label: " << fitted;
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,7 +41,8 @@ struct ProgramRun {
 // ppd: the queue's PPD, as cupsd names it in PPD.
 ProgramRun runProgram(const kbxtest::TempRoot& root, const std::string& name,
                       const std::filesystem::path& input, const std::string& options = "",
-                      const std::string& uri = "", const std::filesystem::path& ppd = {}) {
+                      const std::string& uri = "", const std::filesystem::path& ppd = {},
+                      const std::string& user = "someone") {
     const std::string program = (kbxtest::builtBinFolder() / name).string();
     const auto errFile = root.path() / (name + ".err");
     const auto outFile = root.path() / (name + ".out");
@@ -54,7 +56,7 @@ ProgramRun runProgram(const kbxtest::TempRoot& root, const std::string& name,
             ::setenv("DEVICE_URI", uri.c_str(), 1);
         ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::execl(program.c_str(), program.c_str(), "7", "someone", "Label", "1", options.c_str(),
+        ::execl(program.c_str(), program.c_str(), "7", user.c_str(), "Label", "1", options.c_str(),
                 input.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -459,6 +461,58 @@ TEST_F(Filter, TextInDeviceFontsPrintsAsThePrintersCharactersAndBarcodes) {
     for (const auto& [format, text] : kbxtest::barcodesOn(labels[0].image))
         codes.push_back(text);
     EXPECT_EQ(codes, std::vector<std::string>{"KBX-2024"});
+}
+
+// Printer-font text on a page the printer's fonts cannot print as drawn (a turned page) prints as the page
+// draws it, with a warning in the job's log, never a failed or empty job.
+TEST_F(Filter, PrinterFontTextOnATurnedPagePrintsAsAnImageWithAWarning) {
+    ASSERT_TRUE(kbxtest::loadDeviceFonts({"KbxVqFontA.ttf"}));
+    for (const std::string options : {"orientation-requested=4", "orientation-requested=5"}) {
+        kbxtest::TempRoot root;
+        addDriverPrinter(root);
+        const auto file = root.path() / "label.pdf";
+        kbxtest::writeTypedPdf(file, {{"KbxVq Font A", "HELLO", {4, 20}}});
+        const ProgramRun run = runProgram(root, "kbxvq-filter", file, options);
+        ASSERT_EQ(run.exit, 0) << options << "\n" << run.err;
+        EXPECT_NE(run.err.find("WARNING: Text in printer fonts prints as an image"), std::string::npos)
+            << run.err;
+        const std::string hello = "HELLO";
+        EXPECT_EQ(std::search(run.out.begin(), run.out.end(), hello.begin(), hello.end()), run.out.end())
+            << "printer characters on a turned page";
+        kbxfixture::EmulatorDevice printer(kbxfixture::EmulatorDevice::Options{});
+        const auto labels = printer.print(run.out);
+        ASSERT_EQ(labels.size(), 1u) << options;
+        // 4 mm high text some 12 mm long, turned: along the paper.
+        const InkBox ink = kbxfixture::inkBounds(labels[0].image);
+        EXPECT_GT(ink.bottom - ink.top, 50) << options << ink;
+        EXPECT_LT(ink.right - ink.left, 40) << options << ink;
+    }
+}
+
+// The user's saved printing preferences hold the driver's private part without the model's values (a print
+// width of 0, as preferences saved without the printer's model hold it): the job fails with the reason and
+// sends nothing, where it would have fed a blank label.
+TEST_F(Filter, SavedPreferencesWithoutTheModelsValuesFailTheJobWithTheReason) {
+    kbxtest::TempRoot root;
+    addDriverPrinter(root);
+    std::vector<std::uint8_t> dm(kDevModeSize + 1844, 0);
+    DEVMODEW pub{};
+    pub.dmSize = kDevModeSize;
+    pub.dmDriverExtra = 1844;
+    pub.dmFields = DM_ORIENTATION;
+    pub.dmOrientation = DMORIENT_PORTRAIT;
+    std::memcpy(dm.data(), &pub, sizeof pub);
+    // The private part's size (1844), signature "DNLU" and version 4.
+    const std::uint8_t head[] = {0x34, 0x07, 0, 0, 'U', 'L', 'N', 'D', 4, 0, 0, 0};
+    std::copy(std::begin(head), std::end(head), dm.begin() + kDevModeSize);
+    ASSERT_EQ(platform::setUserDevMode(u"Label", dm), ERROR_SUCCESS);
+    const passwd* me = ::getpwuid(::geteuid());
+    ASSERT_NE(me, nullptr);
+    const ProgramRun run =
+        runProgram(root, "kbxvq-filter", writePdf(root.path() / "label.pdf"), "", "", {}, me->pw_name);
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(run.err.find("ERROR: The saved printing preferences"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
 }
 
 TEST_F(Filter, APdfThroughTheFilterAndTheBackEndReachesTheEmulator) {

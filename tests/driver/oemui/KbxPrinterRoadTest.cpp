@@ -22,6 +22,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTabWidget>
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -211,6 +212,52 @@ TEST_F(PreferencesRoad, ALandscapeSetForACupsQueueChangesItsNextJob) {
     const std::vector<unsigned char> after = print(2);
     ASSERT_FALSE(after.empty());
     EXPECT_NE(after, before) << "the stored setting did not reach the queue's job";
+}
+
+// A queue made by CUPS's own lpadmin from the model's PPD, with no record of the spooler layer: its
+// preferences find the model from the queue's PPD and show the driver's pages; OK on the queue's own
+// settings leaves what prints as it was.
+TEST_F(PreferencesRoad, TheDriversPagesOfALpadminQueueAndItsOwnSettingsSavedPrintAsBefore) {
+    ASSERT_GT(emulator.printPort(), 0) << "the emulator did not start";
+    ::chmod(root.path().c_str(), 0755);
+    kbxtest::PrivateCupsdOptions options;
+    options.programs = {{"filter", bin / "kbxvq-filter"}, {"backend", bin / "kbxvq"}};
+    options.environment = {{"KBX_ROOT", root.path().string()}};
+    kbxtest::PrivateCupsd cupsd(options);
+    if (const std::string why = cupsd.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    const kbxtest::ShellRun made =
+        runShell("lpadmin -h " + cupsd.server() +
+                 " -p Label -E -v kbxvq://127.0.0.1:" + std::to_string(emulator.printPort()) + " -P " +
+                 quoted(bin.parent_path() / "ppd" / "KBX576VQ.ppd") + " -o printer-error-policy=abort-job");
+    ASSERT_EQ(made.status, 0) << made.output;
+    runShell("chmod -R a+rwX " + quoted(root.path()));
+    const auto pdf = writePdf(root.path() / "label.pdf");
+    auto print = [&](int label) {
+        const kbxtest::ShellRun lp = runShell("lp -h " + cupsd.server() + " -d Label " + quoted(pdf));
+        EXPECT_EQ(lp.status, 0) << lp.output;
+        EXPECT_FALSE(emulator.waitForLabel(label).empty()) << cupsd.log();
+        return kbxtest::readFileBytes(emulator.waitForLabel(label));
+    };
+    const std::vector<unsigned char> before = print(1);
+    ASSERT_FALSE(before.empty());
+
+    QStringList tabs;
+    kbxtest::whenModal([&](QWidget* sheet) {
+        if (auto* pages = sheet->findChild<QTabWidget*>())
+            for (int i = 0; i < pages->count(); ++i)
+                tabs << pages->tabText(i);
+        sheet->findChild<QAbstractButton*>("1")->click();
+    });
+    tool({"--cups", "preferences", "Label"});
+    EXPECT_EQ(lastOut, "saved\n");
+    EXPECT_TRUE(tabs.contains("Document Settings")) << tabs.join(", ").toStdString();
+    EXPECT_TRUE(tabs.contains("Font")) << tabs.join(", ").toStdString();
+    EXPECT_FALSE(usersOwn().empty()) << "nothing saved where the filter reads it";
+    runShell("chmod -R a+rwX " + quoted(root.path()));
+
+    const std::vector<unsigned char> after = print(2);
+    EXPECT_EQ(after, before) << "the queue's own settings, saved, changed what prints";
 }
 
 } // namespace
