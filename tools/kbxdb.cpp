@@ -2,6 +2,7 @@
 // scripts, and conversions between them through the same readers and writers the application uses.
 
 #include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/Database/KbxImportSession.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 
@@ -16,8 +17,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kbxdb print FILE [--encoding auto|utf8|ansi]\n"
-    "       kbxdb convert FROM TO [--encoding auto|utf8|ansi] [--field-list] [--names] [--name NAME]\n"
+    "usage: kbxdb print FILE [--encoding auto|utf8|ansi] [--first-line-names]\n"
+    "       kbxdb convert FROM TO [--encoding auto|utf8|ansi] [--first-line-names] [--field-list] [--names]\n"
+    "                     [--name NAME]\n"
     "       kbxdb --help | --version\n"
     "\n"
     "FILE, FROM and TO are .kxdb database files, .csv files or (to read only) .txt data files.\n"
@@ -27,6 +29,8 @@ constexpr const char* kUsage =
     "        or a UTF-8 CSV of every record (--names: with the field-name line first).\n"
     "--encoding  how a CSV or TXT file is read: auto (UTF-8 with its mark, else the system's\n"
     "            ANSI code page), utf8 or ansi.\n"
+    "--first-line-names  the first line of a CSV or TXT file holds the field names, as the\n"
+    "            import's \"Use the first line as field names\"; it is not read as a record.\n"
     "--name      the database name written into a .kxdb (default: the one read, or the file name).\n";
 
 struct Args {
@@ -35,6 +39,7 @@ struct Args {
     std::uint32_t encoding = 0;
     bool fieldList = false;
     bool names = false;
+    bool firstLineNames = false;
     bool hasName = false;
     std::string name;
 };
@@ -68,6 +73,8 @@ bool parse(int argc, char** argv, Args& a) {
             a.fieldList = true;
         } else if (arg == "--names") {
             a.names = true;
+        } else if (arg == "--first-line-names") {
+            a.firstLineNames = true;
         } else if (arg == "--name" && i + 1 < argc) {
             a.hasName = true;
             a.name = argv[++i];
@@ -128,8 +135,24 @@ const char* reason(std::uint32_t code) {
     }
 }
 
+// The first record's values become the field names, cut as the import cuts them, and the record goes.
+void takeFirstLineAsNames(Database& database) {
+    if (database.records.empty())
+        return;
+    const DatabaseRecord& first = database.records.front();
+    for (std::size_t f = 0; f < kDatabaseFieldCount; ++f) {
+        const char16_t* value = first.valueAt(f);
+        std::u16string name = value ? std::u16string(value) : std::u16string();
+        if (name.size() > ImportSession::kMaxFieldName)
+            name.resize(ImportSession::kMaxFieldName);
+        database.table.fieldNames[f] = OwnedWideString(std::u16string_view(name));
+    }
+    database.records.erase(database.records.begin());
+    database.numberRecords();
+}
+
 // Reads the file into the manager's current set; 0 or an exit status.
-int read(DatabaseManager& manager, const std::string& file, std::uint32_t& encoding) {
+int read(DatabaseManager& manager, const std::string& file, std::uint32_t& encoding, bool firstLineNames) {
     const std::u16string path = modelPath(file);
     if (path.empty())
         return 1;
@@ -142,6 +165,9 @@ int read(DatabaseManager& manager, const std::string& file, std::uint32_t& encod
             platform::utf8ToUtf16(std::filesystem::path(file).stem().string()).c_str());
         result = manager.importCsvOrTxt(path.c_str(), type == FileType::Csv ? 1 : 2, &encoding,
                                         manager.getDatabase());
+        if (result == 0 && firstLineNames)
+            if (Database* database = manager.getDatabase()->firstDatabase())
+                takeFirstLineAsNames(*database);
     } else {
         std::cerr << "kbxdb: " << file << ": not a .kxdb, .csv or .txt file\n";
         return 2;
@@ -178,7 +204,7 @@ std::string escaped(const char16_t* value) {
 int print(const Args& a) {
     DatabaseManager manager;
     std::uint32_t encoding = a.encoding;
-    if (const int status = read(manager, a.files[0], encoding))
+    if (const int status = read(manager, a.files[0], encoding, a.firstLineNames))
         return status;
     const DatabaseSet& set = *manager.getDatabase();
     const Database* database = set.firstDatabase();
@@ -207,7 +233,9 @@ int print(const Args& a) {
 int convertCsv(const Args& a) {
     const std::string& from = a.files[0];
     const std::string& to = a.files[1];
-    if (typeOf(from) != FileType::Csv || (typeOf(to) != FileType::Kxdb && typeOf(to) != FileType::Csv))
+    // The field names from the first line are taken by the reader that holds the whole file.
+    if (a.firstLineNames || typeOf(from) != FileType::Csv ||
+        (typeOf(to) != FileType::Kxdb && typeOf(to) != FileType::Csv))
         return -1;
     const std::u16string source = modelPath(from);
     const std::u16string path = source.empty() ? std::u16string() : modelPath(to);
@@ -236,7 +264,7 @@ int convert(const Args& a) {
         return status;
     DatabaseManager manager;
     std::uint32_t encoding = a.encoding;
-    if (const int status = read(manager, a.files[0], encoding))
+    if (const int status = read(manager, a.files[0], encoding, a.firstLineNames))
         return status;
     DatabaseSet& set = *manager.getDatabase();
     if (!set.firstDatabase())

@@ -48,6 +48,7 @@ TEST_F(KbxdbTest, Commands) {
     write("in.csv", "\xEF\xBB\xBF"
                     "a,\"b \"\"q\"\"\",c\r\n1,2\r\n");
     write("bad.kxdb", "KBX1............");
+    write("names.csv", "Name,City,Url\r\nAnn,Oslo,http://a\r\n");
     struct Row {
         const char* args;
         int exit;
@@ -64,11 +65,19 @@ TEST_F(KbxdbTest, Commands) {
         {"print list.kxdb", 0, "records\t0\n"},
         {"convert out.kxdb back.csv", 0, ""},
         {"print back.csv", 0, "1\ta\tb \"q\"\tc\t\t"},
-        {"convert in.csv names.csv --names", 0, ""},
-        {"print names.csv", 0, "records\t3\n1\t\t\t"},
-        {"print names.csv", 0, "\n2\ta\tb \"q\"\tc\t\t"},
+        {"convert in.csv plain-names.csv --names", 0, ""},
+        {"print plain-names.csv", 0, "records\t3\n1\t\t\t"},
+        {"print plain-names.csv", 0, "\n2\ta\tb \"q\"\tc\t\t"},
         {"convert missing.csv x.kxdb", 1, "missing.csv: missing or empty (0x1006)"},
         {"convert in.csv nodir/x.kxdb", 1, "nodir/x.kxdb: cannot be opened or created (0x1002)"},
+        // The import's "the first line holds the field names": the names come from it, the records after it.
+        {"print names.csv --first-line-names", 0, "field\tFLD01\tshown\tName\nfield\tFLD02\tshown\tCity\n"},
+        {"print names.csv --first-line-names", 0, "records\t1\n1\tAnn\tOslo\thttp://a\t"},
+        {"print names.csv", 0, "records\t2\n1\tName\tCity\tUrl\t"},
+        {"convert names.csv named.kxdb --first-line-names", 0, ""},
+        {"convert named.kxdb named.csv --names", 0, ""},
+        {"print named.csv", 0, "records\t2\n1\tName\tCity\tUrl\t\t"},
+        {"print named.csv", 0, "\n2\tAnn\tOslo\thttp://a\t"},
         {"print bad.kxdb", 1, "not a database file (0x1200)"},
         {"print missing.csv", 1, "missing or empty (0x1006)"},
         {"print in.doc", 2, "not a .kxdb, .csv or .txt file"},
