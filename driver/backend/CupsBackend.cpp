@@ -140,6 +140,47 @@ platform::PrinterInfo queuePrinter(const JobRequest& request, const platform::Po
     return printer;
 }
 
+// Why a port failed, in words for the job's state message, with the system's number after them.
+std::string inWords(DWORD error) {
+    const char* why = "a system error";
+    switch (error) {
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_PIPE_NOT_CONNECTED:
+    case ERROR_BROKEN_PIPE:
+    case ERROR_CONNECTION_ABORTED:
+        why = "the printer is not connected";
+        break;
+    case ERROR_CONNECTION_REFUSED:
+        why = "the printer refused the connection";
+        break;
+    case ERROR_NOT_READY:
+        why = "the printer is offline or not ready";
+        break;
+    case ERROR_BUSY:
+    case ERROR_PIPE_BUSY:
+    case ERROR_NETWORK_BUSY:
+        why = "the printer is busy";
+        break;
+    case ERROR_SEM_TIMEOUT:
+    case ERROR_TIMEOUT:
+        why = "the printer did not answer in time";
+        break;
+    case ERROR_ACCESS_DENIED:
+        why = "the port may not be used by the print server's user";
+        break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        why = "the port's device does not exist";
+        break;
+    case ERROR_PRINT_CANCELLED:
+        why = "the job was cancelled";
+        break;
+    default:
+        break;
+    }
+    return std::string(why) + " (error " + std::to_string(error) + ")";
+}
+
 } // namespace
 
 namespace {
@@ -283,8 +324,8 @@ int runJob(const JobRequest& request, std::ostream& err, const volatile int* can
     error = monitor ? platform::startMonitorJob(*monitor, printer, doc, record.jobId, job)
                     : platform::BuiltinSpooler().startJob(printer, doc, job);
     if (error != ERROR_SUCCESS || !job) {
-        err << "ERROR: The port " << platform::utf16ToUtf8(port.portName) << " cannot be opened (error "
-            << error << ")\n";
+        err << "ERROR: The port " << platform::utf16ToUtf8(port.portName)
+            << " cannot be opened: " << inWords(error == ERROR_SUCCESS ? ERROR_OPEN_FAILED : error) << "\n";
         return exitCodeFor(error == ERROR_SUCCESS ? ERROR_OPEN_FAILED : error, false);
     }
     bool anythingSent = false;
@@ -329,7 +370,7 @@ int runJob(const JobRequest& request, std::ostream& err, const volatile int* can
                 return endCancelled();
             if (e != ERROR_SUCCESS) {
                 err << "ERROR: Writing to the port " << platform::utf16ToUtf8(port.portName)
-                    << " failed (error " << e << ")\n";
+                    << " failed: " << inWords(e) << "\n";
                 job->abort();
                 return exitCodeFor(e, anythingSent);
             }
@@ -338,7 +379,7 @@ int runJob(const JobRequest& request, std::ostream& err, const volatile int* can
     if (cancelled && *cancelled)
         return endCancelled();
     if (const DWORD e = job->end(); e != ERROR_SUCCESS) {
-        err << "ERROR: The printer did not take the whole job (error " << e << ")\n";
+        err << "ERROR: The printer did not take the whole job: " << inWords(e) << "\n";
         return exitCodeFor(e, true);
     }
     return CUPS_BACKEND_OK;

@@ -4,6 +4,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/file/FileIo.h"
+#include "platform/printdriver/DeviceOptions.h"
 #include "platform/printdriver/EngineObjects.h"
 #include "platform/printdriver/RendererHost.h"
 #include "platform/registry/Registry.h"
@@ -309,6 +310,32 @@ bool deviceFontsPossible(const platform::RenderJob& job) {
     std::memcpy(&pub, dm.data(), sizeof pub);
     return pub.dmOrientation != DMORIENT_LANDSCAPE && own[kRotation] == 0 && own[kRequestedRotation] == 0 &&
            own[kFitWidth] == 0 && own[kWatermarkMode] == 0 && (own[kScale] | (own[kScale + 1] << 8)) == 100;
+}
+
+// The job's device mode with the driver's own settings its options name (PPD options such as
+// KbxPaperCut=FullCutPage) set in the private part; empty when the options name none or the device mode has
+// no private part of the plug-in's size. An unknown choice is told and left out.
+std::vector<std::uint8_t> withDeviceOptions(std::span<const std::uint8_t> devMode, const std::string& options,
+                                            std::ostream& err) {
+    std::vector<std::uint8_t> out;
+    if (devMode.size() != sizeof(DEVMODEW) + kPrivateSize)
+        return out;
+    for (const platform::DeviceOption& o : platform::kDeviceOptions) {
+        const std::string value = option(options, o.keyword, "");
+        if (value.empty())
+            continue;
+        const auto chosen =
+            std::find_if(o.choices.begin(), o.choices.end(),
+                         [&](const platform::DeviceOptionChoice& c) { return value == c.keyword; });
+        if (chosen == o.choices.end()) {
+            err << "WARNING: The option " << o.keyword << "=" << value << " is not one the printer offers\n";
+            continue;
+        }
+        if (out.empty())
+            out.assign(devMode.begin(), devMode.end());
+        out[sizeof(DEVMODEW) + o.offset] = chosen->value;
+    }
+    return out;
 }
 
 // The plug-in's print-area factor, as its page start works it out from the merged device mode: a fit width
@@ -665,6 +692,18 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                 if (const DWORD e = host.startJob(setup, job); e != ERROR_SUCCESS) {
                     err << "ERROR: The printer's settings cannot be used (error " << e << ")\n";
                     return 1;
+                }
+                // The job's own choices of the driver's settings win over the stored ones: the job starts
+                // again with them.
+                if (std::vector<std::uint8_t> chosen =
+                        withDeviceOptions(job->devMode(), request.options, err);
+                    !chosen.empty()) {
+                    job.reset();
+                    setup.devMode = std::move(chosen);
+                    if (const DWORD e = host.startJob(setup, job); e != ERROR_SUCCESS) {
+                        err << "ERROR: The job's options cannot be used (error " << e << ")\n";
+                        return 1;
+                    }
                 }
                 // Settings saved without the model's values (preferences saved where the printer's model
                 // could

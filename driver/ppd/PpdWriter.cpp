@@ -1,11 +1,14 @@
 #include "PpdWriter.h"
 
+#include "CommLib/OEMDevmode.h"
+#include "platform/printdriver/DeviceOptions.h"
 #include "platform/spooler/Spooler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,6 +25,14 @@ std::string ascii(const std::u16string& text) {
     std::string out;
     for (char16_t c : text)
         out += c >= 0x20 && c < 0x7F && c != '"' ? char(c) : '_';
+    return out;
+}
+
+// A text of the preferences as a PPD's option or choice text: printable ASCII without the PPD's separators.
+std::string plain(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c >= 0x20 && c < 0x7F && c != '"' && c != ':' && c != '/' ? c : '_';
     return out;
 }
 
@@ -191,7 +202,11 @@ std::string ppdFileName(const std::u16string& driverName) {
     return name + ".ppd";
 }
 
-std::string ppdText(const ModelListEntry& model) {
+std::string ppdText(const ModelListEntry& model, const std::map<unsigned, std::string>& texts) {
+    const auto text = [&](unsigned id) {
+        const auto found = texts.find(id);
+        return found == texts.end() ? std::to_string(id) : found->second;
+    };
     const std::string nick = ascii(model.driverName);
     const std::string file = ppdFileName(model.driverName);
     const std::vector<Size> sizes = paperSizes(model);
@@ -259,6 +274,24 @@ std::string ppdText(const ModelListEntry& model) {
     for (const Choice& c : kColorModes)
         line(std::string("*KbxColorMode ") + c.keyword + "/" + c.name + ": \"\"");
     line("*CloseUI: *KbxColorMode");
+    // The driver's own settings, with the preferences' texts, their defaults the model's default device mode.
+    OEMDevmode defaults;
+    SetDefaultOEMDevmode(defaults, *model.definition);
+    const auto own = defaults.bytes();
+    int order = 40;
+    for (const platform::DeviceOption& o : platform::kDeviceOptions) {
+        const auto chosen =
+            std::find_if(o.choices.begin(), o.choices.end(),
+                         [&](const platform::DeviceOptionChoice& c) { return c.value == own[o.offset]; });
+        if (chosen == o.choices.end())
+            continue; // the model has no such setting (a printer without a cutter)
+        line(std::string("*OpenUI *") + o.keyword + "/" + plain(text(o.textId)) + ": PickOne");
+        line("*OrderDependency: " + std::to_string(order++) + " AnySetup *" + o.keyword);
+        line(std::string("*Default") + o.keyword + ": " + chosen->keyword);
+        for (const platform::DeviceOptionChoice& c : o.choices)
+            line(std::string("*") + o.keyword + " " + c.keyword + "/" + plain(text(c.textId)) + ": \"\"");
+        line(std::string("*CloseUI: *") + o.keyword);
+    }
     line("*DefaultFont: Courier");
     line("*Font Courier: Standard \"(002.004S)\" Standard ROM");
     return p;

@@ -6,6 +6,7 @@
 
 #include "CommLib/ModelDefinition.h"
 
+#include <map>
 #include <span>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace ppd {
 // The PPD's file name for a driver name ("DNL KBX576VQ" -> "KBX576VQ.ppd").
 std::string ppdFileName(const std::u16string& driverName);
 
-std::string ppdText(const ModelListEntry& model);
+// texts: the UI plug-in's strings by id (the preferences' texts of the driver's own settings).
+std::string ppdText(const ModelListEntry& model, const std::map<unsigned, std::string>& texts = {});
 
 // The printer description KbxVq.gpd (the driver folder's 3/): its version line, the resolution and the forms
 // the models' PPDs offer (label stocks and the presets' forms), under the PPDs' paper names, and the device

@@ -16,6 +16,8 @@
 #include <benchmark/benchmark.h>
 #include <zint.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +34,7 @@
 
 namespace {
 
+constexpr const char* kPdfToPdf = "/usr/lib/cups/filter/pdftopdf";
 constexpr const char* kPdfToRaster = "/usr/lib/cups/filter/pdftoraster";
 
 constexpr const char* kRasterToLabel = "/usr/lib/cups/filter/rastertolabel";
@@ -189,6 +192,67 @@ void PdfToRasterToLabel(benchmark::State& state) {
         kTheirOptions);
 }
 BENCHMARK(PdfToRasterToLabel)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The two chains as a CUPS queue runs them, CUPS's pdftopdf in front of each, alternated A B A B in the same
+// run so that a loaded machine slows both alike: each round's ratio (ours over theirs) is printed, and the
+// counters give the median, lowest and highest.
+void AlternatedWithPdfToPdf(benchmark::State& state) {
+    if (g_labelPpd.empty() || ::access(kPdfToPdf, X_OK) != 0) {
+        state.SkipWithError("no pdftopdf or no PPD of cups-filters' label printer");
+        return;
+    }
+    const std::string ours = (kbxtest::builtBinFolder() / "kbxvq-filter").string();
+    const char* plugin = std::getenv("KBX_RENDER_PLUGIN");
+    const std::map<std::string, std::string> ourEnv = {{"PRINTER", "Bench"},
+                                                       {"PPD", g_ppd.string()},
+                                                       {"KBX_RENDER_PLUGIN", plugin ? plugin : "KbxVqUni"},
+                                                       {"CONTENT_TYPE", "application/pdf"},
+                                                       {"FINAL_CONTENT_TYPE", "application/vnd.kabrix-vq"}};
+    const std::map<std::string, std::string> theirEnv = {
+        {"PRINTER", "Bench"},
+        {"PPD", g_labelPpd.string()},
+        {"CONTENT_TYPE", "application/pdf"},
+        {"FINAL_CONTENT_TYPE", "application/vnd.cups-raster"}};
+    const std::vector<std::string> ourChain = {kPdfToPdf, ours};
+    const std::vector<std::string> theirChain = {kPdfToPdf, kPdfToRaster, kRasterToLabel};
+    const std::filesystem::path& document = g_pdf[int(state.range(0))];
+    std::vector<double> ratios;
+    double ourTotal = 0, theirTotal = 0;
+    for (auto _ : state) {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        const bool a = runChain(ourChain, ourEnv, kOurOptions, document);
+        const auto between = Clock::now();
+        const bool b = runChain(theirChain, theirEnv, kTheirOptions, document);
+        const auto end = Clock::now();
+        if (!a || !b) {
+            state.SkipWithError(a ? "cups-filters' chain failed" : "our chain failed");
+            return;
+        }
+        const double mine = std::chrono::duration<double, std::milli>(between - start).count();
+        const double theirs = std::chrono::duration<double, std::milli>(end - between).count();
+        state.SetIterationTime((mine + theirs) / 1000.0);
+        ourTotal += mine;
+        theirTotal += theirs;
+        ratios.push_back(theirs > 0 ? mine / theirs : 0);
+        std::printf("%d page(s), round %zu: ours %.1f ms, theirs %.1f ms, ratio %.2f\n", int(state.range(0)),
+                    ratios.size(), mine, theirs, ratios.back());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty()) {
+        state.counters["ratio_median"] = ratios[ratios.size() / 2];
+        state.counters["ratio_lowest"] = ratios.front();
+        state.counters["ratio_highest"] = ratios.back();
+        state.counters["ours_ms"] = ourTotal / double(ratios.size());
+        state.counters["theirs_ms"] = theirTotal / double(ratios.size());
+    }
+}
+BENCHMARK(AlternatedWithPdfToPdf)
+    ->Arg(1)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 // The Zebra ZPL printer's PPD of CUPS's sample drivers, made by ppdc into the folder; empty when it cannot
 // be.

@@ -19,8 +19,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -396,6 +398,31 @@ TEST(CupsBackend, ANetworkUriWithoutAPortRecordGetsItsPortOnFirstUse) {
     std::vector<platform::PrinterInfo> printers;
     platform::BuiltinSpooler().enumPrinters(printers);
     EXPECT_TRUE(printers.empty()) << "the queue's printer is the job's, not a record";
+}
+
+// A printer that is not there: the job's state message says why in words, for CUPS's lpstat.
+TEST(CupsBackend, APrinterThatRefusesTheConnectionIsToldInWords) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root records ports in the machine's spooler folder";
+    kbxtest::TempRoot root;
+    const auto ppd = writePpd(root.path() / "Fresh.ppd");
+    const auto job = root.path() / "job.bin";
+    kbxtest::writeFileBytes(job, {0x1B, 0x40, 'o', 'n', 'e', 0x0A});
+    // A loopback port nobody listens on.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    ::close(fd);
+    const std::string uri = "kbxvq://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    const BackendRun run = runBackend(root, kJobArgs, uri, "Fresh", "application/vnd.cups-raw", job, ppd);
+    EXPECT_NE(run.exit, backend::CUPS_BACKEND_OK);
+    EXPECT_TRUE(run.err.find("refused the connection") != std::string::npos ||
+                run.err.find("is not connected") != std::string::npos)
+        << run.err;
 }
 
 // As lp under a spooler folder root made (0755) and no world-writable folder: the job prints, with its port

@@ -472,4 +472,27 @@ TEST_F(CupsMadeQueue, CupsJobOptionsShapeWhatPrints) {
     EXPECT_LE(height, 100 * 8) << "longer than the label: " << fitted;
 }
 
+// The driver's own settings as the queue's options: lpoptions lists them with the preferences' texts, and a
+// job's choice changes the print (a cut after every page makes each page a label of its own).
+TEST_F(CupsMadeQueue, TheDriversOwnSettingsAreOptionsAJobChooses) {
+    if (const std::string why = setUpQueue(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    const CommandRun listed = runShell("lpoptions -h " + cupsd->server() + " -p Labels -l");
+    EXPECT_NE(listed.output.find("KbxPaperCut/Paper Cut: None *FullCutJob PartialCutJob FullCutPage"),
+              std::string::npos)
+        << listed.output;
+    EXPECT_NE(listed.output.find("KbxMargin/Margin:"), std::string::npos) << listed.output;
+
+    const auto pages = cairoPdf("pages.pdf", "c.rectangle(10, 5, 20, 10)\nc.fill()\nc.show_page()\n"
+                                             "c.rectangle(10, 25, 20, 10)\nc.fill()\n");
+    // The model's default cuts once a job: the two pages are one strip.
+    ASSERT_EQ(print(pages), IPP_JSTATE_COMPLETED) << cupsd->log();
+    ASSERT_FALSE(emulator.waitForLabel(1).empty()) << cupsd->log();
+    EXPECT_EQ(labelCount(), 1);
+    ASSERT_EQ(print(pages, "-o KbxPaperCut=FullCutPage"), IPP_JSTATE_COMPLETED) << cupsd->log();
+    EXPECT_FALSE(emulator.waitForLabel(3).empty()) << "the pages were not cut apart; cupsd's log:\n"
+                                                   << cupsd->log();
+    EXPECT_EQ(labelCount(), 3);
+}
+
 } // namespace
