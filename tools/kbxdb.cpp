@@ -6,12 +6,14 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <sys/statvfs.h>
 #include <vector>
 
 namespace {
@@ -116,6 +118,14 @@ std::u16string modelPath(const std::string& file) {
 int fail(const std::string& file, std::uint32_t code, const char* what) {
     std::cerr << "kbxdb: " << file << ": " << what << " (0x" << std::hex << code << std::dec << ")\n";
     return 1;
+}
+
+// The file system that holds the file has no room left for an ordinary user's data.
+bool diskFull(const std::string& file) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
+    struct statvfs v {};
+    return !ec && ::statvfs(folder.c_str(), &v) == 0 && v.f_bavail == 0;
 }
 
 const char* reason(std::uint32_t code) {
@@ -276,6 +286,7 @@ int convert(const Args& a) {
     if (path.empty())
         return 1;
     std::uint32_t result = 0;
+    errno = 0;
     if (typeOf(to) == FileType::Kxdb) {
         result = manager.saveDatabase(path.c_str(), u"1.0.0",
                                       a.fieldList ? DatabaseManager::kKindFieldList
@@ -289,6 +300,9 @@ int convert(const Args& a) {
         std::cerr << "kbxdb: " << to << ": can write only .kxdb and .csv files\n";
         return 2;
     }
+    // The failed write left its reason, unless the clean-up after it took the room back.
+    if (result == 0x1004 && (errno == ENOSPC || diskFull(to)))
+        return fail(to, result, "not written whole: disk full");
     return result ? fail(to, result, reason(result)) : 0;
 }
 

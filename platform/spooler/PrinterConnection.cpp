@@ -4,12 +4,19 @@
 
 #include <cups/cups.h>
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sys/socket.h>
+#include <thread>
 
 namespace platform {
 namespace {
 
 constexpr int kServerTimeoutMs = 10000;
+std::atomic<int> answerLimitMs{20000};
 
 bool hostChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
@@ -28,6 +35,41 @@ struct IppDelete {
     void operator()(ipp_t* m) const { ippDelete(m); }
 };
 using Ipp = std::unique_ptr<ipp_t, IppDelete>;
+
+// The whole answer of the server within its limit, however it trickles (every byte it sends would start the
+// library's own time-out again): once the limit passed, the connection's socket is shut down, again after any
+// reconnect, until the exchange ends.
+class AnswerDeadline {
+public:
+    explicit AnswerDeadline(http_t* http) : http_(http) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerLimitMs.load());
+        watch_ = std::thread([this, end] {
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_until(lock, end, [this] { return done_; }))
+                return;
+            do
+                ::shutdown(httpGetFd(http_), SHUT_RDWR);
+            while (!changed_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; }));
+        });
+    }
+    ~AnswerDeadline() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        watch_.join();
+    }
+    AnswerDeadline(const AnswerDeadline&) = delete;
+    AnswerDeadline& operator=(const AnswerDeadline&) = delete;
+
+private:
+    http_t* http_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    std::thread watch_;
+};
 
 Http connectTo(const ShareName& share) {
     return Http(httpConnect2(share.host.c_str(), share.port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
@@ -71,6 +113,7 @@ public:
     DWORD end() override {
         if (!http_)
             return ERROR_SPL_NO_STARTDOC;
+        const AnswerDeadline deadline(http_.get());
         const Ipp response(cupsGetResponse(http_.get(), resource_.c_str()));
         const bool ok = response && succeeded();
         http_.reset();
@@ -85,6 +128,10 @@ private:
 };
 
 } // namespace
+
+void setShareAnswerLimit(std::chrono::milliseconds limit) {
+    answerLimitMs = int(limit.count());
+}
 
 bool parseShareName(std::u16string_view name, ShareName& out) {
     out = {};
@@ -141,6 +188,7 @@ DWORD openPrinterConnection(std::u16string_view name) {
     ipp_t* request = requestFor(IPP_OP_GET_PRINTER_ATTRIBUTES, share);
     static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    const AnswerDeadline deadline(http.get());
     const Ipp response(cupsDoRequest(http.get(), request, resourceOf(share).c_str()));
     if (!response || !succeeded() || !ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
         return ERROR_INVALID_PRINTER_NAME;
@@ -162,8 +210,12 @@ DWORD startShareJob(std::u16string_view name, const DocInfo& doc, std::unique_pt
     ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                  CUPS_FORMAT_RAW);
     const std::string resource = resourceOf(share);
-    if (cupsSendRequest(http.get(), request.get(), resource.c_str(), CUPS_LENGTH_VARIABLE) !=
-        HTTP_STATUS_CONTINUE)
+    http_status_t sent;
+    {
+        const AnswerDeadline deadline(http.get());
+        sent = cupsSendRequest(http.get(), request.get(), resource.c_str(), CUPS_LENGTH_VARIABLE);
+    }
+    if (sent != HTTP_STATUS_CONTINUE)
         return ERROR_BAD_NET_NAME;
     out = std::make_unique<ShareJob>(std::move(http), resource);
     return ERROR_SUCCESS;

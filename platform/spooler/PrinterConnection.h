@@ -6,6 +6,7 @@
 
 #include "platform/spooler/Spooler.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ DWORD openPrinterConnection(std::u16string_view name);
 
 // A raw job to the share's queue, sent as it is written.
 DWORD startShareJob(std::u16string_view name, const DocInfo& doc, std::unique_ptr<SpoolerJob>& out);
+
+// Each answer of a print server comes whole within this limit (20 s), else the exchange fails as for a server
+// that does not answer. Tests shorten it.
+void setShareAnswerLimit(std::chrono::milliseconds limit);
 
 } // namespace platform
 #pragma GCC visibility pop

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -109,3 +113,22 @@ TEST_F(KbxdbTest, AFileFromAnyFolderIsReadAsItself) {
 }
 
 } // namespace
+
+// A conversion onto a full disk says that the disk is full.
+TEST_F(KbxdbTest, AFullDiskIsToldAsSuch) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system";
+    std::string rows = "\xEF\xBB\xBF";
+    for (int i = 0; i < 4000; ++i)
+        rows += "record " + std::to_string(i) + ",some text to fill the disk\r\n";
+    write("in.csv", rows);
+    const fs::path small = root.path() / "small";
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "no small file system could be mounted here (" << std::strerror(errno) << ")";
+    std::string out;
+    const int status = run("convert in.csv '" + (small / "out.kxdb").string() + "'", &out);
+    ::umount2(small.c_str(), MNT_DETACH);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("disk full"), std::string::npos) << out;
+}

@@ -146,8 +146,16 @@ int ParseNVImageProjectFile(int mode, const std::vector<std::uint8_t>& bytes, st
             ++end;
         const bool hasEnd = end < bytes.size();
         const std::string_view raw(reinterpret_cast<const char*>(bytes.data()) + at, end - at);
-        auto text = platform::toUtf16(platform::ansiCodePage(), raw);
-        std::u16string whole = text ? *text : platform::utf8ToUtf16(raw);
+        // Lines of plain ASCII, the empty ones among them, are the same in every code page: only the others
+        // pay for a conversion.
+        std::u16string whole;
+        if (std::all_of(raw.begin(), raw.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            whole.assign(raw.begin(), raw.end());
+        } else {
+            auto text = platform::toUtf16(platform::ansiCodePage(), raw);
+            whole = text ? *text : platform::utf8ToUtf16(raw);
+        }
         if (hasEnd)
             whole += u'\n';
         at = hasEnd ? end + 1 : end;

@@ -3,6 +3,7 @@
 // binarization at full size).
 
 #include "utility/printer/NVImageConversion.h"
+#include "utility/printer/NVImageProjectFile.h"
 
 #include "utility/controls/CMyDibSection2.h"
 
@@ -78,3 +79,33 @@ void modelImageProcessor(benchmark::State& state) {
 BENCHMARK(nvRegisteredForm)->Args({4, 1})->Args({1, 1})->Args({4, 0})->Unit(benchmark::kMillisecond);
 // 2 Burkes, 3 ordered.
 BENCHMARK(modelImageProcessor)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A project file of one image followed by 8 MiB of line feeds, or of bytes of every value.
+std::vector<std::uint8_t> projectWithJunk(bool lineFeeds) {
+    NVImageItem item;
+    item.KeyName = u"Logo";
+    std::vector<std::uint8_t> file = NVImageProjectFileBytes({item}, kNvWorkFile, u"", 1);
+    std::uint32_t seed = 7;
+    for (std::size_t i = 0; i < (8u << 20); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        file.push_back(lineFeeds ? 0x0A : static_cast<std::uint8_t>(seed >> 24));
+    }
+    return file;
+}
+
+// The project reader over junk a user may be handed: linear, with a small constant.
+void BM_ProjectReaderOverJunk(benchmark::State& state) {
+    const std::vector<std::uint8_t> file = projectWithJunk(state.range(0) == 0);
+    for (auto _ : state) {
+        std::vector<NVImageItem> list;
+        std::u16string select;
+        NvListCounters counters;
+        benchmark::DoNotOptimize(ParseNVImageProjectFile(kNvWorkFile, file, list, select, counters));
+    }
+    state.SetLabel(state.range(0) == 0 ? "8 MiB of line feeds" : "8 MiB of random bytes");
+}
+BENCHMARK(BM_ProjectReaderOverJunk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
