@@ -78,6 +78,12 @@ std::filesystem::path programOnPath(const std::string& name) {
     return {};
 }
 
+std::filesystem::path systemPython() {
+    if (::access("/usr/bin/python3", X_OK) == 0)
+        return "/usr/bin/python3";
+    return programOnPath("python3");
+}
+
 PairedRounds::PairedRounds(std::string title, std::string ours, std::string peer, Measure measure)
     : title_(std::move(title)), ours_(std::move(ours)), peer_(std::move(peer)), measure_(measure) {}
 
@@ -91,12 +97,18 @@ bool PairedRounds::round(benchmark::State& state, const std::function<ProcessCos
     }
     a_.push_back(a);
     b_.push_back(b);
-    std::fprintf(
-        stderr,
-        "%s round %zu: %s %.1f ms wall, %.1f ms CPU, %.1f MiB; %s %.1f ms wall, %.1f ms CPU, %.1f MiB; "
-        "ratio %.2f\n",
-        title_.c_str(), a_.size(), ours_.c_str(), a.wallMs, a.cpuMs, a.peakMiB, peer_.c_str(), b.wallMs,
-        b.cpuMs, b.peakMiB, value(b) > 0 ? value(a) / value(b) : 0.0);
+    // A side measured from outside the process (a start to its window) has no CPU or memory figures.
+    auto side = [](const ProcessCost& c) {
+        char text[96];
+        if (c.cpuMs > 0)
+            std::snprintf(text, sizeof text, "%.1f ms wall, %.1f ms CPU, %.1f MiB", c.wallMs, c.cpuMs,
+                          c.peakMiB);
+        else
+            std::snprintf(text, sizeof text, "%.1f ms wall", c.wallMs);
+        return std::string(text);
+    };
+    std::fprintf(stderr, "%s round %zu: %s %s; %s %s; ratio %.2f\n", title_.c_str(), a_.size(), ours_.c_str(),
+                 side(a).c_str(), peer_.c_str(), side(b).c_str(), value(b) > 0 ? value(a) / value(b) : 0.0);
     return true;
 }
 
@@ -109,8 +121,10 @@ void PairedRounds::report(benchmark::State& state) const {
             peak.push_back(c.peakMiB);
         }
         state.counters[name + "_wall_ms"] = median(wall);
-        state.counters[name + "_cpu_ms"] = median(cpu);
-        state.counters[name + "_peak_MiB"] = median(peak);
+        if (median(cpu) > 0) {
+            state.counters[name + "_cpu_ms"] = median(cpu);
+            state.counters[name + "_peak_MiB"] = median(peak);
+        }
     };
     side(ours_, a_);
     side(peer_, b_);

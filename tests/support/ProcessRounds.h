@@ -34,6 +34,9 @@ ProcessCost runMeasured(const Command& command);
 
 // The program of that name on the PATH, or empty.
 std::filesystem::path programOnPath(const std::string& name);
+// The system's Python (/usr/bin/python3), else the one on the PATH: a version manager's shim on the PATH
+// starts a shell script before Python and would make the peer seconds slower.
+std::filesystem::path systemPython();
 
 // Rounds of the project's side and its peer. Each round is printed as it ends (both sides' figures and their
 // ratio); report() sets the benchmark's counters: each side's median wall and CPU time and peak memory, and

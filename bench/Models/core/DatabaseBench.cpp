@@ -242,7 +242,7 @@ BENCHMARK(BM_LoadKxdb)->Unit(benchmark::kMillisecond);
 
 void ConvertCsvBesidePython(benchmark::State& state) {
     Sample& s = sample(1000000);
-    const std::filesystem::path python = kbxbench::programOnPath("python3");
+    const std::filesystem::path python = kbxbench::systemPython();
     if (python.empty()) {
         state.SkipWithError("python3 is not installed");
         return;

@@ -5,11 +5,13 @@
 // QApplication itself (one per process) and the process start are outside the measure.
 //
 // ProcessStartToVisibleWindow: the programs as a user starts them, each from its process's creation to its
-// first mapped application-sized window on an X server of the run's own, beside a bare Qt Widgets window
-// (the yardstick: the design application is to show its window within 1.5 times the bare window's time) and
-// glabels-3 where it is installed. Each iteration is a new process in a root kept over the iterations (the
-// first start copies the delivered data; the times are the later starts' as a user meets them).
+// first mapped application-sized window on an X server of the run's own, alternated round by round with a
+// bare Qt Widgets window (the yardstick: the design application is to show its window within 1.5 times the
+// bare window's time), the ratio taken in each round; glabels-3 the same way where it is installed. Each
+// start is a new process in a root kept over the rounds (the first start copies the delivered data; the
+// times are the later starts' as a user meets them).
 
+#include "ProcessRounds.h"
 #include "ProcessStart.h"
 #include "TempRoot.h"
 #include "app/frame/CKBXApp.h"
@@ -65,16 +67,37 @@ BENCHMARK(StartToFirstPaint)->Name("FirstStartToFirstPaint")->Unit(benchmark::kM
 
 std::filesystem::path g_binFolder;
 
+// The program's path: beside the benchmark, else on the PATH; empty when neither has it.
+std::filesystem::path programPath(const std::string& program) {
+    std::filesystem::path path = g_binFolder / program;
+    if (::access(path.c_str(), X_OK) != 0)
+        path = kbxbench::onPath(program);
+    return path;
+}
+
+// One start to the visible window as a process's cost (its wall time; a start without a window fails).
+kbxbench::ProcessCost startCost(const kbxbench::PrivateXServer& x, const std::filesystem::path& program,
+                                const std::map<std::string, std::string>& environment) {
+    kbxbench::ProcessCost cost;
+    const double ms = x.startToWindow(program, {}, environment);
+    if (ms >= 0) {
+        cost.wallMs = ms;
+        cost.status = 0;
+    }
+    return cost;
+}
+
+// The program and the bare window alternated round by round, each start a new process in a root kept over
+// the rounds (the first start, which copies the delivered data, is not measured).
 void ProcessStartToVisibleWindow(benchmark::State& state, const std::string& program) {
     static kbxbench::PrivateXServer x;
     if (x.display().empty()) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
-    std::filesystem::path path = g_binFolder / program;
-    if (::access(path.c_str(), X_OK) != 0)
-        path = kbxbench::onPath(program);
-    if (path.empty()) {
+    const std::filesystem::path ours = programPath(program);
+    const std::filesystem::path bare = programPath("bare_qt_window");
+    if (ours.empty() || bare.empty()) {
         state.SkipWithError((program + " is not installed").c_str());
         return;
     }
@@ -82,24 +105,22 @@ void ProcessStartToVisibleWindow(benchmark::State& state, const std::string& pro
     const std::map<std::string, std::string> environment{{"KBX_ROOT", root.path().string()},
                                                          {"QT_QPA_PLATFORM", "xcb"},
                                                          {"XDG_RUNTIME_DIR", root.path().string()}};
-    // The first start fills the root; it is not measured.
-    if (x.startToWindow(path, {}, environment) < 0) {
+    if (x.startToWindow(ours, {}, environment) < 0 || x.startToWindow(bare, {}, environment) < 0) {
         state.SkipWithError((program + " showed no window").c_str());
         return;
     }
+    kbxbench::PairedRounds rounds("start to window", program, "bare_qt_window",
+                                  kbxbench::PairedRounds::Measure::Wall);
     for (auto _ : state) {
-        const double ms = x.startToWindow(path, {}, environment);
-        if (ms < 0) {
-            state.SkipWithError((program + " showed no window").c_str());
+        kbxbench::ProcessCost a;
+        if (!rounds.round(
+                state, [&] { return a = startCost(x, ours, environment); },
+                [&] { return startCost(x, bare, environment); }))
             break;
-        }
-        state.SetIterationTime(ms / 1000.0);
+        state.SetIterationTime(a.wallMs / 1000.0);
     }
+    rounds.report(state);
 }
-BENCHMARK_CAPTURE(ProcessStartToVisibleWindow, BareQtWindow, std::string("bare_qt_window"))
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
 BENCHMARK_CAPTURE(ProcessStartToVisibleWindow, KbxApp, std::string("KbxApp"))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -8,11 +8,15 @@
 // - a 1 MB job;
 // - the floors: one exchange of the network status protocol on a new connection, and the job over a bare
 //   TCP connection with the print connection's 1460-byte send buffer.
+// - `kbxsdk status` as a user runs it, one process on a port the service has closed (so that each run opens
+//   it anew), round by round beside a Python script doing one status exchange with the printer (the peer);
+//   goal: 1.5 times the script's wall time.
 // Service, emulator and benchmark run as three processes; run the whole under taskset to place them.
 
 #include "sdk/client/KbxVqSdk.h"
 
 #include "EmulatorRun.h"
+#include "ProcessRounds.h"
 #include "SdkServiceRun.h"
 #include "TempRoot.h"
 
@@ -329,5 +333,46 @@ void BM_FloorJob1MBRawTcp1460(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(job.size()));
 }
 BENCHMARK(BM_FloorJob1MBRawTcp1460)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// kbxsdk status beside Python's one status exchange, alternated. The bench's own session is closed first and
+// each round waits until the service has closed the port (its close delay), so that kbxsdk opens it anew.
+void KbxsdkStatusBesidePython(benchmark::State& state) {
+    Road* r = road();
+    const std::filesystem::path python = kbxbench::systemPython();
+    if (!r->ok || python.empty()) {
+        state.SkipWithError(!r->ok ? "no service road" : "python3 is not installed");
+        return;
+    }
+    KbxVqSdk_Close(r->session);
+    r->ok = false;
+    kbxbench::Command ours;
+    ours.argv = {(kbxtest::builtBinFolder() / "kbxsdk").string(), "--port", platform::utf16ToUtf8(r->port),
+                 "status"};
+    kbxbench::Command peer;
+    peer.argv = {python.string(), "-c",
+                 "import socket, sys\n"
+                 "s = socket.create_connection((sys.argv[1], 26100), 2)\n"
+                 "s.sendall(b'DNL\\0\\0\\xc0\\0\\0\\0\\0\\0\\x08\\0')\n"
+                 "got = b''\n"
+                 "while len(got) < 21:\n"
+                 "    part = s.recv(64)\n"
+                 "    if not part: break\n"
+                 "    got += part\n"
+                 "s.close()\n"
+                 "print('status', got[13:21].hex())\n"
+                 "sys.exit(0 if len(got) >= 21 else 1)\n",
+                 r->address};
+    kbxbench::PairedRounds rounds("kbxsdk status", "kbxsdk", "python_status",
+                                  kbxbench::PairedRounds::Measure::Wall);
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (!rounds.round(
+                state, [&] { return kbxbench::runMeasured(ours); },
+                [&] { return kbxbench::runMeasured(peer); }))
+            break;
+    }
+    rounds.report(state);
+}
+BENCHMARK(KbxsdkStatusBesidePython)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 } // namespace
