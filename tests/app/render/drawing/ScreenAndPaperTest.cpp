@@ -176,6 +176,19 @@ int glyphsBelowTheBars(const QImage& image, const drawtest::InkBox& ink) {
 TEST(ScreenAndPaper, ACode128ShowsItsReadableTextInALowBox) {
     auto o = barcodeObject(4, u"VQ-2024-0001", 144, 43);
     ASSERT_EQ(o->status, 0);
+    // The lowest boxes a user draws (a new object is at least 28 units high) keep the line too.
+    for (const float low : {28.0f, 29.0f, 32.0f, 36.0f}) {
+        auto lowBox = barcodeObject(4, u"VQ-2024-0001", 144, low);
+        for (const bool paper : {false, true}) {
+            const Drawn d = draw(*lowBox, paper);
+            const int glyphs = glyphsBelowTheBars(d.image, d.ink);
+            EXPECT_GE(glyphs, 10) << (paper ? "paper" : "view") << ", a box " << low << " high";
+            EXPECT_LE(d.ink.bottom, int((10 + low) * (paper ? kPrinterDpi : 96) / 96.0) + 1) << low;
+            if (paper) {
+                EXPECT_EQ(drawtest::readBarcode(d.image), "VQ-2024-0001") << "the bars still read at " << low;
+            }
+        }
+    }
     for (const bool paper : {false, true}) {
         const Drawn d = draw(*o, paper);
         drawtest::saveRender(d.image, std::string("readable-text-code128-") + (paper ? "paper" : "screen"));
