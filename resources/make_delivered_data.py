@@ -112,6 +112,7 @@ LABEL_TYPE_IDS = [
 
 DOTS_PER_MM = 300 / 25.4
 HEAD_MM = 54  # the widest line the series prints; liner-free stock keeps the rest as side margins
+CONTINUOUS_DESIGN_MM = 100  # as long as the driver's page of continuous stock
 
 
 def dots(mm):
@@ -135,10 +136,12 @@ def label_type_rows():
         category, across, along, names = STOCKS[stock]
         assert len(names) == LANGUAGES
         if along == 0:
+            # The design of continuous stock is a strip of a fixed length; a print ends after its last
+            # printed row, so the strip's length only bounds what can be drawn.
             side = dots((across - min(across - 4, HEAD_MM)) / 2)
             rows.append((ident, category, media, size_text_in(across) + " x continuous",
-                         size_text_mm(across) + " x continuous", dots(across), 0, (side, side, 12, 12),
-                         (side, side, 22, 22), 0, names))
+                         size_text_mm(across) + " x continuous", dots(across), dots(CONTINUOUS_DESIGN_MM),
+                         (side, side, 12, 12), (side, side, 22, 22), 0, names))
             continue
         turned = 1 if across > along else 0
         width, length = (dots(along), dots(across)) if turned else (dots(across), dots(along))
@@ -283,7 +286,7 @@ def label_types(settings):
 
     for (ident, category, media, inches, millimetres, width, length, margins, margins1, turned,
          names) in label_type_rows():
-        shown_length = length if length else width
+        shown_length = length
         image, thumbnail = pictures(stocks[ident], width, shown_length)
         members = [
             ("LabelData.bin", label_data(1, category, width, length, margins, turned, False)),

@@ -265,6 +265,7 @@ int CTabReturnAddressDlg::OnReturnAddressApply() {
     if (outcome.duplicateName) {
         editing::showMessageById(editing::kSameReturnAddressName, this,
                                  editing::kMbOk | editing::kMbIconWarning);
+        kbxlog::info(u"Same Return-Address Name Message:Ok:Click");
         return outcome.result;
     }
     // A completed new entry is listed as the editor lists it.

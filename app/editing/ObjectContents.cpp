@@ -153,8 +153,7 @@ bool GetPictureImage(PictureSourceData& data) {
 
 bool GetFrameFilePath(std::u16string& fileName) {
     kbxlog::debug(u"Frame Object:Get File Path of Frame");
-    CFrameDlg dialog(&fileName);
-    kbxlog::debug(u"Select Frame Dialog:Construct");
+    CFrameDlg dialog(&fileName); // which writes its own construction line
     return dialog.DoModal() == editing::kIdOk;
 }
 

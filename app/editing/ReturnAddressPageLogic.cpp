@@ -138,7 +138,6 @@ ApplyOutcome applyRequest(ApplyState& state) {
     if (state.mode == EditMode::New) {
         if (state.editText.length() > 0 && !state.nameText.empty()) {
             if (findName(working, state.nameText) >= 0) {
-                kbxlog::info(u"Same Return-Address Name Message:Ok:Click");
                 outcome.result = -1;
                 outcome.duplicateName = true;
                 return outcome;

@@ -7,6 +7,7 @@ constexpr Accelerator kMain[] = {
     {57603, Qt::CTRL | Qt::Key_S}, // Label > Save
     {33008, Qt::CTRL | Qt::Key_P}, // Label > Print
     {33100, Qt::CTRL | Qt::Key_Z}, // Edit > Undo
+    {33100, Qt::ALT | Qt::Key_Backspace},
     {33101, Qt::CTRL | Qt::Key_Y}, // Edit > Redo
     {33102, Qt::CTRL | Qt::Key_X}, // Edit > Cut
     {33103, Qt::CTRL | Qt::Key_C}, // Edit > Copy
@@ -36,4 +37,12 @@ QKeySequence acceleratorFor(std::uint32_t command) {
         if (a.command == command)
             return QKeySequence(a.key);
     return {};
+}
+
+QList<QKeySequence> acceleratorsFor(std::uint32_t command) {
+    QList<QKeySequence> keys;
+    for (const Accelerator& a : kMain)
+        if (a.command == command)
+            keys.push_back(QKeySequence(a.key));
+    return keys;
 }

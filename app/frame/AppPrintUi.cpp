@@ -41,7 +41,8 @@ bool AppPrintUi::askBarcodeError(bool& dontShowAgain) {
     CMsgBarcodeError dialog(app ? app->GetMainWnd() : nullptr);
     const int answer = dialog.DoModal();
     dontShowAgain = dialog.doNotAsk != 0;
-    return answer == CMsgBarcodeError::kIdYes;
+    // Only No ends the run; Escape or closing the window lets it go on, as Yes does.
+    return answer != CMsgBarcodeError::kIdNo;
 }
 
 bool AppPrintUi::askSerialStart(CommonProperty& property) {

@@ -665,6 +665,11 @@ void CEditInputWnd::keyPressEvent(QKeyEvent* event) {
         return;
     }
     switch (key) {
+    case Qt::Key_Escape:
+        event->accept();
+        if (onEndRequested)
+            onEndRequested();
+        return;
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:

@@ -51,6 +51,8 @@ public:
     void setLayoutForTests(std::function<std::unique_ptr<InPlaceTextLayout>()> make);
     // Sent after every caret, selection or format change (the view refreshes the format toolbar).
     std::function<void()> onFormatChanged;
+    // Escape: the view ends the editing (the text typed so far is kept); Escape itself is no character.
+    std::function<void()> onEndRequested;
 
     // Window, caret and input.
     void BeginEdit(LabelObject* object, int otherFieldLinks);

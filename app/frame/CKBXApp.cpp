@@ -240,15 +240,24 @@ bool CKBXApp::takeInstance() {
         if (rc == ERROR_SUCCESS)
             return true;
         InstanceMutex.close();
-        if (rc != ERROR_ALREADY_EXISTS)
+        if (rc != ERROR_ALREADY_EXISTS) {
+            std::fprintf(stderr, "KbxApp: cannot start: the one-instance lock fails (error %u)\n",
+                         unsigned(rc));
             return false;
-        // The running instance comes forward; this start ends without a message.
+        }
+        // The running instance comes forward; this start ends (a line on the terminal says where it went).
         std::int64_t result = 0;
-        if (sendAppMessage({kActivateMessage, 0, 0}, &result, kInstanceWaitMs) == ERROR_SUCCESS)
+        if (sendAppMessage({kActivateMessage, 0, 0}, &result, kInstanceWaitMs) == ERROR_SUCCESS) {
+            std::fputs("KbxApp is running already: its window was brought forward\n", stderr);
             return false;
+        }
         // It holds the mutex but does not answer yet: it is ending, or still starting. Give it a moment.
-        if (Clock::now() >= deadline)
+        if (Clock::now() >= deadline) {
+            std::fputs("KbxApp: another KbxApp of this user holds the one-instance lock but does not answer; "
+                       "end it and start again\n",
+                       stderr);
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
@@ -338,8 +347,10 @@ bool CKBXApp::InitInstance() {
     }
     managersMade_ = true;
     Settings = AppSettingManager::GetInstance();
-    if (!Settings)
+    if (!Settings) {
+        std::fputs("KbxApp: cannot start: the settings cannot be made (out of memory)\n", stderr);
         return false;
+    }
     const std::int32_t unit = Settings->factorySettings.displayUnit;
     if (unit == 0)
         MeasureUnit = LanguageChoice && LanguageChoice->index == 1 ? 1 : 0;
@@ -354,8 +365,10 @@ bool CKBXApp::InitInstance() {
     setPrintUi(&printUi_);
 
     DocumentManager::Template documentTemplate = setup_.documentTemplate;
-    if (!documentTemplate.createDocument || !documentTemplate.createFrame)
+    if (!documentTemplate.createDocument || !documentTemplate.createFrame) {
+        std::fputs("KbxApp: cannot start: no document template\n", stderr);
         return false;
+    }
     {
         // The window title and untitled name of the template's document string (string 150).
         const QStringList parts = resourceString(150).split(u'\n');
@@ -369,11 +382,15 @@ bool CKBXApp::InitInstance() {
     const std::u16string path = commandLinePath();
     // A label named on the command line that cannot be opened (the document reported it) leaves a new one.
     if (!manager->OpenDocumentFile(path.empty() ? nullptr : &path) &&
-        (path.empty() || !manager->OpenDocumentFile(nullptr)))
+        (path.empty() || !manager->OpenDocumentFile(nullptr))) {
+        std::fputs("KbxApp: cannot start: no label could be made (the log folder names the cause)\n", stderr);
         return false;
+    }
     auto* frame = dynamic_cast<FrameWindow*>(manager->frame());
-    if (!frame)
+    if (!frame) {
+        std::fputs("KbxApp: cannot start: the main window cannot be made\n", stderr);
         return false;
+    }
     SetMainWnd(frame);
     CKBXDoc::setLabelSettingsDialog(&RunLabelSettingsDialog);
     const auto activeDocument = []() -> CKBXDoc* {

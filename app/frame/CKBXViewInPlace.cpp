@@ -91,6 +91,7 @@ int CKBXView::EditTextObject(LabelObject* object) {
         m_pEditor = new CEditInputWnd(viewport());
         m_pEditor->setDocument(document_);
         m_pEditor->onFormatChanged = [this] { UpdateFormatToolBar(); };
+        m_pEditor->onEndRequested = [this] { EditTextObject(nullptr); };
         if (editorLayoutForTests_)
             m_pEditor->setLayoutForTests(editorLayoutForTests_);
     }

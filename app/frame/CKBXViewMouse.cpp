@@ -7,6 +7,7 @@
 #include "app/commands/CCommandHistory.h"
 #include "app/commands/EditCommands.h"
 #include "app/frame/AddViewCommand.h"
+#include "app/frame/CEditInputWnd.h"
 #include "app/frame/CKBXApp.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
@@ -795,6 +796,11 @@ bool CKBXView::GetObjectCursor(CWinLabelObject* drawing, QPoint point, int selec
 bool CKBXView::OnSetCursor(QPoint client) {
     if (!m_ptDragStart.isNull())
         return false;
+    // While the in-place editor is open, no object offers a handle: the pointer shows the default.
+    if (m_pEditor && m_pEditor->isVisible()) {
+        viewport()->unsetCursor();
+        return false;
+    }
     QPoint p = client;
     ClientToLabel(p);
     if (m_nAddMode == -1) {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChildEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLinearGradient>
@@ -11,6 +12,8 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +66,11 @@ void CMyToolTipCtrl::watch(QWidget* widget, bool navigationBar) {
         return;
     widget->setProperty(kWatchedProperty, navigationBar);
     widget->installEventFilter(this);
+    // Qt sends the tooltip event to the button under the pointer, which shows its own tooltip: a bar's
+    // buttons are watched themselves, those it has and those it gets later.
+    if (qobject_cast<QToolBar*>(widget))
+        for (QToolButton* button : widget->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+            watch(button, navigationBar);
 }
 
 QFont CMyToolTipCtrl::descriptionFont() const {
@@ -103,13 +111,29 @@ QSize CMyToolTipCtrl::layoutSize() const {
 void CMyToolTipCtrl::showContent(const QPoint& globalPosition, const Content& content) {
     content_ = content;
     resize(layoutSize());
-    move(globalPosition + QPoint(2, 16));
+    // Below and right of the pointer, kept whole on the pointer's screen: moved left at the right edge, and
+    // above the pointer at the bottom.
+    QPoint at = globalPosition + QPoint(2, 16);
+    if (const QScreen* screen = QGuiApplication::screenAt(globalPosition)) {
+        const QRect room = screen->availableGeometry();
+        if (at.x() + width() > room.right() + 1)
+            at.setX(std::max(room.left(), room.right() + 1 - width()));
+        if (at.y() + height() > room.bottom() + 1)
+            at.setY(std::max(room.top(), globalPosition.y() - height() - 2));
+    }
+    move(at);
     show();
     raise();
     update();
 }
 
 bool CMyToolTipCtrl::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ChildPolished && qobject_cast<QToolBar*>(watched)) {
+        auto* button = qobject_cast<QToolButton*>(static_cast<QChildEvent*>(event)->child());
+        if (button && !button->property(kWatchedProperty).isValid())
+            watch(button, watched->property(kWatchedProperty).toBool());
+        return false;
+    }
     if (event->type() == QEvent::Leave || event->type() == QEvent::MouseButtonPress) {
         hide();
         m_bOverNavigationBar = 0;

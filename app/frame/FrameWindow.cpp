@@ -33,8 +33,8 @@ QAction* FrameWindow::commandAction(std::uint32_t commandId) {
     action->setData(commandId);
     action->setStatusTip(commandStatusTip(commandId));
     action->setObjectName(QString::number(commandId));
-    if (const QKeySequence key = acceleratorFor(commandId); !key.isEmpty())
-        action->setShortcut(key);
+    if (const QList<QKeySequence> keys = acceleratorsFor(commandId); !keys.isEmpty())
+        action->setShortcuts(keys);
     connect(action, &QAction::triggered, this, [commandId] {
         if (FrameApplication* app = FrameApplication::instance())
             app->router().execute(commandId);

@@ -29,7 +29,8 @@ public:
     virtual ~PrintUi() = default;
 
     virtual DialogResult showPrintDialog(const DialogRequest& request) = 0;
-    // The barcode error question: true for Yes. dontShowAgain gets the state of its check box.
+    // The barcode error question: false when the answer was No (the run ends), true otherwise. dontShowAgain
+    // gets the state of its check box.
     virtual bool askBarcodeError(bool& dontShowAgain) = 0;
     // The serial start dialog on one object's property record (it edits the current serial value); false
     // when the user cancelled.

@@ -8,6 +8,7 @@
 #include "app/render/UImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -76,11 +77,15 @@ bool drawSymbolInPlace(CDC* dc, const platform::BarcodePicture& picture, const Q
     return true;
 }
 
+// The bars' lowest height below a readable line, in label units: an eighth of an inch would not fit the
+// lowest box a user draws (28 units) under the line of the default face; a twelfth still reads.
+constexpr float kMinimumBarUnits = 8.0f;
+
 // The height a linear picture is laid out at: its natural height (bars and the readable line), or, in a
-// box too low for that, the box itself when the readable line is to be printed and the bars keep at least
-// the line's height, so that the line is drawn whole below shorter bars instead of being cut away.
-int linearPictureHeight(int natural, int textLine, int box, bool readable) {
-    if (readable && textLine > 0 && box < natural && box >= 2 * textLine)
+// box too low for that, the box itself when the readable line is to be printed and the bars keep their
+// lowest height, so that the line is drawn whole below shorter bars instead of being cut away.
+int linearPictureHeight(int natural, int textLine, int box, bool readable, int minimumBars) {
+    if (readable && textLine > 0 && box < natural && box >= textLine + minimumBars)
         return box;
     return natural;
 }
@@ -265,7 +270,7 @@ void CWinBarcodeLabelObject::RebuildMetafile(float w, float h) {
     const int height = isTwoDimensional(p->barcodeKind)
                            ? int(bh)
                            : linearPictureHeight(textLineHeight + barPixels(p->barHeight), textLineHeight,
-                                                 int(bh), p->showText != 0);
+                                                 int(bh), p->showText != 0, int(kMinimumBarUnits));
     const bool withRecord = source && recordIndex >= 0;
     BarcodeBuildValues values =
         barcodeValues(withRecord ? source : nullptr, withRecord ? std::uint16_t(recordIndex) : 0);
@@ -300,7 +305,8 @@ void CWinBarcodeLabelObject::DrawSelf(CDC* dc, float s) {
     const int N =
         twoD ? H
              : linearPictureHeight(int((float(p->barHeight) * 96.0f / 72.0f + float(textLineHeight)) * s),
-                                   int(float(textLineHeight) * s), H, p->showText != 0);
+                                   int(float(textLineHeight) * s), H, p->showText != 0,
+                                   int(std::ceil(kMinimumBarUnits * s)));
     const bool havePicture = metafile != nullptr;
     const bool square = p->barcodeKind == 13 || (p->barcodeKind == 12 && p->mode2D != 1);
     const int x = int(pos.x), y = int(pos.y);

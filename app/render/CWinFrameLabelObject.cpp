@@ -31,9 +31,8 @@ void setFrameBandComposer(FrameBandComposer composer) {
     frameComposer = composer;
 }
 
-CWinFrameLabelObject::CWinFrameLabelObject() : CWinLabelObject(this) {
-    kbxlog::debug(u"Frame Object:Construct");
-}
+// The construction line is the creator's (it writes one for every kind it makes).
+CWinFrameLabelObject::CWinFrameLabelObject() : CWinLabelObject(this) {}
 
 CWinFrameLabelObject::~CWinFrameLabelObject() {
     kbxlog::debug(u"Frame Object:Destroy");

@@ -603,7 +603,9 @@ int CWinTextLabelObject::ReplaceTextData(const std::vector<std::u16string>& text
     }
     paragraphs_.clear();
     TextRun font;
-    GetFontInfo(p, nullptr, &font);
+    // Without the property's font the text would take another one: the replacement ends there.
+    if (const int failed = GetFontInfo(p, nullptr, &font); failed != 0)
+        return failed;
     ApplyTextFormat(p, nullptr, font);
     KBXString fresh;
     if (!joined.empty()) {

@@ -12,7 +12,10 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <algorithm>
 
 using namespace dbdialogs;
@@ -37,7 +40,20 @@ CRecordManagementDlg::CRecordManagementDlg(QWidget* parent) : QDialog(parent) {
     logDebug(u"Edit Record Dialog:Construct");
     withId(this, kTemplate);
     setWindowTitle(captionText(kTemplate));
-    auto* layout = new QGridLayout(this);
+    // The 22 field rows scroll when the screen is lower than they are; the navigation row and the buttons
+    // below them keep their height.
+    auto* outer = new QVBoxLayout(this);
+    auto* rows = new QWidget;
+    auto* layout = new QGridLayout(rows);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setVerticalSpacing(0);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(rows);
+    m_rows = scroll;
+    outer->addWidget(scroll, 1);
     for (int i = 0; i < 22; ++i) {
         m_names[static_cast<std::size_t>(i)] = withId(new QLabel, 44700 + i);
         m_fields[static_cast<std::size_t>(i)] = withId(new QLineEdit, 44722 + i);
@@ -51,6 +67,17 @@ CRecordManagementDlg::CRecordManagementDlg(QWidget* parent) : QDialog(parent) {
         layout->addWidget(line, i * 2 + 1, 2);
         const std::size_t box = static_cast<std::size_t>(i);
         connect(m_fields[box], &QLineEdit::textChanged, this, [this, box](const QString& text) {
+            // A value holds no tab and no line break, also when pasted: the database file could not keep
+            // them (its reader ends a value at the line break).
+            if (text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\r')) ||
+                text.contains(QLatin1Char('\n'))) {
+                QString kept = text;
+                kept.remove(QLatin1Char('\t')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+                const int cursor = std::min<int>(int(kept.size()), m_fields[box]->cursorPosition());
+                m_fields[box]->setText(kept); // stores it through this notification again
+                m_fields[box]->setCursorPosition(cursor);
+                return;
+            }
             if (m_editor)
                 m_editor->setValue(box, toU16(text));
             updateControls();
@@ -61,8 +88,7 @@ CRecordManagementDlg::CRecordManagementDlg(QWidget* parent) : QDialog(parent) {
     m_previous = imageButton(44767, 504, "<");
     m_number = withId(new QLineEdit, 44768);
     m_number->setAlignment(Qt::AlignRight);
-    m_number->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_number));
+    // Typed keys are digits only (the event filter); a pasted text is taken as it is and read as a number.
     m_number->setMaxLength(4);
     m_number->installEventFilter(this);
     m_count = withId(new QLabel(QStringLiteral("1")), 44770);
@@ -82,12 +108,15 @@ CRecordManagementDlg::CRecordManagementDlg(QWidget* parent) : QDialog(parent) {
     navigation->addWidget(m_last);
     navigation->addWidget(m_insert);
     navigation->addWidget(m_delete);
-    layout->addLayout(navigation, 44, 0, 1, 3);
+    outer->addLayout(navigation);
     auto* ok = withId(new QPushButton(captionText(44776)), 44776);
     auto* cancel = withId(new QPushButton(captionText(44777)), 44777);
     ok->setDefault(true);
-    layout->addWidget(ok, 45, 1);
-    layout->addWidget(cancel, 45, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    outer->addLayout(buttons);
     connect(m_top, &QPushButton::clicked, this, [this] { OnTop(); });
     connect(m_previous, &QPushButton::clicked, this, [this] { OnPrevious(); });
     connect(m_next, &QPushButton::clicked, this, [this] { OnNext(); });
@@ -113,6 +142,23 @@ void CRecordManagementDlg::showEvent(QShowEvent* event) {
     if (!m_initialised)
         OnInitDialog();
     QDialog::showEvent(event);
+}
+
+QSize CRecordManagementDlg::sizeHint() const {
+    // All rows when the screen has room for them, else as many as it has room for.
+    const QWidget* rows = m_rows->widget();
+    const int extra = rows->sizeHint().height() - m_rows->viewport()->height();
+    QSize hint = QDialog::sizeHint();
+    hint.setHeight(hint.height() + std::max(0, extra));
+    hint.setWidth(
+        std::max(hint.width(), rows->sizeHint().width() + m_rows->verticalScrollBar()->sizeHint().width() +
+                                   layout()->contentsMargins().left() + layout()->contentsMargins().right()));
+    if (const QScreen* where = screen()) {
+        // Room for the window's title bar and frame.
+        constexpr int kFrameRoom = 48;
+        hint.setHeight(std::min(hint.height(), where->availableGeometry().height() - kFrameRoom));
+    }
+    return hint;
 }
 
 void CRecordManagementDlg::OnInitDialog() {
@@ -222,7 +268,13 @@ void CRecordManagementDlg::OnDelete() {
 
 bool CRecordManagementDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_number && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
+        // A typed character other than a digit is dropped; keys with Ctrl (paste among them) go on.
+        const QString typed = keyEvent->text();
+        if (event->type() == QEvent::KeyPress && !keyEvent->modifiers().testFlag(Qt::ControlModifier) &&
+            typed.size() == 1 && typed[0].isPrint() && !typed[0].isDigit())
+            return true;
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Taken before the default button sees it.
             if (event->type() == QEvent::KeyPress && m_editor && m_editor->jumpTo(toU16(m_number->text()))) {

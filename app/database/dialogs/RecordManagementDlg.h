@@ -12,6 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 class CRecordManagementDlg : public QDialog {
 public:
@@ -32,6 +33,8 @@ public:
     void OnInsert();
     void OnDelete();
 
+    QSize sizeHint() const override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,6 +53,7 @@ private:
     std::array<QLabel*, 22> m_names{};
     std::array<QLineEdit*, 22> m_fields{};
     QLineEdit* m_number = nullptr;
+    QScrollArea* m_rows = nullptr;
     QLabel* m_count = nullptr;
     QPushButton *m_top = nullptr, *m_previous = nullptr, *m_next = nullptr, *m_last = nullptr,
                 *m_insert = nullptr, *m_delete = nullptr;

@@ -1,6 +1,7 @@
 #include "app/editing/property/CBarcodeEditDlg.h"
 
 #include "Models/Common/KbxModelLog.h"
+#include "Models/core/Database/KbxDatabaseManager.h"
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/KbxLabelManager.h"
 #include "app/editing/property/CMyComboBox.h"
@@ -61,6 +62,20 @@ const std::pair<int, std::int32_t> kRatioGroups[3][3] = {
 CBarcodeEditDlg::LabelFieldLinkCounter& counter() {
     static CBarcodeEditDlg::LabelFieldLinkCounter installed;
     return installed;
+}
+
+// A field of the list as the Object menu names it: the current database's name for it with its id,
+// "Url (FLD03)"; the id alone while the field has no name of its own.
+QString fieldItemText(int field, const QString& id) {
+    DatabaseManager* manager = DatabaseManager::GetInstance();
+    const DatabaseSet* set = manager ? manager->getDatabase() : nullptr;
+    if (field < 1 || field > int(kDatabaseFieldCount) || !set || set->databases.empty())
+        return id;
+    const OwnedWideString& name = set->databases.front().table.fieldNames[std::size_t(field - 1)];
+    if (name.isNull() || name.view().empty() || QString::fromStdU16String(std::u16string(name.view())) == id)
+        return id;
+    return QString::fromStdU16String(std::u16string(name.view())) + QStringLiteral(" (") + id +
+           QStringLiteral(")");
 }
 
 // The field links of the current label's objects.
@@ -279,7 +294,7 @@ bool CBarcodeEditDlg::OnInitDialog() {
         barHeight_->addItem(QString::asprintf("%i", h));
     for (CMyComboBox* box : {fieldLink_, postalLink_, countryLink_, serviceLink_})
         for (int id = 15130; id <= 15152; ++id)
-            box->addItem(propertyui::text(id));
+            box->addItem(fieldItemText(id - 15130, propertyui::text(id)));
     symbology_->setCurrentIndex(known(kSymbology, 0) ? indexOfType(p->barcodeKind) : -1);
     barHeight_->setCurrentIndex(
         known(kBarHeight, 0) && p->barHeight >= 1 && p->barHeight <= 140 ? p->barHeight - 1 : -1);

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+// The construction and destruction lines are the print run's, which keeps one question for the run.
 CMsgBarcodeError::CMsgBarcodeError(QWidget* parent) : QDialog(parent) {
-    kbxlog::debug(u"Barcode Error Message:Construct");
     setObjectName(propertyui::idName(kTemplateId));
     setWindowTitle(propertyui::text(kTemplateId));
     setModal(true);
@@ -38,9 +38,7 @@ CMsgBarcodeError::CMsgBarcodeError(QWidget* parent) : QDialog(parent) {
     connect(no, &QPushButton::clicked, this, &CMsgBarcodeError::OnNo);
 }
 
-CMsgBarcodeError::~CMsgBarcodeError() {
-    kbxlog::debug(u"Barcode Error Message:Destroy");
-}
+CMsgBarcodeError::~CMsgBarcodeError() = default;
 
 int CMsgBarcodeError::DoModal() {
     const int result = propertyui::runModal(*this);

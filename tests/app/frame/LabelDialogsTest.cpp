@@ -161,6 +161,49 @@ TEST_F(LabelDialogsTest, SettingsOkIsOneUndoStepAndStaggersStackedObjects) {
         EXPECT_EQ(positionOf(objects[i].get()).x, 50.0f) << "object " << i << " back in one undo";
 }
 
+// Label Settings OK with another label type, then Undo: an object that covered the label, which the change
+// moved and cut to the new label, comes back exactly as it was.
+TEST_F(LabelDialogsTest, UndoOfALabelTypeChangeBringsEveryObjectBackWhole) {
+    struct Row {
+        std::int32_t kind;
+        int typeId;
+    };
+    const Row rows[] = {{LabelObjectKind::Frame, 40001},
+                        {LabelObjectKind::Frame, 45401},
+                        {LabelObjectKind::Illust, 40001},
+                        {LabelObjectKind::Text, 40001}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.kind) + " to type " + std::to_string(row.typeId));
+        ASSERT_TRUE(document->OnNewDocument());
+        const QSize size = view->labelPixels();
+        RefPtr<LabelObject> object = makeObject(row.kind, 0, 0, float(size.width()), float(size.height()), 2);
+        ASSERT_EQ(document->InsertObject(object.get(), -1, true), 1);
+        if (CWinLabelObject* drawing = CWinLabelObject::from(object.get()))
+            drawing->SetSize(float(size.width()), float(size.height()), 1.0f);
+        FloatPair before, beforeSize;
+        CWinLabelObject::from(object.get())->GetPosition(before, 1.0f);
+        CWinLabelObject::from(object.get())->GetSize(beforeSize, 1.0f);
+        whenModal([&row](QWidget* dialog) {
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("41403"));
+            ASSERT_NE(types, nullptr);
+            const int index = types->findData(row.typeId);
+            ASSERT_GE(index, 0);
+            pick(types, index);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("41415")), Qt::LeftButton);
+        });
+        ASSERT_TRUE(choose(CKBXDoc::kCommandLabelSettings));
+        ASSERT_EQ(currentLabel()->labelTypeId, std::uint32_t(row.typeId));
+        document->OnEditUndo();
+        FloatPair after, afterSize;
+        CWinLabelObject::from(object.get())->GetPosition(after, 1.0f);
+        CWinLabelObject::from(object.get())->GetSize(afterSize, 1.0f);
+        EXPECT_EQ(after.x, before.x);
+        EXPECT_EQ(after.y, before.y);
+        EXPECT_EQ(afterSize.x, beforeSize.x) << "the width";
+        EXPECT_EQ(afterSize.y, beforeSize.y) << "the height";
+    }
+}
+
 TEST(SerializationStart, TheEditKeepsAWholeNumberFrom1) {
     struct Row {
         const char* typed;

@@ -5,6 +5,7 @@
 
 #include "LabelTestSupport.h"
 
+#include "app/frame/CFormatToolBar.h"
 #include "app/frame/CMFCToolBarsCustomizeDialog.h"
 #include "app/frame/CMyToolTipCtrl.h"
 #include "platform/registry/Registry.h"
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStringList>
 #include <QToolBar>
@@ -381,22 +383,40 @@ TEST_F(MainFrameTest, TooltipContents) {
         EXPECT_EQ(c.boldLabel, rows[i].bold) << "row " << i;
     }
 
-    // Over a toolbar button: the command's label and prompt; the description makes the tooltip taller.
-    QToolBar* bar = frame->toolBar(CMainFrame::kLabelToolbar);
-    QWidget* button = bar->widgetForAction(frame->commandAction(57600));
-    ASSERT_NE(button, nullptr);
-    const QPoint at = button->geometry().center();
-    QHelpEvent event(QEvent::ToolTip, at, bar->mapToGlobal(at));
-    QApplication::sendEvent(bar, &event);
+    // Over a button of the label and of the format toolbar: the command's label and prompt. The event goes
+    // to the button under the pointer, as Qt sends it.
     CMyToolTipCtrl* tip = frame->toolTipCtrl();
     ASSERT_NE(tip, nullptr);
-    EXPECT_TRUE(tip->isVisible());
-    EXPECT_EQ(tip->content().label, commandMenuText(57600).remove(u'&'));
-    EXPECT_EQ(tip->content().description, commandStatusTip(57600));
+    const struct {
+        QToolBar* bar;
+        std::uint32_t command;
+    } buttons[] = {{frame->toolBar(CMainFrame::kLabelToolbar), 33008},
+                   {frame->formatToolBar(), 33900},
+                   {frame->toolBar(CMainFrame::kLabelToolbar), 57600}};
+    for (const auto& b : buttons) {
+        tip->hide();
+        QWidget* button = b.bar->widgetForAction(frame->commandAction(b.command));
+        ASSERT_NE(button, nullptr) << b.command;
+        const QPoint at = button->rect().center();
+        QHelpEvent event(QEvent::ToolTip, at, button->mapToGlobal(at));
+        QApplication::sendEvent(button, &event);
+        EXPECT_TRUE(tip->isVisible()) << b.command;
+        EXPECT_EQ(tip->content().label, commandMenuText(b.command).remove(u'&')) << b.command;
+        EXPECT_EQ(tip->content().description, commandStatusTip(b.command)) << b.command;
+    }
     const int withDescription = tip->layoutSize().height();
     EXPECT_EQ(tip->m_bOverNavigationBar, 0);
     tip->showContent(QPoint(0, 0), CMyToolTipCtrl::contentFor(57600, true));
     EXPECT_LT(tip->layoutSize().height(), withDescription);
+    // At the screen's right and bottom edges the tooltip stays whole on the screen.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint corner :
+         {QPoint(room.right() - 3, room.center().y()), room.bottomRight() - QPoint(3, 3)}) {
+        tip->showContent(
+            corner, CMyToolTipCtrl::Content{
+                        QStringLiteral("Text 12   {0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"), QString(), true});
+        EXPECT_TRUE(room.contains(tip->geometry())) << "at " << corner.x() << ", " << corner.y();
+    }
     EXPECT_FALSE(tip->grab().isNull());
     tip->hide();
 }

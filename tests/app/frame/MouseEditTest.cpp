@@ -300,3 +300,32 @@ TEST_F(MouseEditTest, FrameCoversTheLabelAndAPressOutsideCancelsTheMode) {
     LabelObject* frameObject = currentLabel()->root->objects().back().get();
     EXPECT_EQ(frameObject->getObjectKind(), LabelObjectKind::Frame);
 }
+
+namespace {
+
+// The pointer over an object shows the move cursor; while a text is edited in place, hovering another object
+// shows the default pointer.
+TEST_F(MouseEditTest, WhileATextIsEditedInPlaceOtherObjectsOfferNoHandles) {
+    LabelObject* rectangle = add(LabelObjectKind::Illust, {150, 40, 60, 40});
+    RefPtr<LabelObject> text = makeObject(LabelObjectKind::Text, 10, 10, 100, 40);
+    ASSERT_EQ(document->InsertObject(text.get(), -1, true), 1);
+    QWidget* target = view->viewport();
+    const auto hover = [&](QPoint label) {
+        const QPointF local(client(label));
+        QMouseEvent move(QEvent::MouseMove, local, target->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                         {});
+        QApplication::sendEvent(target, &move);
+        return target->cursor().shape();
+    };
+    const QPoint body(180, 60);
+    select(rectangle);
+    EXPECT_EQ(hover(body), Qt::SizeAllCursor) << "over the object's body";
+    select(rectangle, false);
+    ASSERT_EQ(view->EditTextObject(text.get()), 1);
+    EXPECT_EQ(hover(body), Qt::ArrowCursor) << "the editor is open";
+    EXPECT_EQ(hover(QPoint(150, 40)), Qt::ArrowCursor) << "a corner handle";
+    view->EditTextObject(nullptr);
+    EXPECT_EQ(hover(body), Qt::SizeAllCursor) << "the editing ended";
+}
+
+} // namespace

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <thread>
 
@@ -51,10 +53,15 @@ TEST(SingleInstance, ASecondStartRaisesTheFirstAndEnds) {
     how.searchPath = false;
     how.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
     how.output = platform::StandardStream::null();
-    how.error = platform::StandardStream::null();
+    const std::filesystem::path said = root.path() / "second.err";
+    how.error = platform::StandardStream::toFile(said);
     platform::Process second;
     ASSERT_EQ(platform::Process::start(how, second), ERROR_SUCCESS);
     EXPECT_EQ(waitServing(second, 10000), 0) << "the second start ends by itself, without an error";
+    std::ifstream told(said);
+    const std::string line((std::istreambuf_iterator<char>(told)), std::istreambuf_iterator<char>());
+    EXPECT_NE(line.find("running already"), std::string::npos) << "the start says where it went: " << line;
+    how.error = platform::StandardStream::null();
     EXPECT_FALSE(frame->isMinimized()) << "the running window came forward, restored";
     app.ExitInstance();
 

@@ -43,9 +43,9 @@ TEST_F(ServiceFolders, EmbeddedLabelTypesAreWrittenOutAndLoaded) {
             << "row " << i;
         EXPECT_FALSE(type.name.view().empty()) << "row " << i;
         EXPECT_GT(type.currentData.width, 0) << "row " << i;
-        // Only the continuous types have no length.
+        // Every type has a length; a continuous stock's is the strip its designs are drawn on.
         const bool continuous = type.labelTypeId == 48005 || type.labelTypeId == 48006;
-        EXPECT_EQ(type.currentData.length == 0, continuous) << "row " << i;
+        EXPECT_GT(type.currentData.length, 0) << "row " << i;
         EXPECT_EQ(type.currentData.category == 17, continuous) << "row " << i;
         EXPECT_EQ(type.dataEntries.size(), 2u) << "row " << i;
         ASSERT_EQ(type.currentData.devices.size(), 5u) << "row " << i;

@@ -15,12 +15,15 @@
 #include "app/database/dialogs/RecordManagementDlg.h"
 #include "app/database/dialogs/RecordSelectoin.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <condition_variable>
@@ -448,6 +451,49 @@ TEST_F(DatabaseDialogs, EditRecordButtonsAndTyping) {
     click(&empty, 44772);
     EXPECT_EQ(control<QLineEdit>(&empty, 44768)->text(), QStringLiteral("1"));
     EXPECT_EQ(control<QLabel>(&empty, 44770)->text(), QStringLiteral("1"));
+}
+
+// Pasted text: a field keeps a multi-line address whole on one line (no tab or line break enters the
+// record, which the database file could not keep); the record-number box takes a pasted "-3" or "abc" and
+// reads it as 1. The dialog fits the screen, and made lower its navigation row and buttons keep their
+// height.
+TEST_F(DatabaseDialogs, EditRecordTakesPastedTextAsTheRecordCanKeepIt) {
+    Database database = databaseOf({u"a", u"b", u"c"});
+    CRecordManagementDlg dialog;
+    dialog.setDatabase(&database);
+    dialog.setCurrentRecord(2);
+    dialog.show();
+    auto* field1 = control<QLineEdit>(&dialog, 44722);
+    QApplication::clipboard()->setText(QStringLiteral("12 High St\r\nFlat 3\tRear"));
+    field1->selectAll();
+    field1->paste();
+    EXPECT_EQ(database.records[2].values[0].view(), u"12 High StFlat 3Rear");
+    EXPECT_EQ(field1->text(), QStringLiteral("12 High StFlat 3Rear"));
+
+    auto* number = control<QLineEdit>(&dialog, 44768);
+    for (const char* pasted : {"-3", "abc"}) {
+        number->setText(QStringLiteral("3")); // to the last record
+        QTest::keyClick(number, Qt::Key_Return);
+        ASSERT_EQ(field1->text(), QStringLiteral("12 High StFlat 3Rear"));
+        QApplication::clipboard()->setText(QString::fromLatin1(pasted));
+        number->selectAll();
+        number->paste();
+        EXPECT_EQ(number->text(), QString::fromLatin1(pasted)) << "a pasted text is taken";
+        QTest::keyClick(number, Qt::Key_Return);
+        EXPECT_EQ(number->text(), QStringLiteral("1")) << pasted;
+        EXPECT_EQ(field1->text(), QStringLiteral("a")) << pasted;
+    }
+
+    const QRect screen = dialog.screen()->availableGeometry();
+    EXPECT_LE(dialog.frameGeometry().height(), screen.height());
+    EXPECT_LE(dialog.sizeHint().height(), 768 - 48) << "fits a 768-pixel screen";
+    dialog.resize(dialog.width(), 300);
+    QApplication::processEvents();
+    for (const int id : {44766, 44768, 44776, 44777}) {
+        QWidget* w = control<QWidget>(&dialog, id);
+        EXPECT_GE(w->height(), w->sizeHint().height()) << "control " << id << " is not squashed";
+        EXPECT_LE(w->geometry().bottom(), dialog.height()) << "control " << id << " is inside the dialog";
+    }
 }
 
 TEST_F(DatabaseDialogs, SelectRecordListsMarksAndReportsEmptyFiles) {

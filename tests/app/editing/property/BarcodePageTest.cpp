@@ -3,6 +3,7 @@
 
 #include "PropertyUiTestSupport.h"
 
+#include "Models/core/Database/KbxDatabaseManager.h"
 #include "app/editing/property/CBarcodeEditDlg.h"
 #include "app/editing/property/CMyComboBox.h"
 #include "app/editing/property/CMyEdit.h"
@@ -116,6 +117,25 @@ TEST_F(BarcodePageTest, DigitSymbologiesRefuseLetters) {
         d.okButton()->click();
     });
     EXPECT_EQ(barcodeOf(b.get()).barcodeKind, 4);
+}
+
+// The field list names the fields as the Object menu does: "Url (FLD03)" where the current database names
+// field 3, the id alone where it gives no name.
+TEST_F(BarcodePageTest, TheFieldListNamesTheCurrentDatabasesFields) {
+    DatabaseSet* set = DatabaseManager::GetInstance()->getDatabase();
+    ASSERT_NE(set, nullptr);
+    const std::vector<Database> saved = set->databases;
+    Database named;
+    named.table.fieldNames[2] = OwnedWideString(std::u16string_view(u"Url"));
+    set->databases = {named};
+    auto b = barcodeObject(10, 10, 200, 80);
+    runWithBarcodePage({b.get()}, [](CPropertyDialog& d, CBarcodeEditDlg& page) {
+        CMyComboBox* fields = box(page, 40863);
+        EXPECT_EQ(fields->itemText(3), QStringLiteral("Url (FLD03)"));
+        EXPECT_EQ(fields->itemText(1), QStringLiteral("FLD01"));
+        d.okButton()->click();
+    });
+    set->databases = saved;
 }
 
 TEST_F(BarcodePageTest, FieldLinksStopAtTheObjectAndLabelLimits) {

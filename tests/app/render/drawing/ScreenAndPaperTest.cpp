@@ -102,6 +102,48 @@ TEST(ScreenAndPaper, OneInchOnTheViewIsOneInchOnPaper) {
     }
 }
 
+// The 2D symbols at every box size a user draws near their natural sizes: a module takes as many printer
+// dots on the view as on paper, so the symbol shows at the size it prints (within a view dot), from the same
+// corner.
+TEST(ScreenAndPaper, TwoDimensionalSymbolsShowAtTheSizeTheyPrintForEveryBoxSize) {
+    struct Row {
+        const char* name;
+        int kind;
+        const char16_t* data;
+        float from, to;
+    };
+    const Row rows[] = {
+        {"qr 25 modules", 13, u"https://kbx.example/1", 50, 110},
+        {"qr 29 modules", 13, u"https://example.invalid/r/1042", 60, 120},
+        {"data matrix", 12, u"KBX-2026-0001", 40, 90},
+        {"pdf417", 11, u"KBX-2026-0001", 150, 200},
+        {"maxicode", 10, u"KBX-2026-0001", 95, 130},
+    };
+    const double dot = 1.0 / 96 + 1.0 / kPrinterDpi;
+    for (const Row& r : rows) {
+        int mismatches = 0;
+        for (float side = r.from; side <= r.to; side += 1.0f) {
+            auto o = barcodeObject(r.kind, r.data, side, r.kind == 11 ? side / 3 : side);
+            ASSERT_EQ(o->status, 0) << r.name << " at " << side;
+            const Drawn screen = draw(*o, false);
+            const Drawn paper = draw(*o, true);
+            ASSERT_FALSE(screen.ink.empty() || paper.ink.empty()) << r.name << " at " << side;
+            const double screenW = inches(screen.ink.left, screen.ink.right, 96);
+            const double paperW = inches(paper.ink.left, paper.ink.right, kPrinterDpi);
+            const double screenH = inches(screen.ink.top, screen.ink.bottom, 96);
+            const double paperH = inches(paper.ink.top, paper.ink.bottom, kPrinterDpi);
+            const bool same =
+                std::abs(paperW - screenW) <= dot && std::abs(paperH - screenH) <= dot &&
+                std::abs(double(paper.ink.left) / kPrinterDpi - double(screen.ink.left) / 96) <= dot;
+            EXPECT_TRUE(same) << r.name << " in a box of " << side << ": on the view " << screenW << " x "
+                              << screenH << " in, on paper " << paperW << " x " << paperH << " in";
+            mismatches += same ? 0 : 1;
+            if (mismatches > 3)
+                break; // enough said
+        }
+    }
+}
+
 // The characters drawn below the bars: the separate ink groups across the rows after the last row of bars
 // (rows as the top bar row is), or -1 when the bars reach the ink's bottom.
 int glyphsBelowTheBars(const QImage& image, const drawtest::InkBox& ink) {
@@ -134,6 +176,19 @@ int glyphsBelowTheBars(const QImage& image, const drawtest::InkBox& ink) {
 TEST(ScreenAndPaper, ACode128ShowsItsReadableTextInALowBox) {
     auto o = barcodeObject(4, u"VQ-2024-0001", 144, 43);
     ASSERT_EQ(o->status, 0);
+    // The lowest boxes a user draws (a new object is at least 28 units high) keep the line too.
+    for (const float low : {28.0f, 29.0f, 32.0f, 36.0f}) {
+        auto lowBox = barcodeObject(4, u"VQ-2024-0001", 144, low);
+        for (const bool paper : {false, true}) {
+            const Drawn d = draw(*lowBox, paper);
+            const int glyphs = glyphsBelowTheBars(d.image, d.ink);
+            EXPECT_GE(glyphs, 10) << (paper ? "paper" : "view") << ", a box " << low << " high";
+            EXPECT_LE(d.ink.bottom, int((10 + low) * (paper ? kPrinterDpi : 96) / 96.0) + 1) << low;
+            if (paper) {
+                EXPECT_EQ(drawtest::readBarcode(d.image), "VQ-2024-0001") << "the bars still read at " << low;
+            }
+        }
+    }
     for (const bool paper : {false, true}) {
         const Drawn d = draw(*o, paper);
         drawtest::saveRender(d.image, std::string("readable-text-code128-") + (paper ? "paper" : "screen"));
