@@ -10,6 +10,7 @@
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/CupsQueue.h"
 #include "platform/spooler/JobRecords.h"
+#include "platform/spooler/PrintArea.h"
 #include "platform/spooler/Spooler.h"
 
 #include <cups/cups.h>
@@ -282,25 +283,17 @@ QImage onPrintableArea(const QImage& page, const platform::RenderJob& job, bool 
 }
 
 // The plug-in's print-area factor, as its page start works it out from the merged device mode: a fit width
-// (millimetres across the head, over the paper's width there), else the scale; 1 when neither applies.
+// across the head (the paper's height for a landscape page), else the scale; 1 when neither applies.
 double printAreaFactor(const platform::RenderJob& job) {
-    // The plug-in's private part (1844 bytes after the public 220): the fit width in millimetres at 0x16
-    // (0 none, 0xFF the scale applies), the scale in percent at 0x18 (16 bits, little-endian).
-    constexpr std::size_t kPrivateSize = 1844, kFitWidth = 0x16, kScale = 0x18;
     const std::span<const std::uint8_t> dm = job.devMode();
-    if (dm.size() != sizeof(DEVMODEW) + kPrivateSize)
-        return 1.0;
-    const std::span<const std::uint8_t> own = dm.subspan(sizeof(DEVMODEW));
-    DEVMODEW pub;
-    std::memcpy(&pub, dm.data(), sizeof pub);
-    const bool landscape = pub.dmOrientation == DMORIENT_LANDSCAPE;
-    const int fitWidth = own[kFitWidth];
-    if (fitWidth != 0 && fitWidth != 255) {
-        const int across = job.getDeviceCaps(landscape ? platform::PHYSICALHEIGHT : platform::PHYSICALWIDTH);
-        return across > 0 ? job.getDeviceCaps(platform::LOGPIXELSX) * double(fitWidth) / 25.4 / across : 1.0;
+    bool landscape = false;
+    if (dm.size() >= sizeof(DEVMODEW)) {
+        DEVMODEW pub;
+        std::memcpy(&pub, dm.data(), sizeof pub);
+        landscape = pub.dmOrientation == DMORIENT_LANDSCAPE;
     }
-    const int scale = own[kScale] | (own[kScale + 1] << 8);
-    return scale > 0 ? scale / 100.0 : 1.0;
+    const int across = job.getDeviceCaps(landscape ? platform::PHYSICALHEIGHT : platform::PHYSICALWIDTH);
+    return platform::printAreaFactor(dm, job.getDeviceCaps(platform::LOGPIXELSX), across);
 }
 
 // The printer's description (its driver's data file), or an empty path.
