@@ -9,7 +9,10 @@
 # KBX_BUILD_DIR picks the build folder (default build/); KBX_NO_BUILD=1 uses it as it stands (no install,
 # no build); KBX_ROOT keeps everything the programs write under one folder (by default a folder of the user's
 # own, ~/.local/share/kabrix/run-root). Programs that print get the emulator printer and a private SDK service.
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails where no message of its own is written says which step it was, so that run.sh never ends
+# silently.
+trap 'rc=$?; echo "run.sh: line $LINENO failed (exit $rc): $BASH_COMMAND" >&2; echo "run.sh: bash -x $0 shows every step; KBX_NO_BUILD=1 skips the install and the build" >&2' ERR
 top=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath -m "${KBX_BUILD_DIR:-$top/build}")
 bin=$build/bin
@@ -28,6 +31,7 @@ programs=(
   "kbxprinter  printers, drivers and ports; a printer's printing preferences and properties"
   "kbxreg      the registry tool, shaped like the Windows reg tool"
   "kbxsdk      the SDK tool: a printer's status, print data and direct I/O through the SDK service"
+  "kbxdb       the database tool: prints a database, CSV or TXT file and converts between them"
   "kbxlabel    example program: prints a label file (.kx) through the printer API"
   "kbxreceipt  example program: prints a receipt through the printer API"
 )
@@ -36,6 +40,14 @@ printing_programs="KbxApp KbxVqUtl kbxsdk kbxlabel kbxreceipt kbxprinter"
 
 is_printing() {
   case " $printing_programs " in *" $1 "*) return 0 ;; esac
+  return 1
+}
+
+asks_for_help() {
+  local a
+  for a in "$@"; do
+    case $a in -h | --help | --version) return 0 ;; esac
+  done
   return 1
 }
 
@@ -80,10 +92,19 @@ if [ $# -gt 0 ] && [ "$1" != "--list" ] && [ "$1" != "--cups" ] && ! is_program 
   exit 2
 fi
 
+# Each failing step says what failed and how to go on; the ERR trap stays for the unforeseen ones.
+failed_step() {
+  trap - ERR
+  echo "run.sh: $1" >&2
+  exit 1
+}
 if [ "${KBX_NO_BUILD:-0}" != 1 ]; then
-  "$top/cmake/packages.sh"
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build"
+  "$top/cmake/packages.sh" ||
+    failed_step "the Debian packages could not be installed (cmake/packages.sh names them); install them as root, or run with KBX_NO_BUILD=1 to use the build as it stands"
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ||
+    failed_step "the build could not be configured (the lines above say why); remove $build/CMakeCache.txt to start afresh, or run with KBX_NO_BUILD=1"
+  cmake --build "$build" ||
+    failed_step "the build failed (the compiler's lines above say where); KBX_NO_BUILD=1 runs what is built already"
 fi
 
 # Programs run from here keep everything they write under one root: KBX_ROOT when it is set, else a folder of
@@ -182,7 +203,7 @@ setup_emulator_printer() {
 
 # The SDK service the printer API reaches the printer through: a private one under the root, started here when
 # none runs there and stopped when the program ends.
-service_pid=""
+service_pid="" service_guard_pid=""
 service_socket_up() {
   [ -n "$(find "$1" -maxdepth 1 -type s 2>/dev/null | head -1)" ]
 }
@@ -204,6 +225,13 @@ start_service() {
   fi
   setsid "$service" >>"$KBX_ROOT/KbxVqSrv.log" 2>&1 </dev/null &
   service_pid=$!
+  # Should run.sh itself be killed (no trap runs), the service still ends with it: tail notices the end of
+  # this shell within a second.
+  (
+    tail --pid=$$ -f /dev/null 2>/dev/null || true
+    kill -TERM "$service_pid" 2>/dev/null || true
+  ) </dev/null >/dev/null 2>&1 &
+  service_guard_pid=$!
   # Until its first socket is there, or it ends.
   wait_for "$service_pid" 600 service_socket_up "$run/kbxvq" && return 0
   echo "The SDK service did not start; see $KBX_ROOT/KbxVqSrv.log"
@@ -214,7 +242,8 @@ watch_pid=""
 watch_labels() {
   local log=$KBX_ROOT/Emulator/emulator.log
   [ -f "$log" ] || return 0
-  tail -n 0 -F "$log" 2>/dev/null | grep --line-buffered -E '^(label|receipt|job) ' &
+  # tail ends with this shell even when no trap runs (killed), and its grep with it.
+  tail -n 0 -F --pid=$$ "$log" 2>/dev/null > >(grep --line-buffered -E '^(label|receipt|job) ') &
   watch_pid=$!
 }
 
@@ -222,10 +251,14 @@ watch_labels() {
 # outlives it (it serves the next print): the ones of this root that were not running before are stopped.
 label_services() {
   local pid
-  for pid in $(pgrep -x KbxVqKxm 2>/dev/null); do
+  # Other roots' and other users' services are passed over; none of them makes this fail.
+  for pid in $(pgrep -x KbxVqKxm 2>/dev/null || true); do
     [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$bin/KbxVqKxm" ] || continue
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "KBX_ROOT=$KBX_ROOT" && echo "$pid"
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "KBX_ROOT=$KBX_ROOT"; then
+      echo "$pid"
+    fi
   done
+  return 0
 }
 label_services_before=""
 
@@ -237,12 +270,17 @@ stop_started() {
   done
   if [ -n "$watch_pid" ]; then
     kill "$watch_pid" 2>/dev/null || true
+    wait "$watch_pid" 2>/dev/null || true
   fi
-  pkill -P $$ tail 2>/dev/null || true
   if [ -n "$service_pid" ]; then
-    kill -TERM "$service_pid" 2>/dev/null
+    kill -TERM "$service_pid" 2>/dev/null || true
     wait "$service_pid" 2>/dev/null || true
   fi
+  if [ -n "$service_guard_pid" ]; then
+    pkill -P "$service_guard_pid" 2>/dev/null || true
+    wait "$service_guard_pid" 2>/dev/null || true
+  fi
+  return 0
 }
 
 # The driver folder of the root holds what a driver install puts there beside the modules the build delivers:
@@ -264,18 +302,28 @@ record_emulator_driver() {
 }
 
 # Runs a program of the build with the printer and the service ready, and stops the service it started.
+# The clean-up is in place before anything starts, so that a step that fails leaves nothing behind.
 run_printing() {
+  label_services_before=$(label_services | tr '\n' ' ')
+  trap stop_started EXIT
+  trap 'exit 130' INT TERM HUP
   install_driver_resources
   setup_emulator_printer
   record_emulator_driver
   start_service
   watch_labels
-  label_services_before=$(label_services | tr '\n' ' ')
-  trap stop_started EXIT
-  trap 'exit 130' INT TERM
   local rc=0
   "$@" || rc=$?
+  ended_by_signal "$1" "$rc"
   exit $rc
+}
+
+# A program killed by a signal writes nothing itself: the signal is named.
+ended_by_signal() {
+  if [ "$2" -gt 128 ] && [ "$2" -lt 160 ]; then
+    echo "run.sh: $(basename "$1") was ended by signal SIG$(kill -l $(($2 - 128)) 2>/dev/null || echo $(($2 - 128)))" >&2
+  fi
+  return 0
 }
 
 # The emulator's printer as a CUPS queue, the way every Linux program prints: a private cupsd on a free
@@ -365,7 +413,7 @@ EOF
   setsid "$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 </dev/null &
   cups_pid=$!
   trap stop_cups EXIT
-  trap 'exit 130' INT TERM
+  trap 'exit 130' INT TERM HUP
   export CUPS_SERVER=127.0.0.1:$port
   wait_for "$cups_pid" 100 lpstat -r >/dev/null 2>&1 || kill -0 "$cups_pid" 2>/dev/null ||
     { echo "cupsd did not start; see $dir/log" >&2; exit 1; }
@@ -406,7 +454,8 @@ else
     echo "run.sh: $name is not built yet" >&2
     exit 2
   fi
-  if is_printing "$name"; then
+  # A program's help or version needs no printer.
+  if is_printing "$name" && ! asks_for_help "$@"; then
     run_printing "$bin/$name" "$@"
   fi
   exec "$bin/$name" "$@"

@@ -124,8 +124,20 @@ bool CInstDrvApp::InitInstance(std::u16string_view commandLine) {
         return false;
     };
 
+    // A run that ends before its mode says why and leaves a failure in Result, so that an installer that
+    // reads Result never takes an install that did not happen for one that did.
+    const auto failed = [&cleanup](DWORD code, const std::u16string& why) {
+        ReportSetupFailure(why);
+        SetResult(code);
+        return cleanup();
+    };
+
     if (!IsFirstInstance()) {
         SLOG_E(u"Multiple program launched!");
+        if (!handedOver_) {
+            ReportSetupFailure(u"another setup program runs already; run this again when it has ended");
+            SetResult(ERROR_ALREADY_EXISTS);
+        }
         return false;
     }
     for (int i = 0; i < 3 && !ControlSpooler(false); ++i) {
@@ -133,7 +145,8 @@ bool CInstDrvApp::InitInstance(std::u16string_view commandLine) {
     param_ = std::make_unique<CSetupParam>();
     SLOG_I(u"Get Command line [%s]", std::u16string(commandLine).c_str());
     if (!param_->GetCmdParam(commandLine))
-        return cleanup();
+        return failed(ERROR_INVALID_PARAMETER,
+                      u"the command line is not complete or not understood: " + std::u16string(commandLine));
 
     SLOG_I(u"Get Inf information...");
     const DWORD mode = param_->modeBits;
@@ -149,20 +162,28 @@ bool CInstDrvApp::InitInstance(std::u16string_view commandLine) {
             if (!param_->infFileName.empty())
                 text += u"\n(" + PathText(param_->infFileName) + u")";
             ShowSetupError(text);
+            SetResult(ERROR_FILE_NOT_FOUND);
+            return cleanup();
         }
-        return cleanup();
+        std::u16string why = u"the driver package's setup information cannot be read";
+        if (!param_->infFileName.empty())
+            why += u" (" + PathText(param_->infFileName) + u")";
+        return failed(ERROR_FILE_NOT_FOUND, why);
     }
     if (setupInfo_->driver->models.empty()) {
         SLOG_E(u"[err] pModelList is null!");
-        return cleanup();
+        return failed(ERROR_FILE_NOT_FOUND, u"the driver package names no printer model");
     }
     SLOG_I(u"Check Parameters...");
     if (!param_->CmdParamCheck(mode & kModeSilent, *setupInfo_)) {
         SLOG_I(u"Parameter check error!!");
+        // The check said why (a box, or standard error in a silent run).
+        SetResult(ERROR_INVALID_PARAMETER);
         return cleanup();
     }
     if (!setupInfo_->host->is64Bit) {
         ShowSetupError(LoadSetupString(157));
+        SetResult(ERROR_NOT_SUPPORTED);
         return false;
     }
 

@@ -4,8 +4,14 @@
 #include "SetupTexts.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/serial/SerialDevices.h"
+#include "platform/serial/SerialLine.h"
 #include "platform/spooler/PrinterConnection.h"
 #include "platform/win32/CaseFold.h"
+
+#include <filesystem>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -24,6 +30,18 @@ std::u16string_view trimmed(std::u16string_view s) {
     while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
     return s;
+}
+
+// A COM port the machine's lists do not name yet: the serial devices are registered as the SDK service
+// registers them (sysfs into the device map), and the port counts when it leads to a device that is there.
+bool serialLineFound(std::u16string_view port) {
+    if (!platform::startsWithNoCase(port, u"COM"))
+        return false;
+    if (const DWORD e = platform::registerSerialDevices(); e != ERROR_SUCCESS)
+        SLOG_E(u"Register serial devices [err:%d]", int(e));
+    const std::string device = platform::comDevicePath(port);
+    struct stat st {};
+    return !device.empty() && ::stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 bool containsNoCase(const std::vector<std::u16string>& list, std::u16string_view name) {
@@ -164,7 +182,9 @@ bool CSetupParam::GetCmdParam(std::u16string_view commandLine) {
 
 bool CSetupParam::CmdParamCheck(DWORD silent, const SetupInfo& info) const {
     const auto show = [silent](const std::u16string& text) {
-        if (!silent)
+        if (silent)
+            ReportSetupFailure(text);
+        else
             ShowSetupError(text);
     };
     if (!infFileName.empty()) {
@@ -201,6 +221,8 @@ bool CSetupParam::CmdParamCheck(DWORD silent, const SetupInfo& info) const {
         // a port the install can make.
         const bool share = !containsNoCase(info.host->ports, *portName) && platform::isShareName(*portName) &&
                            platform::openPrinterConnection(*portName) == ERROR_SUCCESS;
+        if (!share && !containsNoCase(info.host->ports, *portName) && serialLineFound(*portName))
+            info.host->ports.push_back(*portName);
         if (!share && !containsNoCase(info.host->ports, *portName)) {
             const std::u16string text = LoadSetupString(152);
             SLOG_E(u"%s [\"%s\"]", text.c_str(), portName->c_str());

@@ -7,6 +7,7 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
+#include "platform/serial/SerialLine.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/win32/CaseFold.h"
@@ -15,6 +16,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -24,6 +28,14 @@ namespace {
 using platform::equalsNoCase;
 using platform::foldCase;
 using platform::startsWithNoCase;
+
+// COM1 to COM32 are looked for at their lines' own devices.
+constexpr unsigned kFallbackComPorts = 32;
+
+bool listed(const std::vector<std::u16string>& list, std::u16string_view name) {
+    return std::any_of(list.begin(), list.end(),
+                       [name](const std::u16string& n) { return equalsNoCase(n, name); });
+}
 
 std::mutex folderMutex;
 fs::path folderOverride;
@@ -370,6 +382,18 @@ std::vector<std::u16string> CreateExistPortList() {
             if (map.queryString(v.name, name) != ERROR_SUCCESS || name.empty() ||
                 !startsWithNoCase(name, u"COM"))
                 continue;
+            SLOG_I(u"Existing port [%s]", name.c_str());
+            list.push_back(name);
+        }
+    }
+    // A COM name the map does not give leads to its line's device (COMn to ttyS(n-1)) when that exists.
+    for (unsigned n = 1; n <= kFallbackComPorts; ++n) {
+        const std::u16string name = u"COM" + platform::utf8ToUtf16(std::to_string(n));
+        if (listed(list, name))
+            continue;
+        const std::string device = platform::comDevicePath(name);
+        struct stat st {};
+        if (!device.empty() && ::stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
             SLOG_I(u"Existing port [%s]", name.c_str());
             list.push_back(name);
         }

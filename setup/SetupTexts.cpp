@@ -126,6 +126,11 @@ void ShowSetupError(const std::u16string& text) {
                  platform::utf16ToUtf8(text).c_str());
 }
 
+void ReportSetupFailure(const std::u16string& text) {
+    std::fprintf(stderr, "%s: %s\n", platform::utf16ToUtf8(kSetupTitle).c_str(),
+                 platform::utf16ToUtf8(text).c_str());
+}
+
 void SetMessageBoxHook(MessageBoxHook newHook) {
     std::lock_guard lock(hookMutex);
     hook = std::move(newHook);

@@ -26,6 +26,8 @@ std::u16string DefaultPrinterAddress();
 using MessageBoxHook = std::function<void(const std::u16string& text)>;
 // Shows an error message box (topmost, error icon, the program's title).
 void ShowSetupError(const std::u16string& text);
+// The reason a run ends without its mode, on standard error, where a silent run shows no box.
+void ReportSetupFailure(const std::u16string& text);
 // Installs the way boxes are shown; an empty hook goes back to standard error.
 void SetMessageBoxHook(MessageBoxHook hook);
 

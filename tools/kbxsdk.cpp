@@ -81,6 +81,9 @@ void printText(const std::vector<unsigned char>& bytes) {
     std::printf("%s\n", text.c_str());
 }
 
+// What the SDK library answers for a printer it does not serve: one shared by another computer.
+constexpr uint32_t kNotSupported = 50;
+
 int fail(const char* what, uint32_t code) {
     std::fprintf(stderr, "kbxsdk: %s failed: error %u\n", what, code);
     return 1;
@@ -155,8 +158,12 @@ int main(int argc, char** argv) {
     }
     uint32_t session = port ? KBXVQSDK_OPEN_PORT_NAME : 0;
     const std::u16string wideName = widen(name);
-    if (const uint32_t e = sdkOpen(wideName.c_str(), &session))
+    if (const uint32_t e = sdkOpen(wideName.c_str(), &session)) {
+        if (e == kNotSupported && !port)
+            std::fputs("kbxsdk: printers shared by another computer are reached through the spooler only\n",
+                       stderr);
         return fail("open", e);
+    }
     int result = 0;
     if (command == "send" && rest.size() == 1) {
         std::ifstream in(rest[0], std::ios::binary);

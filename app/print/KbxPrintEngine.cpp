@@ -19,6 +19,7 @@
 #include "app/render/PrinterModelCode.h"
 #include "applog/Kbx6log.h"
 #include "platform/paths/KnownFolders.h"
+#include "platform/spooler/PrintArea.h"
 #include "platform/spooler/Spooler.h"
 
 #include <QImage>
@@ -288,7 +289,7 @@ std::u16string jobNameOf(const Label& label) {
 
 BuildResult buildLabelJob(int jobNumber, int resolution, int modelCode, Label& label,
                           PrintSettingRecord& settings, int record, CKbxLabelDrawer& drawer,
-                          std::vector<std::uint8_t>& job) {
+                          std::vector<std::uint8_t>& job, std::span<const std::uint8_t> devMode) {
     job.clear();
     CDC screen(1, 1, CDC::Depth::Color);
     drawer.UpdateCanvas(&screen, &label, resolution, 1.0f, TRUE);
@@ -353,6 +354,8 @@ BuildResult buildLabelJob(int jobNumber, int resolution, int modelCode, Label& l
     const int orientation = label.labelProperty.orientation;
     const bool turn = (orientation == kbx::kOrientationLandscape && turnedType == 0) ||
                       (orientation == kbx::kOrientationPortrait && turnedType == 1);
+    if (!devMode.empty())
+        drawer.ReduceCanvas(platform::printAreaFactor(devMode, resolution, drawer.DotsAcrossHead(turn)));
     // The canvas holds the print area only: it is placed on the label as the printer puts it.
     const RECT m = drawer.placedMargins(turn, label.labelProperty.labelForm == kbx::kLabelFormFolded);
     const bool placed = placedBitsOfMonoCanvas(canvas->image(), int(m.left), int(m.top), int(m.right),
@@ -434,11 +437,16 @@ int printJob(CKbxLabelDrawer* runDrawer, int jobNumber, const std::u16string& pr
         runDrawer = ownDrawer.get();
     }
     DWORD resolution = 0;
+    std::vector<std::uint8_t> devMode;
     {
         platform::PrinterHandle printer;
         if (platform::openPrinter(printerName, printer) != ERROR_SUCCESS)
             return 0;
         const DWORD read = platform::getPrinterResolution(printer, resolution);
+        // The user's printing preferences of the printer (else its stored ones) reach the job too.
+        platform::PrinterInfo info;
+        if (platform::getPrinterInfo(printer, info) == ERROR_SUCCESS)
+            devMode = platform::jobDevMode(info);
         platform::closePrinter(printer);
         if (read != ERROR_SUCCESS || resolution == 0)
             return 0;
@@ -448,7 +456,7 @@ int printJob(CKbxLabelDrawer* runDrawer, int jobNumber, const std::u16string& pr
     PrintSettingRecord own = settings;
     std::vector<std::uint8_t> job;
     switch (kbxprint::buildLabelJob(jobNumber, int(resolution), modelCode, *label, own, record, *runDrawer,
-                                    job)) {
+                                    job, devMode)) {
     case kbxprint::BuildResult::Built:
         break;
     case kbxprint::BuildResult::Refused:

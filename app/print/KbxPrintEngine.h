@@ -79,10 +79,12 @@ std::u16string jobNameOf(const Label& label);
 enum class BuildResult { Built, Refused, NoCanvas, NoRootGroup, EncoderFailed };
 
 // Renders and encodes one label for a printer of the given resolution and model code (steps before the
-// spooler). drawer is the job's drawer; settings is the job's own copy.
+// spooler). drawer is the job's drawer; settings is the job's own copy. devMode is the printer's job device
+// mode (the user's printing preferences): its reduction, fit width or scale draws the label smaller; the
+// label's own paper, orientation and density stay the label's and the dialog's.
 BuildResult buildLabelJob(int jobNumber, int resolution, int modelCode, Label& label,
                           PrintSettingRecord& settings, int record, CKbxLabelDrawer& drawer,
-                          std::vector<std::uint8_t>& job);
+                          std::vector<std::uint8_t>& job, std::span<const std::uint8_t> devMode = {});
 
 // Sends one RAW job: 1 when every spooler step succeeded and the printer took all of it; 0 otherwise. The
 // first job of a run (jobNumber 0) that was written whole is dumped into the log folder.

@@ -13,6 +13,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -210,6 +211,36 @@ RECT CKbxLabelDrawer::placedMargins(bool turn, bool folded) const {
         return RECT{m.left, std::max<LONG>(0, m.top - m.bottom), m.right,
                     std::max<LONG>(0, m.bottom - m.top)};
     return RECT{std::max<LONG>(0, m.left - m.right), m.top, std::max<LONG>(0, m.right - m.left), m.bottom};
+}
+
+void CKbxLabelDrawer::ReduceCanvas(double factor) {
+    CDC* dc = canvasDC_.get();
+    if (!dc || !dc->isValid() || dc->depth() != CDC::Depth::Mono || !(factor > 0) ||
+        std::abs(factor - 1.0) < 1e-6)
+        return;
+    const QImage drawn = dc->image().copy();
+    const int width = std::max(1, int(std::lround(drawn.width() * factor)));
+    const int height = std::max(1, int(std::lround(drawn.height() * factor)));
+    QImage smaller = drawn.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_Grayscale8)
+                         .copy(0, 0, std::min(width, drawn.width()), std::min(height, drawn.height()));
+    for (int y = 0; y < smaller.height(); ++y) {
+        uchar* row = smaller.scanLine(y);
+        for (int x = 0; x < smaller.width(); ++x)
+            row[x] = row[x] < 128 ? 0 : 255;
+    }
+    QPainter& painter = dc->painter();
+    painter.save();
+    painter.resetTransform();
+    painter.setClipping(false);
+    painter.fillRect(drawn.rect(), Qt::white);
+    painter.drawImage(QPoint(0, 0), smaller);
+    painter.restore();
+}
+
+int CKbxLabelDrawer::DotsAcrossHead(bool turn) const {
+    const RECT& m = printMargins_;
+    return turn ? canvasHeight_ + int(m.top + m.bottom) : canvasWidth_ + int(m.left + m.right);
 }
 
 void CKbxLabelDrawer::DrawLabelObjects(const ObjectList* objects, CDC* dc, const POINT* origin) {

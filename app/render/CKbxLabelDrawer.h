@@ -54,6 +54,12 @@ public:
     // margin gets the difference of the two. turn: the canvas is turned by 90 degrees for the paper, its
     // width running along the feed. Nothing for a folded label, whose halves fill it.
     RECT placedMargins(bool turn, bool folded) const;
+    // The monochrome canvas drawn again at factor from its top-left (the printer's reduction, fit width or
+    // scale); a factor of 1, or a colour canvas, stays as it is. A dot keeps its ink where at least half of
+    // it was covered, so that thin lines survive a reduction.
+    void ReduceCanvas(double factor);
+    // The label's dots across the print head (the canvas with its margins; its height when turned).
+    int DotsAcrossHead(bool turn) const;
     // The scale handed to the objects: device pixels per 1/96 inch.
     float objectScale() const { return float(resolution_) / 96.0f * scale_; }
 

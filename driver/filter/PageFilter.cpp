@@ -11,6 +11,7 @@
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/CupsQueue.h"
 #include "platform/spooler/JobRecords.h"
+#include "platform/spooler/PrintArea.h"
 #include "platform/spooler/Spooler.h"
 
 #include <cups/cups.h>
@@ -339,22 +340,17 @@ std::vector<std::uint8_t> withDeviceOptions(std::span<const std::uint8_t> devMod
 }
 
 // The plug-in's print-area factor, as its page start works it out from the merged device mode: a fit width
-// (millimetres across the head, over the paper's width there), else the scale; 1 when neither applies.
+// across the head (the paper's height for a landscape page), else the scale; 1 when neither applies.
 double printAreaFactor(const platform::RenderJob& job) {
     const std::span<const std::uint8_t> dm = job.devMode();
-    if (dm.size() != sizeof(DEVMODEW) + kPrivateSize)
-        return 1.0;
-    const std::span<const std::uint8_t> own = dm.subspan(sizeof(DEVMODEW));
-    DEVMODEW pub;
-    std::memcpy(&pub, dm.data(), sizeof pub);
-    const bool landscape = pub.dmOrientation == DMORIENT_LANDSCAPE;
-    const int fitWidth = own[kFitWidth];
-    if (fitWidth != 0 && fitWidth != 255) {
-        const int across = job.getDeviceCaps(landscape ? platform::PHYSICALHEIGHT : platform::PHYSICALWIDTH);
-        return across > 0 ? job.getDeviceCaps(platform::LOGPIXELSX) * double(fitWidth) / 25.4 / across : 1.0;
+    bool landscape = false;
+    if (dm.size() >= sizeof(DEVMODEW)) {
+        DEVMODEW pub;
+        std::memcpy(&pub, dm.data(), sizeof pub);
+        landscape = pub.dmOrientation == DMORIENT_LANDSCAPE;
     }
-    const int scale = own[kScale] | (own[kScale + 1] << 8);
-    return scale > 0 ? scale / 100.0 : 1.0;
+    const int across = job.getDeviceCaps(landscape ? platform::PHYSICALHEIGHT : platform::PHYSICALWIDTH);
+    return platform::printAreaFactor(dm, job.getDeviceCaps(platform::LOGPIXELSX), across);
 }
 
 // The printer's description (its driver's data file), or an empty path.

@@ -108,7 +108,15 @@ DWORD LibraryDefaultTimeout() {
     return libraryDefaultTimeout;
 }
 
+namespace {
+// The maker's port monitor names the port of serial line COMn KBXCOMn: the service serves the line itself.
+std::u16string_view SerialLineOfPort(std::u16string_view port) {
+    return startsWithNoCase(port, u"KBXCOM") ? port.substr(3) : port;
+}
+} // namespace
+
 DWORD CApiObj::CheckPortName(std::u16string_view port) {
+    port = SerialLineOfPort(port);
     if (startsWithNoCase(port, u"USB") || startsWithNoCase(port, u"COM"))
         return 0;
     const std::u16string copy(port);
@@ -129,7 +137,7 @@ DWORD CApiObj::Init(const char16_t* name, DWORD options) {
             KBX_KLOG(LOG_ERROR, u"CheckPortName [%s]", name);
             return sdk::kErrSessionOpen;
         }
-        portName_ = NormalizePortName(n);
+        portName_ = NormalizePortName(SerialLineOfPort(n));
     } else {
         platform::PrinterHandle printer;
         if (const DWORD e = platform::openPrinter(n, printer)) {
@@ -140,6 +148,13 @@ DWORD CApiObj::Init(const char16_t* name, DWORD options) {
         if (platform::getPrinterInfo(printer, info) != 0) {
             KBX_KLOG(LOG_ERROR, u"CreatePrinterInfo2 [pszName:%s, err:%d]", name, int(GetLastError()));
             return sdk::kErrSessionOpen;
+        }
+        // The remote print-server road is not offered: a share is printed to through the spooler alone.
+        if (info.printerName.starts_with(u"\\\\") || info.portName.starts_with(u"\\\\") ||
+            (info.attributes & platform::PRINTER_ATTRIBUTE_NETWORK)) {
+            KBX_KLOG(LOG_ERROR,
+                     u"[%s] Printers shared by another computer are reached through the spooler only.", name);
+            return ERROR_NOT_SUPPORTED;
         }
         if (info.driverName.empty()) {
             KBX_KLOG(LOG_ERROR, u"[%s] No target driver detected.", name);
@@ -154,7 +169,7 @@ DWORD CApiObj::Init(const char16_t* name, DWORD options) {
             KBX_KLOG(LOG_ERROR, u"[%s] Not supported port.", info.portName.c_str());
             return sdk::kErrSessionOpen;
         }
-        portName_ = NormalizePortName(info.portName);
+        portName_ = NormalizePortName(SerialLineOfPort(info.portName));
         printerInfo_ = std::make_unique<platform::PrinterInfo2Copy>(info);
     }
     openOptions_ = options;

@@ -16,6 +16,7 @@
 #include "app/render/CWinLabelObject.h"
 #include "app/render/DrawingObjectCreators.h"
 #include "platform/kernel/KernelObjects.h"
+#include "platform/spooler/PrintArea.h"
 #include "platform/spooler/Spooler.h"
 
 #include <QFont>
@@ -314,15 +315,18 @@ bool CKBXApp::GetBitmapLabel(Label* label, LabelBitmap& out) {
                 drawable->UpdateContents();
         drawer.DrawLabelObjects(&objects, nullptr, nullptr);
         OutputRenderingFlag = savedFlag;
+        const int orientation = label->labelProperty.orientation;
+        const bool turn =
+            (orientation == kLandscape && turnFlag == 0) || (orientation == kPortrait && turnFlag != 0);
+        // The user's reduction, fit width or scale of the printer, as the design application's print draws
+        // it; the label's paper and orientation stay the label's own.
+        drawer.ReduceCanvas(platform::printerAreaFactor(m_printerName, dpi, drawer.DotsAcrossHead(turn)));
         LabelBitmap canvas;
         if (!CanvasDots(*drawer.canvasDC(), drawer.canvasWidth(), drawer.canvasHeight(), canvas)) {
             KXM_LOG(LOG_ERROR, fn, u"Lack mem area bitmap. size :%d",
                     drawer.canvasWidth() * drawer.canvasHeight() / 8);
             break;
         }
-        const int orientation = label->labelProperty.orientation;
-        const bool turn =
-            (orientation == kLandscape && turnFlag == 0) || (orientation == kPortrait && turnFlag != 0);
         // The print area placed on the label as the design application's print places it, so that a label
         // lies in one place on the paper whichever program printed it.
         const RECT m = drawer.placedMargins(turn, label->labelProperty.labelForm == kDoubled);

@@ -41,6 +41,7 @@ RunListsUserPrograms)
   fake_program "$tmp/build/bin/libKbx6log.so"
   out=$(KBX_NO_BUILD=1 KBX_BUILD_DIR="$tmp/build" "$src/run.sh" --list) || fail "--list failed"
   grep -q "^  kbxreg .*registry tool" <<<"$out" || fail "kbxreg is not listed: $out"
+  grep -q "^  kbxdb .*database tool" <<<"$out" || fail "kbxdb is not listed: $out"
   grep "^  kbxreg " <<<"$out" | grep -q "not built" && fail "kbxreg is built but listed as not built"
   grep -q "KbxApp .*not built yet" <<<"$out" || fail "KbxApp is not listed as not built"
   for f in commlib_tests kernel_test_helper render_bench libKbx6log.so; do
@@ -136,6 +137,77 @@ PY
     { kill $service; fail "a status was reported without a printer: $out"; }
   kill $service
   grep -q "error 1167" <<<"$out" || fail "not reported as an unreachable printer: $out"
+  ;;
+RunBesideOtherRoots)
+  # A build folder whose programs are the real ones but for the label rendering service, which another root
+  # runs (a long-lived stand-in of the same build, the last one listed, so that a failing look at it would
+  # decide): run.sh prints for its own root all the same, ends every program with a message, leaves nothing
+  # of its own running and the other root's service as it was.
+  mkdir -p "$tmp/fake/bin" "$tmp/other"
+  for f in kbxemulator KbxVqSrv kbxprinter kbxsdk; do ln -s "$built/bin/$f" "$tmp/fake/bin/$f"; done
+  cp "$(command -v sleep)" "$tmp/fake/bin/KbxVqKxm"
+  printf '#!/bin/sh\necho $$ >"%s/started"\nexec sleep 60\n' "$tmp" >"$tmp/fake/bin/kbxreceipt"
+  chmod +x "$tmp/fake/bin/kbxreceipt"
+  export KBX_ROOT=$tmp/root KBX_NO_BUILD=1 KBX_BUILD_DIR="$tmp/fake"
+  KBX_ROOT=$tmp/other "$tmp/fake/bin/KbxVqKxm" 120 &
+  other=$!
+  stop_all() {
+    kill $other 2>/dev/null
+    [ -f "$KBX_ROOT/Emulator/emulator.pid" ] && kill "$(cat "$KBX_ROOT/Emulator/emulator.pid")" 2>/dev/null
+  }
+  trap 'stop_all; rm -rf "$tmp"' EXIT
+  for i in $(seq 100); do [ "$(cat /proc/$other/comm 2>/dev/null)" = KbxVqKxm ] && break; sleep 0.05; done
+  [ "$(cat /proc/$other/comm 2>/dev/null)" = KbxVqKxm ] || fail "the other root's label service did not start"
+  # Nothing the run of a root started is left: its service, its label watch (tail) or the watch's grep.
+  left_of_root() {
+    local pid
+    for pid in $(pgrep -f "$KBX_ROOT" 2>/dev/null); do
+      [ "$pid" = "$(cat "$KBX_ROOT/Emulator/emulator.pid" 2>/dev/null)" ] || echo "$pid $(tr '\0' ' ' </proc/$pid/cmdline 2>/dev/null)"
+    done
+    local service
+    service=$(tr -dc '0-9' 2>/dev/null <"$KBX_ROOT/Run/KbxVqSrv/KbxVqSrv.pid")
+    [ -n "$service" ] && kill -0 "$service" 2>/dev/null && echo "$service (the SDK service)"
+    return 0
+  }
+  # run.sh's output goes to a file: a process it leaves behind with its output must not hold the test.
+  runsh() {
+    local rc=0
+    bounded "$src/run.sh" "$@" >"$tmp/out.txt" 2>&1 || rc=$?
+    out=$(cat "$tmp/out.txt")
+    return $rc
+  }
+  # The help of a printing program sets up no printer.
+  runsh kbxsdk --help || fail "kbxsdk --help failed: $out"
+  [ -e "$KBX_ROOT/Spooler/Printers.ini" ] && fail "--help set up the emulator printer"
+  runsh kbxsdk --printer "Kabrix Emulator" status || fail "the status read failed: $out"
+  grep -q "^status 0x" <<<"$out" || fail "no status: $out"
+  left=$(left_of_root)
+  [ -z "$left" ] || fail "left running after the program ended: $left"
+  kill -0 $other 2>/dev/null || fail "the other root's label service was stopped"
+  # A program that fails: its own message, nothing left behind.
+  runsh kbxsdk --printer "No such printer" status && fail "a missing printer gave success"
+  [ -n "$out" ] || fail "a failing program ended without a message"
+  left=$(left_of_root)
+  [ -z "$left" ] || fail "left running after the program failed: $left"
+  # run.sh itself killed (no trap of its own runs): its service and its watch end with it.
+  "$src/run.sh" kbxreceipt >/dev/null 2>&1 &
+  runner=$!
+  for i in $(seq 1200); do [ -s "$tmp/started" ] && break; kill -0 $runner 2>/dev/null || break; sleep 0.05; done
+  [ -s "$tmp/started" ] || fail "the program did not start through run.sh"
+  service=$(tr -dc '0-9' 2>/dev/null <"$KBX_ROOT/Run/KbxVqSrv/KbxVqSrv.pid")
+  [ -n "$service" ] || fail "no SDK service was started"
+  kill -KILL $runner
+  wait $runner 2>/dev/null
+  kill "$(cat "$tmp/started")" 2>/dev/null
+  watch_running() { pgrep -f "$KBX_ROOT/Emulator/emulator.log" >/dev/null; }
+  # The guards notice the end within a second; the count only guards against a hang.
+  for i in $(seq 200); do
+    kill -0 "$service" 2>/dev/null || watch_running || break
+    sleep 0.05
+  done
+  kill -0 "$service" 2>/dev/null && fail "the SDK service outlived a killed run.sh"
+  watch_running && fail "the label watch outlived a killed run.sh"
+  kill -0 $other 2>/dev/null || fail "the other root's label service was stopped"
   ;;
 TestFailsWithoutTests)
   mkdir -p "$tmp/build"

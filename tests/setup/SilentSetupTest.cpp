@@ -16,12 +16,14 @@
 #include "platform/kernel/KernelObjects.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/serial/SerialLine.h"
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -308,29 +310,35 @@ TEST_F(SilentSetup, BadCommandLinesAndAPackageWithoutSetupInformationChangeNothi
     const fs::path lone = root.path() / "lone";
     fs::create_directories(lone);
     fs::copy_file(kbxtest::builtBinFolder() / "SetupStep2", lone / "SetupStep2");
+    // Each says why on standard error, silent or not, and leaves a failure in Result for the installer.
     struct Case {
         std::string program, args;
-        const char* says; // on standard error, or null for nothing
+        const char* says;
+        DWORD result;
     } const cases[] = {
-        {quoted(lone / "SetupStep2"), "/s", nullptr},
+        {quoted(lone / "SetupStep2"), "/s", "the driver package's setup information cannot be read",
+         ERROR_FILE_NOT_FOUND},
         {quoted(lone / "SetupStep2"), std::string("/m \"") + kModel + "\"",
-         "Setup for DNL Thermal Printer Drivers: The setup information file was not found."},
-        {quoted(kbxtest::builtBinFolder() / "SetupStep2"), "/x", "Unknown command line parameter [/x]!!"},
+         "Setup for DNL Thermal Printer Drivers: The setup information file was not found.",
+         ERROR_FILE_NOT_FOUND},
+        {quoted(kbxtest::builtBinFolder() / "SetupStep2"), "/x", "Unknown command line parameter [/x]!!",
+         ERROR_INVALID_PARAMETER},
         {quoted(kbxtest::builtBinFolder() / "SetupStep2"), "/p IP_127.0.0.1",
-         "Target driver model is not specified."},
-        {quoted(kbxtest::builtBinFolder() / "SetupStep2"), "/s /p IP_127.0.0.1", nullptr},
+         "Target driver model is not specified.", ERROR_INVALID_PARAMETER},
+        {quoted(kbxtest::builtBinFolder() / "SetupStep2"), "/s /p IP_127.0.0.1",
+         "Target driver model is not specified.", ERROR_INVALID_PARAMETER},
         {quoted(kbxtest::builtBinFolder() / "SetupStep2"), std::string("/s /m \"") + kModel + "\" /p USB001",
-         nullptr},
-        {quoted(kbxtest::builtBinFolder() / "SetupStep2"), "/s /m \"DNL OTHER\"", nullptr},
+         "Specified port name is invalid.", ERROR_INVALID_PARAMETER},
+        {quoted(kbxtest::builtBinFolder() / "SetupStep2"), "/s /m \"DNL OTHER\"",
+         "The input of driver model name is invalid.", ERROR_INVALID_PARAMETER},
+        {quoted(kbxtest::builtBinFolder() / "SetupStep2"), "/s /m", "the command line is not complete",
+         ERROR_INVALID_PARAMETER},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto run = kbxtest::runShell("LANG=C " + cases[i].program + " " + cases[i].args);
         EXPECT_EQ(run.status, 2) << "row " << i << "\n" << run.output;
-        if (cases[i].says)
-            EXPECT_NE(run.output.find(cases[i].says), std::string::npos) << "row " << i << "\n" << run.output;
-        else
-            EXPECT_EQ(run.output, "") << "row " << i;
-        EXPECT_EQ(resultValue(), 0u) << "row " << i;
+        EXPECT_NE(run.output.find(cases[i].says), std::string::npos) << "row " << i << "\n" << run.output;
+        EXPECT_EQ(resultValue(), cases[i].result) << "row " << i;
     }
     // A second copy while one runs ends at once.
     {
@@ -433,6 +441,18 @@ TEST_F(SilentSetup, ASerialInstallPrintsThroughThePortMonitorsPortToTheLine) {
         ASSERT_EQ(service.failure(), "");
         printRaw(kModel16, "\x1b@WITH THE SERVICE\n\x1dVB");
         EXPECT_TRUE(lineReceived(line, "WITH THE SERVICE")) << "the line received nothing";
+        // The printer API's programs reach the printer on the maker's port, and the SDK tool reaches it by
+        // that port's name, through the service to the line.
+        const auto receipt = kbxtest::runShell(quoted(kbxtest::builtBinFolder() / "kbxreceipt") +
+                                               " --printer " + quoted(fs::path(kModel)));
+        EXPECT_EQ(receipt.status, 0) << receipt.output;
+        EXPECT_TRUE(lineReceived(line, "Kabrix Coffee House")) << "the receipt did not reach the line";
+        const fs::path data = root.path() / "bytes.prn";
+        kbxtest::writeFileBytes(data, std::vector<unsigned char>{'B', 'Y', ' ', 'P', 'O', 'R', 'T', '\n'});
+        const auto sent = kbxtest::runShell(quoted(kbxtest::builtBinFolder() / "kbxsdk") +
+                                            " --port KBXCOM3 send " + quoted(data));
+        EXPECT_EQ(sent.status, 0) << sent.output;
+        EXPECT_TRUE(lineReceived(line, "BY PORT")) << "kbxsdk's data did not reach the line";
     }
 
     const auto second = runSetup(std::string("/s /m \"") + kModel + "\" /p COM3");
@@ -454,6 +474,21 @@ TEST_F(SilentSetup, ASerialInstallPrintsThroughThePortMonitorsPortToTheLine) {
     EXPECT_EQ(printer.portName, u"KBXCOM3:");
     printRaw(kModel16, "\x1b@FROM THE WIZARD\n\x1dVB");
     EXPECT_TRUE(lineReceived(line, "FROM THE WIZARD")) << "the line received nothing";
+}
+
+// Setup finds a serial line where the SDK service finds it: a COM name the device map does not give leads to
+// its line's own device (COM3 to ttyS2), here a pseudo-terminal linked there.
+TEST_F(SilentSetup, FindsASerialLineWhereTheServiceFindsIt) {
+    kbxtest::FakeSerialPrinter line;
+    ASSERT_FALSE(line.slavePath().empty());
+    const fs::path devices = root.path() / "dev";
+    fs::create_directories(devices);
+    fs::create_symlink(line.slavePath(), devices / "ttyS2");
+    platform::setSerialDeviceFolder(devices.string());
+    const std::vector<std::u16string> ports = setup::CreateExistPortList();
+    platform::setSerialDeviceFolder("/dev");
+    EXPECT_NE(std::find(ports.begin(), ports.end(), u"COM3"), ports.end()) << "COM3 is not offered";
+    EXPECT_EQ(std::find(ports.begin(), ports.end(), u"COM4"), ports.end()) << "a line that is not there";
 }
 
 // A printer share is a printer connection to its print server's queue: a private cupsd on loopback plays
@@ -489,6 +524,13 @@ TEST_F(SilentSetup, AShareInstallPrintsToTheServersQueue) {
     ASSERT_FALSE(label.empty()) << "the server printed nothing; its log:\n" << server.log();
     const auto bytes = kbxtest::readFileBytes(label);
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("SHARED ON THE SERVER"), std::string::npos);
+    // The SDK's own road does not reach a printer another computer shares, and says so in words.
+    const auto sdk = kbxtest::runShell(quoted(kbxtest::builtBinFolder() / "kbxsdk") + " --printer " +
+                                       quoted(fs::path(kModel)) + " status");
+    EXPECT_NE(sdk.status, 0);
+    EXPECT_NE(sdk.output.find("printers shared by another computer are reached through the spooler only"),
+              std::string::npos)
+        << sdk.output;
 
     ASSERT_EQ(runSetup("/d /s").status, 0);
     EXPECT_TRUE(printerNames().empty());

@@ -54,6 +54,7 @@ CCaptureTool::CCaptureTool(const CaptureTexts& texts, std::unique_ptr<platform::
     : texts_(texts), desktop_(std::move(desktop)), handOver_(std::move(handOver)), timing_(timing) {
     setObjectName(QStringLiteral("2010"));
     setWindowTitle(texts_.caption);
+    setWindowIcon(OwnIcon());
     // It flashes at each capture without taking the focus from the window whose text is copied.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
@@ -79,7 +80,9 @@ CCaptureTool::CCaptureTool(const CaptureTexts& texts, std::unique_ptr<platform::
         ->setObjectName(QStringLiteral("45207"));
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral("edit-copy")), this);
+        // The program's own icon: a desktop theme may lack any name asked of it, and an empty tray slot
+        // leaves the user nothing to click.
+        tray_ = new QSystemTrayIcon(OwnIcon(), this);
         tray_->setToolTip(texts_.copy.left(100));
         tray_->setContextMenu(menu_);
         connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
@@ -112,6 +115,14 @@ CCaptureTool::~CCaptureTool() = default;
 
 bool CCaptureTool::trayShown() const {
     return tray_ != nullptr;
+}
+
+QIcon CCaptureTool::OwnIcon() {
+    return QIcon(QStringLiteral(":/KbxCap/103.png"));
+}
+
+QIcon CCaptureTool::trayIcon() const {
+    return tray_ ? tray_->icon() : QIcon();
 }
 
 void CCaptureTool::OnLeftClick() {
@@ -182,7 +193,9 @@ bool CCaptureTool::Capture() {
         copied_ = false;
     }
     if (copied_ && handOver_) {
-        hide();
+        // The window without a tray is the user's only way back to the tool: it stays.
+        if (!stayUp)
+            hide();
         handOver_();
         copied_ = false;
     }

@@ -4,6 +4,7 @@
 // the capture window itself stays up with the menu's two commands.
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 
 #include <chrono>
@@ -51,6 +52,10 @@ public:
     bool Capture();
     bool copied() const { return copied_; }
     bool trayShown() const;
+    // The program's own icon (103): the tray's and the window's.
+    static QIcon OwnIcon();
+    // The icon the tray shows; none without a tray.
+    QIcon trayIcon() const;
 
 private:
     CaptureTexts texts_;

@@ -1,5 +1,6 @@
 #include "CopyTextHandOver.h"
 
+#include "applog/Kbx6log.h"
 #include "platform/appmessage/AppMessage.h"
 #include "platform/module/Module.h"
 #include "platform/pipe/PipeConnection.h"
@@ -51,16 +52,21 @@ int handOverCopiedText(const fs::path& program, const CopyTextTiming& timing) {
     platform::Process started;
     if (platform::Process::start(how, started) != ERROR_SUCCESS)
         return -1;
+    KbxOutputLog_CTS_DBG(u"Launch Kabrix Didovav", 0);
     pause(timing.afterStartMs + (wasRunning ? 0 : timing.notRunningExtraMs));
     for (int waited = 0; !designApplicationRuns(); waited += timing.pollMs) {
         if (waited >= timing.pollLimitMs)
             return 0;
         pause(timing.pollMs);
     }
+    KbxOutputLog_CTS_DBG(u"Launched Kabrix Didovav", 0);
+    pause(timing.beforeSendMs);
+    KbxOutputLog_CTS_DBG(u"Notify to Kabrix Didovav", 0);
     int sends = 0;
     std::int64_t answer = 1;
     while (answer != 0 && sends < timing.maxSends) {
-        pause(timing.beforeSendMs);
+        if (sends > 0)
+            pause(timing.beforeSendMs);
         ++sends;
         if (platform::sendAppMessage({platform::kCopyTextNotifyMessage, 0, 0}, &answer, kNoticeTimeoutMs) !=
             ERROR_SUCCESS)

@@ -22,6 +22,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -202,7 +203,23 @@ int CImportExportDlg::OnBnClickedIeImportBtn() {
     std::u16string path;
     if (const int r = pathOrDialog(1, path))
         return r == 10 ? 0 : r;
-    path = joinedPath(path, kImportPath, false);
+    if (bareName(path)) {
+        // A bare name is found as Export wrote it: in the import or the export folder, with or without the
+        // extension Export adds.
+        std::vector<std::u16string> candidates;
+        for (const char16_t* folderValue : {kImportPath, kExportPath}) {
+            const std::u16string joined = joinedPath(path, folderValue, false);
+            candidates.push_back(joined);
+            if (lowerCase(ExtensionOfPath(joined)) != u"sep")
+                candidates.push_back(joined + u".sep");
+        }
+        path = candidates.front();
+        for (const std::u16string& candidate : candidates)
+            if (IsFileAccessible(candidate) && !IsFolder(candidate)) {
+                path = candidate;
+                break;
+            }
+    }
     if (!IsValidFilePath(path) || IsFolder(path) || !IsFileAccessible(path)) {
         message(244, kIconError);
         return 244;

@@ -7,7 +7,10 @@
 #include "SdkServiceRun.h"
 #include "ViewEditSupport.h"
 
+#include "Models/Common/KbxModelCodes.h"
+#include "Models/core/Application/KbxLabelType.h"
 #include "Models/core/Database/KbxDatabaseManager.h"
+#include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/KbxLabelManager.h"
 #include "Models/core/Label/LabelObject/KbxBarcodeLabelObject.h"
 #include "Models/core/Label/LabelObject/KbxFieldLink.h"
@@ -20,6 +23,8 @@
 #include "app/printdlg/CPrintDlg.h"
 #include "app/printdlg/PrintDlgMessage.h"
 #include "app/printdlg/PrintDlgText.h"
+#include "app/render/CDC.h"
+#include "app/render/CKbxLabelDrawer.h"
 #include "app/render/CWinTextLabelObject.h"
 #include "emulator/PrinterEmulator.h"
 #include "platform/codepage/CodePage.h"
@@ -174,6 +179,49 @@ protected:
         qr->kindProperty()->fieldLinks = {0};
         CWinLabelObject::from(code.get())->UpdateContents();
         ASSERT_EQ(document->InsertObject(code.get(), -1, true), 1);
+    }
+    // Label > Print to the printer with every question answered yes, until the emulator has printed count
+    // labels in all.
+    void printFromView(const QString& printer, const RunningEmulator& emulator, int count) {
+        boxes.answers = {mb::IDYES, mb::IDYES};
+        printdlg::setMessageBoxHook([](QWidget*, int, unsigned) { return printdlg::kIdYes; });
+        printTo(printer);
+        printdlg::setMessageBoxHook({});
+        for (int i = 0; i < 500 && emulator.printed() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(emulator.printed(), count);
+    }
+    // The current label saved as a label file under the root's C:\labels.
+    fs::path saveLabelFile(const char* name) {
+        const fs::path file = root.path() / "C" / "labels" / name;
+        fs::create_directories(file.parent_path());
+        EXPECT_EQ(LabelManager::GetInstance()->saveLabelCopy(platform::toWindowsPath(file).c_str(), true,
+                                                             LabelSaveUser),
+                  0u);
+        return file;
+    }
+    // The example program kbxlabel prints the file on the printer, until the emulator has printed count
+    // labels in all.
+    void printWithKbxLabel(const fs::path& file, const char* printer, const RunningEmulator& emulator,
+                           int count) {
+        platform::ProcessStart how;
+        how.program = kbxtest::builtBinFolder() / "kbxlabel";
+        how.arguments = {"--printer", printer, file.string()};
+        how.error = platform::StandardStream::toFile(root.path() / "kbxlabel.err");
+        platform::Process program;
+        ASSERT_EQ(platform::Process::start(how, program), ERROR_SUCCESS);
+        ASSERT_EQ(program.wait(60000), WAIT_OBJECT_0);
+        const auto err = kbxtest::readFileBytes(root.path() / "kbxlabel.err");
+        EXPECT_EQ(program.exitCode(), 0) << std::string(err.begin(), err.end());
+        for (int i = 0; i < 1000 && emulator.printed() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(emulator.printed(), count);
+    }
+    // The label service the printer API library started ends with the root's exit event.
+    static void endLabelService() {
+        platform::KernelHandle exitEvent;
+        platform::createEvent(u"Local\\DnlSdkKxm_Exit", true, false, exitEvent);
+        platform::setEvent(exitEvent);
     }
     // Label > Print to the printer with the print dialog's and the application's questions answered yes;
     // returns the messages shown on the way.
@@ -538,39 +586,11 @@ TEST_F(PrintRoadTest, ALabelPrintsInTheSamePlaceFromTheViewAndFromTheLabelProgra
     CWinLabelObject::from(code.get())->UpdateContents();
     ASSERT_EQ(document->InsertObject(code.get(), -1, true), 1);
 
-    boxes.answers = {mb::IDYES, mb::IDYES};
-    printdlg::setMessageBoxHook([](QWidget*, int, unsigned) { return printdlg::kIdYes; });
-    printTo(QStringLiteral("Kabrix VQ"));
-    printdlg::setMessageBoxHook({});
-    for (int i = 0; i < 500 && emulator.printed() < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(emulator.printed(), 1);
+    printFromView(QStringLiteral("Kabrix VQ"), emulator, 1);
     const QImage fromView = lastPicture(root.path() / "both");
-
-    const fs::path file = root.path() / "C" / "labels" / "road1.kx";
-    fs::create_directories(file.parent_path());
-    ASSERT_EQ(LabelManager::GetInstance()->saveLabelCopy(platform::toWindowsPath(file).c_str(), true,
-                                                         LabelSaveUser),
-              0u);
-    platform::ProcessStart how;
-    how.program = kbxtest::builtBinFolder() / "kbxlabel";
-    how.arguments = {"--printer", "Kabrix VQ", file.string()};
-    how.error = platform::StandardStream::toFile(root.path() / "kbxlabel.err");
-    platform::Process program;
-    ASSERT_EQ(platform::Process::start(how, program), ERROR_SUCCESS);
-    ASSERT_EQ(program.wait(60000), WAIT_OBJECT_0);
-    const auto err = kbxtest::readFileBytes(root.path() / "kbxlabel.err");
-    EXPECT_EQ(program.exitCode(), 0) << std::string(err.begin(), err.end());
-    for (int i = 0; i < 1000 && emulator.printed() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(emulator.printed(), 2);
+    printWithKbxLabel(saveLabelFile("road1.kx"), "Kabrix VQ", emulator, 2);
     const QImage fromProgram = lastPicture(root.path() / "both");
-    // The label service the library started ends with the root's exit event.
-    {
-        platform::KernelHandle exitEvent;
-        platform::createEvent(u"Local\\DnlSdkKxm_Exit", true, false, exitEvent);
-        platform::setEvent(exitEvent);
-    }
+    endLabelService();
 
     ASSERT_FALSE(fromView.isNull());
     ASSERT_FALSE(fromProgram.isNull());
@@ -598,4 +618,88 @@ TEST_F(PrintRoadTest, ALabelPrintsInTheSamePlaceFromTheViewAndFromTheLabelProgra
     EXPECT_EQ(fromView.width(), fromProgram.width());
     EXPECT_EQ(notesOf(root.path() / "both", 1), "") << "the view's job";
     EXPECT_EQ(notesOf(root.path() / "both", 2), "") << "kbxlabel's job";
+}
+
+// The printing preferences a user keeps for a printer reach the labels the design application and kbxlabel
+// print on it: with the scale at 50 % or a fit width, both draw the label smaller from its top-left, by the
+// plug-in's factor. The label's own paper and orientation stay the label's.
+TEST_F(PrintRoadTest, ThePrintersSavedReductionDrawsTheLabelSmallerFromTheViewAndFromTheLabelProgram) {
+    platform::setSpoolerBackend(nullptr);
+    RunningEmulator emulator(root.path() / "reduced");
+    ASSERT_TRUE(emulator.listening());
+    addPrinter(u"Kabrix VQ", u"DNL KBX576VQ", emulator.address());
+    kbxtest::SdkServiceRun service;
+    ASSERT_EQ(service.failure(), "");
+
+    RefPtr<LabelObject> code = makeObject(LabelObjectKind::Barcode, 10, 10, 144, 60);
+    dynamic_cast<BarcodeLabelObject*>(code.get())->kindProperty()->data.assign(u"KBX39");
+    CWinLabelObject::from(code.get())->UpdateContents();
+    ASSERT_EQ(document->InsertObject(code.get(), -1, true), 1);
+    const fs::path file = saveLabelFile("reduced.kx");
+    // The label's dots across the head as the paper runs: its height when the label is turned for it.
+    int across = 0;
+    {
+        const Label* label = currentLabel();
+        int turnedType = 0;
+        for (const auto& type : AppSettingManager::GetInstance()->labelTypeList)
+            if (type && type->labelTypeId == label->labelTypeId)
+                turnedType = type->currentData.turned;
+        const int orientation = label->labelProperty.orientation;
+        const bool turn = (orientation == kbx::kOrientationLandscape && turnedType == 0) ||
+                          (orientation == kbx::kOrientationPortrait && turnedType == 1);
+        CKbxLabelDrawer drawer;
+        CDC screen(1, 1, CDC::Depth::Color);
+        drawer.UpdateCanvas(&screen, currentLabel(), 203, 1.0f, TRUE);
+        across = drawer.DotsAcrossHead(turn);
+    }
+    ASSERT_GT(across, 160) << "the fit width of 20 mm reduces this label";
+
+    int printed = 0;
+    const auto printBoth = [&](QImage& fromView, QImage& fromProgram) {
+        printFromView(QStringLiteral("Kabrix VQ"), emulator, ++printed);
+        fromView = lastPicture(root.path() / "reduced");
+        printWithKbxLabel(file, "Kabrix VQ", emulator, ++printed);
+        fromProgram = lastPicture(root.path() / "reduced");
+    };
+    QImage plainView, plainProgram;
+    printBoth(plainView, plainProgram);
+    ASSERT_FALSE(plainView.isNull() || plainProgram.isNull());
+    const QRect plain[] = {inkBoxOf(plainView), inkBoxOf(plainProgram)};
+
+    // The user's own device mode of the printer, as the preference pages store it: the public part and the
+    // plug-in's private part, whose fit width (millimetres, 0xFF: the scale applies) and scale it reads.
+    const auto withPreferences = [](int fitWidth, int scale) {
+        std::vector<std::uint8_t> dm(220 + 1844, 0);
+        dm[68] = 220 % 256;
+        dm[69] = 220 / 256;
+        dm[70] = 1844 % 256;
+        dm[71] = 1844 / 256;
+        dm[220 + 0x16] = std::uint8_t(fitWidth);
+        dm[220 + 0x18] = std::uint8_t(scale);
+        return dm;
+    };
+    const struct {
+        const char* what;
+        int fitWidth, scale;
+        double factor;
+    } rows[] = {{"scale 50 %", 0xFF, 50, 0.5}, {"fit 20 mm width", 20, 0, 203 * 20 / 25.4 / across}};
+    for (std::size_t row = 0; row < std::size(rows); ++row) {
+        const auto& r = rows[row];
+        ASSERT_EQ(platform::setUserDevMode(u"Kabrix VQ", withPreferences(r.fitWidth, r.scale)),
+                  ERROR_SUCCESS);
+        QImage view, program;
+        printBoth(view, program);
+        const QRect reduced[] = {inkBoxOf(view), inkBoxOf(program)};
+        for (int road = 0; road < 2; ++road) {
+            const char* name = road == 0 ? "the view" : "kbxlabel";
+            EXPECT_NEAR(reduced[road].width(), plain[road].width() * r.factor, 3)
+                << "row " << row << " (" << r.what << "), " << name;
+            EXPECT_NEAR(reduced[road].height(), plain[road].height() * r.factor, 3)
+                << "row " << row << " (" << r.what << "), " << name;
+        }
+        EXPECT_LE(std::abs(reduced[0].width() - reduced[1].width()), 1)
+            << "row " << row << ": both roads alike";
+        EXPECT_LE(std::abs(reduced[0].height() - reduced[1].height()), 1) << "row " << row;
+    }
+    endLabelService();
 }

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -130,6 +133,26 @@ TEST_F(CaptureTool, ADoubleClickCancelsTheCaptureOfItsFirstClick) {
     tool.OnCopyCommand(); // the menu's command is a single click
     spin(QApplication::doubleClickInterval() + 1500);
     EXPECT_EQ(handedOver, 1);
+}
+
+// Its icon is the program's own (103) on the window and on the tray, whatever icons the desktop's theme has;
+// where no tray takes it, the window that stands in for the tray stays up after a capture.
+TEST_F(CaptureTool, ShowsItsOwnIconAndStaysUpAfterACapture) {
+    startTarget({});
+    CCaptureTool tool(captureTextsFor(1033), platform::Desktop::open(), [this] { ++handedOver; });
+    const QImage own = CCaptureTool::OwnIcon().pixmap(32).toImage();
+    ASSERT_FALSE(own.isNull()) << "the program carries no icon 103";
+    EXPECT_EQ(tool.windowIcon().pixmap(32).toImage(), own);
+    if (tool.trayShown()) {
+        EXPECT_EQ(tool.trayIcon().pixmap(32).toImage(), own);
+        return;
+    }
+    tool.show();
+    spin(100);
+    EXPECT_TRUE(tool.Capture());
+    EXPECT_EQ(handedOver, 1);
+    spin(100);
+    EXPECT_TRUE(tool.isVisible()) << "the window went away after the capture";
 }
 
 } // namespace

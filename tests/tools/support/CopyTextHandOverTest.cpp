@@ -4,15 +4,23 @@
 #include "CopyTextHandOver.h"
 
 #include "TempRoot.h"
+#include "applog/Kbx6log.h"
 #include "platform/appmessage/AppMessage.h"
 #include "platform/pipe/PipeServer.h"
+#include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Answers the copied-text notices with the given results, then 0; counts them.
 class StandInApplication {
@@ -90,4 +98,40 @@ TEST(CopyTextHandOver, NothingIsSentWhenTheProgramCannotStartOrNeverAnswers) {
     CopyTextTiming brief = kQuick;
     brief.pollLimitMs = 50;
     EXPECT_EQ(handOverCopiedText("/bin/true", brief), 0) << "no application came up";
+}
+
+// With the support switch on, the hand-over writes its three steps into the capture tool's log, in order.
+// The log library takes its folder when it is loaded: the hand-over runs in a fresh copy of this program
+// started inside the root.
+TEST(CopyTextHandOver, TheStartTheLaunchedApplicationAndTheNoticeAreLogged) {
+    kbxtest::TempRoot root;
+    const fs::path log = root.path() / "C" / "DNL" / "Kabrix Didovav" / "Logs" / "CTS.log";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The fresh copy runs this test again up to here, in a root of its own for its registry and
+            // socket; its log goes to the folder of the root it was started in.
+            platform::RegistryKey key;
+            platform::RegistryKey::create(platform::RegistryHive::LocalMachine, u"SOFTWARE\\DNL\\KXC", key);
+            key.setDword(u"Tech", 1);
+            StandInApplication app({0});
+            const int sends = handOverCopiedText("/bin/true", kQuick);
+            KbxOutputLog_CTS_INFO(u"end of test", 1); // writes out what the log still holds
+            std::_Exit(app.ok() && sends == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream in(log, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text; // the UTF-16LE file's ASCII characters
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        if (bytes[i + 1] == 0 && bytes[i] != 0)
+            text.push_back(bytes[i]);
+    const std::size_t launch = text.find("[CTS:DBG] Launch Kabrix Didovav");
+    const std::size_t launched = text.find("[CTS:DBG] Launched Kabrix Didovav");
+    const std::size_t notify = text.find("[CTS:DBG] Notify to Kabrix Didovav");
+    ASSERT_NE(launch, std::string::npos) << text;
+    ASSERT_NE(launched, std::string::npos) << text;
+    ASSERT_NE(notify, std::string::npos) << text;
+    EXPECT_LT(launch, launched);
+    EXPECT_LT(launched, notify);
 }

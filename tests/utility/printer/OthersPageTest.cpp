@@ -86,6 +86,14 @@ TEST_F(OthersPage, SettingsGoOutAndComeBackAndATamperedFileChangesNothing) {
         ASSERT_EQ(page.OnBnClickedIeImportBtn(), 0) << messages();
         EXPECT_EQ(printerDevMode()[100], 0x11);
 
+        // A bare name comes back as Export took it: from the folder Export wrote to, with its extension.
+        page.exportEdit()->setText(QStringLiteral("settings"));
+        ASSERT_EQ(page.OnBnClickedIeExportBtn(), 0) << messages();
+        setDevMode(devMode(0x55));
+        page.importEdit()->setText(QStringLiteral("settings"));
+        ASSERT_EQ(page.OnBnClickedIeImportBtn(), 0) << messages();
+        EXPECT_EQ(printerDevMode()[100], 0x11);
+
         auto tampered = file;
         tampered[300] ^= 0x01;
         kbxtest::writeFileBytes(platform::toNativePath(u"C:\\Settings\\tampered.sep"), tampered);
