@@ -73,7 +73,8 @@ function(kbx_program name)
   kbx_warnings(${name})
 endfunction()
 
-# kbx_gtest(name SOURCES ... [LIBS ...]): one GoogleTest program, its cases registered with ctest.
+# kbx_gtest(name SOURCES ... [LIBS ...]): one GoogleTest program, its cases registered with ctest, each run
+# in a network of its own with everything it starts ended when it ends.
 function(kbx_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   find_package(GTest REQUIRED)
@@ -82,11 +83,17 @@ function(kbx_gtest name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} kbx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   kbx_test_warnings(${name})
   kbx_test_build(${name})
+  # Each run goes through the isolating launcher (tests/support/IsolatedTest.cpp); CMake before 3.28 takes it
+  # as the emulator, later ones as the test launcher.
+  set(launcher ${CMAKE_BINARY_DIR}/bin/kbx_isolated_test)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${launcher} TEST_LAUNCHER ${launcher})
+  add_dependencies(${name} kbx_isolated_test)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KBX_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endfunction()
 
-# kbx_benchmark(name SOURCES ... [LIBS ...]): one Google Benchmark program (not run by ctest).
+# kbx_benchmark(name SOURCES ... [LIBS ...]): one Google Benchmark program (not run by ctest; the target
+# "benchmarks" builds them all).
 function(kbx_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
