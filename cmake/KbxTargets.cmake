@@ -12,6 +12,13 @@ function(kbx_warnings target)
     # namespace that holds a type of that source's anonymous namespace; each is still used by one source only.
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # g++ 12's -O3 (the Release build) raises these falsely inside std::string and std::vector (GCC bug 105329
+    # and its kin): there they stay warnings; every other warning stays an error.
+    target_compile_options(${target} PRIVATE
+                           $<$<CONFIG:Release>:-Wno-error=restrict -Wno-error=stringop-overflow
+                           -Wno-error=array-bounds>)
+  endif()
   if(KBX_SANITIZE)
     # g++ 12 reports false "maybe uninitialized" warnings inside the standard library under the sanitizers.
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
@@ -102,6 +109,7 @@ function(kbx_benchmark name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
   kbx_test_warnings(${name})
   kbx_test_build(${name})
+  set_property(GLOBAL APPEND PROPERTY KBX_BENCHMARKS ${name})
 endfunction()
 
 # kbx_unity_prepare_all(dir): every target defined in dir and below it gets the code each source of a batch is
