@@ -190,6 +190,9 @@ void endEverythingBelow(bool report) {
     for (const int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP})
         sigaddset(&watched, sig);
     ::sigprocmask(SIG_BLOCK, &watched, nullptr);
+    // A process group of its own: a signal to the launcher's group (timeout(1) kills the whole group) does
+    // not reach the guard, which learns of the launcher's death by its parent-death signal and cleans up.
+    ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != launcher)
         std::_Exit(1);

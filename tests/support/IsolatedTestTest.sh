@@ -59,6 +59,12 @@ kill -9 "$launched"
 wait "$launched" 2>/dev/null
 ended_within "$(cat "$tmp/left.pid")" 10 || fail "a program of a killed test runs on"
 
+# The launcher's whole process group killed (as timeout(1) ends a command): the same.
+rm -f "$tmp/left.pid"
+timeout -s KILL 5 "$launcher" sh -c "setsid sleep 300 </dev/null >/dev/null 2>&1 & echo \$! >'$tmp/left.pid'; exec sleep 300"
+wait_for_file "$tmp/left.pid" || fail "the test did not start"
+ended_within "$(cat "$tmp/left.pid")" 10 || fail "a program of a test whose process group was killed runs on"
+
 # A network of its own: the printer ports are free inside while another program holds them outside. Where
 # the machine allows no namespace (no root, no user namespaces) the launcher shares the network; that is said
 # and the rest still holds.
