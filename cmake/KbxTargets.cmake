@@ -12,6 +12,13 @@ function(kbx_warnings target)
     # namespace that holds a type of that source's anonymous namespace; each is still used by one source only.
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # g++ 12's -O3 (the Release build) raises these falsely inside std::string and std::vector (GCC bug 105329
+    # and its kin): there they stay warnings; every other warning stays an error.
+    target_compile_options(${target} PRIVATE
+                           $<$<CONFIG:Release>:-Wno-error=restrict -Wno-error=stringop-overflow
+                           -Wno-error=array-bounds>)
+  endif()
   if(KBX_SANITIZE)
     # g++ 12 reports false "maybe uninitialized" warnings inside the standard library under the sanitizers.
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
@@ -73,7 +80,8 @@ function(kbx_program name)
   kbx_warnings(${name})
 endfunction()
 
-# kbx_gtest(name SOURCES ... [LIBS ...]): one GoogleTest program, its cases registered with ctest.
+# kbx_gtest(name SOURCES ... [LIBS ...]): one GoogleTest program, its cases registered with ctest, each run
+# in a network of its own with everything it starts ended when it ends.
 function(kbx_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   find_package(GTest REQUIRED)
@@ -82,11 +90,17 @@ function(kbx_gtest name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} kbx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   kbx_test_warnings(${name})
   kbx_test_build(${name})
+  # Each run goes through the isolating launcher (tests/support/IsolatedTest.cpp); CMake before 3.28 takes it
+  # as the emulator, later ones as the test launcher.
+  set(launcher ${CMAKE_BINARY_DIR}/bin/kbx_isolated_test)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${launcher} TEST_LAUNCHER ${launcher})
+  add_dependencies(${name} kbx_isolated_test)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KBX_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endfunction()
 
-# kbx_benchmark(name SOURCES ... [LIBS ...]): one Google Benchmark program (not run by ctest).
+# kbx_benchmark(name SOURCES ... [LIBS ...]): one Google Benchmark program (not run by ctest; the target
+# "benchmarks" builds them all).
 function(kbx_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
@@ -95,6 +109,7 @@ function(kbx_benchmark name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
   kbx_test_warnings(${name})
   kbx_test_build(${name})
+  set_property(GLOBAL APPEND PROPERTY KBX_BENCHMARKS ${name})
 endfunction()
 
 # kbx_unity_prepare_all(dir): every target defined in dir and below it gets the code each source of a batch is

@@ -15,7 +15,12 @@ std::string ppdValue(const std::filesystem::path& ppd, std::string_view keyword)
     if (ppd.empty())
         return {};
     std::ifstream in(ppd);
-    const std::string key = "*" + std::string(keyword) + ":";
+    // Built up in place: g++ 12 at -O3 falsely reports an overlapping copy in "*" + std::string(...).
+    std::string key;
+    key.reserve(keyword.size() + 2);
+    key += '*';
+    key += keyword;
+    key += ':';
     std::string line;
     for (int n = 0; n < 20000 && std::getline(in, line); ++n) {
         if (!line.starts_with(key) || line.size() > 255)

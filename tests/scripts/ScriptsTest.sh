@@ -75,10 +75,11 @@ RunGivesAWorkingPrinter)
   # A fresh root whose printer ports are held by other programs (this one, or one that holds them already) on
   # three loopback addresses: run.sh moves the emulator to another print port and a free status port, and the
   # printer, its port record and the service agree on them, so that a status read and a label sent through the
-  # SDK service both arrive.
+  # SDK service both arrive. The print port expected is the first of run.sh's further places (in its order)
+  # that nothing held when the ports were taken: in the test's own network that is 127.0.0.1:9101.
   command -v python3 >/dev/null || fail "python3 is needed to hold the ports"
   python3 - "$tmp/held" <<'PY' &
-import socket, sys, time
+import errno, socket, sys, time
 held = []
 for host in ("127.0.0.1", "127.0.0.2", "127.0.0.3"):
     for port in (9100, 26100):
@@ -86,17 +87,34 @@ for host in ("127.0.0.1", "127.0.0.2", "127.0.0.3"):
         try:
             s.bind((host, port))
         except OSError as e:  # held by another program already, which is what the test needs
-            if e.errno != 98:
+            if e.errno != errno.EADDRINUSE:
                 raise
             continue
         s.listen()
         held.append(s)
-open(sys.argv[1], "w").write("ok")
+
+def free(host, port):
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # as the emulator binds
+    try:
+        s.bind((host, port))
+        return True
+    except OSError:
+        return False
+    finally:
+        s.close()
+
+further = [("127.0.0.1", 9101), ("127.0.0.1", 9102), ("127.0.0.1", 9103), ("127.0.0.2", 9101),
+           ("127.0.0.3", 9102)]
+expected = next(("%s:%d" % p for p in further if free(*p)), "none")
+open(sys.argv[1], "w").write(expected)
 time.sleep(120)
 PY
   holder=$!
   for i in $(seq 600); do [ -s "$tmp/held" ] && break; kill -0 $holder 2>/dev/null || break; sleep 0.1; done
   [ -s "$tmp/held" ] || { kill $holder; fail "the ports could not be held"; }
+  expected=$(cat "$tmp/held")
+  [ "$expected" != none ] || { kill $holder; fail "every place run.sh tries is held by another program"; }
   export KBX_ROOT=$tmp/root KBX_NO_BUILD=1 KBX_BUILD_DIR="$built"
   stop_emulator() {
     [ -f "$KBX_ROOT/Emulator/emulator.pid" ] && kill "$(cat "$KBX_ROOT/Emulator/emulator.pid")" 2>/dev/null
@@ -108,7 +126,7 @@ PY
   # The utility (KbxVqUtl, a printing program too) finds its resource library where a driver install puts it.
   [ -f "$KBX_ROOT/C/Windows/System32/spool/drivers/x64/3/libKbxVqRes2.so" ] ||
     fail "the utility's resource library is not in the root's driver folder"
-  grep -q "on 127.0.0.1:9101 " <<<"$out" || fail "the emulator is not on the next print port: $out"
+  grep -qF "on $expected " <<<"$out" || fail "the emulator is not on the next free print port ($expected): $out"
   status_port=$(sed -n 's/^status=//p' "$KBX_ROOT/Emulator/ready")
   [ "$status_port" != 26100 ] || fail "the status port was taken"
   grep -qx "StatusPortNumber=$status_port" "$KBX_ROOT/Spooler/Ports.ini" || fail "the port record names no status port"

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -16,17 +17,22 @@ namespace kbxtest {
 
 // Acts on the next modal dialog: one other than the dialog that is active when this is called (an act queued
 // from inside a dialog's own act is for the dialog that comes next, however long the first one stays open).
-// Gives up after about 400 turns of the event loop without such a dialog; nothing happens when none came.
+// Gives up 30 s after it was queued (or the dialog that queued it closed) when no such dialog came; then
+// nothing happens. A dialog may take long to come on a machine that runs many tests at once.
 inline void whenModal(std::function<void(QWidget*)> act) {
     auto* timer = new QTimer;
     timer->setInterval(5);
     auto seen = std::make_shared<QPointer<QWidget>>();
-    auto tries = std::make_shared<int>(0);
+    constexpr std::chrono::seconds patience(30);
+    auto end =
+        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() + patience);
     const QPointer<QWidget> current = QApplication::activeModalWidget();
-    QObject::connect(timer, &QTimer::timeout, [timer, act, seen, tries, current] {
+    QObject::connect(timer, &QTimer::timeout, [timer, act, seen, end, current, patience] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal == current.data())
-            return; // the dialog that queued this is still up: not a try
+        if (modal && modal == current.data()) {
+            *end = std::chrono::steady_clock::now() + patience; // the dialog that queued this is still up
+            return;
+        }
         // Only from inside the dialog's own loop (a tick while it is still being shown would end it before
         // its loop starts).
         if (modal && modal == seen->data() && modal->isVisible() &&
@@ -37,7 +43,7 @@ inline void whenModal(std::function<void(QWidget*)> act) {
             return;
         }
         *seen = modal;
-        if (++*tries > 400) {
+        if (std::chrono::steady_clock::now() > *end) {
             timer->stop();
             timer->deleteLater();
         }

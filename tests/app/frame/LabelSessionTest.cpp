@@ -6,6 +6,7 @@
 #include "ModalSupport.h"
 #include "TestPrinters.h"
 #include "ViewEditSupport.h"
+#include "WaitUntil.h"
 
 #include "Models/core/Label/LabelObject/KbxTextLabelObject.h"
 #include "app/editing/property/CBarcodeEditDlg.h"
@@ -183,8 +184,7 @@ TEST_F(LabelSessionTest, NewDrawSaveCloseOpenAndPrintShowsEachObjectWhereItWasDr
 
     answerPrintDialog(1, true);
     ASSERT_TRUE(choose(CKBXView::kPrintLabel));
-    for (int i = 0; i < 500 && emulator.finishedJobs() < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kbxtest::waitUntil([&] { return emulator.finishedJobs() >= 1; });
     ASSERT_EQ(emulator.finishedJobs(), 1);
 
     QImage printed;

@@ -6,6 +6,7 @@
 #include "ModalSupport.h"
 #include "SdkServiceRun.h"
 #include "ViewEditSupport.h"
+#include "WaitUntil.h"
 
 #include "Models/Common/KbxModelCodes.h"
 #include "Models/core/Application/KbxLabelType.h"
@@ -39,7 +40,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -187,8 +190,7 @@ protected:
         printdlg::setMessageBoxHook([](QWidget*, int, unsigned) { return printdlg::kIdYes; });
         printTo(printer);
         printdlg::setMessageBoxHook({});
-        for (int i = 0; i < 500 && emulator.printed() < count; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kbxtest::waitUntil([&] { return emulator.printed() >= count; });
         ASSERT_EQ(emulator.printed(), count);
     }
     // The current label saved as a label file under the root's C:\labels.
@@ -213,8 +215,7 @@ protected:
         ASSERT_EQ(program.wait(60000), WAIT_OBJECT_0);
         const auto err = kbxtest::readFileBytes(root.path() / "kbxlabel.err");
         EXPECT_EQ(program.exitCode(), 0) << std::string(err.begin(), err.end());
-        for (int i = 0; i < 1000 && emulator.printed() < count; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kbxtest::waitUntil([&] { return emulator.printed() >= count; });
         ASSERT_EQ(emulator.printed(), count);
     }
     // The label service the printer API library started ends with the root's exit event.
@@ -301,8 +302,7 @@ TEST_F(PrintRoadTest, ALabelPrintedFromTheViewArrivesAtEitherFamilysPrinterAsIts
         printdlg::setMessageBoxHook({});
         for (const auto& box : boxes.shown)
             message += box.text.toStdString() + "; ";
-        for (int i = 0; i < 500 && r.emulator.printed() < 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kbxtest::waitUntil([&] { return r.emulator.printed() >= 1; });
         ASSERT_EQ(r.emulator.printed(), 1) << "row " << row << ": " << message;
         const QImage picture = lastPicture(r.labels);
         ASSERT_FALSE(picture.isNull()) << "row " << row << ": the emulator read the job as a label";
@@ -352,8 +352,7 @@ TEST_F(PrintRoadTest, AMergePrintArrivesAsOneLabelPerMarkedRecordWithItsOwnQrCod
     placeLinkedObjects();
 
     const std::string message = printAnsweringYes(QStringLiteral("Kabrix VQ"));
-    for (int i = 0; i < 500 && emulator.printed() < 3; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kbxtest::waitUntil([&] { return emulator.printed() >= 3; });
     ASSERT_EQ(emulator.printed(), 3) << message;
     const std::vector<QImage> labels = pictures(root.path() / "merged");
     ASSERT_EQ(labels.size(), 3u);
@@ -369,8 +368,8 @@ TEST_F(PrintRoadTest, AMergePrintArrivesAsOneLabelPerMarkedRecordWithItsOwnQrCod
 // Picks the item of that data in the next popup menu, with the keyboard, as a person would.
 void whenPopup(int item) {
     auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, item, tries] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    QObject::connect(timer, &QTimer::timeout, [timer, item, end] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu && menu->isVisible()) {
             timer->stop();
@@ -384,7 +383,7 @@ void whenPopup(int item) {
             menu->close();
             return;
         }
-        if (++*tries > 400) {
+        if (std::chrono::steady_clock::now() > end) {
             timer->stop();
             timer->deleteLater();
         }
@@ -422,13 +421,33 @@ void chooseInFileDialog(QFileDialog* dialog, const fs::path& file, bool typed, s
     }
     const QString wanted = QString::fromStdString(file.filename().string());
     QModelIndex item;
-    // Until the dialog's model has read the folder; the count only guards against a hang.
-    for (int wait = 0; wait < 3000 && !item.isValid(); ++wait) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    const auto listed = [&] {
         const QModelIndex root = list->rootIndex();
-        for (int row = 0; row < list->model()->rowCount(root); ++row)
+        for (int row = 0; row < list->model()->rowCount(root) && !item.isValid(); ++row)
             if (list->model()->index(row, 0, root).data().toString() == wanted)
                 item = list->model()->index(row, 0, root);
+        return item.isValid();
+    };
+    // The dialog's model reads the folder on a thread of its own: until its rows come, in the event loop,
+    // however long that takes under load (the limit only guards against a hang).
+    if (!listed()) {
+        QEventLoop loop;
+        const auto check = [&] {
+            if (listed())
+                loop.quit();
+        };
+        QAbstractItemModel* model = list->model();
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &loop, check);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, &loop, check);
+        QObject::connect(model, &QAbstractItemModel::modelReset, &loop, check);
+        if (auto* files = qobject_cast<QFileSystemModel*>(model))
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, &loop, check);
+        QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
+        loop.exec();
+        // Found again once the model's pending work (its sort) is done, where the row stands then.
+        QApplication::processEvents();
+        item = QModelIndex();
+        listed();
     }
     if (!item.isValid()) {
         seen += "the file is not listed; ";
@@ -529,8 +548,7 @@ TEST_F(PrintRoadTest, AnImportedCsvFromAnyFolderPrintsEachMarkedRecordAsItsOwnLa
         // All records marked from the pane's select-all box, then Label > Print.
         emit grid->databaseRowHeader()->GetHeaderCtrl()->itemStateIconClick(0, true);
         const std::string message = printAnsweringYes(QStringLiteral("Kabrix VQ"));
-        for (int i = 0; i < 1000 && emulator.printed() < printedBefore + 5; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kbxtest::waitUntil([&] { return emulator.printed() >= printedBefore + 5; });
         ASSERT_EQ(emulator.printed(), printedBefore + 5) << message;
         const std::vector<QImage> labels = pictures(root.path() / "imported");
         ASSERT_EQ(labels.size(), std::size_t(printedBefore + 5));

@@ -5,6 +5,7 @@
 #include "setup/discovery/UtilBth.h"
 #include "DiscoveryTestSupport.h"
 #include "TempRoot.h"
+#include "WaitUntil.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
 #include "setup/discovery/PortServices.h"
@@ -131,11 +132,10 @@ protected:
     }
     void TearDown() override { setBluetoothStack(nullptr); }
 
-    // Runs discovery until count entries are listed (or 5 s passed).
+    // Runs discovery until count entries are listed (or the wait's limit passed).
     void discover(CUtilBth& worker, DWORD count) {
         worker.StartThread();
-        for (int i = 0; i < 500 && worker.Count() < count; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kbxtest::waitUntil([&] { return worker.Count() >= count; });
         worker.Stop();
         ASSERT_EQ(worker.Count(), count);
     }

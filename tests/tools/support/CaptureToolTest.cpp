@@ -40,8 +40,11 @@ protected:
                              QStringLiteral("tcp")});
         ASSERT_TRUE(server->waitForStarted(5000));
         QByteArray number;
-        for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
-            server->waitForReadyRead(100);
+        // Until it names its display, or ends; the limit (by the clock, for a loaded machine) guards a hang.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!number.contains('\n') && server->state() != QProcess::NotRunning &&
+               std::chrono::steady_clock::now() < end) {
+            server->waitForReadyRead(1000);
             number += server->readAllStandardOutput();
         }
         ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display";

@@ -19,6 +19,7 @@
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/System/SysInfo.h"
+#include "WaitUntil.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -497,8 +498,7 @@ TEST_F(SmallUserMemory, TheDefragmentButtonGivesTheHolesBackAndAnOfflinePrinterN
     EXPECT_EQ(page.memoryBar(0)->used, 12000);
 
     env_.env().setAutomaticStatus({0xC0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0}); // no printer
-    for (int i = 0; i < 100 && app_.devInterface->Is_DeviceConnect() != 0; ++i)
-        std::this_thread::sleep_for(100ms);
+    kbxtest::waitUntil([&] { return app_.devInterface->Is_DeviceConnect() == 0; });
     shown_.clear();
     const std::size_t before = env_.env().received().size();
     EXPECT_EQ(page.OnBnClickedCpmDefragBtn(), 111);

@@ -19,6 +19,7 @@
 
 #include "PageBarcodes.h"
 #include "TempRoot.h"
+#include "WaitUntil.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -146,8 +147,7 @@ TEST_F(TestPrintOnService, AnOfflinePrinterGetsNothingAndTheCodeIsShown) {
         const std::uint8_t on[3] = {0x1D, 0x61, 0xFF};
         ASSERT_EQ(dev.WriteCmd(on, 3), 0);
         env_.env().setAutomaticStatus({0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0}); // cover open
-        for (int i = 0; i < 500 && dev.IsEnablePrintState() == 0; ++i)
-            std::this_thread::sleep_for(10ms);
+        kbxtest::waitUntil([&] { return dev.IsEnablePrintState() != 0; });
         before = env_.env().received().size();
         click(page, 1020);
     };
