@@ -696,7 +696,8 @@ TEST_F(Exports, ImagesAreDiffusedOrThresholded) {
     EXPECT_GT(diffused, 64 * 64 * 4 / 10) << "mid grey diffuses to about half black";
     EXPECT_LT(diffused, 64 * 64 * 6 / 10);
     ASSERT_EQ(CreateDataBufFromImageFile(grey, buffer, d, 0, 0, 1), 8u * 64);
-    EXPECT_EQ(blackDots(buffer), 0) << "128 is white by the threshold";
+    EXPECT_EQ(blackDots(buffer), 64 * 64)
+        << "128 is black by the threshold: only what lies above it is white";
 }
 
 TEST_F(Exports, TallImagesPrintInBlocksOf4095Rows) {
