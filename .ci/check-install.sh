@@ -2,7 +2,8 @@
 # Installs a built tree into a temporary prefix and checks it as a user of the installed suite meets it: every
 # installed program and library in place and loading its libraries from the prefix (nothing missing, nothing
 # from the build tree), the data, the file type, the desktop entry, the service unit and the pkg-config files
-# where they are built, and one installed program run from there.
+# where they are built, and one installed program run from there; then, as root, the road of
+# .ci/check-install-road.sh (installed into a machine of its own, with cupsd, the service and a user).
 #   .ci/check-install.sh [BUILD_DIR=build]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -104,7 +105,7 @@ done <"$build/kbx-installed.txt"
 
 # The device fonts, each under its face's family, offered monospaced by fontconfig through the installed
 # fontconfig file alone.
-fontconf="$tree/etc/fonts/conf.d/60-kbxvq-device-fonts.conf"
+fontconf=$(staged "$(sed -n 's/^KBX_FONTCONFIG_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")")/60-kbxvq-device-fonts.conf
 if [ -f "$fontconf" ]; then
   mkdir -p "$root/fontcache"
   # The file names the fonts' folder under the prefix; staged, they are under the staging folder.
@@ -139,6 +140,19 @@ KBX_ROOT="$root" "$kbxreg" add 'HKCU\Software\DNL\InstallCheck' /v Value /t REG_
   fail "installed kbxreg add"
 KBX_ROOT="$root" "$kbxreg" query 'HKCU\Software\DNL\InstallCheck' /v Value | grep -q 'REG_DWORD *0x7' ||
   fail "installed kbxreg query"
+
+# The SDK libraries as a loader and a linker meet them: a versioned file, its SONAME, the link for -l.
+for lib in KbxVqSdk KbxVqApi; do
+  grep -q $'\t'"[^\t]*/lib$lib\.so" "$build/kbx-installed.txt" || continue
+  so="$tree/$libdir/lib$lib.so"
+  [ -L "$so" ] || fail "lib$lib.so is not the linker's link to the library"
+  soname=$(readelf -d "$so" 2>/dev/null | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  [ "$soname" = "lib$lib.so.1" ] || fail "lib$lib.so's SONAME is \"$soname\", not lib$lib.so.1"
+  [ -e "$tree/$libdir/lib$lib.so.1" ] || fail "lib$lib.so.1 is not installed"
+done
+
+# The whole road as a system and its users meet it (root only: it makes a machine of its own).
+"$top/.ci/check-install-road.sh" "$build" || [ $? -eq 77 ] || fail "the installed suite's road failed"
 
 [ $status -eq 0 ] && echo "install check: $(find "$tree" -type f | wc -l) files installed and checked"
 exit $status

@@ -67,6 +67,9 @@ set(KBX_CUPS_FILTERS kbxvq-filter)
 set(KBX_PUBLIC_LIBRARIES KbxVqSdk KbxVqApi)
 set(KBX_DESCRIPTION_KbxVqSdk "Kabrix VQ SDK client library")
 set(KBX_DESCRIPTION_KbxVqApi "Kabrix VQ printer API library")
+# Their ABI version: the file is lib<name>.so.<project version>, its SONAME lib<name>.so.1, and lib<name>.so
+# the link for the linker (and for the modules that load the SDK library by name from the driver folder).
+set(KBX_PUBLIC_SOVERSION 1)
 # Modules the spooler and the utility load from the driver folder; the SDK library is loaded from there too.
 set(KBX_DRIVER_MODULES KbxVqUi KbxVqRes KbxVqBinEdit KbxVqUni KbxVqLm KbxVqUtlPrn KbxVqRes2)
 # Installed in the driver folder but left out of the build tree's: a test root chooses whether it has the
@@ -104,6 +107,19 @@ function(kbx_install_time_dir out dir)
   endif()
 endfunction()
 
+# Install-time code: kbx_install_file_written(path) names the file about to be written at path (under DESTDIR
+# in ${kbx_written}), says so as file(INSTALL) does and records it in the install manifest.
+install(CODE [[
+function(kbx_install_file_written path)
+  set(kbx_written "$ENV{DESTDIR}${path}" PARENT_SCOPE)
+  get_filename_component(folder "$ENV{DESTDIR}${path}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  message(STATUS "Installing: $ENV{DESTDIR}${path}")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "$ENV{DESTDIR}${path}")
+  set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+endfunction()
+]])
+
 # kbx_install_configured(template destination file [NAME value ...]): installs a text template with the
 # install-time folders filled in (@KBX_PREFIX@, @KBX_BINDIR@, @KBX_LIBDIR@, @KBX_INCLUDEDIR@, @KBX_VERSION@ and
 # the given names), so that the installed file names the prefix it was really installed under.
@@ -126,10 +142,11 @@ function(kbx_install_configured template destination file)
     list(POP_FRONT extra name value)
     string(APPEND code "set(${name} \"${value}\")\n")
   endwhile()
-  set(staged "${CMAKE_BINARY_DIR}/kbx-install/${file}")
   kbx_install_time_dir(dest ${destination})
-  string(APPEND code "configure_file(\"${template}\" \"${staged}\" @ONLY)\n"
-                     "file(INSTALL DESTINATION \"${dest}\" TYPE FILE FILES \"${staged}\")\n")
+  # Written in place, so that the install writes nothing into the build folder (which the installing user
+  # may not own).
+  string(APPEND code "kbx_install_file_written(\"${dest}/${file}\")\n"
+                     "configure_file(\"${template}\" \"\${kbx_written}\" @ONLY)\n")
   install(CODE "${code}")
 endfunction()
 
@@ -237,6 +254,7 @@ function(kbx_install_rules)
     endif()
 
     if(target IN_LIST KBX_PUBLIC_LIBRARIES)
+      set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${KBX_PUBLIC_SOVERSION})
       if(EXISTS ${source_dir}/${target}.h)
         install(FILES ${source_dir}/${target}.h DESTINATION ${KBX_INSTALL_INCLUDEDIR})
       endif()
@@ -289,14 +307,27 @@ function(kbx_install_rules)
     # The unit is the one KbxVqSrv -Service writes, for the installed program: the service prints it.
     kbx_install_time_dir(program_dir ${CMAKE_INSTALL_BINDIR})
     kbx_install_time_dir(unit_dir ${KBX_INSTALL_SYSTEMD_UNITDIR})
-    set(staged "${CMAKE_BINARY_DIR}/kbx-install/KbxVqSrv.service")
-    install(CODE "file(MAKE_DIRECTORY \"${CMAKE_BINARY_DIR}/kbx-install\")
+    install(CODE "kbx_install_file_written(\"${unit_dir}/KbxVqSrv.service\")
                   execute_process(COMMAND \"$<TARGET_FILE:KbxVqSrv>\" --unit \"${program_dir}/KbxVqSrv\"
-                                  OUTPUT_FILE \"${staged}\" RESULT_VARIABLE rc)
+                                  OUTPUT_FILE \"\${kbx_written}\" RESULT_VARIABLE rc)
                   if(NOT rc EQUAL 0)
                     message(FATAL_ERROR \"KbxVqSrv --unit failed: \${rc}\")
-                  endif()
-                  file(INSTALL DESTINATION \"${unit_dir}\" TYPE FILE FILES \"${staged}\")")
+                  endif()")
+  endif()
+  # The loader finds the SDK libraries in the system's library folder once its cache knows them: refreshed
+  # when installing into the system itself. A package (DESTDIR) leaves that to its own install scripts.
+  if(public_libdir_used)
+    install(CODE [[
+      if("$ENV{DESTDIR}" STREQUAL "")
+        find_program(kbx_ldconfig ldconfig PATHS /sbin /usr/sbin)
+        if(kbx_ldconfig)
+          message(STATUS "Refreshing the loader's cache (ldconfig)")
+          execute_process(COMMAND "${kbx_ldconfig}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+          if(NOT rc EQUAL 0)
+            message(WARNING "ldconfig failed (${err}): run it as root before starting programs that link the SDK")
+          endif()
+        endif()
+      endif()]])
   endif()
 endfunction()
 

@@ -84,8 +84,26 @@ void printText(const std::vector<unsigned char>& bytes) {
 // What the SDK library answers for a printer it does not serve: one shared by another computer.
 constexpr uint32_t kNotSupported = 50;
 
+// What a user can do about the errors an open meets on a machine that is not set up yet.
+const char* advice(uint32_t code) {
+    switch (code) {
+    case 1060:
+        return "the SDK service is not running: sudo systemctl enable --now KbxVqSrv";
+    case 1801:
+        return "no printer of that name: a printer of the spooler, or a CUPS queue with a kbxvq: URI";
+    case 3012:
+        return "the service could not open the port: no port of that name is recorded (a network port is "
+               "recorded by the queue's first job or kbxprinter add-port), or the printer does not answer";
+    default:
+        return nullptr;
+    }
+}
+
 int fail(const char* what, uint32_t code) {
-    std::fprintf(stderr, "kbxsdk: %s failed: error %u\n", what, code);
+    if (const char* text = advice(code))
+        std::fprintf(stderr, "kbxsdk: %s failed: error %u (%s)\n", what, code, text);
+    else
+        std::fprintf(stderr, "kbxsdk: %s failed: error %u\n", what, code);
     return 1;
 }
 

@@ -103,35 +103,6 @@ bool grantAllUsers(const fs::path& folder) {
     return ::chmod(folder.c_str(), kAllUsersMode) == 0 || (platform::setLastErrorFromErrno(), false);
 }
 
-bool isBelow(const fs::path& folder, const fs::path& base) {
-    if (base.empty())
-        return false;
-    const fs::path f = folder.lexically_normal(), b = base.lexically_normal();
-    auto fi = f.begin();
-    for (auto bi = b.begin(); bi != b.end(); ++bi, ++fi) {
-        if (bi->empty() && std::next(bi) == b.end())
-            break; // a trailing separator
-        if (fi == f.end() || *fi != *bi)
-            return false;
-    }
-    return true;
-}
-
-// Folders the whole machine shares with every user (the language monitor's job copies under ProgramData, for
-// example), as opposed to a user's own (documents, pictures, application data), which keep the umask's mode.
-bool isMachineWidePlace(const fs::path& folder) {
-    using platform::KnownFolder;
-    for (const KnownFolder own : {KnownFolder::Documents, KnownFolder::Pictures, KnownFolder::Desktop,
-                                  KnownFolder::LocalAppData, KnownFolder::RoamingAppData})
-        if (isBelow(folder, platform::knownFolderPath(own)))
-            return false;
-    for (const KnownFolder shared : {KnownFolder::ProgramData, KnownFolder::Windows, KnownFolder::System,
-                                     KnownFolder::PrinterDrivers, KnownFolder::ProgramFiles})
-        if (isBelow(folder, platform::knownFolderPath(shared)))
-            return true;
-    return false;
-}
-
 } // namespace
 
 BOOL CreateFolderForAllUsers(const char16_t* folderPath) {
@@ -156,8 +127,8 @@ BOOL CreateFolderPath(const char16_t* folderPath) {
     if (!folderPath || !*folderPath) {
         SetLastError(ERROR_INVALID_PARAMETER);
     } else if (!folder.empty()) {
-        // Levels are made with the mode the umask gives; a folder that exists keeps its mode, whoever made
-        // it.
+        // A user's levels are made with the mode the umask gives, the machine's with 0755 whatever it is; a
+        // folder that exists keeps its mode, whoever made it.
         bool ok = true;
         bool madeLast = false;
         if (!isFolder(folder)) {
@@ -168,6 +139,8 @@ BOOL CreateFolderPath(const char16_t* folderPath) {
                     continue;
                 if (::mkdir(level.c_str(), 0777) == 0) {
                     madeLast = level == folder;
+                    if (platform::isMachinePlace(level))
+                        ::chmod(level.c_str(), 0755);
                 } else if (errno != EEXIST) {
                     platform::setLastErrorFromErrno();
                     ok = false;
@@ -176,7 +149,7 @@ BOOL CreateFolderPath(const char16_t* folderPath) {
             }
         }
         if (ok && isFolder(folder)) {
-            if (madeLast && isMachineWidePlace(folder))
+            if (madeLast && platform::isMachinePlace(folder))
                 grantAllUsers(folder);
             r = TRUE;
         }

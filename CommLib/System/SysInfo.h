@@ -20,11 +20,11 @@ void ResetDriverFolderCache();
 // rename and delete in it, each only their own files (mode 1777). True when the folder exists and its
 // access was set.
 BOOL CreateFolderForAllUsers(const char16_t* folderPath);
-// Creates every missing level of a folder path with the mode the umask gives. The last level, when this call
-// made it in a place the whole machine shares (ProgramData, the Windows folders), gets the access of
-// CreateFolderForAllUsers; a user's own folders (documents, pictures, application data) never do, and no
-// folder that existed changes its mode. 1 when the whole path exists at the end; 0 (last error 87 for a null
-// or empty path) otherwise.
+// Creates every missing level of a folder path with the mode the umask gives, or 0755 in a place the whole
+// machine shares (ProgramData, the Windows folders). The last level, when this call made it there, gets the
+// access of CreateFolderForAllUsers; a user's own folders (documents, pictures, application data) never do,
+// and no folder that existed changes its mode. 1 when the whole path exists at the end; 0 (last error 87 for
+// a null or empty path) otherwise.
 BOOL CreateFolderPath(const char16_t* folderPath);
 
 // True when the process runs as root or its user belongs to an administrators' group ("sudo", "wheel",

@@ -20,69 +20,13 @@
 #include <unistd.h>
 
 namespace backend {
-namespace {
-
-constexpr std::string_view kScheme = "kbxvq:";
-
-bool portNameChar(char c) {
-    return c > 0x20 && c < 0x7F && c != '/' && c != '\\' && c != '?' && c != '#';
-}
-
-} // namespace
 
 bool parseDeviceUri(std::string_view uri, DeviceUri& out) {
-    out = {};
-    if (!uri.starts_with(kScheme))
-        return false;
-    std::string_view rest = uri.substr(kScheme.size());
-    if (rest.starts_with("//")) {
-        rest.remove_prefix(2);
-        const std::size_t colon = rest.rfind(':');
-        if (colon == std::string_view::npos || colon == 0)
-            return false;
-        const std::string_view host = rest.substr(0, colon);
-        // No host is longer than a DNS name: a longer one is refused before it reaches a port record.
-        if (host.size() > kMostHostChars)
-            return false;
-        const std::string_view port = rest.substr(colon + 1);
-        DWORD number = 0;
-        const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
-        if (ec != std::errc() || end != port.data() + port.size() || number == 0 || number > 65535)
-            return false;
-        for (char c : host)
-            if (!portNameChar(c))
-                return false;
-        out.host = std::string(host);
-        out.tcpPort = number;
-        return true;
-    }
-    if (!rest.starts_with("/") || rest.size() < 2)
-        return false;
-    rest.remove_prefix(1);
-    for (char c : rest)
-        if (!portNameChar(c))
-            return false;
-    out.portName = platform::utf8ToUtf16(rest);
-    return true;
+    return platform::parseKbxvqUri(uri, out);
 }
 
 DWORD findUriPort(const DeviceUri& uri, platform::PortInfo& out) {
-    platform::BuiltinSpooler ports;
-    if (!uri.portName.empty())
-        return ports.findPort(uri.portName, out);
-    std::vector<platform::PortInfo> all;
-    if (const DWORD e = ports.enumPorts(all); e != ERROR_SUCCESS)
-        return e;
-    const std::u16string host = platform::utf8ToUtf16(uri.host);
-    for (const platform::PortInfo& p : all) {
-        if (p.monitorName == platform::kStandardTcpIpMonitor &&
-            p.protocol == platform::PROTOCOL_RAWTCP_TYPE && platform::equalsNoCase(p.hostAddress, host) &&
-            p.portNumber == uri.tcpPort) {
-            out = p;
-            return ERROR_SUCCESS;
-        }
-    }
-    return ERROR_UNKNOWN_PORT;
+    return platform::findKbxvqUriPort(uri, out);
 }
 
 DWORD uriPort(const DeviceUri& uri, platform::PortInfo& out, bool& made) {

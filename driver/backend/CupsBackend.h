@@ -5,6 +5,7 @@
 // printer is the spooler-layer printer of its name, or, for a queue made by CUPS's own tools, the driver its
 // PPD names. Errors are told on stderr in CUPS's "ERROR: " form and end the job with CUPS's back-end codes.
 
+#include "platform/spooler/CupsQueue.h"
 #include "platform/spooler/Spooler.h"
 
 #include <iosfwd>
@@ -23,14 +24,10 @@ inline constexpr int CUPS_BACKEND_RETRY = 6;
 inline constexpr std::string_view kCupsRawType = "application/vnd.cups-raw";
 inline constexpr std::u16string_view kRenderedDatatype = u"NT EMF 1.008";
 
-struct DeviceUri {
-    std::u16string portName; // kbxvq:/NAME
-    std::string host;        // kbxvq://host:port
-    DWORD tcpPort = 0;
-};
+using DeviceUri = platform::KbxvqUri;
 
 // The longest host a network URI may name, a DNS name's.
-inline constexpr std::size_t kMostHostChars = 253;
+inline constexpr std::size_t kMostHostChars = platform::kMostUriHostChars;
 
 // False for text that is not one of the three forms.
 bool parseDeviceUri(std::string_view uri, DeviceUri& out);

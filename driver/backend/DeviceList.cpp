@@ -114,6 +114,15 @@ bool seriesUsbPrinter(const platform::UsbPrinterInfo& p) {
            p.manufacturer == u"DNL";
 }
 
+// A serial port's name as the URI names it: the spooler's "COM1:" is the device "kbxvq:/COM1" listed with
+// the machine's serial ports.
+std::string comPortName(std::string name) {
+    if (name.size() > 4 && name.back() == ':' && (name.rfind("COM", 0) == 0 || name.rfind("com", 0) == 0) &&
+        name.find_first_not_of("0123456789", 3) == name.size() - 1)
+        name.pop_back();
+    return name;
+}
+
 } // namespace
 
 std::string deviceList(const DeviceSearch& search) {
@@ -143,7 +152,7 @@ std::string deviceList(const DeviceSearch& search) {
                     "MFG:DNL;MDL:" + product + ";");
         }
     std::vector<std::u16string> comNames;
-    platform::registerSerialDevices(&comNames);
+    platform::serialComNames(comNames);
     const std::vector<platform::SerialDevice> serial = platform::findSerialDevices();
     for (std::size_t i = 0; i < comNames.size(); ++i) {
         const std::string com = field(comNames[i]);
@@ -166,7 +175,7 @@ std::string deviceList(const DeviceSearch& search) {
                     "kbxvq://" + platform::utf16ToUtf8(p.hostAddress) + ":" + std::to_string(p.portNumber);
                 if (parseDeviceUri(uri, check))
                     out.add("network", uri, "Unknown", info);
-            } else if (const std::string uri = "kbxvq:/" + platform::utf16ToUtf8(p.portName);
+            } else if (const std::string uri = "kbxvq:/" + comPortName(platform::utf16ToUtf8(p.portName));
                        parseDeviceUri(uri, check)) {
                 out.add("direct", uri, "Unknown", info);
             }

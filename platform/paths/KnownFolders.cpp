@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -379,16 +381,92 @@ std::u16string pathTextOf(const fs::path& nativePath) {
     return utf8ToUtf16(nativePath.lexically_normal().string());
 }
 
+namespace {
+
+// Whether p lies in (or is) base, both taken as they are written.
+bool within(const fs::path& p, const fs::path& base) {
+    fs::path rest;
+    return !base.empty() && under(base, p.lexically_normal(), rest);
+}
+
+// The machine's state: what the service and CUPS's back-end (root) write and every user reads.
+std::vector<fs::path> machineStateFolders() {
+    const fs::path root = kbxRoot();
+    if (root.empty())
+        return {fs::path(kMachineDataFolder)};
+    return {root / "ProgramData", root / "Registry", root / "Spooler"};
+}
+
+// A folder of the machine's state made by an earlier writer with fewer rights for the others than its
+// writers give it now (an older version, or a writer under cupsd's umask 077): its owner gives them back,
+// so that every user reads what root wrote. Nothing is ever taken away.
+void mendMachineFolder(const fs::path& folder, unsigned wanted) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return;
+    const mode_t missing = mode_t(wanted & 0755 & ~st.st_mode);
+    if (missing != 0)
+        ::chmod(folder.c_str(), (st.st_mode & 07777) | missing);
+}
+
+} // namespace
+
+bool isMachinePlace(const fs::path& folder) {
+    for (const fs::path& state : machineStateFolders())
+        if (within(folder, state))
+            return true;
+    bool shared = false;
+    for (const KnownFolder place : {KnownFolder::ProgramData, KnownFolder::Windows, KnownFolder::System,
+                                    KnownFolder::PrinterDrivers, KnownFolder::ProgramFiles})
+        shared = shared || within(folder, knownFolderPath(place));
+    // Without a test root the Windows folders are a user's (under the user's data folder).
+    for (const KnownFolder own : {KnownFolder::Documents, KnownFolder::Pictures, KnownFolder::Desktop,
+                                  KnownFolder::LocalAppData, KnownFolder::RoamingAppData})
+        shared = shared && !within(folder, knownFolderPath(own));
+    return shared;
+}
+
+void reportUnreadableMachinePlace(const fs::path& place, int err) {
+    if ((err != EACCES && err != EPERM) || !isMachinePlace(place))
+        return;
+    static std::once_flag told;
+    std::call_once(told, [&] {
+        const std::vector<fs::path> state = machineStateFolders();
+        const fs::path base = kbxRoot().empty() ? state.front() : kbxRoot();
+        std::fprintf(stderr,
+                     "the machine's printer settings cannot be read: %s: %s (the folders of %s are to be "
+                     "readable by every user: an administrator runs \"chmod -R a+rX %s\")\n",
+                     place.c_str(), std::strerror(err), base.c_str(), base.c_str());
+    });
+}
+
 bool createFolders(const fs::path& folder, unsigned mode) {
     if (folder.empty())
         return false;
+    const bool machine = isMachinePlace(folder);
     std::error_code ec;
-    if (fs::is_directory(folder, ec))
+    if (fs::is_directory(folder, ec)) {
+        if (machine)
+            for (const fs::path& state : machineStateFolders())
+                if (within(folder, state)) {
+                    // The folder and each level above it up to the state folder's own.
+                    fs::path level = folder.lexically_normal();
+                    for (unsigned wanted = mode; within(level, state) && level.has_relative_path();
+                         level = level.parent_path(), wanted = 0755)
+                        mendMachineFolder(level, wanted);
+                }
         return true;
+    }
     const fs::path parent = folder.parent_path();
     if (!parent.empty() && parent != folder && !createFolders(parent, 0755))
         return false;
-    if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
+    if (::mkdir(folder.c_str(), mode) == 0) {
+        // mkdir's mode is narrowed by the umask; the machine's folders have their mode whoever makes them.
+        if (machine && ::chmod(folder.c_str(), mode) != 0)
+            return false;
+        return true;
+    }
+    if (errno != EEXIST)
         return false;
     if (fs::is_directory(folder, ec))
         return true;

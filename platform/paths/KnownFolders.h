@@ -75,9 +75,22 @@ std::u16string toWindowsPath(const std::filesystem::path& nativePath);
 std::filesystem::path nativePathOfText(std::u16string_view text);
 std::u16string pathTextOf(const std::filesystem::path& nativePath);
 
-// Creates a folder and its parents with the given mode (on the folders this call creates). True when the
-// folder exists afterwards; errno tells why otherwise.
+// Whether a folder lies in a place the whole machine shares (ProgramData, the machine's registry and spooler
+// folders, the Windows, System, program and driver folders), as opposed to a user's own.
+bool isMachinePlace(const std::filesystem::path& folder);
+
+// Creates a folder and its parents with the given mode (parents 0755), on the folders this call creates. A
+// user's folders get what the umask leaves of it; the machine's places get the mode itself, and an existing
+// folder of the machine's state (under /var/lib/kabrix, or the test root's ProgramData, Registry and
+// Spooler) that lacks read or search rights the mode gives is widened by its owner, it and the levels
+// above it within that state. True when the folder exists afterwards; errno tells why otherwise.
 bool createFolders(const std::filesystem::path& folder, unsigned mode = 0755);
+
+// Says once per process on standard error (a CUPS program's job log, a tool's terminal) that a file or
+// folder of the machine's places cannot be read for want of rights, and what an administrator does about it,
+// so that the error code the caller goes on with is not all a user learns. Does nothing for other errors
+// (err is an errno value) and for a user's own places.
+void reportUnreadableMachinePlace(const std::filesystem::path& place, int err);
 
 } // namespace platform
 #pragma GCC visibility pop

@@ -387,8 +387,11 @@ private:
         if (!fd) {
             if (shared_ && errno == ELOOP)
                 errno = ENOENT;
-            if (errno != ENOENT)
-                return ioFailure(errno);
+            if (errno != ENOENT) {
+                const int err = errno;
+                reportUnreadableMachinePlace(path, err);
+                return ioFailure(err);
+            }
             keys_.clear();
             keys_[u""] = Key{};
             cachedPath_ = path;

@@ -189,16 +189,27 @@ std::vector<SerialDevice> findSerialDevices() {
     return out;
 }
 
-DWORD registerSerialDevices(std::vector<std::u16string>* comNames) {
+namespace {
+
+// The COM names of the devices found, as registered or as the registration gives them; with record set
+// it also records them (see the header), else it only reads.
+DWORD assignComNames(bool record, std::vector<std::u16string>* comNames) {
     static std::mutex registering;
     std::lock_guard lock(registering);
     const std::vector<SerialDevice> devices = findSerialDevices();
     RegistryKey arbiter, map;
-    if (const DWORD e = RegistryKey::create(RegistryHive::LocalMachine, kArbiter, arbiter);
-        e != ERROR_SUCCESS)
-        return e;
-    if (const DWORD e = RegistryKey::create(RegistryHive::LocalMachine, kSerialComm, map); e != ERROR_SUCCESS)
-        return e;
+    if (record) {
+        if (const DWORD e = RegistryKey::create(RegistryHive::LocalMachine, kArbiter, arbiter);
+            e != ERROR_SUCCESS)
+            return e;
+        if (const DWORD e = RegistryKey::create(RegistryHive::LocalMachine, kSerialComm, map);
+            e != ERROR_SUCCESS)
+            return e;
+    } else {
+        // Nothing recorded yet: every device takes the name its registration would give.
+        RegistryKey::open(RegistryHive::LocalMachine, kArbiter, arbiter);
+        RegistryKey::open(RegistryHive::LocalMachine, kSerialComm, map);
+    }
     std::map<std::u16string, std::u16string> given; // identity -> COM name
     std::set<unsigned> used;
     std::vector<RegistryValue> values;
@@ -234,6 +245,10 @@ DWORD registerSerialDevices(std::vector<std::u16string>* comNames) {
             used.insert(n);
             com = comName(n);
         }
+        if (comNames)
+            comNames->push_back(com);
+        if (!record)
+            continue;
         arbiter.setString(id, com);
         const std::u16string name = mapName(d);
         map.setString(name, com);
@@ -251,9 +266,9 @@ DWORD registerSerialDevices(std::vector<std::u16string>* comNames) {
             port.device = wide(d.devicePath);
             spoolerBackend().setPort(port);
         }
-        if (comNames)
-            comNames->push_back(com);
     }
+    if (!record)
+        return ERROR_SUCCESS;
     // Entries this registration makes, of devices that have gone.
     for (const RegistryValue& v : mapped) {
         const std::u16string& n = v.name;
@@ -267,6 +282,17 @@ DWORD registerSerialDevices(std::vector<std::u16string>* comNames) {
             map.deleteValue(n);
     }
     return ERROR_SUCCESS;
+}
+
+} // namespace
+
+DWORD registerSerialDevices(std::vector<std::u16string>* comNames) {
+    return assignComNames(true, comNames);
+}
+
+DWORD serialComNames(std::vector<std::u16string>& comNames) {
+    comNames.clear();
+    return assignComNames(false, &comNames);
 }
 
 } // namespace platform

@@ -48,6 +48,9 @@ inline constexpr const char16_t* kComPortInterfaceKey =
 
 // Registers the devices found (see above); the COM names of the devices, in the order found.
 DWORD registerSerialDevices(std::vector<std::u16string>* comNames = nullptr);
+// The COM names registerSerialDevices would give the devices found, in that order, without writing anything
+// (a device listing changes no machine state).
+DWORD serialComNames(std::vector<std::u16string>& comNames);
 
 } // namespace platform
 #pragma GCC visibility pop

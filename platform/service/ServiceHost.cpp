@@ -93,9 +93,23 @@ std::string serviceUnitText(const ServiceDefinition& s) {
     return t;
 }
 
+fs::path packagedServiceUnit(std::string_view name) {
+    if (underTestRoot())
+        return {};
+    // The folders of units that packages and `cmake --install` lay out, which systemd reads.
+    for (const char* folder :
+         {"/usr/local/lib/systemd/system", "/usr/lib/systemd/system", "/lib/systemd/system"}) {
+        const fs::path unit = fs::path(folder) / (std::string(name) + ".service");
+        std::error_code ec;
+        if (fs::is_regular_file(unit, ec))
+            return unit;
+    }
+    return {};
+}
+
 bool serviceInstalled(std::string_view name) {
     std::error_code ec;
-    return fs::is_regular_file(serviceUnitPath(name), ec);
+    return fs::is_regular_file(serviceUnitPath(name), ec) || !packagedServiceUnit(name).empty();
 }
 
 bool serviceStartsWithSystem(std::string_view name) {
@@ -106,8 +120,14 @@ bool serviceStartsWithSystem(std::string_view name) {
 DWORD installService(const ServiceDefinition& service) {
     if (service.name.empty() || service.program.empty() || !service.program.is_absolute())
         return ERROR_INVALID_PARAMETER;
-    if (serviceInstalled(service.name))
+    if (serviceInstalled(service.name)) {
+        // A packaged unit stays the one in use (a unit of ours in /etc would take its place); it is enabled.
+        if (!underTestRoot() && !packagedServiceUnit(service.name).empty()) {
+            systemctl({"daemon-reload"});
+            return systemctl({"enable", service.name + ".service"});
+        }
         return ERROR_SUCCESS;
+    }
     if (!createFolders(serviceUnitFolder(), 0755))
         return errnoResult();
     if (!saveWholeFile(serviceUnitPath(service.name), serviceUnitText(service), 0644))
@@ -127,6 +147,7 @@ DWORD uninstallService(std::string_view name) {
         // A service that is not active is stopped already.
         systemctl({"disable", "--now", std::string(name) + ".service"});
     }
+    // A packaged unit is its package's to remove: it is only disabled.
     std::error_code ec;
     if (!fs::remove(serviceUnitPath(name), ec) && ec)
         return ERROR_ACCESS_DENIED;

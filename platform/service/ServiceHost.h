@@ -41,13 +41,18 @@ std::filesystem::path servicePidFile(std::string_view name);
 
 // The unit's text.
 std::string serviceUnitText(const ServiceDefinition& service);
+// The unit a package or `cmake --install` laid out where systemd reads it (/usr/local/lib, /usr/lib or
+// /lib's systemd/system), or empty; never under a test root.
+std::filesystem::path packagedServiceUnit(std::string_view name);
+// Its unit exists: the one installService writes, or a packaged one.
 bool serviceInstalled(std::string_view name);
 // Started with the system (the automatic start type): its unit is enabled in the target it is wanted by.
 bool serviceStartsWithSystem(std::string_view name);
-// Writes the unit (whole or not at all) and, outside a test root, reloads systemd and enables it.
+// Writes the unit (whole or not at all) and, outside a test root, reloads systemd and enables it. Where a
+// packaged unit exists, that unit is enabled and none is written.
 DWORD installService(const ServiceDefinition& service);
-// Stops the service (outside a test root), disables it and removes its unit. ERROR_SERVICE_DOES_NOT_EXIST
-// when there is no unit.
+// Stops the service (outside a test root), disables it and removes the unit installService wrote (a
+// packaged unit stays). ERROR_SERVICE_DOES_NOT_EXIST when there is no unit.
 DWORD uninstallService(std::string_view name);
 
 // Running: its pid file is locked by a live process. Stopped otherwise; ERROR_SERVICE_DOES_NOT_EXIST when it

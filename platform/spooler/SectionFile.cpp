@@ -153,8 +153,11 @@ void FileSection::set(std::u16string_view key, std::u16string_view v) {
 DWORD SectionFile::load(const fs::path& file, SectionFile& out) {
     out.sections.clear();
     std::string text;
-    if (!readFile(file, text))
-        return errno == ENOENT ? ERROR_SUCCESS : win32FromErrno(errno);
+    if (!readFile(file, text)) {
+        const int err = errno;
+        reportUnreadableMachinePlace(file, err);
+        return err == ENOENT ? ERROR_SUCCESS : win32FromErrno(err);
+    }
     parse(text, out);
     return ERROR_SUCCESS;
 }
@@ -165,8 +168,11 @@ DWORD SectionFile::loadShared(const fs::path& file, std::shared_ptr<const Sectio
     const std::string& key = file.native();
     struct stat st {};
     if (::stat(key.c_str(), &st) != 0) {
-        if (errno != ENOENT)
-            return win32FromErrno(errno);
+        if (errno != ENOENT) {
+            const int err = errno;
+            reportUnreadableMachinePlace(file, err);
+            return win32FromErrno(err);
+        }
         forgetSharedCopy(key);
         out = empty;
         return ERROR_SUCCESS;
@@ -185,8 +191,11 @@ DWORD SectionFile::loadShared(const fs::path& file, std::shared_ptr<const Sectio
     const UniqueFd fd(::open(key.c_str(), O_RDONLY | O_CLOEXEC));
     std::string text;
     if (!fd) {
-        if (errno != ENOENT)
-            return win32FromErrno(errno);
+        if (errno != ENOENT) {
+            const int err = errno;
+            reportUnreadableMachinePlace(file, err);
+            return win32FromErrno(err);
+        }
         forgetSharedCopy(key);
         out = empty;
         return ERROR_SUCCESS;
@@ -252,13 +261,10 @@ bool SectionFile::remove(std::u16string_view name) {
 DWORD SectionFile::update(const fs::path& file, const std::function<DWORD(SectionFile&)>& change,
                           Durability durability) {
     const std::string lockFile = file.string() + ".lock";
+    // The folder is made when the first file goes into it (and mended, when an earlier writer narrowed it).
+    if (!createFolders(file.parent_path()))
+        return errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
     FileLock lock(lockFile);
-    // The folder is made when the first file goes into it.
-    if (!lock.locked() && (lock.error() == ENOENT || lock.error() == ENOTDIR)) {
-        if (!createFolders(file.parent_path()))
-            return ERROR_PATH_NOT_FOUND;
-        lock = FileLock(lockFile);
-    }
     if (!lock.locked())
         return lock.win32Error();
     // Read afresh under the lock: a shared copy may be a moment old.

@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include "BuiltinSpooler.h"
+#include "CupsQueue.h"
 #include "CupsSpooler.h"
 #include "JobRecords.h"
 #include "PrintMonitor.h"
@@ -160,10 +161,16 @@ DWORD openPrinter(std::u16string_view name, PrinterHandle& out) {
     }
     PrinterInfo printer;
     if (const DWORD e = spoolerBackend().findPrinter(name, printer); e != ERROR_SUCCESS) {
-        // A printer share that no printer of this machine is named after: a connection to its server.
-        if (!isShareName(name) || openPrinterConnection(name) != ERROR_SUCCESS)
+        // A printer share that no printer of this machine is named after: a connection to its server. A
+        // queue of the series that CUPS's own tools made (lpadmin): the built-in spooler knows it by the
+        // port its URI names.
+        const bool builtin = dynamic_cast<CupsSpooler*>(&spoolerBackend()) == nullptr &&
+                             dynamic_cast<BuiltinSpooler*>(&spoolerBackend()) != nullptr;
+        if (isShareName(name) && openPrinterConnection(name) == ERROR_SUCCESS)
+            printer.printerName = std::u16string(name);
+        else if (e != ERROR_INVALID_PRINTER_NAME || !builtin ||
+                 findCupsQueuePrinter(name, printer) != ERROR_SUCCESS)
             return e;
-        printer.printerName = std::u16string(name);
     }
     out.kind_ = PrinterHandle::Kind::Printer;
     out.name_ = printer.printerName;
@@ -174,7 +181,12 @@ DWORD openPrinter(std::u16string_view name, PrinterHandle& out) {
 DWORD getPrinterInfo(const PrinterHandle& printer, PrinterInfo& out) {
     if (printer.kind() != PrinterHandle::Kind::Printer)
         return ERROR_INVALID_HANDLE;
-    return spoolerBackend().findPrinter(printer.name(), out);
+    const DWORD e = spoolerBackend().findPrinter(printer.name(), out);
+    // A CUPS queue of the series is on the spooler-layer port its device URI names, as a built-in printer.
+    if (e == ERROR_SUCCESS)
+        if (std::u16string port = kbxvqUriPortName(out.portName); !port.empty())
+            out.portName = std::move(port);
+    return e;
 }
 
 DWORD getPrinterData(const PrinterHandle& printer, std::u16string_view valueName, DWORD& type,

@@ -1,3 +1,4 @@
+#include "FileModes.h"
 #include "LogTestSupport.h"
 #include "OtherUser.h"
 
@@ -253,22 +254,8 @@ TEST(SharedLogModule, OnlyTheSdkFolderIsOpenToEveryUser) {
 
 // --- files ----------------------------------------------------------------------------------------
 
-// Sets the process's umask for the life of the object.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
-    ~Umask() { ::umask(previous_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-private:
-    mode_t previous_;
-};
-
-mode_t modeOf(const fs::path& p) {
-    struct stat st {};
-    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
-}
+using kbxtest::modeOf;
+using kbxtest::Umask;
 
 TEST(SharedLogFile, LogAndDumpFilesAreReadableOnlyByTheirOwner) {
     TempRoot root;

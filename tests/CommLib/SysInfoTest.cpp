@@ -125,9 +125,10 @@ TEST(FileVersion, ReadFromTheModulesVersionSection) {
     EXPECT_EQ(GetFileVersion(u"C:\\cut.dll"), 0u);
 }
 
-// Only a folder the machine shares with every user, made by the call, is opened to all (its last level); a
-// user's own folders (those the utility makes at its start: documents with the printer's folder below,
-// pictures, local application data) keep the mode the umask gives, and no existing folder changes its mode.
+// Only a folder the machine shares with every user, made by the call, is opened to all (its last level), the
+// levels it made above it 0755 whatever the umask; a user's own folders (those the utility makes at its
+// start: documents with the printer's folder below, pictures, local application data) keep the mode the umask
+// gives, and no existing folder changes its mode.
 TEST(Folders, CreateFolderPathOpensOnlyNewMachineWideFolders) {
     kbxtest::TempRoot root;
     const mode_t oldMask = ::umask(027);
@@ -146,7 +147,9 @@ TEST(Folders, CreateFolderPathOpensOnlyNewMachineWideFolders) {
     ASSERT_TRUE(fs::is_directory(third));
     EXPECT_EQ(modeOf(third), 01777u)
         << "every user may write in the last level, and delete or rename only their own files";
-    EXPECT_EQ(modeOf(second), 0750u) << "the levels above keep the umask's mode";
+    EXPECT_EQ(modeOf(second), 0755u)
+        << "the levels above are the machine's, every user's to pass whatever the umask (else the last "
+           "level, open to all, could not be reached)";
 
     static const struct {
         platform::KnownFolder folder;

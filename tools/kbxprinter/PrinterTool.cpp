@@ -7,6 +7,7 @@
 #include "platform/spooler/CupsSpooler.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
+#include "platform/win32/CaseFold.h"
 #include "platform/win32/Win32Error.h"
 
 #include <QApplication>
@@ -265,8 +266,17 @@ int addPrinter(const Command& c, std::ostream& err) {
     if (driverName.empty() || portName.empty())
         return usage(err, "add-printer needs --driver and --port");
     platform::DriverInfo driver;
-    if (const DWORD e = platform::findPrinterDriver(utf8ToUtf16(driverName), driver); e != ERROR_SUCCESS)
-        return fail(err, "no driver " + driverName, e);
+    if (const DWORD e = platform::findPrinterDriver(utf8ToUtf16(driverName), driver); e != ERROR_SUCCESS) {
+        // A CUPS queue needs no driver record: the install delivers the driver as the model's PPD, and a
+        // queue of it prints as one CUPS's own tools make (the suite's record of the driver).
+        std::filesystem::path ppd;
+        if (c.cups)
+            ppd = option(c, "--ppd").empty() ? findPpd(utf8ToUtf16(driverName))
+                                             : std::filesystem::path(option(c, "--ppd"));
+        if (ppd.empty() || !platform::equalsNoCase(platform::ppdDriverName(ppd), utf8ToUtf16(driverName)))
+            return fail(err, "no driver " + driverName, e);
+        driver = platform::suiteDriverRecord(platform::ppdDriverName(ppd));
+    }
     platform::PortInfo port;
     if (const DWORD e = builtin().findPort(utf8ToUtf16(portName), port); e != ERROR_SUCCESS)
         return fail(err, "no port " + portName, e);

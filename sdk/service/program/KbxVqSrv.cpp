@@ -33,7 +33,8 @@ constexpr std::u16string_view kAppIdKey = u"SOFTWARE\\Classes\\AppID";
 constexpr const char* kUsage =
     "Usage: KbxVqSrv [switch]\n"
     "The SDK service of the Kabrix VQ printers. Without a switch it runs in the foreground, as systemd\n"
-    "starts it; SIGTERM stops it. It needs the installation below first (registry values).\n"
+    "starts it; SIGTERM stops it. It needs its registry values: -Service records them, and so does the\n"
+    "service itself when root starts it without them (its unit, after cmake --install).\n"
     "\n"
     "Switches (introduced by - or /, in any case; the first one decides):\n"
     "  -Service             install: record the AppID values and write the systemd unit\n"
@@ -181,14 +182,33 @@ DWORD install() {
     return platform::installService(s);
 }
 
-// The service itself, until the stop signal.
-int run() {
+DWORD openAppId() {
     RegistryKey appIds, key;
     DWORD e = RegistryKey::open(RegistryHive::LocalMachine, kAppIdKey, appIds);
     if (e == ERROR_SUCCESS)
         e = appIds.openSubKey(kAppId, key);
+    return e;
+}
+
+// The service itself, until the stop signal.
+int run() {
+    DWORD e = openAppId();
+    // Installed by a package or `cmake --install`, the service is started by its unit before anyone ran
+    // -Service: as root it records the values -Service records, so that enabling the unit is all it takes.
+    if ((e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) && ::geteuid() == 0) {
+        if (const DWORD r = registerAppId(true); r != ERROR_SUCCESS) {
+            std::cerr << "KbxVqSrv: not installed, and its AppID values cannot be recorded in the machine's "
+                         "registry (error "
+                      << r << ")\n";
+            return int(r);
+        }
+        std::cout << "KbxVqSrv: recorded its AppID values" << std::endl;
+        e = openAppId();
+    }
     if (e != ERROR_SUCCESS) {
-        std::cerr << "KbxVqSrv: not installed (no AppID key; run KbxVqSrv -Service): error " << e << "\n";
+        std::cerr << "KbxVqSrv: not installed (no AppID key): run \"KbxVqSrv -Service\" as root, or start it "
+                     "as root (systemctl start KbxVqSrv), which records the key: error "
+                  << e << "\n";
         return int(e);
     }
     platform::blockStopSignals();

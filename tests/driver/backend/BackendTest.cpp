@@ -10,6 +10,7 @@
 #include "TempRoot.h"
 #include "emulator/PrinterEmulator.h"
 #include "platform/printdriver/RendererHost.h"
+#include "platform/serial/SerialDevices.h"
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/usb/UsbPrinter.h"
@@ -460,3 +461,48 @@ TEST(CupsBackend, AsCupsUserUnderARootMadeSpoolerFolderItPrintsAndWritesNoRecord
 }
 
 } // namespace
+
+// Listing the devices (lpinfo -v runs the back-end so, as root) changes no machine state: a machine the
+// suite has not written to keeps no registry hive and no spooler records after it. The serial port the
+// machine has and the spooler's own record of it ("COM1:", as the service records it) are one device.
+TEST(CupsBackendDevices, EachDeviceIsListedOnceAndListingWritesNothing) {
+    namespace fs = std::filesystem;
+    kbxtest::TempRoot root;
+    const fs::path tty = root.path() / "sys" / "class" / "tty";
+    fs::create_directories(tty / "ttyS0");
+    std::ofstream(tty / "ttyS0" / "type") << "4\n";
+    platform::setSysfsTtyFolder(tty.string());
+    struct NoUsb final : platform::UsbBackend {
+        DWORD enumerate(std::vector<platform::UsbPrinterInfo>& out) override {
+            out.clear();
+            return ERROR_SUCCESS;
+        }
+        DWORD open(const std::u16string&, std::shared_ptr<platform::UsbPrinterDevice>&) override {
+            return ERROR_DEVICE_NOT_CONNECTED;
+        }
+    };
+    platform::setUsbBackend(std::make_unique<NoUsb>());
+    backend::DeviceSearch nowhere;
+    nowhere.targets = std::vector<backend::DeviceSearch::Target>{};
+
+    const std::string first = backend::deviceList(nowhere);
+    EXPECT_NE(first.find("serial kbxvq:/COM1 \"Unknown\" \"Serial port COM1 (/dev/ttyS0)\"\n"),
+              std::string::npos)
+        << first;
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::recursive_directory_iterator(root.path()))
+        if (!entry.path().string().starts_with((root.path() / "sys").string()))
+            made.push_back(entry.path());
+    EXPECT_TRUE(made.empty()) << "the listing wrote " << (made.empty() ? "" : made.front().string());
+
+    platform::PortInfo com;
+    com.portName = u"COM1:";
+    com.monitorName = std::u16string(platform::kLocalPortMonitor);
+    com.description = u"Serial port";
+    ASSERT_EQ(platform::BuiltinSpooler().setPort(com), ERROR_SUCCESS);
+    const std::string second = backend::deviceList(nowhere);
+    platform::setUsbBackend(nullptr);
+    platform::setSysfsTtyFolder("/sys/class/tty");
+    EXPECT_EQ(second.find("kbxvq:/COM1:"), std::string::npos) << "listed twice: " << second;
+    EXPECT_NE(second.find("serial kbxvq:/COM1 "), std::string::npos) << second;
+}

@@ -1,3 +1,4 @@
+#include "FileModes.h"
 #include "TempRoot.h"
 
 #include "platform/codepage/CodePage.h"
@@ -308,3 +309,65 @@ TEST(KnownFolders, CreateFoldersMakesParentsAndFailsBelowAFile) {
 }
 
 } // namespace
+
+// cupsd runs its back-ends with umask 077: the machine's folders they make first must still be every user's
+// to read, while a user's own folders keep what the user's umask gives.
+TEST(KnownFolders, MachineFoldersHaveTheirModeWhateverTheUmask) {
+    kbxtest::TempRoot root;
+    const kbxtest::Umask narrow(077);
+    struct Row {
+        const char* folder; // under the root
+        unsigned mode;      // asked
+        unsigned expected;  // of the folder
+        unsigned parent;    // of its parent (0: not checked)
+    };
+    const Row rows[] = {
+        {"ProgramData/DNL/Logs", 0755, 0755, 0755},
+        {"Registry", 0755, 0755, 0},
+        {"Spooler", 0755, 0755, 0},
+        {"C/Windows/System32/spool/drivers/x64/3", 0755, 0755, 0755},
+        {"ProgramData/DNL/Private", 0700, 0700, 0755},
+        {"Documents/Labels/Old", 0755, 0700, 0700}, // the user's: the umask holds
+        {"AppData/Roaming/Kabrix", 0755, 0700, 0700},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const fs::path folder = root.path() / rows[i].folder;
+        ASSERT_TRUE(createFolders(folder, rows[i].mode)) << "row " << i;
+        EXPECT_EQ(kbxtest::modeOf(folder), rows[i].expected) << "row " << i << ": " << rows[i].folder;
+        if (rows[i].parent != 0) {
+            EXPECT_EQ(kbxtest::modeOf(folder.parent_path()), rows[i].parent) << "row " << i << ": parent";
+        }
+    }
+}
+
+// A state folder an earlier version made private is given back to every reader by the next writer that owns
+// it; nothing is taken from a folder that grants more, and a user's folder is never changed.
+TEST(KnownFolders, NarrowedMachineStateFoldersAreMendedByTheirOwner) {
+    kbxtest::TempRoot root;
+    struct Row {
+        const char* folder;
+        unsigned before;
+        unsigned expected;
+    };
+    const Row rows[] = {
+        {"Spooler", 0700, 0755},
+        {"Registry", 0711, 0755},
+        {"ProgramData/DNL/Logs", 0700, 0755},
+        {"ProgramData/DNL/Logs/SDK", 01777, 01777},
+        {"ProgramData/DNL/UserSettings", 01733, 01777},
+        {"Documents/Mine", 0700, 0700},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const fs::path folder = root.path() / rows[i].folder;
+        ASSERT_TRUE(createFolders(folder)) << "row " << i;
+        ASSERT_EQ(::chmod(folder.c_str(), rows[i].before), 0);
+    }
+    // The levels above a folder are mended with it.
+    ASSERT_EQ(::chmod((root.path() / "ProgramData/DNL").c_str(), 0700), 0);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const fs::path folder = root.path() / rows[i].folder;
+        ASSERT_TRUE(createFolders(folder)) << "row " << i;
+        EXPECT_EQ(kbxtest::modeOf(folder), rows[i].expected) << "row " << i << ": " << rows[i].folder;
+    }
+    EXPECT_EQ(kbxtest::modeOf(root.path() / "ProgramData/DNL"), 0755u);
+}

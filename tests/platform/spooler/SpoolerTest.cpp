@@ -1,7 +1,9 @@
 #include "platform/spooler/Spooler.h"
+#include "platform/registry/Registry.h"
 #include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/PrinterRecords.h"
 
+#include "FileModes.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -277,4 +279,27 @@ TEST(PrinterRecords, PrinterInformationPointsIntoItsOwnCopy) {
     EXPECT_EQ(r.Status, PRINTER_STATUS_PAUSED);
     EXPECT_EQ(r.pServerName, nullptr);
     EXPECT_EQ(PrinterInfo2Copy(PrinterInfo{}).record().pDevMode, nullptr) << "no device mode, no pointer";
+}
+
+// The machine's records, written first by a back-end that cupsd runs with umask 077, are every user's to
+// read: the client of an ordinary user reads the ports and the machine hive (it got "error 3012" when the
+// folders were root's alone). A folder an earlier version left private is mended by the next write.
+TEST(BuiltinSpooler, MachineRecordsAreEveryUsersToReadWhateverTheWritersUmask) {
+    kbxtest::TempRoot root;
+    setSpoolerBackend(nullptr);
+    const kbxtest::Umask narrow(077);
+    EXPECT_EQ(spoolerBackend().setPort(tcpPort(u"IP_192.168.0.10", PROTOCOL_RAWTCP_TYPE)), ERROR_SUCCESS);
+    RegistryKey key;
+    EXPECT_EQ(RegistryKey::create(RegistryHive::LocalMachine, u"SOFTWARE\\DNL\\Check", key), ERROR_SUCCESS);
+    EXPECT_EQ(key.setValue(u"V", REG_DWORD, std::vector<std::uint8_t>{1, 0, 0, 0}.data(), 4), ERROR_SUCCESS);
+    EXPECT_EQ(kbxtest::modeOf(root.path() / "Spooler"), 0755u);
+    EXPECT_EQ(kbxtest::modeOf(root.path() / "Spooler" / "Ports.ini"), 0644u);
+    EXPECT_EQ(kbxtest::modeOf(root.path() / "Spooler" / "Ports.ini.lock"), 0600u)
+        << "a lock is its writers' alone";
+    EXPECT_EQ(kbxtest::modeOf(root.path() / "Registry"), 0755u);
+    EXPECT_EQ(kbxtest::modeOf(root.path() / "Registry" / "HKLM.hive"), 0644u);
+
+    ASSERT_EQ(::chmod((root.path() / "Spooler").c_str(), 0700), 0);
+    EXPECT_EQ(spoolerBackend().setPort(tcpPort(u"IP_192.168.0.11", PROTOCOL_RAWTCP_TYPE)), ERROR_SUCCESS);
+    EXPECT_EQ(kbxtest::modeOf(root.path() / "Spooler"), 0755u) << "mended by the next writer";
 }
