@@ -284,8 +284,8 @@ stop_started() {
 }
 
 # The driver folder of the root holds what a driver install puts there beside the modules the build delivers:
-# the printer utility's resource library (the build's own driver folder leaves it out, so that its tests can
-# play a machine without it).
+# the printer utility's resource library (the build's own driver folder holds it too; the root keeps the copy a
+# driver install would leave).
 install_driver_resources() {
   local drivers=$KBX_ROOT/C/Windows/System32/spool/drivers/x64/3 library=$bin/libKbxVqRes2.so
   [ -f "$library" ] || return 0

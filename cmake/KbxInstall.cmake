@@ -72,9 +72,9 @@ set(KBX_DESCRIPTION_KbxVqApi "Kabrix VQ printer API library")
 set(KBX_PUBLIC_SOVERSION 1)
 # Modules the spooler and the utility load from the driver folder; the SDK library is loaded from there too.
 set(KBX_DRIVER_MODULES KbxVqUi KbxVqRes KbxVqBinEdit KbxVqUni KbxVqLm KbxVqUtlPrn KbxVqRes2)
-# Installed in the driver folder but left out of the build tree's: a test root chooses whether it has the
-# utility's resource library, so that both a machine with it and one without it can be played.
-set(KBX_DRIVER_MODULES_INSTALL_ONLY KbxVqRes2)
+# Installed in the driver folder but left out of the build tree's (none: programs run from the build load every
+# module they load installed, the utility's resource library among them).
+set(KBX_DRIVER_MODULES_INSTALL_ONLY)
 set(KBX_DRIVER_FOLDER_COPIES KbxVqSdk)
 # The driver setup program lives beside its driver package, which it finds from its own folder.
 set(KBX_SETUP_PROGRAMS SetupStep2)

@@ -6,7 +6,10 @@ resources/images (a language's own folder images/<LANG>/ goes first).
 Language files: one string a line, "id<TAB>text", UTF-8; "\\n", "\\t" and "\\\\" stand for a line break, a tab and a
 backslash; empty lines and lines starting with "#" are skipped.
 
-  make_language_library.py LANG LANGUAGE_ID OUTPUT.cpp STRINGS_FILE FALLBACK_FILE IMAGES_FOLDER
+  make_language_library.py LANG LANGUAGE_ID OUTPUT.cpp STRINGS_FILE FALLBACK_FILE IMAGES_FOLDER [NAMESPACE]
+
+With a NAMESPACE the three lookups are C++ functions of that namespace (LoadString, LoadImage, LanguageId), so
+that one module can hold the tables of several languages; an IMAGES_FOLDER of "-" gives a table without images.
 """
 
 import os
@@ -49,10 +52,11 @@ def utf16_literal(text):
 
 def main():
     lang, language_id, output, strings_file, fallback_file, images = sys.argv[1:7]
+    namespace = sys.argv[7] if len(sys.argv) > 7 else None
     strings = read_strings(fallback_file)
     strings.update(read_strings(strings_file))
     image_files = {}
-    for folder in (images, os.path.join(images, lang)):
+    for folder in (images, os.path.join(images, lang)) if images != "-" else ():
         if os.path.isdir(folder):
             for name in sorted(os.listdir(folder)):
                 stem, ext = os.path.splitext(name)
@@ -118,6 +122,13 @@ extern "C" uint32_t KbxLangLanguageId(void) {{
     return {int(language_id)};
 }}
 """
+    if namespace:
+        # The whole table inside the namespace, so that several languages' tables share a unity build.
+        text = text.replace("#include <cstddef>\n", f"#include <cstddef>\n\nnamespace {namespace} {{\n", 1)
+        text = text.replace('extern "C" int32_t KbxLangLoadString', "int32_t LoadString")
+        text = text.replace('extern "C" int32_t KbxLangLoadImage', "int32_t LoadImage")
+        text = text.replace('extern "C" uint32_t KbxLangLanguageId(void)', "uint32_t LanguageId()")
+        text += f"\n}} // namespace {namespace}\n"
     os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
     tmp = output + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:

@@ -11,6 +11,7 @@
 #include "platform/spooler/Spooler.h"
 #include "platform/win32/CaseFold.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -41,7 +42,13 @@ bool endsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
            platform::equalsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
+std::atomic<bool> suiteModules{true};
+
 } // namespace
+
+void UseSuiteDriverModules(bool use) {
+    suiteModules = use;
+}
 
 void ResetDriverFolderCache() {
     std::lock_guard lock(driverFolderMutex);
@@ -73,7 +80,7 @@ platform::Module LoadDriverModule(const char16_t* moduleFileName) {
         // A driver folder of a private root (or of another spooler) where no driver was installed still
         // reaches the modules the suite itself delivers; an installed copy goes first.
         const fs::path suite = platform::suiteDriverFolder();
-        if (!module.isLoaded() && !suite.empty()) {
+        if (!module.isLoaded() && !suite.empty() && suiteModules) {
             std::error_code ec;
             const fs::path delivered = suite / "3" / fs::path(platform::utf16ToUtf8(fileName));
             if (delivered != path && fs::is_regular_file(delivered, ec))

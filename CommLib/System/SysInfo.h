@@ -15,6 +15,9 @@
 platform::Module LoadDriverModule(const char16_t* moduleFileName);
 // The driver folder is asked of the spooler once per process; this forgets it (tests, driver updates).
 void ResetDriverFolderCache();
+// Whether a module missing from the printer-driver folder is taken from the suite's own (on by default); off,
+// a test plays a machine whose driver install lacks a module.
+void UseSuiteDriverModules(bool use);
 
 // Creates a folder (Windows path text) when missing and lets every local user list, read, create, write,
 // rename and delete in it, each only their own files (mode 1777). True when the folder exists and its

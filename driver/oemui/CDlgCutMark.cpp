@@ -30,24 +30,27 @@ CDlgCutMark::CDlgCutMark(QWidget* parent, DocSubPageHost* host, DocPageState* st
     setObjectName(QString::number(kTemplate));
     resize(280, 250);
     MakeLabel(this, kTitle, QString(), 8, 4, 264, 18);
-    MakeLabel(this, kCutLabel, QStringLiteral("&Paper Cut"), 12, 30, 100, 20);
+    MakeLabel(this, kCutLabel, OemUiCaption(QStringLiteral("&Paper Cut")), 12, 30, 100, 20);
     MakeLine(this, kCutLine, 112, 40, 8);
     m_cmbCut = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kCutList, 124, 28, 150, 24);
-    MakeLabel(this, kFeedLabel, QStringLiteral("&Feed to\nCut Position"), 12, 60, 100, 32);
+    MakeLabel(this, kFeedLabel, OemUiCaption(QStringLiteral("&Feed to\nCut Position")), 12, 60, 100, 32);
     MakeLine(this, kFeedLine, 112, 74, 8);
     m_feedGroup = new QButtonGroup(this);
-    m_feedGroup->addButton(MakeRadio(this, kFeedOn, QStringLiteral("Enabled"), 124, 62, 70, 20), kFeedOn);
-    m_feedGroup->addButton(MakeRadio(this, kFeedOff, QStringLiteral("Disabled"), 196, 62, 76, 20), kFeedOff);
+    m_feedGroup->addButton(MakeRadio(this, kFeedOn, OemUiCaption(QStringLiteral("Enabled")), 124, 62, 70, 20),
+                           kFeedOn);
+    m_feedGroup->addButton(
+        MakeRadio(this, kFeedOff, OemUiCaption(QStringLiteral("Disabled")), 196, 62, 76, 20), kFeedOff);
     MakeLabel(this, kMarkTitle, QString(), 8, 104, 200, 18);
     MakeLine(this, kMarkTitleLine, 8, 124, 264);
     MakeLabel(this, kMarkLabel, QString(), 12, 132, 100, 32);
     MakeLine(this, kMarkLine, 112, 146, 8);
     m_cmbMark = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kMarkList, 124, 134, 150, 24);
-    MakeLabel(this, kOffLabel, QStringLiteral("F&orm Feed\nPosition Correct"), 12, 172, 100, 32);
+    MakeLabel(this, kOffLabel, OemUiCaption(QStringLiteral("F&orm Feed\nPosition Correct")), 12, 172, 100,
+              32);
     MakeLine(this, kOffLine, 112, 186, 8);
     m_edtOffset = PlaceControl(new CMyEdit(this, ControlBuild::UiPlugin), kOffEdit, 124, 176, 60, 22);
     m_spnOffset = PlaceControl(new UpDownCtrl(this), kOffSpin, 184, 176, 16, 22);
-    MakeLabel(this, kOffUnit, QStringLiteral("dot"), 206, 178, 40, 20);
+    MakeLabel(this, kOffUnit, OemUiCaption(QStringLiteral("dot")), 206, 178, 40, 20);
     MakeLine(this, kEtched, 8, 240, 264);
 
     QObject::connect(m_cmbCut, &CMyComboBox::CBN_SELCHANGE, this, [this](int id) { onCmbSelChange(id); });

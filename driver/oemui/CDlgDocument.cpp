@@ -65,47 +65,52 @@ CDlgDocument::CDlgDocument(QWidget* parent, DocSubPageHost* host, DocPageState* 
         m_slotGroup->addButton(button, kSlotButtons[i]);
     }
     PlaceControl(new QGroupBox(this), kFrame, 4, 40, 278, 306)->hide();
-    MakeLabel(this, 0, QStringLiteral("&Logo"), 12, 50, 60, 20);
+    MakeLabel(this, 0, OemUiCaption(QStringLiteral("&Logo")), 12, 50, 60, 20);
     m_cmbLogo = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kLogo, 76, 48, 100, 24);
-    MakeLabel(this, kKeyLabel, QStringLiteral("Keycode"), 24, 78, 60, 20);
+    MakeLabel(this, kKeyLabel, OemUiCaption(QStringLiteral("Keycode")), 24, 78, 60, 20);
     m_cmbKey1 = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kKey1, 88, 76, 44, 24);
     m_cmbKey2 = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kKey2, 136, 76, 44, 24);
     m_posGroup = new QButtonGroup(this);
-    m_posGroup->addButton(MakeRadio(this, kLeft, QStringLiteral("Left"), 88, 104, 60, 20), kLeft);
-    m_posGroup->addButton(MakeRadio(this, kCenter, QStringLiteral("Center"), 148, 104, 66, 20), kCenter);
-    m_posGroup->addButton(MakeRadio(this, kRight, QStringLiteral("Right"), 214, 104, 60, 20), kRight);
-    MakeLabel(this, kDrawerLabel, QStringLiteral("&Drawer"), 12, 134, 60, 20);
+    m_posGroup->addButton(MakeRadio(this, kLeft, OemUiCaption(QStringLiteral("Left")), 88, 104, 60, 20),
+                          kLeft);
+    m_posGroup->addButton(MakeRadio(this, kCenter, OemUiCaption(QStringLiteral("Center")), 148, 104, 66, 20),
+                          kCenter);
+    m_posGroup->addButton(MakeRadio(this, kRight, OemUiCaption(QStringLiteral("Right")), 214, 104, 60, 20),
+                          kRight);
+    MakeLabel(this, kDrawerLabel, OemUiCaption(QStringLiteral("&Drawer")), 12, 134, 60, 20);
     MakeLine(this, kDrawerLine, 72, 144, 8);
     m_cmbDrawer = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kDrawer, 88, 132, 100, 24);
-    MakeLabel(this, kOnLabel, QStringLiteral("ON Time"), 24, 162, 60, 20);
+    MakeLabel(this, kOnLabel, OemUiCaption(QStringLiteral("ON Time")), 24, 162, 60, 20);
     m_edtOn = numberEdit(this, kOnEdit, 88, 160);
     m_spins[0] = PlaceControl(new UpDownCtrl(this), kOnSpin, 138, 160, 16, 22);
-    MakeLabel(this, kOnUnit, QStringLiteral("ms"), 158, 162, 24, 20);
-    MakeLabel(this, kOffLabel, QStringLiteral("OFF Time"), 24, 188, 60, 20);
+    MakeLabel(this, kOnUnit, OemUiCaption(QStringLiteral("ms")), 158, 162, 24, 20);
+    MakeLabel(this, kOffLabel, OemUiCaption(QStringLiteral("OFF Time")), 24, 188, 60, 20);
     m_edtOff = numberEdit(this, kOffEdit, 88, 186);
     m_spins[1] = PlaceControl(new UpDownCtrl(this), kOffSpin, 138, 186, 16, 22);
-    MakeLabel(this, kOffUnit, QStringLiteral("ms"), 158, 188, 24, 20);
-    MakeLabel(this, 0, QStringLiteral("&Feed"), 12, 216, 60, 20);
+    MakeLabel(this, kOffUnit, OemUiCaption(QStringLiteral("ms")), 158, 188, 24, 20);
+    MakeLabel(this, 0, OemUiCaption(QStringLiteral("&Feed")), 12, 216, 60, 20);
     m_edtFeed = numberEdit(this, kFeedEdit, 88, 214);
     m_spins[2] = PlaceControl(new UpDownCtrl(this), kFeedSpin, 138, 214, 16, 22);
-    MakeLabel(this, 0, QStringLiteral("dot"), 158, 216, 24, 20);
-    MakeLabel(this, kBuzzerLabel, QStringLiteral("&Buzzer"), 12, 244, 60, 20);
+    MakeLabel(this, 0, OemUiCaption(QStringLiteral("dot")), 158, 216, 24, 20);
+    MakeLabel(this, kBuzzerLabel, OemUiCaption(QStringLiteral("&Buzzer")), 12, 244, 60, 20);
     MakeLine(this, kBuzzerLine, 72, 254, 8);
     m_buzzerGroup = new QButtonGroup(this);
-    m_buzzerGroup->addButton(MakeRadio(this, kBuzzerOn, QStringLiteral("ON"), 88, 244, 50, 20), kBuzzerOn);
-    m_buzzerGroup->addButton(MakeRadio(this, kBuzzerOff, QStringLiteral("OFF"), 140, 244, 50, 20),
-                             kBuzzerOff);
-    MakeLabel(this, kExLabel, QStringLiteral("E&xternal buzzer"), 12, 270, 74, 20);
+    m_buzzerGroup->addButton(MakeRadio(this, kBuzzerOn, OemUiCaption(QStringLiteral("ON")), 88, 244, 50, 20),
+                             kBuzzerOn);
+    m_buzzerGroup->addButton(
+        MakeRadio(this, kBuzzerOff, OemUiCaption(QStringLiteral("OFF")), 140, 244, 50, 20), kBuzzerOff);
+    MakeLabel(this, kExLabel, OemUiCaption(QStringLiteral("E&xternal buzzer")), 12, 270, 74, 20);
     MakeLine(this, kExLine, 86, 280, 2);
     m_cmbExBuzzer = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kExBuzzer, 88, 268, 90, 24);
     m_edtCount = numberEdit(this, kCountEdit, 182, 268);
     m_edtCount->resize(36, 22);
     m_spins[3] = PlaceControl(new UpDownCtrl(this), kCountSpin, 218, 268, 16, 22);
-    MakeLabel(this, kCountUnit, QStringLiteral("times"), 238, 270, 40, 20);
-    MakeLabel(this, 0, QStringLiteral("&Send Command"), 12, 298, 90, 20);
+    MakeLabel(this, kCountUnit, OemUiCaption(QStringLiteral("times")), 238, 270, 40, 20);
+    MakeLabel(this, 0, OemUiCaption(QStringLiteral("&Send Command")), 12, 298, 90, 20);
     m_edtCommand = PlaceControl(new CMyEdit(this, ControlBuild::UiPlugin), kCommand, 12, 318, 200, 22);
     m_edtCommand->setReadOnly(true);
-    PlaceControl(new QPushButton(QStringLiteral("&Edit..."), this), kEditButton, 216, 318, 62, 24);
+    PlaceControl(new QPushButton(OemUiCaption(QStringLiteral("&Edit...")), this), kEditButton, 216, 318, 62,
+                 24);
 
     for (CMyComboBox* combo : {m_cmbLogo, m_cmbKey1, m_cmbKey2, m_cmbDrawer, m_cmbExBuzzer})
         QObject::connect(combo, &CMyComboBox::CBN_SELCHANGE, this, [this](int id) { onCmbSelChange(id); });

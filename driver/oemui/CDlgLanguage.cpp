@@ -1,6 +1,8 @@
 #define KBX_LOG_SOURCE ".\\CDlgLanguage.cpp"
 #include "CDlgLanguage.h"
 
+#include "OemUiResources.h"
+
 #include "CommLib/ModelDefinition.h"
 #include "utility/controls/CMyComboBox.h"
 
@@ -24,7 +26,7 @@ CDlgLanguage::CDlgLanguage(QWidget* parent, DocSubPageHost* host, DocPageState* 
     KBX_UILOG_IN();
     setObjectName(QString::number(kTemplate));
     resize(280, 120);
-    MakeLabel(this, -1, QStringLiteral("Settings"), 8, 4, 100, 18)->setObjectName(QString());
+    MakeLabel(this, -1, OemUiText(5940), 8, 4, 100, 18)->setObjectName(QString());
     MakeLine(this, 1160, 8, 24, 264);
     MakeLabel(this, 2127, QStringLiteral("&International\nCharacter"), 12, 32, 100, 32);
     MakeLine(this, 1180, 112, 46, 8);

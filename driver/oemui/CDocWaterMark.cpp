@@ -28,6 +28,39 @@ constexpr int kFirstPositionButton = 1315;
 constexpr int kRootKey = 60;
 constexpr int kChildKeys[] = {61, 62, 63, 64, 65, 68, 66, 67};
 
+// The position grid behind the nine buttons: picture 155 through its mask 167 (the mask's white keeps the
+// page below, its black takes the picture), centred, at its own size at 96 dpi and else over 96 % of the
+// width and 98 % of the height.
+class PositionGrid : public QWidget {
+public:
+    explicit PositionGrid(QWidget* parent)
+        : QWidget(parent), picture_(LoadOemUiPicture(155).toImage().convertToFormat(QImage::Format_RGB32)),
+          mask_(LoadOemUiPicture(167).toImage().convertToFormat(QImage::Format_RGB32)) {}
+    bool loaded() const { return !picture_.isNull() && !mask_.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!loaded())
+            return;
+        const QSize size = logicalDpiX() == 96 && logicalDpiY() == 96
+                               ? picture_.size()
+                               : QSize(width() * 96 / 100, height() * 98 / 100);
+        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        QImage shown(size, QImage::Format_RGB32);
+        shown.fill(palette().color(backgroundRole()));
+        QPainter on(&shown);
+        on.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        on.drawImage(shown.rect(), mask_);
+        on.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        on.drawImage(shown.rect(), picture_);
+        on.end();
+        QPainter(this).drawImage(target, shown);
+    }
+
+private:
+    QImage picture_, mask_;
+};
+
 } // namespace
 
 QPoint WatermarkMarkerPosition(int position, int w, int h) {
@@ -82,10 +115,8 @@ DWORD CDocWaterMark::onInitDialog() {
     key2_->setGeometry(390, 100, 60, 24);
     nvControls_.insert(nvControls_.end(), {key1_, key2_, DialogLabel(this, 1313, 5943, 232, 134, 80),
                                            DialogLabel(this, 1314, 5914, 232, 156, 0)});
-    auto* grid = Named(new QLabel(this), 1218);
+    auto* grid = Named(new PositionGrid(this), 1218);
     grid->setGeometry(320, 134, 180, 150);
-    grid->setPixmap(LoadOemUiPicture(155));
-    grid->setScaledContents(true);
     nvControls_.push_back(grid);
     auto* positionGroup = new QButtonGroup(this);
     for (int i = 0; i < 9; ++i) {
@@ -135,21 +166,29 @@ DWORD CDocWaterMark::onInitDialog() {
         key1_->addItem(QString(QChar(c)), c);
         key2_->addItem(QString(QChar(c)), c);
     }
-    if (const DWORD r = Reflect_SettingItem(); r)
+    // Each step needs the one before: the first failure ends the opening with its code.
+    if (const DWORD r = Reflect_SettingItem(); r) {
         KBX_CLOG(LOG_ERROR, u"[%s] Failed to reflect settind item.[err:%d]", name.c_str(), int(r));
+        return r;
+    }
     background_ = LoadOemUiPicture(189).toImage().convertToFormat(QImage::Format_ARGB32);
     marker_ = LoadOemUiPicture(245).toImage().convertToFormat(QImage::Format_ARGB32);
-    if (background_.isNull() || marker_.isNull())
+    if (background_.isNull() || marker_.isNull()) {
         KBX_CLOG(LOG_ERROR, u"[%s] Failed to load resource.[err:%d, res:%u]", name.c_str(), int(kUiInvalid),
                  background_.isNull() ? 189u : 245u);
+        return kUiInvalid;
+    }
     Update_DispItem();
-
-    if (const DWORD r = Init_TreeView(); r)
+    if (const DWORD r = Init_TreeView(); r) {
         KBX_CLOG(LOG_ERROR, u"[%s] Failed to setting list of tree view at initialization.[err:%d]",
                  name.c_str(), int(r));
+        return r;
+    }
     Update_Preview();
-    if (const DWORD r = Update_TreeView(); r)
+    if (const DWORD r = Update_TreeView(); r) {
         KBX_CLOG(LOG_ERROR, u"[%s] Failed to update list of tree view.[err:%d]", name.c_str(), int(r));
+        return r;
+    }
     if (!permission_)
         for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (w != preview_ && w != splitter_ && w != tree_)

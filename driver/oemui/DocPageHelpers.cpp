@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QFont>
+
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <QScreen>
+#include <string_view>
 
 #include <cstdlib>
 
@@ -65,12 +67,15 @@ int StringToHexT(std::span<std::uint8_t> out, const QString& text) {
 }
 
 unsigned short UserUiLanguage() {
-    return QLocale().language() == QLocale::Japanese ? 1041 : 1033;
+    return OemUiLanguage() == 1041 ? 1041 : 1033;
 }
 
 QString ModelLabel(const char16_t* japanese, const char16_t* english) {
-    const char16_t* text = UserUiLanguage() == 1041 ? japanese : english;
-    return text ? QString::fromUtf16(text) : QString();
+    // A Japanese label of its own, else the module's Japanese string of the English one.
+    if (UserUiLanguage() == 1041 && japanese && !(english && std::u16string_view(japanese) == english))
+        return QString::fromUtf16(japanese);
+    // The model's tables have no other languages: the module's own strings give them.
+    return english ? OemUiTranslated(QString::fromUtf16(english)) : QString();
 }
 
 const platform::PrinterHandle* DocPrinter(const DocPageState* state) {

@@ -128,10 +128,16 @@ BOOL COemPDEV::CheckQRMFontPossible(PDEVOBJ pdevobj) const {
 }
 
 BOOL COemPDEV::IsDeviceFont(SURFOBJ* pso, FONTOBJ* pfo) const {
-    if (!pfo || !(pfo->flFontType & DEVICE_FONTTYPE))
+    const int face = pfo ? int(pfo->iFace) : 0;
+    OEM_LOG(LOG_DEBUG, u"[%s] Font used.[iface:%d]", printerNameForLog(), face);
+    if (!pfo || !(pfo->flFontType & DEVICE_FONTTYPE)) {
+        OEM_LOG(LOG_DEBUG, u"[%s] Not device font.[iface:%d]", printerNameForLog(), face);
         return FALSE;
-    if (CheckQRMFontPossible(devobjOf(pso)))
+    }
+    if (CheckQRMFontPossible(devobjOf(pso))) {
+        OEM_LOG(LOG_DEBUG, u"[%s] Use device font.[iface:%d]", printerNameForLog(), face);
         return TRUE;
+    }
     OEM_LOG(LOG_WARNING, u"[%s] QRM font can not be used.", printerNameForLog());
     return FALSE;
 }
@@ -224,7 +230,7 @@ BOOL COemPDEV::GetMarginSetting(PDEVOBJ pdevobj, BOOL* topKept, BOOL* bottomKept
     return TRUE;
 }
 
-WORD COemPDEV::GetDIBWidthBytes(const BITMAPINFOHEADER& h) {
+WORD COemPDEV::DibWidthBytes(const BITMAPINFOHEADER& h) {
     std::int64_t bytes = h.biBitCount == 1    ? (std::int64_t(h.biWidth) + 7) / 8
                          : h.biBitCount == 24 ? std::int64_t(h.biWidth) * 3
                                               : std::int64_t(h.biWidth);
@@ -232,9 +238,18 @@ WORD COemPDEV::GetDIBWidthBytes(const BITMAPINFOHEADER& h) {
     return WORD(std::min<std::int64_t>(bytes, 65532));
 }
 
+WORD COemPDEV::GetDIBWidthBytes(const BITMAPINFOHEADER& h) const {
+    const WORD bytes = DibWidthBytes(h);
+    OEM_LOG(LOG_DEBUG, u"[%s] [bit count:%d, width:%d, width bytes:%d]", printerNameForLog(),
+            int(h.biBitCount), int(h.biWidth), int(bytes));
+    return bytes;
+}
+
 LONG COemPDEV::GetPaperWidth(PDEVOBJ pdevobj) const {
     const LONG model = DevmodeView(pdevobj).modelWidthBytes() * 8;
-    return std::min(model, printableWidth);
+    const LONG width = std::min(model, printableWidth);
+    OEM_LOG(LOG_DEBUG, u"[%s] [paper width:%d]", printerNameForLog(), int(width));
+    return width;
 }
 
 SHORT COemPDEV::GetNeedPositioningFeed(const DEVMODEW* devMode) {
@@ -351,6 +366,9 @@ BOOL COemPDEV::InitParam(SURFOBJ* pso, PDEVOBJ pdevobj) {
     OEM_LOG(LOG_DEBUG, u"[%s] [scale:%d]", printerNameForLog(), int(scale));
     scaledPaperLength = scale * paperLength / 100;
     scaledPaperWidth = scale * paperWidth / 100;
+    OEM_LOG(LOG_DEBUG, u"[%s] [paper size:%d, paper length:%d, paper width:%d, orientation:%d]",
+            printerNameForLog(), pub ? int(pub->dmPaperSize) : 0, int(paperLength), int(paperWidth),
+            pub ? int(pub->dmOrientation) : 0);
     OEM_LOG(LOG_DEBUG, u"[%s] [paper length:%d, band count:%d", printerNameForLog(), int(paperLength),
             int(bandCount));
     if (m_pOutputRaw)

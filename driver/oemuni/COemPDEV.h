@@ -48,7 +48,9 @@ public:
     void GetRotateMargin(PDEVOBJ pdevobj, LONG* xMargin, LONG* yMargin, LONG* left, LONG* top, LONG* right,
                          LONG* bottom) const;
     BOOL GetMarginSetting(PDEVOBJ pdevobj, BOOL* topKept, BOOL* bottomKept) const;
-    static WORD GetDIBWidthBytes(const BITMAPINFOHEADER& header);
+    // The row size of a page image (logged), and its computation alone for the rows' own arithmetic.
+    WORD GetDIBWidthBytes(const BITMAPINFOHEADER& header) const;
+    static WORD DibWidthBytes(const BITMAPINFOHEADER& header);
     LONG GetPaperWidth(PDEVOBJ pdevobj) const;
     void EndPageProc(SURFOBJ* pso);
     static SHORT GetNeedPositioningFeed(const DEVMODEW* devMode);

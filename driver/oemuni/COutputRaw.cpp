@@ -24,7 +24,7 @@ bool barcodeOrControl(ULONG face) {
 } // namespace
 
 LONG PageImage::rowSize() const {
-    return COemPDEV::GetDIBWidthBytes(header);
+    return COemPDEV::DibWidthBytes(header);
 }
 
 COutputRaw::COutputRaw(PDEVOBJ pdevobj, COemPDEV& pdev) : pdevobj_(pdevobj), pdev_(pdev) {}
@@ -147,7 +147,7 @@ void COutputRaw::feed(LONG dots) {
 
 COutputRaw::PageStart COutputRaw::commonStart(const PageImage& image) {
     PageStart s;
-    s.rowSize = image.rowSize();
+    s.rowSize = pdev_.GetDIBWidthBytes(image.header);
     s.xLimit = pdev_.GetPaperWidth(pdevobj_);
     s.pageHeight = image.header.biHeight;
     pdev_.GetMarginSetting(pdevobj_, &s.topKept, &s.bottomKept);

@@ -40,6 +40,12 @@ void place(LONG region, LONG image, int part, LONG& offset, LONG& skip) {
 BOOL CWmImage::InitWatermark(SURFOBJ*) {
     const DevmodeView dm(pdevobj_);
     const std::u16string path = watermarkPath(dm);
+    const BOOL prepared = prepare(dm, path);
+    OEM_LOG(LOG_DEBUG, u"[OUT] [len:%d]", int(path.size()));
+    return prepared;
+}
+
+BOOL CWmImage::prepare(const DevmodeView& dm, const std::u16string& path) {
     prepared_ = QImage();
     if (dm.watermarkMode() != 2 || path.empty())
         return TRUE;

@@ -6,9 +6,12 @@
 
 #include <QImage>
 
+#include <string>
+
 namespace oemuni {
 
 class COemPDEV;
+class DevmodeView;
 
 class CWmImage {
 public:
@@ -20,6 +23,9 @@ public:
     bool prepared() const { return !prepared_.isNull(); }
 
 private:
+    // The gray image of the page's watermark file; FALSE for a file that cannot be read.
+    BOOL prepare(const DevmodeView& dm, const std::u16string& path);
+
     PDEVOBJ pdevobj_;
     COemPDEV& pdev_;
     QImage prepared_; // RGB888 gray

@@ -313,6 +313,8 @@ TEST(UtilityErrorCodes, MessageTextFromTheResourceLibraryOrTheFallback) {
     platform::setSpoolerBackend(nullptr);
     ResetDriverFolderCache();
     const std::u16string widen = u"\r\n" + std::u16string(75, u' ');
+    // A driver install without the library: the build's own driver folder holds one, which is not used.
+    UseSuiteDriverModules(false);
     {
         EnvVar lang("KBX_LANG", "en_US");
         EXPECT_EQ(MyMessageText(102), u"Some files of this driver were not found." + widen);
@@ -321,6 +323,7 @@ TEST(UtilityErrorCodes, MessageTextFromTheResourceLibraryOrTheFallback) {
         EnvVar lang("KBX_LANG", "ja_JP");
         EXPECT_EQ(MyMessageText(102).substr(0, 3), u"\u4E00\u90E8\u306E") << "the Japanese text on page 932";
     }
+    UseSuiteDriverModules(true);
     installDriverModule("KbxVqRes2");
     EXPECT_EQ(MyMessageText(102, u"logo"), u"Not enough memory for logo." + widen);
     EXPECT_EQ(MyMessageText(9999), u"General error." + widen) << "unlisted code: string 500";

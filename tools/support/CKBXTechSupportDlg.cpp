@@ -1,5 +1,6 @@
 #include "CKBXTechSupportDlg.h"
 
+#include "LanguageLibraryTexts.h"
 #include "SupportArchive.h"
 
 #include "platform/appmessage/AppMessage.h"
@@ -29,8 +30,8 @@ constexpr char16_t kKxcKey[] = u"SOFTWARE\\DNL\\KXC";
 // How long a log-switch message may take to be answered.
 constexpr std::uint32_t kNotifyTimeoutMs = 5000;
 
-QPushButton* button(QWidget* parent, int id, const char* text) {
-    auto* b = new QPushButton(QString::fromLatin1(text), parent);
+QPushButton* button(QWidget* parent, int id, const QString& text) {
+    auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
     return b;
@@ -38,11 +39,12 @@ QPushButton* button(QWidget* parent, int id, const char* text) {
 
 } // namespace
 
-CKBXTechSupportDlg::CKBXTechSupportDlg(QWidget* parent) : QDialog(parent) {
+CKBXTechSupportDlg::CKBXTechSupportDlg(QWidget* parent, const LanguageLibraryTexts* texts)
+    : QDialog(parent), texts_(texts) {
     setObjectName(QStringLiteral("102"));
-    setWindowTitle(QStringLiteral("Technical Support for Kabrix Printer"));
+    setWindowTitle(text(kStrSupportCaption, "Technical Support for Kabrix Printer"));
     auto* layout = new QVBoxLayout(this);
-    auto* statusBox = new QGroupBox(QStringLiteral("Status"), this);
+    auto* statusBox = new QGroupBox(text(kStrSupportStatus, "Status"), this);
     auto* statusLayout = new QVBoxLayout(statusBox);
     status_ = new QListWidget(statusBox);
     status_->setObjectName(QStringLiteral("1000"));
@@ -50,12 +52,12 @@ CKBXTechSupportDlg::CKBXTechSupportDlg(QWidget* parent) : QDialog(parent) {
     status_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     statusLayout->addWidget(status_);
     layout->addWidget(statusBox);
-    auto* logBox = new QGroupBox(QStringLiteral("Debug Logging"), this);
+    auto* logBox = new QGroupBox(text(kStrSupportLogging, "Debug Logging"), this);
     auto* buttons = new QGridLayout(logBox);
-    enable_ = button(logBox, 1001, "Enable Logging");
-    disable_ = button(logBox, 1002, "Disable Logging");
-    getLog_ = button(logBox, 1003, "Get Debug Log");
-    close_ = button(this, 1004, "Close");
+    enable_ = button(logBox, 1001, text(kStrSupportEnable, "Enable Logging"));
+    disable_ = button(logBox, 1002, text(kStrSupportDisable, "Disable Logging"));
+    getLog_ = button(logBox, 1003, text(kStrSupportGetLog, "Get Debug Log"));
+    close_ = button(this, 1004, text(kStrSupportClose, "Close"));
     buttons->addWidget(enable_, 0, 0);
     buttons->addWidget(disable_, 0, 1);
     buttons->addWidget(getLog_, 0, 2);
@@ -93,7 +95,7 @@ CKBXTechSupportDlg::CKBXTechSupportDlg(QWidget* parent) : QDialog(parent) {
     DWORD tech = 0;
     if (!created && key.queryDword(u"Tech", tech) == ERROR_SUCCESS && tech != 0) {
         loggingOn_ = true;
-        addStatus(QStringLiteral("Debug logging was ENABLED."));
+        addStatus(text(kStrSupportWasEnabled, "Debug logging was ENABLED."));
     } else {
         OnEnableLogging();
     }
@@ -110,6 +112,10 @@ QStringList CKBXTechSupportDlg::statusLines() const {
     for (int i = 0; i < status_->count(); ++i)
         lines << status_->item(i)->text();
     return lines;
+}
+
+QString CKBXTechSupportDlg::text(unsigned id, const char* english) const {
+    return texts_ ? texts_->text(id, english) : QString::fromUtf8(english);
 }
 
 void CKBXTechSupportDlg::addStatus(const QString& line) {
@@ -143,7 +149,7 @@ void CKBXTechSupportDlg::NotifyLogSwitch(int on) {
 }
 
 void CKBXTechSupportDlg::OnEnableLogging() {
-    addStatus(QStringLiteral("Debug logging is ENABLED."));
+    addStatus(text(kStrSupportEnabled, "Debug logging is ENABLED."));
     NotifyLogSwitch(1);
     writeTech(1);
     loggingOn_ = true;
@@ -151,7 +157,7 @@ void CKBXTechSupportDlg::OnEnableLogging() {
 }
 
 void CKBXTechSupportDlg::OnDisableLogging() {
-    addStatus(QStringLiteral("Debug logging is DISABLED."));
+    addStatus(text(kStrSupportDisabled, "Debug logging is DISABLED."));
     NotifyLogSwitch(0);
     writeTech(0);
     loggingOn_ = false;
@@ -171,7 +177,7 @@ void CKBXTechSupportDlg::OnGetDebugLog() {
         return;
     }
     loggingOn_ = false;
-    addStatus(QStringLiteral("Debug logging is DISABLED."));
+    addStatus(text(kStrSupportDisabled, "Debug logging is DISABLED."));
     NotifyLogSwitch(0);
     writeTech(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -12,12 +12,15 @@
 #include <functional>
 #include <thread>
 
+class LanguageLibraryTexts;
 class QListWidget;
 class QPushButton;
 
 class CKBXTechSupportDlg : public QDialog {
 public:
-    explicit CKBXTechSupportDlg(QWidget* parent = nullptr);
+    // The window's texts come from the language library's table where it has them (texts kept by the caller
+    // while the window lives), else in English.
+    explicit CKBXTechSupportDlg(QWidget* parent = nullptr, const LanguageLibraryTexts* texts = nullptr);
     ~CKBXTechSupportDlg() override;
 
     void OnEnableLogging();
@@ -43,6 +46,9 @@ protected:
 
 private:
     void addStatus(const QString& line);
+    // The text of a string id of the language library, or the English one.
+    QString text(unsigned id, const char* english) const;
+    const LanguageLibraryTexts* texts_ = nullptr;
     void writeTech(unsigned value);
     void updateButtons();
     void collectionEnded();

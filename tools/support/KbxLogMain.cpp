@@ -1,9 +1,12 @@
 // KbxLog: the technical-support tool (debug-log switch of the design application, support archive).
 
+#include "CImDbDlg.h"
 #include "CKBXTechSupportDlg.h"
+#include "LanguageLibraryTexts.h"
 
 #include "platform/appmessage/AppMessage.h"
 #include "platform/kernel/KernelObjects.h"
+#include "platform/module/Module.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -35,7 +38,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int rc = 0;
     {
-        CKBXTechSupportDlg dialog;
+        // The window speaks the system's language when the design application's library for it is there.
+        const LanguageLibraryTexts texts(platform::programFolder() / languageLibraryFor(systemLanguageId()));
+        CKBXTechSupportDlg dialog(nullptr, &texts);
         platform::AppMessageListener listener;
         std::unique_ptr<QSocketNotifier> notifier;
         if (listener.listen(platform::kSupportToolPipeName) == ERROR_SUCCESS) {

@@ -24,3 +24,7 @@ private:
 inline constexpr unsigned kStrAddinCaption = 45210, kStrAddinGroup = 45211, kStrAddinNone = 45212,
                           kStrOk = 45213, kStrCancel = 45214;
 inline constexpr unsigned kStrCaptureCaption = 45220, kStrCaptureCopy = 45221, kStrCaptureClose = 45222;
+inline constexpr unsigned kStrSupportCaption = 45230, kStrSupportStatus = 45231, kStrSupportLogging = 45232,
+                          kStrSupportEnable = 45233, kStrSupportDisable = 45234, kStrSupportGetLog = 45235,
+                          kStrSupportClose = 45236, kStrSupportWasEnabled = 45237, kStrSupportEnabled = 45238,
+                          kStrSupportDisabled = 45239;

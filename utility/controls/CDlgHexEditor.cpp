@@ -62,31 +62,11 @@ bool CDlgHexEditor::OnInitDialog() {
     });
     const int bottom = top + rows * m_rowH;
     const QSize client(right + S(32), bottom + S(60));
-    // The window is placed by its outer frame: the title bar lies above the client area, so a window put
-    // above the field it edits ends that much higher.
-    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    QRect frame(pos(), QSize(client.width(), client.height() + titleBar));
-    if (!anchor.isNull()) {
-        if (placement == 1)
-            frame.moveTopLeft(QPoint(anchor.left() - left, anchor.bottom() + 1 + 8));
-        else if (placement == 2)
-            frame.moveBottomLeft(QPoint(anchor.left() - left, anchor.top() - 8 - 1));
-    }
-    if (const QScreen* screen = QGuiApplication::screenAt(frame.center())
-                                    ? QGuiApplication::screenAt(frame.center())
-                                    : QGuiApplication::primaryScreen()) {
-        const QRect work = screen->availableGeometry();
-        if (frame.left() < work.left())
-            frame.moveLeft(work.left());
-        else if (frame.right() > work.right())
-            frame.moveRight(work.right());
-        if (frame.top() < work.top())
-            frame.moveTop(work.top());
-        else if (frame.bottom() > work.bottom())
-            frame.moveBottom(work.bottom());
-    }
     setFixedSize(client);
-    move(frame.topLeft());
+    // Until the window manager has framed the window, its frame is taken as a title bar above the client
+    // area.
+    m_placedFrame = QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 0, 0);
+    place();
     const int buttonTop = bottom + S(16);
     const QSize okSize = m_ok->sizeHint(), cancelSize = m_cancel->sizeHint();
     m_cancel->setGeometry(right + 2 - m_rowH / 3 - cancelSize.width(), buttonTop, cancelSize.width(),
@@ -98,6 +78,56 @@ bool CDlgHexEditor::OnInitDialog() {
         QRect(QPoint(left - 37 * m_rowH / 10, textTop), QPoint(ok.left() - 16 - 1, textTop + m_rowH - 1));
     m_grid->setFocus();
     return true;
+}
+
+QRect PlaceHexEditorFrame(const QRect& frame, const QRect& anchor, int gridLeft, int placement,
+                          const QRect& work) {
+    QRect placed = frame;
+    if (!anchor.isNull()) {
+        if (placement == 1)
+            placed.moveTopLeft(QPoint(anchor.left() - gridLeft, anchor.bottom() + 1 + 8));
+        else if (placement == 2)
+            placed.moveBottomLeft(QPoint(anchor.left() - gridLeft, anchor.top() - 8 - 1));
+    }
+    if (work.isValid()) {
+        if (placed.left() < work.left())
+            placed.moveLeft(work.left());
+        else if (placed.right() > work.right())
+            placed.moveRight(work.right());
+        if (placed.top() < work.top())
+            placed.moveTop(work.top());
+        else if (placed.bottom() > work.bottom())
+            placed.moveBottom(work.bottom());
+    }
+    return placed;
+}
+
+void CDlgHexEditor::place() {
+    const QMargins m = m_placedFrame;
+    const QRect frame(pos(), QSize(width() + m.left() + m.right(), height() + m.top() + m.bottom()));
+    const QScreen* screen = QGuiApplication::screenAt(frame.center())
+                                ? QGuiApplication::screenAt(frame.center())
+                                : QGuiApplication::primaryScreen();
+    move(PlaceHexEditorFrame(frame, anchor, m_gridRect.left(), placement,
+                             screen ? screen->availableGeometry() : QRect())
+             .topLeft());
+}
+
+// The window is placed by its outer frame, which only the window manager knows once it has framed the window:
+// when the frame it reports differs from the one the window was placed by, the window is placed again.
+bool CDlgHexEditor::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    const QEvent::Type type = event->type();
+    if (!m_dragged && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Expose)) {
+        const QRect frame = frameGeometry(), inner = geometry();
+        const QMargins real(inner.left() - frame.left(), inner.top() - frame.top(),
+                            frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        if (frame != inner && real != m_placedFrame) {
+            m_placedFrame = real;
+            place();
+        }
+    }
+    return handled;
 }
 
 void CDlgHexEditor::accept() {
@@ -160,6 +190,8 @@ void CDlgHexEditor::mousePressEvent(QMouseEvent* event) {
 }
 
 void CDlgHexEditor::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton)
+    if (event->buttons() & Qt::LeftButton) {
+        m_dragged = true;
         move(event->globalPosition().toPoint() - m_dragFrom);
+    }
 }

@@ -11,6 +11,11 @@
 
 class QPushButton;
 
+// Where the editor's outer frame goes: below (1) or above (2) the anchor, 8 pixels from it, its left edge the
+// grid's left inset left of the anchor's; then into the work area (an invalid one: anywhere).
+QRect PlaceHexEditorFrame(const QRect& frame, const QRect& anchor, int gridLeft, int placement,
+                          const QRect& work);
+
 class CDlgHexEditor : public QDialog {
     Q_OBJECT
 public:
@@ -36,15 +41,21 @@ public slots:
     void accept() override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // Moves the window by the frame of m_placedFrame to its place at the anchor.
+    void place();
+
     CMyCtrlHexEdit* m_grid = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     QRect m_gridRect, m_sizeTextRect;
     int m_rowH = 13, m_colW = 21;
     QPoint m_dragFrom;
+    QMargins m_placedFrame; // the frame the window was last placed by
+    bool m_dragged = false; // the user's place stays
 };

@@ -180,6 +180,8 @@ void CMyBmpButton::paintEvent(QPaintEvent* event) {
         return;
     }
     QStylePainter painter(this);
+    if (m_backdrop && !(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier))
+        m_backdrop(painter, rect());
     QStyleOptionButton option;
     initStyleOption(&option);
     option.text.clear();

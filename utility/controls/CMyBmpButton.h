@@ -11,6 +11,9 @@
 #include <QPushButton>
 
 #include <array>
+#include <functional>
+
+class QPainter;
 
 struct BmpButtonInfo {
     int singleImageId = -1;
@@ -51,6 +54,10 @@ public:
     // A length of the 96-dpi tables at the screen's resolution.
     static int ScaleToScreen(int length, int dpi);
 
+    // What is painted behind the button before its frame (the pages' gradient behind their arrow buttons);
+    // left out while Alt is held, when the buttons show their keyboard cues.
+    void setBackdrop(std::function<void(QPainter&, const QRect&)> paint) { m_backdrop = std::move(paint); }
+
     // The radio form: checkable, one of a group, drawn with its indicator.
     void setRadioStyle(bool radio);
     bool radioStyle() const { return m_radio; }
@@ -90,6 +97,7 @@ private:
     int m_imageWidth = 32;
     int m_imageSource = -1;
     bool m_radio = false;
+    std::function<void(QPainter&, const QRect&)> m_backdrop;
 };
 
 // Rebuilds the button of the page's table from its row: 105 for a missing argument, 0 when the table has

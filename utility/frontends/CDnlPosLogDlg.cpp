@@ -71,10 +71,7 @@ CDnlPosLogDlg::CDnlPosLogDlg(QWidget* parent) : QDialog(parent) {
         life_->addItem(logText(id));
     logRow->addWidget(life_, 0, 3);
 
-    auto* levels =
-        new QGroupBox(frontendLanguage() == FrontendLanguage::Japanese ? QStringLiteral("出力内容")
-                                                                       : QStringLiteral("Log Settings"),
-                      this);
+    auto* levels = new QGroupBox(logCaption("Log Settings"), this);
     levels->setObjectName(idName(1165));
     auto* grid = new QGridLayout(levels);
     struct Level {
@@ -98,18 +95,13 @@ CDnlPosLogDlg::CDnlPosLogDlg(QWidget* parent) : QDialog(parent) {
     }
     top->addWidget(levels);
 
-    auto* output =
-        new QGroupBox(frontendLanguage() == FrontendLanguage::Japanese ? QStringLiteral("ログ出力先")
-                                                                       : QStringLiteral("Log Output"),
-                      this);
+    auto* output = new QGroupBox(logCaption("Log Output"), this);
     output->setObjectName(idName(1166));
     auto* outputRow = new QGridLayout(output);
     folder_ = new QLineEdit(output);
     folder_->setObjectName(idName(1356));
     folder_->setReadOnly(true);
-    open_ = new QPushButton(frontendLanguage() == FrontendLanguage::Japanese ? QStringLiteral("開く(&O)...")
-                                                                             : QStringLiteral("&Open..."),
-                            output);
+    open_ = new QPushButton(logCaption("&Open..."), output);
     open_->setObjectName(idName(1091));
     outputRow->addWidget(folder_, 0, 0);
     outputRow->addWidget(open_, 0, 1);
@@ -119,9 +111,7 @@ CDnlPosLogDlg::CDnlPosLogDlg(QWidget* parent) : QDialog(parent) {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     top->addWidget(line);
-    apply_ = new QPushButton(frontendLanguage() == FrontendLanguage::Japanese ? QStringLiteral("適用(&A)")
-                                                                              : QStringLiteral("&Apply"),
-                             this);
+    apply_ = new QPushButton(logCaption("&Apply"), this);
     apply_->setObjectName(idName(1171));
     top->addWidget(apply_, 0, Qt::AlignRight);
     levelControls_ << life_ << levels << output << folder_ << open_;
@@ -148,24 +138,12 @@ CDnlPosLogDlg::CDnlPosLogDlg(QWidget* parent) : QDialog(parent) {
 
 void CDnlPosLogDlg::addPair(Pair& pair, int labelId, int onId, int offId, const char* label, int,
                             QWidget* parent) {
-    static const struct {
-        const char* english;
-        const char* japanese;
-    } kLabels[] = {{"&Log", "ログ出力(&L)"},
-                   {"&Error", "エラー(&E)"},
-                   {"&Warning", "警告(&W)"},
-                   {"&Information", "情報(&I)"},
-                   {"&Debug", "デバッグ(&D)"}};
-    const bool japanese = frontendLanguage() == FrontendLanguage::Japanese;
-    QString text = QString::fromUtf8(label);
-    for (const auto& l : kLabels)
-        if (text == QString::fromUtf8(l.english) && japanese)
-            text = QString::fromUtf8(l.japanese);
+    const QString text = logCaption(label);
     auto* caption = new QLabel(text, parent);
     caption->setObjectName(idName(labelId));
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pair.on = new QRadioButton(japanese ? QStringLiteral("有効") : QStringLiteral("Enabled"), parent);
-    pair.off = new QRadioButton(japanese ? QStringLiteral("無効") : QStringLiteral("Disabled"), parent);
+    pair.on = new QRadioButton(logCaption("Enabled"), parent);
+    pair.off = new QRadioButton(logCaption("Disabled"), parent);
     pair.on->setObjectName(idName(onId));
     pair.off->setObjectName(idName(offId));
     caption->setBuddy(pair.on);

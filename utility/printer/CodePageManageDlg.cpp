@@ -216,6 +216,8 @@ int CCodePageManageDlg::OnInitDialog() {
     auto* left = PageButton(this, 1137, QStringLiteral("<"));
     left->setGeometry(8 * s, 346 * s, 28 * s, 24 * s);
     left->setToolTip(res(487));
+    for (CMyBmpButton* arrow : {right, left})
+        arrow->setBackdrop(FillGradientRect);
     SetPageBitmapButtons(this, PageButtonTable(PageArrowFaces(1136, 1137), app.visualStyles != 0).data(), 0);
     connect(right, &QPushButton::clicked, this, [this] { OnBnClickedCpmRightBtn(); });
     connect(left, &QPushButton::clicked, this, [this] { OnBnClickedCpmLeftBtn(); });

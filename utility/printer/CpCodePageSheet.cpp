@@ -120,6 +120,14 @@ int CpCodePageSheet::showResult(int code, const char16_t* insert) {
 
 int CpCodePageSheet::OnInitDialog() {
     UTL_LOG_IN();
+    const int r = initialize();
+    // A sheet that could not start says why and is not used.
+    if (r)
+        showResult(r);
+    return r;
+}
+
+int CpCodePageSheet::initialize() {
     if (!app) {
         UTL_LOG(LOG_ERROR, u"[%s] Failed in internal processing.[No MainApp]", LogPrefix());
         return 102;
@@ -152,8 +160,8 @@ int CpCodePageSheet::OnInitDialog() {
             w = std::max(w, list_->Get_TextWidth(u"24x12", 35));
         list_->setColumnWidth(column, w);
     }
-    list_->header()->setStretchLastSection(true);
-    list_->Set_FitColumns(true);
+    // The columns keep these widths; a list narrower than them scrolls.
+    list_->header()->setStretchLastSection(false);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (filling_)
             return;
@@ -180,7 +188,9 @@ int CpCodePageSheet::OnInitDialog() {
             UTL_LOG(LOG_ERROR, u"[%s] Failed to load resource.[res:%d]", LogPrefix(), static_cast<int>(id));
             return 109;
         }
-        const int w = width == -1 ? registed_->Get_TextWidth(t.toStdU16String()) : width == -2 ? 100 * s : 0;
+        const int w = width == -1   ? registed_->Get_TextWidth(t.toStdU16String())
+                      : width == -2 ? registedNameWidth()
+                                    : 0;
         registed_->Insert_Column(static_cast<int>(id == 359 ? 0 : id == 360 ? 1 : 2), t.toStdU16String(), w);
     }
     registed_->onSelectionChanged = [this] { Update_DispItem(); };
@@ -201,8 +211,10 @@ int CpCodePageSheet::OnInitDialog() {
             return r;
         }
     if (const int r =
-            SetPageBitmapButtons(this, PageButtonTable(kButtonFaces, app->visualStyles != 0).data(), 0))
-        UTL_LOG(LOG_WARNING, u"[%s] Failed to set bitmap button.[err:%d]", LogPrefix(), r);
+            SetPageBitmapButtons(this, PageButtonTable(kButtonFaces, app->visualStyles != 0).data(), 0)) {
+        UTL_LOG(LOG_WARNING, u"[%s] Failed to set bitmap button at initialization.[err:%d]", LogPrefix(), r);
+        return r;
+    }
     connect(button(1129), &QPushButton::clicked, this, [this] { OnBnClickedCpmNewBtn(); });
     connect(button(1125), &QPushButton::clicked, this, [this] { OnBnClickedCpmOpenBtn(); });
     connect(button(1133), &QPushButton::clicked, this, [this] { OnBnClickedCpmCopyBtn(); });
@@ -226,6 +238,14 @@ void CpCodePageSheet::resizeEvent(QResizeEvent* event) {
     layoutControls();
 }
 
+// The name column of the printer's list takes the rest of its client width, the room of a vertical bar
+// kept free.
+int CpCodePageSheet::registedNameWidth() const {
+    const ScreenScale s = app ? app->screenScale() : ScreenScale{};
+    return std::max(0, registed_->contentsRect().width() - registed_->columnWidth(0) -
+                           registed_->columnWidth(1) - 18 * s);
+}
+
 void CpCodePageSheet::layoutControls() {
     if (!list_ || !registed_)
         return;
@@ -236,6 +256,8 @@ void CpCodePageSheet::layoutControls() {
     const int listW = (w - between) / 2, listH = h - bh - gap;
     list_->setGeometry(0, 0, listW, listH);
     registed_->setGeometry(listW + between, 0, w - listW - between, listH);
+    if (registed_->columnCount() == 3)
+        registed_->header()->resizeSection(2, registedNameWidth());
     const int picture = between - 2 * s;
     if (QWidget* p = findChild<QLabel*>(QStringLiteral("1327")))
         p->setGeometry(listW + 1 * s, listH / 2 - picture - gap, picture, picture);
@@ -575,8 +597,7 @@ int CpCodePageSheet::OnBnClickedCpmOpenBtn(const std::u16string* chosen) {
                 static_cast<int>(kMostFontFile));
         return showResult(122);
     }
-    const QString suffix = info.suffix().toLower();
-    if (suffix != QLatin1String("bmp") && suffix != QLatin1String("bin")) {
+    if (!Check_FileExtension(path, u"bmp") && !Check_FileExtension(path, u"bin")) {
         UTL_LOG(LOG_ERROR, u"[%s] Can not add because of different extension.", LogPrefix());
         return showResult(122);
     }

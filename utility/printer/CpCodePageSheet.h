@@ -83,6 +83,9 @@ private:
     const std::vector<ContenComboItem>& choices(int column);
     // Places the two lists side by side with the pictures between them and each list's buttons below it.
     void layoutControls();
+    int registedNameWidth() const;
+    // The start-up steps of OnInitDialog: 0, or the code that ended them.
+    int initialize();
 
     CCodePageListFunc* func_ = nullptr;
     CMyListEditCtrl* list_ = nullptr;

@@ -38,6 +38,31 @@ constexpr unsigned kStrRead = 5500, kStrWrite = 5501, kStrPrint = 5502, kStrSave
 constexpr int kReadBackStartMs = 300, kReadBackPollMs = 100, kReadBackLimitMs = 10000;
 constexpr std::size_t kAdjustedText = 256, kAdjustedFileText = 260;
 
+// The group tabs share the row: each is its caption and an equal part of the room left, at least 6 pixels at
+// 96 dpi and at most the style's own margin, so that every group is in sight without scroll arrows.
+class GroupTabBar : public QTabBar {
+public:
+    GroupTabBar(QWidget* parent, ScreenScale scale) : QTabBar(parent), scale_(scale) {
+        setElideMode(Qt::ElideNone);
+        setExpanding(false);
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        const int own = fontMetrics().horizontalAdvance(tabText(index));
+        int captions = 0;
+        for (int i = 0; i < count(); ++i)
+            captions += fontMetrics().horizontalAdvance(tabText(i));
+        const int share = count() > 0 ? (width() - captions) / count() : 0;
+        size.setWidth(own + std::clamp(share, 6 * scale_, std::max(6 * scale_, size.width() - own)));
+        return size;
+    }
+
+private:
+    ScreenScale scale_;
+};
+
 } // namespace
 
 CMemorySwitchDlg::CMemorySwitchDlg() : CUtilityPage(kPageMemorySwitch) {}
@@ -75,7 +100,7 @@ int CMemorySwitchDlg::OnInitDialog() {
     if (!mainApp)
         return 102;
     const ScreenScale s = mainApp->screenScale();
-    tab_ = new QTabBar(this);
+    tab_ = new GroupTabBar(this, s);
     tab_->setObjectName(QStringLiteral("1015"));
     tab_->setGeometry(8 * s, 8 * s, 544 * s, 24 * s);
     list_ = new CMyListEditCtrl(this);
@@ -127,6 +152,10 @@ int CMemorySwitchDlg::OnInitDialog() {
     mainApp->Change_DialogFont_All(this);
     for (const std::u16string& g : mainApp->profile.memorySwitchGroups)
         tab_->addTab(QString::fromStdU16String(g));
+    // The row as high as the tabs of the page's font, the list below it.
+    const int tabRow = std::max(24 * s, tab_->sizeHint().height());
+    tab_->setGeometry(8 * s, 8 * s, 544 * s, tabRow);
+    list_->setGeometry(8 * s, 8 * s + tabRow, 544 * s, 300 * s - (tabRow - 24 * s));
     list_->setHeaderLabels({PageText(kStrHeaderName, "Item"), PageText(kStrHeaderValue, "Value")});
     int w = 0;
     for (const MemorySwitchItem& item : mainApp->profile.memorySwitchItems)

@@ -8,6 +8,7 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 
+#include <QString>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +74,18 @@ int Make_ProjectFolderPath(const std::u16string& path, std::u16string_view suffi
     const char16_t separator = path.starts_with(u"/") ? u'/' : u'\\';
     out = path.substr(0, dot) + u"." + std::u16string(suffix) + separator;
     return 0;
+}
+
+int Check_FileExtension(std::u16string_view path, std::u16string_view extension) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    const std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of(u'.');
+    if (dot == std::u16string_view::npos || dot == 0 || dot + 1 == name.size())
+        return 0;
+    const QString own =
+        QString::fromUtf16(name.substr(dot + 1).data(), static_cast<qsizetype>(name.size() - dot - 1));
+    const QString wanted = QString::fromUtf16(extension.data(), static_cast<qsizetype>(extension.size()));
+    return own.toUpper() == wanted.toUpper() ? 1 : 0;
 }
 
 int ClearFolder(const std::u16string& folder, unsigned mode) {

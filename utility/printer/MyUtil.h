@@ -38,6 +38,11 @@ int Make_ProjectFolderPath(const std::u16string& path, std::u16string_view suffi
 // 0, 248 (not created) or 246 (a file of that name, or still missing).
 int ClearFolder(const std::u16string& folder, unsigned mode = 0755);
 
+// 1 when the file name (after the last slash or backslash) has an extension after its last dot that equals
+// the given one (without its dot) in any case, else 0: a name starting with its only dot (".bmp") or ending
+// with the dot has none.
+int Check_FileExtension(std::u16string_view path, std::u16string_view extension);
+
 // Whether a file starts with the expected bytes (the four-byte tags of the utility's own files): 0, 112 at
 // the first difference (a shorter file compares its missing bytes as zero), 244 when the file is missing,
 // empty, larger than 64 MiB or cannot be opened. Each outcome but 0 is logged.
@@ -58,6 +63,10 @@ int Reverse_BitData(std::uint8_t* bytes, int length);
 // The dark panel of the picture previews: a rounded rectangle (corner arcs of 6 pixels, anti-aliased) with a
 // vertical gradient from RGB(10, 8, 17) at the top to RGB(113, 119, 138) at the bottom. Always 1.
 int FillRoundRectGradient(QPainter& painter, const QRect& rect);
+
+// The pages' vertical gradient behind their arrow buttons, from RGB(105, 111, 129) at the top to
+// RGB(111, 117, 136) at the bottom. Always 1.
+int FillGradientRect(QPainter& painter, const QRect& rect);
 
 // Gives a push button the default-button look, or takes it away; 107 for no window, else 0 (other
 // windows are left as they are).

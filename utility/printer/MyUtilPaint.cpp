@@ -23,6 +23,14 @@ int FillRoundRectGradient(QPainter& painter, const QRect& rect) {
     return 1;
 }
 
+int FillGradientRect(QPainter& painter, const QRect& rect) {
+    QLinearGradient gradient(0, rect.top(), 0, rect.bottom());
+    gradient.setColorAt(0, QColor(0x69, 0x6F, 0x81));
+    gradient.setColorAt(1, QColor(0x6F, 0x75, 0x88));
+    painter.fillRect(rect, gradient);
+    return 1;
+}
+
 int Set_DefStyleButton(QWidget* window) {
     if (!window) {
         UTL_ASSERT(ERROR_INVALID_WINDOW_HANDLE);

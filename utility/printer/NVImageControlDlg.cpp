@@ -108,6 +108,8 @@ bool CNVImageControlDlg::Create(int dialogId, QWidget* parent) {
         auto* right = PageButton(this, kRight, QStringLiteral(" "));
         right->setToolTip(LoadResString(486));
         right->setFixedSize(left->size());
+        for (CMyBmpButton* arrow : {right, left})
+            arrow->setBackdrop(FillGradientRect);
         SetPageBitmapButtons(
             this, PageButtonTable(PageArrowFaces(kRight, kLeft), mainApp->visualStyles != 0).data(), 0);
         caption_ = new QLabel(this);

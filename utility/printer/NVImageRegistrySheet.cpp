@@ -131,10 +131,11 @@ bool CNVImageRegistrySheet::OnInitDialog() {
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->header()->setStretchLastSection(false);
     }
-    imageList_->setColumnWidth(0, 80);
-    imageList_->setColumnWidth(1, 140);
-    imageList_->setColumnWidth(2, 140);
-    imageList_->Set_FitColumns(true);
+    // The 96-dpi widths at the screen's resolution; a list narrower than them scrolls.
+    const ScreenScale s = app_ ? app_->screenScale() : ScreenScale{};
+    imageList_->setColumnWidth(0, 80 * s);
+    imageList_->setColumnWidth(1, 140 * s);
+    imageList_->setColumnWidth(2, 140 * s);
     // The registered list's column keeps a third of the list's width, which the layout gives it later.
     registeredList_->installEventFilter(this);
     grid->addWidget(imageList_, 0, 0, 1, 4);

@@ -175,7 +175,10 @@ int CPrinterStatusDlg::Set_Tiff(QLabel* control, unsigned imageId) {
         return 107;
     }
     control->setAlignment(Qt::AlignCenter);
-    control->setPixmap(image.scaled(image.size() * mainApp->Get_ScrPixel(1)));
+    // At the screen's resolution, 120 dpi making a 24-pixel lamp 30 pixels.
+    control->setPixmap(image.scaled(mainApp->Get_ScrPixel(image.width()),
+                                    mainApp->Get_ScrPixel(image.height()), Qt::IgnoreAspectRatio,
+                                    Qt::SmoothTransformation));
     return 0;
 }
 

@@ -31,6 +31,7 @@ public:
 
     CPSStatusSheet& sheet() { return sheet_; }
     QTabBar* tabs() const { return tab_; }
+    QLabel* indicator() const { return indicator_; }
     QLabel* indicatorText() const { return indicatorText_; }
     QLabel* statusPicture() const { return picture_; }
     int sheetType() const { return sheetType_; }

@@ -7,6 +7,7 @@
 #include "driver/oemui/CDocWaterMark.h"
 #include "driver/oemui/MyRadBtn.h"
 #include "driver/oemui/MyTreeView.h"
+#include "driver/oemui/OemUiResources.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -192,4 +193,20 @@ TEST_F(WatermarkPageTest, WithoutPermissionOnlyTheLeftColumnWorks) {
         EXPECT_FALSE(control<QWidget>(id)->isEnabled()) << "control " << id;
     for (int id : {1047, 1287, 1050})
         EXPECT_TRUE(control<QWidget>(id)->isEnabled()) << "control " << id;
+}
+
+// The grid picture keeps its own size at 96 dpi: a control larger than it shows it centred, not stretched
+// over the control.
+TEST_F(WatermarkPageTest, ThePositionGridIsDrawnAtItsOwnSize) {
+    addPrinter();
+    state.workOemDm.watermarkMode = 1;
+    ASSERT_TRUE(openPage(kDlgWatermark));
+    auto* grid = control<QWidget>(1218);
+    ASSERT_EQ(grid->logicalDpiX(), 96);
+    const QImage picture = LoadOemUiPicture(155).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    grid->resize(picture.width() + 20, picture.height() + 20);
+    const QImage shown = grid->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), grid->size());
+    EXPECT_EQ(shown.copy(QRect(QPoint(10, 10), picture.size())), picture);
 }

@@ -1,7 +1,9 @@
 // The technical-support dialog (offscreen): the Tech switch as it starts, the buttons, cancel and close;
 // last, against a running KbxApp, the log switch reaching it and its log arriving in the support archive.
 
+#include "CImDbDlg.h"
 #include "CKBXTechSupportDlg.h"
+#include "LanguageLibraryTexts.h"
 
 #include "TempRoot.h"
 #include "WhenModal.h"
@@ -10,8 +12,10 @@
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -187,4 +191,31 @@ TEST(TechSupport, ASecondStartBringsTheFirstForwardAndEnds) {
     EXPECT_TRUE(first.running()) << "the first one stays";
     first.kill(SIGTERM);
     first.wait(10000);
+}
+
+// In every language library of the suite the window's captions and its status line are the library's own.
+TEST(TechSupport, EveryLanguageLibraryGivesTheWindowItsTexts) {
+    kbxtest::TempRoot root;
+    const auto shown = [](const CKBXTechSupportDlg& dialog) {
+        QStringList texts{dialog.windowTitle()};
+        for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+            texts << b->text();
+        for (const QGroupBox* g : dialog.findChildren<QGroupBox*>())
+            texts << g->title();
+        return texts + dialog.statusLines();
+    };
+    QStringList english;
+    {
+        CKBXTechSupportDlg dialog;
+        english = shown(dialog);
+    }
+    ASSERT_EQ(english.size(), 8);
+    for (unsigned language : {1041u, 1031u, 1036u, 1040u, 1043u, 3082u, 2070u, 2052u, 1045u, 1049u}) {
+        const LanguageLibraryTexts texts(kbxtest::builtBinFolder() / languageLibraryFor(language));
+        ASSERT_TRUE(texts.loaded()) << language;
+        CKBXTechSupportDlg dialog(nullptr, &texts);
+        for (const QString& text : shown(dialog))
+            EXPECT_FALSE(english.contains(text))
+                << "language " << language << ": \"" << text.toStdString() << "\"";
+    }
 }

@@ -100,3 +100,29 @@ TEST(HexEditorDialog, PlacementAtTheAnchor) {
 }
 
 } // namespace
+
+// Above the field the whole frame the window manager reports ends 8 pixels above it, whatever its title bar
+// (a frame taller than the style's guess must not cover the field); below, the frame starts 8 pixels under
+// it; the work area keeps the window on the screen.
+TEST(HexEditorDialog, TheFrameTheWindowManagerReportsIsPlacedAtTheAnchor) {
+    const QRect anchor(QPoint(200, 600), QPoint(299, 619));
+    const QRect work(0, 0, 1280, 1024);
+    const struct {
+        int placement, titleBar, top;
+    } rows[] = {{2, 24, 591 - 284 + 1}, {2, 41, 591 - 301 + 1}, {1, 41, 628}};
+    for (const auto& r : rows) {
+        // A client area of 400 x 259 in a frame of one pixel at the sides and the bottom, the title bar on
+        // top.
+        const QRect frame(QPoint(10, 10), QSize(402, 260 + r.titleBar));
+        const QRect placed = PlaceHexEditorFrame(frame, anchor, 68, r.placement, work);
+        EXPECT_EQ(placed, QRect(QPoint(132, r.top), frame.size()))
+            << "placement " << r.placement << ", title bar " << r.titleBar;
+        if (r.placement == 2) {
+            EXPECT_EQ(placed.bottom(), anchor.top() - 9) << "title bar " << r.titleBar;
+        }
+    }
+    // Pushed back into the work area at its bottom edge.
+    const QRect low =
+        PlaceHexEditorFrame(QRect(0, 0, 402, 300), QRect(QPoint(200, 900), QPoint(299, 919)), 68, 1, work);
+    EXPECT_EQ(low.bottom(), work.bottom());
+}

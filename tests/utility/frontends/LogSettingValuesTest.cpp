@@ -4,14 +4,17 @@
 #include "LogSettingValues.h"
 #include "CDnlPosLogDlg.h"
 #include "FrontendMessageBox.h"
+#include "FrontendTexts.h"
 
 #include "CommLib/Log.h"
 #include "TempRoot.h"
 #include "platform/registry/Registry.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,6 +24,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -210,4 +214,39 @@ TEST(LogSettingDialog, OpenHandsTheLogFolderToTheFileBrowser) {
     const QString expected =
         QStringLiteral("DNL Log Setting Utility for Windows: Invalid path is specified.");
     EXPECT_EQ(boxes.texts, QStringList({expected, expected}));
+}
+
+// The window in every language of the suite: none of its captions, labels or list items is English.
+TEST(LogSettingDialog, EveryLanguageOfTheSuiteShowsItsOwnTexts) {
+    kbxtest::TempRoot root;
+    const auto shown = [] {
+        CDnlPosLogDlg dialog;
+        std::vector<QString> texts;
+        for (const QWidget* w : dialog.findChildren<QWidget*>()) {
+            if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+                texts.push_back(b->text());
+            if (const auto* l = qobject_cast<const QLabel*>(w))
+                texts.push_back(l->text());
+            if (const auto* g = qobject_cast<const QGroupBox*>(w))
+                texts.push_back(g->title());
+        }
+        for (int i = 0; i < control<QComboBox>(&dialog, 1164)->count(); ++i)
+            texts.push_back(control<QComboBox>(&dialog, 1164)->itemText(i));
+        return texts;
+    };
+    setFrontendLanguageId(1033);
+    const std::vector<QString> englishTexts = shown();
+    std::set<QString> english(englishTexts.begin(), englishTexts.end());
+    english.erase(QString());
+    ASSERT_GE(english.size(), 15u);
+    std::size_t count = 0;
+    const unsigned* languages = frontendLanguageIds(count);
+    ASSERT_EQ(count, 11u);
+    for (std::size_t i = 1; i < count; ++i) {
+        setFrontendLanguageId(languages[i]);
+        for (const QString& text : shown())
+            EXPECT_FALSE(english.count(text))
+                << "language " << languages[i] << ": \"" << text.toStdString() << "\"";
+    }
+    setFrontendLanguageId(0);
 }

@@ -13,6 +13,10 @@
 
 #include "TempRoot.h"
 
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -243,3 +247,32 @@ TEST(UtilityProfile, StatusItemsAndHistory) {
 }
 
 } // namespace
+
+// The extension test of the files the pages open: the text after the last dot of the file name, in any
+// case; a name that is only its extension or ends with the dot has none.
+TEST(UtilityFiles, FileExtension) {
+    const struct {
+        const char16_t* path;
+        const char16_t* extension;
+        int result;
+    } rows[] = {{u"file.SEP", u"sep", 1},        {u".sep", u"sep", 0},
+                {u"file.", u"sep", 0},           {u"C:\\fonts\\page.BMP", u"bmp", 1},
+                {u"/home/user/.bmp", u"bmp", 0}, {u"/home/user/page.bin.bmp", u"bin", 0},
+                {u"C:\\a.bin\\page", u"bin", 0}, {u"page.png", u"bmp", 0}};
+    for (const auto& r : rows)
+        EXPECT_EQ(Check_FileExtension(r.path, r.extension), r.result)
+            << platform::utf16ToUtf8(r.path) << " / " << platform::utf16ToUtf8(r.extension);
+}
+
+// The arrow buttons' background runs from RGB(105, 111, 129) at the top to RGB(111, 117, 136) at the bottom.
+TEST(UtilityPainting, GradientBehindTheArrowButtons) {
+    QImage image(10, 101, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    EXPECT_EQ(FillGradientRect(painter, image.rect()), 1);
+    painter.end();
+    EXPECT_EQ(QColor(image.pixel(5, 0)), QColor(105, 111, 129));
+    EXPECT_EQ(QColor(image.pixel(5, 100)), QColor(111, 117, 136));
+    const QColor middle(image.pixel(5, 50));
+    EXPECT_TRUE(middle.red() > 105 && middle.red() < 111) << middle.name().toStdString();
+}

@@ -229,8 +229,11 @@ TEST_F(UtilityOnServiceTest, BadBlocksAndAMissingResourceLibrary) {
                      platform::moduleFileName("KbxVqRes2");
     std::filesystem::remove(res);
     ResetDriverFolderCache();
+    // The build's own driver folder holds the library too: this machine's driver install is the only place.
+    UseSuiteDriverModules(false);
     p = env_.param(env_.model());
     EXPECT_EQ(DlgPrinterUtility(&p), 108);
+    UseSuiteDriverModules(true);
     EXPECT_EQ(initialised, -1) << "no window";
 }
 

@@ -7,11 +7,16 @@
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
 #include "utility/controls/CMyBmpButton.h"
+#include "utility/printer/CodePageManageDlg.h"
+#include "utility/printer/CpCodePageSheet.h"
 #include "utility/printer/MainApp.h"
 #include "utility/printer/MyRegistedFontList.h"
 #include "utility/printer/MyUtil.h"
+#include "utility/printer/NVImageControlDlg.h"
+#include "utility/printer/NVImageRegistrySheet.h"
 #include "utility/printer/PrinterStatusDlg.h"
 #include "utility/printer/PrinterUtilityDlg.h"
+#include "utility/printer/TestPrintDlg.h"
 #include "utility/printer/UtlResources.h"
 
 #include "platform/module/Module.h"
@@ -23,11 +28,13 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QTreeView>
 
@@ -95,8 +102,10 @@ void cutInViews(const QWidget* w, std::vector<std::string>& found) {
     const auto* view = qobject_cast<const QAbstractItemView*>(w);
     if (!view || !view->model())
         return;
-    // The Test Print command list scrolls to its widest line: every other list fits its columns.
-    const bool scrolls = w->objectName() == QLatin1String("1333");
+    // The Test Print command list scrolls to its widest line, the code page and NV image lists to their
+    // columns' widths: every other list fits its columns.
+    const bool scrolls = w->objectName() == QLatin1String("1333") ||
+                         w->objectName() == QLatin1String("1132") || w->objectName() == QLatin1String("1252");
     if (view->horizontalScrollBar()->isVisible() && !scrolls)
         found.push_back(nameOf(w) + " shows a horizontal scroll bar");
     const QAbstractItemModel& model = *view->model();
@@ -148,6 +157,61 @@ void cutInViews(const QWidget* w, std::vector<std::string>& found) {
     }
 }
 
+// The printer's code page list draws its rows itself: every text inside its column, no horizontal bar.
+void cutInRegistedList(const CMyRegistedFontList& list, std::vector<std::string>& found) {
+    if (list.horizontalBar()->isVisible())
+        found.push_back(nameOf(&list) + " shows a horizontal scroll bar");
+    const QFontMetrics fm(list.header()->font());
+    for (int r = 0; r < list.count(); ++r)
+        for (int c = 1; c < list.columnCount(); ++c) {
+            std::vector<std::u16string> texts;
+            std::vector<bool> scrolls;
+            list.Get_ItemString(r, c, texts, &scrolls);
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const QString text = QString::fromStdU16String(texts[i]);
+                if (fm.horizontalAdvance(text) + 10 + (scrolls[i] ? list.scaled(18) : 0) >
+                    list.columnWidth(c))
+                    found.push_back(nameOf(&list) + " cuts row " + std::to_string(r) + " column " +
+                                    std::to_string(c) + " \"" + text.toStdString() + "\"");
+            }
+        }
+}
+
+// The rows a user has in the pages' lists: three code pages (one of them international, with the widest set
+// name) and one in the printer, two NV images, a sample command list.
+void fillUserRows(CUtilityPage& page) {
+    if (auto* codePages = dynamic_cast<CCodePageManageDlg*>(&page)) {
+        CCodePageListFunc& func = codePages->codePages();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(func.New_CodePage(), 0);
+        func.list[1].type = 1;
+        func.list[1].interSet = 12; // Latin America
+        func.list[2].form = 1;
+        ASSERT_EQ(codePages->listSheet()->Update_RegistListView(0, 0), 0);
+        RegistedFontItem printed;
+        printed.number = 1;
+        printed.subItems = {{u"24x12", {u"No Name"}}};
+        codePages->listSheet()->registedList()->Add_Item(printed);
+    }
+    if (auto* images = dynamic_cast<CNVImageControlDlg*>(&page)) {
+        CNVImageRegistrySheet& sheet = *images->registrySheet();
+        for (int i = 0; i < 2; ++i) {
+            NVImageItem item;
+            item.KeyName = i ? u"NV_002" : u"NV_001";
+            item.KeyNumber = 0x30 | ((0x31 + i) << 8);
+            item.ImageSize = 12345;
+            sheet.records.push_back(item);
+        }
+        ASSERT_EQ(sheet.Update_EditList(0), 0);
+    }
+    if (auto* testPrint = dynamic_cast<CTestPrintDlg*>(&page)) {
+        auto* preset = testPrint->findChild<QComboBox*>(QStringLiteral("1043"));
+        ASSERT_NE(preset, nullptr);
+        preset->setCurrentIndex(preset->findData(2));
+        testPrint->OnCbnSelchangeTpPresetCmb();
+    }
+}
+
 // What lies outside its parent or shows its caption cut, one line each.
 std::vector<std::string> clipped(const QWidget* page) {
     std::vector<std::string> found;
@@ -166,6 +230,18 @@ std::vector<std::string> clipped(const QWidget* page) {
         if (room >= 0 && !text.isEmpty() && w->fontMetrics().horizontalAdvance(text) > room)
             found.push_back(nameOf(w) + " cuts its caption \"" + text.toStdString() + "\"");
         cutInViews(w, found);
+        if (const auto* list = dynamic_cast<const CMyRegistedFontList*>(w))
+            cutInRegistedList(*list, found);
+        // Every tab of a tab row in sight, its caption whole (none behind the scroll arrows).
+        if (const auto* tabs = qobject_cast<const QTabBar*>(w))
+            for (int i = 0; i < tabs->count(); ++i) {
+                const QRect tab = tabs->tabRect(i);
+                if (!tabs->rect().contains(tab) ||
+                    tabs->fontMetrics().horizontalAdvance(
+                        QString(tabs->tabText(i)).remove(QLatin1Char('&'))) > tab.width() - 8)
+                    found.push_back(nameOf(w) + " hides or cuts its tab \"" + tabs->tabText(i).toStdString() +
+                                    "\"");
+            }
     }
     return found;
 }
@@ -224,6 +300,8 @@ TEST_F(OffscreenPages, EveryPagesControlsLieInsideItAndShowTheirCaptions) {
                 QApplication::processEvents();
                 CUtilityPage& page = *dialog.page(p);
                 ASSERT_TRUE(page.created()) << "mode " << mode << " page " << p;
+                fillUserRows(page);
+                QApplication::processEvents();
                 EXPECT_TRUE(area.contains(page.geometry())) << "mode " << mode << " page " << p;
                 for (const std::string& line : clipped(&page))
                     ADD_FAILURE() << dpi << " dpi mode " << mode << " page " << p << ": " << line;
@@ -278,6 +356,33 @@ TEST_F(OffscreenPages, TheStatusPictureFollowsTheModelsTable) {
                 EXPECT_EQ(pixels(page.statusPicture()->pixmap()), pixels(LoadResImage(row.image)))
                     << row.what;
             }
+        }
+        dialog.close();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The connection lamp grows with the screen's resolution as the page does (120 dpi: a 24-dot lamp is 30
+// dots), and says whether the printer answers.
+TEST_F(OffscreenPages, TheConnectionLampFollowsTheScreenAndThePrinter) {
+    const QImage noStatus = LoadResImage(699).toImage(), status = LoadResImage(700).toImage();
+    ASSERT_FALSE(noStatus.isNull());
+    for (const int dpi : {96, 120, 144}) {
+        CMainApp app;
+        prepare(app, 0, FindModelDefinition(u"DNL KBX576VQ"));
+        app.screenDpi = dpi;
+        CPrinterUtilityDlg dialog;
+        dialog.mainApp = &app;
+        ASSERT_TRUE(dialog.OnInitDialog());
+        auto& page = dynamic_cast<CPrinterStatusDlg&>(*dialog.page(kPageInformation));
+        for (const std::uint32_t value : {0u, 0x20u}) {
+            page.Update_DispItem(value);
+            const QImage& shown = value ? status : noStatus;
+            EXPECT_EQ(page.indicator()->pixmap().size(), shown.size() * dpi / 96) << dpi << " dpi";
+            EXPECT_EQ(page.indicatorText()->text(), LoadResString(value ? 451 : 452)) << dpi << " dpi";
         }
         dialog.close();
     }
