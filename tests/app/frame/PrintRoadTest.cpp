@@ -21,6 +21,7 @@
 #include "app/database/CDatabaseGrid.h"
 #include "app/database/CDatabasePane.h"
 #include "app/database/CMiniGridColumnHeader.h"
+#include "app/frame/CEditInputWnd.h"
 #include "app/printdlg/CPrintDlg.h"
 #include "app/printdlg/PrintDlgMessage.h"
 #include "app/printdlg/PrintDlgText.h"
@@ -314,6 +315,48 @@ TEST_F(PrintRoadTest, ALabelPrintedFromTheViewArrivesAtEitherFamilysPrinterAsIts
         EXPECT_GT(inkIn(picture, picture.rect()), 2000) << "row " << row;
     }
     EXPECT_TRUE(service.running()) << "the service served both prints";
+}
+
+// The 58 mm liner-free continuous stock: Label > New, a word typed into the label's default text, Label >
+// Print to the series' printer: the emulator's label holds the word's ink.
+TEST_F(PrintRoadTest, ANewLabelOfContinuousStockPrintsItsText) {
+    platform::setSpoolerBackend(nullptr);
+    RunningEmulator emulator(root.path() / "continuous");
+    ASSERT_TRUE(emulator.listening());
+    addPrinter(u"Kabrix VQ", u"DNL KBX576VQ", emulator.address());
+    kbxtest::SdkServiceRun service;
+    ASSERT_EQ(service.failure(), "");
+    app().SavedPrinterModel = 0x1001; // the linerless stock is offered for the current series
+    boxes.answers = {mb::IDNO};
+    whenModal([](QWidget* dialog) {
+        auto* area = dialog->findChild<QComboBox*>(QStringLiteral("41013"));
+        auto* category = dialog->findChild<QComboBox*>(QStringLiteral("41001"));
+        area->setCurrentIndex(0);
+        emit area->activated(0);
+        category->setCurrentIndex(category->findData(0));
+        emit category->activated(category->currentIndex());
+        auto* list = dialog->findChild<QComboBox*>(QStringLiteral("41003"));
+        const int index = list->findData(48005);
+        ASSERT_GE(index, 0);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+        dialog->findChild<QPushButton*>(QStringLiteral("41011"))->click();
+    });
+    ASSERT_TRUE(choose(57600));
+    ASSERT_EQ(currentLabel()->labelTypeId, 48005u);
+    ASSERT_EQ(currentLabel()->root->objects().size(), 1u);
+    LabelObject* text = currentLabel()->root->objects().front().get();
+    ASSERT_EQ(view->EditTextObject(text), 1);
+    QTest::keyClicks(view->inPlaceEditorWindow(), QStringLiteral("KBX 58"));
+    ASSERT_EQ(view->EditTextObject(nullptr), 1);
+
+    const std::string message = printAnsweringYes(QStringLiteral("Kabrix VQ"));
+    for (int i = 0; i < 500 && emulator.printed() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(emulator.printed(), 1) << message;
+    const QImage label = lastPicture(root.path() / "continuous");
+    ASSERT_FALSE(label.isNull());
+    EXPECT_GT(inkIn(label, label.rect()), 200) << "the typed text is on the printed label";
 }
 
 // A merge print: each marked record of the current database gives the label's text and QR code their values,
