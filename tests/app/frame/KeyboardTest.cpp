@@ -33,7 +33,11 @@ protected:
         QApplication::processEvents();
     }
     // A key pressed and released on the widget; the shortcut map sees it first, as it does for typed keys.
-    static void press(QWidget* focus, QKeyCombination key) {
+    // With updateStates the command states are brought up to date first, as the idle update does before a
+    // user can press.
+    void press(QWidget* focus, QKeyCombination key, bool updateStates = false) {
+        if (updateStates)
+            frame->updateCommandStates();
         focus->setFocus();
         QTest::keyClick(focus, key.key(), key.keyboardModifiers());
         QApplication::processEvents();
@@ -98,9 +102,9 @@ TEST_F(KeyboardTest, TheUndoAndRedoKeysUndoAndRedoFromTheViewAndFromTheEditor) {
         SCOPED_TRACE(QKeySequence(rows[i].undo).toString().toStdString());
         LabelObject* rectangle = movedRectangle();
         ASSERT_EQ(positionOf(rectangle).x, 160.0f);
-        press(view->viewport(), rows[i].undo);
+        press(view->viewport(), rows[i].undo, true);
         EXPECT_EQ(positionOf(rectangle).x, 150.0f) << "the move undone";
-        press(view->viewport(), rows[i].redo);
+        press(view->viewport(), rows[i].redo, true);
         EXPECT_EQ(positionOf(rectangle).x, 160.0f) << "and redone";
 
         CEditInputWnd* editor = editText(u"AB");
@@ -108,9 +112,9 @@ TEST_F(KeyboardTest, TheUndoAndRedoKeysUndoAndRedoFromTheViewAndFromTheEditor) {
         QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(editor, QStringLiteral("CD"));
         ASSERT_EQ(editor->plainText(), u"ABCD");
-        press(editor, rows[i].undo);
+        press(editor, rows[i].undo, true);
         EXPECT_EQ(editor->plainText(), u"AB") << "the typing undone, no character deleted";
-        press(editor, rows[i].redo);
+        press(editor, rows[i].redo, true);
         EXPECT_EQ(editor->plainText(), u"ABCD");
         view->EditTextObject(nullptr);
     }
