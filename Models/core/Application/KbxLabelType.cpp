@@ -63,8 +63,12 @@ std::filesystem::path cachedUnpack(std::u16string_view package, std::u16string_v
     struct stat st {};
     if (source.empty() || ::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
-    const fs::path root =
-        platform::knownFolderPath(platform::KnownFolder::LocalAppData) / "Kabrix Didovav" / "Label Types";
+    // Each program keeps its own cache, under the name of its work folder.
+    std::u16string work;
+    if (!getTempWorkFolder(work))
+        return {};
+    const fs::path root = platform::knownFolderPath(platform::KnownFolder::LocalAppData) /
+                          platform::toNativePath(work).filename() / "Label Types";
     const std::string name = platform::utf16ToUtf8(packageName);
     const std::string stamp =
         name + "-" + std::to_string(st.st_size) + "-" +

@@ -52,8 +52,8 @@ TEST_F(ServiceFolders, EmbeddedLabelTypesAreWrittenOutAndLoaded) {
     }
     EXPECT_FALSE(std::filesystem::exists(root.path() / "AppData" / "Roaming" / "DNL Kabrix Didovav"));
     const std::filesystem::path work = root.path() / "Temp" / "KbxVqKxm";
-    EXPECT_FALSE(std::filesystem::is_empty(work))
-        << "the label types are unpacked in the service's work folder";
+    EXPECT_FALSE(std::filesystem::is_empty(root.path() / "AppData" / "Local" / "KbxVqKxm" / "Label Types"))
+        << "the label types are unpacked in the service's own cache";
 
     EXPECT_EQ(loadFrameList(settings), 0u);
     ASSERT_EQ(settings.frameList.size(), 24u);
