@@ -215,8 +215,8 @@ int alphaChangesDown(const QImage& image, int x, int from, int to) {
 
 // The delivered label types' pictures show each stock as its record gives it: the label's length across and
 // its width down, at one pixel per three dots; die-cut labels with rounded corners and straight sides,
-// continuous stock (length 0) with torn ends, the round label round. The thumbnail is the recent list's 42
-// x 24.
+// continuous stock (codes 48000 to 48299) with torn ends, the round label round. The thumbnail is the recent
+// list's 42 x 24.
 TEST(SettingsLaunch, DeliveredLabelTypePicturesShowTheirStock) {
     enum Shape { DieCut, Torn, Round };
     // The stock table's round label; every other type's shape follows from its record.
@@ -229,7 +229,9 @@ TEST(SettingsLaunch, DeliveredLabelTypePicturesShowTheirStock) {
     for (const auto& t : m->labelTypeList) {
         const std::uint32_t id = t->labelTypeId;
         const LabelTypeData& data = t->dataEntries.at(0);
-        const Shape shape = named.count(id) ? named.at(id) : data.length == 0 ? Torn : DieCut;
+        // Continuous stock is known by its code (it carries a length to design on, not a label's length).
+        const bool continuous = id >= 48000 && id <= 48299;
+        const Shape shape = named.count(id) ? named.at(id) : continuous ? Torn : DieCut;
         seen.insert(shape);
         const QImage image(nativeName(t->picturePath.str()));
         ASSERT_FALSE(image.isNull()) << id;
