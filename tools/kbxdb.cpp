@@ -185,6 +185,14 @@ int read(DatabaseManager& manager, const std::string& file, std::uint32_t& encod
     return result ? fail(file, result, reason(result)) : 0;
 }
 
+// A failed write of the output: a full disk is named as such.
+int failWriting(const std::string& to, std::uint32_t result) {
+    // The failed write left its reason, unless the clean-up after it took the room back.
+    if (result == 0x1004 && (errno == ENOSPC || diskFull(to)))
+        return fail(to, result, "not written whole: disk full");
+    return fail(to, result, reason(result));
+}
+
 std::string escaped(const char16_t* value) {
     if (!value)
         return "\\-";
@@ -266,7 +274,7 @@ int convertCsv(const Args& a) {
         return 0;
     // Only opening or creating a file is a failure of either side: the one that cannot be opened.
     const bool output = result == 0x1004 || (result == 0x1002 && std::ifstream(from).is_open());
-    return fail(output ? to : from, result, reason(result));
+    return output ? failWriting(to, result) : fail(from, result, reason(result));
 }
 
 int convert(const Args& a) {
@@ -300,10 +308,7 @@ int convert(const Args& a) {
         std::cerr << "kbxdb: " << to << ": can write only .kxdb and .csv files\n";
         return 2;
     }
-    // The failed write left its reason, unless the clean-up after it took the room back.
-    if (result == 0x1004 && (errno == ENOSPC || diskFull(to)))
-        return fail(to, result, "not written whole: disk full");
-    return result ? fail(to, result, reason(result)) : 0;
+    return result ? failWriting(to, result) : 0;
 }
 
 } // namespace
