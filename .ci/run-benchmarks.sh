@@ -8,9 +8,6 @@ built=$1
 launcher=$built/bin/kbx_isolated_test
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
-# Known to fail on main, reported on every run and not counted until mended: label_file_bench's fixture
-# saves its two labels, and opening them again is refused (0x1002).
-known_failing=" label_file_bench "
 failed=0
 count=0
 for program in "$built"/bin/*_bench; do
@@ -23,10 +20,7 @@ for program in "$built"/bin/*_bench; do
     >"$logs/$name.log" 2>&1 || rc=$?
   took=$(($(date +%s) - start))
   errors=$(grep "ERROR OCCURRED" "$logs/$name.log" | grep -v -e "is not installed'" -e "cups-filters' label printer")
-  if { [ "$rc" != 0 ] || [ -n "$errors" ]; } && [[ "$known_failing" == *" $name "* ]]; then
-    echo "== benchmarks: $name fails as it is known to (exit $rc, ${took} s), not counted:"
-    tail -n 5 "$logs/$name.log"
-  elif [ "$rc" != 0 ] || [ -n "$errors" ]; then
+  if [ "$rc" != 0 ] || [ -n "$errors" ]; then
     echo "== benchmarks: $name FAILED (exit $rc, ${took} s):"
     tail -n 30 "$logs/$name.log"
     failed=$((failed + 1))

@@ -106,7 +106,8 @@ struct Fixture {
         fs::create_directories(folder);
         const char* names[] = {"fifty", "picture"};
         for (int sample : {Fifty, WithPicture}) {
-            const std::uint32_t type = 10101, paper = 1;
+            // A delivered label type: a label of a type the machine lacks is refused when it is opened again.
+            const std::uint32_t type = 40001, paper = 1;
             const std::int32_t orientation = 1101, form = 1201, attributes = 0;
             manager->createLabel(type, orientation, form, attributes, paper);
             RootLabelObject& tree = *manager->getCurrentLabel()->root;
