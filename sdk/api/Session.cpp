@@ -61,7 +61,8 @@ bool destroyWhenUnlocked(std::unique_lock<std::mutex>& held, DWORD handle, CSess
         if (session->display)
             for (std::vector<BYTE>* b :
                  {&session->display->templateBuf, &session->display->macroBuf, &session->display->sendBuf})
-                ::explicit_bzero(b->data(), b->size());
+                if (!b->empty())
+                    ::explicit_bzero(b->data(), b->size());
     }
     delete session;
     return true;

@@ -655,10 +655,6 @@ TEST_F(PrintRoadTest, ALabelPrintsInTheSamePlaceFromTheViewAndFromTheLabelProgra
 
     ASSERT_FALSE(fromView.isNull());
     ASSERT_FALSE(fromProgram.isNull());
-    fromView.save("/tmp/70b-view.png");
-    fromProgram.save("/tmp/70b-prog.png");
-    fs::copy(root.path() / "both", "/tmp/70b-both",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     EXPECT_EQ(decode(fromView).text, "KBX39");
     EXPECT_EQ(decode(fromProgram).text, "KBX39");
     const QRect a = inkBoxOf(fromView), b = inkBoxOf(fromProgram);
