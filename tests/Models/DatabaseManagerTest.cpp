@@ -240,7 +240,8 @@ TEST_F(DatabaseManagerTest, StreamedConversionsWriteWhatImportAndSaveWrite) {
     for (int f = 1; f <= 30; ++f)
         csv.append(f > 1 ? ",c" : "c").append(std::to_string(f));
     csv += "\r\n\"say \"\"\xC3\xA9\"\"\",,z\r\n\r\n\"cut\rskipped\",x";
-    csv += std::string("\nzero\0after,y\n", 16);
+    static constexpr char withZero[] = "\nzero\0after,y\n";
+    csv += std::string(withZero, sizeof withZero - 1);
     writeText(root.path() / "C" / "in.csv", csv);
     const std::u16string in = path("in.csv");
 
