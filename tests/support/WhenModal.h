@@ -17,13 +17,15 @@ namespace kbxtest {
 
 // Acts on the next modal dialog: one other than the dialog that is active when this is called (an act queued
 // from inside a dialog's own act is for the dialog that comes next, however long the first one stays open).
-// Gives up 30 s after it was queued (or the dialog that queued it closed) when no such dialog came; then
-// nothing happens. A dialog may take long to come on a machine that runs many tests at once.
+// Gives up 120 s after it was queued (or the dialog that queued it closed) when no such dialog came; then
+// nothing happens. A dialog may take long to come on a machine that runs many tests at once (a print dialog
+// under the sanitizers beside the whole suite took more than 30 s), and one that comes after the act gave up
+// holds its test until the test's time-out.
 inline void whenModal(std::function<void(QWidget*)> act) {
     auto* timer = new QTimer;
     timer->setInterval(5);
     auto seen = std::make_shared<QPointer<QWidget>>();
-    constexpr std::chrono::seconds patience(30);
+    constexpr std::chrono::seconds patience(120);
     auto end =
         std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() + patience);
     const QPointer<QWidget> current = QApplication::activeModalWidget();
