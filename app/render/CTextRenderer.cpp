@@ -861,16 +861,25 @@ void CTextRenderer::DrawChar(CDC* dc, int x, int y, const TextRun& run, char16_t
                              bool selected, COLORREF textColour) {
     if (isInvisible(ch))
         return;
+    if (!selected && DrawCharEffects(dc, x, y, run, ch, inverse, textColour))
+        return;
+    dc->SetTextColor(textColour);
+    dc->TextOut(float(x), float(y), std::u16string_view(&ch, 1));
+}
+
+// The shadow or the outline of one character, in place of its plain glyph; false when the run has neither.
+bool CTextRenderer::DrawCharEffects(CDC* dc, int x, int y, const TextRun& run, char16_t ch, bool inverse,
+                                    COLORREF textColour) {
     const std::u16string_view glyph(&ch, 1);
     const int effect = effectOf(run.format);
-    if (effect == 1 && !selected) {
+    if (effect == 1) {
         dc->SetTextColor(RGB(127, 127, 127));
         dc->TextOut(float(x + 1), float(y + 1), glyph);
         dc->SetTextColor(inverse ? RGB(255, 255, 255) : RGB(0, 0, 0));
         dc->TextOut(float(x), float(y), glyph);
-        return;
+        return true;
     }
-    if (effect == 2 && !selected) {
+    if (effect == 2) {
         int penWidth = 2;
         const float scale = run.runScale;
         if (scale < 1.0f)
@@ -886,10 +895,9 @@ void CTextRenderer::DrawChar(CDC* dc, int x, int y, const TextRun& run, char16_t
         dc->StrokeAndFillPath();
         dc->SelectPen(oldPen);
         dc->SelectBrush(oldBrush);
-        return;
+        return true;
     }
-    dc->SetTextColor(textColour);
-    dc->TextOut(float(x), float(y), glyph);
+    return false;
 }
 
 void CTextRenderer::DrawCharLines(CDC* dc, const RECT& box, int baseline, int lineHeight, const TextRun& run,

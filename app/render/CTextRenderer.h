@@ -159,6 +159,8 @@ protected:
 private:
     void DrawChar(CDC* dc, int x, int y, const TextRun& run, char16_t ch, bool inverse, bool selected,
                   COLORREF textColour);
+    bool DrawCharEffects(CDC* dc, int x, int y, const TextRun& run, char16_t ch, bool inverse,
+                         COLORREF textColour);
     void DrawCharLines(CDC* dc, const RECT& box, int baseline, int lineHeight, const TextRun& run,
                        const TEXTMETRICW& tm, COLORREF colour);
     void DrawBoxFrames(TextParagraph& paragraph, CDC* dc, const RECT& area);

@@ -226,6 +226,14 @@ void CWinDateTimeLabelObject::BlitRotated(CDC* destination, POINT p0, POINT p1, 
                            true);
 }
 
+void CWinDateTimeLabelObject::SetFittedFont(CDC* target, LOGFONTW& logFont, int points, float s,
+                                            int resolution) const {
+    if (!fitFont || !target)
+        return;
+    logFont.lfHeight = LONG(float(-((std::int64_t(points) * resolution + 36) / 72)) * s);
+    target->SelectFont(CreateFontIndirectW(logFont));
+}
+
 void CWinDateTimeLabelObject::DrawDateTime() {
     DateTimeProperty* p = kindProperty();
     CDC* dc = targetDC;
@@ -256,12 +264,7 @@ void CWinDateTimeLabelObject::DrawDateTime() {
         return;
     LOGFONTW lf = run.logFont;
     const int resolution = dc->GetDeviceCaps(gdi::LOGPIXELSY);
-    const auto makeFont = [&](int points) {
-        if (!fitFont)
-            return;
-        lf.lfHeight = LONG(float(-((std::int64_t(points) * resolution + 36) / 72)) * scale);
-        bitmap.SelectFont(CreateFontIndirectW(lf));
-    };
+    const auto makeFont = [&](int points) { SetFittedFont(&bitmap, lf, points, scale, resolution); };
     int size = p->pointSize;
     makeFont(size);
     SIZE extent{};

@@ -28,6 +28,9 @@ public:
     // its date format and display kind. Empty without a property.
     static std::u16string FormatText(DateTimeProperty* property);
     void DrawDateTime();
+    // While fitFont is set, makes the font at the given point size for the resolution of the device drawn
+    // on and selects it into target (the bitmap the text is drawn into).
+    void SetFittedFont(CDC* target, LOGFONTW& logFont, int points, float s, int resolution) const;
     static void BlitRotated(CDC* destination, POINT p0, POINT p1, POINT p2, CDC* source, int sx, int sy,
                             int w, int h);
 

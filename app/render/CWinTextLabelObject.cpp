@@ -97,12 +97,12 @@ std::u16string renderString(int id) {
     return {};
 }
 
-std::pair<std::uint32_t, std::uint32_t> CompareTextAttributes(const TextRun* a, const TextRun* b) {
+std::pair<TextAttributeMask, std::uint32_t> CompareTextAttributes(const TextRun* a, const TextRun* b) {
     if (!a)
         return {0x1, 0};
     if (!b)
         return {textattr::kAll, 0x3000};
-    std::uint32_t mask = 0x1;
+    TextAttributeMask mask = textattr::kFit;
     const bool sameFace = fontNameView(a->logFont.lfFaceName, 32) == fontNameView(b->logFont.lfFaceName, 32);
     if (sameFace)
         mask |= textattr::kFace;
@@ -148,7 +148,7 @@ int CWinTextLabelObject::GetFontInfo(const TextProperty* property, CDC* dc, Text
     return BuildFontInfo(dc, run);
 }
 
-int CWinTextLabelObject::ApplyTextFormat(TextProperty* property, const std::uint32_t* mask,
+int CWinTextLabelObject::ApplyTextFormat(TextProperty* property, const TextAttributeMask* mask,
                                          const TextRun& run) {
     if (!property)
         return -1;
@@ -636,7 +636,7 @@ int CWinTextLabelObject::GetCommonStyle(std::uint32_t* code) const {
     return 0;
 }
 
-std::pair<std::uint32_t, std::uint32_t> CWinTextLabelObject::GetUniformAttributes() const {
+std::pair<TextAttributeMask, TextAttributeMask> CWinTextLabelObject::GetUniformAttributes() const {
     if (text.attributes().empty())
         return {textattr::kAll, textattr::kAll};
     TextRun defaultRun;

@@ -22,7 +22,7 @@ void setRenderStringProvider(RenderStringProvider provider);
 std::u16string renderString(int id);
 
 // (mask, extra): the attributes equal in a and b; see the text controller.
-std::pair<std::uint32_t, std::uint32_t> CompareTextAttributes(const TextRun* a, const TextRun* b);
+std::pair<TextAttributeMask, std::uint32_t> CompareTextAttributes(const TextRun* a, const TextRun* b);
 
 class CWinTextLabelObject : public TextLabelObject, public CTextRenderer {
 public:
@@ -50,9 +50,9 @@ public:
     int ImportText(const TextParagraphList& paragraphs);
     int ReplaceTextData(const std::vector<std::u16string>& texts);
     static int GetFontInfo(const TextProperty* property, CDC* dc, TextRun* run);
-    static int ApplyTextFormat(TextProperty* property, const std::uint32_t* mask, const TextRun& run);
+    static int ApplyTextFormat(TextProperty* property, const TextAttributeMask* mask, const TextRun& run);
     int GetCommonStyle(std::uint32_t* code) const;
-    std::pair<std::uint32_t, std::uint32_t> GetUniformAttributes() const;
+    std::pair<TextAttributeMask, TextAttributeMask> GetUniformAttributes() const;
     int InsertFieldLink(int field, char16_t glyph);
 
     int BuildParagraphs(int mode);
@@ -71,7 +71,7 @@ public:
     std::u16string savedSerialPlaceholder;
     int fitWarning = 0;
     int fitCheckRequests[2] = {1, 1};
-    std::uint32_t pendingFontMask = textattr::kAll;
+    TextAttributeMask pendingFontMask = textattr::kAll;
     std::vector<std::u16string> replacementValues; // entry n - 1 for field n
 
 private:

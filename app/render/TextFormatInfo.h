@@ -9,10 +9,14 @@
 #include <string>
 
 // Attribute bits of a run or of the default font (format toolbar, attribute comparison, property pages).
+// One bit per attribute of a text run or of a default font: the format toolbar's changes, attribute
+// comparisons and the property pages' choices.
+using TextAttributeMask = std::uint32_t;
+
 namespace textattr {
-inline constexpr std::uint32_t kFit = 0x1, kFace = 0x2, kSecondFace = 0x4, kStyle = 0x8, kSize = 0x10,
-                               kEffect = 0x20, kUnderline = 0x40, kStrike = 0x80, kHorizontal = 0x100,
-                               kVertical = 0x200, kInverse = 0x400, kCharSet = 0x800, kAll = 0xFFFFFFFF;
+inline constexpr TextAttributeMask kFit = 0x1, kFace = 0x2, kSecondFace = 0x4, kStyle = 0x8, kSize = 0x10,
+                                   kEffect = 0x20, kUnderline = 0x40, kStrike = 0x80, kHorizontal = 0x100,
+                                   kVertical = 0x200, kInverse = 0x400, kCharSet = 0x800, kAll = 0xFFFFFFFF;
 } // namespace textattr
 
 // The format toolbar's record: the faces, character set, size and format code it carries.
