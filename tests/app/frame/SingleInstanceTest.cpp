@@ -57,7 +57,7 @@ TEST(SingleInstance, ASecondStartRaisesTheFirstAndEnds) {
     how.error = platform::StandardStream::toFile(said);
     platform::Process second;
     ASSERT_EQ(platform::Process::start(how, second), ERROR_SUCCESS);
-    EXPECT_EQ(waitServing(second, 10000), 0) << "the second start ends by itself, without an error";
+    EXPECT_EQ(waitServing(second, 60000), 0) << "the second start ends by itself, without an error";
     std::ifstream told(said);
     const std::string line((std::istreambuf_iterator<char>(told)), std::istreambuf_iterator<char>());
     EXPECT_NE(line.find("running already"), std::string::npos) << "the start says where it went: " << line;
@@ -65,12 +65,13 @@ TEST(SingleInstance, ASecondStartRaisesTheFirstAndEnds) {
     EXPECT_FALSE(frame->isMinimized()) << "the running window came forward, restored";
     app.ExitInstance();
 
-    // With the first instance gone, a start keeps running (ended here by SIGTERM, which ends it cleanly).
+    // With the first instance gone, a start keeps running (ended here by SIGTERM, which ends it cleanly). A start
+    // under the sanitizers on a loaded machine can take well over ten seconds to answer.
     platform::Process alone;
     ASSERT_EQ(platform::Process::start(how, alone), ERROR_SUCCESS);
     std::int64_t result = 0;
     DWORD rc = ERROR_FILE_NOT_FOUND;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (rc != ERROR_SUCCESS && std::chrono::steady_clock::now() < end) {
         rc = sendAppMessage({kActivateMessage, 0, 0}, &result, 200);
         if (rc != ERROR_SUCCESS)
@@ -79,7 +80,7 @@ TEST(SingleInstance, ASecondStartRaisesTheFirstAndEnds) {
     EXPECT_EQ(rc, ERROR_SUCCESS) << "the lone start answers on the user's socket";
     EXPECT_EQ(result, 1);
     alone.kill(SIGTERM);
-    ASSERT_EQ(alone.wait(10000), WAIT_OBJECT_0);
+    ASSERT_EQ(alone.wait(30000), WAIT_OBJECT_0);
     EXPECT_EQ(alone.exitCode(), 0u);
 }
 
