@@ -224,6 +224,14 @@ bool CInstDrvApp::InitInstance(std::u16string_view commandLine) {
                              : u"Done wizard Install (result:%d) [%s]",
                    int(result), path.c_str());
     }
+    if (ran && result != ERROR_SUCCESS && (mode & kSilentRunBits)) {
+        const char16_t* what = (mode & kModeUninstall)     ? u"the uninstall"
+                               : (mode & kModeReinstall)   ? u"the re-install"
+                               : (mode & kModeCertificate) ? u"the certificate install"
+                                                           : u"the install";
+        SLOG_E(u"[err] %s failed (result:%08x)", what, unsigned(result));
+        ReportSetupFailure(std::u16string(what) + u" failed: " + SetupResultReason(result));
+    }
     if (ran) {
         SetResult(result);
         SLOG_I(u"Set result to register (%08x)...", unsigned(result));
@@ -233,13 +241,31 @@ bool CInstDrvApp::InitInstance(std::u16string_view commandLine) {
     return cleanup();
 }
 
-std::u16string SetupFailureText(DWORD result) {
+namespace {
+
+std::u16string resultCode(DWORD result) {
     char code[32];
     if (result <= 0x80000000u)
         std::snprintf(code, sizeof code, "%d", int(result));
     else
         std::snprintf(code, sizeof code, "%#08x", unsigned(result));
-    return LoadSetupString(148) + u"\n\r( error code : " + platform::utf8ToUtf16(code) + u" )";
+    return platform::utf8ToUtf16(code);
+}
+
+bool diskFull(DWORD result) {
+    return result == ERROR_DISK_FULL || result == ERROR_HANDLE_DISK_FULL;
+}
+
+} // namespace
+
+std::u16string SetupResultReason(DWORD result) {
+    return diskFull(result) ? u"disk full (error " + resultCode(result) + u")"
+                            : u"error " + resultCode(result);
+}
+
+std::u16string SetupFailureText(DWORD result) {
+    return LoadSetupString(148) + u"\n\r( error code : " + resultCode(result) +
+           (diskFull(result) ? u", disk full )" : u" )");
 }
 
 DWORD InstallThread(WizardWindow* dialog) {

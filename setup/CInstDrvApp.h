@@ -106,7 +106,9 @@ private:
 // (unless silent) and posts the result to the window. Returns the result.
 DWORD InstallThread(WizardWindow* dialog);
 
-// The failure text of a result ("... ( error code : n )", hexadecimal above 0x80000000).
+// The failure text of a result ("... ( error code : n )", hexadecimal above 0x80000000; a full disk says so).
 std::u16string SetupFailureText(DWORD result);
+// What a failed result says on standard error: "disk full (error 112)", else "error n".
+std::u16string SetupResultReason(DWORD result);
 
 } // namespace setup

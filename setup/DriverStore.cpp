@@ -7,11 +7,13 @@
 #include "platform/win32/Win32Error.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -53,7 +55,37 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
 }
 
 // A copy that is complete or absent: written beside the target, then renamed over it.
-bool copyWhole(const fs::path& from, const fs::path& to) {
+// The result of a store step that failed with the system error err: a full disk says so, anything else is
+// the preinstall's own failure.
+DWORD storeFailure(int err) {
+    return err == ENOSPC || err == EDQUOT ? DWORD(ERROR_DISK_FULL) : DWORD(82);
+}
+
+std::uintmax_t bytesOf(const fs::path& from) {
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) {
+        const std::uintmax_t size = fs::file_size(from, ec);
+        return ec ? 0 : size;
+    }
+    std::uintmax_t total = 0;
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec))
+            total += it->file_size(ec);
+    return total;
+}
+
+// A copy into folder of what from holds failed: the file copy tells a full disk only as an I/O error, so the
+// room left there decides.
+DWORD copyFailure(const std::error_code& ec, const fs::path& from, const fs::path& folder) {
+    struct statvfs room {};
+    if (ec.value() == EIO && ::statvfs(folder.c_str(), &room) == 0 &&
+        std::uintmax_t(room.f_bavail) * room.f_frsize < bytesOf(from))
+        return ERROR_DISK_FULL;
+    return storeFailure(ec.value());
+}
+
+// 0, or the result of the failure (storeFailure).
+DWORD copyWhole(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     // Built in place: g++ 12 at -O3 reads a chain of string additions as overlapping copies.
     std::string partName = ".";
@@ -70,10 +102,11 @@ bool copyWhole(const fs::path& from, const fs::path& to) {
         fs::rename(temporary, to, ec);
     if (ec) {
         std::error_code ignored;
+        const DWORD result = copyFailure(ec, from, to.parent_path());
         fs::remove_all(temporary, ignored);
-        return false;
+        return result;
     }
-    return true;
+    return ERROR_SUCCESS;
 }
 
 const char16_t* preinstallText(DWORD result) {
@@ -89,6 +122,8 @@ const char16_t* preinstallText(DWORD result) {
         return u"[err] DriverPackagePreinstall did not preinstall the driver package.";
     case 87:
         return u"[err] A supplied parameter is not valid.";
+    case ERROR_DISK_FULL:
+        return u"[err] The driver package could not be stored: disk full.";
     case 123:
         return u"[err] The specified INF file path is not valid.";
     case 206:
@@ -166,11 +201,13 @@ DWORD SetDriverStore(const fs::path& infPath) {
             fs::remove_all(staging, ec);
             ec.clear();
             // The package is the setup information file and its architecture folder.
-            if (!platform::createFolders(staging) || !copyWhole(infPath, staging / inf))
-                result = 82;
+            if (!platform::createFolders(staging))
+                result = storeFailure(errno);
+            else
+                result = copyWhole(infPath, staging / inf);
             const fs::path arch = infPath.parent_path() / "amd64";
-            if (result == ERROR_SUCCESS && fs::is_directory(arch, ec) && !copyWhole(arch, staging / "amd64"))
-                result = 82;
+            if (result == ERROR_SUCCESS && fs::is_directory(arch, ec))
+                result = copyWhole(arch, staging / "amd64");
             if (result == ERROR_SUCCESS) {
                 fs::rename(staging, folder, ec);
                 if (ec)
@@ -186,13 +223,12 @@ DWORD SetDriverStore(const fs::path& infPath) {
             copied = copied || readBytes(oem) == readBytes(stored);
         if (result == ERROR_SUCCESS && !copied) {
             if (!platform::createFolders(SystemInfFolder()))
-                result = 82;
+                result = storeFailure(errno);
             for (int n = 0; result == ERROR_SUCCESS; ++n) {
                 const fs::path oem = SystemInfFolder() / ("oem" + std::to_string(n) + ".inf");
                 if (fs::exists(oem, ec))
                     continue;
-                if (!copyWhole(stored, oem))
-                    result = 82;
+                result = copyWhole(stored, oem);
                 break;
             }
         }

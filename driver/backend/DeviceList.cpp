@@ -24,6 +24,9 @@
 namespace backend {
 namespace {
 
+// The print port the listed URIs name.
+constexpr std::uint16_t kPrintPort = 9100;
+
 // The maker's USB vendor.
 constexpr std::u16string_view kMakerVendor = u"VID_FF5A&";
 
@@ -95,10 +98,11 @@ std::vector<platform::LanDiscoveryReply> discover(const DeviceSearch& search) {
         if (n <= 0)
             continue;
         auto reply = platform::ParseLanDiscoveryReply({buffer.data(), std::size_t(n)});
-        // A reply counts only from the address it names, or at its sender when it names none.
-        const auto listed =
-            reply ? platform::ListedAddressOf(*reply, ntohl(from.sin_addr.s_addr)) : std::nullopt;
-        if (!listed ||
+        // A reply counts only from the address it names, or at its sender when it names none; one from this
+        // machine only for a printer whose print port here no other local user holds.
+        const std::uint32_t sender = ntohl(from.sin_addr.s_addr);
+        const auto listed = reply ? platform::ListedAddressOf(*reply, sender) : std::nullopt;
+        if (!listed || !platform::ListableDiscoveredPrinter(sender, kPrintPort) ||
             std::any_of(found.begin(), found.end(), [&](const auto& f) { return f.address == *listed; }))
             continue;
         reply->address = *listed;
@@ -130,7 +134,7 @@ std::string deviceList(const DeviceSearch& search) {
     for (const platform::LanDiscoveryReply& r : discover(search)) {
         const std::string address = field(r.address), name = field(r.name);
         DeviceUri check;
-        const std::string uri = "kbxvq://" + address + ":9100";
+        const std::string uri = "kbxvq://" + address + ":" + std::to_string(kPrintPort);
         if (!parseDeviceUri(uri, check))
             continue;
         out.add("network", uri, "DNL " + (name.empty() ? std::string("Printer") : name),

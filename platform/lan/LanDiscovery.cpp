@@ -2,11 +2,17 @@
 
 #include "platform/codepage/CodePage.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <ifaddrs.h>
+#include <iterator>
 #include <netinet/in.h>
+#include <sstream>
+#include <unistd.h>
 
 namespace platform {
 
@@ -70,6 +76,60 @@ std::optional<std::u16string> ListedAddressOf(const LanDiscoveryReply& reply, st
         ntohl(named.s_addr) == sender)
         return senderText;
     return std::nullopt;
+}
+
+std::vector<unsigned> TcpListenerOwners(std::string_view table, std::uint32_t address, std::uint16_t port) {
+    constexpr char kListen[] = "0A";
+    std::vector<unsigned> owners;
+    std::istringstream lines{std::string(table)};
+    std::string line;
+    std::getline(lines, line); // the column names
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string slot, local, remote, state, queues, timer, retransmits;
+        unsigned uid = 0;
+        if (!(words >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid) ||
+            state != kListen)
+            continue;
+        const std::size_t colon = local.find(':');
+        if (colon == std::string::npos || std::strtoul(local.c_str() + colon + 1, nullptr, 16) != port)
+            continue;
+        // The address as the kernel prints it: each 32-bit word of network order in host order, in hex.
+        const std::string hex = local.substr(0, colon);
+        if (hex.size() != 8 && hex.size() != 32)
+            continue;
+        std::vector<std::uint32_t> word;
+        for (std::size_t i = 0; i < hex.size(); i += 8)
+            word.push_back(std::uint32_t(std::strtoul(hex.substr(i, 8).c_str(), nullptr, 16)));
+        const std::uint32_t wanted = htonl(address);
+        const bool reaches = word.size() == 1 ? word[0] == 0 || word[0] == wanted
+                                              : word[0] == 0 && word[1] == 0 &&
+                                                    ((word[2] == 0 && word[3] == 0) ||
+                                                     (word[2] == htonl(0x0000FFFFu) && word[3] == wanted));
+        if (reaches)
+            owners.push_back(uid);
+    }
+    return owners;
+}
+
+bool ListableDiscoveredPrinter(std::uint32_t address, std::uint16_t printPort) {
+    bool own = (address >> 24) == 127;
+    std::vector<InterfaceAddress> interfaces;
+    if (!own && LocalInterfaceAddresses(interfaces) == 0)
+        own = std::any_of(interfaces.begin(), interfaces.end(),
+                          [&](const InterfaceAddress& i) { return i.address == address; });
+    if (!own)
+        return true;
+    std::vector<unsigned> owners;
+    for (const char* file : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(file);
+        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<unsigned> found = TcpListenerOwners(table, address, printPort);
+        owners.insert(owners.end(), found.begin(), found.end());
+    }
+    const unsigned self = ::geteuid();
+    return !owners.empty() &&
+           std::all_of(owners.begin(), owners.end(), [&](unsigned uid) { return uid == 0 || uid == self; });
 }
 
 std::vector<std::uint32_t> BroadcastAddressesOf(const std::vector<InterfaceAddress>& interfaces,

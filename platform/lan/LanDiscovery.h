@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #pragma GCC visibility push(default)
@@ -34,6 +35,15 @@ std::optional<LanDiscoveryReply> ParseLanDiscoveryReply(std::span<const std::uin
 // that is its sender's, its sender's when it names none (a reply of the request's 13 bytes); nothing when it
 // names another host, since any host could name another and lead jobs there.
 std::optional<std::u16string> ListedAddressOf(const LanDiscoveryReply& reply, std::uint32_t sender);
+
+// The owners (user ids) of the listening sockets of a /proc/net/tcp or /proc/net/tcp6 table that take
+// connections to address:port (host byte order): those bound to the address, to its IPv4-mapped form or to
+// a wildcard address.
+std::vector<unsigned> TcpListenerOwners(std::string_view table, std::uint32_t address, std::uint16_t port);
+// Whether a printer found at address may be listed with its print port: any other host's; at one of this
+// machine's own addresses (loopback included) only while the print port there is held, and held by root or
+// this process's user alone. Another local user could otherwise answer the discovery and take the jobs.
+bool ListableDiscoveredPrinter(std::uint32_t address, std::uint16_t printPort);
 
 // One IPv4 address of an interface (host byte order) and its prefix length.
 struct InterfaceAddress {

@@ -446,6 +446,10 @@ DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWO
         if (r == 0) {
             lockCount = 0;
             KBX_KLOG(LOG_DEBUG, u"Unlocked");
+        } else if (r == sdk::kErrLockedOther || r == sdk::kErrNotLocked) {
+            // The port holds no lock of this session's (it ended for a waiting user): unlocked here too.
+            lockCount = 0;
+            KBX_KLOG(LOG_WARNING, u"Unlocked: the lock had ended. [err:%d]", int(r));
         }
         break;
     case 10:

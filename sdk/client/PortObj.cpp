@@ -269,6 +269,12 @@ DWORD CPortObj::AccessToSrv(WORD callNo, DWORD code, const BYTE* data, DWORD dat
                      int(callNo), int(result));
         }
     }
+    if (req == sdk::DNL_CLR_LOCK && (result == sdk::kErrLockedOther || result == sdk::kErrNotLocked)) {
+        // The service holds no lock of this session's: it ended for a waiting user, or another holds the
+        // port. The count ends with it, or the next lock would be granted here under the dead id.
+        lockCount_ = 0;
+        lockId_ = 0;
+    }
     if (result == 0) {
         if (req == sdk::DNL_SET_LOCK) {
             lockCount_ = 1;

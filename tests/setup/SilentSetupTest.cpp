@@ -31,6 +31,8 @@
 #include <set>
 #include <thread>
 
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -365,6 +367,25 @@ TEST_F(SilentSetup, BadCommandLinesAndAPackageWithoutSetupInformationChangeNothi
           "value HKLM\\SOFTWARE\\DNL\\PrinterDriver\\Installer\\Result"})
         after.erase(key);
     EXPECT_EQ(after, before);
+}
+
+// An install whose driver store lies on a full disk says that the disk is full, on standard error and in
+// Result, and makes no printer.
+TEST_F(SilentSetup, AnInstallOntoAFullDiskSaysTheDiskIsFull) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system";
+    addEmulatorPort();
+    const fs::path store = root.path() / "ProgramData" / "DriverStore";
+    fs::create_directories(store);
+    if (::mount("tmpfs", store.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "no small file system could be mounted here (" << std::strerror(errno) << ")";
+    const auto install = runSetup(std::string("/s /m \"") + kModel + "\" /p IP_127.0.0.1", "LANG=C");
+    ::umount2(store.c_str(), MNT_DETACH);
+    EXPECT_EQ(install.status, 1) << install.output;
+    EXPECT_NE(install.output.find("the install failed: disk full (error 112)"), std::string::npos)
+        << install.output;
+    EXPECT_EQ(resultValue(), DWORD(ERROR_DISK_FULL));
+    EXPECT_TRUE(printerNames().empty());
 }
 
 TEST_F(SilentSetup, WithCupsTheInstallMakesAQueueWhoseRawJobsReachTheEmulator) {

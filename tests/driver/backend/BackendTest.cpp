@@ -6,6 +6,7 @@
 #include "DeviceList.h"
 #include "EmulatorRun.h"
 #include "InkBounds.h"
+#include "OtherUser.h"
 #include "PrintStreamDecoder.h"
 #include "TempRoot.h"
 #include "emulator/PrinterEmulator.h"
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -212,7 +214,7 @@ TEST(CupsBackendDevices, NetworkAndUsbPrintersOfTheSeriesAreListed) {
                   std::to_string(1 + (::getpid() / 100) % 250);
         kbxfixture::PrinterEmulator::Options o;
         o.bindAddress = address;
-        o.printPort = 0;
+        o.printPort = 9100; // the port the list names: a printer that runs on this machine holds it
         o.statusPort = -1;
         o.verbose = false;
         o.discovery.name = "KBX576VQ";
@@ -257,6 +259,91 @@ TEST(CupsBackendDevices, NetworkAndUsbPrintersOfTheSeriesAreListed) {
         << list;
     EXPECT_EQ(list.find("Other"), std::string::npos) << "another maker's printer: " << list;
     EXPECT_EQ(list.find("kbxvq:/USB002"), std::string::npos) << list;
+}
+
+namespace {
+
+// Listens on the print port of the address the argument names, as another user, until released.
+KBXTEST_OTHER_USER_TASK(holdThePrintPortOf) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(9100);
+    if (fd < 0 || ::inet_pton(AF_INET, argument.c_str(), &at.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, 4) != 0)
+        return 1;
+    return 0;
+}
+
+} // namespace
+
+// A printer that answers the discovery from this machine's own address is listed only while its print port
+// there is held by root or the listing user: not when nothing holds it, nor when another local user does
+// (that user would take the jobs).
+TEST(CupsBackendDevices, APrinterOnThisMachineIsListedOnlyWhenNoOtherUserHoldsItsPrintPort) {
+    kbxtest::TempRoot root;
+    struct Row {
+        const char* name;
+        bool otherUserHoldsThePort;
+    } const rows[] = {{"NOBODYPRINTS", false}, {"OTHERUSER", true}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        if (rows[i].otherUserHoldsThePort && !kbxtest::otherUserUnavailable().empty()) {
+            std::printf("row %zu left out: %s\n", i, kbxtest::otherUserUnavailable().c_str());
+            continue;
+        }
+        std::string address;
+        std::unique_ptr<kbxfixture::PrinterEmulator> emulator;
+        std::unique_ptr<kbxtest::OtherUserHold> holder;
+        for (int attempt = 0; attempt < 5 && !emulator; ++attempt) {
+            address = "127." + std::to_string(200 + ::getpid() % 50) + "." +
+                      std::to_string(10 * i + attempt + 1) + "." +
+                      std::to_string(1 + (::getpid() / 100) % 250);
+            kbxfixture::PrinterEmulator::Options o;
+            o.bindAddress = address;
+            o.printPort = 0;
+            o.statusPort = -1;
+            o.verbose = false;
+            o.discovery.name = rows[i].name;
+            auto e = std::make_unique<kbxfixture::PrinterEmulator>(o);
+            std::string error;
+            if (!e->listen(error) || e->discoveryPort() != 26100)
+                continue;
+            if (rows[i].otherUserHoldsThePort) {
+                holder = std::make_unique<kbxtest::OtherUserHold>("holdThePrintPortOf", address);
+                if (holder->result() != 0)
+                    continue;
+            }
+            emulator = std::move(e);
+        }
+        ASSERT_TRUE(emulator) << "row " << i << ": the emulator's discovery answer on a loopback address";
+        std::atomic<bool> stop{false};
+        std::thread serve([&] { emulator->run(stop); });
+        backend::DeviceSearch search;
+        in_addr a{};
+        ::inet_pton(AF_INET, address.c_str(), &a);
+        search.targets = {{ntohl(a.s_addr), 26100}};
+        search.waitMs = 500;
+        const std::string list = backend::deviceList(search);
+        // Then the printer runs here: root holds the port, and the same answer is listed.
+        holder.reset();
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(9100);
+        at.sin_addr = a;
+        const bool held =
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 && ::listen(fd, 4) == 0;
+        const std::string listed = held ? backend::deviceList(search) : std::string();
+        ::close(fd);
+        stop = true;
+        serve.join();
+        EXPECT_EQ(list.find(rows[i].name), std::string::npos) << "row " << i << ": " << list;
+        EXPECT_EQ(list.find("kbxvq://" + address), std::string::npos) << "row " << i << ": " << list;
+        ASSERT_TRUE(held) << "row " << i << ": root's listener on " << address << ":9100";
+        EXPECT_NE(listed.find("network kbxvq://" + address + ":9100 \"DNL " + rows[i].name),
+                  std::string::npos)
+            << "row " << i << ": " << listed;
+    }
 }
 
 TEST(CupsBackend, BadUrisAndArgumentsFailTheJobWithACupsErrorAndSendNothing) {

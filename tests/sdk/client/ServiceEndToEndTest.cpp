@@ -83,6 +83,8 @@ protected:
             std::this_thread::sleep_for(5ms);
         ASSERT_TRUE(accepts(socket)) << "the root pipe came up";
     }
+    // The service as its installed unit runs it (below); why it cannot be run so here, or "".
+    std::string startAsTheUnitRunsIt();
     static bool accepts(const fs::path& socket) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -286,17 +288,27 @@ bool mayActAsOtherUsers() {
     return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0;
 }
 
+std::string ClientOnService::startAsTheUnitRunsIt() {
+    if (!mayActAsOtherUsers())
+        return "needs root and /usr/bin/setpriv to bound the service and act as other users";
+    const std::vector<std::string> wrapper = unitsBound(root_.path());
+    if (wrapper.empty()) {
+        ADD_FAILURE() << "the unit gives no bound to run the service under";
+        return "no bound";
+    }
+    start(wrapper);
+    return {};
+}
+
 } // namespace
 
 // The service as its installed unit runs it (the capability bound and no-new-privileges of the unit the
 // program writes, applied with setpriv): the programs of two ordinary users and of CUPS's user open a
 // session, print and read the status.
 TEST_F(ClientOnService, EveryUserIsServedUnderTheUnitsCapabilityBound) {
-    if (!mayActAsOtherUsers())
-        GTEST_SKIP() << "needs root and /usr/bin/setpriv to bound the service and act as other users";
-    const std::vector<std::string> wrapper = unitsBound(root_.path());
-    ASSERT_FALSE(wrapper.empty());
-    start(wrapper);
+    if (const std::string why = startAsTheUnitRunsIt(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_FALSE(HasFatalFailure());
 
     struct User {
         std::string who;
@@ -338,11 +350,9 @@ TEST_F(ClientOnService, EveryUserIsServedUnderTheUnitsCapabilityBound) {
 // service as its unit runs it: every open and every send of a user succeeds within the client's own
 // time-out, and the flooding user is served too.
 TEST_F(ClientOnService, AnotherUsersFloodOfConnectsStopsNoOpenAndNoSend) {
-    if (!mayActAsOtherUsers())
-        GTEST_SKIP() << "needs root and /usr/bin/setpriv to bound the service and act as other users";
-    const std::vector<std::string> wrapper = unitsBound(root_.path());
-    ASSERT_FALSE(wrapper.empty());
-    start(wrapper);
+    if (const std::string why = startAsTheUnitRunsIt(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_FALSE(HasFatalFailure());
     const std::string port(port_.begin(), port_.end());
     const auto as = [](unsigned uid, std::vector<std::string> command) {
         std::vector<std::string> a = {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
@@ -423,4 +433,94 @@ TEST_F(ClientOnService, APrinterOnOtherPortsThanTheUsualOnesIsServed) {
     while (elsewhere->received().size() < 5 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(elsewhere->received(), (Bytes{'e', 'l', 's', 'e', '\n'}));
+}
+
+namespace {
+
+// A program run as another user in the background, its standard output in a file; ended with the test.
+class Background {
+public:
+    Background(unsigned uid, const std::vector<std::string>& command, const fs::path& output)
+        : output_(output) {
+        platform::ProcessStart how;
+        how.program = "/usr/bin/setpriv";
+        how.arguments = {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid), "--clear-groups",
+                         "--"};
+        how.arguments.insert(how.arguments.end(), command.begin(), command.end());
+        how.output = platform::StandardStream::toFile(output);
+        how.error = platform::StandardStream::null();
+        started_ = platform::Process::start(how, process_) == ERROR_SUCCESS;
+    }
+    ~Background() {
+        if (!started_)
+            return;
+        ::kill(process_.pid(), SIGTERM);
+        if (process_.wait(5000) != WAIT_OBJECT_0) {
+            ::kill(process_.pid(), SIGKILL);
+            process_.wait(5000);
+        }
+    }
+    bool started() const { return started_; }
+    std::string output() const {
+        std::ifstream in(output_);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // Whether the output holds text within the time (false at once when the program has ended without it).
+    bool says(const std::string& text, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const bool running = process_.running();
+            if (output().find(text) != std::string::npos)
+                return true;
+            if (!running || std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    bool ended(DWORD ms) { return process_.wait(ms) == WAIT_OBJECT_0; }
+
+private:
+    fs::path output_;
+    platform::Process process_;
+    bool started_ = false;
+};
+
+} // namespace
+
+// Two ordinary users on the service as its unit runs it: while one asks the printer something and prints,
+// the other watches the status and reads the printer's ring. The cover opened during that job reaches the
+// watcher's status callback and its ring read; the first user's answer does not.
+TEST_F(ClientOnService, ACoverOpenedWhileOneUserPrintsReachesAnotherUserButThatUsersAnswerDoesNot) {
+    if (const std::string why = startAsTheUnitRunsIt(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string port(port_.begin(), port_.end());
+    const std::string kbxsdk = (kbxtest::builtBinFolder() / "kbxsdk").string();
+    const std::string helper = (kbxtest::builtBinFolder() / "sdk_service_test_helper").string();
+    Background watch(61002, {kbxsdk, "--port", port, "watch", "30"}, root_.path() / "watch.out");
+    ASSERT_TRUE(watch.started());
+    ASSERT_TRUE(watch.says("status 0x00000020", 10s)) << "the watch began with the idle printer";
+    Background ring(61002, {helper, "ring", port}, root_.path() / "ring.out");
+    ASSERT_TRUE(ring.says("reading", 10s)) << ring.output();
+
+    // The memory switches' answer: a HEX frame (0E, pairs of E0/F0 bytes, 00).
+    const kbxtest::ShellRun asked = kbxsdkAs(61001, 61001, {"--port", port, "io", "12", "6C", "00"});
+    ASSERT_EQ(asked.status, 0) << asked.output;
+    ASSERT_NE(asked.output.find("0E E"), std::string::npos)
+        << "the first user has its answer: " << asked.output;
+    const fs::path job = root_.path() / "job.prn";
+    kbxtest::writeFileBytes(job, Bytes{'j', 'o', 'b', '\n'});
+    ::chmod(job.c_str(), 0644);
+    const kbxtest::ShellRun sent = kbxsdkAs(61001, 61001, {"--port", port, "send", job.string()});
+    ASSERT_EQ(sent.status, 0) << sent.output;
+    printer_->setAutomaticStatus({0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0}); // cover open
+
+    EXPECT_TRUE(watch.says("status 0x00000080", 10s)) << "the other user's watch: " << watch.output();
+    ASSERT_TRUE(ring.ended(15000));
+    const std::string read = ring.output();
+    EXPECT_NE(read.find("C0 D8 D0 D0 D0 D0 D0 D0"), std::string::npos) << "the other user's ring: " << read;
+    EXPECT_EQ(read.find("0E "), std::string::npos) << "the first user's answer stays its own: " << read;
+    for (const char* answerByte : {"E", "F"})
+        EXPECT_EQ(read.find(std::string(" ") + answerByte), std::string::npos)
+            << "the first user's answer stays its own: " << read;
 }

@@ -12,9 +12,13 @@
 //   sdk_service_test_helper opens PORT COUNT
 //     opens PORT through the root pipe COUNT times, one after the other, each with the client's time-out,
 //     and prints how many succeeded ("opened N of COUNT").
+//   sdk_service_test_helper ring PORT
+//     opens PORT, takes the printer ring's position, says "reading", and reads the ring from there until a
+//     status block with the cover open has come or 10 s have passed; prints every byte it read in hex.
 
 #include "WireClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -113,6 +117,39 @@ int opens(const std::u16string& port, int count) {
     return 0;
 }
 
+int ring(const std::u16string& port) {
+    DWORD n = 0;
+    platform::PipeConnection dyn;
+    if (wire::openPort(port, n) != 0 || wire::connect(port, int(n), dyn) != 0)
+        return 1;
+    const wire::Reply info =
+        wire::exchange(dyn, wire::request(sdk::CTL_GET_SRV_BUF_INFO, sdk::kSepBufInfoSize));
+    if (info.header.dwError != 0 || info.data.size() != sdk::kSepBufInfoSize)
+        return 1;
+    sdk::SepBufInfo position = sdk::decodeSepBufInfo(info.data);
+    std::printf("reading\n");
+    std::fflush(stdout);
+    const std::vector<BYTE> coverOpen = {0xC0, 0xD8};
+    std::vector<BYTE> all;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::search(all.begin(), all.end(), coverOpen.begin(), coverOpen.end()) == all.end() &&
+           std::chrono::steady_clock::now() < end) {
+        sdk::SdkIpcHeader h = wire::request(sdk::CTL_GET_RAW_DATA, 4096);
+        h.BufInfo = position;
+        const wire::Reply r = wire::exchange(dyn, h);
+        if (r.result != 0)
+            return 1;
+        position = r.header.BufInfo;
+        all.insert(all.end(), r.data.begin(), r.data.end());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (BYTE b : all)
+        std::printf("%02X ", unsigned(b));
+    std::printf("\n");
+    wire::exchange(dyn, wire::request(sdk::CTL_NOT_USED_SDK));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +157,8 @@ int main(int argc, char** argv) {
         return flood(std::atoi(argv[2]));
     if (argc == 4 && std::string(argv[1]) == "opens")
         return opens(widen(argv[2]), std::atoi(argv[3]));
+    if (argc == 3 && std::string(argv[1]) == "ring")
+        return ring(widen(argv[2]));
     if (argc == 4 && std::string(argv[1]) == "other-user")
         return otherUser(widen(argv[2]), DWORD(std::strtoul(argv[3], nullptr, 10)));
     if (argc != 2)

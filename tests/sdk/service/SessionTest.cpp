@@ -4,6 +4,8 @@
 
 #include "sdk/service/Root.h"
 
+#include "sdk/client/KbxVqSdk.h"
+
 #include "OtherUser.h"
 #include "TempRoot.h"
 #include "WireClient.h"
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <sys/socket.h>
@@ -789,6 +792,18 @@ namespace {
 
 constexpr DWORD kIdleLock = 300;
 
+// Another user may open the test's root, and locks end after a short idle time; why not, or "".
+std::string withShortIdleLocks(const kbxtest::TempRoot& root) {
+    if (std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        return why;
+    if (::chmod(root.path().c_str(), 0755) != 0)
+        return "the test's root cannot be opened to another user";
+    SessionTimings t = GetSessionTimings();
+    t.idleLock = kIdleLock;
+    SetSessionTimings(t);
+    return {};
+}
+
 wire::Reply statusOn(platform::PipeConnection& c) {
     return wire::exchange(c, wire::request(CTL_GET_SRV_STATUS, 4));
 }
@@ -833,12 +848,8 @@ KBXTEST_OTHER_USER_TASK(holdALockThenFallSilent) {
 // been silent for the idle time, the waiting job goes on, and the holder's next request that needs the lock
 // is refused.
 TEST_F(Session, AnIdleLockOfAnotherUserEndsForAWaitingJobAndItsHolderHearsOfIt) {
-    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+    if (const std::string why = withShortIdleLocks(root_); !why.empty())
         GTEST_SKIP() << why;
-    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
-    SessionTimings t = GetSessionTimings();
-    t.idleLock = kIdleLock;
-    SetSessionTimings(t);
     platform::PipeConnection dyn;
     open(dyn);
     std::chrono::steady_clock::time_point lockedAt, doneAt;
@@ -863,4 +874,91 @@ TEST_F(Session, AnIdleLockOfAnotherUserEndsForAWaitingJobAndItsHolderHearsOfIt) 
     EXPECT_FALSE(has(written(), {'L', 'O', 'S', 'T'})) << "the lost lock wrote nothing";
     EXPECT_GE(doneAt - lockedAt, std::chrono::milliseconds(2 * kIdleLock))
         << "it waited while the lock was in use";
+}
+
+namespace {
+
+DWORD lockRequest(uint32_t session, const char16_t* name) {
+    return KbxVqSdk_DevIoCtrl(session, name, nullptr, 0, nullptr, nullptr, 0, nullptr, 3000);
+}
+
+DWORD sendThrough(uint32_t session, const Bytes& data) {
+    uint32_t written = 0;
+    return KbxVqSdk_DevIoCtrl(session, nullptr, data.data(), uint32_t(data.size()), &written, nullptr, 0,
+                              nullptr, 3000);
+}
+
+// Through the client library: takes the port's lock and falls silent until the file named by the argument
+// exists (the lock has been taken away meanwhile); then a write under the lost lock, its unlock, a new lock
+// and a write under that one.
+KBXTEST_OTHER_USER_TASK(lockThroughTheLibraryAndLoseIt) {
+    uint32_t session = KBXVQSDK_OPEN_PORT_NAME;
+    if (KbxVqSdk_Open(kPort, &session) != 0)
+        return 1;
+    if (lockRequest(session, u"SDK_SET_LOCK") != 0)
+        return 2;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!std::filesystem::exists(argument) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    if (!std::filesystem::exists(argument))
+        return 3;
+    if (sendThrough(session, {'L', 'O', 'S', 'T'}) != kErrLockedOther)
+        return 4;
+    if (lockRequest(session, u"SDK_CLR_LOCK") != kErrLockedOther)
+        return 5;
+    // The port's own word on its lock, on a connection of this user's beside the library's.
+    DWORD n = 0;
+    platform::PipeConnection dyn;
+    if (wire::openPort(kPort, n) != 0 || wire::connect(kPort, int(n), dyn) != 0)
+        return 1;
+    const auto locked = [&] { return (wire::u32(statusOn(dyn).data) & SSDK_LOCKED) != 0; };
+    if (lockRequest(session, u"SDK_SET_LOCK") != 0)
+        return 6;
+    if (!locked())
+        return 9;
+    if (sendThrough(session, {'A', 'G', 'A', 'I', 'N'}) != 0)
+        return 7;
+    if (lockRequest(session, u"SDK_CLR_LOCK") != 0)
+        return 8;
+    if (locked())
+        return 10;
+    KbxVqSdk_Close(session);
+    return 0;
+}
+
+} // namespace
+
+// A client whose idle lock ended for another user hears it at its next write and at its unlock; after that
+// unlock the session is unlocked, and its next lock is a new one that it prints under.
+TEST_F(Session, AClientWhoseLockWasTakenAwayLocksAnewAfterItsUnlock) {
+    if (const std::string why = withShortIdleLocks(root_); !why.empty())
+        GTEST_SKIP() << why;
+    platform::PipeConnection dyn;
+    open(dyn);
+    const std::filesystem::path taken = root_.path() / "lock-taken";
+    bool tookIt = false;
+    std::thread waiter([&] {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!(GetRoot()->FindSession(kPort)->Status() & SSDK_LOCKED) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(2ms);
+        // The holder says nothing for longer than the idle time; then a lock request ends its lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kIdleLock + 100));
+        const wire::Reply locked = wire::exchange(dyn, wire::request(DNL_SET_LOCK, 4));
+        if (locked.result == 0 && locked.header.dwError == 0) {
+            SdkIpcHeader unlock = wire::request(DNL_CLR_LOCK);
+            unlock.dwLockId = wire::u32(locked.data);
+            tookIt = wire::exchange(dyn, unlock).header.dwError == 0;
+        }
+        kbxtest::writeFileBytes(taken, {'1'});
+    });
+    const int other = kbxtest::runAsOtherUser("lockThroughTheLibraryAndLoseIt", taken.string());
+    waiter.join();
+    EXPECT_TRUE(tookIt) << "the idle lock ended for the other user's lock request";
+    EXPECT_EQ(other, 0)
+        << "1: no session, 2: no lock, 3: no word from the test, 4: the write under the lost "
+           "lock was not refused, 5: nor its unlock, 6: no new lock, 7: no write under it, 8: "
+           "no unlock of it, 9: the new lock is not the port's, 10: its unlock did not reach the port";
+    EXPECT_FALSE(has(written(), {'L', 'O', 'S', 'T'}));
+    EXPECT_TRUE(has(written(), {'A', 'G', 'A', 'I', 'N'}));
 }

@@ -108,6 +108,35 @@ TEST(LanDiscoveryTest, BroadcastAddressesOfTheSubnets) {
     EXPECT_EQ(BroadcastAddressesOf(many, CUtilTcp::kMaxBroadcastAddresses).size(), 10u);
 }
 
+// The listening sockets that take a connection to an address's print port, from the kernel's tables: bound
+// to it, to its IPv4-mapped form or to a wildcard; not other addresses, ports, or states.
+TEST(LanDiscoveryTest, TheListenersOfAPortAreReadFromTheKernelsTables) {
+    const std::string tcp =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0102007F:238C 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 11 1\n"
+        "   1: 00000000:238C 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 12 1\n"
+        "   2: 0202007F:238C 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1002        0 13 1\n"
+        "   3: 0102007F:238D 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1003        0 14 1\n"
+        "   4: 0102007F:238C 0100007F:D431 01 00000000:00000000 00:00000000 00000000  1004        0 15 1\n"
+        "   5: garbage\n";
+    EXPECT_EQ(TcpListenerOwners(tcp, ip(127, 0, 2, 1), 9100), (std::vector<unsigned>{1001, 0}));
+    EXPECT_EQ(TcpListenerOwners(tcp, ip(127, 0, 9, 9), 9100), (std::vector<unsigned>{0})) << "the wildcard";
+    const std::string tcp6 = "  sl  local_address                         remote_address                     "
+                             "   st tx_queue rx_queue "
+                             "tr tm->when retrnsmt   uid  timeout inode\n"
+                             "   0: 00000000000000000000000000000000:238C "
+                             "00000000000000000000000000000000:0000 0A 00000000:00000000 "
+                             "00:00000000 00000000  2001        0 21 1\n"
+                             "   1: 0000000000000000FFFF00000102007F:238C "
+                             "00000000000000000000000000000000:0000 0A 00000000:00000000 "
+                             "00:00000000 00000000  2002        0 22 1\n"
+                             "   2: 00000000000000000000000001000000:238C "
+                             "00000000000000000000000000000000:0000 0A 00000000:00000000 "
+                             "00:00000000 00000000  2003        0 23 1\n";
+    EXPECT_EQ(TcpListenerOwners(tcp6, ip(127, 0, 2, 1), 9100), (std::vector<unsigned>{2001, 2002}));
+    EXPECT_TRUE(TcpListenerOwners("", ip(127, 0, 2, 1), 9100).empty());
+}
+
 TEST(LanDiscoveryTest, AddressCheck) {
     const struct {
         const char16_t* text;
