@@ -57,14 +57,14 @@ CDlgGeneral::CDlgGeneral(QWidget* parent, DocSubPageHost* host, DocPageState* st
     MakeLine(this, kSpeedLine, 112, 48, 8);
     m_cmbSpeed = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kSpeedList, 124, 36, 150, 24);
     MakeLabel(this, 0, OemUiCaption(QStringLiteral("&Density")), 12, 70, 100, 20);
-    m_chkSpecific = PlaceControl(new QCheckBox(OemUiCaption(QStringLiteral("Specific Value")), this),
-                                 kSpecific, 124, 68, 150, 20);
+    m_chkSpecific = PlaceControl(new QCheckBox(OemUiText(kTemplate * 10000u + kSpecific), this), kSpecific,
+                                 124, 68, 150, 20);
     arrow(this, kDensityDown, Qt::LeftArrow, 12, 94);
     m_sldDensity = PlaceControl(new QSlider(Qt::Horizontal, this), kDensityBar, 34, 94, 180, 24);
     arrow(this, kDensityUp, Qt::RightArrow, 216, 94);
     m_edtDensity = PlaceControl(new CMyEdit(this, ControlBuild::UiPlugin), kDensityEdit, 240, 94, 30, 20);
-    MakeLabel(this, kLight, OemUiCaption(QStringLiteral("Light")), 34, 118, 60, 16);
-    MakeLabel(this, kDark, OemUiCaption(QStringLiteral("Dark")), 180, 118, 40, 16);
+    MakeLabel(this, kLight, OemUiText(kTemplate * 10000u + kLight), 34, 118, 60, 16);
+    MakeLabel(this, kDark, OemUiText(kTemplate * 10000u + kDark), 180, 118, 40, 16);
     MakeLabel(this, kDensityUnit, OemUiCaption(QStringLiteral("%")), 272, 96, 8, 16);
     MakeLabel(this, 0, OemUiCaption(QStringLiteral("&Margin")), 12, 144, 100, 20);
     m_cmbMargin = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kMarginList, 124, 142, 150, 24);
