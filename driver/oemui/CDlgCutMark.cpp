@@ -28,11 +28,11 @@ CDlgCutMark::CDlgCutMark(QWidget* parent, DocSubPageHost* host, DocPageState* st
     : DocSubPage(parent, host, state) {
     KBX_UILOG_IN();
     setObjectName(QString::number(kTemplate));
-    resize(280, 250);
+    resize(320, 250);
     MakeLabel(this, kTitle, QString(), 8, 4, 264, 18);
     MakeLabel(this, kCutLabel, OemUiCaption(QStringLiteral("&Paper Cut")), 12, 30, 100, 20);
     MakeLine(this, kCutLine, 112, 40, 8);
-    m_cmbCut = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kCutList, 124, 28, 150, 24);
+    m_cmbCut = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kCutList, 124, 28, 190, 24);
     MakeLabel(this, kFeedLabel, OemUiCaption(QStringLiteral("&Feed to\nCut Position")), 12, 60, 100, 32);
     MakeLine(this, kFeedLine, 112, 74, 8);
     m_feedGroup = new QButtonGroup(this);
@@ -44,7 +44,7 @@ CDlgCutMark::CDlgCutMark(QWidget* parent, DocSubPageHost* host, DocPageState* st
     MakeLine(this, kMarkTitleLine, 8, 124, 264);
     MakeLabel(this, kMarkLabel, QString(), 12, 132, 100, 32);
     MakeLine(this, kMarkLine, 112, 146, 8);
-    m_cmbMark = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kMarkList, 124, 134, 150, 24);
+    m_cmbMark = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kMarkList, 124, 134, 190, 24);
     MakeLabel(this, kOffLabel, OemUiCaption(QStringLiteral("F&orm Feed\nPosition Correct")), 12, 172, 100,
               32);
     MakeLine(this, kOffLine, 112, 186, 8);

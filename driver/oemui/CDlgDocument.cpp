@@ -99,7 +99,7 @@ CDlgDocument::CDlgDocument(QWidget* parent, DocSubPageHost* host, DocPageState* 
                              kBuzzerOn);
     m_buzzerGroup->addButton(
         MakeRadio(this, kBuzzerOff, OemUiCaption(QStringLiteral("OFF")), 140, 244, 50, 20), kBuzzerOff);
-    MakeLabel(this, kExLabel, OemUiCaption(QStringLiteral("E&xternal buzzer")), 12, 270, 74, 20);
+    MakeLabel(this, kExLabel, OemUiText(kTemplate * 10000u + kExLabel), 12, 270, 74, 20);
     MakeLine(this, kExLine, 86, 280, 2);
     m_cmbExBuzzer = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kExBuzzer, 88, 268, 90, 24);
     m_edtCount = numberEdit(this, kCountEdit, 182, 268);

@@ -46,7 +46,7 @@ CDlgGeneral::CDlgGeneral(QWidget* parent, DocSubPageHost* host, DocPageState* st
     : DocSubPage(parent, host, state) {
     KBX_UILOG_IN();
     setObjectName(QString::number(kTemplate));
-    resize(280, 330);
+    resize(320, 330);
     MakeLabel(this, 0, OemUiCaption(QStringLiteral("&Initialize")), 12, 8, 100, 20);
     m_initGroup = new QButtonGroup(this);
     m_initGroup->addButton(MakeRadio(this, kInitOn, OemUiCaption(QStringLiteral("Enabled")), 124, 8, 70, 20),
@@ -55,32 +55,32 @@ CDlgGeneral::CDlgGeneral(QWidget* parent, DocSubPageHost* host, DocPageState* st
         MakeRadio(this, kInitOff, OemUiCaption(QStringLiteral("Disabled")), 196, 8, 76, 20), kInitOff);
     MakeLabel(this, kSpeedLabel, OemUiCaption(QStringLiteral("&Speed")), 12, 38, 100, 20);
     MakeLine(this, kSpeedLine, 112, 48, 8);
-    m_cmbSpeed = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kSpeedList, 124, 36, 150, 24);
+    m_cmbSpeed = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kSpeedList, 124, 36, 190, 24);
     MakeLabel(this, 0, OemUiCaption(QStringLiteral("&Density")), 12, 70, 100, 20);
-    m_chkSpecific = PlaceControl(new QCheckBox(OemUiCaption(QStringLiteral("Specific Value")), this),
-                                 kSpecific, 124, 68, 150, 20);
+    m_chkSpecific = PlaceControl(new QCheckBox(OemUiText(kTemplate * 10000u + kSpecific), this), kSpecific,
+                                 124, 68, 150, 20);
     arrow(this, kDensityDown, Qt::LeftArrow, 12, 94);
     m_sldDensity = PlaceControl(new QSlider(Qt::Horizontal, this), kDensityBar, 34, 94, 180, 24);
     arrow(this, kDensityUp, Qt::RightArrow, 216, 94);
     m_edtDensity = PlaceControl(new CMyEdit(this, ControlBuild::UiPlugin), kDensityEdit, 240, 94, 30, 20);
-    MakeLabel(this, kLight, OemUiCaption(QStringLiteral("Light")), 34, 118, 60, 16);
-    MakeLabel(this, kDark, OemUiCaption(QStringLiteral("Dark")), 180, 118, 40, 16);
-    MakeLabel(this, kDensityUnit, OemUiCaption(QStringLiteral("%")), 272, 96, 8, 16);
+    MakeLabel(this, kLight, OemUiText(kTemplate * 10000u + kLight), 34, 118, 60, 16);
+    MakeLabel(this, kDark, OemUiText(kTemplate * 10000u + kDark), 180, 118, 40, 16);
+    MakeLabel(this, kDensityUnit, OemUiCaption(QStringLiteral("%")), 272, 96, 16, 16);
     MakeLabel(this, 0, OemUiCaption(QStringLiteral("&Margin")), 12, 144, 100, 20);
-    m_cmbMargin = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kMarginList, 124, 142, 150, 24);
+    m_cmbMargin = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kMarginList, 124, 142, 190, 24);
     MakeLabel(this, 0, OemUiCaption(QStringLiteral("Di&rection")), 12, 174, 100, 20);
     m_cmbDirection =
-        PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kDirectionList, 124, 172, 150, 24);
+        PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kDirectionList, 124, 172, 190, 24);
     MakeLabel(this, 0, OemUiCaption(QStringLiteral("R&eduction")), 12, 204, 100, 20);
     m_cmbReduction =
-        PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kReductionList, 124, 202, 150, 24);
+        PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kReductionList, 124, 202, 190, 24);
     arrow(this, kScaleDown, Qt::LeftArrow, 12, 236);
     m_sldScale = PlaceControl(new QSlider(Qt::Horizontal, this), kScaleBar, 34, 236, 180, 24);
     arrow(this, kScaleUp, Qt::RightArrow, 216, 236);
     m_edtScale = PlaceControl(new CMyEdit(this, ControlBuild::UiPlugin), kScaleEdit, 240, 236, 30, 20);
     MakeLabel(this, kScaleMin, QString(), 34, 260, 40, 16);
     MakeLabel(this, kScaleMax, OemUiCaption(QStringLiteral("100%")), 180, 260, 40, 16);
-    MakeLabel(this, kScaleUnit, OemUiCaption(QStringLiteral("%")), 272, 238, 8, 16);
+    MakeLabel(this, kScaleUnit, OemUiCaption(QStringLiteral("%")), 272, 238, 16, 16);
     m_sldDensity->setRange(kDensityLow, kDensityHigh);
     m_sldDensity->setTickInterval(10);
     m_sldDensity->setTickPosition(QSlider::TicksBelow);

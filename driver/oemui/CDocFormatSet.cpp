@@ -22,12 +22,13 @@ namespace {
 constexpr UINT kIconError = 0x10, kOkCancel = 0x1, kIconWarning = 0x30;
 constexpr DWORD OPTIF_CHANGED = 0x100;
 constexpr int kOptionKeys[4] = {14, 26, 35, 44};
-// The template's places (page client pixels).
-constexpr QRect kPreviewRect(8, 8, 180, 150);
-constexpr QRect kSplitterRect(8, 158, 180, 8);
-constexpr QRect kTreeRect(8, 166, 180, 278);
-constexpr QRect kPresetRect(196, 8, 300, 28);
-constexpr QRect kGroupRect(196, 44, 300, 400);
+// The template's places (page client pixels). The tree is as wide as its longest rows ("Marked Paper Form
+// Feed: Each Page"), the sub-pages' lists as their longest choices ("Minimum Bottom Margin").
+constexpr QRect kPreviewRect(8, 8, 290, 150);
+constexpr QRect kSplitterRect(8, 158, 290, 8);
+constexpr QRect kTreeRect(8, 166, 290, 278);
+constexpr QRect kPresetRect(306, 8, 340, 28);
+constexpr QRect kGroupRect(306, 44, 340, 400);
 int pagesWithPictures = 0;
 
 // A posted call reaches the page's object only while it has one.
@@ -45,7 +46,7 @@ DocSettingsPage::DocSettingsPage(IPropSheetSite* sheet, QWidget* parent, const P
     : QWidget(parent), m_sheet(sheet),
       m_state(page ? reinterpret_cast<DocPageState*>(page->lParam) : nullptr) {
     setObjectName(QString::number(kDlgDocumentSettings));
-    resize(504, 452);
+    resize(654, 452);
     // The placeholders of the template; the page object puts its controls in their places.
     PlaceControl(new QWidget(this), CDocFormatSet::kPreview, kPreviewRect.x(), kPreviewRect.y(),
                  kPreviewRect.width(), kPreviewRect.height());

@@ -192,12 +192,13 @@ int CCodePageManageDlg::OnInitDialog() {
     }
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) { Update_TabContent(i); });
 
+    // The type takes the wider part of the row: its "International" is the longer choice.
     formCombo_ = new CMyComboBox(this);
     formCombo_->setObjectName(QStringLiteral("1330"));
-    formCombo_->setGeometry(10 * s, 10 * s, 90 * s, 22 * s);
+    formCombo_->setGeometry(10 * s, 10 * s, 72 * s, 22 * s);
     typeCombo_ = new CMyComboBox(this);
     typeCombo_->setObjectName(QStringLiteral("1331"));
-    typeCombo_->setGeometry(106 * s, 10 * s, 90 * s, 22 * s);
+    typeCombo_->setGeometry(86 * s, 10 * s, 110 * s, 22 * s);
     // White items on the panel's dark colour.
     for (QComboBox* combo : {formCombo_, typeCombo_})
         combo->setStyleSheet(

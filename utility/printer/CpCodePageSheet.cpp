@@ -158,6 +158,10 @@ int CpCodePageSheet::initialize() {
             w = std::max(w, list_->Get_TextWidth(u"CP_%03d", 35));
         if (column == 1)
             w = std::max(w, list_->Get_TextWidth(u"24x12", 35));
+        // The set names of international pages shown whole, as the short heading leaves less room.
+        if (column == 3 && func_)
+            for (const auto& [value, label] : func_->interSetList(japanese()))
+                w = std::max(w, list_->Get_TextWidth(label.c_str(), 35));
         list_->setColumnWidth(column, w);
     }
     // The columns keep these widths; a list narrower than them scrolls.

@@ -19,6 +19,8 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QTabBar>
 
 #include <chrono>
@@ -57,6 +59,31 @@ protected:
         const int share = count() > 0 ? (width() - captions) / count() : 0;
         size.setWidth(own + std::clamp(share, 6 * scale_, std::max(6 * scale_, size.width() - own)));
         return size;
+    }
+    // The captions centred in their whole tabs: the style's label keeps a margin wider than the share a tab
+    // has when the groups are many, and would cut them. The current tab last, over its neighbours.
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        const int current = currentIndex();
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < count(); ++i) {
+                if ((i == current) != (pass == 1))
+                    continue;
+                QStyleOptionTab option;
+                initStyleOption(&option, i);
+                const QString caption = option.text;
+                option.text.clear();
+                painter.drawControl(QStyle::CE_TabBarTabShape, option);
+                painter.setPen(palette().color(isTabEnabled(i) ? QPalette::Active : QPalette::Disabled,
+                                               QPalette::WindowText));
+                painter.drawText(option.rect, Qt::AlignCenter | Qt::TextShowMnemonic, caption);
+                if (i == current && hasFocus()) {
+                    QStyleOptionFocusRect focus;
+                    focus.initFrom(this);
+                    focus.rect = option.rect.adjusted(2, 2, -2, -2);
+                    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+                }
+            }
     }
 
 private:

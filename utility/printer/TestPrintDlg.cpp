@@ -227,7 +227,9 @@ void CTestPrintDlg::buildControls() {
     caption(-1, 56007, 5);
     auto* kind = combo(1060);
     connect(kind, qOverload<int>(&QComboBox::activated), this, [this] { OnCbnSelchangeTpBarcodeCmb(); });
-    at(kind, kInput, row(5), kInputWidth);
+    // No Add button on this row: the longest kinds ("GS1 DataBar Stacked Omnidirectional") take its room and
+    // the page's margin beside it.
+    at(kind, kInput, row(5), kAdd + kAddWidth + 6 - kInput);
     caption(-1, 56008, 6);
     auto* value = edit(1061, 64);
     connect(value, &QLineEdit::textChanged, this, [this] { Update_DispItem(); });

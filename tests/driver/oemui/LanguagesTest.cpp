@@ -4,7 +4,9 @@
 #include "DocPageFixture.h"
 #include "FontPageFixture.h"
 
+#include "driver/oemui/CDlgDocument.h"
 #include "driver/oemui/CDlgFontNone.h"
+#include "driver/oemui/CDlgGeneral.h"
 #include "driver/oemui/CDocFormatSet.h"
 #include "driver/oemui/MyTreeView.h"
 #include "driver/oemui/OemUiResources.h"
@@ -151,5 +153,40 @@ TEST(OemUiLanguage, TheDocumentSettingsPageAndTheNoteSpeakEveryLanguage) {
     }
     SetOemUiLanguage(1041);
     EXPECT_EQ(OemUiText(58), QStringLiteral("次の設定により QRM フォントは使用できません。"));
+    SetOemUiLanguage(0);
+}
+
+// The captions the General and Option sub-pages build in code, by their own ids: each language's text.
+TEST(OemUiLanguage, TheSubPagesCaptionsBuiltInCodeSpeakEveryLanguage) {
+    struct Caption {
+        int page, control;
+        const char* english;
+    } const captions[] = {{CDlgGeneral::kTemplate, 1298, "Specific Value"},
+                          {CDlgGeneral::kTemplate, 1299, "Light"},
+                          {CDlgGeneral::kTemplate, 1300, "Dark"},
+                          {CDlgDocument::kTemplate, 1364, "E&xternal buzzer"}};
+    for (unsigned language : otherLanguages()) {
+        for (const unsigned shown : {1033u, language}) {
+            SetOemUiLanguage(shown);
+            doctest::DocPageFixture f;
+            CDlgGeneral general(nullptr, &f.host, &f.state);
+            CDlgDocument option(nullptr, &f.host, &f.state);
+            for (const Caption& c : captions) {
+                const QWidget* page = c.page == CDlgGeneral::kTemplate ? static_cast<QWidget*>(&general)
+                                                                       : static_cast<QWidget*>(&option);
+                const QWidget* w = page->findChild<QWidget*>(QString::number(c.control));
+                ASSERT_NE(w, nullptr) << c.english;
+                const auto* button = qobject_cast<const QAbstractButton*>(w);
+                const QString text = button ? button->text() : qobject_cast<const QLabel*>(w)->text();
+                if (shown == 1033) {
+                    EXPECT_EQ(plain(text), plain(QString::fromUtf8(c.english)));
+                    continue;
+                }
+                EXPECT_FALSE(plain(text).isEmpty()) << "language " << language << " " << c.english;
+                EXPECT_NE(plain(text), plain(QString::fromUtf8(c.english)))
+                    << "language " << language << ": \"" << text.toStdString() << "\"";
+            }
+        }
+    }
     SetOemUiLanguage(0);
 }

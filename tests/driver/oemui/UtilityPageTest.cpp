@@ -4,12 +4,14 @@
 #include "OemUiPrinter.h"
 
 #include "driver/oemui/CDocTool.h"
+#include "driver/oemui/OemUiResources.h"
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/Printer.h"
 
 #include "TempRoot.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -252,6 +255,45 @@ TEST_F(UtilityPage, APageWithoutItsPrinterClosesTheSheetAfterTheMessage) {
     EXPECT_EQ(control(kDlgUtilityInner), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(sheet.pressed, PSBTN_CANCEL);
+}
+
+} // namespace
+
+namespace {
+
+// The page in every language of the plug-in: none of its captions and descriptions is the English text of
+// an id that the language has a text of its own for.
+TEST_F(UtilityPage, EveryLanguageShowsItsOwnTexts) {
+    open();
+    std::size_t count = 0;
+    const std::uint32_t* languages = ::OemUiLanguages(count);
+    ASSERT_EQ(count, 11u);
+    for (std::size_t i = 1; i < count; ++i) {
+        std::set<QString> english;
+        for (std::uint32_t id = kDlgUtilityInner * 10000u; id < kDlgUtilityInner * 10000u + 10000u; ++id) {
+            SetOemUiLanguage(1033);
+            const QString en = OemUiText(id);
+            SetOemUiLanguage(languages[i]);
+            if (!en.isEmpty() && OemUiText(id) != en)
+                english.insert(QString(en).remove(QLatin1Char('&')));
+        }
+        ASSERT_GE(english.size(), 14u) << "language " << languages[i];
+        page->Release();
+        page = DeviceProcTool(&sheet, nullptr, &desc);
+        ASSERT_NE(page, nullptr);
+        page->Widget()->show();
+        page->OnSetActive();
+        for (const QWidget* w : page->Widget()->findChildren<QWidget*>()) {
+            QString shown;
+            if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+                shown = b->text();
+            else if (const auto* l = qobject_cast<const QLabel*>(w))
+                shown = l->text();
+            EXPECT_FALSE(english.count(shown.remove(QLatin1Char('&'))))
+                << "language " << languages[i] << ": \"" << shown.toStdString() << "\"";
+        }
+    }
+    SetOemUiLanguage(0);
 }
 
 } // namespace

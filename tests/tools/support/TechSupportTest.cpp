@@ -5,6 +5,7 @@
 #include "CKBXTechSupportDlg.h"
 #include "LanguageLibraryTexts.h"
 
+#include "LayoutCheck.h"
 #include "TempRoot.h"
 #include "WhenModal.h"
 #include "platform/appmessage/AppMessage.h"
@@ -218,4 +219,29 @@ TEST(TechSupport, EveryLanguageLibraryGivesTheWindowItsTexts) {
             EXPECT_FALSE(english.contains(text))
                 << "language " << language << ": \"" << text.toStdString() << "\"";
     }
+}
+
+// The window in every language, at the default font and at 125 % (ctest runs it again under Qt's own
+// scaling): every caption whole; the status list scrolls sideways as a list box does.
+TEST(TechSupport, EveryLanguageShowsItsTextsWhole) {
+    kbxtest::TempRoot root;
+    kbxtest::LayoutRules rules;
+    rules.scrollsSideways = [](const QWidget*) { return true; };
+    const QFont standard = QApplication::font();
+    for (const int dpi : {96, 120}) {
+        QFont font = standard;
+        font.setPointSizeF(standard.pointSizeF() * dpi / 96);
+        QApplication::setFont(font);
+        for (unsigned language :
+             {1033u, 1041u, 1031u, 1036u, 1040u, 1043u, 3082u, 2070u, 2052u, 1045u, 1049u}) {
+            const LanguageLibraryTexts texts(kbxtest::builtBinFolder() / languageLibraryFor(language));
+            ASSERT_TRUE(texts.loaded()) << language;
+            CKBXTechSupportDlg dialog(nullptr, &texts);
+            dialog.show();
+            QApplication::processEvents();
+            for (const std::string& line : kbxtest::cutTexts(&dialog, rules))
+                ADD_FAILURE() << dpi << " dpi, language " << language << ": " << line;
+        }
+    }
+    QApplication::setFont(standard);
 }

@@ -7,6 +7,7 @@
 #include "FrontendTexts.h"
 
 #include "CommLib/Log.h"
+#include "LayoutCheck.h"
 #include "TempRoot.h"
 #include "platform/registry/Registry.h"
 
@@ -248,5 +249,29 @@ TEST(LogSettingDialog, EveryLanguageOfTheSuiteShowsItsOwnTexts) {
             EXPECT_FALSE(english.count(text))
                 << "language " << languages[i] << ": \"" << text.toStdString() << "\"";
     }
+    setFrontendLanguageId(0);
+}
+
+// The window in every language of the suite, at the default font and at 125 % (ctest runs it again under
+// Qt's own scaling): every caption, label and choice whole.
+TEST(LogSettingDialog, EveryLanguageShowsItsTextsWhole) {
+    kbxtest::TempRoot root;
+    const QFont standard = QApplication::font();
+    std::size_t count = 0;
+    const unsigned* languages = frontendLanguageIds(count);
+    for (const int dpi : {96, 120}) {
+        QFont font = standard;
+        font.setPointSizeF(standard.pointSizeF() * dpi / 96);
+        QApplication::setFont(font);
+        for (std::size_t i = 0; i < count; ++i) {
+            setFrontendLanguageId(languages[i]);
+            CDnlPosLogDlg dialog;
+            dialog.show();
+            QApplication::processEvents();
+            for (const std::string& line : kbxtest::cutTexts(&dialog))
+                ADD_FAILURE() << dpi << " dpi, language " << languages[i] << ": " << line;
+        }
+    }
+    QApplication::setFont(standard);
     setFrontendLanguageId(0);
 }

@@ -22,6 +22,7 @@
 #include "platform/module/Module.h"
 #include "platform/paths/KnownFolders.h"
 
+#include "LayoutCheck.h"
 #include "TempRoot.h"
 
 #include <QAbstractButton>
@@ -45,123 +46,34 @@
 
 namespace {
 
-std::string nameOf(const QWidget* w) {
-    std::string path;
-    for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
-        path = (p->objectName().isEmpty() ? std::string(p->metaObject()->className())
-                                          : p->objectName().toStdString()) +
-               (path.empty() ? "" : "/" + path);
-    return path;
-}
+using kbxtest::widgetPath;
 
-bool insideScrolledContent(const QWidget* w, const QWidget* page) {
-    for (const QWidget* p = w->parentWidget(); p && p != page; p = p->parentWidget()) {
-        if (qobject_cast<const QAbstractScrollArea*>(p))
-            return true;
-        // The registered font list moves its rows inside its viewport by its own bars.
-        if (const auto* list = dynamic_cast<const CMyRegistedFontList*>(p->parentWidget());
-            list && p == list->viewport())
-            return true;
-    }
-    return false;
-}
-
-// The text of a control that must show whole, with the room it has for it.
-int textRoom(const QWidget* w, QString& text) {
-    if (const auto* b = qobject_cast<const CMyBmpButton*>(w); b && !b->pictures()[0].isNull()) {
-        // A picture button draws its caption itself, beside or below the picture (or none).
-        const QRect caption = b->captionRect();
-        if (!caption.isValid())
-            return -1;
-        text = b->text().remove(QLatin1Char('&'));
-        return b->width() - 2 - caption.left();
-    }
-    if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
-        text = b->text().remove(QLatin1Char('&'));
-        QStyleOptionButton option;
-        option.initFrom(b);
-        int room = b->contentsRect().width();
-        if (qobject_cast<const QCheckBox*>(w))
-            room -= b->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, b) +
-                    b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, b);
-        else
-            room -= 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, b) / 2;
-        if (!b->icon().isNull())
-            room -= b->iconSize().width();
-        return room;
-    }
-    if (const auto* l = qobject_cast<const QLabel*>(w); l && !l->wordWrap() && l->pixmap().isNull()) {
-        text = l->text();
-        return l->contentsRect().width();
-    }
-    return -1;
-}
-
-// The item views' cut texts: a heading or a cell text wider than its column, a scroll bar nobody asked for.
-void cutInViews(const QWidget* w, std::vector<std::string>& found) {
-    const auto* view = qobject_cast<const QAbstractItemView*>(w);
-    if (!view || !view->model())
-        return;
-    // The Test Print command list scrolls to its widest line, the code page and NV image lists to their
-    // columns' widths: every other list fits its columns.
-    const bool scrolls = w->objectName() == QLatin1String("1333") ||
-                         w->objectName() == QLatin1String("1132") || w->objectName() == QLatin1String("1252");
-    if (view->horizontalScrollBar()->isVisible() && !scrolls)
-        found.push_back(nameOf(w) + " shows a horizontal scroll bar");
-    const QAbstractItemModel& model = *view->model();
-    const QHeaderView* header = nullptr;
-    if (const auto* tree = qobject_cast<const QTreeView*>(view))
-        header = tree->isHeaderHidden() ? nullptr : tree->header();
-    else if (const auto* table = qobject_cast<const QTableView*>(view))
-        header = table->horizontalHeader()->isHidden() ? nullptr : table->horizontalHeader();
-    const QFontMetrics fm = view->fontMetrics();
-    const int columns = model.columnCount(view->rootIndex());
-    for (int c = 0; c < columns && header; ++c) {
-        if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
-            continue;
-        const QString heading = model.headerData(c, Qt::Horizontal).toString();
-        if (fm.horizontalAdvance(heading) + 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin) >
-            header->sectionSize(c))
-            found.push_back(nameOf(w) + " cuts its heading \"" + heading.toStdString() + "\"");
-    }
-    // Every row of the top level and the first level below it, each column.
-    std::vector<QModelIndex> parents = {view->rootIndex()};
-    if (qobject_cast<const QTreeView*>(view))
-        for (int r = 0; r < model.rowCount(view->rootIndex()); ++r)
-            parents.push_back(model.index(r, 0, view->rootIndex()));
-    for (const QModelIndex& parent : parents) {
-        for (int r = 0; r < model.rowCount(parent); ++r) {
-            for (int c = 0; c < columns; ++c) {
-                const QModelIndex index = model.index(r, c, parent);
-                const QRect cell = view->visualRect(index);
-                const QString text = index.data().toString();
-                if (text.isEmpty() || cell.isEmpty() || text.contains(QLatin1Char('\n')))
-                    continue;
-                QStyleOptionViewItem option;
-                option.initFrom(view);
-                option.text = text;
-                option.features = QStyleOptionViewItem::HasDisplay;
-                if (!index.data(Qt::DecorationRole).isNull())
-                    option.features |= QStyleOptionViewItem::HasDecoration;
-                option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
-                if (index.flags() & Qt::ItemIsUserCheckable)
-                    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-                option.rect = cell;
-                const QRect textRect =
-                    view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
-                if (fm.horizontalAdvance(text) > textRect.width())
-                    found.push_back(nameOf(w) + " cuts row " + std::to_string(r) + " column " +
-                                    std::to_string(c) + " \"" + text.toStdString() + "\"");
-            }
-        }
-    }
+// The pages' own controls: a picture button draws its caption itself, beside or below the picture (or
+// none); the registered font list moves its rows inside its viewport by its own bars and draws them itself;
+// the Test Print command list scrolls to its widest line, the code page and NV image lists to their
+// columns' widths.
+int pictureButtonRoom(const QWidget* w, QString& text) {
+    const auto* b = qobject_cast<const CMyBmpButton*>(w);
+    if (!b || b->pictures()[0].isNull())
+        return -1;
+    const QRect caption = b->captionRect();
+    if (!caption.isValid())
+        return -2;
+    text = b->text().remove(QLatin1Char('&'));
+    return b->width() - 2 - caption.left();
 }
 
 // The printer's code page list draws its rows itself: every text inside its column, no horizontal bar.
 void cutInRegistedList(const CMyRegistedFontList& list, std::vector<std::string>& found) {
     if (list.horizontalBar()->isVisible())
-        found.push_back(nameOf(&list) + " shows a horizontal scroll bar");
+        found.push_back(widgetPath(&list) + " shows a horizontal scroll bar");
     const QFontMetrics fm(list.header()->font());
+    for (int c = 1; c < list.columnCount(); ++c) {
+        const QString heading = list.header()->model()->headerData(c, Qt::Horizontal).toString();
+        if (fm.horizontalAdvance(heading) + 2 * list.style()->pixelMetric(QStyle::PM_HeaderMargin) >
+            list.columnWidth(c))
+            found.push_back(widgetPath(&list) + " cuts its heading \"" + heading.toStdString() + "\"");
+    }
     for (int r = 0; r < list.count(); ++r)
         for (int c = 1; c < list.columnCount(); ++c) {
             std::vector<std::u16string> texts;
@@ -171,7 +83,7 @@ void cutInRegistedList(const CMyRegistedFontList& list, std::vector<std::string>
                 const QString text = QString::fromStdU16String(texts[i]);
                 if (fm.horizontalAdvance(text) + 10 + (scrolls[i] ? list.scaled(18) : 0) >
                     list.columnWidth(c))
-                    found.push_back(nameOf(&list) + " cuts row " + std::to_string(r) + " column " +
+                    found.push_back(widgetPath(&list) + " cuts row " + std::to_string(r) + " column " +
                                     std::to_string(c) + " \"" + text.toStdString() + "\"");
             }
         }
@@ -214,36 +126,21 @@ void fillUserRows(CUtilityPage& page) {
 
 // What lies outside its parent or shows its caption cut, one line each.
 std::vector<std::string> clipped(const QWidget* page) {
-    std::vector<std::string> found;
-    const QRect pageRect(QPoint(), page->size());
-    for (const QWidget* w : page->findChildren<QWidget*>()) {
-        if (w->isWindow() || !w->isVisibleTo(page) || w->objectName().startsWith(QLatin1String("qt_")) ||
-            insideScrolledContent(w, page) || qobject_cast<const QHeaderView*>(w))
-            continue;
-        const QWidget* parent = w->parentWidget();
-        if (!QRect(QPoint(), parent->size()).contains(w->geometry()))
-            found.push_back(nameOf(w) + " lies outside its parent");
-        else if (!pageRect.contains(QRect(w->mapTo(page, QPoint()), w->size())))
-            found.push_back(nameOf(w) + " lies outside the page");
-        QString text;
-        const int room = textRoom(w, text);
-        if (room >= 0 && !text.isEmpty() && w->fontMetrics().horizontalAdvance(text) > room)
-            found.push_back(nameOf(w) + " cuts its caption \"" + text.toStdString() + "\"");
-        cutInViews(w, found);
+    kbxtest::LayoutRules rules;
+    rules.textRoom = pictureButtonRoom;
+    rules.scrollsSideways = [](const QWidget* w) {
+        return w->objectName() == QLatin1String("1333") || w->objectName() == QLatin1String("1132") ||
+               w->objectName() == QLatin1String("1252");
+    };
+    rules.scrolledContent = [](const QWidget* p) {
+        const auto* list = dynamic_cast<const CMyRegistedFontList*>(p->parentWidget());
+        return list && p == list->viewport();
+    };
+    rules.more = [](const QWidget* w, std::vector<std::string>& found) {
         if (const auto* list = dynamic_cast<const CMyRegistedFontList*>(w))
             cutInRegistedList(*list, found);
-        // Every tab of a tab row in sight, its caption whole (none behind the scroll arrows).
-        if (const auto* tabs = qobject_cast<const QTabBar*>(w))
-            for (int i = 0; i < tabs->count(); ++i) {
-                const QRect tab = tabs->tabRect(i);
-                if (!tabs->rect().contains(tab) ||
-                    tabs->fontMetrics().horizontalAdvance(
-                        QString(tabs->tabText(i)).remove(QLatin1Char('&'))) > tab.width() - 8)
-                    found.push_back(nameOf(w) + " hides or cuts its tab \"" + tabs->tabText(i).toStdString() +
-                                    "\"");
-            }
-    }
-    return found;
+    };
+    return kbxtest::cutTexts(page, rules);
 }
 
 // The pages' window over an application core without a printer, with the resource library's texts and
