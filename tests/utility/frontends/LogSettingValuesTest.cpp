@@ -137,6 +137,25 @@ TEST(LogSettingDialog, DefaultsWithoutTheKeyAndApplyCreatesIt) {
     EXPECT_FALSE(apply->isEnabled());
 }
 
+// A registry that cannot take the key: Apply says that the key could not be made, and nothing is written.
+TEST(LogSettingDialog, AKeyThatCannotBeMadeIsToldAsSuch) {
+    kbxtest::TempRoot root;
+    std::error_code ec;
+    fs::remove_all(root.path() / "Registry", ec);
+    std::ofstream(root.path() / "Registry") << "not a folder";
+    Boxes boxes;
+    CDnlPosLogDlg dialog;
+    control<QRadioButton>(&dialog, 1118)->click();
+    control<QPushButton>(&dialog, 1171)->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Failed to update settings!!\r\nRegCreateKeyEx (e:")))
+        << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("SOFTWARE\\DNL\\DavazedUvoviziRez LogLifeDays)")))
+        << boxes.texts[0].toStdString();
+    EXPECT_FALSE(control<QPushButton>(&dialog, 1171)->isEnabled())
+        << "changed is cleared after a failure too";
+}
+
 TEST(LogSettingDialog, ChangedStaysSetAndDisabledLoggingStillWritesTheLevels) {
     kbxtest::TempRoot root;
     storeSettings(0x80000012, 5);
