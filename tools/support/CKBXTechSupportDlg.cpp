@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -46,6 +47,7 @@ CKBXTechSupportDlg::CKBXTechSupportDlg(QWidget* parent, const LanguageLibraryTex
     : QDialog(parent), texts_(texts) {
     setObjectName(QStringLiteral("102"));
     setWindowTitle(text(kStrSupportCaption, "Technical Support for Kabrix Printer"));
+    setWindowIcon(QIcon(QStringLiteral(":/KbxLog/128.png")));
     auto* layout = new QVBoxLayout(this);
     auto* statusBox = new QGroupBox(text(kStrSupportStatus, "Status"), this);
     auto* statusLayout = new QVBoxLayout(statusBox);
@@ -228,6 +230,10 @@ void CKBXTechSupportDlg::OnAbout() {
     box.setObjectName(QStringLiteral("100"));
     box.setWindowTitle(QStringLiteral("About Technical Support for Kabrix Printer"));
     auto* layout = new QVBoxLayout(&box);
+    auto* icon = new QLabel(&box);
+    icon->setObjectName(QStringLiteral("128"));
+    icon->setPixmap(windowIcon().pixmap(32, 32));
+    layout->addWidget(icon);
     layout->addWidget(
         new QLabel(QStringLiteral("Technical Support for Kabrix Printer, Version 1.0.2"), &box));
     layout->addWidget(new QLabel(QStringLiteral("Copyright (C) DNL"), &box));

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +51,7 @@ CDnlPosLogDlg::CDnlPosLogDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(idName(102));
     const QString title = logText(134);
     setWindowTitle(title);
+    setWindowIcon(QIcon(QStringLiteral(":/KbxVqLog/128.png")));
     const DWORD version =
         GetFileVersion(platform::utf8ToUtf16(platform::programFolder().string() + "/KbxVqLog").c_str());
     if (version != 0)

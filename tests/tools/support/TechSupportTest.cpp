@@ -126,10 +126,14 @@ TEST(TechSupport, TheWindowsMenuOpensTheAboutBox) {
             about = a;
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->text(), QStringLiteral("&About Technical Support for Kabrix Printer..."));
+    EXPECT_FALSE(dialog.windowIcon().isNull()) << "the program's icon 128";
     QString title;
     QStringList texts;
+    bool icon = false;
     kbxtest::whenModal([&](QWidget* box) {
         title = box->windowTitle();
+        const auto* picture = box->findChild<QLabel*>(QStringLiteral("128"));
+        icon = picture && !picture->pixmap().isNull();
         for (const QLabel* l : box->findChildren<QLabel*>())
             texts << l->text();
         if (auto* ok = box->findChild<QAbstractButton*>(QStringLiteral("1")))
@@ -139,6 +143,7 @@ TEST(TechSupport, TheWindowsMenuOpensTheAboutBox) {
     EXPECT_EQ(title, QStringLiteral("About Technical Support for Kabrix Printer"));
     EXPECT_TRUE(texts.contains(QStringLiteral("Technical Support for Kabrix Printer, Version 1.0.2")))
         << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(icon) << "the about box shows icon 128";
     EXPECT_TRUE(dialog.isVisible()) << "the about box leaves the window open";
 }
 

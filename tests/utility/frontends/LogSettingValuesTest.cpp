@@ -3,6 +3,7 @@
 
 #include "LogSettingValues.h"
 #include "CDnlPosLogDlg.h"
+#include "CDnlPosUtlApp.h"
 #include "FrontendMessageBox.h"
 #include "FrontendTexts.h"
 
@@ -135,6 +136,16 @@ TEST(LogSettingDialog, DefaultsWithoutTheKeyAndApplyCreatesIt) {
     EXPECT_EQ(stored(u"LogLevelPos"), 0x3016u) << "the missing key is created by Apply";
     EXPECT_EQ(stored(u"LogLifeDays"), 30u);
     EXPECT_FALSE(apply->isEnabled());
+}
+
+// Each front end's window carries its own icon 128, so that the task bar tells them apart.
+TEST(LogSettingDialog, EachFrontEndShowsItsOwnIcon) {
+    kbxtest::TempRoot root;
+    CDnlPosLogDlg log;
+    CDnlPosUtlDlg utility(0);
+    ASSERT_FALSE(log.windowIcon().isNull());
+    ASSERT_FALSE(utility.windowIcon().isNull());
+    EXPECT_NE(log.windowIcon().pixmap(32).toImage(), utility.windowIcon().pixmap(32).toImage());
 }
 
 // A registry that cannot take the key: Apply says that the key could not be made, and nothing is written.
