@@ -8,6 +8,7 @@
 #include "WizardLayout.h"
 
 #include <QFrame>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -38,6 +39,7 @@ CInstDrvDlg::CInstDrvDlg(CInstDrvApp& app, QWidget* parent) : QDialog(parent), a
     for (QPushButton* b : {next_, cancel_})
         b->setAutoDefault(false);
     setWindowTitle(QString::fromStdU16String(kSetupTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/SetupStep2/128.png")));
     connect(next_, &QPushButton::clicked, this, [this] { onNext(); });
     connect(cancel_, &QPushButton::clicked, this, [this] {
         SLOG_I(u"Cancelled.");

@@ -6,6 +6,7 @@
 #include "WizardLayout.h"
 
 #include <QFrame>
+#include <QIcon>
 #include <QPointer>
 #include <QPushButton>
 #include <QWindow>
@@ -31,6 +32,7 @@ CUninstDrvDlg::CUninstDrvDlg(CInstDrvApp& app, QWidget* parent) : QDialog(parent
     list_ = placeLabel(this, 1005, " ", 7, 35, 265, 67);
     list_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWindowTitle(QString::fromStdU16String(kSetupTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/SetupStep2/128.png")));
     new WizardFrontDoor(this);
 
     std::u16string names;

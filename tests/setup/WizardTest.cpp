@@ -286,6 +286,7 @@ TEST_F(Wizard, TheUninstallDialogListsTheInstalledDriversAndRemovesThem) {
         bool seen = false;
         kbxtest::whenModal([&seen](QWidget* dialog) {
             EXPECT_EQ(dialog->objectName(), "110");
+            EXPECT_FALSE(dialog->windowIcon().isNull()) << "the program's icon 128";
             EXPECT_EQ(dialog->findChild<QLabel*>("1005")->text(),
                       "The printer driver has been not installed.");
             EXPECT_FALSE(dialog->findChild<QPushButton*>("1")->isEnabled());

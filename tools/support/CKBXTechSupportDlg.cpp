@@ -9,12 +9,16 @@
 #include "platform/registry/MachineValues.h"
 #include "platform/registry/Registry.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QThread>
@@ -43,6 +47,7 @@ CKBXTechSupportDlg::CKBXTechSupportDlg(QWidget* parent, const LanguageLibraryTex
     : QDialog(parent), texts_(texts) {
     setObjectName(QStringLiteral("102"));
     setWindowTitle(text(kStrSupportCaption, "Technical Support for Kabrix Printer"));
+    setWindowIcon(QIcon(QStringLiteral(":/KbxLog/128.png")));
     auto* layout = new QVBoxLayout(this);
     auto* statusBox = new QGroupBox(text(kStrSupportStatus, "Status"), this);
     auto* statusLayout = new QVBoxLayout(statusBox);
@@ -67,6 +72,13 @@ CKBXTechSupportDlg::CKBXTechSupportDlg(QWidget* parent, const LanguageLibraryTex
     connect(disable_, &QPushButton::clicked, this, [this] { OnDisableLogging(); });
     connect(getLog_, &QPushButton::clicked, this, [this] { OnGetDebugLog(); });
     connect(close_, &QPushButton::clicked, this, [this] { OnCloseButton(); });
+    // The entry the window menu carries on Windows: a Linux window manager's menu is not the program's, so
+    // the dialog's own context menu holds it.
+    auto* about = new QAction(QStringLiteral("&About Technical Support for Kabrix Printer..."), this);
+    about->setObjectName(QStringLiteral("16"));
+    connect(about, &QAction::triggered, this, [this] { OnAbout(); });
+    addAction(about);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     chooseArchive = [](QWidget* owner) {
         // The user's documents, made when missing: a Linux desktop folder often does not exist, and Qt's
         // dialog then starts in the working folder.
@@ -211,6 +223,25 @@ bool CKBXTechSupportDlg::waitCollected(int timeoutMs) {
     while (busy_ && timer.elapsed() < timeoutMs)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     return !busy_;
+}
+
+void CKBXTechSupportDlg::OnAbout() {
+    QDialog box(this);
+    box.setObjectName(QStringLiteral("100"));
+    box.setWindowTitle(QStringLiteral("About Technical Support for Kabrix Printer"));
+    auto* layout = new QVBoxLayout(&box);
+    auto* icon = new QLabel(&box);
+    icon->setObjectName(QStringLiteral("128"));
+    icon->setPixmap(windowIcon().pixmap(32, 32));
+    layout->addWidget(icon);
+    layout->addWidget(
+        new QLabel(QStringLiteral("Technical Support for Kabrix Printer, Version 1.0.2"), &box));
+    layout->addWidget(new QLabel(QStringLiteral("Copyright (C) DNL"), &box));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
+    connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons);
+    box.exec();
 }
 
 void CKBXTechSupportDlg::OnCloseButton() {

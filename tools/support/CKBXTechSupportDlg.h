@@ -27,6 +27,8 @@ public:
     void OnDisableLogging();
     void OnGetDebugLog();
     void OnCloseButton();
+    // The about box (dialog 100), from the window's menu entry (command 16).
+    void OnAbout();
     // Tells a running design application the new state (after the wait the application expects).
     void NotifyLogSwitch(int on);
 

@@ -10,6 +10,7 @@
 #include "platform/paths/KnownFolders.h"
 #include "platform/process/Process.h"
 #include "platform/registry/MachineValues.h"
+#include "platform/registry/Registry.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -17,6 +18,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +51,7 @@ CDnlPosLogDlg::CDnlPosLogDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(idName(102));
     const QString title = logText(134);
     setWindowTitle(title);
+    setWindowIcon(QIcon(QStringLiteral(":/KbxVqLog/128.png")));
     const DWORD version =
         GetFileVersion(platform::utf8ToUtf16(platform::programFolder().string() + "/KbxVqLog").c_str());
     if (version != 0)
@@ -206,25 +209,36 @@ LogSettingValues CDnlPosLogDlg::fromControls() const {
 
 bool CDnlPosLogDlg::SaveLogSettings() {
     const QString key = QString::fromStdU16String(std::u16string(kLogSettingsKey));
-    auto fail = [&](DWORD error, const char* value, const std::string& why) {
+    auto fail = [&](const char* call, DWORD error, const char* value, const std::string& why) {
         OutputAssertLog(0, ".\\CDnlPosLogDlg", "CDnlPosLogDlg::SaveLogSettings", __LINE__,
                         static_cast<int>(error));
-        QString text = QStringLiteral("Failed to update settings!!\r\nRegSetValueEx (e:%1,%2 %3)")
+        QString text = QStringLiteral("Failed to update settings!!\r\n%1 (e:%2,%3 %4)")
+                           .arg(QString::fromLatin1(call))
                            .arg(error)
                            .arg(key, QString::fromLatin1(value));
         if (!why.empty())
             text += QStringLiteral("\r\n") + QString::fromStdString(why);
         showFrontendBox(this, logText(134), text, QMessageBox::Critical);
     };
+    if (platform::canWriteMachineRegistry()) {
+        // The key first, so that a registry that cannot take it says so (the elevated road makes it itself).
+        platform::RegistryKey made;
+        if (const DWORD rc =
+                platform::RegistryKey::create(platform::RegistryHive::LocalMachine, kLogSettingsKey, made);
+            rc != ERROR_SUCCESS) {
+            fail("RegCreateKeyEx", rc, "LogLifeDays", {});
+            return false;
+        }
+    }
     std::string why;
     DWORD rc = platform::setMachineDword(kLogSettingsKey, u"LogLevelPos", logLevelPosOf(stored_), &why);
     if (rc != ERROR_SUCCESS) {
-        fail(rc, "LogLevelPos", why);
+        fail("RegSetValueEx", rc, "LogLevelPos", why);
         return false;
     }
     rc = platform::setMachineDword(kLogSettingsKey, u"LogLifeDays", lifeDaysOf(stored_.lifeChoice), &why);
     if (rc != ERROR_SUCCESS) {
-        fail(rc, "LogLifeDays", why);
+        fail("RegSetValueEx", rc, "LogLifeDays", why);
         return false;
     }
     return true;

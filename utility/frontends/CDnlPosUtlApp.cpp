@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -57,6 +58,7 @@ bool isSpoolerRunning() {
 CDnlPosUtlDlg::CDnlPosUtlDlg(int displayMode, QWidget* parent) : QDialog(parent), displayMode_(displayMode) {
     setObjectName(QStringLiteral("102"));
     setWindowTitle(QStringLiteral("Startup utility"));
+    setWindowIcon(QIcon(QStringLiteral(":/KbxVqUtl/128.png")));
     auto* layout = new QVBoxLayout(this);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("1002"));

@@ -81,6 +81,13 @@ int registNumberOf(std::string_view name) {
     return n;
 }
 
+// A save that could not make its file at all (no right, no folder, a folder of that name), as against one
+// whose bytes did not all reach it.
+bool notCreated(int err) {
+    return err == EACCES || err == EPERM || err == EROFS || err == ENOENT || err == ENOTDIR ||
+           err == EISDIR || err == ENAMETOOLONG || err == ELOOP;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> EncodeCodePageFile(const CodePageEntry& entry) {
@@ -177,6 +184,12 @@ int CCodePageListFunc::Create_CodePageFile(const CodePageEntry& entry, const std
     if (!platform::saveWholeFile(platform::nativePathOfText(path), bytesOf(EncodeCodePageFile(entry)),
                                  0644)) {
         const int err = errno;
+        if (notCreated(err)) {
+            UTL_LOG(LOG_ERROR,
+                    u"[%s] Failed to open codepage file.[err:%d, path:%s, type:%d, inter:%d, form:%d]",
+                    LogPrefix(), err, path.c_str(), entry.type, entry.interSet, entry.form);
+            return 240;
+        }
         UTL_LOG(LOG_ERROR,
                 u"[%s] Failed to write codepage file.[err:%d, path:%s, size:%d, type:%d, inter:%d, form:%d]",
                 LogPrefix(), err, path.c_str(), kCodePageFileSize, entry.type, entry.interSet, entry.form);
@@ -204,6 +217,11 @@ int CCodePageListFunc::Save_CodePage(int sel) {
                                              static_cast<std::uint8_t>((nextRegistNo >> 8) & 0xFF)};
     if (!platform::saveWholeFile(platform::nativePathOfText(setup), bytesOf(bytes), 0644)) {
         const int err = errno;
+        if (notCreated(err)) {
+            UTL_LOG(LOG_ERROR, u"[%s] Failed to create file.[err:%d, path:%s]", LogPrefix(), err,
+                    setup.c_str());
+            return 240;
+        }
         UTL_LOG(LOG_ERROR, u"[%s] Failed to write file.[err:%d, size:%d, path:%s, index:%d]", LogPrefix(),
                 err, 3, setup.c_str(), sel);
         return MyErrorOfSaveFailure(err, 245);
@@ -271,6 +289,11 @@ int CCodePageListFunc::Save_Proj(const std::u16string& path) {
                 ".bin\n";
     if (!platform::saveWholeFile(platform::nativePathOfText(path), text, 0644)) {
         const int err = errno;
+        if (notCreated(err)) {
+            UTL_LOG(LOG_ERROR, u"[%s] Failed to create project file.[err:%d, path:%s]", LogPrefix(), err,
+                    path.c_str());
+            return 240;
+        }
         UTL_LOG(LOG_ERROR, u"[%s] Failed to write project file.[err:%d, path:%s, size:%d]", LogPrefix(), err,
                 path.c_str(), static_cast<int>(text.size()));
         return MyErrorOfSaveFailure(err, 245);

@@ -114,18 +114,12 @@ int CCpCharViewSheet::OnInitDialog() {
     connect(button(1042), &QPushButton::clicked, this, [this] { OnBnClickedOverBtn(); });
     connect(button(1044), &QPushButton::clicked, this, [this] { OnBnClickedApplyBtn(); });
     connect(button(1367), &QPushButton::clicked, this, [this] { OnBnClickedEdtPrintBtn(); });
-    connect(button(1138), &QPushButton::clicked, this, [this] {
-        UTL_LOG(LOG_INFO, u"[%s] Clear all character view.", LogPrefix());
-        editor_->OnBtnClear();
-    });
-    connect(button(1046), &QPushButton::clicked, this, [this] {
-        UTL_LOG(LOG_INFO, u"[%s] Make the character view the previous state.", LogPrefix());
-        editor_->Undo();
-    });
-    const std::pair<int, int> moves[] = {{1311, 0}, {1048, 1}, {1312, 2}, {1049, 3}};
-    for (const auto& [id, direction] : moves)
-        connect(button(id), &QPushButton::clicked, this,
-                [this, direction = direction] { editor_->Move(direction); });
+    connect(button(1138), &QPushButton::clicked, this, [this] { OnBnClickedCAllClearBtn(); });
+    connect(button(1046), &QPushButton::clicked, this, [this] { OnBnClickedUndoBtn(); });
+    connect(button(1311), &QPushButton::clicked, this, [this] { OnBnClickedUpBtn(); });
+    connect(button(1048), &QPushButton::clicked, this, [this] { OnBnClickedDownBtn(); });
+    connect(button(1312), &QPushButton::clicked, this, [this] { OnBnClickedLeftBtn(); });
+    connect(button(1049), &QPushButton::clicked, this, [this] { OnBnClickedRightBtn(); });
     setTabOrder(button(1044), editor_);
     return 0;
 }
@@ -153,6 +147,43 @@ int CCpCharViewSheet::Update_Parent() {
     if (r)
         UTL_LOG(LOG_WARNING, u"[%s] Failed to update display.[err:%d]", LogPrefix(), r);
     return r;
+}
+
+void CCpCharViewSheet::OnBnClickedCAllClearBtn() {
+    UTL_LOG_IN();
+    UTL_LOG(LOG_INFO, u"[%s] Clear all character view.", LogPrefix());
+    editor_->OnBtnClear();
+}
+
+void CCpCharViewSheet::OnBnClickedUndoBtn() {
+    UTL_LOG_IN();
+    UTL_LOG(LOG_INFO, u"[%s] Make the character view the previous state.", LogPrefix());
+    editor_->Undo();
+}
+
+void CCpCharViewSheet::moveEditor(int direction, const char16_t* line) {
+    UTL_LOG(LOG_INFO, line, LogPrefix());
+    editor_->Move(direction);
+}
+
+void CCpCharViewSheet::OnBnClickedUpBtn() {
+    UTL_LOG_IN();
+    moveEditor(0, u"[%s] Move character view up one line.");
+}
+
+void CCpCharViewSheet::OnBnClickedDownBtn() {
+    UTL_LOG_IN();
+    moveEditor(1, u"[%s] Move character view down one line.");
+}
+
+void CCpCharViewSheet::OnBnClickedLeftBtn() {
+    UTL_LOG_IN();
+    moveEditor(2, u"[%s] Move character view one column to the left.");
+}
+
+void CCpCharViewSheet::OnBnClickedRightBtn() {
+    UTL_LOG_IN();
+    moveEditor(3, u"[%s] Move character view one column to the right.");
 }
 
 int CCpCharViewSheet::Update_DispItem() {

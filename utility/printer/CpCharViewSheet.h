@@ -31,6 +31,12 @@ public:
     int OnBnClickedOverBtn();
     int OnBnClickedApplyBtn();
     int OnBnClickedEdtPrintBtn();
+    void OnBnClickedCAllClearBtn();
+    void OnBnClickedUpBtn();
+    void OnBnClickedDownBtn();
+    void OnBnClickedLeftBtn();
+    void OnBnClickedRightBtn();
+    void OnBnClickedUndoBtn();
 
     CCharacterView* editor() const { return editor_; }
     QPushButton* button(int id) const;
@@ -42,6 +48,8 @@ private:
     int Update_Parent();
     int readCell(std::uint8_t* bitmap, int index, int x, int y) const;
     int showError(int code);
+    // The editor's dots one step in a direction (0 up, 1 down, 2 left, 3 right), with the line of the button.
+    void moveEditor(int direction, const char16_t* line);
 
     CCodePageListFunc* func_ = nullptr;
     CCharacterView* editor_ = nullptr;

@@ -14,9 +14,11 @@
 #include "platform/registry/Registry.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -110,6 +112,40 @@ TEST(TechSupport, FirstStartSwitchesLoggingOnAndCloseSwitchesItOff) {
     button(&dialog, 1004)->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(tech(), 0u);
+}
+
+// A right click on the window offers the about entry, which shows the program's name and version.
+TEST(TechSupport, TheWindowsMenuOpensTheAboutBox) {
+    kbxtest::TempRoot root;
+    CKBXTechSupportDlg dialog;
+    dialog.setNotifyDelayMs(0);
+    dialog.show();
+    EXPECT_EQ(dialog.contextMenuPolicy(), Qt::ActionsContextMenu);
+    QAction* about = nullptr;
+    for (QAction* a : dialog.actions())
+        if (a->objectName() == QStringLiteral("16"))
+            about = a;
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), QStringLiteral("&About Technical Support for Kabrix Printer..."));
+    EXPECT_FALSE(dialog.windowIcon().isNull()) << "the program's icon 128";
+    QString title;
+    QStringList texts;
+    bool icon = false;
+    kbxtest::whenModal([&](QWidget* box) {
+        title = box->windowTitle();
+        const auto* picture = box->findChild<QLabel*>(QStringLiteral("128"));
+        icon = picture && !picture->pixmap().isNull();
+        for (const QLabel* l : box->findChildren<QLabel*>())
+            texts << l->text();
+        if (auto* ok = box->findChild<QAbstractButton*>(QStringLiteral("1")))
+            ok->click();
+    });
+    about->trigger();
+    EXPECT_EQ(title, QStringLiteral("About Technical Support for Kabrix Printer"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Technical Support for Kabrix Printer, Version 1.0.2")))
+        << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(icon) << "the about box shows icon 128";
+    EXPECT_TRUE(dialog.isVisible()) << "the about box leaves the window open";
 }
 
 // Get Debug Log asks where to save the archive in the user's documents, made when missing (a Linux user may

@@ -3,6 +3,7 @@
 
 #include "LogSettingValues.h"
 #include "CDnlPosLogDlg.h"
+#include "CDnlPosUtlApp.h"
 #include "FrontendMessageBox.h"
 #include "FrontendTexts.h"
 
@@ -136,6 +137,35 @@ TEST(LogSettingDialog, DefaultsWithoutTheKeyAndApplyCreatesIt) {
     EXPECT_EQ(stored(u"LogLevelPos"), 0x3016u) << "the missing key is created by Apply";
     EXPECT_EQ(stored(u"LogLifeDays"), 30u);
     EXPECT_FALSE(apply->isEnabled());
+}
+
+// Each front end's window carries its own icon 128, so that the task bar tells them apart.
+TEST(LogSettingDialog, EachFrontEndShowsItsOwnIcon) {
+    kbxtest::TempRoot root;
+    CDnlPosLogDlg log;
+    CDnlPosUtlDlg utility(0);
+    ASSERT_FALSE(log.windowIcon().isNull());
+    ASSERT_FALSE(utility.windowIcon().isNull());
+    EXPECT_NE(log.windowIcon().pixmap(32).toImage(), utility.windowIcon().pixmap(32).toImage());
+}
+
+// A registry that cannot take the key: Apply says that the key could not be made, and nothing is written.
+TEST(LogSettingDialog, AKeyThatCannotBeMadeIsToldAsSuch) {
+    kbxtest::TempRoot root;
+    std::error_code ec;
+    fs::remove_all(root.path() / "Registry", ec);
+    std::ofstream(root.path() / "Registry") << "not a folder";
+    Boxes boxes;
+    CDnlPosLogDlg dialog;
+    control<QRadioButton>(&dialog, 1118)->click();
+    control<QPushButton>(&dialog, 1171)->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Failed to update settings!!\r\nRegCreateKeyEx (e:")))
+        << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("SOFTWARE\\DNL\\DavazedUvoviziRez LogLifeDays)")))
+        << boxes.texts[0].toStdString();
+    EXPECT_FALSE(control<QPushButton>(&dialog, 1171)->isEnabled())
+        << "changed is cleared after a failure too";
 }
 
 TEST(LogSettingDialog, ChangedStaysSetAndDisabledLoggingStillWritesTheLevels) {

@@ -255,6 +255,27 @@ TEST_F(CodePageFilesTest, SavedPagesComeBackInNumberOrderWithSelectionAndNextNum
     EXPECT_EQ(again.nextRegistNo, 3);
 }
 
+// A file that cannot be made at all (here a folder holds its name) is 240, not a failed write (245), and the
+// folder is left as it was.
+TEST_F(CodePageFilesTest, AFileThatCannotBeMadeIs240) {
+    ASSERT_EQ(func_.New_CodePage(), 0);
+    ASSERT_EQ(func_.Save_CodePage(0), 0);
+    fs::remove(work() / "CP_001.bin");
+    fs::create_directories(work() / "CP_001.bin" / "inside");
+    EXPECT_EQ(func_.Create_CodePageFile(func_.list[0], func_.workFolder, 1), 240);
+    EXPECT_TRUE(fs::is_directory(work() / "CP_001.bin" / "inside"));
+
+    fs::remove_all(work());
+    fs::create_directories(work() / "Setup.bin" / "inside");
+    // The work folder is emptied of files first; a folder of that name stays, and Setup.bin cannot be made.
+    EXPECT_EQ(func_.Save_CodePage(0), 240);
+
+    const fs::path project = root_.path() / "fonts.scp";
+    fs::create_directories(project / "inside");
+    EXPECT_EQ(func_.Save_Proj(u16(project)), 240);
+    EXPECT_TRUE(fs::is_directory(project / "inside"));
+}
+
 TEST_F(CodePageFilesTest, AProjectIsItsHeaderAndTwoLinesAPageBesideItsPageFolder) {
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(func_.New_CodePage(), 0);

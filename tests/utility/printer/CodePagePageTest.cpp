@@ -13,6 +13,8 @@
 #include "utility/printer/UtlResources.h"
 
 #include "CommLib/ErrorCodes.h"
+#include "CommLib/Interface.h"
+#include "CommLib/Log.h"
 #include "CommLib/ModelDefinition.h"
 #include "CommLib/System/SysInfo.h"
 
@@ -29,6 +31,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -140,6 +146,50 @@ TEST_F(CodePagePageTest, PrinterButtonsFollowTheAccessAndTheRegisteredSelection)
         EXPECT_EQ(sheet.button(1316)->isEnabled(), rows[i].printRegistered) << "row " << i;
         EXPECT_EQ(sheet.button(1126)->isEnabled(), rows[i].deleteRegistered) << "row " << i;
     }
+}
+
+// The editor's buttons each write their line into the utility's log, as a support case reads it.
+TEST_F(CodePagePageTest, TheEditorsButtonsWriteTheirLinesIntoTheLog) {
+    // A log of this root that writes information lines.
+    ReleaseProgramLog();
+    {
+        CInterface& log = GetProgramLog();
+        std::lock_guard lock(log.csSettings);
+        log.bFixed = 1;
+        log.LogLevelPos = LOG_INFO;
+    }
+    page_.listSheet()->button(1129)->click(); // a page to edit
+    page_.listSheet()->selectRow(0);
+    page_.Update_TabContent(1); // the editor's tab
+    CCpCharViewSheet& sheet = *page_.editSheet();
+    const std::uint8_t dot[48] = {0x01};
+    const struct {
+        int id;
+        const char* line;
+    } rows[] = {
+        {1311, "Move character view up one line."},
+        {1048, "Move character view down one line."},
+        {1312, "Move character view one column to the left."},
+        {1049, "Move character view one column to the right."},
+        {1046, "Make the character view the previous state."},
+        {1138, "Clear all character view."},
+    };
+    for (const auto& row : rows) {
+        sheet.editor()->Set_Pointarray_FromData(dot, 48, 0);
+        sheet.Update_DispItem();
+        ASSERT_TRUE(sheet.button(row.id)->isEnabled()) << row.id;
+        sheet.button(row.id)->click();
+    }
+    std::string text;
+    for (const auto& e : fs::recursive_directory_iterator(root_.path() / "ProgramData/DNL/Logs")) {
+        if (!e.is_regular_file())
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        text.append(std::istreambuf_iterator<char>(in), {});
+    }
+    ReleaseProgramLog();
+    for (const auto& row : rows)
+        EXPECT_NE(text.find(row.line), std::string::npos) << row.line;
 }
 
 // Both looks: each button of the tables gets its three pictures from the library (the plain look's
