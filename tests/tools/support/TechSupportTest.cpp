@@ -64,9 +64,10 @@ platform::ProcessStart offscreenProgram(const char* name) {
     return how;
 }
 
-// Sends the message until the program of the pipe answers (20 s at most); its result, or none.
+// Sends the message until the program of the pipe answers (90 s at most: a start under the sanitizers on a
+// loaded machine is slow); its result, or none.
 std::optional<std::int64_t> firstAnswer(const platform::AppMessage& message, const char16_t* pipe) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < end) {
         std::int64_t result = 0;
         if (platform::sendAppMessage(message, &result, 200, pipe) == ERROR_SUCCESS)
