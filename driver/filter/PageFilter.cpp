@@ -313,29 +313,35 @@ bool deviceFontsPossible(const platform::RenderJob& job) {
            own[kFitWidth] == 0 && own[kWatermarkMode] == 0 && (own[kScale] | (own[kScale + 1] << 8)) == 100;
 }
 
-// The job's device mode with the driver's own settings its options name (PPD options such as
-// KbxPaperCut=FullCutPage) set in the private part; empty when the options name none or the device mode has
-// no private part of the plug-in's size. An unknown choice is told and left out.
-std::vector<std::uint8_t> withDeviceOptions(std::span<const std::uint8_t> devMode, const std::string& options,
-                                            std::ostream& err) {
-    std::vector<std::uint8_t> out;
-    if (devMode.size() != sizeof(DEVMODEW) + kPrivateSize)
-        return out;
+// The driver's own settings a job's options name (PPD options such as KbxPaperCut=FullCutPage), with their
+// values; an unknown choice is told and left out.
+std::vector<std::pair<const platform::DeviceOption*, int>> chosenDeviceOptions(const std::string& options,
+                                                                               std::ostream& err) {
+    std::vector<std::pair<const platform::DeviceOption*, int>> chosen;
     for (const platform::DeviceOption& o : platform::kDeviceOptions) {
-        const std::string value = option(options, o.keyword, "");
-        if (value.empty())
+        const std::string keyword = option(options, o.keyword, "");
+        if (keyword.empty())
             continue;
-        const auto chosen =
-            std::find_if(o.choices.begin(), o.choices.end(),
-                         [&](const platform::DeviceOptionChoice& c) { return value == c.keyword; });
-        if (chosen == o.choices.end()) {
-            err << "WARNING: The option " << o.keyword << "=" << value << " is not one the printer offers\n";
-            continue;
-        }
-        if (out.empty())
-            out.assign(devMode.begin(), devMode.end());
-        out[sizeof(DEVMODEW) + o.offset] = chosen->value;
+        if (const std::optional<int> value = platform::deviceChoiceValue(o, keyword))
+            chosen.emplace_back(&o, *value);
+        else
+            err << "WARNING: The option " << o.keyword << "=" << keyword
+                << " is not one the printer offers\n";
     }
+    return chosen;
+}
+
+// The job's device mode with the chosen settings set in the private part; empty when none are chosen or the
+// device mode has no private part of the plug-in's size.
+std::vector<std::uint8_t>
+withDeviceOptions(std::span<const std::uint8_t> devMode,
+                  std::span<const std::pair<const platform::DeviceOption*, int>> chosen) {
+    std::vector<std::uint8_t> out;
+    if (chosen.empty() || devMode.size() != sizeof(DEVMODEW) + kPrivateSize)
+        return out;
+    out.assign(devMode.begin(), devMode.end());
+    for (const auto& [o, value] : chosen)
+        platform::setDeviceOptionValue(*o, std::span(out).subspan(sizeof(DEVMODEW)), value);
     return out;
 }
 
@@ -691,15 +697,22 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                 }
                 // The job's own choices of the driver's settings win over the stored ones: the job starts
                 // again with them.
-                if (std::vector<std::uint8_t> chosen =
-                        withDeviceOptions(job->devMode(), request.options, err);
-                    !chosen.empty()) {
+                const auto chosen = chosenDeviceOptions(request.options, err);
+                if (std::vector<std::uint8_t> devMode = withDeviceOptions(job->devMode(), chosen);
+                    !devMode.empty()) {
                     job.reset();
-                    setup.devMode = std::move(chosen);
+                    setup.devMode = std::move(devMode);
                     if (const DWORD e = host.startJob(setup, job); e != ERROR_SUCCESS) {
                         err << "ERROR: The job's options cannot be used (error " << e << ")\n";
                         return 1;
                     }
+                    // A value the model does not take is put back by the plug-in's repair.
+                    const auto own = job->devMode().subspan(sizeof(DEVMODEW));
+                    for (const auto& [o, value] : chosen)
+                        if (own.size() == kPrivateSize && platform::deviceOptionValue(*o, own) != value)
+                            err << "WARNING: The option " << o->keyword << "="
+                                << platform::deviceChoiceKeyword(*o, value)
+                                << " is not one the printer offers\n";
                 }
                 // Settings saved without the model's values (preferences saved where the printer's model
                 // could
