@@ -1,5 +1,6 @@
 #include "BarcodeData.h"
 
+#include "platform/barcode/PrinterBarcodeData.h"
 #include "platform/codepage/CodePage.h"
 
 #define KBX_LOG_SOURCE ".\\BarcodeData"
@@ -12,117 +13,48 @@
 
 namespace {
 
-constexpr char kDigits[] = "0123456789";
-constexpr char kCode39Set[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%+-./";
-constexpr char kCodabarSet[] = "0123456789ABCD$+-./:";
-constexpr char kGs1Excluded[] = "#$@[\\]^`|}~";
 constexpr DWORD kMaxConverted = 150;
 
-enum class Charset { Digits, Code39, Codabar, Ascii, Gs1Expanded, Any };
-
-struct Type1D {
-    const char16_t* name;
-    BYTE m; // the GS k symbology byte
-    DWORD minLength;
-    DWORD maxLength;
-    Charset charset;
-};
-
-constexpr DWORD kUnbounded = 0xFFFFFFFF;
-
-constexpr Type1D kTypes1D[] = {
-    {u"0 UPC-A", 65, 11, 12, Charset::Digits},
-    {u"1 UPC-E", 66, 11, 12, Charset::Digits},
-    {u"2 EAN13", 67, 12, 13, Charset::Digits},
-    {u"3 EAN8", 68, 7, 8, Charset::Digits},
-    {u"4 CODE39", 69, 1, 150, Charset::Code39},
-    {u"5 ITF", 70, 2, 150, Charset::Digits},
-    {u"6 CODABAR", 71, 1, 150, Charset::Codabar}, // the maximum is chosen by the start rule
-    {u"7 CODE128", 73, 2, kUnbounded, Charset::Ascii},
-    {u"8 CODE93", 72, 1, kUnbounded, Charset::Ascii},
-    {u"9 JAN13 add on 2", 87, 14, 15, Charset::Digits},
-    {u"10 JAN13 add on 5", 87, 17, 18, Charset::Digits},
-    {u"11 GS1 Databar Omni-directional", 75, 13, 13, Charset::Digits},
-    {u"12 GS1 Databar Truncated", 76, 13, 13, Charset::Digits},
-    {u"13 GS1 Databar Limited", 77, 13, 13, Charset::Digits},
-    {u"14 GS1 Databar Expanded", 78, 2, 255, Charset::Gs1Expanded},
-};
-
-struct Type2D {
-    const char16_t* name;
-    DWORD minLength;
-    DWORD maxLength; // 0: the setting's largest data length
-    Charset charset;
-};
-
-constexpr Type2D kTypes2D[] = {
-    {u"0 QR Code Model-2", 1, 0, Charset::Any},
-    {u"1 PDF417", 1, 499, Charset::Any},
-    {u"2 Data Matrix", 1, 3116, Charset::Any},
-    {u"3 Maxi Code", 1, 138, Charset::Any}, // lengths by mode below
-    {u"4 GS1 Databar Stacked", 13, 13, Charset::Digits},
-    {u"5 GS1 Databar Stacked Omni-directional", 13, 13, Charset::Digits},
-    {u"6 GS1 Databar Expanded Stacked", 1, 255, Charset::Gs1Expanded},
-    {u"7 Aztec Code", 1, 3832, Charset::Any},
-};
-
-bool inSet(const char* set, BYTE c) {
-    return c != 0 && std::strchr(set, c) != nullptr;
+// The type's name for the log as a zero-ended string.
+const char16_t* typeName(std::u16string_view name) {
+    return name.data();
 }
 
-bool allowed(Charset cs, BYTE c) {
-    switch (cs) {
-    case Charset::Digits:
-        return inSet(kDigits, c);
-    case Charset::Code39:
-        return inSet(kCode39Set, c);
-    case Charset::Codabar:
-        return inSet(kCodabarSet, c);
-    case Charset::Ascii:
-        return c <= 0x7F;
-    case Charset::Gs1Expanded:
-    case Charset::Any:
-        return true;
-    }
-    return false;
-}
-
-bool isCodabarEnd(BYTE c) {
-    return c >= 'A' && c <= 'D';
-}
-
-// The first byte the symbology cannot take (13), logged with its 1-based position; 0 when all are good.
-DWORD checkData(const char16_t* name, Charset cs, const BYTE* data, DWORD length) {
-    for (DWORD i = 0; i < length; ++i) {
-        if (!allowed(cs, data[i])) {
-            KBX_CLOG(LOG_ERROR, u"%s bad data [0x%02x(%dth byte)]", name, data[i], static_cast<int>(i + 1));
-            return ERROR_INVALID_DATA;
-        }
-        if (cs == Charset::Gs1Expanded && inSet(kGs1Excluded, data[i])) {
-            KBX_CLOG(LOG_ERROR, u"%s bad data.[0x%02x(%dth byte)]", name, data[i], static_cast<int>(i + 1));
-            return ERROR_INVALID_DATA;
+// Logs the data faults of the printer's rules; the code of the last length fault (24), else 0.
+DWORD logLengthFaults(const char16_t* name, std::span<const platform::BarcodeDataFault> faults) {
+    DWORD result = ERROR_SUCCESS;
+    for (const platform::BarcodeDataFault& f : faults) {
+        if (f.kind == platform::BarcodeDataFaultKind::Length) {
+            KBX_CLOG(LOG_ERROR, u"%s bad data length. [%d-%d:%d]", name, static_cast<int>(f.minLength),
+                     static_cast<int>(f.maxLength), static_cast<int>(f.length));
+            result = ERROR_BAD_LENGTH;
+        } else if (f.kind == platform::BarcodeDataFaultKind::OddLength) {
+            KBX_CLOG(LOG_ERROR, u"%s data length not even. [(Even):%d]", name, static_cast<int>(f.length));
+            result = ERROR_BAD_LENGTH;
         }
     }
-    return ERROR_SUCCESS;
+    return result;
 }
 
-DWORD checkLength(const char16_t* name, DWORD minLength, DWORD maxLength, DWORD length) {
-    if (length < minLength || length > maxLength) {
-        KBX_CLOG(LOG_ERROR, u"%s bad data length. [%d-%d:%d]", name, static_cast<int>(minLength),
-                 static_cast<int>(maxLength), static_cast<int>(length));
-        return ERROR_BAD_LENGTH;
-    }
+// Logs a character fault of the printer's rules: 13, else 0.
+DWORD logCharacterFault(const char16_t* name, std::span<const platform::BarcodeDataFault> faults) {
+    for (const platform::BarcodeDataFault& f : faults)
+        if (f.kind == platform::BarcodeDataFaultKind::Character) {
+            KBX_CLOG(LOG_ERROR, u"%s bad data [0x%02x(%dth byte)]", name, f.byte,
+                     static_cast<int>(f.position));
+            return ERROR_INVALID_DATA;
+        }
     return ERROR_SUCCESS;
 }
 
 } // namespace
 
 std::u16string_view BarcodeTypeName(BYTE type) {
-    return type < std::size(kTypes1D) ? kTypes1D[type].name : u"";
+    return platform::printerBarcode1DName(type);
 }
 
 std::u16string_view Barcode2DTypeName(BYTE type) {
-    return type < std::size(kTypes2D) ? kTypes2D[type].name : u"";
+    return platform::printerBarcode2DName(type);
 }
 
 // ---- data rules -----------------------------------------------------------------------------------------
@@ -130,57 +62,46 @@ std::u16string_view Barcode2DTypeName(BYTE type) {
 DWORD IsValidDataFor1DBarcode(BarcodeFontSetting* s, const BYTE* data, DWORD length) {
     if (!s || (!data && length > 0))
         return ERROR_INVALID_PARAMETER;
-    if (s->type >= std::size(kTypes1D)) {
+    if (platform::printerBarcode1DName(s->type).empty()) {
         KBX_CLOG(LOG_ERROR, u"Barcode unknown type. [type:%d]", s->type);
         return ERROR_INVALID_PARAMETER;
     }
-    const Type1D& t = kTypes1D[s->type];
-    DWORD result = ERROR_SUCCESS;
-    DWORD maxLength = t.maxLength;
-    if (s->type == 6) {
-        // Data that carries its own start and stop characters may use the whole length.
-        if (length >= 2 && isCodabarEnd(data[0])) {
-            if (!isCodabarEnd(data[length - 1])) {
-                KBX_CLOG(LOG_ERROR, u"%s bad stop code. [A-D:%d]", t.name, data[length - 1]);
-                return ERROR_INVALID_DATA;
-            }
-            maxLength = 150;
-        } else {
-            if (s->codabarStart == 0xFF) {
-                KBX_CLOG(LOG_ERROR, u"%s bad start code. [A-D:%d]", t.name, s->codabarStart);
-                return ERROR_INVALID_DATA;
-            }
-            maxLength = 148;
+    const char16_t* name = typeName(platform::printerBarcode1DName(s->type));
+    const auto faults =
+        platform::printerBarcode1DDataFaults(s->type, s->codabarStart, std::span<const BYTE>(data, length));
+    for (const platform::BarcodeDataFault& f : faults) {
+        if (f.kind == platform::BarcodeDataFaultKind::StopCode) {
+            KBX_CLOG(LOG_ERROR, u"%s bad stop code. [A-D:%d]", name, f.byte);
+            return ERROR_INVALID_DATA;
+        }
+        if (f.kind == platform::BarcodeDataFaultKind::StartCode) {
+            KBX_CLOG(LOG_ERROR, u"%s bad start code. [A-D:%d]", name, s->codabarStart);
+            return ERROR_INVALID_DATA;
         }
     }
-    if (const DWORD e = checkLength(t.name, t.minLength, maxLength, length); e != ERROR_SUCCESS)
-        result = e;
-    if (s->type == 5 && length % 2 != 0) {
-        KBX_CLOG(LOG_ERROR, u"%s data length not even. [(Even):%d]", t.name, static_cast<int>(length));
-        result = ERROR_BAD_LENGTH;
-    }
+    DWORD result = logLengthFaults(name, faults);
     if (s->moduleWidth == 0)
         s->moduleWidth = s->defaultModuleWidth;
     if (s->moduleWidth < 2 || s->moduleWidth > 6) {
-        KBX_CLOG(LOG_ERROR, u"%s bad Width. [%d-%d:%d]", t.name, 2, 6, s->moduleWidth);
+        KBX_CLOG(LOG_ERROR, u"%s bad Width. [%d-%d:%d]", name, 2, 6, s->moduleWidth);
         result = ERROR_BAD_LENGTH;
     }
     const BYTE least = LeastBarcodeHeight(s->type, s->moduleWidth);
     if (s->height == 0)
         s->height = least;
     if (s->height < least) {
-        KBX_CLOG(LOG_ERROR, u"%s bad Height. [%d-255:%d]", t.name, least, s->height);
+        KBX_CLOG(LOG_ERROR, u"%s bad Height. [%d-255:%d]", name, least, s->height);
         result = ERROR_BAD_LENGTH;
     }
     if (s->hriPosition > 6) {
-        KBX_CLOG(LOG_ERROR, u"%s bad HRI pos. [0-%d:%d]", t.name, 6, s->hriPosition);
+        KBX_CLOG(LOG_ERROR, u"%s bad HRI pos. [0-%d:%d]", name, 6, s->hriPosition);
         result = ERROR_INVALID_PARAMETER;
     }
     if (s->type >= 4 && s->type <= 6 && s->wideNarrowRatio > 2) {
-        KBX_CLOG(LOG_ERROR, u"%s bad NWRatio. [0-2:%d]", t.name, s->wideNarrowRatio);
+        KBX_CLOG(LOG_ERROR, u"%s bad NWRatio. [0-2:%d]", name, s->wideNarrowRatio);
         result = ERROR_INVALID_PARAMETER;
     }
-    if (const DWORD e = checkData(t.name, t.charset, data, length); e != ERROR_SUCCESS)
+    if (const DWORD e = logCharacterFault(name, faults); e != ERROR_SUCCESS)
         return e;
     return result;
 }
@@ -306,31 +227,21 @@ DWORD check2DSetting(Barcode2DFontSetting& s, const char16_t* name, bool& failed
 DWORD IsValidDataFor2DBarcode(Barcode2DFontSetting* s, const BYTE* data, DWORD length) {
     if (!s || (!data && length > 0))
         return ERROR_INVALID_PARAMETER;
-    if (s->type >= std::size(kTypes2D)) {
+    if (platform::printerBarcode2DName(s->type).empty()) {
         KBX_CLOG(LOG_ERROR, u"2D Barcode unknown type. [type:%d]", s->type);
         return ERROR_INVALID_PARAMETER;
     }
-    const Type2D& t = kTypes2D[s->type];
+    const char16_t* name = typeName(platform::printerBarcode2DName(s->type));
     bool failed = false;
-    if (const DWORD e = check2DSetting(*s, t.name, failed); e != ERROR_SUCCESS)
+    if (const DWORD e = check2DSetting(*s, name, failed); e != ERROR_SUCCESS)
         return e;
     if (failed)
         return ERROR_INVALID_DATA;
-
-    DWORD minLength = t.minLength;
-    DWORD maxLength = t.maxLength == 0 ? s->maxDataLength : t.maxLength;
-    DWORD checked = length;
-    Charset cs = t.charset;
-    if (s->type == 3 && (s->mode == 2 || s->mode == 3)) {
-        // Modes 2 and 3 begin with a postal code of 6 digits.
-        minLength = s->mode == 2 ? 16 : 13;
-        maxLength = s->mode == 2 ? 123 : 126;
-        checked = std::min<DWORD>(length, 6);
-        cs = Charset::Digits;
-    }
-    if (const DWORD e = checkLength(t.name, minLength, maxLength, length); e != ERROR_SUCCESS)
+    const auto faults = platform::printerBarcode2DDataFaults(s->type, s->mode, s->maxDataLength,
+                                                             std::span<const BYTE>(data, length));
+    if (const DWORD e = logLengthFaults(name, faults); e != ERROR_SUCCESS)
         return e;
-    return checkData(t.name, cs, data, checked);
+    return logCharacterFault(name, faults);
 }
 
 // ---- symbol value buffers -------------------------------------------------------------------------------
@@ -535,29 +446,7 @@ static std::optional<std::vector<BYTE>> code128Values(const BYTE* data, DWORD le
 }
 
 static std::vector<BYTE> hexBytes(std::u16string_view text) {
-    auto digit = [](char16_t c) -> int {
-        if (c >= u'0' && c <= u'9')
-            return c - u'0';
-        if (c >= u'A' && c <= u'F')
-            return c - u'A' + 10;
-        if (c >= u'a' && c <= u'f')
-            return c - u'a' + 10;
-        return -1;
-    };
-    std::vector<BYTE> out;
-    out.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size();) {
-        const int hi = digit(text[i]);
-        if (hi < 0) {
-            ++i;
-            continue;
-        }
-        const int lo = i + 1 < text.size() ? digit(text[i + 1]) : -1;
-        if (lo >= 0)
-            out.push_back(static_cast<BYTE>(hi * 16 + lo));
-        i += 2;
-    }
-    return out;
+    return platform::barcodeHexBytes(text);
 }
 
 namespace {
@@ -620,7 +509,7 @@ void putLength16(Bytes& b, std::size_t n) {
 
 // The 1D command; 0 or the failure code.
 DWORD build1D(const BarcodeFontSetting& s, const Bytes& data, Bytes& cmd) {
-    const Type1D& t = kTypes1D[s.type];
+    const char16_t* name = typeName(platform::printerBarcode1DName(s.type));
     const BYTE position = s.hriPosition == 0 ? 0 : static_cast<BYTE>((s.hriPosition - 1) % 3 + 1);
     put(cmd, {0x1D, 0x48, position});
     if (position != 0)
@@ -631,7 +520,7 @@ DWORD build1D(const BarcodeFontSetting& s, const Bytes& data, Bytes& cmd) {
         put(cmd, {0x1D, 0x6A, s.direction});
     if (s.type >= 4 && s.type <= 6)
         put(cmd, {0x12, 0x3A, s.wideNarrowRatio});
-    put(cmd, {0x1D, 0x6B, t.m});
+    put(cmd, {0x1D, 0x6B, platform::printerBarcode1DSymbology(s.type)});
     switch (s.type) {
     case 6:
         cmd.push_back(static_cast<BYTE>(data.size() + 2));
@@ -646,7 +535,7 @@ DWORD build1D(const BarcodeFontSetting& s, const Bytes& data, Bytes& cmd) {
         if (!converted)
             return ERROR_INVALID_DATA;
         if (converted->size() > kMaxConverted) {
-            KBX_CLOG(LOG_ERROR, u"%s bad data length. [%d-%d:%d]", t.name, s.type == 7 ? 2 : 1,
+            KBX_CLOG(LOG_ERROR, u"%s bad data length. [%d-%d:%d]", name, s.type == 7 ? 2 : 1,
                      static_cast<int>(kMaxConverted), static_cast<int>(converted->size()));
             return ERROR_BAD_LENGTH;
         }

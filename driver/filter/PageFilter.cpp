@@ -2,6 +2,7 @@
 
 #include "DeviceFontText.h"
 
+#include "platform/barcode/PrinterBarcodeData.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/file/FileIo.h"
 #include "platform/printdriver/DeviceOptions.h"
@@ -32,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -313,30 +315,96 @@ bool deviceFontsPossible(const platform::RenderJob& job) {
            own[kFitWidth] == 0 && own[kWatermarkMode] == 0 && (own[kScale] | (own[kScale + 1] << 8)) == 100;
 }
 
-// The job's device mode with the driver's own settings its options name (PPD options such as
-// KbxPaperCut=FullCutPage) set in the private part; empty when the options name none or the device mode has
-// no private part of the plug-in's size. An unknown choice is told and left out.
-std::vector<std::uint8_t> withDeviceOptions(std::span<const std::uint8_t> devMode, const std::string& options,
-                                            std::ostream& err) {
-    std::vector<std::uint8_t> out;
-    if (devMode.size() != sizeof(DEVMODEW) + kPrivateSize)
-        return out;
+// The driver's own settings a job's options name (PPD options such as KbxPaperCut=FullCutPage), with their
+// values; an unknown choice is told and left out.
+std::vector<std::pair<const platform::DeviceOption*, int>> chosenDeviceOptions(const std::string& options,
+                                                                               std::ostream& err) {
+    std::vector<std::pair<const platform::DeviceOption*, int>> chosen;
     for (const platform::DeviceOption& o : platform::kDeviceOptions) {
-        const std::string value = option(options, o.keyword, "");
-        if (value.empty())
+        const std::string keyword = option(options, o.keyword, "");
+        if (keyword.empty())
             continue;
-        const auto chosen =
-            std::find_if(o.choices.begin(), o.choices.end(),
-                         [&](const platform::DeviceOptionChoice& c) { return value == c.keyword; });
-        if (chosen == o.choices.end()) {
-            err << "WARNING: The option " << o.keyword << "=" << value << " is not one the printer offers\n";
-            continue;
-        }
-        if (out.empty())
-            out.assign(devMode.begin(), devMode.end());
-        out[sizeof(DEVMODEW) + o.offset] = chosen->value;
+        if (const std::optional<int> value = platform::deviceChoiceValue(o, keyword))
+            chosen.emplace_back(&o, *value);
+        else
+            err << "WARNING: The option " << o.keyword << "=" << keyword
+                << " is not one the printer offers\n";
     }
+    return chosen;
+}
+
+// The job's device mode with the chosen settings set in the private part; empty when none are chosen or the
+// device mode has no private part of the plug-in's size.
+std::vector<std::uint8_t>
+withDeviceOptions(std::span<const std::uint8_t> devMode,
+                  std::span<const std::pair<const platform::DeviceOption*, int>> chosen) {
+    std::vector<std::uint8_t> out;
+    if (chosen.empty() || devMode.size() != sizeof(DEVMODEW) + kPrivateSize)
+        return out;
+    out.assign(devMode.begin(), devMode.end());
+    for (const auto& [o, value] : chosen)
+        platform::setDeviceOptionValue(*o, std::span(out).subspan(sizeof(DEVMODEW)), value);
     return out;
+}
+
+// The description's face numbers of the 1D and 2D barcode faces, and their settings' places in the private
+// part: ten 1D slots of 25 bytes (type, CODABAR start, hexadecimal input at 13) and five 2D slots of 40 bytes
+// (type, MaxiCode mode at 3, hexadecimal input at 17, largest data length at 28).
+constexpr ULONG kFirst1DFace = 11, kFirst2DFace = 21, kLast2DFace = 25;
+constexpr std::size_t kBarcode1D = 0x2B5, kBarcode2D = 0x3B0;
+
+// Why the printer would refuse a barcode face's text by its symbology's rules, in words; empty when it
+// takes it (or the run is no barcode face's).
+std::string barcodeRefusal(const platform::TextRun& run, std::span<const std::uint8_t> own) {
+    if (run.face < kFirst1DFace || run.face > kLast2DFace || own.size() != kPrivateSize)
+        return {};
+    const bool oneD = run.face < kFirst2DFace;
+    const std::span<const std::uint8_t> slot =
+        oneD ? own.subspan(kBarcode1D + 25 * (run.face - kFirst1DFace), 25)
+             : own.subspan(kBarcode2D + 40 * (run.face - kFirst2DFace), 40);
+    std::vector<std::uint8_t> data;
+    if (slot[oneD ? 13 : 17] != 0) {
+        data = platform::barcodeHexBytes(run.text);
+    } else if (const auto ansi = platform::fromUtf16(platform::CP_ACP, run.text)) {
+        data.assign(ansi->begin(), ansi->end());
+    }
+    std::uint32_t maxLength = 0;
+    if (!oneD)
+        std::memcpy(&maxLength, slot.data() + 28, sizeof maxLength);
+    const auto faults = oneD ? platform::printerBarcode1DDataFaults(slot[0], slot[1], data)
+                             : platform::printerBarcode2DDataFaults(slot[0], slot[3], maxLength, data);
+    if (faults.empty())
+        return {};
+    std::u16string_view name =
+        oneD ? platform::printerBarcode1DName(slot[0]) : platform::printerBarcode2DName(slot[0]);
+    name.remove_prefix(std::min(name.size(), name.find(u' ') + 1)); // "0 UPC-A" -> "UPC-A"
+    std::ostringstream why;
+    why << "its symbology " << platform::utf16ToUtf8(name);
+    const platform::BarcodeDataFault& f = faults.front();
+    switch (f.kind) {
+    case platform::BarcodeDataFaultKind::UnknownType:
+        why.str("");
+        why << "its type " << int(slot[0]) << " is not one the printer has";
+        break;
+    case platform::BarcodeDataFaultKind::Length:
+        why << " takes " << f.minLength
+            << (f.maxLength == 0xFFFFFFFF ? " or more" : " to " + std::to_string(f.maxLength))
+            << " characters, not " << f.length;
+        break;
+    case platform::BarcodeDataFaultKind::OddLength:
+        why << " takes an even number of digits, not " << f.length;
+        break;
+    case platform::BarcodeDataFaultKind::Character:
+        why << " does not take the character " << int(f.byte) << " at " << f.position;
+        break;
+    case platform::BarcodeDataFaultKind::StartCode:
+        why << " needs a start character, which the face's settings do not give";
+        break;
+    case platform::BarcodeDataFaultKind::StopCode:
+        why << " needs a stop character after data that starts with a start character";
+        break;
+    }
+    return why.str();
 }
 
 // The plug-in's print-area factor, as its page start works it out from the merged device mode: a fit width
@@ -391,29 +459,18 @@ public:
         page = QImage();
         if (index_ >= doc_->pages())
             return true;
-        std::unique_ptr<poppler::page> p(doc_->create_page(index_++));
-        if (!p) {
-            error = "The PDF document's page " + std::to_string(index_) + " cannot be read";
+        std::unique_ptr<poppler::page> p;
+        if (!render(*doc_, index_++, page, error, p))
             return false;
-        }
-        const poppler::rectf box = p->page_rect(poppler::media_box);
-        if (box.width() * dpi_ / 72.0 > kMaxPagePixels || box.height() * dpi_ / 72.0 > kMaxPagePixels) {
-            error = "The PDF document's page " + std::to_string(index_) + " is too large for the printer";
-            return false;
-        }
-        quarterTurned_ =
-            p->orientation() == poppler::page::landscape || p->orientation() == poppler::page::seascape;
-        const poppler::image image = renderer_.render_page(p.get(), dpi_, dpi_);
-        if (!image.is_valid()) {
-            error = "The PDF document's page " + std::to_string(index_) + " cannot be rendered";
-            return false;
-        }
-        // Straight from poppler's buffer into the format the core draws from: one copy of the page, not two.
-        page = QImage(reinterpret_cast<const uchar*>(image.const_data()), image.width(), image.height(),
-                      image.bytes_per_row(), QImage::Format_ARGB32)
-                   .convertToFormat(QImage::Format_RGB32);
         runs_ = deviceFontRuns(*p, faces_, dpi_);
         return true;
+    }
+
+    // The last page again from doc, a copy of the document that shows its printer-font text; without runs.
+    bool redraw(const poppler::document& doc, QImage& page, std::string& error) {
+        std::unique_ptr<poppler::page> p;
+        runs_.clear();
+        return render(doc, index_ - 1, page, error, p);
     }
 
     bool rewind() override {
@@ -438,6 +495,33 @@ public:
     bool quarterTurned() const { return quarterTurned_; }
 
 private:
+    bool render(const poppler::document& doc, int index, QImage& page, std::string& error,
+                std::unique_ptr<poppler::page>& p) {
+        p.reset(doc.create_page(index));
+        const int number = index + 1;
+        if (!p) {
+            error = "The PDF document's page " + std::to_string(number) + " cannot be read";
+            return false;
+        }
+        const poppler::rectf box = p->page_rect(poppler::media_box);
+        if (box.width() * dpi_ / 72.0 > kMaxPagePixels || box.height() * dpi_ / 72.0 > kMaxPagePixels) {
+            error = "The PDF document's page " + std::to_string(number) + " is too large for the printer";
+            return false;
+        }
+        quarterTurned_ =
+            p->orientation() == poppler::page::landscape || p->orientation() == poppler::page::seascape;
+        const poppler::image image = renderer_.render_page(p.get(), dpi_, dpi_);
+        if (!image.is_valid()) {
+            error = "The PDF document's page " + std::to_string(number) + " cannot be rendered";
+            return false;
+        }
+        // Straight from poppler's buffer into the format the core draws from: one copy of the page, not two.
+        page = QImage(reinterpret_cast<const uchar*>(image.const_data()), image.width(), image.height(),
+                      image.bytes_per_row(), QImage::Format_ARGB32)
+                   .convertToFormat(QImage::Format_RGB32);
+        return true;
+    }
+
     std::unique_ptr<poppler::document> doc_;
     std::vector<platform::DeviceFaceInfo> faces_;
     std::vector<platform::TextRun> runs_;
@@ -623,6 +707,8 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
     }
 
     std::unique_ptr<platform::RenderJob> job;
+    // The document with its printer-font text shown, for pages whose barcode-face text is refused.
+    std::unique_ptr<poppler::document> textShown;
     std::size_t drawnInk = 0; // ink regions and text runs handed to the core
     Orientation orientation;
     // Each copy is a document of its own, so that it ends with the cut its device mode asks for at the end
@@ -691,15 +777,22 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                 }
                 // The job's own choices of the driver's settings win over the stored ones: the job starts
                 // again with them.
-                if (std::vector<std::uint8_t> chosen =
-                        withDeviceOptions(job->devMode(), request.options, err);
-                    !chosen.empty()) {
+                const auto chosen = chosenDeviceOptions(request.options, err);
+                if (std::vector<std::uint8_t> devMode = withDeviceOptions(job->devMode(), chosen);
+                    !devMode.empty()) {
                     job.reset();
-                    setup.devMode = std::move(chosen);
+                    setup.devMode = std::move(devMode);
                     if (const DWORD e = host.startJob(setup, job); e != ERROR_SUCCESS) {
                         err << "ERROR: The job's options cannot be used (error " << e << ")\n";
                         return 1;
                     }
+                    // A value the model does not take is put back by the plug-in's repair.
+                    const auto own = job->devMode().subspan(sizeof(DEVMODEW));
+                    for (const auto& [o, value] : chosen)
+                        if (own.size() == kPrivateSize && platform::deviceOptionValue(*o, own) != value)
+                            err << "WARNING: The option " << o->keyword << "="
+                                << platform::deviceChoiceKeyword(*o, value)
+                                << " is not one the printer offers\n";
                 }
                 // Settings saved without the model's values (preferences saved where the printer's model
                 // could
@@ -722,6 +815,29 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                     pdf->showDeviceText(std::move(shown));
                     if (!pdf->next(page, error)) {
                         err << "ERROR: " << error << "\n";
+                        return 1;
+                    }
+                }
+            }
+            // Barcode-face text the face's symbology refuses would print as nothing: the page is drawn again
+            // from the document with its printer-font text shown, so that it prints as the page draws it.
+            if (auto* pdf = dynamic_cast<PdfPages*>(pages.get()); pdf && !pdf->runs().empty()) {
+                bool refused = false;
+                for (const platform::TextRun& run : pdf->runs())
+                    if (const std::string why = barcodeRefusal(run, job->devMode().subspan(sizeof(DEVMODEW)));
+                        !why.empty()) {
+                        err << "WARNING: The text \"" << platform::utf16ToUtf8(run.text) << "\" in "
+                            << run.family.toStdString() << " prints as text, not as a barcode: " << why
+                            << "\n";
+                        refused = true;
+                    }
+                if (refused) {
+                    if (!textShown)
+                        textShown.reset(poppler::document::load_from_raw_data(data.data(), int(data.size())));
+                    if (!textShown || textShown->is_locked() || !pdf->redraw(*textShown, page, error)) {
+                        err << "ERROR: " << (error.empty() ? "The PDF document cannot be read again" : error)
+                            << "\n";
+                        output.clear();
                         return 1;
                     }
                 }

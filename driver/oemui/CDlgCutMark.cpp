@@ -5,6 +5,7 @@
 #include "UpDownCtrl.h"
 
 #include "CommLib/ModelDefinition.h"
+#include "platform/printdriver/DeviceOptions.h"
 #include "utility/controls/CMyComboBox.h"
 #include "utility/controls/CMyEdit.h"
 
@@ -19,7 +20,6 @@ constexpr int kMarkTitle = 1294, kMarkTitleLine = 1157, kMarkLabel = 1293, kMark
 constexpr int kOffLabel = 1258, kOffLine = 1179, kOffEdit = 1260, kOffSpin = 1032, kOffUnit = 1262;
 constexpr int kEtched = 1158;
 
-constexpr UiListRow kCutRows[] = {{342, 0}, {343, 1}, {344, 2}, {345, 3}, {346, 4}, {347, 5}};
 constexpr UiListRow kNoCutterRows[] = {{342, 255}};
 constexpr UiListRow kMarkRows[] = {{88, 0}, {352, 1}, {353, 2}};
 } // namespace
@@ -95,7 +95,7 @@ int CDlgCutMark::onInitDialog() {
     FindControl<QLabel>(this, kMarkTitle)->setText(OemUiText(gapSensor ? 1373 : 350));
     FindControl<QLabel>(this, kMarkLabel)->setText(OemUiText(gapSensor ? 1375 : 1374));
     if (hasCutter()) {
-        FillList(m_cmbCut, kCutRows);
+        FillList(m_cmbCut, platform::kPaperCutChoices);
     } else {
         FillList(m_cmbCut, kNoCutterRows);
     }

@@ -26,8 +26,6 @@ constexpr int kScaleMin = 1233, kScaleMax = 1234, kScaleEdit = 1225, kScaleUnit 
 constexpr int kDensityLow = 70, kDensityHigh = 130, kScaleLow = 15, kScaleHigh = 100;
 constexpr UINT kOkCancel = 0x1, kIconWarning = 0x30;
 
-constexpr UiListRow kMarginRows[] = {{317, 0}, {318, 1}, {319, 2}, {320, 3}};
-constexpr UiListRow kDirectionRows[] = {{56, 0}, {57, 2}};
 // The fit widths the driver knows, in millimetres (the numerator is the width x 1000).
 constexpr int kFitWidths[] = {36, 48, 52, 54, 70, 72, 75, 92, 97, 104};
 
@@ -132,11 +130,11 @@ int CDlgGeneral::onInitDialog() {
     ShowControls(this, {kSpeedLabel, kSpeedLine, kSpeedList}, speeds, speeds);
     at = 0;
     for (const ModelValueEntry& margin : m_pModel->paper->paperValues)
-        for (const UiListRow& row : kMarginRows)
+        for (const platform::DeviceOptionChoice& row : platform::kMarginChoices)
             if (row.value == margin.value)
-                m_cmbMargin->InsertString(at++, OemUiText(row.text), row.value);
+                m_cmbMargin->InsertString(at++, OemUiText(row.textId), row.value);
     m_cmbMargin->Update_Content();
-    FillList(m_cmbDirection, kDirectionRows);
+    FillList(m_cmbDirection, platform::kDirectionChoices);
     at = 0;
     for (const ModelValueEntry& fit : m_pModel->paper->fitList)
         m_cmbReduction->InsertString(at++, ModelLabel(fit.labelJp, fit.labelEn), static_cast<int>(fit.value));

@@ -9,6 +9,7 @@
 #include "OemUiResources.h"
 
 #include "CommLib/ModelDefinition.h"
+#include "platform/printdriver/DeviceOptions.h"
 #include "utility/controls/CMyDibSection2.h"
 #include "utility/controls/DibResources.h"
 
@@ -67,9 +68,14 @@ std::optional<QString> lookup(std::span<const ValueText> rows, int value) {
     return std::nullopt;
 }
 
+std::optional<QString> lookup(std::span<const platform::DeviceOptionChoice> rows, int value) {
+    for (const platform::DeviceOptionChoice& row : rows)
+        if (row.value == value)
+            return label(row.textId);
+    return std::nullopt;
+}
+
 constexpr ValueText kEnabled[] = {{0, 88}, {1, 87}};
-constexpr ValueText kMargins[] = {{0, 317}, {1, 318}, {2, 319}, {3, 320}};
-constexpr ValueText kCuts[] = {{0, 342}, {1, 343}, {2, 344}, {3, 345}, {4, 346}, {5, 347}, {255, 342}};
 constexpr ValueText kMarked[] = {{0, 88}, {1, 352}, {2, 353}};
 constexpr ValueText kLogo[] = {{0, 6}, {1, 86}};
 constexpr ValueText kPositions[] = {{0, 247}, {1, 248}, {2, 249}};
@@ -207,7 +213,7 @@ int CDocFormatSet::Update_TreeView() {
     set(3, 312, modelText(m_pModel->option->speeds, w.printSpeed), w.printSpeed != a.printSpeed);
     set(4, 313, w.printDensity == 255 ? label(2030) : numberText(91, w.printDensity),
         w.printDensity != a.printDensity);
-    set(5, 314, lookup(kMargins, w.paperValue1), w.paperValue1 != a.paperValue1);
+    set(5, 314, lookup(platform::kMarginChoices, w.paperValue1), w.paperValue1 != a.paperValue1);
     // A direction without a row leaves the text as it was.
     if (result == kUiOk && kDirections[0].text != -1)
         for (const auto& row : kDirections) {
@@ -231,7 +237,9 @@ int CDocFormatSet::Update_TreeView() {
         set(7, 316, reduction,
             w.fitToWidth != a.fitToWidth || w.scale != a.scale || w.fitOption != a.fitOption);
     }
-    set(9, 341, lookup(kCuts, w.cutTiming), w.cutTiming != a.cutTiming);
+    // Without a cutter (255) the row says None.
+    set(9, 341, lookup(platform::kPaperCutChoices, w.cutTiming == 255 ? 0 : w.cutTiming),
+        w.cutTiming != a.cutTiming);
     set(10, 348, lookup(kEnabled, w.cutKind), w.cutKind != a.cutKind);
     show(10, (flags & kDeviceCutTiming) ? w.cutTiming != 0 : true);
     const bool gap = (flags & kDeviceMarkSensor) && (flags & kDeviceAltPaperNames);

@@ -256,6 +256,13 @@ void FillList(CMyComboBox* combo, std::span<const UiListRow> rows) {
     combo->Update_Content();
 }
 
+void FillList(CMyComboBox* combo, std::span<const platform::DeviceOptionChoice> choices) {
+    int at = 0;
+    for (const platform::DeviceOptionChoice& c : choices)
+        combo->InsertString(at++, OemUiText(c.textId), c.value);
+    combo->Update_Content();
+}
+
 bool KeepTypedMinus(CMyEdit* edit) {
     const QString text = edit->text();
     if (text == QStringLiteral("-"))

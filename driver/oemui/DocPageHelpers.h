@@ -8,6 +8,7 @@
 
 #include "CommLib/Log.h"
 #include "CommLib/LogCall.h"
+#include "platform/printdriver/DeviceOptions.h"
 
 #include <QFont>
 #include <QString>
@@ -82,6 +83,8 @@ struct UiListRow {
 };
 // The list holds exactly these items.
 void FillList(CMyComboBox* combo, std::span<const UiListRow> rows);
+// The list holds the choices of one of the driver's job settings (the rows its CUPS options offer too).
+void FillList(CMyComboBox* combo, std::span<const platform::DeviceOptionChoice> choices);
 // A number edit's text while it is typed: true when it is left for now (a minus sign alone, or minus signs
 // after the first character, which are taken out with the caret kept).
 class CMyEdit;

@@ -193,6 +193,83 @@ struct Choice {
 constexpr Choice kPaperSources[] = {{7, "Auto", "Automatically Select"}, {257, "Roll", "Roll Paper"}};
 constexpr Choice kColorModes[] = {{1, "Monochrome", "Monochrome"}, {2, "Photo", "Photo"}};
 
+// "%d" of a preferences' text filled in ("QRM Barcode%d", "%d%%").
+std::string formatted(std::string text, int number) {
+    if (const std::size_t at = text.find("%d"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(number));
+    if (const std::size_t at = text.find("%%"); at != std::string::npos)
+        text.replace(at, 2, "%");
+    return text;
+}
+
+// A dialog's field label as a word: "HRI", the spaces, the escaped tab and the colon after it left off.
+std::string detailText(const std::string& label) {
+    std::string out = label.substr(0, label.find_first_of("\\\t:"));
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+struct OptionChoice {
+    int value;
+    std::string text;
+};
+
+// The choices of a driver's option that the model takes: each value, set in the model's default device mode,
+// survives the device mode's repair.
+template <class Text>
+std::vector<OptionChoice> deviceChoices(const platform::DeviceOption& o, const ModelDefinition& model,
+                                        const Text& text) {
+    std::vector<OptionChoice> all;
+    const auto named = [&](int value) -> std::optional<std::string> {
+        for (const platform::DeviceOptionChoice& c : o.choices)
+            if (c.value == value && c.textId != 0)
+                return text(c.textId);
+        return std::nullopt;
+    };
+    const auto fromList = [&](const auto& list) {
+        for (const auto& entry : list) {
+            const int value = entry.value == 0xFFFF ? -1 : int(entry.value);
+            all.push_back({value, named(value).value_or(ascii(entry.labelEn))});
+        }
+    };
+    switch (o.list) {
+    case platform::DeviceOptionList::Named:
+        for (const platform::DeviceOptionChoice& c : o.choices)
+            all.push_back({c.value, text(c.textId)});
+        break;
+    case platform::DeviceOptionList::Percent:
+        for (int v = o.max; v >= o.min; v -= 5)
+            all.push_back({v, formatted(text(91), v)});
+        break;
+    case platform::DeviceOptionList::Reductions:
+        fromList(model.paper->fitList);
+        break;
+    case platform::DeviceOptionList::CharSets:
+        if (model.option->charTables)
+            fromList(model.option->charTables->internationalCharSets);
+        break;
+    case platform::DeviceOptionList::CodePages:
+        if (model.option->charTables)
+            fromList(model.option->charTables->codePages);
+        break;
+    }
+    std::vector<OptionChoice> taken;
+    for (const OptionChoice& c : all) {
+        OEMDevmode part;
+        SetDefaultOEMDevmode(part, model);
+        auto bytes = part.bytes();
+        platform::setDeviceOptionValue(o, bytes, c.value);
+        std::optional<OEMDevmode> set = OEMDevmode::read(bytes);
+        if (!set)
+            continue;
+        MakeOEMDevmodeValid(*set, model);
+        if (platform::deviceOptionValue(o, set->bytes()) == c.value)
+            taken.push_back(c);
+    }
+    return taken;
+}
+
 } // namespace
 
 std::string ppdFileName(const std::u16string& driverName) {
@@ -280,16 +357,21 @@ std::string ppdText(const ModelListEntry& model, const std::map<unsigned, std::s
     const auto own = defaults.bytes();
     int order = 40;
     for (const platform::DeviceOption& o : platform::kDeviceOptions) {
-        const auto chosen =
-            std::find_if(o.choices.begin(), o.choices.end(),
-                         [&](const platform::DeviceOptionChoice& c) { return c.value == own[o.offset]; });
-        if (chosen == o.choices.end())
-            continue; // the model has no such setting (a printer without a cutter)
-        line(std::string("*OpenUI *") + o.keyword + "/" + plain(text(o.textId)) + ": PickOne");
+        const std::vector<OptionChoice> choices = deviceChoices(o, *model.definition, text);
+        const int chosen = platform::deviceOptionValue(o, own);
+        const auto isDefault = [&](const OptionChoice& c) { return c.value == chosen; };
+        // A setting the model lacks (no cutter, no watermark) leaves one choice or none.
+        if (choices.size() < 2 || std::none_of(choices.begin(), choices.end(), isDefault))
+            continue;
+        std::string name = formatted(o.textId ? text(o.textId) : o.text, o.number);
+        if (o.detailId)
+            name += " " + detailText(text(o.detailId));
+        line(std::string("*OpenUI *") + o.keyword + "/" + plain(name) + ": PickOne");
         line("*OrderDependency: " + std::to_string(order++) + " AnySetup *" + o.keyword);
-        line(std::string("*Default") + o.keyword + ": " + chosen->keyword);
-        for (const platform::DeviceOptionChoice& c : o.choices)
-            line(std::string("*") + o.keyword + " " + c.keyword + "/" + plain(text(c.textId)) + ": \"\"");
+        line(std::string("*Default") + o.keyword + ": " + platform::deviceChoiceKeyword(o, chosen));
+        for (const OptionChoice& c : choices)
+            line(std::string("*") + o.keyword + " " + platform::deviceChoiceKeyword(o, c.value) + "/" +
+                 plain(c.text) + ": \"\"");
         line(std::string("*CloseUI: *") + o.keyword);
     }
     line("*DefaultFont: Courier");

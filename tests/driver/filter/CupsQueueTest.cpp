@@ -473,15 +473,20 @@ TEST_F(CupsMadeQueue, CupsJobOptionsShapeWhatPrints) {
 }
 
 // The driver's own settings as the queue's options: lpoptions lists them with the preferences' texts, and a
-// job's choice changes the print (a cut after every page makes each page a label of its own).
+// job's choice changes the print as the same setting in the preferences does.
 TEST_F(CupsMadeQueue, TheDriversOwnSettingsAreOptionsAJobChooses) {
     if (const std::string why = setUpQueue(); !why.empty())
         GTEST_SKIP() << "CUPS test skipped: " << why;
     const CommandRun listed = runShell("lpoptions -h " + cupsd->server() + " -p Labels -l");
-    EXPECT_NE(listed.output.find("KbxPaperCut/Paper Cut: None *FullCutJob PartialCutJob FullCutPage"),
-              std::string::npos)
-        << listed.output;
-    EXPECT_NE(listed.output.find("KbxMargin/Margin:"), std::string::npos) << listed.output;
+    for (const char* line :
+         {"KbxPaperCut/Paper Cut: None *FullCutJob PartialCutJob FullCutPage",
+          "KbxMargin/Margin:", "KbxCutFeed/Feed to Cut Position: Disabled *Enabled",
+          "KbxDirection/Direction: *FrontToBack BackToFront",
+          "KbxReduction/Reduction: *None Fit54 Fit52 Fit36 Scale", "KbxScale/Scale: *100 95",
+          "KbxCodeTable/Character Code Table: *Printer Table0 Table1", "KbxBarcode5Text/QRM Barcode5 HRI: "})
+        EXPECT_NE(listed.output.find(line), std::string::npos) << line << "\n" << listed.output;
+    // The model has no watermark: no option offers one.
+    EXPECT_EQ(listed.output.find("KbxWatermark"), std::string::npos) << listed.output;
 
     const auto pages = cairoPdf("pages.pdf", "c.rectangle(10, 5, 20, 10)\nc.fill()\nc.show_page()\n"
                                              "c.rectangle(10, 25, 20, 10)\nc.fill()\n");
@@ -493,6 +498,74 @@ TEST_F(CupsMadeQueue, TheDriversOwnSettingsAreOptionsAJobChooses) {
     EXPECT_FALSE(emulator.waitForLabel(3).empty()) << "the pages were not cut apart; cupsd's log:\n"
                                                    << cupsd->log();
     EXPECT_EQ(labelCount(), 3);
+
+    // The 20 x 10 mm box 10 mm from the left and 5 mm from the top (160 x 80 dots at (64, 45) of the label)
+    // printed with one option each: its size and place on the label, and bytes the printer is sent or not.
+    ASSERT_TRUE(kbxtest::loadDeviceFonts({"KbxVqBarcode5.ttf"}));
+    const auto box = cairoPdf("box.pdf", "c.rectangle(10, 5, 20, 10)\nc.fill()\n");
+    const auto barcode = root.path() / "barcode.pdf";
+    // On the queue's paper (58 x 100 mm).
+    kbxtest::writeTypedPdf(barcode, {{"KbxVq Barcode 5", "KBX-2024", {4, 30}}}, {}, QSizeF(58, 100));
+    using Bytes = std::string;
+    struct Row {
+        const char* options;
+        std::filesystem::path pdf;
+        int left, top, width, height; // -1: not checked
+        Bytes sent, notSent;
+        const char* logLine = nullptr;
+    };
+    const Row rows[] = {
+        {"", box, 64, kFeed + 40, 160, 80, Bytes("\x1D\x56\x41\x00", 4), Bytes("\x1B\x74", 2)},
+        // Half size, the print area centred under the head.
+        {"-o KbxScale=50", box, (432 - 216) / 2 + 32, kFeed + 20, 80, 40, {}, {}},
+        // The 58 mm page fitted to 36 mm.
+        {"-o KbxReduction=Fit36", box, -1, -1, 99, 50, {}, {}},
+        // Printed back to front: the page turned, the box at the right.
+        {"-o KbxDirection=BackToFront", box, 432 - 64 - 160, -1, 160, 80, {}, {}},
+        // The cut without the feed to the cutting position.
+        {"-o KbxCutFeed=Disabled", box, 64, kFeed + 40, 160, 80, Bytes("\x1D\x56\x00", 3),
+         Bytes("\x1D\x56\x41", 3)},
+        {"-o KbxCodeTable=Table16", box, 64, kFeed + 40, 160, 80, Bytes("\x1B\x74\x10", 3), {}},
+        // The barcode's text over and under it in font B.
+        {"-o KbxBarcode5Text=BothFontB", barcode, -1, -1, -1, -1, Bytes("\x1D\x48\x03\x1D\x66\x01", 6), {}},
+        // A choice the PPD does not offer is told (a warning in the job's log) and the job prints as without
+        // it.
+        {"-o KbxScale=7",
+         box,
+         64,
+         kFeed + 40,
+         160,
+         80,
+         {},
+         {},
+         "The option KbxScale=7 is not one the printer offers"},
+    };
+    int n = labelCount();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.options);
+        ASSERT_EQ(print(row.pdf, row.options), IPP_JSTATE_COMPLETED) << cupsd->log();
+        const auto png = emulator.waitForLabel(++n, ".png");
+        ASSERT_FALSE(png.empty()) << "no label; cupsd's log:\n" << cupsd->log();
+        const kbxfixture::InkBounds ink = kbxfixture::inkBounds(paperOf(png));
+        const auto near = [](int expected, int actual) {
+            return expected < 0 || std::abs(expected - actual) <= 2;
+        };
+        EXPECT_TRUE(near(row.left, ink.left) && near(row.top, ink.top) &&
+                    near(row.width, ink.right - ink.left + 1) && near(row.height, ink.bottom - ink.top + 1))
+            << ink;
+        const auto prn = kbxtest::readFileBytes(std::filesystem::path(png).replace_extension(".prn"));
+        const std::string printed(prn.begin(), prn.end());
+        if (!row.sent.empty()) {
+            EXPECT_NE(printed.find(row.sent), std::string::npos) << "not sent";
+        }
+        if (!row.notSent.empty()) {
+            EXPECT_EQ(printed.find(row.notSent), std::string::npos) << "sent";
+        }
+        if (row.logLine) {
+            EXPECT_NE(cupsd->log().find(row.logLine), std::string::npos) << cupsd->log();
+        }
+    }
+    EXPECT_EQ(labelCount(), n);
 }
 
 } // namespace

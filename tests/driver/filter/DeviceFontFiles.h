@@ -28,12 +28,13 @@ struct TypedText {
     double degrees = 0; // turned about the baseline's start, clockwise on the page
 };
 
-// A 54 x 50 mm page with the texts, 4 mm high, and a black box (millimetres) when one is given.
+// A page (54 x 50 mm unless given) with the texts, 4 mm high, and a black box (millimetres) when one is
+// given.
 inline void writeTypedPdf(const std::filesystem::path& file, const std::vector<TypedText>& texts,
-                          QRectF boxMm = {}) {
+                          QRectF boxMm = {}, QSizeF pageMm = QSizeF(54, 50)) {
     constexpr double perMm = 720 / 25.4;
     QPdfWriter pdf(QString::fromStdString(file.string()));
-    pdf.setPageSize(QPageSize(QSizeF(54, 50), QPageSize::Millimeter));
+    pdf.setPageSize(QPageSize(pageMm, QPageSize::Millimeter));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setResolution(720);
     QPainter painter(&pdf);

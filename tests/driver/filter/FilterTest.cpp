@@ -489,6 +489,48 @@ TEST_F(Filter, PrinterFontTextOnATurnedPagePrintsAsAnImageWithAWarning) {
     }
 }
 
+// Barcode-face text its symbology refuses ("12345678" is eight digits; UPC-A, the type of barcode font 1,
+// takes 11 or 12) prints as the page draws it, with a warning naming the text and the symbology, where it
+// printed nothing before; text the symbology takes still goes to the printer as its barcode.
+TEST_F(Filter, BarcodeFaceTextItsSymbologyRefusesPrintsAsTextWithAWarning) {
+    ASSERT_TRUE(kbxtest::loadDeviceFonts({"KbxVqBarcode1.ttf"}));
+    struct Case {
+        const char* text;
+        bool refused;
+    } const cases[] = {{"12345678", true}, {"01234567890", false}};
+    const std::string upcA = "\x1D\x6B\x41"; // GS k 65: a UPC-A symbol
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        kbxtest::TempRoot root;
+        addDriverPrinter(root);
+        const auto file = root.path() / "label.pdf";
+        kbxtest::writeTypedPdf(file, {{"KbxVq Barcode 1", c.text, {4, 20}}});
+        const ProgramRun run = runProgram(root, "kbxvq-filter", file);
+        ASSERT_EQ(run.exit, 0) << run.err;
+        const bool symbol =
+            std::search(run.out.begin(), run.out.end(), upcA.begin(), upcA.end()) != run.out.end();
+        kbxfixture::EmulatorDevice printer(kbxfixture::EmulatorDevice::Options{});
+        const auto labels = printer.print(run.out);
+        ASSERT_EQ(labels.size(), 1u);
+        if (c.refused) {
+            EXPECT_NE(
+                run.err.find("WARNING: The text \"12345678\" in KbxVq Barcode 1 prints as text, not as a "
+                             "barcode: its symbology UPC-A takes 11 to 12 characters, not 8"),
+                std::string::npos)
+                << run.err;
+            EXPECT_FALSE(symbol) << "a barcode command the printer refuses";
+            // The eight digits as the page draws them: 4 mm high from 4 mm, some 20 mm long.
+            const InkBox ink = kbxfixture::inkBounds(labels[0].image);
+            EXPECT_GT(ink.right - ink.left, 100) << ink;
+            EXPECT_GT(ink.bottom - ink.top, 15) << ink;
+            EXPECT_NEAR(ink.left, 32, 8) << ink;
+        } else {
+            EXPECT_EQ(run.err, "");
+            EXPECT_TRUE(symbol) << "no barcode command";
+        }
+    }
+}
+
 // The user's saved printing preferences hold the driver's private part without the model's values (a print
 // width of 0, as preferences saved without the printer's model hold it): the job fails with the reason and
 // sends nothing, where it would have fed a blank label.
