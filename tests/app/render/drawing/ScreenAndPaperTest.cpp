@@ -243,4 +243,19 @@ TEST(ScreenAndPaper, ALinearBoxTooLowForItsReadableLineSaysSo) {
     EXPECT_GE(glyphsBelowTheBars(tall.image, tall.ink), 10);
 }
 
+// A QR code whose data is one field link shows the error text before a record is current (its link gives
+// no data yet), and the whole text fits its box, which is narrower than the text at the message font.
+TEST(ScreenAndPaper, AFieldLinkedQrCodeWithoutARecordShowsTheWholeErrorTextInItsBox) {
+    auto o = barcodeObject(13, u"\u00a0", 71, 71);
+    static_cast<BarcodeProperty*>(o->property.get())->fieldLinks = {0};
+    o->UpdateContents();
+    ASSERT_NE(o->status, 0) << "no data without a record";
+    const Drawn d = draw(*o, false);
+    drawtest::saveRender(d.image, "qr-field-link-without-record");
+    ASSERT_FALSE(d.ink.empty());
+    EXPECT_GT(d.ink.left, 10) << "no letter cut at the box's edge";
+    EXPECT_LT(d.ink.right, 10 + 71 - 1) << "the whole text inside its box";
+    EXPECT_GT(d.ink.right - d.ink.left, 71 / 2) << "as large as the box allows";
+}
+
 } // namespace screen_and_paper
