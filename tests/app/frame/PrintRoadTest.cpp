@@ -399,22 +399,28 @@ TEST_F(PrintRoadTest, EachCutChoiceOfThePrintDialogEndsEveryLabelWithItsCut) {
         ASSERT_TRUE(choose(57600));
         ASSERT_EQ(int(currentLabel()->labelTypeId), row.type);
         int offered = -1;
-        whenModal([&row, &offered](QWidget* dialog) {
+        std::string message;
+        whenModal([&row, &offered, &message](QWidget* dialog) {
             auto* list = dialog->findChild<QComboBox*>(QString::number(CPrintDlg::IDC_PRINTER_LIST));
             auto* cut = dialog->findChild<QComboBox*>(QString::number(CPrintDlg::IDC_CUT_LIST));
             auto* copies = dialog->findChild<QLineEdit*>(QString::number(CPrintDlg::IDC_COPIES_EDIT));
-            ASSERT_TRUE(list && cut && copies);
-            const int index = list->findText(QStringLiteral("Kabrix VQ"));
-            ASSERT_GE(index, 0);
-            list->setCurrentIndex(index);
-            emit list->activated(index);
-            offered = cut->count();
-            cut->setCurrentIndex(row.choice);
-            emit cut->activated(row.choice);
-            copies->setText(QStringLiteral("2"));
-            dialog->findChild<QPushButton*>(QString::number(CPrintDlg::IDC_OK))->click();
+            const int index = list ? list->findText(QStringLiteral("Kabrix VQ")) : -1;
+            if (cut && copies && index >= 0) {
+                list->setCurrentIndex(index);
+                emit list->activated(index);
+                offered = cut->count();
+                cut->setCurrentIndex(row.choice);
+                emit cut->activated(row.choice);
+                copies->setText(QStringLiteral("2"));
+                dialog->findChild<QPushButton*>(QString::number(CPrintDlg::IDC_OK))->click();
+            }
+            // A dialog that did not take OK (its printer not offered, or a message of its own) is closed,
+            // so that the test fails with what it said instead of waiting.
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the print dialog stayed open: " << message;
+                dialog->close();
+            }
         });
-        std::string message;
         printdlg::setMessageBoxHook([&message](QWidget*, int id, unsigned) {
             message += "print dialog message " + std::to_string(id) + "; ";
             return printdlg::kIdYes;
