@@ -193,6 +193,11 @@ CDBCooperationDlg::~CDBCooperationDlg() {
     kbxlog::debug(u"Import Database Dialog:Destroy");
 }
 
+QString& CDBCooperationDlg::lastImportFolder() {
+    static QString folder;
+    return folder;
+}
+
 bool CDBCooperationDlg::OpenImportFile() {
     // The pairs keep their places (CSV, TXT, then one per driver): the chosen pair's index decides the kind.
     QStringList filters = platform::fileDialogFilters(dialogText(kStringFilter, nullptr));
@@ -206,16 +211,20 @@ bool CDBCooperationDlg::OpenImportFile() {
                                         QString::fromStdU16String(driverFilePattern(name)) + u'|');
         filters << (pair.isEmpty() ? QString() : pair.front());
     }
-    platform::createFolders(platform::knownFolderPath(platform::KnownFolder::Desktop)); // may be missing
-    const QString desktop =
-        QString::fromStdString(platform::knownFolderPath(platform::KnownFolder::Desktop).string());
-    const std::optional<dbimport::ChosenFile> chosen = dbimport::chooseOpenFile(nullptr, filters, desktop);
+    // The folder of the last import, while it is there; the first time the desktop.
+    QString folder = lastImportFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        platform::createFolders(platform::knownFolderPath(platform::KnownFolder::Desktop)); // may be missing
+        folder = QString::fromStdString(platform::knownFolderPath(platform::KnownFolder::Desktop).string());
+    }
+    const std::optional<dbimport::ChosenFile> chosen = dbimport::chooseOpenFile(nullptr, filters, folder);
     if (!chosen) {
         session_.path.clear();
         kbxlog::info(u"Import Database:Open File:Cancel:Click");
         return false;
     }
     kbxlog::info(u"Import Database:Open File:Open:Click");
+    lastImportFolder() = QFileInfo(chosen->path).absolutePath();
     const std::filesystem::path native = chosen->path.toStdString();
     session_.path = platform::toWindowsPath(native);
     if (session_.path.empty())

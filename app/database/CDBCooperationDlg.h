@@ -42,6 +42,9 @@ public:
 
     // Asks for the source file; true when the dialog is to be run.
     bool OpenImportFile();
+    // The folder the next import's open dialog starts in: that of the file last chosen in this run, empty
+    // before the first.
+    static QString& lastImportFolder();
     // The add-in hand-off files in the temporary folder: "KbxApp.txt" and "KbxApp.csv".
     void LoadAddinFile();
     void LoadAddinCsvFile();

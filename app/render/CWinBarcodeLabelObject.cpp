@@ -90,6 +90,31 @@ int linearPictureHeight(int natural, int textLine, int box, bool readable, int m
     return natural;
 }
 
+// A box lower than the readable line over the bars' lowest height, where the line is to be printed.
+bool boxTooLow(int natural, int textLine, int box, bool readable, int minimumBars) {
+    return readable && textLine > 0 && box < natural && box < textLine + minimumBars;
+}
+
+// The message font made lower, where its text would not fit the box on one line, until it does (a pixel
+// clear of each side, so that no letter is cut at the box's edge).
+void fitErrorText(CDC& dc, LOGFONTW font, std::u16string_view text, int W, int H) {
+    const LONG sign = font.lfHeight < 0 ? -1 : 1;
+    LONG height = font.lfHeight * sign;
+    for (int step = 0; step < 16 && height > 1; ++step) {
+        SIZE size{};
+        if (!dc.GetTextExtentPoint32(text, &size) || size.cx <= 0 || size.cy <= 0)
+            return;
+        if (size.cx <= W - 2 && size.cy <= H)
+            return;
+        const double fit = std::min(double(W - 2) / double(size.cx), double(H) / double(size.cy));
+        height = std::min(height - 1, LONG(std::floor(double(height) * fit)));
+        if (height < 1)
+            return;
+        font.lfHeight = height * sign;
+        dc.SelectFont(CreateFontIndirectW(font));
+    }
+}
+
 } // namespace
 
 CWinBarcodeLabelObject::CWinBarcodeLabelObject() : CTextRenderer(this) {}
@@ -267,10 +292,19 @@ void CWinBarcodeLabelObject::RebuildMetafile(float w, float h) {
     const bool sideways = r == 90 || r == 270;
     const float bw = sideways ? h : w, bh = sideways ? w : h;
     const int width = int(bw);
-    const int height = isTwoDimensional(p->barcodeKind)
-                           ? int(bh)
-                           : linearPictureHeight(textLineHeight + barPixels(p->barHeight), textLineHeight,
-                                                 int(bh), p->showText != 0, int(kMinimumBarUnits));
+    const int natural = textLineHeight + barPixels(p->barHeight);
+    if (!isTwoDimensional(p->barcodeKind) &&
+        boxTooLow(natural, textLineHeight, int(bh), p->showText != 0, int(kMinimumBarUnits))) {
+        // Not a symbol without its readable line: the box shows the error text and a print run asks.
+        metafile.reset();
+        builtFrom_.reset();
+        status = kBoxTooLowStatus;
+        return;
+    }
+    const int height =
+        isTwoDimensional(p->barcodeKind)
+            ? int(bh)
+            : linearPictureHeight(natural, textLineHeight, int(bh), p->showText != 0, int(kMinimumBarUnits));
     const bool withRecord = source && recordIndex >= 0;
     BarcodeBuildValues values =
         barcodeValues(withRecord ? source : nullptr, withRecord ? std::uint16_t(recordIndex) : 0);
@@ -348,13 +382,15 @@ void CWinBarcodeLabelObject::DrawSelf(CDC* dc, float s) {
         if (GetMessageLOGFONT(&message) == 0) {
             message.lfHeight = LONG(float(message.lfHeight) * s);
             bitmap.SelectFont(CreateFontIndirectW(message));
+            // The whole text in the box, also in a low or narrow one.
+            const std::u16string text = renderString(kBarcodeErrorString);
+            fitErrorText(bitmap, message, text, W, H);
             bitmap.SetBkMode(gdi::TRANSPARENT);
             bitmap.SetTextColor(RGB(0, 0, 0));
             bitmap.SetTextAlign(gdi::TA_CENTER | gdi::TA_BASELINE);
             TEXTMETRICW tm{};
             bitmap.GetTextMetrics(&tm);
-            bitmap.TextOut(float(W) / 2.0f, float(H) / 2.0f + float(tm.tmAscent - tm.tmHeight / 2),
-                           renderString(kBarcodeErrorString));
+            bitmap.TextOut(float(W) / 2.0f, float(H) / 2.0f + float(tm.tmAscent - tm.tmHeight / 2), text);
         }
     }
     if (dw <= 0 || dh <= 0)

@@ -17,6 +17,9 @@ struct TextFormatInfo;
 class CWinBarcodeLabelObject : public BarcodeLabelObject, public CTextRenderer {
 public:
     static constexpr int kBarcodeErrorString = 15800;
+    // The status of a linear symbol whose box is lower than its readable line over the bars' lowest
+    // height: no picture is made, as for data the symbology refuses.
+    static constexpr int kBoxTooLowStatus = 0x1100;
     static constexpr std::uint32_t kSerialLimit = 99999;
 
     CWinBarcodeLabelObject();

@@ -97,6 +97,7 @@ protected:
         dbimport::setMessageHook({});
         dbimport::setMenuHook({});
         dbimport::setOpenFileHook({});
+        CDBCooperationDlg::lastImportFolder().clear();
         dbui::setTextHook({});
         CDBCooperationDlg::setDestinationSourceHook({});
         DatabaseManager::destroyInstance();
@@ -151,6 +152,38 @@ protected:
     int menuAnswer = -1;
     QStringList offeredFilters;
 };
+
+// The open dialog starts on the desktop, then in the folder the last import came from while it is there.
+TEST_F(ImportDialogTest, TheOpenDialogStartsWhereTheLastImportCameFrom) {
+    const fs::path folder = documents() / "exports";
+    const fs::path file = folder / "people.csv";
+    writeFile(file, "Taro,Osaka\r\n");
+    std::vector<QString> offered;
+    bool cancel = false;
+    dbimport::setOpenFileHook([&](QWidget*, const QStringList&, const QString& start) {
+        offered.push_back(start);
+        return cancel ? std::nullopt
+                      : std::optional<dbimport::ChosenFile>(
+                            dbimport::ChosenFile{QString::fromStdString(file.string()), 0});
+    });
+    const QString desktop =
+        QString::fromStdString(platform::knownFolderPath(platform::KnownFolder::Desktop).string());
+    for (int run = 0; run < 2; ++run) {
+        CDBCooperationDlg dialog;
+        ASSERT_TRUE(dialog.OpenImportFile()) << "run " << run;
+    }
+    cancel = true;
+    CDBCooperationDlg cancelled;
+    EXPECT_FALSE(cancelled.OpenImportFile());
+    fs::remove_all(folder);
+    CDBCooperationDlg gone;
+    EXPECT_FALSE(gone.OpenImportFile());
+    ASSERT_EQ(offered.size(), 4u);
+    EXPECT_EQ(offered[0], desktop) << "the first import";
+    EXPECT_EQ(offered[1], QString::fromStdString(folder.string())) << "where the last import came from";
+    EXPECT_EQ(offered[2], QString::fromStdString(folder.string())) << "a cancelled dialog changes nothing";
+    EXPECT_EQ(offered[3], desktop) << "that folder is gone";
+}
 
 TEST_F(ImportDialogTest, CsvByChosenColumns) {
     const fs::path file = documents() / "people.csv";

@@ -44,6 +44,9 @@ protected:
             prompts.pop_front();
             return true;
         });
+        // The application object outlives each test's start: a label chosen in an earlier test's Label > New
+        // would be this test's first label, which a started program takes from its defaults.
+        app().NewLabelParams = {};
         ASSERT_TRUE(app().InitInstance());
         frame = dynamic_cast<CMainFrame*>(app().GetMainWnd());
         ASSERT_NE(frame, nullptr);

@@ -69,6 +69,14 @@ protected:
         kbxtest::addTcpPrinter(name, port, u"Kabrix Printer 376");
     }
 
+    // Label > New with the label type chosen in the dialog, the earlier label not saved.
+    void newLabelOfType(int id) {
+        boxes.answers = {mb::IDNO};
+        answerNewLabelDialog(id);
+        ASSERT_TRUE(app().router().execute(57600));
+        ASSERT_EQ(int(currentLabel()->labelTypeId), id);
+    }
+
     static int ink(const kbxfixture::Bitmap& b) {
         int n = 0;
         for (auto d : b.dots)
@@ -196,23 +204,7 @@ TEST_F(PrintCommandsTest, EveryLabelTypeGivesANewLabelWhoseTextPrintsOnIt) {
     for (const auto& type : types) {
         const int id = int(type->labelTypeId);
         SCOPED_TRACE("label type " + std::to_string(id));
-        boxes.answers = {mb::IDNO}; // the earlier label is not saved
-        whenModal([id](QWidget* dialog) {
-            auto* area = dialog->findChild<QComboBox*>(QStringLiteral("41013"));
-            auto* category = dialog->findChild<QComboBox*>(QStringLiteral("41001"));
-            ASSERT_TRUE(area && category);
-            area->setCurrentIndex(0);
-            emit area->activated(0);
-            category->setCurrentIndex(category->findData(0));
-            emit category->activated(category->currentIndex());
-            auto* list = dialog->findChild<QComboBox*>(QStringLiteral("41003"));
-            const int index = list->findData(id);
-            ASSERT_GE(index, 0) << "offered";
-            list->setCurrentIndex(index);
-            emit list->activated(index);
-            dialog->findChild<QPushButton*>(QStringLiteral("41011"))->click();
-        });
-        ASSERT_TRUE(app().router().execute(57600));
+        newLabelOfType(id);
         Label* label = currentLabel();
         ASSERT_EQ(int(label->labelTypeId), id);
         ASSERT_EQ(label->root->objects().size(), 1u) << "the default text";

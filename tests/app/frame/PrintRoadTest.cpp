@@ -4,6 +4,7 @@
 // must read back as the label's barcode and carry the text.
 
 #include "ModalSupport.h"
+#include "PrintStreamDecoder.h"
 #include "SdkServiceRun.h"
 #include "ViewEditSupport.h"
 #include "WaitUntil.h"
@@ -243,16 +244,21 @@ protected:
     }
 };
 
+// The emulator's files of one kind (.png pictures, .prn bytes), in the order it printed the labels.
+std::vector<fs::path> filesEndingWith(const fs::path& folder, const char* extension) {
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().extension() == extension)
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // The emulator's pictures of the labels it printed, in the order it printed them.
 std::vector<QImage> pictures(const fs::path& folder) {
-    std::error_code ec;
-    std::vector<fs::path> pngs;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.path().extension() == ".png")
-            pngs.push_back(entry.path());
-    std::sort(pngs.begin(), pngs.end());
     std::vector<QImage> out;
-    for (const fs::path& png : pngs)
+    for (const fs::path& png : filesEndingWith(folder, ".png"))
         out.emplace_back(QString::fromStdString(png.string()));
     return out;
 }
@@ -328,20 +334,7 @@ TEST_F(PrintRoadTest, ANewLabelOfContinuousStockPrintsItsText) {
     ASSERT_EQ(service.failure(), "");
     app().SavedPrinterModel = 0x1001; // the linerless stock is offered for the current series
     boxes.answers = {mb::IDNO};
-    whenModal([](QWidget* dialog) {
-        auto* area = dialog->findChild<QComboBox*>(QStringLiteral("41013"));
-        auto* category = dialog->findChild<QComboBox*>(QStringLiteral("41001"));
-        area->setCurrentIndex(0);
-        emit area->activated(0);
-        category->setCurrentIndex(category->findData(0));
-        emit category->activated(category->currentIndex());
-        auto* list = dialog->findChild<QComboBox*>(QStringLiteral("41003"));
-        const int index = list->findData(48005);
-        ASSERT_GE(index, 0);
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-        dialog->findChild<QPushButton*>(QStringLiteral("41011"))->click();
-    });
+    answerNewLabelDialog(48005);
     ASSERT_TRUE(choose(57600));
     ASSERT_EQ(currentLabel()->labelTypeId, 48005u);
     ASSERT_EQ(currentLabel()->root->objects().size(), 1u);
@@ -357,6 +350,99 @@ TEST_F(PrintRoadTest, ANewLabelOfContinuousStockPrintsItsText) {
     const QImage label = lastPicture(root.path() / "continuous");
     ASSERT_FALSE(label.isNull());
     EXPECT_GT(inkIn(label, label.rect()), 200) << "the typed text is on the printed label";
+}
+
+// Label > Print of two copies with each cut choice the print dialog offers, on die-cut and on continuous
+// stock, to the series' printer: the bytes of every label the emulator printed end with the paper end of its
+// stock and choice. Die-cut: fed to the next label (GS FF) and cut (GS V 0), the first copy uncut when only
+// the last label is cut. Continuous: cut at the end (GS V 65 0), or fed on (ESC J 100) between copies cut
+// only after the last.
+TEST_F(PrintRoadTest, EachCutChoiceOfThePrintDialogEndsEveryLabelWithItsCut) {
+    platform::setSpoolerBackend(nullptr);
+    const fs::path labels = root.path() / "cuts";
+    RunningEmulator emulator(labels);
+    ASSERT_TRUE(emulator.listening());
+    addPrinter(u"Kabrix VQ", u"DNL KBX576VQ", emulator.address());
+    kbxtest::SdkServiceRun service;
+    ASSERT_EQ(service.failure(), "");
+    struct Restore {
+        std::int32_t model;
+        std::int16_t cut, pages;
+        ~Restore() {
+            frametest::app().SavedPrinterModel = model;
+            settings()->userSettings.paperFeedCut = cut;
+            settings()->userSettings.printPages = pages;
+        }
+    } restore{app().SavedPrinterModel, settings()->userSettings.paperFeedCut,
+              settings()->userSettings.printPages};
+    app().SavedPrinterModel = 0x1001; // the liner-free stock is offered for the current series
+    struct Row {
+        int type;
+        int choice; // in the dialog's cut list: cut each label, cut after the last label
+        const char* first;
+        const char* last;
+    };
+    const Row rows[] = {
+        {40001, 0, "GS FF, GS V 0", "GS FF, GS V 0"}, // die-cut
+        {40001, 1, "GS FF", "GS FF, GS V 0"},
+        {47201, 0, "GS FF, GS V 0", "GS FF, GS V 0"}, // the 57 mm die-cut stock
+        {48005, 0, "GS V 65 0", "GS V 65 0"},         // continuous, 58 mm
+        {48005, 1, "ESC J 100", "GS V 65 0"},
+        {48006, 0, "GS V 65 0", "GS V 65 0"}, // continuous, 40 mm
+        {48006, 1, "ESC J 100", "GS V 65 0"},
+    };
+    int printed = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE("label type " + std::to_string(row.type) + ", cut choice " + std::to_string(row.choice));
+        boxes.answers = {mb::IDNO};
+        answerNewLabelDialog(row.type);
+        ASSERT_TRUE(choose(57600));
+        ASSERT_EQ(int(currentLabel()->labelTypeId), row.type);
+        int offered = -1;
+        std::string message;
+        whenModal([&row, &offered, &message](QWidget* dialog) {
+            auto* list = dialog->findChild<QComboBox*>(QString::number(CPrintDlg::IDC_PRINTER_LIST));
+            auto* cut = dialog->findChild<QComboBox*>(QString::number(CPrintDlg::IDC_CUT_LIST));
+            auto* copies = dialog->findChild<QLineEdit*>(QString::number(CPrintDlg::IDC_COPIES_EDIT));
+            const int index = list ? list->findText(QStringLiteral("Kabrix VQ")) : -1;
+            if (cut && copies && index >= 0) {
+                list->setCurrentIndex(index);
+                emit list->activated(index);
+                offered = cut->count();
+                cut->setCurrentIndex(row.choice);
+                emit cut->activated(row.choice);
+                copies->setText(QStringLiteral("2"));
+                dialog->findChild<QPushButton*>(QString::number(CPrintDlg::IDC_OK))->click();
+            }
+            // A dialog that did not take OK (its printer not offered, or a message of its own) is closed,
+            // so that the test fails with what it said instead of waiting.
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the print dialog stayed open: " << message;
+                dialog->close();
+            }
+        });
+        printdlg::setMessageBoxHook([&message](QWidget*, int id, unsigned) {
+            message += "print dialog message " + std::to_string(id) + "; ";
+            return printdlg::kIdYes;
+        });
+        ASSERT_TRUE(choose(CKBXView::kPrintLabel));
+        printdlg::setMessageBoxHook({});
+        EXPECT_EQ(offered, 2) << "no delivered stock has marks: the marked-paper choices are not offered";
+        printed += 2;
+        kbxtest::waitUntil([&] { return emulator.printed() >= printed; });
+        ASSERT_EQ(emulator.printed(), printed) << message;
+        const std::vector<fs::path> pages = filesEndingWith(labels, ".prn");
+        ASSERT_EQ(pages.size(), std::size_t(printed));
+        for (int copy = 0; copy < 2; ++copy) {
+            const fs::path& page = pages[std::size_t(printed - 2 + copy)];
+            const kbxfixture::DecodedJob job =
+                kbxfixture::decodeCurrentSeriesJob(kbxtest::readFileBytes(page));
+            ASSERT_TRUE(job.ok()) << page << ": " << job.error;
+            const std::size_t raster = job.find("GS v 0");
+            ASSERT_LT(raster, job.commands.size()) << page;
+            EXPECT_EQ(job.commandText(raster + 1), copy == 0 ? row.first : row.last) << page;
+        }
+    }
 }
 
 // A merge print: each marked record of the current database gives the label's text and QR code their values,

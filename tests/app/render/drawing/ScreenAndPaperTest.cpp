@@ -210,4 +210,52 @@ TEST(ScreenAndPaper, ACode128ShowsItsReadableTextInALowBox) {
     EXPECT_EQ(glyphsBelowTheBars(bare.image, bare.ink), -1);
 }
 
+// A box lower than the readable line over the bars' lowest height never drops the line silently: the box
+// shows the barcode error text whole inside it, and a print run is told (the label is not printed). Unticked,
+// or in a box high enough, the bars draw.
+TEST(ScreenAndPaper, ALinearBoxTooLowForItsReadableLineSaysSo) {
+    auto o = barcodeObject(4, u"VQ-2024-0001", 144, 29);
+    auto* p = static_cast<BarcodeProperty*>(o->property.get());
+    p->pointSize = 24; // a 32-unit line: 0.3" leaves no room for bars under it
+    o->UpdateContents();
+    ASSERT_EQ(o->status, CWinBarcodeLabelObject::kBoxTooLowStatus);
+    EXPECT_EQ(o->PrepareForPrint(), CWinBarcodeLabelObject::kBoxTooLowStatus);
+    for (const bool paper : {false, true}) {
+        const Drawn d = draw(*o, paper);
+        drawtest::saveRender(d.image, std::string("barcode-box-too-low-") + (paper ? "paper" : "screen"));
+        const int dpi = paper ? kPrinterDpi : 96;
+        ASSERT_FALSE(d.ink.empty()) << "the error text is shown";
+        EXPECT_GT(d.ink.left, int(10 * dpi / 96.0));
+        EXPECT_GE(d.ink.top, int(10 * dpi / 96.0) - 1);
+        EXPECT_LE(d.ink.right, int((10 + 144) * dpi / 96.0) + 1) << "the whole text inside its box";
+        EXPECT_LE(d.ink.bottom, int((10 + 29) * dpi / 96.0) + 1) << "the whole text inside its box";
+        EXPECT_EQ(drawtest::readBarcode(d.image), "");
+    }
+    p->showText = 0;
+    o->UpdateContents();
+    EXPECT_EQ(o->status, 0);
+    EXPECT_EQ(drawtest::readBarcode(draw(*o, true).image), "VQ-2024-0001");
+    p->showText = 1;
+    o->height = 60;
+    o->UpdateContents();
+    EXPECT_EQ(o->status, 0);
+    const Drawn tall = draw(*o, true);
+    EXPECT_GE(glyphsBelowTheBars(tall.image, tall.ink), 10);
+}
+
+// A QR code whose data is one field link shows the error text before a record is current (its link gives
+// no data yet), and the whole text fits its box, which is narrower than the text at the message font.
+TEST(ScreenAndPaper, AFieldLinkedQrCodeWithoutARecordShowsTheWholeErrorTextInItsBox) {
+    auto o = barcodeObject(13, u"\u00a0", 71, 71);
+    static_cast<BarcodeProperty*>(o->property.get())->fieldLinks = {0};
+    o->UpdateContents();
+    ASSERT_NE(o->status, 0) << "no data without a record";
+    const Drawn d = draw(*o, false);
+    drawtest::saveRender(d.image, "qr-field-link-without-record");
+    ASSERT_FALSE(d.ink.empty());
+    EXPECT_GT(d.ink.left, 10) << "no letter cut at the box's edge";
+    EXPECT_LT(d.ink.right, 10 + 71 - 1) << "the whole text inside its box";
+    EXPECT_GT(d.ink.right - d.ink.left, 71 / 2) << "as large as the box allows";
+}
+
 } // namespace screen_and_paper
