@@ -369,12 +369,7 @@ TEST_F(SilentSetup, BadCommandLinesAndAPackageWithoutSetupInformationChangeNothi
 
 TEST_F(SilentSetup, WithCupsTheInstallMakesAQueueWhoseRawJobsReachTheEmulator) {
     addEmulatorPort();
-    const fs::path bin = kbxtest::builtBinFolder();
-    ::chmod(root.path().c_str(), 0755);
-    kbxtest::PrivateCupsdOptions options;
-    options.programs = {{"filter", bin / "kbxvq-filter"}, {"backend", bin / "kbxvq"}};
-    options.environment = {{"KBX_ROOT", root.path().string()}};
-    kbxtest::PrivateCupsd cupsd(options);
+    kbxtest::PrivateCupsd cupsd(kbxtest::driverCupsdOptions(root.path()));
     if (const std::string why = cupsd.start(); !why.empty())
         GTEST_SKIP() << "CUPS test skipped: " << why;
     const std::string cups = "KBX_SPOOLER=cups CUPS_SERVER=" + cupsd.server();
@@ -544,12 +539,7 @@ TEST_F(SilentSetup, WithCupsAShareQueueSendsToTheServersQueue) {
     if (const std::string why = server.start(); !why.empty())
         GTEST_SKIP() << "CUPS test skipped: " << why;
     ASSERT_TRUE(server.addRawQueue("labels", emulator.printPort(), true));
-    const fs::path bin = kbxtest::builtBinFolder();
-    ::chmod(root.path().c_str(), 0755);
-    kbxtest::PrivateCupsdOptions options;
-    options.programs = {{"filter", bin / "kbxvq-filter"}, {"backend", bin / "kbxvq"}};
-    options.environment = {{"KBX_ROOT", root.path().string()}};
-    kbxtest::PrivateCupsd cupsd(options);
+    kbxtest::PrivateCupsd cupsd(kbxtest::driverCupsdOptions(root.path()));
     if (const std::string why = cupsd.start(); !why.empty())
         GTEST_SKIP() << "CUPS test skipped: " << why;
     const std::string cups = "KBX_SPOOLER=cups CUPS_SERVER=" + cupsd.server();
