@@ -519,13 +519,16 @@ TEST_F(SilentSetup, AShareInstallPrintsToTheServersQueue) {
     ASSERT_FALSE(label.empty()) << "the server printed nothing; its log:\n" << server.log();
     const auto bytes = kbxtest::readFileBytes(label);
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("SHARED ON THE SERVER"), std::string::npos);
-    // The SDK's own road does not reach a printer another computer shares, and says so in words.
-    const auto sdk = kbxtest::runShell(quoted(kbxtest::builtBinFolder() / "kbxsdk") + " --printer " +
-                                       quoted(fs::path(kModel)) + " status");
-    EXPECT_NE(sdk.status, 0);
-    EXPECT_NE(sdk.output.find("printers shared by another computer are reached through the spooler only"),
-              std::string::npos)
-        << sdk.output;
+    // The SDK's own road and the printer API's do not reach a printer another computer shares, and say so in
+    // words.
+    for (const std::string& program : {"kbxsdk --printer '" + std::string(kModel) + "' status",
+                                       "kbxreceipt --printer '" + std::string(kModel) + "'"}) {
+        const auto run = kbxtest::runShell(quoted(kbxtest::builtBinFolder()) + "/" + program);
+        EXPECT_NE(run.status, 0) << program;
+        EXPECT_NE(run.output.find("printers shared by another computer are reached through the spooler only"),
+                  std::string::npos)
+            << program << ": " << run.output;
+    }
 
     ASSERT_EQ(runSetup("/d /s").status, 0);
     EXPECT_TRUE(printerNames().empty());
