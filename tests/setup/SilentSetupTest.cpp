@@ -471,6 +471,33 @@ TEST_F(SilentSetup, ASerialInstallPrintsThroughThePortMonitorsPortToTheLine) {
     EXPECT_TRUE(lineReceived(line, "FROM THE WIZARD")) << "the line received nothing";
 }
 
+// A CUPS queue on the serial line, made by CUPS's own lpadmin with the device kbxvq:/COM3 that the back-end
+// lists for it: its jobs reach the line through the serial port of the spooler layer, as the installed
+// printer's do.
+TEST_F(SilentSetup, WithCupsAQueueOnTheSerialLinePrintsToIt) {
+    kbxtest::FakeSerialPrinter line;
+    ASSERT_FALSE(line.slavePath().empty());
+    registerComPort(line.slavePath());
+    ASSERT_EQ(runSetup(std::string("/s /m \"") + kModel + "\" /p COM3").status, 0);
+    const fs::path bin = kbxtest::builtBinFolder();
+    kbxtest::PrivateCupsd cupsd(kbxtest::driverCupsdOptions(root.path()));
+    if (const std::string why = cupsd.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    const auto made = kbxtest::runShell("lpadmin -h " + cupsd.server() + " -p Serial -E -v kbxvq:/COM3 -P " +
+                                        quoted(bin.parent_path() / "ppd" / "KBX576VQ.ppd"));
+    ASSERT_EQ(made.status, 0) << made.output;
+    // The back-end runs as CUPS's user, who reads the records and may use the line.
+    kbxtest::runShell("chmod -R a+rX " + quoted(root.path()));
+    ::chmod(line.slavePath().c_str(), 0666);
+    const fs::path job = root.path() / "serial.prn";
+    std::ofstream(job, std::ios::binary) << "\x1b@QUEUED ON THE LINE\n\x1dVB";
+    ::chmod(job.c_str(), 0644);
+    const auto lp = kbxtest::runShell("lp -h " + cupsd.server() + " -d Serial -o raw " + quoted(job));
+    ASSERT_EQ(lp.status, 0) << lp.output;
+    EXPECT_TRUE(lineReceived(line, "QUEUED ON THE LINE")) << "the line received nothing; cupsd's log:\n"
+                                                          << cupsd.log();
+}
+
 // Setup finds a serial line where the SDK service finds it: a COM name the device map does not give leads to
 // its line's own device (COM3 to ttyS2), here a pseudo-terminal linked there.
 TEST_F(SilentSetup, FindsASerialLineWhereTheServiceFindsIt) {
