@@ -274,6 +274,46 @@ TEST_F(SilentSetup, ASecondInstallAndAReinstallKeepOnePackageAndOneDriver) {
     EXPECT_EQ(filesIn(inf), 0u);
 }
 
+// The uninstall removes the printers setup added and leaves one the user made for the same driver (as run.sh
+// makes "Kabrix Emulator"); the driver and its package stay for it, and it still prints.
+TEST_F(SilentSetup, AnUninstallLeavesAPrinterSetupDidNotAdd) {
+    addEmulatorPort();
+    platform::PrinterInfo own;
+    own.printerName = u"Kabrix Emulator";
+    own.driverName = kModel16;
+    own.portName = u"IP_127.0.0.1";
+    own.resolution = 203;
+    ASSERT_EQ(platform::BuiltinSpooler().setPrinter(own), ERROR_SUCCESS);
+    const std::string args = std::string("/s /m \"") + kModel + "\" /p IP_127.0.0.1";
+    ASSERT_EQ(runSetup(args).status, 0);
+    ASSERT_EQ(runSetup(args).status, 0);
+    ASSERT_EQ(printerNames().size(), 3u);
+
+    const auto uninstall = runSetup("/d /s");
+    ASSERT_EQ(uninstall.status, 0) << uninstall.output;
+    EXPECT_EQ(resultValue(), 0u);
+    EXPECT_EQ(printerNames(), std::vector<std::u16string>{u"Kabrix Emulator"});
+    platform::DriverInfo driver;
+    EXPECT_EQ(platform::findPrinterDriver(kModel16, driver), ERROR_SUCCESS)
+        << "the user's printer lost its driver";
+    platform::RegistryKey marks;
+    EXPECT_NE(platform::RegistryKey::open(platform::RegistryHive::LocalMachine,
+                                          u"SOFTWARE\\DNL\\PrinterDriver\\Installer\\Printers", marks),
+              ERROR_SUCCESS)
+        << "setup's marks went with its printers";
+    printRaw(u"Kabrix Emulator", "\x1b@STILL PRINTS\n\x1dVB");
+    const fs::path label = emulator.waitForLabel(1);
+    ASSERT_FALSE(label.empty()) << "the emulator printed nothing";
+    const auto bytes = kbxtest::readFileBytes(label);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("STILL PRINTS"), std::string::npos);
+
+    // With the user's printer gone, the next uninstall removes the drivers and the package.
+    ASSERT_EQ(platform::BuiltinSpooler().deletePrinter(u"Kabrix Emulator"), ERROR_SUCCESS);
+    ASSERT_EQ(runSetup("/d /s").status, 0);
+    EXPECT_NE(platform::findPrinterDriver(kModel16, driver), ERROR_SUCCESS);
+    EXPECT_EQ(filesIn(root.path() / "ProgramData" / "DriverStore" / "FileRepository"), 0u);
+}
+
 TEST_F(SilentSetup, AnUninstallPurgesTheQueueBeforeItDeletesThePrinter) {
     addEmulatorPort();
     ASSERT_EQ(runSetup(std::string("/s /m \"") + kModel + "\" /p IP_127.0.0.1").status, 0);
