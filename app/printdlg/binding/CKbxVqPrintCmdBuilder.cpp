@@ -126,8 +126,6 @@ CEscByteArray CKbxVqPrintCmdBuilder::PaperSwitchCommands(std::uint32_t labelType
 int CKbxVqPrintCmdBuilder::ApplyPaperSwitches(std::uint32_t labelTypeCode) {
     if (!DirectIOEx)
         return 0;
-    if (!printerOpen) // a shared printer: the printer API does not reach it
-        return -1;
     MemorySwitches switches{};
     if (ReadMemorySwitches(switches) < 0)
         return -1;
