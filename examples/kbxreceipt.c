@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
     }
 
     const int handle = port ? OpenMonPrinterA(1, port) : OpenMonPrinterA(2, printer);
+    /* The library does not serve a printer another computer shares; the spooler prints to it. */
+    if (handle == KBXVQAPI_NOT_SUPPORTED && printer)
+        fputs("kbxreceipt: printers shared by another computer are reached through the spooler only\n",
+              stderr);
     if (handle < 0)
         return fail("open", handle);
 

@@ -503,12 +503,40 @@ DWORD InstPrinterDriver(const fs::path& stored, std::u16string_view model, std::
         const DWORD e = addPrinter(name, model, port);
         if (e == ERROR_SUCCESS) {
             SLOG_I(u"Added printer [%s(port:%s)]", name.c_str(), std::u16string(port).c_str());
+            if (!MarkSetupPrinter(name))
+                SLOG_W(u"The printer is not marked as setup's; an uninstall keeps it. [%s]", name.c_str());
             return ERROR_SUCCESS;
         }
         SLOG_E(u"Added printer [%s(%s),e:%d]", name.c_str(), std::u16string(port).c_str(), int(e));
         return e;
     }
     return ERROR_PRINTER_ALREADY_EXISTS;
+}
+
+bool MarkSetupPrinter(std::u16string_view name) {
+    platform::RegistryKey key;
+    return platform::RegistryKey::create(platform::RegistryHive::LocalMachine, kSetupPrintersKey, key) ==
+               ERROR_SUCCESS &&
+           key.setDword(name, 1) == ERROR_SUCCESS;
+}
+
+bool IsSetupPrinter(std::u16string_view name) {
+    platform::RegistryKey key;
+    DWORD value = 0;
+    return platform::RegistryKey::open(platform::RegistryHive::LocalMachine, kSetupPrintersKey, key) ==
+               ERROR_SUCCESS &&
+           key.queryDword(name, value) == ERROR_SUCCESS && value == 1;
+}
+
+void UnmarkSetupPrinter(std::u16string_view name) {
+    platform::RegistryKey key;
+    if (platform::RegistryKey::open(platform::RegistryHive::LocalMachine, kSetupPrintersKey, key) !=
+        ERROR_SUCCESS)
+        return;
+    key.deleteValue(name);
+    std::vector<platform::RegistryValue> left;
+    if (key.enumValues(left) == ERROR_SUCCESS && left.empty())
+        platform::RegistryKey::deleteTree(platform::RegistryHive::LocalMachine, kSetupPrintersKey);
 }
 
 DWORD InstallCertificate(const fs::path& folderIn) {

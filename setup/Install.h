@@ -34,4 +34,12 @@ DWORD InstallCertificate(const std::filesystem::path& folder);
 // The printer name "model (Copy n)" (n from 1), in the Japanese form when those texts are chosen.
 std::u16string PrinterCopyName(std::u16string_view model, int n);
 
+// Setup's mark on the printers it adds, a value of the printer's name under the installer's key: an uninstall
+// removes those and leaves the printers a user or another program made with the same drivers.
+inline constexpr char16_t kSetupPrintersKey[] = u"SOFTWARE\\DNL\\PrinterDriver\\Installer\\Printers";
+bool MarkSetupPrinter(std::u16string_view name);
+bool IsSetupPrinter(std::u16string_view name);
+// The mark goes, and the key with its last one.
+void UnmarkSetupPrinter(std::u16string_view name);
+
 } // namespace setup

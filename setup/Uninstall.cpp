@@ -59,6 +59,17 @@ DWORD deleteDriver(std::u16string_view name) {
     return ERROR_SUCCESS;
 }
 
+// A printer setup did not add that uses one of the drivers setup removes.
+std::u16string printerKeepingDrivers(const SetupInfo* info) {
+    std::vector<platform::PrinterInfo> printers;
+    platform::spoolerBackend().enumPrinters(printers);
+    for (const auto& p : printers)
+        for (const std::u16string& driver : info->host->drivers)
+            if (p.driverName == driver && !IsSetupPrinter(p.printerName))
+                return p.printerName;
+    return {};
+}
+
 } // namespace
 
 void SetUninstallWaits(unsigned purgePassMs, unsigned firstDriverWaitMs) {
@@ -75,6 +86,11 @@ DWORD Uninstall(const SetupInfo* info) {
     SLOG_I(u"Deleting printers...");
     if (const DWORD e = DeletePrinters(info); e != ERROR_SUCCESS)
         return e;
+    // A printer setup did not add still uses the drivers: they stay, and the package they came from.
+    if (const std::u16string user = printerKeepingDrivers(info); !user.empty()) {
+        SLOG_I(u"The drivers stay for a printer setup did not add. [%s]", user.c_str());
+        return ERROR_SUCCESS;
+    }
     SLOG_I(u"Deleting drivers...");
     if (const DWORD e = DeleteDrivers(info); e != ERROR_SUCCESS)
         return e;
@@ -93,6 +109,10 @@ DWORD DeletePrinters(const SetupInfo* info) {
         return ERROR_SUCCESS;
     }
     for (const std::u16string& name : info->host->printers) {
+        if (!IsSetupPrinter(name)) {
+            SLOG_I(u"Printer not added by setup, kept [%s]", name.c_str());
+            continue;
+        }
         if (const DWORD e = DeleteJobs(name); e != ERROR_SUCCESS) {
             SLOG_E(u"Fail to delete jobs!!");
             return e;
@@ -114,6 +134,7 @@ DWORD DeletePrinters(const SetupInfo* info) {
             platform::BuiltinSpooler().deletePrinter(name);
         for (const auto& job : jobsOf(name))
             platform::deleteJobRecord(job.jobId);
+        UnmarkSetupPrinter(name);
         if (!name.starts_with(u"\\\\"))
             RemovePrinterDevice(name);
     }

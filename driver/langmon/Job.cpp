@@ -12,7 +12,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,6 +112,37 @@ bool isFolder(const std::u16string& windowsPath) {
     std::error_code ec;
     const fs::path p = platform::nativePathOfText(windowsPath);
     return !p.empty() && fs::is_directory(p, ec);
+}
+
+// Gives user access to a file or folder the writer owns, beside what its mode gives, as
+// "setfacl -m u:USER:PERMS" does: an entry for the user in its access control list. A writer that is not root
+// cannot give the file away (CUPS runs its back-end, and this monitor in it, as CUPS's own user).
+bool grantUser(int fd, uid_t user, std::uint16_t perms) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid())
+        return false;
+    const auto bits = [&](int shift) { return std::uint16_t((st.st_mode >> shift) & 7); };
+    constexpr std::uint32_t none = std::uint32_t(ACL_UNDEFINED_ID);
+    const struct {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    } entries[] = {{ACL_USER_OBJ, bits(6), none},
+                   {ACL_USER, perms, std::uint32_t(user)},
+                   {ACL_GROUP_OBJ, bits(3), none},
+                   {ACL_MASK, std::uint16_t(bits(3) | perms), none},
+                   {ACL_OTHER, bits(0), none}};
+    std::vector<std::uint8_t> value;
+    const auto put = [&value](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            value.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    put(POSIX_ACL_XATTR_VERSION, 4);
+    for (const auto& e : entries) {
+        put(e.tag, 2);
+        put(e.perm, 2);
+        put(e.id, 4);
+    }
+    return ::fsetxattr(fd, "system.posix_acl_access", value.data(), value.size(), 0) == 0;
 }
 
 // A capture folder the user chose outside the mapped folders keeps its Linux path text.
@@ -258,10 +292,20 @@ BOOL CJob::OutputJobFile(const std::u16string& file, const BYTE* data, DWORD len
         created = fd >= 0;
         if (fd < 0 && errno == EEXIST)
             fd = ::openat(dir, path.filename().c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-        ::close(dir);
     }
-    if (created && ::geteuid() == 0 && owner != uid_t(-1) && ::fchown(fd, owner, gid_t(-1)) != 0)
-        KBX_CLOG(LOG_WARNING, u"The output job file stays root's. [%s]", file.c_str());
+    // The job's user reads the capture: root gives the file to the user; another writer grants the user
+    // access to the file, and to the day folder it made the reading of its list (deleting stays the purge's:
+    // other users' captures of the day are there too).
+    if (created && owner != uid_t(-1) && owner != ::geteuid()) {
+        const bool given = ::geteuid() == 0 ? ::fchown(fd, owner, gid_t(-1)) == 0 : grantUser(fd, owner, 4);
+        if (!given)
+            KBX_CLOG(LOG_WARNING, u"The output job file is not the job's user's. [%s]", file.c_str());
+        struct stat folder {};
+        if (::fstat(dir, &folder) == 0 && folder.st_uid == ::geteuid())
+            grantUser(dir, owner, 5);
+    }
+    if (dir >= 0)
+        ::close(dir);
     // Only a regular file of the job's user or of the writer itself takes the bytes, never a planted one.
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||

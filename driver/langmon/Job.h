@@ -48,8 +48,8 @@ public:
     // capture off). TRUE when capture is on for the job.
     BOOL MakeSettings(const platform::PrinterHandle& printer, const platform::LocalTime& start,
                       std::u16string& folder, std::u16string& file);
-    // Appends a block to the capture file; a new file is made for owner when the writer is root (owner -1:
-    // the writer's own).
+    // Appends a block to the capture file; a new file is made for owner (owner -1: the writer's own): root
+    // gives it to owner, another writer grants owner access to it and to its day folder.
     static BOOL OutputJobFile(const std::u16string& file, const BYTE* data, DWORD length,
                               uid_t owner = uid_t(-1));
     // At the end of a job with a capture folder: the deletion run when the last one is a day old.

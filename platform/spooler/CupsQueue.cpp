@@ -137,10 +137,24 @@ bool parseKbxvqUri(std::string_view uri, KbxvqUri& out) {
     return true;
 }
 
+namespace {
+
+bool isComName(std::u16string_view name) {
+    return name.size() > 3 && equalsNoCase(name.substr(0, 3), u"COM") &&
+           name.find_first_not_of(u"0123456789", 3) == std::u16string_view::npos;
+}
+
+} // namespace
+
 DWORD findKbxvqUriPort(const KbxvqUri& uri, PortInfo& out) {
     BuiltinSpooler ports;
-    if (!uri.portName.empty())
-        return ports.findPort(uri.portName, out);
+    if (!uri.portName.empty()) {
+        const DWORD e = ports.findPort(uri.portName, out);
+        // A serial line's port is "COMn:" in the spooler's list, listed as the device kbxvq:/COMn.
+        if (e == ERROR_UNKNOWN_PORT && isComName(uri.portName))
+            return ports.findPort(uri.portName + u":", out);
+        return e;
+    }
     std::vector<PortInfo> all;
     if (const DWORD e = ports.enumPorts(all); e != ERROR_SUCCESS)
         return e;

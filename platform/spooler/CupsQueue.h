@@ -33,8 +33,8 @@ inline constexpr std::size_t kMostUriHostChars = 253;
 // False for text that is not one of the three forms (or a host longer than a DNS name).
 bool parseKbxvqUri(std::string_view uri, KbxvqUri& out);
 
-// The spooler-layer port a URI names: the port of that name, or the standard TCP/IP RAW port of that host and
-// TCP port. ERROR_UNKNOWN_PORT when there is none.
+// The spooler-layer port a URI names: the port of that name (for COMn, else the serial port "COMn:"), or the
+// standard TCP/IP RAW port of that host and TCP port. ERROR_UNKNOWN_PORT when there is none.
 DWORD findKbxvqUriPort(const KbxvqUri& uri, PortInfo& out);
 
 // The spooler-layer port a kbxvq: device URI names (a network URI: the standard TCP/IP port recorded for its

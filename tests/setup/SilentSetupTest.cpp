@@ -276,6 +276,46 @@ TEST_F(SilentSetup, ASecondInstallAndAReinstallKeepOnePackageAndOneDriver) {
     EXPECT_EQ(filesIn(inf), 0u);
 }
 
+// The uninstall removes the printers setup added and leaves one the user made for the same driver (as run.sh
+// makes "Kabrix Emulator"); the driver and its package stay for it, and it still prints.
+TEST_F(SilentSetup, AnUninstallLeavesAPrinterSetupDidNotAdd) {
+    addEmulatorPort();
+    platform::PrinterInfo own;
+    own.printerName = u"Kabrix Emulator";
+    own.driverName = kModel16;
+    own.portName = u"IP_127.0.0.1";
+    own.resolution = 203;
+    ASSERT_EQ(platform::BuiltinSpooler().setPrinter(own), ERROR_SUCCESS);
+    const std::string args = std::string("/s /m \"") + kModel + "\" /p IP_127.0.0.1";
+    ASSERT_EQ(runSetup(args).status, 0);
+    ASSERT_EQ(runSetup(args).status, 0);
+    ASSERT_EQ(printerNames().size(), 3u);
+
+    const auto uninstall = runSetup("/d /s");
+    ASSERT_EQ(uninstall.status, 0) << uninstall.output;
+    EXPECT_EQ(resultValue(), 0u);
+    EXPECT_EQ(printerNames(), std::vector<std::u16string>{u"Kabrix Emulator"});
+    platform::DriverInfo driver;
+    EXPECT_EQ(platform::findPrinterDriver(kModel16, driver), ERROR_SUCCESS)
+        << "the user's printer lost its driver";
+    platform::RegistryKey marks;
+    EXPECT_NE(platform::RegistryKey::open(platform::RegistryHive::LocalMachine,
+                                          u"SOFTWARE\\DNL\\PrinterDriver\\Installer\\Printers", marks),
+              ERROR_SUCCESS)
+        << "setup's marks went with its printers";
+    printRaw(u"Kabrix Emulator", "\x1b@STILL PRINTS\n\x1dVB");
+    const fs::path label = emulator.waitForLabel(1);
+    ASSERT_FALSE(label.empty()) << "the emulator printed nothing";
+    const auto bytes = kbxtest::readFileBytes(label);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("STILL PRINTS"), std::string::npos);
+
+    // With the user's printer gone, the next uninstall removes the drivers and the package.
+    ASSERT_EQ(platform::BuiltinSpooler().deletePrinter(u"Kabrix Emulator"), ERROR_SUCCESS);
+    ASSERT_EQ(runSetup("/d /s").status, 0);
+    EXPECT_NE(platform::findPrinterDriver(kModel16, driver), ERROR_SUCCESS);
+    EXPECT_EQ(filesIn(root.path() / "ProgramData" / "DriverStore" / "FileRepository"), 0u);
+}
+
 TEST_F(SilentSetup, AnUninstallPurgesTheQueueBeforeItDeletesThePrinter) {
     addEmulatorPort();
     ASSERT_EQ(runSetup(std::string("/s /m \"") + kModel + "\" /p IP_127.0.0.1").status, 0);
@@ -390,12 +430,7 @@ TEST_F(SilentSetup, AnInstallOntoAFullDiskSaysTheDiskIsFull) {
 
 TEST_F(SilentSetup, WithCupsTheInstallMakesAQueueWhoseRawJobsReachTheEmulator) {
     addEmulatorPort();
-    const fs::path bin = kbxtest::builtBinFolder();
-    ::chmod(root.path().c_str(), 0755);
-    kbxtest::PrivateCupsdOptions options;
-    options.programs = {{"filter", bin / "kbxvq-filter"}, {"backend", bin / "kbxvq"}};
-    options.environment = {{"KBX_ROOT", root.path().string()}};
-    kbxtest::PrivateCupsd cupsd(options);
+    kbxtest::PrivateCupsd cupsd(kbxtest::driverCupsdOptions(root.path()));
     if (const std::string why = cupsd.start(); !why.empty())
         GTEST_SKIP() << "CUPS test skipped: " << why;
     const std::string cups = "KBX_SPOOLER=cups CUPS_SERVER=" + cupsd.server();
@@ -497,6 +532,33 @@ TEST_F(SilentSetup, ASerialInstallPrintsThroughThePortMonitorsPortToTheLine) {
     EXPECT_TRUE(lineReceived(line, "FROM THE WIZARD")) << "the line received nothing";
 }
 
+// A CUPS queue on the serial line, made by CUPS's own lpadmin with the device kbxvq:/COM3 that the back-end
+// lists for it: its jobs reach the line through the serial port of the spooler layer, as the installed
+// printer's do.
+TEST_F(SilentSetup, WithCupsAQueueOnTheSerialLinePrintsToIt) {
+    kbxtest::FakeSerialPrinter line;
+    ASSERT_FALSE(line.slavePath().empty());
+    registerComPort(line.slavePath());
+    ASSERT_EQ(runSetup(std::string("/s /m \"") + kModel + "\" /p COM3").status, 0);
+    const fs::path bin = kbxtest::builtBinFolder();
+    kbxtest::PrivateCupsd cupsd(kbxtest::driverCupsdOptions(root.path()));
+    if (const std::string why = cupsd.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    const auto made = kbxtest::runShell("lpadmin -h " + cupsd.server() + " -p Serial -E -v kbxvq:/COM3 -P " +
+                                        quoted(bin.parent_path() / "ppd" / "KBX576VQ.ppd"));
+    ASSERT_EQ(made.status, 0) << made.output;
+    // The back-end runs as CUPS's user, who reads the records and may use the line.
+    kbxtest::runShell("chmod -R a+rX " + quoted(root.path()));
+    ::chmod(line.slavePath().c_str(), 0666);
+    const fs::path job = root.path() / "serial.prn";
+    std::ofstream(job, std::ios::binary) << "\x1b@QUEUED ON THE LINE\n\x1dVB";
+    ::chmod(job.c_str(), 0644);
+    const auto lp = kbxtest::runShell("lp -h " + cupsd.server() + " -d Serial -o raw " + quoted(job));
+    ASSERT_EQ(lp.status, 0) << lp.output;
+    EXPECT_TRUE(lineReceived(line, "QUEUED ON THE LINE")) << "the line received nothing; cupsd's log:\n"
+                                                          << cupsd.log();
+}
+
 // Setup finds a serial line where the SDK service finds it: a COM name the device map does not give leads to
 // its line's own device (COM3 to ttyS2), here a pseudo-terminal linked there.
 TEST_F(SilentSetup, FindsASerialLineWhereTheServiceFindsIt) {
@@ -545,13 +607,16 @@ TEST_F(SilentSetup, AShareInstallPrintsToTheServersQueue) {
     ASSERT_FALSE(label.empty()) << "the server printed nothing; its log:\n" << server.log();
     const auto bytes = kbxtest::readFileBytes(label);
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("SHARED ON THE SERVER"), std::string::npos);
-    // The SDK's own road does not reach a printer another computer shares, and says so in words.
-    const auto sdk = kbxtest::runShell(quoted(kbxtest::builtBinFolder() / "kbxsdk") + " --printer " +
-                                       quoted(fs::path(kModel)) + " status");
-    EXPECT_NE(sdk.status, 0);
-    EXPECT_NE(sdk.output.find("printers shared by another computer are reached through the spooler only"),
-              std::string::npos)
-        << sdk.output;
+    // The SDK's own road and the printer API's do not reach a printer another computer shares, and say so in
+    // words.
+    for (const std::string& program : {"kbxsdk --printer '" + std::string(kModel) + "' status",
+                                       "kbxreceipt --printer '" + std::string(kModel) + "'"}) {
+        const auto run = kbxtest::runShell(quoted(kbxtest::builtBinFolder()) + "/" + program);
+        EXPECT_NE(run.status, 0) << program;
+        EXPECT_NE(run.output.find("printers shared by another computer are reached through the spooler only"),
+                  std::string::npos)
+            << program << ": " << run.output;
+    }
 
     ASSERT_EQ(runSetup("/d /s").status, 0);
     EXPECT_TRUE(printerNames().empty());
@@ -565,12 +630,7 @@ TEST_F(SilentSetup, WithCupsAShareQueueSendsToTheServersQueue) {
     if (const std::string why = server.start(); !why.empty())
         GTEST_SKIP() << "CUPS test skipped: " << why;
     ASSERT_TRUE(server.addRawQueue("labels", emulator.printPort(), true));
-    const fs::path bin = kbxtest::builtBinFolder();
-    ::chmod(root.path().c_str(), 0755);
-    kbxtest::PrivateCupsdOptions options;
-    options.programs = {{"filter", bin / "kbxvq-filter"}, {"backend", bin / "kbxvq"}};
-    options.environment = {{"KBX_ROOT", root.path().string()}};
-    kbxtest::PrivateCupsd cupsd(options);
+    kbxtest::PrivateCupsd cupsd(kbxtest::driverCupsdOptions(root.path()));
     if (const std::string why = cupsd.start(); !why.empty())
         GTEST_SKIP() << "CUPS test skipped: " << why;
     const std::string cups = "KBX_SPOOLER=cups CUPS_SERVER=" + cupsd.server();

@@ -70,6 +70,15 @@ void linkServerBin(const std::filesystem::path& to, const PrivateCupsdOptions& o
 
 } // namespace
 
+PrivateCupsdOptions driverCupsdOptions(const std::filesystem::path& root) {
+    ::chmod(root.c_str(), 0755);
+    const std::filesystem::path bin = builtBinFolder();
+    PrivateCupsdOptions options;
+    options.programs = {{"filter", bin / "kbxvq-filter"}, {"backend", bin / "kbxvq"}};
+    options.environment = {{"KBX_ROOT", root.string()}};
+    return options;
+}
+
 // cupsd runs the queue's back-end as another user, who must reach the spooled file: the folder is one of its
 // own (readable by others), not the test's private root.
 PrivateCupsd::PrivateCupsd(const PrivateCupsdOptions& options) : folder_(makeFolder()), port_(unusedPort()) {

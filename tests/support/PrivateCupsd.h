@@ -20,6 +20,10 @@ struct PrivateCupsdOptions {
     std::vector<std::pair<std::string, std::string>> environment;
 };
 
+// The driver's CUPS filter and back-end of the build, run with the test's root as KBX_ROOT; the root is made
+// readable for CUPS's user, who runs them.
+PrivateCupsdOptions driverCupsdOptions(const std::filesystem::path& root);
+
 class PrivateCupsd {
 public:
     explicit PrivateCupsd(const PrivateCupsdOptions& options = {});

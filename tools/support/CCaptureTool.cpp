@@ -3,6 +3,7 @@
 #include "applog/Kbx6log.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/desktop/DesktopWindows.h"
+#include "platform/kernel/KernelObjects.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,6 +22,15 @@ namespace {
 
 constexpr int kCtsCategory = 9;
 constexpr char kSource[] = "KabrixCapture";
+// The event a later start sets to bring the running copy back.
+constexpr char16_t kWakeEvent[] = u"Local\\KbxCap_BringBack";
+constexpr int kWakeWatchMs = 200;
+
+// The watch's own handle to the event, kept while the program runs.
+platform::KernelHandle& wakeEvent() {
+    static platform::KernelHandle event;
+    return event;
+}
 
 void info(const char16_t* text) {
     KbxOutputLog_CTS_INFO(text, 0);
@@ -123,6 +133,33 @@ QIcon CCaptureTool::OwnIcon() {
 
 QIcon CCaptureTool::trayIcon() const {
     return tray_ ? tray_->icon() : QIcon();
+}
+
+void CCaptureTool::ComeBackOnLaterStarts() {
+    if (wakeWatch_ || platform::createEvent(kWakeEvent, false, false, wakeEvent()) != ERROR_SUCCESS)
+        return;
+    wakeWatch_ = new QTimer(this);
+    connect(wakeWatch_, &QTimer::timeout, this, [this] {
+        if (platform::waitForSingleObject(wakeEvent(), 0) == WAIT_OBJECT_0)
+            BringBack();
+    });
+    wakeWatch_->start(kWakeWatchMs);
+}
+
+void CCaptureTool::BringBack() {
+    info(u"Copy Text to KXC:Bring Back");
+    if (tray_) {
+        tray_->show();
+        return;
+    }
+    show();
+    raise();
+}
+
+bool CCaptureTool::WakeFirstCopy() {
+    platform::KernelHandle event;
+    return platform::openEvent(kWakeEvent, event) == ERROR_SUCCESS &&
+           platform::setEvent(event) == ERROR_SUCCESS;
 }
 
 void CCaptureTool::OnLeftClick() {

@@ -57,6 +57,13 @@ public:
     // The icon the tray shows; none without a tray.
     QIcon trayIcon() const;
 
+    // A later start of the program wakes this one (WakeFirstCopy) and ends; this one comes back: its window
+    // shows again where no tray stands in for it, else the tray icon does.
+    void ComeBackOnLaterStarts();
+    void BringBack();
+    // Wakes the running copy; false when none listens.
+    static bool WakeFirstCopy();
+
 private:
     CaptureTexts texts_;
     std::unique_ptr<platform::Desktop> desktop_;
@@ -65,5 +72,6 @@ private:
     QTimer* clickTimer_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* menu_ = nullptr;
+    QTimer* wakeWatch_ = nullptr;
     bool copied_ = false;
 };

@@ -45,11 +45,17 @@ int main(int argc, char** argv) {
     KbxOutputLog_CTS_INFO(u"Copy Text to KXC:Start", 0);
     platform::KernelHandle mutex;
     const DWORD made = platform::createMutex(u"EA20CBBC-3A56-42A3-9903-3AE5BFD208BB", true, mutex);
+    if (made == ERROR_ALREADY_EXISTS) {
+        // One copy a user: the running one comes back instead of a second.
+        platform::releaseMutex(mutex);
+        if (CCaptureTool::WakeFirstCopy())
+            return 0;
+        error(u"[9000] Failed to Create Mutex Object", {}, __LINE__, made);
+        return 0;
+    }
     if (made != ERROR_SUCCESS) {
         error(u"[9000] Failed to Create Mutex Object", {}, __LINE__, made);
-        if (made == ERROR_ALREADY_EXISTS)
-            platform::releaseMutex(mutex);
-        return made == ERROR_ALREADY_EXISTS ? 0 : -1;
+        return -1;
     }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -76,6 +82,7 @@ int main(int argc, char** argv) {
                           [] { handOverCopiedText(designApplicationProgram()); });
         if (!tool.trayShown())
             tool.show();
+        tool.ComeBackOnLaterStarts();
         rc = QApplication::exec();
     }
     platform::releaseMutex(mutex);

@@ -17,6 +17,7 @@
 
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
+#include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
 
 #include <QButtonGroup>
@@ -67,6 +68,16 @@ int IsJobOutputPort(const platform::PrinterHandle& printer) {
     return IsSdkPort(info.portName.c_str()) ? 0 : 1;
 }
 
+int HasJobMonitor(const platform::PrinterHandle& printer) {
+    platform::PrinterInfo info;
+    platform::DriverInfo driver;
+    return platform::getPrinterInfo(printer, info) == ERROR_SUCCESS &&
+                   platform::findPrinterDriver(info.driverName, driver) == ERROR_SUCCESS &&
+                   !driver.monitorName.empty()
+               ? 1
+               : 0;
+}
+
 CLogSettingDlg::CLogSettingDlg() : CUtilityPage(kPagePrintJob) {}
 
 CLogSettingDlg::~CLogSettingDlg() = default;
@@ -104,6 +115,13 @@ int CLogSettingDlg::OnInitDialog() {
     daysLabel_ = Named(new QLabel(PageText(kStrDays, "Keep for:"), this), 1166);
     days_ = Named(new CMyComboBox(this), 1164);
     apply_ = PageButton(this, 1171, PageText(kStrApply, "Apply"));
+    noMonitor_ =
+        Named(new QLabel(QStringLiteral("Print jobs cannot be saved for this printer: its driver has no "
+                                        "language monitor."),
+                         this),
+              1180);
+    noMonitor_->setWordWrap(true);
+    noMonitor_->setGeometry(16 * s, 172 * s, 520 * s, 44 * s);
     on_->setGeometry(16 * s, 16 * s, 400 * s, 22 * s);
     off_->setGeometry(16 * s, 42 * s, 400 * s, 22 * s);
     folderLabel_->setGeometry(36 * s, 74 * s, 100 * s, 22 * s);
@@ -156,7 +174,9 @@ int CLogSettingDlg::OnInitDialog() {
 
 void CLogSettingDlg::Update_CtrlSetting() {
     outputPort_ = IsJobOutputPort(mainApp->printer) == 1;
-    if (outputPort_) {
+    const bool monitor = HasJobMonitor(mainApp->printer) == 1;
+    noMonitor_->setVisible(!monitor);
+    if (outputPort_ || !monitor) {
         storedFlag_ = 0;
         on_->setEnabled(false);
         off_->setEnabled(false);

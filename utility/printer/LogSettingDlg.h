@@ -23,6 +23,10 @@ class PrinterHandle;
 // serve; 0 otherwise and when the printer cannot be read.
 int IsJobOutputPort(const platform::PrinterHandle& printer);
 
+// 1: the printer's driver has a language monitor (which saves the print jobs); 0: it has none, or the printer
+// or its driver cannot be read.
+int HasJobMonitor(const platform::PrinterHandle& printer);
+
 class CLogSettingDlg : public CUtilityPage {
     Q_OBJECT
 public:
@@ -49,6 +53,8 @@ public:
     QRadioButton* offRadio() const { return off_; }
     QComboBox* daysCombo() const { return days_; }
     QPushButton* applyButton() const { return apply_; }
+    // Shown for a printer whose driver has no language monitor, which alone saves print jobs.
+    QLabel* noMonitorNote() const { return noMonitor_; }
 
 private:
     int show(int code) const;
@@ -67,4 +73,5 @@ private:
     QComboBox* days_ = nullptr;
     QLabel* daysLabel_ = nullptr;
     QPushButton* apply_ = nullptr;
+    QLabel* noMonitor_ = nullptr;
 };

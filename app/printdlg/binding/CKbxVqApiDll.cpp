@@ -1,6 +1,8 @@
 #include "CKbxVqApiDll.h"
 
 #include "platform/paths/InstalledFolders.h"
+#include "platform/spooler/PrinterConnection.h"
+#include "platform/spooler/Spooler.h"
 
 #include <system_error>
 #include <utility>
@@ -10,6 +12,24 @@
 #endif
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The share a printer prints to: its own name when it is one, else its port's when that is one; empty for
+// a printer of this machine.
+std::u16string shareOf(std::u16string_view printerName) {
+    if (platform::isShareName(printerName))
+        return std::u16string(printerName);
+    platform::PrinterHandle printer;
+    if (platform::openPrinter(printerName, printer) != ERROR_SUCCESS)
+        return {};
+    platform::PrinterInfo info;
+    const DWORD read = platform::getPrinterInfo(printer, info);
+    platform::closePrinter(printer);
+    return read == ERROR_SUCCESS && platform::isShareName(info.portName) ? info.portName : std::u16string();
+}
+
+} // namespace
 
 std::filesystem::path printerApiLibraryFolder() {
     const fs::path suite = platform::suiteLibraryFolder();
@@ -61,6 +81,8 @@ int CKbxVqApiDll::OpenPrinter(std::u16string_view printerName) {
 }
 
 bool CKbxVqApiDll::IsPrinterReachable(std::u16string_view printerName) {
+    if (const std::u16string share = shareOf(printerName); !share.empty())
+        return platform::openPrinterConnection(share) == ERROR_SUCCESS;
     if (OpenPrinter(printerName) == 0 || !GetStatus)
         return false;
     int status = 0;

@@ -46,7 +46,8 @@ public:
     // binding. 0 when the entry point is missing.
     int OpenPrinter(std::u16string_view printerName);
     // The printer answers: it opens, and its status call succeeds with a status word other than 0 and
-    // "no status".
+    // "no status". The printer API does not reach a printer another computer shares; such a printer (a
+    // share name, or a printer on a share's port) answers when the server's queue does.
     bool IsPrinterReachable(std::u16string_view printerName);
 };
 

@@ -5,7 +5,9 @@
 
 #include "ModalSupport.h"
 #include "PrintStreamDecoder.h"
+#include "PrivateCupsd.h"
 #include "SdkServiceRun.h"
+#include "ShellRun.h"
 #include "ViewEditSupport.h"
 #include "WaitUntil.h"
 
@@ -227,13 +229,19 @@ protected:
         platform::setEvent(exitEvent);
     }
     // Label > Print to the printer with the print dialog's and the application's questions answered yes;
-    // returns the messages shown on the way.
+    // returns the messages shown on the way. "The printer cannot be connected." leaves the dialog open on
+    // its printer: the dialog is then cancelled, so that the print ends.
     std::string printAnsweringYes(const QString& printer) {
         boxes.answers = {mb::IDYES, mb::IDYES};
         boxes.shown.clear();
         std::string message;
-        printdlg::setMessageBoxHook([&message](QWidget*, int id, unsigned) {
+        printdlg::setMessageBoxHook([&message](QWidget* dialog, int id, unsigned) {
             message += "print dialog message " + std::to_string(id) + "; ";
+            if (id == printdlg::kPrinterNotConnected && dialog)
+                QTimer::singleShot(0, dialog->window(), [window = dialog->window()] {
+                    if (auto* d = qobject_cast<QDialog*>(window))
+                        d->reject();
+                });
             return printdlg::kIdYes;
         });
         printTo(printer);
@@ -845,4 +853,42 @@ TEST_F(PrintRoadTest, ThePrintersSavedReductionDrawsTheLabelSmallerFromTheViewAn
         EXPECT_LE(std::abs(reduced[0].height() - reduced[1].height()), 1) << "row " << row;
     }
     endLabelService();
+}
+
+// A printer another computer shares, installed by setup as "\\server:port\queue": Label > Print goes to the
+// server's queue over IPP. A private cupsd on loopback plays the server, its queue made by lpadmin from the
+// model's PPD with the driver's filter and back-end, to the printer emulator; the emulator's picture reads
+// back as the label's barcode.
+TEST_F(PrintRoadTest, ALabelPrintedFromTheViewToAPrinterSharedByAnotherComputerArrivesThroughItsServer) {
+    platform::setSpoolerBackend(nullptr);
+    RunningEmulator emulator(root.path() / "shared");
+    ASSERT_TRUE(emulator.listening());
+    const fs::path bin = kbxtest::builtBinFolder();
+    kbxtest::PrivateCupsd server(kbxtest::driverCupsdOptions(root.path()));
+    if (const std::string why = server.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    const auto queue =
+        kbxtest::runShell("lpadmin -h " + server.server() + " -p labels -E -v kbxvq://" + emulator.address() +
+                          ":9100 -P '" + (bin.parent_path() / "ppd" / "KBX576VQ.ppd").string() + "'");
+    ASSERT_EQ(queue.status, 0) << queue.output;
+    const std::string share = "\\\\" + server.server() + "\\labels";
+    const auto install = kbxtest::runShell("'" + (bin / "SetupStep2").string() +
+                                           "' /s /m \"DNL KBX576VQ\" /p '" + share + "'");
+    ASSERT_EQ(install.status, 0) << install.output;
+    // The server's back-end runs as CUPS's user, who reads the root's records.
+    kbxtest::runShell("chmod -R a+rX '" + root.path().string() + "'");
+
+    RefPtr<LabelObject> code = makeObject(LabelObjectKind::Barcode, 10, 10, 200, 60);
+    dynamic_cast<BarcodeLabelObject*>(code.get())->kindProperty()->data.assign(u"KBX39");
+    CWinLabelObject::from(code.get())->UpdateContents();
+    ASSERT_EQ(document->InsertObject(code.get(), -1, true), 1);
+
+    const std::string messages = printAnsweringYes(QStringLiteral("DNL KBX576VQ"));
+    kbxtest::waitUntil([&] { return emulator.printed() >= 1; });
+    ASSERT_EQ(emulator.printed(), 1) << messages << "\nthe server's log:\n" << server.log();
+    const QImage picture = lastPicture(root.path() / "shared");
+    ASSERT_FALSE(picture.isNull()) << "the emulator read the job as a label";
+    const Decoded d = decode(picture);
+    EXPECT_EQ(d.text, "KBX39");
+    EXPECT_EQ(d.format, ZXing::BarcodeFormat::Code39);
 }

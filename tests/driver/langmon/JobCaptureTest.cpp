@@ -6,7 +6,10 @@
 
 #include "driver/langmon/Job.h"
 
+#include "OtherUser.h"
+#include "ShellRun.h"
 #include "TempRoot.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
@@ -87,6 +90,43 @@ TEST_F(CaptureSettings, BlocksAreAppendedToAFileOnlyItsWriterCanRead) {
     struct stat st {};
     ASSERT_EQ(::stat(native(file).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The capture as CUPS's user writes it (here the second user): a day folder of its own and the job's file in
+// it, made for the job's user.
+KBXTEST_OTHER_USER_TASK(captureForAnotherUser) {
+    const fs::path file = argument;
+    std::error_code ec;
+    fs::create_directory(file.parent_path(), ec);
+    const Bytes block = {'J', 'O', 'B'};
+    return CJob::OutputJobFile(platform::utf8ToUtf16(file.string()), block.data(), DWORD(block.size()),
+                               uid_t(4321))
+               ? 0
+               : 1;
+}
+
+// A writer that is not root and not the job's user (the back-end under CUPS) cannot give the file away: the
+// job's user may read it and list its day folder all the same; nobody else may.
+TEST_F(CaptureSettings, TheJobsUserReadsACaptureAnotherUserWrote) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const fs::path folder = root_.path() / "captures";
+    fs::create_directories(folder);
+    ::chmod(root_.path().c_str(), 0755);
+    ::chmod(folder.c_str(), 0777);
+    const fs::path file = folder / "20221014" / "1305_09(042).prn";
+    ASSERT_EQ(kbxtest::runAsOtherUser("captureForAnotherUser", file.string()), 0);
+    const auto as = [](unsigned uid, const std::string& command) {
+        return kbxtest::runShell("setpriv --reuid " + std::to_string(uid) + " --regid " +
+                                 std::to_string(uid) + " --clear-groups " + command);
+    };
+    const std::string quotedFile = "'" + file.string() + "'";
+    const auto read = as(4321, "cat " + quotedFile);
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(read.output, "JOB");
+    EXPECT_EQ(as(4321, "ls '" + file.parent_path().string() + "'").status, 0);
+    EXPECT_NE(as(4322, "cat " + quotedFile).status, 0) << "another user read the capture";
+    EXPECT_NE(as(4321, "rm -f " + quotedFile).status, 0) << "the purge deletes captures, not users";
 }
 
 TEST_F(CaptureSettings, APlantedLinkTakesNoCapture) {

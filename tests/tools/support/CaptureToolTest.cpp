@@ -6,6 +6,7 @@
 
 #include "TempRoot.h"
 #include "platform/desktop/DesktopWindows.h"
+#include "platform/kernel/KernelObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,29 @@ TEST_F(CaptureTool, ShowsItsOwnIconAndStaysUpAfterACapture) {
     EXPECT_EQ(handedOver, 1);
     spin(100);
     EXPECT_TRUE(tool.isVisible()) << "the window went away after the capture";
+}
+
+// A later start of the program brings the running copy back and ends: one copy runs.
+TEST_F(CaptureTool, ALaterStartBringsTheRunningCopyBack) {
+    CCaptureTool tool(captureTextsFor(1033), platform::Desktop::open(), [this] { ++handedOver; });
+    platform::KernelHandle running; // the running copy's hold, as the program takes it
+    ASSERT_EQ(platform::createMutex(u"EA20CBBC-3A56-42A3-9903-3AE5BFD208BB", true, running), ERROR_SUCCESS);
+    tool.ComeBackOnLaterStarts();
+    ASSERT_FALSE(tool.isVisible());
+
+    QProcess later;
+    later.start(QString::fromStdString((kbxtest::builtBinFolder() / "KbxCap").string()), {});
+    ASSERT_TRUE(later.waitForFinished(30000)) << "the later start did not end";
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+    QElapsedTimer waited;
+    waited.start();
+    while (!tool.isVisible() && waited.elapsed() < 10000)
+        spin(20);
+    if (!tool.trayShown()) {
+        EXPECT_TRUE(tool.isVisible()) << "the running copy did not come back";
+    }
+    platform::releaseMutex(running);
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
+#include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -69,6 +71,14 @@ Capture captureOf(const char16_t* printer) {
 
 class PrintJobPage : public PageOnService {
 protected:
+    // The printer's driver as setup installs it: with the language monitor, which saves the jobs.
+    PrintJobPage() { platform::addPrinterDriver(driver(u"KbxVqLm")); }
+    static platform::DriverInfo driver(const char16_t* monitor) {
+        platform::DriverInfo d;
+        d.name = u"DNL KBX576VQ";
+        d.monitorName = monitor;
+        return d;
+    }
     void onPage(const std::function<void(CLogSettingDlg&)>& body) {
         const bool ran = PageOnService::onPage(
             kPagePrintJob, 0, [&](CUtilityPage& p) { body(dynamic_cast<CLogSettingDlg&>(p)); });
@@ -87,6 +97,7 @@ TEST_F(PrintJobPage, AppliedValuesReachTheMonitorsCaptureSettings) {
     std::filesystem::create_directories(platform::toNativePath(folder));
     onPage([&](CLogSettingDlg& page) {
         EXPECT_TRUE(page.offRadio()->isChecked()) << "nothing stored: capture off";
+        EXPECT_TRUE(page.noMonitorNote()->isHidden());
         EXPECT_FALSE(page.folderEdit()->isEnabled());
         EXPECT_FALSE(page.applyButton()->isEnabled());
         page.onRadio()->click();
@@ -201,6 +212,25 @@ TEST_F(PrintJobPage, APortTheServiceDoesNotServeOffersNoCapture) {
     EXPECT_FALSE(page.onRadio()->isEnabled());
     EXPECT_FALSE(page.offRadio()->isEnabled());
     EXPECT_TRUE(page.folderEdit()->text().isEmpty());
+}
+
+// A printer whose driver has no language monitor (run.sh's printer, a driver record made by hand) cannot save
+// its jobs: the page says so and offers no capture, whatever is stored.
+TEST_F(PrintJobPage, APrinterWithoutALanguageMonitorSaysSoAndOffersNoCapture) {
+    store(u"JobSettingFlags", platform::REG_DWORD, dword(1));
+    for (const char16_t* monitor : {u"", u"(no driver)"}) {
+        ASSERT_EQ(platform::deletePrinterDriver(u"DNL KBX576VQ"), 0u);
+        if (monitor[0] == u'\0') {
+            ASSERT_EQ(platform::addPrinterDriver(driver(u"")), 0u);
+        }
+        onPage([&](CLogSettingDlg& page) {
+            EXPECT_FALSE(page.noMonitorNote()->isHidden());
+            EXPECT_NE(page.noMonitorNote()->text().indexOf(QStringLiteral("no language monitor")), -1);
+            EXPECT_TRUE(page.offRadio()->isChecked());
+            EXPECT_FALSE(page.onRadio()->isEnabled());
+            EXPECT_FALSE(page.folderEdit()->isEnabled());
+        });
+    }
 }
 
 } // namespace
