@@ -134,3 +134,21 @@ function(kbx_unity_prepare_all dir)
     kbx_unity_prepare_all(${sub})
   endforeach()
 endfunction()
+
+# kbx_load_on_first_use(target DEFINE name LIBRARY file [INCLUDES dir...]): target loads the shared library
+# file when it first needs it (platform/module/SystemLibrary.h) instead of linking it: it gets the library's
+# headers and the macro name set to the library's soname (its DT_SONAME, the name the dynamic loader looks
+# up), and links only the module layer.
+function(kbx_load_on_first_use target)
+  cmake_parse_arguments(A "" "DEFINE;LIBRARY" "INCLUDES" ${ARGN})
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${A_LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  string(REGEX MATCH "SONAME +([^ \n]+)" found "${dump}")
+  if(NOT rc EQUAL 0 OR NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "${A_LIBRARY} names no soname (objdump -p)")
+  endif()
+  target_compile_definitions(${target} PRIVATE ${A_DEFINE}="${CMAKE_MATCH_1}")
+  if(A_INCLUDES)
+    target_include_directories(${target} SYSTEM PRIVATE ${A_INCLUDES})
+  endif()
+  target_link_libraries(${target} PRIVATE kbxplat_module)
+endfunction()

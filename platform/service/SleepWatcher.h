@@ -23,8 +23,9 @@ public:
     SleepWatcher(const SleepWatcher&) = delete;
     SleepWatcher& operator=(const SleepWatcher&) = delete;
 
-    // ERROR_SUCCESS once subscribed; ERROR_NOT_SUPPORTED when no bus answers (then no power events come). A
-    // missing delay lock (logind refuses it) is no failure: the events still come.
+    // ERROR_SUCCESS once subscribed; ERROR_NOT_SUPPORTED when no bus answers, ERROR_MOD_NOT_FOUND when
+    // libsystemd cannot be loaded (either way no power events come). A missing delay lock (logind refuses it)
+    // is no failure: the events still come.
     DWORD start(Handler handler, const std::string& who);
     void stop();
     // Whether a delay lock is held now.

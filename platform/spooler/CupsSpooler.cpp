@@ -1,11 +1,10 @@
 #include "CupsSpooler.h"
+#include "CupsLibrary.h"
 #include "CupsQueue.h"
 #include "PrinterConnection.h"
 
 #include "platform/codepage/CodePage.h"
 #include "platform/win32/CaseFold.h"
-
-#include <cups/cups.h>
 
 #include <climits>
 #include <cstring>
@@ -16,31 +15,39 @@ namespace platform {
 
 namespace {
 
-// http_t: one connection to the server (httpConnect2 / httpClose).
+// http_t: one connection to the server (httpConnect2 / httpClose), libcups loaded for it.
 class CupsConnection {
 public:
     CupsConnection()
-        : http_(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                             CupsSpooler::kConnectTimeoutMs, nullptr)) {}
+        : cups_(cupsCalls()), http_(cups_ ? cups_->httpConnect2(cups_->cupsServer(), cups_->ippPort(),
+                                                                nullptr, AF_UNSPEC, cups_->cupsEncryption(),
+                                                                1, CupsSpooler::kConnectTimeoutMs, nullptr)
+                                          : nullptr) {}
     ~CupsConnection() {
         if (http_)
-            httpClose(http_);
+            cups_->httpClose(http_);
     }
     CupsConnection(const CupsConnection&) = delete;
     CupsConnection& operator=(const CupsConnection&) = delete;
     http_t* get() const { return http_; }
+    // The calls of the library; only while get() is not null.
+    const CupsCalls& cups() const { return *cups_; }
+    // Why get() is null: libcups cannot be loaded, or the server does not answer.
+    DWORD failure() const { return cups_ ? RPC_S_SERVER_UNAVAILABLE : ERROR_MOD_NOT_FOUND; }
 
 private:
+    const CupsCalls* cups_;
     http_t* http_;
 };
 
 // ipp_t: a request or a response (ippDelete).
 class IppMessage {
 public:
+    // ipp comes from a call of the library, loaded for an open CupsConnection.
     explicit IppMessage(ipp_t* ipp) : ipp_(ipp) {}
     ~IppMessage() {
         if (ipp_)
-            ippDelete(ipp_);
+            cupsCalls()->ippDelete(ipp_);
     }
     IppMessage(const IppMessage&) = delete;
     IppMessage& operator=(const IppMessage&) = delete;
@@ -75,35 +82,35 @@ DWORD resultOf(ipp_status_t status) {
     }
 }
 
-std::u16string text(ipp_attribute_t* a) {
-    const char* s = ippGetString(a, 0, nullptr);
+std::u16string text(const CupsCalls& cups, ipp_attribute_t* a) {
+    const char* s = cups.ippGetString(a, 0, nullptr);
     return s ? utf8ToUtf16(s) : std::u16string();
 }
 
-void readAttribute(ipp_attribute_t* a, PrinterInfo& p, bool& accepting, int& state) {
-    const char* name = ippGetName(a);
+void readAttribute(const CupsCalls& cups, ipp_attribute_t* a, PrinterInfo& p, bool& accepting, int& state) {
+    const char* name = cups.ippGetName(a);
     if (!name)
         return;
     if (!std::strcmp(name, "printer-name"))
-        p.printerName = text(a);
+        p.printerName = text(cups, a);
     else if (!std::strcmp(name, "printer-make-and-model"))
-        p.driverName = text(a);
+        p.driverName = text(cups, a);
     else if (!std::strcmp(name, "device-uri"))
-        p.portName = text(a);
+        p.portName = text(cups, a);
     else if (!std::strcmp(name, "printer-info"))
-        p.comment = text(a);
+        p.comment = text(cups, a);
     else if (!std::strcmp(name, "printer-location"))
-        p.location = text(a);
+        p.location = text(cups, a);
     else if (!std::strcmp(name, "printer-state"))
-        state = ippGetInteger(a, 0);
+        state = cups.ippGetInteger(a, 0);
     else if (!std::strcmp(name, "printer-is-accepting-jobs"))
-        accepting = ippGetBoolean(a, 0) != 0;
-    else if (!std::strcmp(name, "printer-is-shared") && ippGetBoolean(a, 0))
+        accepting = cups.ippGetBoolean(a, 0) != 0;
+    else if (!std::strcmp(name, "printer-is-shared") && cups.ippGetBoolean(a, 0))
         p.attributes |= PRINTER_ATTRIBUTE_SHARED;
     else if (!std::strcmp(name, "printer-resolution-default")) {
         int y = 0;
         ipp_res_t units = IPP_RES_PER_INCH;
-        const int x = ippGetResolution(a, 0, &y, &units);
+        const int x = cups.ippGetResolution(a, 0, &y, &units);
         if (x > 0)
             p.resolution = static_cast<DWORD>(units == IPP_RES_PER_CM ? (x * 254 + 50) / 100 : x);
     }
@@ -113,32 +120,34 @@ DWORD queryPrinters(std::vector<PrinterInfo>& out) {
     out.clear();
     CupsConnection http;
     if (!http.get())
-        return RPC_S_SERVER_UNAVAILABLE;
+        return http.failure();
+    const CupsCalls& cups = http.cups();
     static const char* const wanted[] = {
         "printer-name",      "printer-make-and-model",    "device-uri",
         "printer-info",      "printer-location",          "printer-state",
         "printer-is-shared", "printer-is-accepting-jobs", "printer-resolution-default"};
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  static_cast<int>(std::size(wanted)), nullptr, wanted);
+    ipp_t* request = cups.ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       static_cast<int>(std::size(wanted)), nullptr, wanted);
     // cupsDoRequest takes the request and frees it.
-    const IppMessage response(cupsDoRequest(http.get(), request, "/"));
+    const IppMessage response(cups.cupsDoRequest(http.get(), request, "/"));
     if (!response.get())
-        return cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? ERROR_SUCCESS : resultOf(cupsLastError());
-    if (const DWORD e = resultOf(ippGetStatusCode(response.get())); e != ERROR_SUCCESS)
-        return ippGetStatusCode(response.get()) == IPP_STATUS_ERROR_NOT_FOUND ? ERROR_SUCCESS : e;
-    ipp_attribute_t* a = ippFirstAttribute(response.get());
+        return cups.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? ERROR_SUCCESS
+                                                                  : resultOf(cups.cupsLastError());
+    if (const DWORD e = resultOf(cups.ippGetStatusCode(response.get())); e != ERROR_SUCCESS)
+        return cups.ippGetStatusCode(response.get()) == IPP_STATUS_ERROR_NOT_FOUND ? ERROR_SUCCESS : e;
+    ipp_attribute_t* a = cups.ippFirstAttribute(response.get());
     while (a) {
-        while (a && ippGetGroupTag(a) != IPP_TAG_PRINTER)
-            a = ippNextAttribute(response.get());
+        while (a && cups.ippGetGroupTag(a) != IPP_TAG_PRINTER)
+            a = cups.ippNextAttribute(response.get());
         if (!a)
             break;
         PrinterInfo p;
         p.attributes = PRINTER_ATTRIBUTE_LOCAL;
         bool accepting = true;
         int state = IPP_PSTATE_IDLE;
-        for (; a && ippGetGroupTag(a) == IPP_TAG_PRINTER; a = ippNextAttribute(response.get()))
-            readAttribute(a, p, accepting, state);
+        for (; a && cups.ippGetGroupTag(a) == IPP_TAG_PRINTER; a = cups.ippNextAttribute(response.get()))
+            readAttribute(cups, a, p, accepting, state);
         if (state == IPP_PSTATE_STOPPED) {
             p.status |= PRINTER_STATUS_PAUSED;
             p.attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
@@ -157,13 +166,14 @@ public:
     static DWORD start(const std::string& queue, const std::string& title, std::unique_ptr<SpoolerJob>& out) {
         std::unique_ptr<CupsJob> job(new CupsJob(queue));
         if (!job->http_.get())
-            return RPC_S_SERVER_UNAVAILABLE;
-        job->id_ = cupsCreateJob(job->http_.get(), queue.c_str(), title.c_str(), 0, nullptr);
+            return job->http_.failure();
+        const CupsCalls& cups = job->http_.cups();
+        job->id_ = cups.cupsCreateJob(job->http_.get(), queue.c_str(), title.c_str(), 0, nullptr);
         if (job->id_ <= 0)
-            return resultOf(cupsLastError());
-        if (cupsStartDocument(job->http_.get(), queue.c_str(), job->id_, title.c_str(), CUPS_FORMAT_RAW, 1) !=
-            HTTP_STATUS_CONTINUE) {
-            const DWORD e = resultOf(cupsLastError());
+            return resultOf(cups.cupsLastError());
+        if (cups.cupsStartDocument(job->http_.get(), queue.c_str(), job->id_, title.c_str(), CUPS_FORMAT_RAW,
+                                   1) != HTTP_STATUS_CONTINUE) {
+            const DWORD e = resultOf(cups.cupsLastError());
             job->abort();
             return e == ERROR_SUCCESS ? ERROR_GEN_FAILURE : e;
         }
@@ -178,8 +188,9 @@ public:
         written = 0;
         if (!streaming_)
             return ERROR_INVALID_HANDLE;
-        if (!data.empty() && cupsWriteRequestData(http_.get(), reinterpret_cast<const char*>(data.data()),
-                                                  data.size()) != HTTP_STATUS_CONTINUE)
+        if (!data.empty() &&
+            http_.cups().cupsWriteRequestData(http_.get(), reinterpret_cast<const char*>(data.data()),
+                                              data.size()) != HTTP_STATUS_CONTINUE)
             return ERROR_WRITE_FAULT;
         written = static_cast<DWORD>(data.size());
         return ERROR_SUCCESS;
@@ -194,7 +205,7 @@ public:
         if (!streaming_)
             return ERROR_INVALID_HANDLE;
         streaming_ = false;
-        const ipp_status_t status = cupsFinishDocument(http_.get(), queue_.c_str());
+        const ipp_status_t status = http_.cups().cupsFinishDocument(http_.get(), queue_.c_str());
         if (status > IPP_STATUS_OK_CONFLICTING) {
             cancel();
             return resultOf(status);
@@ -215,7 +226,7 @@ private:
             // The half-sent document's connection cannot carry another request; cancel on a fresh one.
             const CupsConnection other;
             if (other.get())
-                cupsCancelJob2(other.get(), queue_.c_str(), id_, 1);
+                other.cups().cupsCancelJob2(other.get(), queue_.c_str(), id_, 1);
             id_ = 0;
         }
     }
@@ -291,10 +302,10 @@ bool queueNameValid(const std::string& name) {
     return true;
 }
 
-std::string queueUri(const std::string& name) {
+std::string queueUri(const CupsCalls& cups, const std::string& name) {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", name.c_str());
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                          "/printers/%s", name.c_str());
     return uri;
 }
 
@@ -307,11 +318,12 @@ std::filesystem::path cupsQueuePpdCopy(std::u16string_view name) {
     CupsConnection http;
     if (!http.get())
         return {};
+    const CupsCalls& cups = http.cups();
     char file[1024];
-    const int fd = cupsTempFd(file, sizeof file);
+    const int fd = cups.cupsTempFd(file, sizeof file);
     if (fd < 0)
         return {};
-    const http_status_t got = cupsGetFd(http.get(), ("/printers/" + queue + ".ppd").c_str(), fd);
+    const http_status_t got = cups.cupsGetFd(http.get(), ("/printers/" + queue + ".ppd").c_str(), fd);
     ::close(fd);
     if (got != HTTP_STATUS_OK) {
         ::unlink(file);
@@ -326,11 +338,13 @@ DWORD CupsSpooler::deletePrinter(std::u16string_view name) {
         return ERROR_INVALID_PRINTER_NAME;
     CupsConnection http;
     if (!http.get())
-        return RPC_S_SERVER_UNAVAILABLE;
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_DELETE_PRINTER);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queueUri(queue).c_str());
-    const IppMessage response(cupsDoRequest(http.get(), request, "/admin/"));
-    return resultOf(cupsLastError());
+        return http.failure();
+    const CupsCalls& cups = http.cups();
+    ipp_t* request = cups.ippNewRequest(IPP_OP_CUPS_DELETE_PRINTER);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                      queueUri(cups, queue).c_str());
+    const IppMessage response(cups.cupsDoRequest(http.get(), request, "/admin/"));
+    return resultOf(cups.cupsLastError());
 }
 
 DWORD CupsSpooler::addQueue(std::u16string_view name, const std::string& deviceUri,
@@ -343,17 +357,19 @@ DWORD CupsSpooler::addQueue(std::u16string_view name, const std::string& deviceU
         return ERROR_FILE_NOT_FOUND;
     CupsConnection http;
     if (!http.get())
-        return RPC_S_SERVER_UNAVAILABLE;
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queueUri(queue).c_str());
-    ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, deviceUri.c_str());
+        return http.failure();
+    const CupsCalls& cups = http.cups();
+    ipp_t* request = cups.ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                      queueUri(cups, queue).c_str());
+    cups.ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, deviceUri.c_str());
     if (!description.empty())
-        ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr,
-                     utf16ToUtf8(description).c_str());
-    ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
-    ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
-    const IppMessage response(cupsDoFileRequest(http.get(), request, "/admin/", ppd.c_str()));
-    return resultOf(cupsLastError());
+        cups.ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr,
+                          utf16ToUtf8(description).c_str());
+    cups.ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+    cups.ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+    const IppMessage response(cups.cupsDoFileRequest(http.get(), request, "/admin/", ppd.c_str()));
+    return resultOf(cups.cupsLastError());
 }
 
 std::string CupsSpooler::deviceUriOf(const PortInfo& port) {

@@ -5,7 +5,8 @@
 // server is the one libcups is set up for (CUPS_SERVER, client.conf). Printer data, ports and the driver
 // folder stay with the built-in spooler. Queues of the series are added with their PPD and kbxvq: device URI
 // (addQueue); deletePrinter removes a queue. A queue's status carries the status of the spooler-layer port
-// its kbxvq: URI names.
+// its kbxvq: URI names. libcups is loaded at the first request: where it cannot be, each request fails with
+// ERROR_MOD_NOT_FOUND (RPC_S_SERVER_UNAVAILABLE where the server does not answer).
 
 #include "BuiltinSpooler.h"
 

@@ -1,8 +1,7 @@
 #include "platform/spooler/PrinterConnection.h"
 
 #include "platform/codepage/CodePage.h"
-
-#include <cups/cups.h>
+#include "platform/spooler/CupsLibrary.h"
 
 #include <atomic>
 #include <charconv>
@@ -26,13 +25,14 @@ bool queueChar(char c) {
     return hostChar(c) || c == '_';
 }
 
-// httpClose and ippDelete, whatever way a call leaves.
+// httpClose and ippDelete, whatever way a call leaves (a connection or a message is made by libcups, so it is
+// loaded where one is closed or deleted).
 struct HttpClose {
-    void operator()(http_t* h) const { httpClose(h); }
+    void operator()(http_t* h) const { cupsCalls()->httpClose(h); }
 };
 using Http = std::unique_ptr<http_t, HttpClose>;
 struct IppDelete {
-    void operator()(ipp_t* m) const { ippDelete(m); }
+    void operator()(ipp_t* m) const { cupsCalls()->ippDelete(m); }
 };
 using Ipp = std::unique_ptr<ipp_t, IppDelete>;
 
@@ -48,7 +48,7 @@ public:
             if (changed_.wait_until(lock, end, [this] { return done_; }))
                 return;
             do
-                ::shutdown(httpGetFd(http_), SHUT_RDWR);
+                ::shutdown(cupsCalls()->httpGetFd(http_), SHUT_RDWR);
             while (!changed_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; }));
         });
     }
@@ -71,9 +71,11 @@ private:
     std::thread watch_;
 };
 
+// Only once cupsCalls() gave the calls.
 Http connectTo(const ShareName& share) {
-    return Http(httpConnect2(share.host.c_str(), share.port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
-                             1, kServerTimeoutMs, nullptr));
+    const CupsCalls& cups = *cupsCalls();
+    return Http(cups.httpConnect2(share.host.c_str(), share.port, nullptr, AF_UNSPEC,
+                                  HTTP_ENCRYPTION_IF_REQUESTED, 1, kServerTimeoutMs, nullptr));
 }
 
 std::string resourceOf(const ShareName& share) {
@@ -81,14 +83,17 @@ std::string resourceOf(const ShareName& share) {
 }
 
 ipp_t* requestFor(ipp_op_t operation, const ShareName& share) {
-    ipp_t* request = ippNewRequest(operation);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, shareUri(share).c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    const CupsCalls& cups = *cupsCalls();
+    ipp_t* request = cups.ippNewRequest(operation);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                      shareUri(share).c_str());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                      cups.cupsUser());
     return request;
 }
 
 bool succeeded() {
-    return cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+    return cupsCalls()->cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
 }
 
 class ShareJob final : public SpoolerJob {
@@ -100,8 +105,9 @@ public:
         written = 0;
         if (!http_)
             return ERROR_SPL_NO_STARTDOC;
-        if (!data.empty() && cupsWriteRequestData(http_.get(), reinterpret_cast<const char*>(data.data()),
-                                                  data.size()) != HTTP_STATUS_CONTINUE)
+        if (!data.empty() &&
+            cupsCalls()->cupsWriteRequestData(http_.get(), reinterpret_cast<const char*>(data.data()),
+                                              data.size()) != HTTP_STATUS_CONTINUE)
             return ERROR_WRITE_FAULT;
         written = static_cast<DWORD>(data.size());
         return ERROR_SUCCESS;
@@ -114,7 +120,7 @@ public:
         if (!http_)
             return ERROR_SPL_NO_STARTDOC;
         const AnswerDeadline deadline(http_.get());
-        const Ipp response(cupsGetResponse(http_.get(), resource_.c_str()));
+        const Ipp response(cupsCalls()->cupsGetResponse(http_.get(), resource_.c_str()));
         const bool ok = response && succeeded();
         http_.reset();
         return ok ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
@@ -143,7 +149,9 @@ bool parseShareName(std::u16string_view name, ShareName& out) {
         return false;
     std::string host = text.substr(0, slash);
     out.queue = text.substr(slash + 1);
-    out.port = ippPort();
+    // CUPS's IPP port (IPP_PORT, client.conf); where libcups cannot be loaded no connection is made anyway.
+    const CupsCalls* cups = cupsCalls();
+    out.port = cups ? cups->ippPort() : 631;
     if (const std::size_t colon = host.find(':'); colon != std::string::npos) {
         int port = 0;
         const char* begin = host.data() + colon + 1;
@@ -172,9 +180,12 @@ bool isShareName(std::u16string_view name) {
 }
 
 std::string shareUri(const ShareName& share) {
+    const CupsCalls* cups = cupsCalls();
+    if (!cups)
+        return {};
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, share.host.c_str(), share.port,
-                     "/printers/%s", share.queue.c_str());
+    cups->httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, share.host.c_str(),
+                           share.port, "/printers/%s", share.queue.c_str());
     return uri;
 }
 
@@ -182,15 +193,19 @@ DWORD openPrinterConnection(std::u16string_view name) {
     ShareName share;
     if (!parseShareName(name, share))
         return ERROR_INVALID_PRINTER_NAME;
+    if (!cupsCalls())
+        return ERROR_MOD_NOT_FOUND;
+    const CupsCalls& cups = *cupsCalls();
     const Http http = connectTo(share);
     if (!http)
         return ERROR_INVALID_PRINTER_NAME;
     ipp_t* request = requestFor(IPP_OP_GET_PRINTER_ATTRIBUTES, share);
     static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                       wanted);
     const AnswerDeadline deadline(http.get());
-    const Ipp response(cupsDoRequest(http.get(), request, resourceOf(share).c_str()));
-    if (!response || !succeeded() || !ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
+    const Ipp response(cups.cupsDoRequest(http.get(), request, resourceOf(share).c_str()));
+    if (!response || !succeeded() || !cups.ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
         return ERROR_INVALID_PRINTER_NAME;
     return ERROR_SUCCESS;
 }
@@ -200,20 +215,23 @@ DWORD startShareJob(std::u16string_view name, const DocInfo& doc, std::unique_pt
     ShareName share;
     if (!parseShareName(name, share))
         return ERROR_INVALID_PRINTER_NAME;
+    if (!cupsCalls())
+        return ERROR_MOD_NOT_FOUND;
+    const CupsCalls& cups = *cupsCalls();
     Http http = connectTo(share);
     if (!http)
         return ERROR_BAD_NET_NAME;
     const Ipp request(requestFor(IPP_OP_PRINT_JOB, share));
     if (!doc.docName.empty())
-        ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
-                     utf16ToUtf8(doc.docName).c_str());
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
-                 CUPS_FORMAT_RAW);
+        cups.ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                          utf16ToUtf8(doc.docName).c_str());
+    cups.ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                      CUPS_FORMAT_RAW);
     const std::string resource = resourceOf(share);
     http_status_t sent;
     {
         const AnswerDeadline deadline(http.get());
-        sent = cupsSendRequest(http.get(), request.get(), resource.c_str(), CUPS_LENGTH_VARIABLE);
+        sent = cups.cupsSendRequest(http.get(), request.get(), resource.c_str(), CUPS_LENGTH_VARIABLE);
     }
     if (sent != HTTP_STATUS_CONTINUE)
         return ERROR_BAD_NET_NAME;

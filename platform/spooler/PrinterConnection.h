@@ -24,11 +24,12 @@ struct ShareName {
 // CUPS queue name take).
 bool parseShareName(std::u16string_view name, ShareName& out);
 bool isShareName(std::u16string_view name);
-// "ipp://host:port/printers/queue".
+// "ipp://host:port/printers/queue"; empty where libcups cannot be loaded.
 std::string shareUri(const ShareName& share);
 
 // The server's queue answers as a printer: ERROR_SUCCESS. ERROR_INVALID_PRINTER_NAME for a name that is no
-// share, a server that does not answer or a queue it does not have.
+// share, a server that does not answer or a queue it does not have; ERROR_MOD_NOT_FOUND where libcups cannot
+// be loaded (the library's calls are loaded at the first connection).
 DWORD openPrinterConnection(std::u16string_view name);
 
 // A raw job to the share's queue, sent as it is written.

@@ -1,8 +1,7 @@
 #include "Spooler.h"
 
-#include <cups/cups.h>
-
 #include "BuiltinSpooler.h"
+#include "CupsLibrary.h"
 #include "CupsQueue.h"
 #include "CupsSpooler.h"
 #include "JobRecords.h"
@@ -381,7 +380,8 @@ std::string ppdSizeNameOfStock(const FormInfo& form) {
     // Thousandths of a millimetre to CUPS's hundredths.
     const int shorter = int(std::min(form.width, form.height) / 10),
               longer = int(std::max(form.width, form.height) / 10);
-    const pwg_media_t* media = pwgMediaForSize(shorter, longer);
+    const CupsCalls* cups = cupsCalls();
+    const pwg_media_t* media = cups ? cups->pwgMediaForSize(shorter, longer) : nullptr;
     if (code.empty() || !media || !media->ppd)
         return {};
     std::string size = media->ppd;

@@ -250,7 +250,8 @@ std::vector<std::u16string> readDescriptionPaperSources(const std::filesystem::p
 // The PPD size name of a label stock of the description (a form whose name holds its product code before a
 // parenthesis), as CUPS wants it: the size's standard name (turned when wider than long, full bleed when the
 // head prints all of it), and for a size without a standard of its own, then the stock's product code
-// ("28x89mm.Fullbleed.KBX-BTM"). Empty for a form that is not a stock.
+// ("28x89mm.Fullbleed.KBX-BTM"). Empty for a form that is not a stock, and where libcups (whose table of
+// standard sizes this is) cannot be loaded.
 std::string ppdSizeNameOfStock(const FormInfo& form);
 // A device face of a printer description: text set in the installed font of that name is sent to the
 // printer as its own characters or barcodes.

@@ -1,6 +1,7 @@
 #include "UsbPrinter.h"
 
 #include "platform/codepage/CodePage.h"
+#include "platform/module/SystemLibrary.h"
 #include "platform/win32/Win32Error.h"
 
 #include <libusb.h>
@@ -11,6 +12,43 @@
 namespace platform {
 
 namespace {
+
+// libusb, loaded when a USB printer is first looked for rather than at the start of every program that links
+// this layer (it brings libudev along).
+#define KBX_LIBUSB_CALLS(X)                                                                                  \
+    X(libusb_bulk_transfer)                                                                                  \
+    X(libusb_claim_interface)                                                                                \
+    X(libusb_close)                                                                                          \
+    X(libusb_control_transfer)                                                                               \
+    X(libusb_exit)                                                                                           \
+    X(libusb_free_config_descriptor)                                                                         \
+    X(libusb_free_device_list)                                                                               \
+    X(libusb_get_active_config_descriptor)                                                                   \
+    X(libusb_get_bus_number)                                                                                 \
+    X(libusb_get_device_descriptor)                                                                          \
+    X(libusb_get_device_list)                                                                                \
+    X(libusb_get_port_numbers)                                                                               \
+    X(libusb_get_string_descriptor_ascii)                                                                    \
+    X(libusb_init)                                                                                           \
+    X(libusb_open)                                                                                           \
+    X(libusb_release_interface)                                                                              \
+    X(libusb_set_auto_detach_kernel_driver)
+struct LibusbCalls {
+    KBX_LIBUSB_CALLS(KBX_SYSTEM_CALL_POINTER)
+};
+
+const LibusbCalls* libusbCalls() {
+    static LibusbCalls c;
+    static SystemLibrary library(KBX_LIBUSB_SONAME);
+    return library.load([](SystemLibrary& l) { return true KBX_LIBUSB_CALLS(KBX_SYSTEM_CALL_BIND); })
+               ? &c
+               : nullptr;
+}
+
+// Only where a context is open (LibusbBackend::context), which loaded the library.
+const LibusbCalls& usb() {
+    return *libusbCalls();
+}
 
 constexpr std::uint8_t kPrinterClass = 7;
 constexpr std::uint8_t kSoftReset = 2;
@@ -42,16 +80,16 @@ DWORD win32FromUsb(int e) {
 // RAII over the C objects: the context (libusb_exit), a device list (libusb_free_device_list), an open handle
 // (libusb_close) and a claimed interface (libusb_release_interface).
 struct ContextDeleter {
-    void operator()(libusb_context* c) const { libusb_exit(c); }
+    void operator()(libusb_context* c) const { usb().libusb_exit(c); }
 };
 using Context = std::unique_ptr<libusb_context, ContextDeleter>;
 
 class DeviceList {
 public:
-    explicit DeviceList(libusb_context* c) { count_ = libusb_get_device_list(c, &list_); }
+    explicit DeviceList(libusb_context* c) { count_ = usb().libusb_get_device_list(c, &list_); }
     ~DeviceList() {
         if (count_ >= 0)
-            libusb_free_device_list(list_, 1);
+            usb().libusb_free_device_list(list_, 1);
     }
     DeviceList(const DeviceList&) = delete;
     DeviceList& operator=(const DeviceList&) = delete;
@@ -64,7 +102,7 @@ private:
 };
 
 struct ConfigDeleter {
-    void operator()(libusb_config_descriptor* c) const { libusb_free_config_descriptor(c); }
+    void operator()(libusb_config_descriptor* c) const { usb().libusb_free_config_descriptor(c); }
 };
 
 struct PrinterInterface {
@@ -76,7 +114,7 @@ struct PrinterInterface {
 // The first printer-class interface of the active configuration.
 bool findPrinterInterface(libusb_device* d, PrinterInterface& out) {
     libusb_config_descriptor* raw = nullptr;
-    if (libusb_get_active_config_descriptor(d, &raw) != 0)
+    if (usb().libusb_get_active_config_descriptor(d, &raw) != 0)
         return false;
     std::unique_ptr<libusb_config_descriptor, ConfigDeleter> config(raw);
     for (int i = 0; i < config->bNumInterfaces; ++i) {
@@ -107,12 +145,12 @@ bool findPrinterInterface(libusb_device* d, PrinterInterface& out) {
 
 std::u16string identityOf(libusb_device* d) {
     libusb_device_descriptor desc{};
-    libusb_get_device_descriptor(d, &desc);
+    usb().libusb_get_device_descriptor(d, &desc);
     std::uint8_t ports[8] = {};
-    const int n = libusb_get_port_numbers(d, ports, sizeof ports);
+    const int n = usb().libusb_get_port_numbers(d, ports, sizeof ports);
     char text[64];
     std::snprintf(text, sizeof text, "VID_%04X&PID_%04X#%u-", desc.idVendor, desc.idProduct,
-                  unsigned(libusb_get_bus_number(d)));
+                  unsigned(usb().libusb_get_bus_number(d)));
     std::string id = text;
     for (int i = 0; i < n; ++i) {
         if (i)
@@ -130,20 +168,20 @@ struct DeviceTexts {
 
 DeviceTexts textsOf(libusb_device* d) {
     libusb_device_descriptor desc{};
-    if (libusb_get_device_descriptor(d, &desc) != 0 || (desc.iProduct == 0 && desc.iManufacturer == 0))
+    if (usb().libusb_get_device_descriptor(d, &desc) != 0 || (desc.iProduct == 0 && desc.iManufacturer == 0))
         return {};
     libusb_device_handle* h = nullptr;
-    if (libusb_open(d, &h) != 0)
+    if (usb().libusb_open(d, &h) != 0)
         return {};
     const auto read = [h](std::uint8_t index) -> std::u16string {
         if (index == 0)
             return {};
         unsigned char text[128] = {};
-        const int n = libusb_get_string_descriptor_ascii(h, index, text, sizeof text - 1);
+        const int n = usb().libusb_get_string_descriptor_ascii(h, index, text, sizeof text - 1);
         return n > 0 ? utf8ToUtf16(std::string(reinterpret_cast<const char*>(text), std::size_t(n))) : u"";
     };
     DeviceTexts texts{read(desc.iProduct), read(desc.iManufacturer)};
-    libusb_close(h);
+    usb().libusb_close(h);
     return texts;
 }
 
@@ -151,13 +189,13 @@ class LibusbDevice : public UsbPrinterDevice {
 public:
     LibusbDevice(libusb_device_handle* h, PrinterInterface itf) : handle_(h), itf_(itf) {}
     ~LibusbDevice() override {
-        libusb_release_interface(handle_, itf_.number);
-        libusb_close(handle_);
+        usb().libusb_release_interface(handle_, itf_.number);
+        usb().libusb_close(handle_);
     }
     DWORD write(const BYTE* data, DWORD size, DWORD& written, DWORD timeoutMs) override {
         int done = 0;
-        const int r =
-            libusb_bulk_transfer(handle_, itf_.out, const_cast<BYTE*>(data), int(size), &done, timeoutMs);
+        const int r = usb().libusb_bulk_transfer(handle_, itf_.out, const_cast<BYTE*>(data), int(size), &done,
+                                                 timeoutMs);
         written = static_cast<DWORD>(done);
         return r == LIBUSB_ERROR_TIMEOUT ? ERROR_SUCCESS : win32FromUsb(r);
     }
@@ -166,12 +204,12 @@ public:
         if (!itf_.in)
             return ERROR_SUCCESS;
         int done = 0;
-        const int r = libusb_bulk_transfer(handle_, itf_.in, buffer, int(size), &done, timeoutMs);
+        const int r = usb().libusb_bulk_transfer(handle_, itf_.in, buffer, int(size), &done, timeoutMs);
         got = static_cast<DWORD>(done);
         return r == LIBUSB_ERROR_TIMEOUT ? ERROR_SUCCESS : win32FromUsb(r);
     }
     DWORD softReset(DWORD timeoutMs) override {
-        const int r = libusb_control_transfer(
+        const int r = usb().libusb_control_transfer(
             handle_, int(LIBUSB_ENDPOINT_OUT) | int(LIBUSB_REQUEST_TYPE_CLASS) | int(LIBUSB_RECIPIENT_OTHER),
             kSoftReset, 0, static_cast<std::uint16_t>(itf_.number), nullptr, 0, timeoutMs);
         return r < 0 ? win32FromUsb(r) : ERROR_SUCCESS;
@@ -188,7 +226,7 @@ public:
         out.clear();
         libusb_context* c = context();
         if (!c)
-            return ERROR_NOT_SUPPORTED;
+            return failure();
         DeviceList list(c);
         for (ssize_t i = 0; i < list.size(); ++i) {
             PrinterInterface itf;
@@ -203,19 +241,19 @@ public:
         out.reset();
         libusb_context* c = context();
         if (!c)
-            return ERROR_NOT_SUPPORTED;
+            return failure();
         DeviceList list(c);
         for (ssize_t i = 0; i < list.size(); ++i) {
             PrinterInterface itf;
             if (identityOf(list[i]) != identity || !findPrinterInterface(list[i], itf))
                 continue;
             libusb_device_handle* h = nullptr;
-            if (const int r = libusb_open(list[i], &h); r != 0)
+            if (const int r = usb().libusb_open(list[i], &h); r != 0)
                 return win32FromUsb(r);
             // The kernel's printer driver gives the interface up while we hold it, and gets it back after.
-            libusb_set_auto_detach_kernel_driver(h, 1);
-            if (const int r = libusb_claim_interface(h, itf.number); r != 0) {
-                libusb_close(h);
+            usb().libusb_set_auto_detach_kernel_driver(h, 1);
+            if (const int r = usb().libusb_claim_interface(h, itf.number); r != 0) {
+                usb().libusb_close(h);
                 return win32FromUsb(r);
             }
             out = std::make_shared<LibusbDevice>(h, itf);
@@ -229,16 +267,24 @@ private:
         std::lock_guard lock(m_);
         if (!context_ && !failed_) {
             libusb_context* c = nullptr;
-            if (libusb_init(&c) == 0)
+            if (!libusbCalls())
+                failed_ = missing_ = true;
+            else if (usb().libusb_init(&c) == 0)
                 context_.reset(c);
             else
                 failed_ = true;
         }
         return context_.get();
     }
+    // Why there is no context: libusb cannot be loaded, or it has no access to the machine's USB devices.
+    DWORD failure() {
+        std::lock_guard lock(m_);
+        return missing_ ? ERROR_MOD_NOT_FOUND : ERROR_NOT_SUPPORTED;
+    }
     std::mutex m_;
     Context context_;
     bool failed_ = false;
+    bool missing_ = false;
 };
 
 std::mutex backendLock;

@@ -1,5 +1,8 @@
 #include "Models/core/Database/KbxOdbc.h"
 
+#include "platform/codepage/CodePage.h"
+#include "platform/module/SystemLibrary.h"
+
 #include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -11,6 +14,57 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide t
 
 namespace odbc {
 namespace {
+
+// The driver manager and its installer library, loaded when a database file is first opened or the drivers
+// listed rather than at the start of every program that reads databases.
+#define KBX_ODBC_CALLS(X)                                                                                    \
+    X(SQLAllocHandle)                                                                                        \
+    X(SQLDescribeColW)                                                                                       \
+    X(SQLDisconnect)                                                                                         \
+    X(SQLDriverConnectW)                                                                                     \
+    X(SQLExecDirectW)                                                                                        \
+    X(SQLFetch)                                                                                              \
+    X(SQLFreeHandle)                                                                                         \
+    X(SQLGetData)                                                                                            \
+    X(SQLGetDiagRecW)                                                                                        \
+    X(SQLGetFunctions)                                                                                       \
+    X(SQLNumResultCols)                                                                                      \
+    X(SQLSetEnvAttr)                                                                                         \
+    X(SQLTablesW)
+struct OdbcCalls {
+    KBX_ODBC_CALLS(KBX_SYSTEM_CALL_POINTER)
+};
+
+platform::SystemLibrary& driverManager() {
+    static platform::SystemLibrary library(KBX_ODBC_SONAME);
+    return library;
+}
+
+const OdbcCalls* odbcCalls() {
+    static OdbcCalls c;
+    return driverManager().load(
+               [](platform::SystemLibrary& l) { return true KBX_ODBC_CALLS(KBX_SYSTEM_CALL_BIND); })
+               ? &c
+               : nullptr;
+}
+
+// Only where a handle is held, which an environment that loaded the library gave.
+const OdbcCalls& calls() {
+    return *odbcCalls();
+}
+
+struct OdbcInstallerCalls {
+    KBX_SYSTEM_CALL_POINTER(SQLGetInstalledDriversW)
+};
+
+const OdbcInstallerCalls* installerCalls() {
+    static OdbcInstallerCalls c;
+    static platform::SystemLibrary library(KBX_ODBCINST_SONAME);
+    return library.load(
+               [](platform::SystemLibrary& l) { return true KBX_SYSTEM_CALL_BIND(SQLGetInstalledDriversW); })
+               ? &c
+               : nullptr;
+}
 
 inline bool succeeded(SQLRETURN rc) {
     return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
@@ -26,7 +80,7 @@ void diagnose(SQLSMALLINT kind, void* handle, Failure& failure) {
     SQLWCHAR message[256] = {};
     SQLSMALLINT length = 0;
     failure.message.clear();
-    if (handle && succeeded(SQLGetDiagRecW(kind, handle, 1, state, &native, message, 256, &length))) {
+    if (handle && succeeded(calls().SQLGetDiagRecW(kind, handle, 1, state, &native, message, 256, &length))) {
         const std::size_t n = std::min<std::size_t>(std::max<SQLSMALLINT>(length, 0), 255);
         failure.message.assign(reinterpret_cast<const char16_t*>(message), n);
     }
@@ -37,25 +91,27 @@ void diagnose(SQLSMALLINT kind, void* handle, Failure& failure) {
 } // namespace
 
 Environment::Environment() {
+    if (!odbcCalls())
+        return;
     SQLHANDLE env = SQL_NULL_HANDLE;
-    if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+    if (!succeeded(calls().SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
         return;
     handle_ = env;
-    if (!succeeded(
-            SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    if (!succeeded(calls().SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                                         reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+        calls().SQLFreeHandle(SQL_HANDLE_ENV, env);
         handle_ = nullptr;
     }
 }
 
 Environment::~Environment() {
     if (handle_)
-        SQLFreeHandle(SQL_HANDLE_ENV, handle_);
+        calls().SQLFreeHandle(SQL_HANDLE_ENV, handle_);
 }
 
 Connection::Connection(Environment& environment) {
     SQLHANDLE dbc = SQL_NULL_HANDLE;
-    if (environment.valid() && succeeded(SQLAllocHandle(SQL_HANDLE_DBC, environment.handle(), &dbc)))
+    if (environment.valid() && succeeded(calls().SQLAllocHandle(SQL_HANDLE_DBC, environment.handle(), &dbc)))
         handle_ = dbc;
 }
 
@@ -63,21 +119,24 @@ Connection::~Connection() {
     if (!handle_)
         return;
     if (connected_)
-        SQLDisconnect(handle_);
-    SQLFreeHandle(SQL_HANDLE_DBC, handle_);
+        calls().SQLDisconnect(handle_);
+    calls().SQLFreeHandle(SQL_HANDLE_DBC, handle_);
 }
 
 bool Connection::driverConnect(const std::u16string& connectionString, Failure& failure) {
     if (!handle_) {
-        failure.message = u"ODBC connection handle cannot be allocated";
+        // Where the driver manager cannot be loaded, the loader's own message says why.
+        const std::string& missing = driverManager().error();
+        failure.message =
+            missing.empty() ? u"ODBC connection handle cannot be allocated" : platform::utf8ToUtf16(missing);
         return false;
     }
     std::u16string text = connectionString;
     SQLWCHAR out[1024] = {};
     SQLSMALLINT outLength = 0;
     const SQLRETURN rc =
-        SQLDriverConnectW(handle_, nullptr, wide(text), static_cast<SQLSMALLINT>(text.size()), out, 1024,
-                          &outLength, SQL_DRIVER_NOPROMPT);
+        calls().SQLDriverConnectW(handle_, nullptr, wide(text), static_cast<SQLSMALLINT>(text.size()), out,
+                                  1024, &outLength, SQL_DRIVER_NOPROMPT);
     if (!succeeded(rc)) {
         diagnose(SQL_HANDLE_DBC, handle_, failure);
         return false;
@@ -88,19 +147,20 @@ bool Connection::driverConnect(const std::u16string& connectionString, Failure& 
 
 bool Connection::supportsTables() {
     SQLUSMALLINT supported = SQL_FALSE;
-    return handle_ && succeeded(SQLGetFunctions(handle_, SQL_API_SQLTABLES, &supported)) &&
+    return handle_ && succeeded(calls().SQLGetFunctions(handle_, SQL_API_SQLTABLES, &supported)) &&
            supported == SQL_TRUE;
 }
 
 Statement::Statement(Connection& connection) {
     SQLHANDLE stmt = SQL_NULL_HANDLE;
-    if (connection.connected() && succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &stmt)))
+    if (connection.connected() &&
+        succeeded(calls().SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &stmt)))
         handle_ = stmt;
 }
 
 Statement::~Statement() {
     if (handle_)
-        SQLFreeHandle(SQL_HANDLE_STMT, handle_);
+        calls().SQLFreeHandle(SQL_HANDLE_STMT, handle_);
 }
 
 bool Statement::tables(const std::u16string& tableType, Failure& failure) {
@@ -111,8 +171,8 @@ bool Statement::tables(const std::u16string& tableType, Failure& failure) {
     std::u16string type = tableType;
     SQLRETURN rc;
     do {
-        rc = SQLTablesW(handle_, nullptr, 0, nullptr, 0, nullptr, 0, type.empty() ? nullptr : wide(type),
-                        type.empty() ? 0 : SQL_NTS);
+        rc = calls().SQLTablesW(handle_, nullptr, 0, nullptr, 0, nullptr, 0,
+                                type.empty() ? nullptr : wide(type), type.empty() ? 0 : SQL_NTS);
     } while (rc == SQL_STILL_EXECUTING);
     if (!succeeded(rc)) {
         diagnose(SQL_HANDLE_STMT, handle_, failure);
@@ -127,7 +187,8 @@ bool Statement::execDirect(const std::u16string& text, Failure& failure) {
         return false;
     }
     std::u16string statement = text;
-    const SQLRETURN rc = SQLExecDirectW(handle_, wide(statement), static_cast<SQLINTEGER>(statement.size()));
+    const SQLRETURN rc =
+        calls().SQLExecDirectW(handle_, wide(statement), static_cast<SQLINTEGER>(statement.size()));
     if (!succeeded(rc) && rc != SQL_NO_DATA) {
         diagnose(SQL_HANDLE_STMT, handle_, failure);
         return false;
@@ -137,7 +198,7 @@ bool Statement::execDirect(const std::u16string& text, Failure& failure) {
 
 int Statement::columnCount() {
     SQLSMALLINT count = 0;
-    if (!handle_ || !succeeded(SQLNumResultCols(handle_, &count)))
+    if (!handle_ || !succeeded(calls().SQLNumResultCols(handle_, &count)))
         return 0;
     return std::max<int>(count, 0);
 }
@@ -146,8 +207,8 @@ bool Statement::describe(int column, Column& out) {
     SQLWCHAR name[256] = {};
     SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    if (!handle_ || !succeeded(SQLDescribeColW(handle_, static_cast<SQLUSMALLINT>(column), name, 256,
-                                               &nameLength, &type, &size, &digits, &nullable)))
+    if (!handle_ || !succeeded(calls().SQLDescribeColW(handle_, static_cast<SQLUSMALLINT>(column), name, 256,
+                                                       &nameLength, &type, &size, &digits, &nullable)))
         return false;
     out.name.assign(reinterpret_cast<const char16_t*>(name),
                     std::min<std::size_t>(std::max<SQLSMALLINT>(nameLength, 0), 255));
@@ -156,7 +217,7 @@ bool Statement::describe(int column, Column& out) {
 }
 
 int Statement::fetch(Failure& failure) {
-    const SQLRETURN rc = handle_ ? SQLFetch(handle_) : SQL_ERROR;
+    const SQLRETURN rc = handle_ ? calls().SQLFetch(handle_) : SQL_ERROR;
     if (rc == SQL_NO_DATA)
         return 0;
     if (succeeded(rc))
@@ -170,8 +231,9 @@ bool Statement::textData(int column, std::u16string& out, std::size_t maxUnits) 
     // One read of a bounded buffer: the import keeps 80 characters of a value, the rest is never needed.
     std::u16string buffer(maxUnits + 1, u'\0');
     SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(handle_, static_cast<SQLUSMALLINT>(column), SQL_C_WCHAR, wide(buffer),
-                                    static_cast<SQLLEN>(buffer.size() * sizeof(char16_t)), &indicator);
+    const SQLRETURN rc =
+        calls().SQLGetData(handle_, static_cast<SQLUSMALLINT>(column), SQL_C_WCHAR, wide(buffer),
+                           static_cast<SQLLEN>(buffer.size() * sizeof(char16_t)), &indicator);
     if (!succeeded(rc) || indicator == SQL_NULL_DATA)
         return false;
     std::size_t units = maxUnits;
@@ -188,7 +250,7 @@ namespace {
 template <class T> Statement::Value binaryData(void* handle, int column, SQLSMALLINT kind, T& out) {
     SQLLEN indicator = 0;
     const SQLRETURN rc =
-        SQLGetData(handle, static_cast<SQLUSMALLINT>(column), kind, &out, sizeof out, &indicator);
+        calls().SQLGetData(handle, static_cast<SQLUSMALLINT>(column), kind, &out, sizeof out, &indicator);
     if (!succeeded(rc))
         return Statement::Value::Failed;
     return indicator == SQL_NULL_DATA ? Statement::Value::Null : Statement::Value::Present;
@@ -228,7 +290,9 @@ std::vector<std::u16string> installedDriverNames() {
     std::vector<std::u16string> names;
     std::u16string buffer(3072, u'\0');
     WORD used = 0;
-    if (!SQLGetInstalledDriversW(wide(buffer), static_cast<WORD>(buffer.size()), &used))
+    const OdbcInstallerCalls* installer = installerCalls();
+    if (!installer ||
+        !installer->SQLGetInstalledDriversW(wide(buffer), static_cast<WORD>(buffer.size()), &used))
         return names;
     // Names each ended by a zero, the list by an empty name; the buffer's end closes it too.
     std::size_t from = 0;

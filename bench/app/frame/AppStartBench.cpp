@@ -75,18 +75,6 @@ std::filesystem::path programPath(const std::string& program) {
     return path;
 }
 
-// One start to the visible window as a process's cost (its wall time; a start without a window fails).
-kbxbench::ProcessCost startCost(const kbxbench::PrivateXServer& x, const std::filesystem::path& program,
-                                const std::map<std::string, std::string>& environment) {
-    kbxbench::ProcessCost cost;
-    const double ms = x.startToWindow(program, {}, environment);
-    if (ms >= 0) {
-        cost.wallMs = ms;
-        cost.status = 0;
-    }
-    return cost;
-}
-
 // The program and the bare window alternated round by round, each start a new process in a root kept over
 // the rounds (the first start, which copies the delivered data, is not measured).
 void ProcessStartToVisibleWindow(benchmark::State& state, const std::string& program) {
@@ -114,8 +102,8 @@ void ProcessStartToVisibleWindow(benchmark::State& state, const std::string& pro
     for (auto _ : state) {
         kbxbench::ProcessCost a;
         if (!rounds.round(
-                state, [&] { return a = startCost(x, ours, environment); },
-                [&] { return startCost(x, bare, environment); }))
+                state, [&] { return a = kbxbench::startToWindowCost(x, ours, environment); },
+                [&] { return kbxbench::startToWindowCost(x, bare, environment); }))
             break;
         state.SetIterationTime(a.wallMs / 1000.0);
     }

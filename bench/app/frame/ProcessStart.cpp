@@ -125,6 +125,17 @@ double PrivateXServer::startToWindow(const std::filesystem::path& program,
     return elapsed;
 }
 
+ProcessCost startToWindowCost(const PrivateXServer& x, const std::filesystem::path& program,
+                              const std::map<std::string, std::string>& environment) {
+    ProcessCost cost;
+    const double ms = x.startToWindow(program, {}, environment);
+    if (ms >= 0) {
+        cost.wallMs = ms;
+        cost.status = 0;
+    }
+    return cost;
+}
+
 std::filesystem::path onPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::string rest = path ? path : "/usr/bin:/bin";

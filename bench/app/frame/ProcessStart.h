@@ -4,6 +4,8 @@
 // stopped. The process start, the loading of its libraries, its whole start-up and the window's mapping are
 // in the measure.
 
+#include "ProcessRounds.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -29,6 +31,11 @@ private:
     int pid_ = -1;
     std::string display_;
 };
+
+// One start to the visible window as a process's cost for the paired rounds (tests/support/ProcessRounds):
+// its wall time, status 0; a start without a window fails (status -1).
+ProcessCost startToWindowCost(const PrivateXServer& x, const std::filesystem::path& program,
+                              const std::map<std::string, std::string>& environment);
 
 // The program of that name on the PATH, or empty.
 std::filesystem::path onPath(const std::string& name);

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -63,6 +64,27 @@ TEST(KbxPrinter, AddsListsAndRemovesThroughTheRealProgram) {
     EXPECT_EQ(runProgram("remove-port IP_127.0.0.1").status, 0);
     EXPECT_EQ(runProgram("remove-driver \"Test Driver\"").status, 0);
     EXPECT_EQ(runProgram("list drivers").output, "");
+}
+
+// libcups is loaded when CUPS is first asked: a program that cannot load it still does all the rest, and
+// the request that needs it fails with the message the dynamic loader gives a program's start without it.
+TEST(KbxPrinter, ACupsLibraryThatCannotBeLoadedIsNamedWhenFirstNeeded) {
+    kbxtest::TempRoot root;
+    const std::filesystem::path folder = root.path() / "broken-lib";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "libcups.so.2") << "not a library\n";
+    const std::string run = "LD_LIBRARY_PATH='" + folder.string() + "' '" +
+                            (kbxtest::builtBinFolder() / "kbxprinter").string() + "' ";
+    const ProgramRun ports = kbxtest::runShell(run + "list ports");
+    EXPECT_EQ(ports.status, 0) << ports.output;
+    EXPECT_EQ(ports.output.find("libcups"), std::string::npos) << ports.output;
+    const ProgramRun queues = kbxtest::runShell(run + "--cups list printers");
+    EXPECT_EQ(queues.status, 1);
+    EXPECT_NE(queues.output.find("kbxprinter: error while loading shared libraries: " +
+                                 (folder / "libcups.so.2").string() + ": "),
+              std::string::npos)
+        << queues.output;
+    EXPECT_NE(queues.output.find("kbxprinter: cannot list printers: "), std::string::npos) << queues.output;
 }
 
 TEST(KbxPrinter, RefusesBadCommandLinesAndMissingRecords) {
