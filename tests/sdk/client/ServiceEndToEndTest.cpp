@@ -429,10 +429,18 @@ TEST_F(ClientOnService, APrinterOnOtherPortsThanTheUsualOnesIsServed) {
     const kbxtest::ShellRun sent =
         kbxtest::runShell(kbxsdk + " --port '" + port + "' send '" + job.string() + "' 2>&1");
     EXPECT_EQ(sent.status, 0) << sent.output;
-    const auto end = std::chrono::steady_clock::now() + 3s;
-    while (elsewhere->received().size() < 5 && std::chrono::steady_clock::now() < end)
+    // The job ends what the print port received; before it the service may have sent its own enable of the
+    // automatic status, when the status port's first answer came late (a loaded machine).
+    const Bytes expected{'e', 'l', 's', 'e', '\n'};
+    const auto endsWithTheJob = [&] {
+        const Bytes got = elsewhere->received();
+        return got.size() >= expected.size() &&
+               std::equal(expected.begin(), expected.end(), got.end() - std::ptrdiff_t(expected.size()));
+    };
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!endsWithTheJob() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(elsewhere->received(), (Bytes{'e', 'l', 's', 'e', '\n'}));
+    EXPECT_TRUE(endsWithTheJob()) << "received " << elsewhere->received().size() << " bytes";
 }
 
 namespace {
