@@ -45,8 +45,7 @@ DWORD uriPort(const DeviceUri& uri, platform::PortInfo& out, bool& made) {
         if (platform::BuiltinSpooler().findPort(port.portName, taken) == ERROR_SUCCESS)
             port.portName += u"_" + platform::utf8ToUtf16(std::to_string(uri.tcpPort));
         port.description = platform::utf8ToUtf16("kbxvq://" + uri.host + ":" + std::to_string(uri.tcpPort));
-    } else if (uri.portName.size() > 3 && platform::equalsNoCase(uri.portName.substr(0, 3), u"COM") &&
-               uri.portName.find_first_not_of(u"0123456789", 3) == std::u16string::npos) {
+    } else if (platform::isComName(uri.portName)) {
         port.portName = uri.portName;
         port.monitorName = std::u16string(platform::kLocalPortMonitor);
         port.configuration = u"9600,n,8,1,x";

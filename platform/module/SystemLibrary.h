@@ -1,11 +1,11 @@
 #pragma once
-// A system library (libcups, libusb, the ODBC driver manager, zint) loaded by its soname when one of its
-// calls is first needed instead of at the program's start, so that a program, or a start, that never uses it
-// does not pay for loading and linking it and the libraries it needs in turn. The dynamic loader looks for it
-// as for a library the program is linked with. One that cannot be loaded, or lacks a call, gets the message
-// the loader gives a program's start without it ("KbxApp: error while loading shared libraries: libcups.so.2:
-// cannot open shared object file: No such file or directory"), written once to standard error, and every use
-// of it fails (its callers return ERROR_MOD_NOT_FOUND); the program goes on.
+// A system library (libcups, libusb, the ODBC driver manager, libsystemd) loaded by its soname when one of
+// its calls is first needed instead of at the program's start, so that a program, or a start, that never uses
+// it does not pay for loading and linking it and the libraries it needs in turn. The dynamic loader looks for
+// it as for a library the program is linked with. One that cannot be loaded, or lacks a call, gets the
+// message the loader gives a program's start without it ("KbxApp: error while loading shared libraries:
+// libcups.so.2: cannot open shared object file: No such file or directory"), written once to standard error,
+// and every use of it fails (its callers return ERROR_MOD_NOT_FOUND); the program goes on.
 //
 // A library's calls are a table of pointers of their own types, bound at the first load:
 //     #define KBX_ZLIB_CALLS(X) X(crc32) X(adler32)
@@ -13,10 +13,9 @@
 //     const ZlibCalls* zlib() {
 //         static ZlibCalls c;
 //         static SystemLibrary library("libz.so.1");
-//         return library.load([](SystemLibrary& l) { return true KBX_ZLIB_CALLS(KBX_SYSTEM_CALL_BIND); }) ?
-//         &c
-//                                                                                                       :
-//                                                                                                       nullptr;
+//         const bool ok =
+//             library.load([](SystemLibrary& l) { return true KBX_ZLIB_CALLS(KBX_SYSTEM_CALL_BIND); });
+//         return ok ? &c : nullptr;
 //     }
 
 #include <mutex>

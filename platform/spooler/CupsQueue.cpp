@@ -137,14 +137,10 @@ bool parseKbxvqUri(std::string_view uri, KbxvqUri& out) {
     return true;
 }
 
-namespace {
-
 bool isComName(std::u16string_view name) {
     return name.size() > 3 && equalsNoCase(name.substr(0, 3), u"COM") &&
            name.find_first_not_of(u"0123456789", 3) == std::u16string_view::npos;
 }
-
-} // namespace
 
 DWORD findKbxvqUriPort(const KbxvqUri& uri, PortInfo& out) {
     BuiltinSpooler ports;

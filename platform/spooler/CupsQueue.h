@@ -33,6 +33,9 @@ inline constexpr std::size_t kMostUriHostChars = 253;
 // False for text that is not one of the three forms (or a host longer than a DNS name).
 bool parseKbxvqUri(std::string_view uri, KbxvqUri& out);
 
+// A serial line's port name as a URI names it: "COM" and digits only, in any case.
+bool isComName(std::u16string_view name);
+
 // The spooler-layer port a URI names: the port of that name (for COMn, else the serial port "COMn:"), or the
 // standard TCP/IP RAW port of that host and TCP port. ERROR_UNKNOWN_PORT when there is none.
 DWORD findKbxvqUriPort(const KbxvqUri& uri, PortInfo& out);
