@@ -46,9 +46,12 @@ bool hideDeviceFontText(const std::string& pdf, const std::vector<platform::Devi
     return done;
 }
 
-std::vector<platform::TextRun>
-deviceFontRuns(const poppler::page& page, const std::vector<platform::DeviceFaceInfo>& faces, double dpi) {
+std::vector<platform::TextRun> deviceFontRuns(const poppler::page& page,
+                                              const std::vector<platform::DeviceFaceInfo>& faces, double dpi,
+                                              int* turned) {
     std::vector<platform::TextRun> runs;
+    if (turned)
+        *turned = 0;
     if (faces.empty())
         return runs;
     const double scale = dpi / 72.0;
@@ -62,8 +65,19 @@ deviceFontRuns(const poppler::page& page, const std::vector<platform::DeviceFace
     };
     std::vector<Word> words;
     for (const poppler::text_box& box : page.text_list(poppler::page::text_list_include_font)) {
-        if (!box.has_font_info() || box.rotation() != 0)
+        if (!box.has_font_info())
             continue;
+        if (box.rotation() != 0) {
+            // Where the page turns it (a form placed turned, as CUPS's pdftopdf places a landscape page on
+            // portrait paper), the text cannot go to the printer as characters.
+            if (turned)
+                for (std::size_t i = 0; i < box.text().size(); ++i)
+                    if (deviceFaceOf(box.get_font_name(int(i)), faces)) {
+                        ++*turned;
+                        break;
+                    }
+            continue;
+        }
         const poppler::ustring text = box.text();
         // A word in more than one font is cut where its font changes.
         std::size_t from = 0;

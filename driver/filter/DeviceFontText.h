@@ -32,8 +32,9 @@ bool hideDeviceFontText(const std::string& pdf, const std::vector<platform::Devi
                         std::string& out, std::string& error, std::vector<std::string>* notes = nullptr);
 
 // The page's text in device faces as runs for the core, in page pixels at dpi: the words of one face on one
-// line joined with the spaces between them. Turned words are left out (the document keeps them drawn).
+// line joined with the spaces between them. Turned words are left out; turned, when given, counts them.
 std::vector<platform::TextRun> deviceFontRuns(const poppler::page& page,
-                                              const std::vector<platform::DeviceFaceInfo>& faces, double dpi);
+                                              const std::vector<platform::DeviceFaceInfo>& faces, double dpi,
+                                              int* turned = nullptr);
 
 } // namespace filter

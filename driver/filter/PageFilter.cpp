@@ -1,6 +1,7 @@
 #include "PageFilter.h"
 
 #include "DeviceFontText.h"
+#include "pdftext/HideDeviceText.h"
 
 #include "platform/barcode/PrinterBarcodeData.h"
 #include "platform/codepage/CodePage.h"
@@ -462,7 +463,7 @@ public:
         std::unique_ptr<poppler::page> p;
         if (!render(*doc_, index_++, page, error, p))
             return false;
-        runs_ = deviceFontRuns(*p, faces_, dpi_);
+        runs_ = deviceFontRuns(*p, faces_, dpi_, &turnedRuns_);
         return true;
     }
 
@@ -470,6 +471,7 @@ public:
     bool redraw(const poppler::document& doc, QImage& page, std::string& error) {
         std::unique_ptr<poppler::page> p;
         runs_.clear();
+        turnedRuns_ = 0;
         return render(doc, index_ - 1, page, error, p);
     }
 
@@ -490,6 +492,8 @@ public:
 
     // The last page's text in device faces, in its pixels.
     const std::vector<platform::TextRun>& runs() const { return runs_; }
+    // How many words in device faces the last page turns (hidden in the document, but no runs).
+    int turnedRuns() const { return turnedRuns_; }
 
     // Whether the last page's /Rotate turns it a quarter.
     bool quarterTurned() const { return quarterTurned_; }
@@ -525,6 +529,7 @@ private:
     std::unique_ptr<poppler::document> doc_;
     std::vector<platform::DeviceFaceInfo> faces_;
     std::vector<platform::TextRun> runs_;
+    int turnedRuns_ = 0;
     bool quarterTurned_ = false;
     poppler::page_renderer renderer_;
     int dpi_;
@@ -636,6 +641,8 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
     int rasterFd = -1;
     // The PDF with its device-font text made invisible; poppler reads it in place, so it lives to the end.
     std::string hidden;
+    // The text module left turned printer-font text drawn, and said so; the warning is told once a job.
+    bool moduleSawTurned = false, turnedTold = false;
     if (isPdf(data)) {
         const bool complete = pdfComplete(data);
         std::unique_ptr<poppler::document> doc;
@@ -650,8 +657,10 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
             std::string why;
             std::vector<std::string> notes;
             if (hideDeviceFontText(data, faces, hidden, why, &notes)) {
-                for (const std::string& note : notes)
+                for (const std::string& note : notes) {
                     err << "WARNING: " << note << "\n";
+                    moduleSawTurned = moduleSawTurned || note == kTurnedDeviceTextNote;
+                }
                 doc.reset(poppler::document::load_from_raw_data(hidden.data(), int(hidden.size())));
             } else {
                 // Without a document whose device-font text is hidden, that text prints as part of the image.
@@ -819,6 +828,27 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                     }
                 }
             }
+            // Printer-font text turned where the text module could not see it (a form drawn turned by
+            // another) is hidden in the document, yet cannot go to the printer as characters: the page is
+            // drawn again with it shown, as the page draws it.
+            // The last page drawn again from the document with its printer-font text shown.
+            const auto redrawShown = [&](PdfPages& pdf) {
+                if (!textShown)
+                    textShown.reset(poppler::document::load_from_raw_data(data.data(), int(data.size())));
+                if (textShown && !textShown->is_locked() && pdf.redraw(*textShown, page, error))
+                    return true;
+                err << "ERROR: " << (error.empty() ? "The PDF document cannot be read again" : error) << "\n";
+                output.clear();
+                return false;
+            };
+            if (auto* pdf = dynamic_cast<PdfPages*>(pages.get());
+                pdf && !moduleSawTurned && pdf->turnedRuns() > 0) {
+                if (!turnedTold)
+                    err << "WARNING: " << kTurnedDeviceTextNote << "\n";
+                turnedTold = true;
+                if (!redrawShown(*pdf))
+                    return 1;
+            }
             // Barcode-face text the face's symbology refuses would print as nothing: the page is drawn again
             // from the document with its printer-font text shown, so that it prints as the page draws it.
             if (auto* pdf = dynamic_cast<PdfPages*>(pages.get()); pdf && !pdf->runs().empty()) {
@@ -831,16 +861,8 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                             << "\n";
                         refused = true;
                     }
-                if (refused) {
-                    if (!textShown)
-                        textShown.reset(poppler::document::load_from_raw_data(data.data(), int(data.size())));
-                    if (!textShown || textShown->is_locked() || !pdf->redraw(*textShown, page, error)) {
-                        err << "ERROR: " << (error.empty() ? "The PDF document cannot be read again" : error)
-                            << "\n";
-                        output.clear();
-                        return 1;
-                    }
-                }
+                if (refused && !redrawShown(*pdf))
+                    return 1;
             }
             if (!docStarted) {
                 if (job->startDoc() != ERROR_SUCCESS) {

@@ -27,7 +27,11 @@ namespace {
 // graphics state keeps them; turned text in a device face stays as it is drawn, and is counted.
 class HideDeviceText final : public QPDFObjectHandle::TokenFilter {
 public:
-    explicit HideDeviceText(std::set<std::string> deviceFonts) : deviceFonts_(std::move(deviceFonts)) {}
+    // turned: the stream is drawn in a turned or slanted space (a form whose matrix turns it).
+    explicit HideDeviceText(std::set<std::string> deviceFonts, bool turned = false)
+        : deviceFonts_(std::move(deviceFonts)) {
+        state_.turnedSpace = turned;
+    }
 
     void handleToken(const QPDFTokenizer::Token& token) override {
         if (token.getType() != QPDFTokenizer::tt_word) {
@@ -106,6 +110,21 @@ private:
 
 // Every name a font dictionary gives its font: its BaseFont, and for a composite font its descendant's, and
 // the descriptors' FontName and FontFamily.
+// Whether a form's /Matrix [a b c d e f] turns or slants its content (b or c not 0).
+bool turnsItsSpace(QPDFObjectHandle form) {
+    QPDFObjectHandle m = form.getDict().getKey("/Matrix");
+    if (!m.isArray() || m.getArrayNItems() != 6)
+        return false;
+    for (int i : {1, 2}) {
+        double v = 0;
+        if (!m.getArrayItem(i).getValueAsNumber(v))
+            return false;
+        if (std::abs(v) > 1e-6)
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> namesOf(QPDFObjectHandle font) {
     std::vector<std::string> names;
     const auto add = [&](QPDFObjectHandle dict) {
@@ -202,7 +221,8 @@ bool hideDeviceFaceText(const std::string& pdf, const DeviceFaceLookup& deviceFa
                 std::set<std::string> formFonts = own.isDictionary() ? deviceFontsOf(own) : pageFonts;
                 if (formFonts.empty())
                     return;
-                filters.push_back(std::make_shared<HideDeviceText>(std::move(formFonts)));
+                filters.push_back(
+                    std::make_shared<HideDeviceText>(std::move(formFonts), turnsItsSpace(form)));
                 form.addTokenFilter(filters.back());
                 hidden = true;
             });
@@ -221,9 +241,7 @@ bool hideDeviceFaceText(const std::string& pdf, const DeviceFaceLookup& deviceFa
         for (const auto& f : filters)
             turned += f->turnedRuns();
         if (turned > 0)
-            notes.push_back(
-                "Text in printer fonts that is turned on the page prints as an image: the printer "
-                "prints its characters upright only");
+            notes.push_back(kTurnedDeviceTextNote);
         const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
         out.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
         return true;

@@ -10,6 +10,11 @@
 
 namespace filter {
 
+// The job's warning for printer-font text turned on its page.
+inline constexpr const char* kTurnedDeviceTextNote =
+    "Text in printer fonts that is turned on the page prints as an image: the printer prints its characters "
+    "upright only";
+
 // The device face a font's name stands for: the face's PostScript name and the font's name as the job's log
 // shows it; both empty when the name is no device face's.
 struct DeviceFaceMatch {

@@ -43,7 +43,7 @@ ProgramRun runProgram(const kbxtest::TempRoot& root, const std::string& name,
                       const std::filesystem::path& input, const std::string& options = "",
                       const std::string& uri = "", const std::filesystem::path& ppd = {},
                       const std::string& user = "someone") {
-    const std::string program = (kbxtest::builtBinFolder() / name).string();
+    const std::string program = name.front() == '/' ? name : (kbxtest::builtBinFolder() / name).string();
     const auto errFile = root.path() / (name + ".err");
     const auto outFile = root.path() / (name + ".out");
     const pid_t pid = ::fork();
@@ -487,6 +487,37 @@ TEST_F(Filter, PrinterFontTextOnATurnedPagePrintsAsAnImageWithAWarning) {
         EXPECT_GT(ink.bottom - ink.top, 50) << options << ink;
         EXPECT_LT(ink.right - ink.left, 40) << options << ink;
     }
+}
+
+// A label wider than long on longer paper: CUPS's pdftopdf turns it a quarter to fit, inside a form of its
+// own. The printer-font text in it is turned on the page, so it prints as the page draws it, with a warning,
+// where the job used to fail with nothing drawn.
+TEST_F(Filter, PrinterFontTextPdftopdfTurnsOntoThePaperPrintsAsAnImageWithAWarning) {
+    const std::string pdftopdf = "/usr/lib/cups/filter/pdftopdf";
+    if (::access(pdftopdf.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "CUPS's pdftopdf is not installed (Debian package cups-filters)";
+    ASSERT_TRUE(kbxtest::loadDeviceFonts({"KbxVqFontA.ttf"}));
+    kbxtest::TempRoot root;
+    addDriverPrinter(root);
+    const auto file = root.path() / "label.pdf";
+    kbxtest::writeTypedPdf(file, {{"KbxVq Font A", "HELLO", {4, 20}}});
+    const auto ppd = kbxtest::builtBinFolder().parent_path() / "ppd" / "KBX576VQ.ppd";
+    const ProgramRun placed = runProgram(root, pdftopdf, file, "PageSize=58x100mm", "", ppd);
+    ASSERT_EQ(placed.exit, 0) << placed.err;
+    const auto onPaper = root.path() / "on-paper.pdf";
+    kbxtest::writeFileBytes(onPaper, placed.out);
+    const ProgramRun run = runProgram(root, "kbxvq-filter", onPaper, "PageSize=58x100mm", "", ppd);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.err.find("WARNING: Text in printer fonts that is turned on the page prints as an image"),
+              std::string::npos)
+        << run.err;
+    kbxfixture::EmulatorDevice printer(kbxfixture::EmulatorDevice::Options{});
+    const auto labels = printer.print(run.out);
+    ASSERT_EQ(labels.size(), 1u);
+    // 4 mm high text some 12 mm long, turned: along the paper.
+    const InkBox ink = kbxfixture::inkBounds(labels[0].image);
+    EXPECT_GT(ink.bottom - ink.top, 50) << ink;
+    EXPECT_LT(ink.right - ink.left, 40) << ink;
 }
 
 // Barcode-face text its symbology refuses ("12345678" is eight digits; UPC-A, the type of barcode font 1,
