@@ -1,6 +1,7 @@
 #include "platform/printdriver/RenderJobState.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -235,6 +236,17 @@ QImage deviceRows(const QImage& band, bool landscape, LONG rows) {
     return out;
 }
 
+// The grey below which a dot of a one-bit page is black: an ordered 8 x 8 pattern laid on the page from its
+// top left, as a monochrome printer driver halftones greys, so that a light grey prints as sparse dots
+// instead of white and a dark one as dense dots; black stays black and white white (thresholds 1 to 253).
+int halftoneThreshold(LONG x, LONG y) {
+    static constexpr std::uint8_t kBayer[8][8] = {
+        {0, 32, 8, 40, 2, 34, 10, 42},    {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+        {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
+        {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21}};
+    return 255 - (kBayer[y & 7][x & 7] * 4 + 2);
+}
+
 } // namespace
 
 void RenderJob::State::dumpBand(LONG originY, LONG rows) {
@@ -259,7 +271,7 @@ void RenderJob::State::dumpBand(LONG originY, LONG rows) {
                 out[3 * x + 1] = BYTE(g);
                 out[3 * x + 2] = BYTE(b);
                 any = any || (p & 0xFFFFFFu) != 0xFFFFFFu;
-            } else if (((77 * r + 150 * g + 29 * b) >> 8) < 128) {
+            } else if (((77 * r + 150 * g + 29 * b) >> 8) < halftoneThreshold(x, originY + y)) {
                 out[x >> 3] |= BYTE(0x80u >> (x & 7));
                 any = true;
             }

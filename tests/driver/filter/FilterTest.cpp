@@ -489,6 +489,44 @@ TEST_F(Filter, PrinterFontTextOnATurnedPagePrintsAsAnImageWithAWarning) {
     }
 }
 
+// Greys of a monochrome job print as dots in proportion to their darkness (a light grey no longer prints
+// white, a dark one no longer black); black and white stay whole.
+TEST_F(Filter, GreysPrintAsDotsInProportionToTheirDarkness) {
+    kbxtest::TempRoot root;
+    addDriverPrinter(root);
+    const auto file = root.path() / "greys.pdf";
+    const int greys[] = {0, 64, 128, 224, 255};
+    {
+        QPdfWriter pdf(QString::fromStdString(file.string()));
+        pdf.setPageSize(QPageSize(QSizeF(54, 50), QPageSize::Millimeter));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setResolution(720);
+        QPainter painter(&pdf);
+        const double perMm = 720 / 25.4;
+        for (int i = 0; i < 5; ++i)
+            painter.fillRect(QRectF((2 + 10 * i) * perMm, 10 * perMm, 8 * perMm, 20 * perMm),
+                             QColor(greys[i], greys[i], greys[i]));
+    }
+    const ProgramRun run = runProgram(root, "kbxvq-filter", file);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    kbxfixture::EmulatorDevice printer(kbxfixture::EmulatorDevice::Options{});
+    const auto labels = printer.print(run.out);
+    ASSERT_EQ(labels.size(), 1u);
+    const auto& image = labels[0].image;
+    const double dotsPerMm = 203 / 25.4;
+    for (int i = 0; i < 5; ++i) {
+        // The patch's middle, clear of its edges: 6 x 16 mm.
+        const int left = int((3 + 10 * i) * dotsPerMm), top = kFeedBeforePrint + int(12 * dotsPerMm);
+        const int w = int(6 * dotsPerMm), h = int(16 * dotsPerMm);
+        int black = 0;
+        for (int y = top; y < top + h; ++y)
+            for (int x = left; x < left + w; ++x)
+                black += image.black(x, y) ? 1 : 0;
+        const double share = double(black) / double(w * h), wanted = 1.0 - greys[i] / 255.0;
+        EXPECT_NEAR(share, wanted, 0.03) << "grey " << greys[i];
+    }
+}
+
 // A label wider than long on longer paper: CUPS's pdftopdf turns it a quarter to fit, inside a form of its
 // own. The printer-font text in it is turned on the page, so it prints as the page draws it, with a warning,
 // where the job used to fail with nothing drawn.
