@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -115,17 +116,24 @@ InkBox inkOf(const std::vector<unsigned char>& stream, int& width, int& height) 
 
 // A page of 54 x 50 mm (the head's print width) or the given size with a black 20 x 10 mm box 10 mm from the
 // left and 5 mm from the top, and a 40 mm line 30 mm from the top.
-std::filesystem::path writePdf(const std::filesystem::path& file, QSizeF sizeMm = QSizeF(54, 50)) {
+// A one-page PDF of the given size drawn by draw, at 720 dots an inch (perMm dots a millimetre).
+std::filesystem::path writePdfDrawn(const std::filesystem::path& file, QSizeF sizeMm,
+                                    const std::function<void(QPainter&, double perMm)>& draw) {
     QPdfWriter pdf(QString::fromStdString(file.string()));
     pdf.setPageSize(QPageSize(sizeMm, QPageSize::Millimeter));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setResolution(720);
     QPainter painter(&pdf);
-    const double perMm = 720 / 25.4;
-    painter.fillRect(QRectF(10 * perMm, 5 * perMm, 20 * perMm, 10 * perMm), Qt::black);
-    painter.fillRect(QRectF(10 * perMm, 30 * perMm, 40 * perMm, 1 * perMm), Qt::black);
+    draw(painter, 720 / 25.4);
     painter.end();
     return file;
+}
+
+std::filesystem::path writePdf(const std::filesystem::path& file, QSizeF sizeMm = QSizeF(54, 50)) {
+    return writePdfDrawn(file, sizeMm, [](QPainter& painter, double perMm) {
+        painter.fillRect(QRectF(10 * perMm, 5 * perMm, 20 * perMm, 10 * perMm), Qt::black);
+        painter.fillRect(QRectF(10 * perMm, 30 * perMm, 40 * perMm, 1 * perMm), Qt::black);
+    });
 }
 
 // One raster page of 64 x 32 dots at 203 dpi with a 16 x 8 box at (24, 10), at the given depth.
@@ -494,19 +502,13 @@ TEST_F(Filter, PrinterFontTextOnATurnedPagePrintsAsAnImageWithAWarning) {
 TEST_F(Filter, GreysPrintAsDotsInProportionToTheirDarkness) {
     kbxtest::TempRoot root;
     addDriverPrinter(root);
-    const auto file = root.path() / "greys.pdf";
     const int greys[] = {0, 64, 128, 224, 255};
-    {
-        QPdfWriter pdf(QString::fromStdString(file.string()));
-        pdf.setPageSize(QPageSize(QSizeF(54, 50), QPageSize::Millimeter));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setResolution(720);
-        QPainter painter(&pdf);
-        const double perMm = 720 / 25.4;
-        for (int i = 0; i < 5; ++i)
-            painter.fillRect(QRectF((2 + 10 * i) * perMm, 10 * perMm, 8 * perMm, 20 * perMm),
-                             QColor(greys[i], greys[i], greys[i]));
-    }
+    const auto file =
+        writePdfDrawn(root.path() / "greys.pdf", QSizeF(54, 50), [&](QPainter& painter, double perMm) {
+            for (int i = 0; i < 5; ++i)
+                painter.fillRect(QRectF((2 + 10 * i) * perMm, 10 * perMm, 8 * perMm, 20 * perMm),
+                                 QColor(greys[i], greys[i], greys[i]));
+        });
     const ProgramRun run = runProgram(root, "kbxvq-filter", file);
     ASSERT_EQ(run.exit, 0) << run.err;
     kbxfixture::EmulatorDevice printer(kbxfixture::EmulatorDevice::Options{});
