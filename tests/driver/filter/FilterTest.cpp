@@ -497,6 +497,70 @@ TEST_F(Filter, PrinterFontTextOnATurnedPagePrintsAsAnImageWithAWarning) {
     }
 }
 
+// Edges that lie on dot boundaries land on them, on every side: a filled box and a stroked frame whose outer
+// edges are whole dots print exactly their dots, the right and bottom edges no wider than the left and top.
+TEST_F(Filter, EdgesOnDotBoundariesLandOnThem) {
+    kbxtest::TempRoot root;
+    addDriverPrinter(root);
+    constexpr double perDot = 720.0 / 203.0; // the PDF's units a dot
+    const QRect box(40, 24, 80, 40), frame(200, 24, 160, 120);
+    constexpr int line = 8;
+    const auto file =
+        writePdfDrawn(root.path() / "edges.pdf", QSizeF(54, 50), [&](QPainter& painter, double) {
+            painter.fillRect(
+                QRectF(box.x() * perDot, box.y() * perDot, box.width() * perDot, box.height() * perDot),
+                Qt::black);
+            painter.setPen(QPen(Qt::black, line * perDot, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF((frame.x() + line / 2.0) * perDot, (frame.y() + line / 2.0) * perDot,
+                                    (frame.width() - line) * perDot, (frame.height() - line) * perDot));
+        });
+    const ProgramRun run = runProgram(root, "kbxvq-filter", file);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    kbxfixture::EmulatorDevice printer(kbxfixture::EmulatorDevice::Options{});
+    const auto labels = printer.print(run.out);
+    ASSERT_EQ(labels.size(), 1u);
+    const auto& image = labels[0].image;
+    // The page lies on the paper from the printable area's left (the paper's dot 0 here) below the feed.
+    const auto inkIn = [&](QRect area) {
+        InkBox ink{image.width, image.height, -1, -1};
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.black(x, y + kFeedBeforePrint)) {
+                    ink.left = std::min(ink.left, x);
+                    ink.top = std::min(ink.top, y);
+                    ink.right = std::max(ink.right, x);
+                    ink.bottom = std::max(ink.bottom, y);
+                }
+        return ink;
+    };
+    const InkBox boxInk = inkIn(box.adjusted(-8, -8, 8, 8));
+    EXPECT_EQ(boxInk.left, box.left());
+    EXPECT_EQ(boxInk.top, box.top());
+    EXPECT_EQ(boxInk.right, box.right());
+    EXPECT_EQ(boxInk.bottom, box.bottom());
+    const InkBox frameInk = inkIn(frame.adjusted(-8, -8, 8, 8));
+    EXPECT_EQ(frameInk.left, frame.left());
+    EXPECT_EQ(frameInk.top, frame.top());
+    EXPECT_EQ(frameInk.right, frame.right());
+    EXPECT_EQ(frameInk.bottom, frame.bottom());
+    // Each side of the frame is the line's width.
+    const int midY = frame.center().y(), midX = frame.center().x();
+    int left = 0, right = 0, top = 0, bottom = 0;
+    for (int x = frame.left(); x < frame.left() + 2 * line; ++x)
+        left += image.black(x, midY + kFeedBeforePrint) ? 1 : 0;
+    for (int x = frame.right() - 2 * line + 1; x <= frame.right(); ++x)
+        right += image.black(x, midY + kFeedBeforePrint) ? 1 : 0;
+    for (int y = frame.top(); y < frame.top() + 2 * line; ++y)
+        top += image.black(midX, y + kFeedBeforePrint) ? 1 : 0;
+    for (int y = frame.bottom() - 2 * line + 1; y <= frame.bottom(); ++y)
+        bottom += image.black(midX, y + kFeedBeforePrint) ? 1 : 0;
+    EXPECT_EQ(left, line);
+    EXPECT_EQ(right, line);
+    EXPECT_EQ(top, line);
+    EXPECT_EQ(bottom, line);
+}
+
 // Greys of a monochrome job print as dots in proportion to their darkness (a light grey no longer prints
 // white, a dark one no longer black); black and white stay whole.
 TEST_F(Filter, GreysPrintAsDotsInProportionToTheirDarkness) {
