@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -166,6 +167,20 @@ std::filesystem::path writeRaster(const std::filesystem::path& file, int bits) {
     cupsRasterClose(r);
     ::close(fd);
     return file;
+}
+
+// The one label the filter's stream of file prints on the emulator's paper; none, with the failure told,
+// when the filter fails or the stream prints another number of labels.
+std::optional<kbxfixture::Bitmap> filteredLabel(const kbxtest::TempRoot& root,
+                                                const std::filesystem::path& file) {
+    const ProgramRun run = runProgram(root, "kbxvq-filter", file);
+    EXPECT_EQ(run.exit, 0) << run.err;
+    kbxfixture::EmulatorDevice printer(kbxfixture::EmulatorDevice::Options{});
+    auto labels = printer.print(run.out);
+    EXPECT_EQ(labels.size(), 1u);
+    if (run.exit != 0 || labels.size() != 1)
+        return std::nullopt;
+    return std::move(labels[0].image);
 }
 
 class Filter : public ::testing::Test {};
@@ -515,12 +530,9 @@ TEST_F(Filter, EdgesOnDotBoundariesLandOnThem) {
             painter.drawRect(QRectF((frame.x() + line / 2.0) * perDot, (frame.y() + line / 2.0) * perDot,
                                     (frame.width() - line) * perDot, (frame.height() - line) * perDot));
         });
-    const ProgramRun run = runProgram(root, "kbxvq-filter", file);
-    ASSERT_EQ(run.exit, 0) << run.err;
-    kbxfixture::EmulatorDevice printer(kbxfixture::EmulatorDevice::Options{});
-    const auto labels = printer.print(run.out);
-    ASSERT_EQ(labels.size(), 1u);
-    const auto& image = labels[0].image;
+    const std::optional<kbxfixture::Bitmap> label = filteredLabel(root, file);
+    ASSERT_TRUE(label);
+    const kbxfixture::Bitmap& image = *label;
     // The page lies on the paper from the printable area's left (the paper's dot 0 here) below the feed.
     const auto inkIn = [&](QRect area) {
         InkBox ink{image.width, image.height, -1, -1};
@@ -573,12 +585,9 @@ TEST_F(Filter, GreysPrintAsDotsInProportionToTheirDarkness) {
                 painter.fillRect(QRectF((2 + 10 * i) * perMm, 10 * perMm, 8 * perMm, 20 * perMm),
                                  QColor(greys[i], greys[i], greys[i]));
         });
-    const ProgramRun run = runProgram(root, "kbxvq-filter", file);
-    ASSERT_EQ(run.exit, 0) << run.err;
-    kbxfixture::EmulatorDevice printer(kbxfixture::EmulatorDevice::Options{});
-    const auto labels = printer.print(run.out);
-    ASSERT_EQ(labels.size(), 1u);
-    const auto& image = labels[0].image;
+    const std::optional<kbxfixture::Bitmap> label = filteredLabel(root, file);
+    ASSERT_TRUE(label);
+    const kbxfixture::Bitmap& image = *label;
     const double dotsPerMm = 203 / 25.4;
     for (int i = 0; i < 5; ++i) {
         // The patch's middle, clear of its edges: 6 x 16 mm.
