@@ -122,7 +122,7 @@ DWORD CApiObj::CheckPortName(std::u16string_view port) {
         return 0;
     const std::u16string copy(port);
     // LPR ports are served as RAW ones are: the service writes the same stream to both.
-    return IsRawOrLprTcpPort(copy.c_str()) ? 0 : DWORD(1796);
+    return IsRawOrLprTcpPort(copy.c_str()) ? 0 : ERROR_UNKNOWN_PORT;
 }
 
 CApiObj::CApiObj(std::u16string serviceName, const char16_t* name, DWORD openOptions)
@@ -157,19 +157,22 @@ DWORD CApiObj::Init(const char16_t* name, DWORD options) {
                      u"[%s] Printers shared by another computer are reached through the spooler only.", name);
             return ERROR_NOT_SUPPORTED;
         }
+        // The printer's own faults keep their codes, which callers tell apart (no driver, a port the
+        // service cannot serve); a port name given directly that fails is an open failure.
         if (info.driverName.empty()) {
             KBX_KLOG(LOG_ERROR, u"[%s] No target driver detected.", name);
-            return sdk::kErrSessionOpen;
+            return ERROR_UNKNOWN_PRINTER_DRIVER;
         }
         if (!equalsNoCase(info.driverName, kTargetDriver)) {
             KBX_KLOG(LOG_ERROR, u"[%s] Not supported printer.", info.driverName.c_str());
             return sdk::kErrSessionOpen;
         }
         KBX_KLOG(LOG_DEBUG, u"Target driver detected.[%s]", info.driverName.c_str());
-        if (CheckPortName(info.portName) != 0) {
+        if (const DWORD e = CheckPortName(info.portName); e != 0) {
             KBX_KLOG(LOG_ERROR, u"[%s] Not supported port.", info.portName.c_str());
-            return sdk::kErrSessionOpen;
+            return e;
         }
+        KBX_KLOG(LOG_DEBUG, u"[%s] [%s]", info.portName.c_str(), info.driverName.c_str());
         portName_ = NormalizePortName(SerialLineOfPort(info.portName));
         printerInfo_ = std::make_unique<platform::PrinterInfo2Copy>(info);
     }
