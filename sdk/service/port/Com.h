@@ -6,6 +6,8 @@
 
 #include "Common.h"
 
+#include "sdk/service/RepeatLine.h"
+
 #include "platform/registry/Registry.h"
 #include "platform/serial/SerialLine.h"
 
@@ -78,5 +80,8 @@ private:
     DWORD bAppliedSyncMode = 0;
     DWORD bOpenBeforeSleep = 0;
     DWORD dwLastModemStatus = 0xFFFFFFFF;
+    // Lines that come back every poll while the state holds: written twice, then kept to the trace ring.
+    RepeatLine onlineLine_{LOG_MODULE_SDK_PMN}; // the online test without a device
+    RepeatLine readLine_{LOG_MODULE_SDK_PMN};   // a read that finds no printer
     DWORD configInterval_;
 };
