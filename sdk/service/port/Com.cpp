@@ -227,11 +227,18 @@ BOOL CCom::ChkComConfig() {
     return TRUE;
 }
 
-std::u16string CCom::NormaliseConfig(std::u16string text, bool& xonXoff) {
+std::u16string CCom::NormaliseConfig(std::u16string text, bool& xonXoff,
+                                     std::vector<std::u16string>* refused) {
+    auto refuse = [&] {
+        if (refused)
+            refused->push_back(text);
+    };
     for (;;) {
         xonXoff = false;
-        if (text.empty())
+        if (text.empty()) {
+            refuse();
             return kDefaultConfig;
+        }
         const char16_t last = text.back();
         if (last == u'p')
             return text;
@@ -248,9 +255,11 @@ std::u16string CCom::NormaliseConfig(std::u16string text, bool& xonXoff) {
                 text.back() = u'p';
                 return text;
             }
+            refuse();
             text.pop_back();
             continue;
         }
+        refuse();
         return kDefaultConfig;
     }
 }
@@ -287,9 +296,10 @@ BOOL CCom::SetComConfig() {
     if (working.size() > 31)
         working.resize(31);
     bool xon = false;
-    const std::u16string normalised = NormaliseConfig(working, xon);
-    if (normalised != working && normalised == kDefaultConfig)
-        KBX_PLOG(LOG_ERROR, u"[%s] [dcb:%s]", szPortName.c_str(), working.c_str());
+    std::vector<std::u16string> refused;
+    const std::u16string normalised = NormaliseConfig(working, xon, &refused);
+    for (const std::u16string& text : refused)
+        KBX_PLOG(LOG_ERROR, u"[%s] [dcb:%s]", szPortName.c_str(), text.c_str());
     SetStatusBits(PORT_STATUS_XON_XOFF, xon);
     std::lock_guard lock(csDevice);
     CommState current;

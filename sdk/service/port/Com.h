@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // How often the settings monitor looks at the settings text (milliseconds); tests shorten it.
 void SetComConfigInterval(DWORD ms);
@@ -44,7 +45,10 @@ public:
 
     // The settings text as it is applied: normalised by its last character (a missing handshake letter
     // becomes the hardware handshake, unusable text the default). xonXoff tells whether it ends in ",x".
-    static std::u16string NormaliseConfig(std::u16string text, bool& xonXoff);
+    // refused, when given, gets each text that could not be taken as it was (a blank cut off its end, or a
+    // text replaced by the default), to be logged.
+    static std::u16string NormaliseConfig(std::u16string text, bool& xonXoff,
+                                          std::vector<std::u16string>* refused = nullptr);
     // The flow-control bits the port uses for settings built from a text, in synchronised mode or not.
     static platform::CommState AdjustFlowControl(platform::CommState dcb, bool syncMode);
 

@@ -208,6 +208,21 @@ TEST_F(ComPortTest, APortPolledWithoutItsDeviceLogsItsStateTwiceAndThenKeepsQuie
     EXPECT_EQ(occurrences(lines, "Suppress the same message until the state changes."), 2u) << lines;
 }
 
+TEST_F(ComPortTest, EachTextTheSettingsCouldNotTakeAsItWasIsLogged) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP() << "the log took its folder before this test (ctest runs it in a process of its own)";
+    ports_.setString(u"COM7:", u"9600,n,8,1  ");
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0, u"COM7", &h), ERROR_SUCCESS);
+    const std::string lines = log.taken();
+    EXPECT_NE(lines.find("[COM7] [dcb:9600,n,8,1  ]"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("[COM7] [dcb:9600,n,8,1 ]"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("[COM7] SetCommState [dcb:9600,n,8,1,p]"), std::string::npos) << lines;
+    EXPECT_EQ(printer_.lineBaud(), 9600u);
+    EXPECT_EQ(pfnClosePort(h), ERROR_SUCCESS);
+}
+
 TEST_F(ComPortTest, SynchronisationStoresWhatThePrinterAnswersTo) {
     struct Row {
         const char16_t* list;
