@@ -8,6 +8,7 @@
 
 #include "CommLib/ModelDefinition.h"
 #include "CommLib/tcpPort.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
 
@@ -121,7 +122,7 @@ DWORD CApiObj::CheckPortName(std::u16string_view port) {
         return 0;
     const std::u16string copy(port);
     // LPR ports are served as RAW ones are: the service writes the same stream to both.
-    return IsRawOrLprTcpPort(copy.c_str()) ? 0 : DWORD(1796);
+    return IsRawOrLprTcpPort(copy.c_str()) ? 0 : ERROR_UNKNOWN_PORT;
 }
 
 CApiObj::CApiObj(std::u16string serviceName, const char16_t* name, DWORD openOptions)
@@ -156,19 +157,22 @@ DWORD CApiObj::Init(const char16_t* name, DWORD options) {
                      u"[%s] Printers shared by another computer are reached through the spooler only.", name);
             return ERROR_NOT_SUPPORTED;
         }
+        // The printer's own faults keep their codes, which callers tell apart (no driver, a port the
+        // service cannot serve); a port name given directly that fails is an open failure.
         if (info.driverName.empty()) {
             KBX_KLOG(LOG_ERROR, u"[%s] No target driver detected.", name);
-            return sdk::kErrSessionOpen;
+            return ERROR_UNKNOWN_PRINTER_DRIVER;
         }
         if (!equalsNoCase(info.driverName, kTargetDriver)) {
             KBX_KLOG(LOG_ERROR, u"[%s] Not supported printer.", info.driverName.c_str());
             return sdk::kErrSessionOpen;
         }
         KBX_KLOG(LOG_DEBUG, u"Target driver detected.[%s]", info.driverName.c_str());
-        if (CheckPortName(info.portName) != 0) {
+        if (const DWORD e = CheckPortName(info.portName); e != 0) {
             KBX_KLOG(LOG_ERROR, u"[%s] Not supported port.", info.portName.c_str());
-            return sdk::kErrSessionOpen;
+            return e;
         }
+        KBX_KLOG(LOG_DEBUG, u"[%s] [%s]", info.portName.c_str(), info.driverName.c_str());
         portName_ = NormalizePortName(SerialLineOfPort(info.portName));
         printerInfo_ = std::make_unique<platform::PrinterInfo2Copy>(info);
     }
@@ -456,9 +460,12 @@ DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWO
         KBX_KLOG(LOG_TRACE, u"[%04d] AccessToSrv(DNL_DEV_IO_SYNC_COM_REQ)", int(callNo));
         r = port->AccessToSrv(callNo, sdk::DNL_DEV_IO_SYNC_COM_REQ, in, inLen, nullptr, nullptr, 0, nullptr,
                               nullptr, nullptr, timeoutMs, 0);
-        if (r == 0)
+        KBX_KLOG(LOG_DEBUG, u"[%04d] DNL_DEV_IO_SYNC_COM_REQ [err:%d]", int(callNo), int(r));
+        if (r == 0) {
             r = port->AccessToSrv(callNo, sdk::DNL_DEV_IO_SYNC_COM, in, inLen, &written, nullptr, 0, nullptr,
                                   nullptr, nullptr, timeoutMs, 0);
+            KBX_KLOG(LOG_DEBUG, u"[%04d] DNL_DEV_IO_SYNC_COM [err:%d]", int(callNo), int(r));
+        }
         written = r == 0 ? inLen : written;
         break;
     case 11:
@@ -540,7 +547,8 @@ DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWO
             name += char(in[i]);
         const CCmdDatabase::Entry* e = cmdDatabase_->find(name);
         if (!e) {
-            KBX_KLOG(LOG_ERROR, u"No command detected.");
+            const std::u16string wide = platform::toUtf16(platform::CP_ACP, name).value_or(u"");
+            KBX_KLOG(LOG_ERROR, u"No command detected. [%s]", wide.c_str());
             r = 22;
             break;
         }
@@ -558,10 +566,11 @@ DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWO
         const std::uint8_t* list = nullptr;
         returned = sizeof list;
         if (!out || outLen < sizeof list) {
-            KBX_KLOG(LOG_ERROR, u"The data area is too small.");
+            KBX_KLOG(LOG_ERROR, u"The data area is too small. [%d < %d]", int(out ? outLen : 0),
+                     int(sizeof list));
             r = ERROR_INSUFFICIENT_BUFFER;
         } else if (formList_.empty() && (r = LoadFormList()) != 0) {
-            KBX_KLOG(LOG_ERROR, u"No form info data.");
+            KBX_KLOG(LOG_ERROR, u"No form data.");
         } else {
             list = formList_.data();
             std::memcpy(out, &list, sizeof list);
@@ -633,7 +642,8 @@ DWORD CApiObj::ControlDirect(WORD callNo, const BYTE* cmd, DWORD length, BYTE* o
     if (selector->size > 0 && selector->size > size) {
         if (needed)
             *needed = selector->size;
-        KBX_KLOG(LOG_WARNING, u"The specified size of the buffer is small. [req:%d, need:%d]", int(size),
+        KBX_KLOG(size == 0 ? LOG_DEBUG : LOG_WARNING,
+                 u"The specified size of the buffer is small. [req:%d, need:%d]", int(size),
                  int(selector->size));
         return ERROR_INSUFFICIENT_BUFFER;
     }
@@ -681,8 +691,10 @@ DWORD CApiObj::NvImgKeyCode(WORD callNo, BYTE* out, DWORD size, DWORD* needed) {
     };
     std::vector<BYTE> collected;
     if (r == 0 && written != sizeof request) {
+        KBX_KLOG(LOG_ERROR, u"[%04d] Control [size:%d<>%d]", int(callNo), int(written), int(sizeof request));
         r = 29;
     } else if (r == 0 && got == 0) {
+        KBX_KLOG(LOG_ERROR, u"[%04d] Control [cbReturned:0]", int(callNo));
         send(cancelByte, false);
         r = ERROR_READ_FAULT;
     }
@@ -691,18 +703,28 @@ DWORD CApiObj::NvImgKeyCode(WORD callNo, BYTE* out, DWORD size, DWORD* needed) {
         std::vector<BYTE> block(0x5000);
         const DWORD f =
             FilterRespData(selector, receive.data(), got, block.data(), DWORD(block.size()), &n, nullptr);
-        if (f != 0 || n == 0) {
+        if (f != 0) {
+            KBX_KLOG(LOG_WARNING, u"[%04d] FilterRespData [CANCEL, err:%d]", int(callNo), int(f));
             send(cancelByte, false);
-            r = f ? f : DWORD(ERROR_READ_FAULT);
+            r = f;
+            break;
+        }
+        if (n == 0) {
+            KBX_KLOG(LOG_WARNING, u"[%04d] FilterRespData [CANCEL, cbNeeded=0]", int(callNo));
+            send(cancelByte, false);
+            r = ERROR_READ_FAULT;
             break;
         }
         if (collected.size() + n >= 0x5000) {
+            KBX_KLOG(LOG_WARNING, u"[%04d] FilterRespData [SMALLBUF:%d<%d]", int(callNo),
+                     int(0x5000 - collected.size()), int(n));
             send(cancelByte, false);
             r = ERROR_INSUFFICIENT_BUFFER;
             break;
         }
         if (block[0] == 0x41) {
             collected.insert(collected.end(), block.begin(), block.begin() + n);
+            KBX_KLOG(LOG_DEBUG, u"[%04d] FilterRespData [CMD:0x%02x]", int(callNo), block[0]);
             if ((r = send(ackByte, true)) != 0)
                 break;
             continue;
@@ -712,9 +734,12 @@ DWORD CApiObj::NvImgKeyCode(WORD callNo, BYTE* out, DWORD size, DWORD* needed) {
             collected.insert(collected.end(), block.begin(), block.begin() + n);
             if (needed)
                 *needed = DWORD(collected.size());
-            if (collected.size() > size)
+            if (collected.size() > size) {
+                if (size != 0)
+                    KBX_KLOG(LOG_WARNING, u"[%04d] Control() [SMALLBUF:%d>%d]", int(callNo),
+                             int(collected.size()), int(size));
                 r = ERROR_INSUFFICIENT_BUFFER;
-            else
+            } else
                 std::memcpy(out, collected.data(), collected.size());
             break;
         }

@@ -92,12 +92,19 @@ DWORD FilterRespData(const sdk::CmdRespSelector& selector, BYTE* input, DWORD co
             return ERROR_READ_FAULT;
         }
         if (pos + 1 >= count) {
+            KBX_KLOG(LOG_DEBUG,
+                     u"No trailing data in buffer after 1st header, continue. [mask:0x%02x, size:%d>%dbyte]",
+                     selector.mask, int(count), int(pos));
             setConsumed(pos);
             return kIncomplete;
         }
         const BYTE next = input[pos + 1];
         if (next >= 0x20 && next <= 0x2F) {
             if (pos + 2 >= count) {
+                KBX_KLOG(LOG_DEBUG,
+                         u"No trailing data in buffer after connection status, continue. "
+                         u"[mask:0x%02x, size:%d>%dbyte]",
+                         selector.mask, int(count), int(pos + 1));
                 setConsumed(pos);
                 return kIncomplete;
             }

@@ -6,6 +6,7 @@
 #define KBX_LOG_SOURCE ".\\Bluetooth"
 #include "sdk/service/SrvLog.h"
 
+#include "CommLib/WideFormat.h"
 #include "platform/codepage/CodePage.h"
 
 #include <chrono>
@@ -65,9 +66,16 @@ bool CBluetooth::MonitorWait(DWORD ms) {
     return TermRequested();
 }
 
+void CBluetooth::StateLine(RepeatLine& marker, const char* function, int line, const char16_t* text) {
+    std::u16string out;
+    FormatWide(out, text, szPortName.c_str());
+    marker.log(LOG_DEBUG, function, KBX_LOG_SOURCE, line, out);
+}
+
 BOOL CBluetooth::IsConnectInternal() {
     std::lock_guard lock(csDevice_);
     if (hDevice.isOpen()) {
+        connectLine_.clear();
         DWORD modem = 0;
         if (const DWORD e = hDevice.getModemStatus(modem); e != ERROR_SUCCESS) {
             KBX_PLOG(LOG_ERROR, u"[%s] GetCommModemStatus [err:%d]", szPortName.c_str(), int(e));
@@ -79,7 +87,7 @@ BOOL CBluetooth::IsConnectInternal() {
             dwLastModemStatus = modem;
         }
     } else {
-        KBX_PLOG(LOG_VERBOSE, u"[%s] [handle=NULL]", szPortName.c_str());
+        StateLine(connectLine_, __func__, __LINE__, u"[%s] [handle=NULL]");
     }
     SetStatusBits(PORT_STATUS_OFFLINE, true);
     SetLastPortError(ERROR_DEVICE_NOT_CONNECTED);
@@ -98,7 +106,7 @@ void CBluetooth::MonitorKeepOpened() {
     while (!MonitorWait(kMonitorCycle)) {
         const BOOL connected = IsConnectInternal();
         if (!hOpenRequested) {
-            KBX_PLOG(LOG_VERBOSE, u"[%s] Not requested to open.", szPortName.c_str());
+            StateLine(monitorLine_, __func__, __LINE__, u"[%s] Not requested to open.");
             continue;
         }
         if (!connected) {
@@ -108,12 +116,12 @@ void CBluetooth::MonitorKeepOpened() {
                     return;
             }
             TakeGates(bit(kOpenLock), INFINITE);
-            KBX_PLOG(LOG_VERBOSE, u"[%s] Calling open function.", szPortName.c_str());
+            StateLine(monitorLine_, __func__, __LINE__, u"[%s] Calling open function.");
             OpenInternal();
             GiveGate(kOpenLock);
         } else {
             hConnected = true;
-            KBX_PLOG(LOG_VERBOSE, u"[%s] Port is connected.", szPortName.c_str());
+            StateLine(monitorLine_, __func__, __LINE__, u"[%s] Port is connected.");
         }
     }
 }
@@ -137,15 +145,19 @@ BOOL CBluetooth::OpenInternal() {
     platform::SerialLine line;
     DWORD backoff = 10;
     bool opened = false;
+    if (!szRawDevicePath.empty())
+        StateLine(openLine_, __func__, __LINE__, u"[%s] Trying to open port.");
     while (!szRawDevicePath.empty() && hOpenRequested && !TermRequested()) {
         if (line.open(szRawDevicePath) == ERROR_SUCCESS) {
             opened = true;
-            KBX_PLOG(LOG_VERBOSE, u"[%s] CreateFile", szPortName.c_str());
+            StateLine(openLine_, __func__, __LINE__, u"[%s] CreateFile");
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(backoff));
         if (backoff < 1000)
             backoff *= 2;
+        if (!hOpenRequested)
+            StateLine(openLine_, __func__, __LINE__, u"[%s] Canceled to open port.");
     }
     if (!opened) {
         if (!(Status() & PORT_STATUS_OFFLINE))

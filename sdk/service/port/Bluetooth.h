@@ -5,6 +5,8 @@
 
 #include "Common.h"
 
+#include "sdk/service/RepeatLine.h"
+
 #include "platform/serial/SerialLine.h"
 
 #include <atomic>
@@ -47,6 +49,9 @@ private:
     void WakeMonitor();
     // Waits up to ms for the wake signal or the stop; true when stopped.
     bool MonitorWait(DWORD ms);
+    // A state line of the port that comes back every cycle: written twice, then kept to the trace ring until
+    // the marker's text changes.
+    void StateLine(RepeatLine& marker, const char* function, int line, const char16_t* text);
 
     std::recursive_mutex csDevice_;
     std::mutex readLock_;
@@ -61,4 +66,7 @@ private:
     std::u16string szComName;
     std::string szRawDevicePath;
     DWORD dwLastModemStatus = 0xFFFFFFFF;
+    RepeatLine connectLine_{LOG_MODULE_SDK_PMN}; // the connection test without a line
+    RepeatLine monitorLine_{LOG_MODULE_SDK_PMN}; // the monitor's state
+    RepeatLine openLine_{LOG_MODULE_SDK_PMN};    // the open's tries
 };

@@ -7,6 +7,7 @@
 #define KBX_LOG_SOURCE ".\\Com"
 #include "sdk/service/SrvLog.h"
 
+#include "CommLib/WideFormat.h"
 #include "platform/codepage/CodePage.h"
 
 #include <chrono>
@@ -226,11 +227,18 @@ BOOL CCom::ChkComConfig() {
     return TRUE;
 }
 
-std::u16string CCom::NormaliseConfig(std::u16string text, bool& xonXoff) {
+std::u16string CCom::NormaliseConfig(std::u16string text, bool& xonXoff,
+                                     std::vector<std::u16string>* refused) {
+    auto refuse = [&] {
+        if (refused)
+            refused->push_back(text);
+    };
     for (;;) {
         xonXoff = false;
-        if (text.empty())
+        if (text.empty()) {
+            refuse();
             return kDefaultConfig;
+        }
         const char16_t last = text.back();
         if (last == u'p')
             return text;
@@ -247,9 +255,11 @@ std::u16string CCom::NormaliseConfig(std::u16string text, bool& xonXoff) {
                 text.back() = u'p';
                 return text;
             }
+            refuse();
             text.pop_back();
             continue;
         }
+        refuse();
         return kDefaultConfig;
     }
 }
@@ -286,9 +296,10 @@ BOOL CCom::SetComConfig() {
     if (working.size() > 31)
         working.resize(31);
     bool xon = false;
-    const std::u16string normalised = NormaliseConfig(working, xon);
-    if (normalised != working && normalised == kDefaultConfig)
-        KBX_PLOG(LOG_ERROR, u"[%s] [dcb:%s]", szPortName.c_str(), working.c_str());
+    std::vector<std::u16string> refused;
+    const std::u16string normalised = NormaliseConfig(working, xon, &refused);
+    for (const std::u16string& text : refused)
+        KBX_PLOG(LOG_ERROR, u"[%s] [dcb:%s]", szPortName.c_str(), text.c_str());
     SetStatusBits(PORT_STATUS_XON_XOFF, xon);
     std::lock_guard lock(csDevice);
     CommState current;
@@ -349,7 +360,12 @@ void CCom::MonAndSetComConfig() {
 
 BOOL CCom::IsConnectInternal() {
     std::lock_guard lock(csDevice);
-    if (hDevice.isOpen()) {
+    if (!hDevice.isOpen()) {
+        std::u16string line;
+        FormatWide(line, u"[%s] hDevice is NULL.", szPortName.c_str());
+        onlineLine_.log(LOG_DEBUG, __func__, KBX_LOG_SOURCE, __LINE__, line);
+    } else {
+        onlineLine_.clear();
         if (Status() & PORT_STATUS_XON_XOFF) {
             if (Status() & PORT_STATUS_OFFLINE)
                 KBX_PLOG(LOG_DEBUG, u"[%s] [ONLINE(Soft Flow)]", szPortName.c_str());
@@ -450,6 +466,7 @@ BOOL CCom::Read(BYTE* buffer, DWORD size, DWORD* read) {
                 }
                 *read = got;
             }
+            readLine_.clear();
         } else {
             SetLastPortError(e == ERROR_OPERATION_ABORTED ? ERROR_CANCELLED : PMConvertErrorCode(e));
             KBX_PLOG(LOG_WARNING, u"[%s] ReadFile [err:%d]", szPortName.c_str(), int(e));
@@ -457,12 +474,16 @@ BOOL CCom::Read(BYTE* buffer, DWORD size, DWORD* read) {
     }
     if (!ok) {
         const DWORD e = GetLastPortError();
-        if (e == ERROR_DEVICE_NOT_CONNECTED)
-            KBX_PLOG(LOG_DEBUG, u"[%s] Not connected.", szPortName.c_str());
-        else if (e == ERROR_TIMEOUT)
+        if (e == ERROR_DEVICE_NOT_CONNECTED) {
+            std::u16string line;
+            FormatWide(line, u"[%s] Not connected.", szPortName.c_str());
+            readLine_.log(LOG_DEBUG, __func__, KBX_LOG_SOURCE, __LINE__, line);
+        } else if (e == ERROR_TIMEOUT) {
             KBX_PLOG(LOG_DEBUG, u"[%s] Time out.", szPortName.c_str());
-        else
+        } else {
             KBX_PLOG(LOG_WARNING, u"[%s] Read failed [%d]", szPortName.c_str(), int(e));
+            readLine_.clear();
+        }
     }
     return ok;
 }

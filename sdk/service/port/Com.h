@@ -6,6 +6,8 @@
 
 #include "Common.h"
 
+#include "sdk/service/RepeatLine.h"
+
 #include "platform/registry/Registry.h"
 #include "platform/serial/SerialLine.h"
 
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // How often the settings monitor looks at the settings text (milliseconds); tests shorten it.
 void SetComConfigInterval(DWORD ms);
@@ -42,7 +45,10 @@ public:
 
     // The settings text as it is applied: normalised by its last character (a missing handshake letter
     // becomes the hardware handshake, unusable text the default). xonXoff tells whether it ends in ",x".
-    static std::u16string NormaliseConfig(std::u16string text, bool& xonXoff);
+    // refused, when given, gets each text that could not be taken as it was (a blank cut off its end, or a
+    // text replaced by the default), to be logged.
+    static std::u16string NormaliseConfig(std::u16string text, bool& xonXoff,
+                                          std::vector<std::u16string>* refused = nullptr);
     // The flow-control bits the port uses for settings built from a text, in synchronised mode or not.
     static platform::CommState AdjustFlowControl(platform::CommState dcb, bool syncMode);
 
@@ -78,5 +84,8 @@ private:
     DWORD bAppliedSyncMode = 0;
     DWORD bOpenBeforeSleep = 0;
     DWORD dwLastModemStatus = 0xFFFFFFFF;
+    // Lines that come back every poll while the state holds: written twice, then kept to the trace ring.
+    RepeatLine onlineLine_{LOG_MODULE_SDK_PMN}; // the online test without a device
+    RepeatLine readLine_{LOG_MODULE_SDK_PMN};   // a read that finds no printer
     DWORD configInterval_;
 };

@@ -129,7 +129,11 @@ bool CCommon::TryTakeGate(Gate g) {
 }
 
 DWORD CCommon::TakeGates(unsigned mask, DWORD timeoutMs) {
-    return WaitTakeGates(mask, timeoutMs, false, false);
+    const DWORD r = WaitTakeGates(mask, timeoutMs, false, false);
+    if (r == ERROR_TIMEOUT)
+        KBX_PLOG(LOG_WARNING, u"[%s] WaitForMultipleObjects time out.[timeout:%d]", szPortName.c_str(),
+                 int(timeoutMs));
+    return r;
 }
 
 void CCommon::GiveGate(Gate g) {

@@ -499,7 +499,10 @@ int CLan::GetOptPortData(int mode, BYTE* buffer, DWORD size) {
         return s < 0 ? int(s) : 0;
     }
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, int(timings_.replyWait)) != 1 || Pending(fd) <= 0) {
+    const int polled = ::poll(&p, 1, int(timings_.replyWait));
+    if (polled != 1)
+        KBX_PLOG(LOG_DEBUG, u"[%s] WSAPoll [err:%d]", szPortName.c_str(), polled < 0 ? errno : 0);
+    if (polled != 1 || Pending(fd) <= 0) {
         KBX_PLOG(LOG_DEBUG, u"[%s] Header size is zero.", szPortName.c_str());
         // A status service that answered before and lets a request go unanswered for the whole wait has
         // stopped answering too.
@@ -588,7 +591,8 @@ int CLan::GetOptPortData(int mode, BYTE* buffer, DWORD size) {
     DWORD toCome = std::min<DWORD>(reply.length, room) - got;
     DWORD kept = got;
     DWORD unused = 0;
-    lanstatus::FilterPwrOnGbg(filter_, buffer, reply.counter, kept, unused);
+    lanstatus::FilterPwrOnGbg(filter_, buffer, reply.counter, kept, unused, szPortName.c_str());
+    KBX_PLOG(LOG_DEBUG, u"[%s] [OPT_REC_RAW] (%d/%dbyte)", szPortName.c_str(), int(kept), int(toCome));
     const auto firstData = Clock::now();
     while (toCome > 0) {
         if (msSince(firstData) > timings_.rawCompleteWait) {
@@ -600,8 +604,11 @@ int CLan::GetOptPortData(int mode, BYTE* buffer, DWORD size) {
         if (n > 0) {
             DWORD piece = DWORD(n);
             toCome -= piece;
-            lanstatus::FilterPwrOnGbg(filter_, buffer + kept, reply.counter, piece, unused);
+            lanstatus::FilterPwrOnGbg(filter_, buffer + kept, reply.counter, piece, unused,
+                                      szPortName.c_str());
             kept += piece;
+            KBX_PLOG(LOG_DEBUG, u"[%s] [OPT_REC_RAW] (%d/%dbyte)", szPortName.c_str(), int(kept),
+                     int(toCome));
         } else if (n == 0) {
             break;
         } else {

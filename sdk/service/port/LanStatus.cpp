@@ -1,5 +1,8 @@
 #include "LanStatus.h"
 
+#define KBX_LOG_SOURCE ".\\Lan"
+#include "sdk/service/SrvLog.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -41,10 +44,13 @@ HeadCheck DecodeReplyHead(std::span<const BYTE> head, BYTE requestCommand, Reply
     return HeadCheck::Ok;
 }
 
-DWORD FilterPwrOnGbg(PowerOnFilter& f, BYTE* data, std::uint16_t counter, DWORD& count, DWORD& expected) {
+DWORD FilterPwrOnGbg(PowerOnFilter& f, BYTE* data, std::uint16_t counter, DWORD& count, DWORD& expected,
+                     const char16_t* portName) {
     if (f.bCheckPwrOnGbg && count > 0 && counter < kMaxRecordRead) {
         f.bCheckPwrOnGbg = 0;
         f.m_nZeroRsp = static_cast<DWORD>(kMaxRecordRead - counter);
+        if (portName)
+            KBX_PLOG(LOG_DEBUG, u"[%s] [m_nZeroRsp:%d,%d]", portName, int(f.m_nZeroRsp), int(counter));
     }
     if (f.m_nZeroRsp == 0) {
         if (count > 0)
@@ -53,6 +59,8 @@ DWORD FilterPwrOnGbg(PowerOnFilter& f, BYTE* data, std::uint16_t counter, DWORD&
     }
     const DWORD k = std::min(count, f.m_nZeroRsp);
     if (std::any_of(data, data + k, [](BYTE b) { return b != 0; })) {
+        if (portName)
+            KBX_PLOG(LOG_WARNING, u"[%s] Non zero data found.[%d]", portName, int(f.m_nZeroRsp));
         f.m_nZeroRsp = 0;
         if (count > 0)
             f.bCheckPwrOnGbg = 0;
@@ -62,6 +70,8 @@ DWORD FilterPwrOnGbg(PowerOnFilter& f, BYTE* data, std::uint16_t counter, DWORD&
     count -= k;
     expected -= std::min(expected, k);
     f.m_nZeroRsp -= k;
+    if (portName)
+        KBX_PLOG(LOG_WARNING, u"[%s] [OPT_REC_RAW (ignore null)] (%dbyte)", portName, int(k));
     if (count > 0)
         f.bCheckPwrOnGbg = 0;
     return k;

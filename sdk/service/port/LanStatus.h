@@ -42,7 +42,8 @@ struct PowerOnFilter {
     DWORD m_nZeroRsp = 0;
 };
 // data holds count bytes; dropped bytes are taken from count and from expected (when above 0). Returns the
-// number dropped.
-DWORD FilterPwrOnGbg(PowerOnFilter& filter, BYTE* data, std::uint16_t counter, DWORD& count, DWORD& expected);
+// number dropped. With a port name the filter's arming, its end and each drop are logged under it.
+DWORD FilterPwrOnGbg(PowerOnFilter& filter, BYTE* data, std::uint16_t counter, DWORD& count, DWORD& expected,
+                     const char16_t* portName = nullptr);
 
 } // namespace lanstatus

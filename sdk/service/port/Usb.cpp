@@ -23,6 +23,7 @@ constexpr DWORD kResetWait = 500;
 constexpr DWORD kWaitAfterReset = 2700;
 constexpr DWORD kWriteSlice = 100; // a bulk transfer's wait, so that cancel and stop are seen
 constexpr int kMaxInterfaces = 127;
+constexpr DWORD kErrRequestAborted = 1235; // a device call that failed for another reason than the device
 
 } // namespace
 
@@ -203,13 +204,16 @@ BOOL CUsb::SyncIoCtrl(int kind, BYTE* buffer, DWORD size, DWORD* count, DWORD wa
         SetLastPortError(0);
         return FALSE;
     }
-    KBX_PLOG(LOG_WARNING, u"[%s] GetOverlappedResult [err:%d, byType:%d]", szPortName.c_str(), int(e), kind);
-    if (e == ERROR_DEVICE_NOT_CONNECTED || e == ERROR_GEN_FAILURE || e == ERROR_OPERATION_ABORTED) {
+    // The errors of a device that went away close it; any other failure of the call aborts the request.
+    const bool gone = e == ERROR_NOT_READY || e == ERROR_GEN_FAILURE || e == ERROR_OPERATION_ABORTED ||
+                      e == ERROR_DEVICE_NOT_CONNECTED;
+    KBX_PLOG(gone ? LOG_WARNING : LOG_ERROR, u"[%s] GetOverlappedResult [err:%d, byType:%d]",
+             szPortName.c_str(), int(e), kind);
+    if (gone) {
         SetLastPortError(ERROR_DEVICE_NOT_CONNECTED);
         Close();
     } else {
-        SetLastPortError(PMConvertErrorCode(e));
-        Close();
+        SetLastPortError(kErrRequestAborted);
     }
     return FALSE;
 }

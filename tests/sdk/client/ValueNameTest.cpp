@@ -1,9 +1,14 @@
 // Value names to control codes, the built-in command table, and the mapping of results to the entry points'
 // codes.
 
+#include "sdk/client/ApiObj.h"
 #include "sdk/client/Interface.h"
 #include "sdk/client/PortObj.h"
 #include "sdk/client/ValueNames.h"
+
+#include "TempRoot.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +114,23 @@ TEST(ValueNames, ResultsReachTheCallerAsTheirWin32Codes) {
                         {258, 1460}, {1000, 1627}, {996, 1627},  {55, 55},     {1626, 1626}, {121, 1460}};
     for (std::size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(ValidateWin32Error(rows[i].in), rows[i].out) << "row " << i;
+}
+
+TEST(ValueNames, TheDefaultTimeOutComesFromTheSpoolersRetryTimeOut) {
+    kbxtest::TempRoot root;
+    const char16_t* const key = u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+    EXPECT_EQ(GetTransmissionRetryTimeout(), 60000u) << "no key";
+    platform::RegistryKey k;
+    ASSERT_EQ(platform::RegistryKey::create(platform::RegistryHive::LocalMachine, key, k), 0u);
+    EXPECT_EQ(GetTransmissionRetryTimeout(), 90000u) << "no value";
+    const std::pair<const char16_t*, DWORD> texts[] = {{u"2", 3000},    {u"30", 30000}, {u"90", 90000},
+                                                       {u"600", 90000}, {u"3O", 90000}, {u"", 90000}};
+    for (const auto& [text, ms] : texts) {
+        ASSERT_EQ(k.setString(u"TransmissionRetryTimeout", text), 0u);
+        EXPECT_EQ(GetTransmissionRetryTimeout(), ms) << "text " << platform::utf16ToUtf8(text);
+    }
+    ASSERT_EQ(k.setDword(u"TransmissionRetryTimeout", 30), 0u);
+    EXPECT_EQ(GetTransmissionRetryTimeout(), 60000u) << "a number that is no text";
 }
 
 TEST(ValueNames, PortNamesAreNormalised) {

@@ -6,6 +6,7 @@
 #include "sdk/service/port/Globals.h"
 #include "sdk/service/port/PortClasses.h"
 
+#include "DebugLog.h"
 #include "FakeSerialPrinter.h"
 #include "TempRoot.h"
 #include "platform/codepage/CodePage.h"
@@ -125,6 +126,30 @@ TEST_F(BluetoothPort, TheMonitorOpensTheLinkAndKeepsIt) {
     EXPECT_EQ(again, h);
     ASSERT_EQ(pfnGetPortInfo(h, &info), ERROR_SUCCESS);
     EXPECT_EQ(info.dwStatus & PORT_STATUS_OFFLINE, 0u);
+}
+
+TEST_F(BluetoothPort, TheMonitorsStateLinesReachTheDebugLog) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP() << "the log took its folder before this test (ctest runs it in a process of its own)";
+    kbxtest::FakeSerialPrinter printer;
+    std::filesystem::create_symlink(printer.slavePath(), devices_ / "rfcomm0");
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0x80, u"COM5:", &h), ERROR_SUCCESS);
+    std::string lines = log.taken();
+    EXPECT_NE(lines.find("[COM5:] Calling open function."), std::string::npos) << lines;
+    EXPECT_NE(lines.find("[COM5:] Trying to open port."), std::string::npos) << lines;
+    EXPECT_NE(lines.find("[COM5:] CreateFile"), std::string::npos) << lines;
+    // A read wakes the monitor, which finds the link up.
+    BYTE buffer[64];
+    DWORD got = 0;
+    for (int i = 0; i < 50 && lines.find("[COM5:] Port is connected.") == std::string::npos; ++i) {
+        pfnReadPort(h, buffer, sizeof buffer, &got);
+        std::this_thread::sleep_for(20ms);
+        lines += log.taken();
+    }
+    EXPECT_NE(lines.find("[COM5:] Port is connected."), std::string::npos) << lines;
+    EXPECT_EQ(pfnClosePort(h), ERROR_SUCCESS);
 }
 
 TEST_F(BluetoothPort, TheMakersUsbVirtualPortIsKeptOpenLikeALink) {

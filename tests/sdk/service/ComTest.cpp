@@ -7,6 +7,7 @@
 #include "sdk/service/port/Globals.h"
 #include "sdk/service/port/PortClasses.h"
 
+#include "DebugLog.h"
 #include "FakeSerialPrinter.h"
 #include "FinishesWithin.h"
 #include "TempRoot.h"
@@ -181,6 +182,45 @@ TEST_F(ComPortTest, APortWithoutItsDeviceIsOfflineAndWritesFail) {
     BYTE buffer[65535];
     DWORD got = 0;
     EXPECT_EQ(pfnReadPort(h, buffer, sizeof buffer, &got), ERROR_DEVICE_NOT_CONNECTED);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(ComPortTest, APortPolledWithoutItsDeviceLogsItsStateTwiceAndThenKeepsQuiet) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP() << "the log took its folder before this test (ctest runs it in a process of its own)";
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0, u"COM9", &h), ERROR_SUCCESS);
+    log.taken();
+    BYTE buffer[256];
+    DWORD got = 0;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(pfnReadPort(h, buffer, sizeof buffer, &got), ERROR_DEVICE_NOT_CONNECTED);
+    const std::string lines = log.taken();
+    EXPECT_EQ(occurrences(lines, "[COM9] Not connected."), 2u) << lines;
+    EXPECT_EQ(occurrences(lines, "[COM9] hDevice is NULL."), 2u) << lines;
+    EXPECT_EQ(occurrences(lines, "Suppress the same message until the state changes."), 2u) << lines;
+}
+
+TEST_F(ComPortTest, EachTextTheSettingsCouldNotTakeAsItWasIsLogged) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP() << "the log took its folder before this test (ctest runs it in a process of its own)";
+    ports_.setString(u"COM7:", u"9600,n,8,1  ");
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0, u"COM7", &h), ERROR_SUCCESS);
+    const std::string lines = log.taken();
+    EXPECT_NE(lines.find("[COM7] [dcb:9600,n,8,1  ]"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("[COM7] [dcb:9600,n,8,1 ]"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("[COM7] SetCommState [dcb:9600,n,8,1,p]"), std::string::npos) << lines;
+    EXPECT_EQ(printer_.lineBaud(), 9600u);
+    EXPECT_EQ(pfnClosePort(h), ERROR_SUCCESS);
 }
 
 TEST_F(ComPortTest, SynchronisationStoresWhatThePrinterAnswersTo) {

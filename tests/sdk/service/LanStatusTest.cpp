@@ -2,6 +2,9 @@
 
 #include "sdk/service/port/LanStatus.h"
 
+#include "DebugLog.h"
+#include "TempRoot.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -105,4 +108,24 @@ TEST(LanStatusFrames, PowerOnFilterDropsOnlyLeadingZeros) {
         EXPECT_EQ(f.m_nZeroRsp, rows[i].zeroLeft) << "row " << i << ": " << rows[i].why;
         EXPECT_EQ(f.bCheckPwrOnGbg, 0u) << "row " << i;
     }
+}
+
+TEST(LanStatusFrames, PowerOnFilterLogsItsWindowItsDropsAndItsEnd) {
+    kbxtest::TempRoot root;
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    PowerOnFilter f;
+    std::vector<BYTE> zeros = {0, 0, 0};
+    DWORD count = 3, expected = 10;
+    EXPECT_EQ(FilterPwrOnGbg(f, zeros.data(), 4090, count, expected, u"IP_10.0.0.5"), 3u);
+    const std::string dropped = log.taken();
+    EXPECT_NE(dropped.find("[IP_10.0.0.5] [m_nZeroRsp:6,4090]"), std::string::npos) << dropped;
+    EXPECT_NE(dropped.find("[IP_10.0.0.5] [OPT_REC_RAW (ignore null)] (3byte)"), std::string::npos)
+        << dropped;
+    std::vector<BYTE> data = {0, 0x41};
+    count = 2;
+    EXPECT_EQ(FilterPwrOnGbg(f, data.data(), 4090, count, expected, u"IP_10.0.0.5"), 0u);
+    EXPECT_NE(log.taken().find("[IP_10.0.0.5] Non zero data found.[3]"), std::string::npos);
 }

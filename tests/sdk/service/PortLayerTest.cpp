@@ -3,6 +3,7 @@
 
 #include "sdk/service/port/Globals.h"
 
+#include "DebugLog.h"
 #include "TempRoot.h"
 #include "platform/registry/Registry.h"
 
@@ -286,4 +287,16 @@ TEST(PortLayerKinds, VirtualComPortsFromTheSerialDeviceMap) {
         EXPECT_EQ(IsVirtualComPort(rows[i].name), rows[i].isVirtual) << "row " << i;
         EXPECT_EQ(ChoosePortKind(rows[i].name), rows[i].kind) << "row " << i;
     }
+}
+
+TEST(PortLayerLog, AGateThatStaysTakenPastTheTimeOutIsLogged) {
+    kbxtest::TempRoot root;
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    // Not opened: its function gates are not armed, so a write waits for its gate until its time is up.
+    FakePort port(u"LOGGED1", 0);
+    EXPECT_EQ(port.TakeGates(CCommon::bit(CCommon::kWriteGate), 30), DWORD(ERROR_TIMEOUT));
+    EXPECT_NE(log.taken().find("[LOGGED1] WaitForMultipleObjects time out.[timeout:30]"), std::string::npos);
 }

@@ -33,6 +33,7 @@ struct FakePrinter {
     DWORD takePerTransfer = 0xFFFFFFFF;
     std::chrono::milliseconds transferTime{0};
     int resets = 0;
+    DWORD readError = ERROR_SUCCESS; // what every read fails with, when set
     std::atomic<int> opens{0};
     std::atomic<int> closes{0};
 };
@@ -58,6 +59,8 @@ public:
             std::lock_guard lock(p_->m);
             if (!p_->present)
                 return ERROR_DEVICE_NOT_CONNECTED;
+            if (p_->readError != ERROR_SUCCESS)
+                return p_->readError;
             if (!p_->input.empty()) {
                 got = std::min<DWORD>(size, DWORD(p_->input.size()));
                 std::copy(p_->input.begin(), p_->input.begin() + got, buffer);
@@ -205,6 +208,35 @@ TEST_F(UsbPort, ReadsComeInMultiplesOf64Bytes) {
     EXPECT_EQ(GetLastPortError(), ERROR_FILE_NOT_FOUND);
     CUsb wrongCase(u"usb001", 0);
     EXPECT_FALSE(wrongCase.Init()) << "the port list compares with case";
+}
+
+TEST_F(UsbPort, AFailedReadClosesTheDeviceOnlyWhenTheDeviceWentAway) {
+    platform::usbPortNumber(first_->identity);
+    CUsb usb(u"USB001", 0);
+    ASSERT_TRUE(usb.Init());
+    struct Row {
+        DWORD deviceError;
+        DWORD portError;
+        bool closed;
+    } const rows[] = {
+        {ERROR_NOT_READY, ERROR_DEVICE_NOT_CONNECTED, true},
+        {ERROR_GEN_FAILURE, ERROR_DEVICE_NOT_CONNECTED, true},
+        {ERROR_OPERATION_ABORTED, ERROR_DEVICE_NOT_CONNECTED, true},
+        {ERROR_ACCESS_DENIED, 1235, false},
+        {ERROR_NOT_ENOUGH_MEMORY, 1235, false},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(usb.Open());
+        const int closesBefore = first_->closes.load();
+        first_->readError = row.deviceError;
+        BYTE buffer[64];
+        DWORD got = 7;
+        EXPECT_FALSE(usb.Read(buffer, sizeof buffer, &got)) << row.deviceError;
+        EXPECT_EQ(got, 0u) << row.deviceError;
+        EXPECT_EQ(GetLastPortError(), row.portError) << row.deviceError;
+        EXPECT_EQ(first_->closes.load() > closesBefore, row.closed) << row.deviceError;
+        first_->readError = ERROR_SUCCESS;
+    }
 }
 
 TEST_F(UsbPort, APrinterUnpluggedMidJobFailsTheWriteAndComesBack) {
