@@ -362,6 +362,10 @@ bool CDBCooperationDlg::LoadImportFile() {
                 encodingCombo_->setCurrentIndex(encoding_ == 0 ? -1 : encoding_ == 1 ? 1 : 0);
             }
         } else if (isSpreadsheetKind(session_.kind) || isDatabaseFileKind(session_.kind)) {
+            // The reader's own lines frame its work, the report of a failed read included.
+            const bool sheet = isSpreadsheetKind(session_.kind);
+            kbxlog::debug(sheet ? u"Import Database Dialog:Load Excel File:Start"
+                                : u"Import Database Dialog:Load Access File:Start");
             std::u16string message;
             const std::filesystem::path native = platform::toNativePath(session_.path);
             const TabularResult result = session_.loadTabular(
@@ -375,6 +379,8 @@ bool CDBCooperationDlg::LoadImportFile() {
                 reportDatabaseError(message.empty() ? u"No sheet or table was found" : message, this);
             else if (session_.rowsPastLimit > 0 || session_.blankRowsLeftOut > 0)
                 reportRowsLeftOut();
+            kbxlog::debug(sheet ? u"Import Database Dialog:Load Excel File:End"
+                                : u"Import Database Dialog:Load Access File:End");
         }
     }
     if (!loaded) {

@@ -2,10 +2,12 @@
 // by Python's zipfile, an SQLite database through unixODBC (driver list written by the test) with a hostile
 // table name, and binary workbooks refused. Message boxes, the file choice and the column menus are scripted.
 
+#include "AppLogLines.h"
 #include "CDBCooperationDlg.h"
 #include "CDBCooperationGrid.h"
 #include "DatabaseUiText.h"
 #include "ImportDialogHooks.h"
+#include "Models/Common/KbxModelLog.h"
 #include "Models/Common/win/KbxFileManager.h"
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "Models/core/Database/KbxOdbc.h"
@@ -393,6 +395,41 @@ TEST_F(ImportDialogTest, BinaryWorkbooksAreRefused) {
     EXPECT_EQ(messages[0].text, QStringLiteral("The file cannot be opened."));
 }
 
+// The reader's start and end lines frame the reading of a workbook, the report of one that cannot be read
+// included, inside the dialog's own lines.
+TEST_F(ImportDialogTest, TheWorkbookReadersLinesFrameItsWork) {
+    if (kbxtest::startLogFolder().empty())
+        GTEST_SKIP() << "no test root: the log is the user's own";
+    const fs::path good = documents() / "lines.xlsx";
+    writeWorkbook(good, root.path(), "<row><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c></row>");
+    const fs::path damaged = documents() / "damaged.xlsx";
+    writeFile(damaged, "not a workbook");
+    const std::int32_t before = OutputLogSwitch;
+    OutputLogSwitch = 1;
+    for (const fs::path& file : {good, damaged}) {
+        SCOPED_TRACE(file.filename().string());
+        chooseFile(file, QString::fromUtf16(kNativeWorkbookDriver));
+        CDBCooperationDlg dialog;
+        if (!dialog.OpenImportFile())
+            continue;     // refused before the dialog opens: no reading
+        messages.clear(); // the catalog's own report, for the damaged one
+        kbxtest::markAppLog(u"Import Dialog Test:Workbook");
+        ASSERT_TRUE(dialog.OnInitDialog());
+        const bool loaded = dialog.grid()->model()->rowCount() > 0;
+        EXPECT_EQ(loaded, file == good);
+        std::vector<std::string> expected{"Import Database Dialog:Load Import File:Start",
+                                          "Import Database Dialog:Load Excel File:Start",
+                                          "Import Database Dialog:Load Excel File:End"};
+        if (loaded)
+            expected.push_back("Import Database Dialog:Load Import File:End");
+        else
+            EXPECT_EQ(messages.size(), 1u) << "the reader's report";
+        EXPECT_EQ(kbxtest::appLogSince(u"Import Dialog Test:Workbook", "Import Database Dialog:Load"),
+                  expected);
+    }
+    OutputLogSwitch = before;
+}
+
 TEST_F(ImportDialogTest, SqliteThroughOdbcWithAHostileTableName) {
     if (!fs::exists(kSqliteDriver))
         GTEST_SKIP() << "the SQLite ODBC driver is not installed";
@@ -422,7 +459,18 @@ TEST_F(ImportDialogTest, SqliteThroughOdbcWithAHostileTableName) {
     EXPECT_TRUE(offeredFilters[2].startsWith(QStringLiteral("SQLite3 (*.db")));
     EXPECT_EQ(dialog.session().kind, ImportSourceSqlite);
     EXPECT_EQ(dialog.session().tableName, u"x]; DROP TABLE y");
+    const std::int32_t before = OutputLogSwitch;
+    OutputLogSwitch = 1;
+    kbxtest::markAppLog(u"Import Dialog Test:Database File");
     ASSERT_TRUE(dialog.OnInitDialog());
+    OutputLogSwitch = before;
+    if (!kbxtest::startLogFolder().empty()) {
+        EXPECT_EQ(kbxtest::appLogSince(u"Import Dialog Test:Database File", "Import Database Dialog:Load"),
+                  (std::vector<std::string>{"Import Database Dialog:Load Import File:Start",
+                                            "Import Database Dialog:Load Access File:Start",
+                                            "Import Database Dialog:Load Access File:End",
+                                            "Import Database Dialog:Load Import File:End"}));
+    }
     EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
     ASSERT_EQ(dialog.grid()->model()->rowCount(), 3);
     control<QCheckBox>(dialog, CDBCooperationDlg::IdFirstLine)->click();
