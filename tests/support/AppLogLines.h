@@ -4,6 +4,7 @@
 // (rememberStartLogFolder) before any test makes a root of its own; without a root nothing is read, since
 // the log would be the user's own.
 
+#include "Models/Common/KbxModelLog.h"
 #include "applog/Kbx6log.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -56,6 +58,24 @@ inline std::vector<std::string> appLogSince(const char16_t* mark, const std::str
         at = end + 2;
     }
     return lines;
+}
+
+// The dialogs' construction and destruction lines (those of the part, when given) written while the step
+// ran, with logging on; false (and nothing run) without a test root, whose log alone can be read.
+inline bool dialogLifeLines(const std::function<void()>& step, std::vector<std::string>& lines,
+                            const std::string& part = "Dialog:") {
+    if (startLogFolder().empty())
+        return false;
+    const std::int32_t before = OutputLogSwitch;
+    OutputLogSwitch = 1;
+    markAppLog(u"Test:Dialog Lines");
+    step();
+    OutputLogSwitch = before;
+    lines.clear();
+    for (const std::string& line : appLogSince(u"Test:Dialog Lines", part))
+        if (line.ends_with(":Construct") || line.ends_with(":Destroy"))
+            lines.push_back(line);
+    return true;
 }
 
 } // namespace kbxtest

@@ -3,7 +3,6 @@
 // to find controls by id and to answer the next modal dialog.
 
 #include "AppLogLines.h"
-#include "Models/Common/KbxModelLog.h"
 #include "Models/Common/win/KbxFileManager.h"
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/Label/KbxProperty.h"
@@ -27,7 +26,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace editingtest {
@@ -78,22 +76,7 @@ template <class T> T* control(const QWidget& dialog, int id) {
 
 using kbxtest::clickWhenModal;
 
-// The dialogs' construction and destruction lines written while the step ran, with logging on; false (and
-// nothing run) without a test root, whose log alone can be read.
-inline bool dialogLifeLines(const std::function<void()>& step, std::vector<std::string>& lines) {
-    if (kbxtest::startLogFolder().empty())
-        return false;
-    const std::int32_t before = OutputLogSwitch;
-    OutputLogSwitch = 1;
-    kbxtest::markAppLog(u"Editing Test:Dialog Lines");
-    step();
-    OutputLogSwitch = before;
-    lines.clear();
-    for (const std::string& line : kbxtest::appLogSince(u"Editing Test:Dialog Lines", "Dialog:"))
-        if (line.ends_with(":Construct") || line.ends_with(":Destroy"))
-            lines.push_back(line);
-    return true;
-}
+using kbxtest::dialogLifeLines;
 using kbxtest::whenModal;
 
 // A saved return address in DejaVu Sans of the given size, character set 0.
