@@ -423,6 +423,29 @@ void CDBCooperationDlg::refreshGrid() {
     OnUpdateOk();
 }
 
+void CDBCooperationDlg::changeKeepingSelection(const std::function<void()>& change) {
+    const std::vector<std::size_t> kept = grid_->selectedRows();
+    const bool wasHidden = session_.firstLineHidden;
+    grid_->clearSelection();
+    change();
+    refreshGrid();
+    const bool hidden = session_.firstLineHidden;
+    for (std::size_t row : kept) {
+        std::size_t now = row;
+        if (hidden && !wasHidden) {
+            if (row == 0)
+                continue; // the first line went with its row
+            now = row - 1;
+        } else if (wasHidden && !hidden) {
+            now = row + 1;
+        }
+        if (static_cast<int>(now) < grid_->model()->rowCount())
+            grid_->selectionModel()->select(grid_->model()->index(static_cast<int>(now), 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    OnUpdateOk();
+}
+
 void CDBCooperationDlg::showFieldRow(bool fieldRow) {
     grid_->setFirstRowIsData(!fieldRow);
 }
@@ -432,9 +455,10 @@ void CDBCooperationDlg::OnNewDatabaseClicked() {
     if (session_.mode == ImportSession::Mode::NewDatabase)
         return;
     destination_->setEnabled(false);
-    session_.setMode(ImportSession::Mode::NewDatabase);
-    showFieldRow(false);
-    refreshGrid();
+    changeKeepingSelection([this] {
+        session_.setMode(ImportSession::Mode::NewDatabase);
+        showFieldRow(false);
+    });
     grid_->setFocus();
 }
 
@@ -444,9 +468,10 @@ void CDBCooperationDlg::OnMergeClicked() {
         return;
     destination_->setEnabled(true);
     session_.selectedDestination = std::max(destination_->currentIndex(), 0);
-    session_.setMode(ImportSession::Mode::Merge);
-    showFieldRow(session_.row0IsFieldNames());
-    refreshGrid();
+    changeKeepingSelection([this] {
+        session_.setMode(ImportSession::Mode::Merge);
+        showFieldRow(session_.row0IsFieldNames());
+    });
     grid_->setFocus();
 }
 
@@ -463,10 +488,10 @@ void CDBCooperationDlg::OnFirstLineClicked() {
     const bool was = session_.firstLineAsNames;
     if (!selected.empty() && selected.front() == 0 && !was)
         reselect_ = true;
-    session_.setFirstLineAsNames(firstLine_->isChecked());
-    grid_->clearSelection();
-    showFieldRow(session_.row0IsFieldNames());
-    refreshGrid();
+    changeKeepingSelection([this] {
+        session_.setFirstLineAsNames(firstLine_->isChecked());
+        showFieldRow(session_.row0IsFieldNames());
+    });
     if (reselect_ && !session_.firstLineAsNames) {
         grid_->selectionModel()->select(grid_->model()->index(0, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);

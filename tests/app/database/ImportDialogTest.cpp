@@ -311,6 +311,56 @@ TEST_F(ImportDialogTest, MergeShowsTheFieldNameRowNeverSelected) {
     EXPECT_EQ(u8(current().records[0].values[1].get()), "v");
 }
 
+// Hiding the first line deletes the preview's row 0 and putting it back inserts it again; the
+// other rows keep their selection and move with their data, as the list's rows do (Part 6.120).
+TEST_F(ImportDialogTest, TheSelectionStaysWithItsRowsWhenTheFirstLineIsHiddenOrPutBack) {
+    writeFile(platform::knownFolderPath(platform::KnownFolder::Temp) / "KbxApp.csv",
+              "Name,Town\r\nTaro,Osaka\r\nHana,Kobe\r\nJiro,Nara\r\n");
+    CDBCooperationDlg dialog;
+    ASSERT_TRUE(dialog.SetAddinSource(0));
+    ASSERT_TRUE(dialog.OnInitDialog());
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 4);
+    const auto select = [&](std::vector<int> rows) {
+        dialog.grid()->clearSelection();
+        for (int row : rows)
+            dialog.grid()->selectionModel()->select(dialog.grid()->model()->index(row, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    using Rows = std::vector<std::size_t>;
+    QCheckBox* firstLine = control<QCheckBox>(dialog, CDBCooperationDlg::IdFirstLine);
+
+    select({1, 2});
+    firstLine->click();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 3) << "the first line is hidden";
+    EXPECT_EQ(dialog.grid()->selectedRows(), (Rows{0, 1})) << "Taro and Hana stay selected";
+    firstLine->click();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 4) << "and put back";
+    EXPECT_EQ(dialog.grid()->selectedRows(), (Rows{1, 2})) << "Taro and Hana still";
+
+    select({0, 2});
+    firstLine->click();
+    EXPECT_EQ(dialog.grid()->selectedRows(), (Rows{1})) << "Hana; the first line went with its row";
+    firstLine->click();
+    EXPECT_EQ(dialog.grid()->selectedRows(), (Rows{0, 2})) << "the first line selected again, Hana still";
+
+    // Merge with the first line as field names, then back to a new database: row 0 goes.
+    control<QRadioButton>(dialog, CDBCooperationDlg::IdMerge)->click();
+    firstLine->click();
+    select({2, 3});
+    control<QRadioButton>(dialog, CDBCooperationDlg::IdNewDatabase)->click();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 3);
+    EXPECT_EQ(dialog.grid()->selectedRows(), (Rows{1, 2})) << "Hana and Jiro stay selected";
+    control<QRadioButton>(dialog, CDBCooperationDlg::IdMerge)->click();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 4) << "the field-name row is back";
+    EXPECT_EQ(dialog.grid()->selectedRows(), (Rows{2, 3}));
+    control<QRadioButton>(dialog, CDBCooperationDlg::IdNewDatabase)->click();
+    control<QPushButton>(dialog, CDBCooperationDlg::IdOk)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(current().records.size(), 2u);
+    EXPECT_EQ(u8(current().records[0].values[0].get()), "Hana");
+    EXPECT_EQ(u8(current().records[1].values[0].get()), "Jiro");
+}
+
 // A one-sheet workbook written by Python's zipfile; sheetData is the sheet's rows as XML.
 void writeWorkbook(const fs::path& file, const fs::path& work, const std::string& sheetData) {
     fs::create_directories(file.parent_path());
