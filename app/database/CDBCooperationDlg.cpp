@@ -362,6 +362,10 @@ bool CDBCooperationDlg::LoadImportFile() {
                 encodingCombo_->setCurrentIndex(encoding_ == 0 ? -1 : encoding_ == 1 ? 1 : 0);
             }
         } else if (isSpreadsheetKind(session_.kind) || isDatabaseFileKind(session_.kind)) {
+            // The reader's own lines frame its work, the report of a failed read included.
+            const bool sheet = isSpreadsheetKind(session_.kind);
+            kbxlog::debug(sheet ? u"Import Database Dialog:Load Excel File:Start"
+                                : u"Import Database Dialog:Load Access File:Start");
             std::u16string message;
             const std::filesystem::path native = platform::toNativePath(session_.path);
             const TabularResult result = session_.loadTabular(
@@ -375,6 +379,8 @@ bool CDBCooperationDlg::LoadImportFile() {
                 reportDatabaseError(message.empty() ? u"No sheet or table was found" : message, this);
             else if (session_.rowsPastLimit > 0 || session_.blankRowsLeftOut > 0)
                 reportRowsLeftOut();
+            kbxlog::debug(sheet ? u"Import Database Dialog:Load Excel File:End"
+                                : u"Import Database Dialog:Load Access File:End");
         }
     }
     if (!loaded) {
@@ -417,6 +423,29 @@ void CDBCooperationDlg::refreshGrid() {
     OnUpdateOk();
 }
 
+void CDBCooperationDlg::changeKeepingSelection(const std::function<void()>& change) {
+    const std::vector<std::size_t> kept = grid_->selectedRows();
+    const bool wasHidden = session_.firstLineHidden;
+    grid_->clearSelection();
+    change();
+    refreshGrid();
+    const bool hidden = session_.firstLineHidden;
+    for (std::size_t row : kept) {
+        std::size_t now = row;
+        if (hidden && !wasHidden) {
+            if (row == 0)
+                continue; // the first line went with its row
+            now = row - 1;
+        } else if (wasHidden && !hidden) {
+            now = row + 1;
+        }
+        if (static_cast<int>(now) < grid_->model()->rowCount())
+            grid_->selectionModel()->select(grid_->model()->index(static_cast<int>(now), 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    OnUpdateOk();
+}
+
 void CDBCooperationDlg::showFieldRow(bool fieldRow) {
     grid_->setFirstRowIsData(!fieldRow);
 }
@@ -426,9 +455,10 @@ void CDBCooperationDlg::OnNewDatabaseClicked() {
     if (session_.mode == ImportSession::Mode::NewDatabase)
         return;
     destination_->setEnabled(false);
-    session_.setMode(ImportSession::Mode::NewDatabase);
-    showFieldRow(false);
-    refreshGrid();
+    changeKeepingSelection([this] {
+        session_.setMode(ImportSession::Mode::NewDatabase);
+        showFieldRow(false);
+    });
     grid_->setFocus();
 }
 
@@ -438,9 +468,10 @@ void CDBCooperationDlg::OnMergeClicked() {
         return;
     destination_->setEnabled(true);
     session_.selectedDestination = std::max(destination_->currentIndex(), 0);
-    session_.setMode(ImportSession::Mode::Merge);
-    showFieldRow(session_.row0IsFieldNames());
-    refreshGrid();
+    changeKeepingSelection([this] {
+        session_.setMode(ImportSession::Mode::Merge);
+        showFieldRow(session_.row0IsFieldNames());
+    });
     grid_->setFocus();
 }
 
@@ -457,10 +488,10 @@ void CDBCooperationDlg::OnFirstLineClicked() {
     const bool was = session_.firstLineAsNames;
     if (!selected.empty() && selected.front() == 0 && !was)
         reselect_ = true;
-    session_.setFirstLineAsNames(firstLine_->isChecked());
-    grid_->clearSelection();
-    showFieldRow(session_.row0IsFieldNames());
-    refreshGrid();
+    changeKeepingSelection([this] {
+        session_.setFirstLineAsNames(firstLine_->isChecked());
+        showFieldRow(session_.row0IsFieldNames());
+    });
     if (reselect_ && !session_.firstLineAsNames) {
         grid_->selectionModel()->select(grid_->model()->index(0, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);

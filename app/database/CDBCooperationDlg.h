@@ -73,6 +73,9 @@ public:
 private:
     bool LoadImportFile();
     void refreshGrid();
+    // Runs a change of mode or option; the selected rows keep their selection and move with their
+    // data when the change hides the first line or puts it back (row 0 deleted or inserted).
+    void changeKeepingSelection(const std::function<void()>& change);
     void showFieldRow(bool fieldRow);
     void reportDatabaseError(const std::u16string& message, QWidget* owner);
     // Tells how many rows of the sheet or table the preview does not hold, and why.

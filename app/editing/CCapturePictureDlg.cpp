@@ -37,6 +37,8 @@ private:
 } // namespace
 
 CCapturePictureDlg::CCapturePictureDlg(QWidget* parent) : EditingDialog(parent) {
+    // Written here, so that each opener (the select-image dialog, the picture page) has it once.
+    kbxlog::debug(u"Camera Capture Dialog:Construct");
     setObjectName(QString::number(IDD));
     setWindowTitle(editing::text(IDD));
     setFixedSize(kPreviewLeft * 2 + kPictureWidth, kPreviewTop + kPictureHeight + 50);

@@ -158,8 +158,7 @@ void CPictureDlg::OnOK() {
     }
     case 5: {
         kbxlog::debug(u"Select Image Dialog:Source:Capture from Camera");
-        CCapturePictureDlg camera;
-        kbxlog::debug(u"Camera Capture Dialog:Construct");
+        CCapturePictureDlg camera; // which writes its own construction line
         camera.m_pSourceData = m_pData;
         camera.DoModal();
         if (!camera.m_bCaptured) {

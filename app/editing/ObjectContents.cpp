@@ -38,9 +38,9 @@ constexpr std::uint32_t kClipboardNoFetch = 0x20001052;
 ContentsRecorderSource g_recorder = nullptr;
 
 bool runScreenCapture(PictureSourceData& data) {
+    // The dialog writes its own destruction line as it closes, on this road and on the picture page's.
     CScreenCaptureDlg dialog(&data);
     dialog.DoModal();
-    kbxlog::debug(u"Screen Capture Dialog:Destroy");
     return dialog.m_nCaptured != 0;
 }
 
@@ -130,6 +130,7 @@ bool GetPictureImage(PictureSourceData& data) {
     kbxlog::debug(u"Image Object:Get Image");
     bool result = false;
     {
+        // The dialog writes its destruction line itself, on every road out of this block.
         CPictureDlg dialog(&data);
         dialog.m_nSourceIndex = 0;
         kbxlog::debug(u"Select Image Dialog:Construct");
@@ -147,7 +148,6 @@ bool GetPictureImage(PictureSourceData& data) {
             }
         }
     }
-    kbxlog::debug(u"Select Image Dialog:Destroy");
     return result;
 }
 

@@ -258,7 +258,6 @@ void CMainFrame::OnDatabaseCommand(std::uint32_t id) {
                 paneWidget->RebuildGrid();
             ShowDatabasePaneOnce(u"0");
         }
-        kbxlog::debug(u"Select Field List Dialog:Destroy");
         return;
     case 33601:
         if (askBeforeReplace(answeredNo) && paneWidget)
@@ -285,15 +284,13 @@ void CMainFrame::OnDatabaseCommand(std::uint32_t id) {
         return;
     }
     case 33604:
-        kbxlog::debug(u"Register Field List Dialog:Construct");
+        // Each database dialog writes its own construction and destruction lines.
         if (hooks.registerFieldList)
             hooks.registerFieldList(this);
         return;
     case 33605:
-        kbxlog::debug(u"Delete Field List Dialog:Construct");
         if (hooks.deleteFieldList)
             hooks.deleteFieldList(this);
-        kbxlog::debug(u"Delete Field List Dialog:Destroy");
         return;
     case 33606: {
         if (!askBeforeReplace(answeredNo))
@@ -311,17 +308,14 @@ void CMainFrame::OnDatabaseCommand(std::uint32_t id) {
         return;
     }
     case 33607:
-        kbxlog::debug(u"Export Database Dialog:Construct");
         if (hooks.exportDatabase)
             hooks.exportDatabase(this);
-        kbxlog::debug(u"Export Database Dialog:Destroy");
         return;
     case 33608:
         if (paneWidget)
             paneWidget->OnEditRecords();
         return;
     case 33609:
-        kbxlog::debug(u"Edit Field List Dialog:Construct");
         if (hooks.editFieldNames && hooks.editFieldNames(this)) {
             if (paneWidget)
                 paneWidget->RebuildGridModified();

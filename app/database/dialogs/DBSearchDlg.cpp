@@ -63,6 +63,9 @@ CDBSearchDlg::CDBSearchDlg(QWidget* parent) : QDialog(parent) {
     connect(m_listDatabase, &QListWidget::currentRowChanged, this, [this] { OnLbnSelchangeDatabase(); });
     connect(m_editKeyword, &QLineEdit::textChanged, this, [this] { updateControls(); });
     m_editKeyword->installEventFilter(this);
+    m_dlgSearching = std::make_unique<DBSearchProgressDlg>(this);
+    // The stop is asked for as the window ends, so the walk reads no further file meanwhile.
+    connect(m_dlgSearching.get(), &QDialog::finished, this, [this] { m_worker.stop(); });
     OnInitDialog();
 }
 
@@ -140,16 +143,20 @@ void CDBSearchDlg::OnBnClickedSearch() {
     m_listDatabase->clear();
     m_arrDBData.clear();
     m_listRecord->clear();
-    m_dlgSearching = std::make_unique<DBSearchProgressDlg>(this);
     DBSearchProgressDlg* progress = m_dlgSearching.get();
-    // Queued to the window: a close request that comes before the window runs still ends it, and one that
-    // comes after the window is gone is dropped with it.
-    m_worker.start(*m_pDatabaseManager, m_strReferFolder, m_strKeyword, [progress] {
+    const std::uint64_t run = ++m_searchRun;
+    m_searching = true;
+    // Queued to the window: a close request that comes before the window runs still ends it; one of an
+    // earlier run, or one that comes after the window is gone, is dropped.
+    m_worker.start(*m_pDatabaseManager, m_strReferFolder, m_strKeyword, [this, progress, run] {
         QMetaObject::invokeMethod(
-            progress, [progress] { progress->closeRequest(); }, Qt::QueuedConnection);
+            progress,
+            [this, progress, run] {
+                if (m_searching && run == m_searchRun)
+                    progress->closeRequest();
+            },
+            Qt::QueuedConnection);
     });
-    // The stop is asked for as the window ends, so the walk reads no further file meanwhile.
-    connect(progress, &QDialog::finished, this, [this] { m_worker.stop(); });
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [this] { takeResults(); });
     poll.start(50);
@@ -160,7 +167,7 @@ void CDBSearchDlg::OnBnClickedSearch() {
     m_worker.stop();
     m_worker.join();
     takeResults();
-    m_dlgSearching.reset();
+    m_searching = false;
     updateControls();
 }
 

@@ -30,7 +30,7 @@ public:
 
     const std::u16string& referFolder() const { return m_strReferFolder; }
     // The progress window of the running search (null between searches).
-    DBSearchProgressDlg* progressWindow() const { return m_dlgSearching.get(); }
+    DBSearchProgressDlg* progressWindow() const { return m_searching ? m_dlgSearching.get() : nullptr; }
 
     void OnBnClickedSearch();
     void OnBnClickedRefer();
@@ -57,7 +57,11 @@ private:
     std::int32_t m_bSearchStop = 0;
     std::u16string m_strReferFolder;
     std::u16string m_strKeyword;
+    // One progress window for the dialog's life, shown anew by each search; a close request is for the run
+    // that asked for it only.
     std::unique_ptr<DBSearchProgressDlg> m_dlgSearching;
+    std::uint64_t m_searchRun = 0;
+    bool m_searching = false;
     DatabaseManager* m_pDatabaseManager = nullptr;
     DatabaseSearchWorker m_worker;
 };

@@ -37,7 +37,7 @@ QPushButton* imageButton(int id, int image, const char* fallback) {
 } // namespace
 
 CRecordManagementDlg::CRecordManagementDlg(QWidget* parent) : QDialog(parent) {
-    logDebug(u"Edit Record Dialog:Construct");
+    // Its construction line is the opener's (the database pane), which gives it its working copy.
     withId(this, kTemplate);
     setWindowTitle(captionText(kTemplate));
     // The 22 field rows scroll when the screen is lower than they are; the navigation row and the buttons

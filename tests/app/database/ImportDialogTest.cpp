@@ -2,10 +2,12 @@
 // by Python's zipfile, an SQLite database through unixODBC (driver list written by the test) with a hostile
 // table name, and binary workbooks refused. Message boxes, the file choice and the column menus are scripted.
 
+#include "AppLogLines.h"
 #include "CDBCooperationDlg.h"
 #include "CDBCooperationGrid.h"
 #include "DatabaseUiText.h"
 #include "ImportDialogHooks.h"
+#include "Models/Common/KbxModelLog.h"
 #include "Models/Common/win/KbxFileManager.h"
 #include "Models/core/Database/KbxDatabaseManager.h"
 #include "Models/core/Database/KbxOdbc.h"
@@ -309,6 +311,56 @@ TEST_F(ImportDialogTest, MergeShowsTheFieldNameRowNeverSelected) {
     EXPECT_EQ(u8(current().records[0].values[1].get()), "v");
 }
 
+// Hiding the first line deletes the preview's row 0 and putting it back inserts it again; the
+// other rows keep their selection and move with their data, as the list's rows do (Part 6.120).
+TEST_F(ImportDialogTest, TheSelectionStaysWithItsRowsWhenTheFirstLineIsHiddenOrPutBack) {
+    writeFile(platform::knownFolderPath(platform::KnownFolder::Temp) / "KbxApp.csv",
+              "Name,Town\r\nTaro,Osaka\r\nHana,Kobe\r\nJiro,Nara\r\n");
+    CDBCooperationDlg dialog;
+    ASSERT_TRUE(dialog.SetAddinSource(0));
+    ASSERT_TRUE(dialog.OnInitDialog());
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 4);
+    const auto select = [&](std::vector<int> rows) {
+        dialog.grid()->clearSelection();
+        for (int row : rows)
+            dialog.grid()->selectionModel()->select(dialog.grid()->model()->index(row, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    using Rows = std::vector<std::size_t>;
+    QCheckBox* firstLine = control<QCheckBox>(dialog, CDBCooperationDlg::IdFirstLine);
+
+    select({1, 2});
+    firstLine->click();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 3) << "the first line is hidden";
+    EXPECT_EQ(dialog.grid()->selectedRows(), (Rows{0, 1})) << "Taro and Hana stay selected";
+    firstLine->click();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 4) << "and put back";
+    EXPECT_EQ(dialog.grid()->selectedRows(), (Rows{1, 2})) << "Taro and Hana still";
+
+    select({0, 2});
+    firstLine->click();
+    EXPECT_EQ(dialog.grid()->selectedRows(), (Rows{1})) << "Hana; the first line went with its row";
+    firstLine->click();
+    EXPECT_EQ(dialog.grid()->selectedRows(), (Rows{0, 2})) << "the first line selected again, Hana still";
+
+    // Merge with the first line as field names, then back to a new database: row 0 goes.
+    control<QRadioButton>(dialog, CDBCooperationDlg::IdMerge)->click();
+    firstLine->click();
+    select({2, 3});
+    control<QRadioButton>(dialog, CDBCooperationDlg::IdNewDatabase)->click();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 3);
+    EXPECT_EQ(dialog.grid()->selectedRows(), (Rows{1, 2})) << "Hana and Jiro stay selected";
+    control<QRadioButton>(dialog, CDBCooperationDlg::IdMerge)->click();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 4) << "the field-name row is back";
+    EXPECT_EQ(dialog.grid()->selectedRows(), (Rows{2, 3}));
+    control<QRadioButton>(dialog, CDBCooperationDlg::IdNewDatabase)->click();
+    control<QPushButton>(dialog, CDBCooperationDlg::IdOk)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(current().records.size(), 2u);
+    EXPECT_EQ(u8(current().records[0].values[0].get()), "Hana");
+    EXPECT_EQ(u8(current().records[1].values[0].get()), "Jiro");
+}
+
 // A one-sheet workbook written by Python's zipfile; sheetData is the sheet's rows as XML.
 void writeWorkbook(const fs::path& file, const fs::path& work, const std::string& sheetData) {
     fs::create_directories(file.parent_path());
@@ -393,6 +445,41 @@ TEST_F(ImportDialogTest, BinaryWorkbooksAreRefused) {
     EXPECT_EQ(messages[0].text, QStringLiteral("The file cannot be opened."));
 }
 
+// The reader's start and end lines frame the reading of a workbook, the report of one that cannot be read
+// included, inside the dialog's own lines.
+TEST_F(ImportDialogTest, TheWorkbookReadersLinesFrameItsWork) {
+    if (kbxtest::startLogFolder().empty())
+        GTEST_SKIP() << "no test root: the log is the user's own";
+    const fs::path good = documents() / "lines.xlsx";
+    writeWorkbook(good, root.path(), "<row><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c></row>");
+    const fs::path damaged = documents() / "damaged.xlsx";
+    writeFile(damaged, "not a workbook");
+    const std::int32_t before = OutputLogSwitch;
+    OutputLogSwitch = 1;
+    for (const fs::path& file : {good, damaged}) {
+        SCOPED_TRACE(file.filename().string());
+        chooseFile(file, QString::fromUtf16(kNativeWorkbookDriver));
+        CDBCooperationDlg dialog;
+        if (!dialog.OpenImportFile())
+            continue;     // refused before the dialog opens: no reading
+        messages.clear(); // the catalog's own report, for the damaged one
+        kbxtest::markAppLog(u"Import Dialog Test:Workbook");
+        ASSERT_TRUE(dialog.OnInitDialog());
+        const bool loaded = dialog.grid()->model()->rowCount() > 0;
+        EXPECT_EQ(loaded, file == good);
+        std::vector<std::string> expected{"Import Database Dialog:Load Import File:Start",
+                                          "Import Database Dialog:Load Excel File:Start",
+                                          "Import Database Dialog:Load Excel File:End"};
+        if (loaded)
+            expected.push_back("Import Database Dialog:Load Import File:End");
+        else
+            EXPECT_EQ(messages.size(), 1u) << "the reader's report";
+        EXPECT_EQ(kbxtest::appLogSince(u"Import Dialog Test:Workbook", "Import Database Dialog:Load"),
+                  expected);
+    }
+    OutputLogSwitch = before;
+}
+
 TEST_F(ImportDialogTest, SqliteThroughOdbcWithAHostileTableName) {
     if (!fs::exists(kSqliteDriver))
         GTEST_SKIP() << "the SQLite ODBC driver is not installed";
@@ -422,7 +509,18 @@ TEST_F(ImportDialogTest, SqliteThroughOdbcWithAHostileTableName) {
     EXPECT_TRUE(offeredFilters[2].startsWith(QStringLiteral("SQLite3 (*.db")));
     EXPECT_EQ(dialog.session().kind, ImportSourceSqlite);
     EXPECT_EQ(dialog.session().tableName, u"x]; DROP TABLE y");
+    const std::int32_t before = OutputLogSwitch;
+    OutputLogSwitch = 1;
+    kbxtest::markAppLog(u"Import Dialog Test:Database File");
     ASSERT_TRUE(dialog.OnInitDialog());
+    OutputLogSwitch = before;
+    if (!kbxtest::startLogFolder().empty()) {
+        EXPECT_EQ(kbxtest::appLogSince(u"Import Dialog Test:Database File", "Import Database Dialog:Load"),
+                  (std::vector<std::string>{"Import Database Dialog:Load Import File:Start",
+                                            "Import Database Dialog:Load Access File:Start",
+                                            "Import Database Dialog:Load Access File:End",
+                                            "Import Database Dialog:Load Import File:End"}));
+    }
     EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
     ASSERT_EQ(dialog.grid()->model()->rowCount(), 3);
     control<QCheckBox>(dialog, CDBCooperationDlg::IdFirstLine)->click();

@@ -2,6 +2,7 @@
 // A private root with the settings manager, message boxes recorded instead of shown, no waiting, and helpers
 // to find controls by id and to answer the next modal dialog.
 
+#include "AppLogLines.h"
 #include "Models/Common/win/KbxFileManager.h"
 #include "Models/core/KbxAppSettingManager.h"
 #include "Models/core/Label/KbxProperty.h"
@@ -74,6 +75,8 @@ template <class T> T* control(const QWidget& dialog, int id) {
 }
 
 using kbxtest::clickWhenModal;
+
+using kbxtest::dialogLifeLines;
 using kbxtest::whenModal;
 
 // A saved return address in DejaVu Sans of the given size, character set 0.

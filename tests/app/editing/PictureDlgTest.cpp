@@ -5,7 +5,9 @@
 #include "app/editing/CCapturePictureDlg.h"
 #include "app/editing/CClipArtDlg.h"
 #include "app/editing/CPictureDlg.h"
+#include "app/editing/CTabPictureDlg.h"
 #include "app/editing/CameraSource.h"
+#include "app/editing/ObjectContents.h"
 #include "app/editing/ProfileString.h"
 
 #include "platform/module/Module.h"
@@ -367,6 +369,33 @@ TEST_F(PictureFixture, CameraNoneFound) {
     EXPECT_EQ(data.flag, 1u);
     EXPECT_TRUE(boxShown(editing::kNoCaptureDevice));
     EXPECT_TRUE(cameras.started.empty());
+}
+
+// Whichever dialog opens it, the camera dialog's construction and destruction are written once each, inside
+// the select-image dialog's.
+TEST_F(PictureFixture, TheCameraDialogIsLoggedOnceByEitherOpener) {
+    cameras.count = 0; // the camera dialog ends at once
+    std::vector<std::string> lines;
+    PictureSourceData data;
+    data.sourceKind = 5;
+    if (!dialogLifeLines(
+            [&] {
+                clickWhenModal(CPictureDlg::IDC_OK);
+                EXPECT_FALSE(GetPictureImage(data));
+            },
+            lines))
+        GTEST_SKIP() << "no test root: the log is the user's own";
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Select Image Dialog:Construct", "Camera Capture Dialog:Construct",
+                                        "Camera Capture Dialog:Destroy", "Select Image Dialog:Destroy"}));
+    PictureProperty picture;
+    picture.imageSource = 1;
+    CTabPictureDlg page(&picture, nullptr);
+    page.initializeOnce();
+    ASSERT_TRUE(dialogLifeLines([&] { control<QRadioButton>(page, 43113)->click(); }, lines));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Camera Capture Dialog:Construct", "Camera Capture Dialog:Destroy"}))
+        << "from the picture page";
 }
 
 TEST_F(EditingFixture, CameraThroughQtMultimediaWithoutDevicesSaysNoneFound) {

@@ -2,7 +2,9 @@
 // synthetic two-monitor screen.
 
 #include "EditingTestSupport.h"
+#include "app/editing/CPictureDlg.h"
 #include "app/editing/CScreenCaptureDlg.h"
+#include "app/editing/ObjectContents.h"
 #include "app/editing/ScreenCaptureSelection.h"
 
 #include <QTest>
@@ -145,6 +147,29 @@ TEST_F(ScreenCaptureFixture, ADragCopiesTheSnapshotAreaAndShowsTheParentAgain) {
     EXPECT_EQ(data.image.format(), QImage::Format_RGB888);
     EXPECT_EQ(data.image, screen.copy(210, 40, 40, 50).convertToFormat(QImage::Format_RGB888));
     EXPECT_TRUE(parent.isVisible()) << "the parent is shown again";
+}
+
+// A capture chosen in the select-image dialog and cancelled with a right click: each dialog writes its
+// construction and destruction once, the capture's inside the select-image dialog's.
+TEST_F(ScreenCaptureFixture, ACaptureThroughTheSelectImageDialogIsLoggedOnce) {
+    PictureSourceData data;
+    data.sourceKind = 2;
+    std::vector<std::string> lines;
+    if (!dialogLifeLines(
+            [&] {
+                editingtest::whenModal([](QWidget* picture) {
+                    editingtest::whenModal([](QWidget* capture) {
+                        QTest::mouseClick(capture, Qt::RightButton, {}, QPoint(10, 10));
+                    });
+                    control<QAbstractButton>(*picture, CPictureDlg::IDC_OK)->click();
+                });
+                EXPECT_FALSE(GetPictureImage(data));
+            },
+            lines))
+        GTEST_SKIP() << "no test root: the log is the user's own";
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Select Image Dialog:Construct", "Screen Capture Dialog:Construct",
+                                        "Screen Capture Dialog:Destroy", "Select Image Dialog:Destroy"}));
 }
 
 TEST_F(ScreenCaptureFixture, EscapeCancelsAndLeavesTheImage) {

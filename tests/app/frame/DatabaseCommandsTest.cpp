@@ -4,6 +4,9 @@
 
 #include "LabelTestSupport.h"
 
+#include "AppLogLines.h"
+#include "WhenModal.h"
+
 #include "Models/Common/KbxModelLog.h"
 #include "Models/core/Database/KbxDatabase.h"
 #include "Models/core/Database/KbxDatabaseManager.h"
@@ -12,6 +15,12 @@
 #include "app/database/CDatabasePane.h"
 #include "app/database/CMiniGridRowHeader.h"
 #include "app/database/ImportDialogHooks.h"
+#include "app/database/dialogs/DBTemplateChooseDlg.h"
+#include "app/database/dialogs/DBTemplateDeleteDlg.h"
+#include "app/database/dialogs/DBTemplateRegisterDlg.h"
+#include "app/database/dialogs/FieldNameSettingDlg.h"
+#include "app/database/dialogs/OutputFormDlg.h"
+#include "app/database/dialogs/RecordManagementDlg.h"
 #include "app/frame/AppMessageChannel.h"
 #include "app/frame/AppPrintUi.h"
 #include "app/frame/CEditInputWnd.h"
@@ -333,6 +342,39 @@ TEST_F(DatabaseCommandsTest, FieldNamesAndRecordEditingReachThePane) {
     EXPECT_EQ(manager().getDatabase()->firstDatabase()->records.size(), 2u);
     EXPECT_EQ(pane->grid()->model()->rowCount(), 2);
     EXPECT_EQ(manager().saveNeeded, 1);
+}
+
+// The database dialogs of the menu and the pane, each cancelled as soon as it shows: every one writes its
+// construction and destruction lines once.
+TEST_F(DatabaseCommandsTest, EachDatabaseDialogWritesItsLifeOnce) {
+    CMainFrame::DatabaseDialogHooks h = hooks();
+    h.chooseTemplate = [](QWidget* owner) { return CDBTemplateChooseDlg(owner).exec() == QDialog::Accepted; };
+    h.registerFieldList = [](QWidget* owner) { CDBTemplateRegisterDlg(owner).exec(); };
+    h.deleteFieldList = [](QWidget* owner) { CDBTemplateDeleteDlg(owner).exec(); };
+    h.exportDatabase = [](QWidget* owner) { COutputFormDlg(owner).exec(); };
+    h.editFieldNames = [](QWidget* owner) { return CFieldNameSettingDlg(owner).exec() == QDialog::Accepted; };
+    h.recordDialog = [](QWidget* owner, Database& copy, std::int32_t& index) {
+        CRecordManagementDlg dialog(owner);
+        dialog.setDatabase(&copy);
+        dialog.setCurrentRecord(index);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    CMainFrame::setDatabaseDialogHooks(h);
+    manager().setSaveNeeded(0); // New asks nothing first
+    const struct {
+        std::uint32_t command;
+        std::string dialog;
+    } rows[] = {{33600, "Select Field List Dialog"}, {33604, "Register Field List Dialog"},
+                {33605, "Delete Field List Dialog"}, {33607, "Export Database Dialog"},
+                {33609, "Edit Field List Dialog"},   {33608, "Edit Record Dialog"}};
+    for (const auto& r : rows) {
+        kbxtest::whenModal([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
+        std::vector<std::string> lines;
+        if (!kbxtest::dialogLifeLines([&] { frame->OnDatabaseCommand(r.command); }, lines, r.dialog + ":"))
+            GTEST_SKIP() << "no test root: the log is the user's own";
+        EXPECT_EQ(lines, (std::vector<std::string>{r.dialog + ":Construct", r.dialog + ":Destroy"}))
+            << r.command;
+    }
 }
 
 TEST_F(DatabaseCommandsTest, CloseRoad) {

@@ -3,6 +3,8 @@
 
 #include "FrameTestSupport.h"
 
+#include "AppLogLines.h"
+
 #include "app/frame/CMainFrame.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@ CKBXApp& app() {
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    kbxtest::rememberStartLogFolder();
     ::testing::InitGoogleTest(&argc, argv);
     CKBXApp::Setup setup = labelFrameSetup();
     int qtArgc = 1;

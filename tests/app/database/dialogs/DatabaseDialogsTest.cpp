@@ -3,6 +3,8 @@
 
 #include "DialogsTestSupport.h"
 
+#include "AppLogLines.h"
+
 #include "Models/Common/win/KbxFileManager.h"
 #include "app/database/dialogs/DBSearchDlg.h"
 #include "app/database/dialogs/DBSearchProgressDlg.h"
@@ -120,6 +122,27 @@ TEST_F(DatabaseDialogs, SearchListsFilesAndMatchingFields) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.m_nSelectDatabase, 0);
     EXPECT_EQ(dialog.m_nSelectRecord, -1);
+}
+
+// The search dialog and its progress window are built and destroyed together, once each, however many
+// searches run in between.
+TEST_F(DatabaseDialogs, TheProgressWindowLivesAsLongAsTheSearchDialog) {
+    writeDatabaseFile(searchFolder / "a.kxdb", u"Alpha", databaseOf({u"apple"}));
+    std::vector<std::string> lines;
+    if (!kbxtest::dialogLifeLines(
+            [&] {
+                CDBSearchDlg dialog;
+                dialog.show();
+                control<QLineEdit>(&dialog, 44885)->setText(QStringLiteral("apple"));
+                for (int run = 0; run < 2; ++run) {
+                    click(&dialog, 44886);
+                    EXPECT_EQ(listText(control<QListWidget>(&dialog, 44881)), QStringLiteral("Alpha")) << run;
+                }
+            },
+            lines, "Search Database:"))
+        GTEST_SKIP() << "no test root: the log is the user's own";
+    EXPECT_EQ(lines, (std::vector<std::string>{"Search Database:Construct", "Search Database:Construct",
+                                               "Search Database:Destroy", "Search Database:Destroy"}));
 }
 
 TEST_F(DatabaseDialogs, ReferAndEnterInTheKeywordBox) {

@@ -1,5 +1,6 @@
 // The dialog tests run under one QApplication on the offscreen platform, with the English texts.
 
+#include "AppLogLines.h"
 #include "TempRoot.h"
 #include "app/frame/LanguageLibrary.h"
 
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    kbxtest::rememberStartLogFolder();
     ::testing::InitGoogleTest(&argc, argv);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
