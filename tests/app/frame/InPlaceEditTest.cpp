@@ -581,6 +581,21 @@ TEST_F(InPlaceEditTest, TheEditorSitsOverTheObjectUprightAndGivesTheTextBack) {
     EXPECT_EQ(view->inPlaceEditorWindow()->m_fZoom, 2.0f);
 }
 
+// An add command chosen while a text is edited applies the typed text and closes the editor before the
+// add mode is armed, as every command that changes the label does.
+TEST_F(InPlaceEditTest, AnAddCommandEndsTheEditFirst) {
+    for (const std::uint32_t command : {CKBXView::kAddFirstCommand + 2, CKBXView::kAddFirstCommand + 8}) {
+        CEditInputWnd& e = open(u"ab");
+        select(e, 2, 0);
+        type(e, u"c");
+        ASSERT_TRUE(choose(command));
+        EXPECT_FALSE(e.isVisible()) << "command " << command;
+        EXPECT_EQ(modelText(), u"abc") << "command " << command << ": the typed text is applied";
+        EXPECT_GE(view->m_nAddMode, 0) << "command " << command << ": the add mode is armed";
+        view->m_nAddMode = -1;
+    }
+}
+
 TEST_F(InPlaceEditTest, FieldLinksGoIntoTextAndBarcodeObjects) {
     RefPtr<LabelObject> text = makeObject(LabelObjectKind::Text, 10, 10, 100, 40);
     dynamic_cast<CWinTextLabelObject*>(text.get())->text.initialize(u"ab\rc");
