@@ -131,6 +131,8 @@ constexpr std::uint32_t kStringAddModeHint = 10086;
 void CKBXView::OnAddObject(std::uint32_t id) {
     if (id < kAddFirstCommand || id > kAddLastCommand)
         return;
+    // The typed text goes into its object before the next object is placed.
+    endInPlaceEditing();
     const std::uint32_t index = id - kAddFirstCommand;
     // 33403 has no mode; the modes after it are one lower than their command's offset.
     if (index == 3) {

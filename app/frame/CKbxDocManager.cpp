@@ -79,7 +79,12 @@ bool CKbxDocManager::DoPromptFileName(std::u16string& path, std::uint32_t titleI
     }
     start += name;
     std::u16string chosen = start;
-    const QString filter = QStringLiteral("Label File (*.kx)");
+    // The template's document string (string 150) gives the filter's name and the extension.
+    const QStringList templateText = resourceString(150).split(u'\n');
+    const QString extension = templateText.value(4, QStringLiteral(".kx"));
+    const QString filter = templateText.value(3).isEmpty()
+                               ? QString()
+                               : QStringLiteral("%1|*%2|").arg(templateText.value(3), extension);
     if (!PromptForFile(frame(), chosen, true, filter, QString::fromStdU16String(title))) {
         kbxlog::info(u"Save Label:Cancel:Click");
         return false;
@@ -88,7 +93,7 @@ bool CKbxDocManager::DoPromptFileName(std::u16string& path, std::uint32_t titleI
     // The file takes the template's extension when the name has none.
     const std::size_t slash = chosen.find_last_of(u"\\/");
     if (chosen.find(u'.', slash == std::u16string::npos ? 0 : slash) == std::u16string::npos)
-        chosen += u".kx";
+        chosen += extension.toStdU16String();
     path = chosen;
     // Asked only for a Save As that goes on (the document's save then asks no second time).
     if (app && asked) {

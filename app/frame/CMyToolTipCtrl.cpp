@@ -159,6 +159,7 @@ bool CMyToolTipCtrl::eventFilter(QObject* watched, QEvent* event) {
     } else if (!widget->toolTip().isEmpty()) {
         // A window that is no command button: its own text, the description it already had.
         content.label = plainLabel(widget->toolTip());
+        content.boldLabel = !content.label.contains(u'\n');
         content.description = m_bOverNavigationBar ? QString() : content_.description;
     } else {
         return false;

@@ -499,6 +499,33 @@ TEST_F(InPlaceEditTest, BoldTogglesOverTheSelectionAndOnlyTheTypingRunWithout) {
     EXPECT_EQ(e.paragraphs().front()->FindRunAt(2)->format & textformat::kBold, textformat::kBold);
 }
 
+// An empty line has no text to format but its run, which the next typed character takes: bold with the caret
+// there changes that run as a step of its own, and a selection that starts on it reaches it too.
+TEST_F(InPlaceEditTest, BoldReachesTheRunOfAnEmptyLine) {
+    TextFormatChange bold{textattr::kStyle, {}};
+    bold.value.format = textformat::kBold;
+    const auto isBold = [](CEditInputWnd& e, std::size_t k) {
+        return (e.paragraphs()[k]->runs.front()->format & textformat::kBold) != 0;
+    };
+    CEditInputWnd& e = open(u"ab\r");
+    const std::uint32_t steps = undoCount();
+    select(e, 4, 0); // the empty last line (after "ab" and its carriage return, each position counted)
+    e.ApplyFormat(bold);
+    EXPECT_TRUE(isBold(e, 1)) << "the empty last line's run";
+    EXPECT_FALSE(isBold(e, 0));
+    ASSERT_TRUE(choose(inplace::kUndo));
+    EXPECT_FALSE(isBold(e, 1)) << "recorded as a step";
+    EXPECT_EQ(undoCount(), steps);
+    view->EditTextObject(nullptr);
+
+    CEditInputWnd& f = open(u"ab\r\rcd");
+    select(f, 4, 3); // the empty line (its carriage return alone), the paragraph boundary and "c"
+    f.ApplyFormat(bold);
+    EXPECT_TRUE(isBold(f, 1)) << "the empty line's run";
+    EXPECT_TRUE(isBold(f, 2));
+    EXPECT_FALSE(isBold(f, 0));
+}
+
 TEST_F(InPlaceEditTest, AlignmentAndFontChangesReachOnlyWhatTheyShould) {
     CEditInputWnd& e = open(u"ab\rcd\ref");
     TextFormatChange right{textattr::kHorizontal, {}};
@@ -579,6 +606,21 @@ TEST_F(InPlaceEditTest, TheEditorSitsOverTheObjectUprightAndGivesTheTextBack) {
     open(u"xy");
     ASSERT_TRUE(frametest::app().router().execute(CKBXView::kZoomFirstCommand + 1)); // 200 %
     EXPECT_EQ(view->inPlaceEditorWindow()->m_fZoom, 2.0f);
+}
+
+// An add command chosen while a text is edited applies the typed text and closes the editor before the
+// add mode is armed, as every command that changes the label does.
+TEST_F(InPlaceEditTest, AnAddCommandEndsTheEditFirst) {
+    for (const std::uint32_t command : {CKBXView::kAddFirstCommand + 2, CKBXView::kAddFirstCommand + 8}) {
+        CEditInputWnd& e = open(u"ab");
+        select(e, 2, 0);
+        type(e, u"c");
+        ASSERT_TRUE(choose(command));
+        EXPECT_FALSE(e.isVisible()) << "command " << command;
+        EXPECT_EQ(modelText(), u"abc") << "command " << command << ": the typed text is applied";
+        EXPECT_GE(view->m_nAddMode, 0) << "command " << command << ": the add mode is armed";
+        view->m_nAddMode = -1;
+    }
 }
 
 TEST_F(InPlaceEditTest, FieldLinksGoIntoTextAndBarcodeObjects) {

@@ -148,18 +148,21 @@ TEST_F(LabelFileCommandsTest, SaveAsStartsInMyLabelsWithTheOldNameAndAsksNoDatab
     ASSERT_TRUE(choose(CKBXDoc::kCommandSaveAs));
     std::u16string start;
     QString title;
-    setTitledFilePromptProvider(
-        [&](QWidget*, std::u16string& path, bool save, const QString&, const QString& dialogTitle) {
-            EXPECT_TRUE(save);
-            start = path;
-            title = dialogTitle;
-            return false;
-        });
+    QString filter;
+    setTitledFilePromptProvider([&](QWidget*, std::u16string& path, bool save, const QString& dialogFilter,
+                                    const QString& dialogTitle) {
+        EXPECT_TRUE(save);
+        start = path;
+        title = dialogTitle;
+        filter = dialogFilter;
+        return false;
+    });
     boxes.shown.clear();
     ASSERT_TRUE(choose(CKBXDoc::kCommandSaveAs));
     EXPECT_EQ(QString::fromStdU16String(start),
               QString::fromStdString((documentsFolder() / "Labels" / "My Labels" / "old.kx").string()));
     EXPECT_EQ(title, QStringLiteral("Save As")) << "the framework's save title";
+    EXPECT_EQ(filter, QStringLiteral("KBX Files (*.kx)|*.kx|")) << "the document template's filter";
     EXPECT_TRUE(boxes.shown.empty()) << "a label without fields asks no database question";
     EXPECT_EQ(app().DatabaseQuestionAsked, 0);
 }

@@ -7,12 +7,14 @@
 #include "Models/core/Application/KbxLabelType.h"
 #include "app/commands/CCommandHistory.h"
 #include "app/frame/CContextMenuManager.h"
+#include "app/frame/CMyToolTipCtrl.h"
 #include "app/frame/CObjManagementPane.h"
 #include "app/frame/LanguageLibrary.h"
 #include "app/frame/RecentPages.h"
 
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
@@ -232,6 +234,35 @@ TEST_F(NavigationBarTest, TemplateIconKeysAndDatabaseTexts) {
     EXPECT_TRUE(tip.endsWith(resourceString(15303) + "DefaultGeneral")) << tip.toStdString();
     labelsPage()->GetToolTipText(48000, tip);
     EXPECT_TRUE(tip.endsWith(resourceString(10203))) << tip.toStdString();
+}
+
+// The pointer resting on a button of a page: Qt sends the tooltip event to the page's viewport, and the
+// application's tooltip shows the page's lines at normal weight, without description or separator.
+TEST_F(NavigationBarTest, ATooltipOverAPageShowsItsLinesAtNormalWeight) {
+    addRecentLabel(u"shipping.kx", false);
+    frame->FillRecentLists();
+    CRecentPage* page = labelsPage();
+    ASSERT_EQ(page->count(), 1);
+    frame->show();
+    QApplication::processEvents();
+    const QPoint at = page->visualItemRect(page->item(0)).center();
+    QTest::mouseMove(page->viewport(), at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), page->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(page->viewport(), &move);
+    QString expected;
+    ASSERT_EQ(page->GetToolTipText(48000, expected), 1);
+    CMyToolTipCtrl* tip = frame->toolTipCtrl();
+    ASSERT_NE(tip, nullptr);
+    tip->hide();
+    QHelpEvent event(QEvent::ToolTip, at, page->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(page->viewport(), &event);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->m_bOverNavigationBar, 1);
+    EXPECT_EQ(tip->content().label, expected);
+    EXPECT_TRUE(tip->content().description.isEmpty()) << "no description, so no separator";
+    EXPECT_FALSE(tip->content().boldLabel) << "a label of several lines has the font's own weight";
+    tip->hide();
 }
 
 TEST_F(NavigationBarTest, ClickOpensTheLabelAfterTheSaveQuestion) {
