@@ -418,6 +418,9 @@ TEST_F(PageRoad, EachHookWritesItsEntryAndExitLines) {
           "] Print settings.(DocFont/Barcode font10)[", "] Print settings.(DocFont/2DBarcode font5)[",
           "] Print settings.(watermark)[mode:"})
         EXPECT_TRUE(has("OEMStartDoc", group)) << group;
+    // Each chunk of rows the printer gets, with the settings it prints them with.
+    EXPECT_TRUE(has("OutputMonochromeImage", "] Print settings.[head:"));
+    EXPECT_TRUE(has("OutputMonochromeImage", "] Print settings.[mode:0, keycode:0x"));
 }
 
 TEST_F(PageRoad, ThePrivateEscapesCheckTheSizeOfWhatTheyAreGiven) {
