@@ -4,6 +4,7 @@
 #include "OemTestDevice.h"
 
 #include "CommLib/OEMDevmode.h"
+#include "driver/oemuni/CCommand.h"
 #include "driver/oemuni/CWmImage.h"
 
 #include "DebugLog.h"
@@ -72,6 +73,13 @@ TEST(PdevLogLines, EachStepWritesItsDebugLine) {
              d.pdev.GetPaperWidth(&d.devobj);
          },
          {"] [paper width:384]"}},
+        {"the end of a one-page job's page, which waits for the spooler",
+         [&] {
+             ASSERT_TRUE(d.addJob(1));
+             d.pdev.totalPages = 1;
+             d.command().SendEndPageCommand();
+         },
+         {"] Endpage processing.[total pages:1]", "(NOT JOB_STATUS_SPOOLING), total pages:1]"}},
         {"the watermark's preparation",
          [&] {
              for (std::size_t i = 0; i < path.size(); ++i)
