@@ -80,6 +80,15 @@ TEST(PdevLogLines, EachStepWritesItsDebugLine) {
              d.command().SendEndPageCommand();
          },
          {"] Endpage processing.[total pages:1]", "(NOT JOB_STATUS_SPOOLING), total pages:1]"}},
+        {"the commands of a document's start",
+         [&] {
+             d.command().SendSpeedCommand(0x02);
+             d.command().SendLeftMarginCommand(16);
+             d.command().SendCutCommand(0, 1);
+         },
+         {"] Output data.[cmd:Print Speed Specify, size:3, val:0x02]",
+          "] Output data.[cmd:Left Margin Set, size:4, val:16]",
+          "] Output data.[cmd:Paper Cut, size:3, val:0x01]"}},
         {"the watermark's preparation",
          [&] {
              for (std::size_t i = 0; i < path.size(); ++i)
