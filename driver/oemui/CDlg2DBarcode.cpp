@@ -557,7 +557,7 @@ DWORD CDlg2DBarcode::onBtnTestPrint() {
     KBX_CLOG(LOG_INFO, u"[%s] Execute JOB printing.[job:%s, info:%d]", link_.printerName.c_str(), job.c_str(),
              int(info));
     return RunBarcodeTestPrint(link_.state->hPrinter, job, Build_TestJob(data, position, info),
-                               link_.printerName);
+                               link_.printerName, {u"2Dbarcode", position, info});
 }
 
 bool CDlg2DBarcode::event(QEvent* e) {

@@ -13,6 +13,7 @@
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/Log.h"
+#include "CommLib/PrintSettingsLog.h"
 
 #define KBX_LOG_SOURCE ".\\docfont"
 #include "CommLib/LogCall.h"
@@ -255,26 +256,8 @@ void CDocFont::onApply() {
     ReportPageResult(state);
     const OEMDevmode& dm = state->workOemDm;
     const char16_t* name = link_.printerName.c_str();
-    KBX_CLOG(LOG_INFO, u"[%s] Print settings applied.(DocFont/Device font)[inter:%d, codepage:%d]", name,
-             int(dm.internationalCharSet), int(dm.codePage));
-    for (std::size_t n = 0; n < dm.barcodes1D.size(); ++n) {
-        const BarcodeFontSetting& b = dm.barcodes1D[n];
-        KBX_CLOG(
-            LOG_INFO,
-            u"[%s] Print settings applied.(DocFont/Barcode font%d)[type:%d, bit:%d/%d, width:%d, height:%d, "
-            u"hri:%d, nw:%d, rotate:%d, hex mode:%d]",
-            name, int(n + 1), b.type, b.codabarStart, b.codabarStop, b.moduleWidth, b.height, b.hriPosition,
-            b.wideNarrowRatio, b.direction, b.hexInput);
-    }
-    for (std::size_t n = 0; n < dm.barcodes2D.size(); ++n) {
-        const Barcode2DFontSetting& b = dm.barcodes2D[n];
-        KBX_CLOG(
-            LOG_INFO,
-            u"[%s] Print settings applied.(DocFont/2DBarcode font%d)[type:%d, model:%d, ver:%d, mode:%d, "
-            u"ec:%d, line:%d, col:%d, size:%d, height:%d, row:%d, col:%d, rotate:%d, hex mode:%d]",
-            name, int(n + 1), b.type, b.qrModel, b.qrVersion, b.mode, b.errorCorrection, b.columns, b.rows,
-            b.moduleSize, b.rowHeight, b.dataMatrixRows, b.dataMatrixColumns, b.direction, b.hexInput);
-    }
+    OutputPrintSettingsLog(LOG_INFO, nullptr, __func__, KBX_LOG_SOURCE, __LINE__, name,
+                           u"Print settings applied.", dm, kPrintSettingsFont);
 }
 
 bool CDocFont::event(QEvent* e) {

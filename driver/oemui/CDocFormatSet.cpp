@@ -11,6 +11,7 @@
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/ModelDefinition.h"
+#include "CommLib/PrintSettingsLog.h"
 #include "CommLib/System/SysInfo.h"
 #include "utility/controls/CMyComboBox.h"
 #include "utility/controls/DibResources.h"
@@ -535,24 +536,8 @@ void CDocFormatSet::onApply() {
         return;
     m_pState->initialOemDm = m_pState->workOemDm;
     const OEMDevmode& dm = m_pState->workOemDm;
-    KBX_UILOG(LOG_INFO,
-              u"[%s] Print settings applied.(DocFormat)[head:%d, preset:%d, init:%d, speed:%d, density:%d, "
-              u"margin:%d, rotate:%d,%d, scale:%d(%d), cut:%d, cut feed:%d, bm:%d, bmoffset:%d]",
-              printer().c_str(), int(dm.headDivision), int(dm.paperId), int(dm.sendReset), int(dm.printSpeed),
-              int(dm.printDensity), int(dm.paperValue1), int(dm.paperValue2), int(dm.paperValue3),
-              int(dm.scale), int(dm.fitToWidth), int(dm.cutTiming), int(dm.cutKind), int(dm.markMode),
-              int(dm.markAdjustment));
-    const char16_t* names[4] = {u"OPTION_STARTDOC", u"OPTION_STARTPAGE", u"OPTION_ENDPAGE", u"OPTION_ENDDOC"};
-    for (std::size_t i = 0; i < 4; ++i) {
-        const OEMEventRecord& r = dm.events[i];
-        KBX_UILOG(LOG_INFO,
-                  u"[%s] Print settings applied.(%s)[logo:%d, keycode:0x%02x,0x%02x, pos:%d, buzzer:%d, ex "
-                  u"buzzer:%d(%d), feed:%d, drawer:%d, on time:%d, offtime:%d, custom command:%d]",
-                  printer().c_str(), names[i], int(r.printLogo), int(r.logoKey[1]), int(r.logoKey[0]),
-                  int(r.logoAlignment), int(r.buzzer), int(r.externalBuzzerPattern),
-                  int(r.externalBuzzerCount), int(r.paperFeed), int(r.drawer), int(r.drawerOnTime),
-                  int(r.drawerOffTime), int(r.userCommandLength));
-    }
+    OutputPrintSettingsLog(LOG_INFO, LOG_MODULE_DRV_UI, __func__, KBX_LOG_SOURCE, __LINE__, printer().c_str(),
+                           u"Print settings applied.", dm, kPrintSettingsFormat);
     if (m_pState->pfnComPropSheet)
         m_pState->pfnComPropSheet(m_pState->hComPropSheet, CPSFUNC_SET_RESULT,
                                   static_cast<LPARAM>(m_pState->pageFont), CPSUI_OK);

@@ -9,6 +9,7 @@
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/Log.h"
+#include "CommLib/PrintSettingsLog.h"
 
 #define KBX_LOG_SOURCE ".\\docwatermark"
 #include "CommLib/LogCall.h"
@@ -475,9 +476,8 @@ void CDocWaterMark::onApply() {
         return;
     state->initialOemDm = state->workOemDm;
     const OEMDevmode& dm = state->workOemDm;
-    KBX_CLOG(LOG_INFO, u"[%s] Print settings applied.(watermark)[mode:%d, keycode:0x%02x,0x%02x, pos:%d]",
-             link_.printerName.c_str(), dm.watermarkMode, dm.watermarkKey[0], dm.watermarkKey[1],
-             dm.watermarkPosition);
+    OutputPrintSettingsLog(LOG_INFO, nullptr, __func__, KBX_LOG_SOURCE, __LINE__, link_.printerName.c_str(),
+                           u"Print settings applied.", dm, kPrintSettingsWatermark);
     ReportPageResult(state);
 }
 

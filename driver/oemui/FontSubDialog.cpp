@@ -134,7 +134,7 @@ void AppendInfoLine(std::string& text, std::uint32_t labelId, const QString& val
 }
 
 DWORD RunBarcodeTestPrint(HANDLE printer, std::u16string_view documentName, const BarcodeTestJob& job,
-                          const std::u16string& printerName) {
+                          const std::u16string& printerName, const BarcodeTestPrintKind& kind) {
     auto* h = static_cast<platform::PrinterHandle*>(printer);
     const std::u16string name(documentName);
     DWORD jobId = 0;
@@ -148,6 +148,10 @@ DWORD RunBarcodeTestPrint(HANDLE printer, std::u16string_view documentName, cons
     if (job.code == 0 && !job.bytes.empty()) {
         DWORD written = 0;
         platform::writePrinter(*h, job.bytes, written);
+    } else if (job.code != 0) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to print %s.[layout:%d, info:%d, size:%d, err:%d]",
+                 printerName.c_str(), kind.what, kind.position, int(kind.info), int(job.bytes.size()),
+                 int(job.code));
     }
     platform::endPagePrinter(*h);
     platform::endDocPrinter(*h);

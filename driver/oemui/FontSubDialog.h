@@ -84,10 +84,18 @@ BarcodeTestJob MakeBarcodeTestJob(const std::string& header, HANDLE printer, con
                                   const Barcode2DFontSetting* p2d, const QString& testData,
                                   const std::u16string& printerName);
 
+// What a barcode test print is of, for its failure line: "barcode" or "2Dbarcode", the chosen position and
+// whether the settings are printed above it.
+struct BarcodeTestPrintKind {
+    const char16_t* what;
+    int position;
+    bool info;
+};
+
 // Starts a RAW document named documentName on the printer, writes job.bytes when job.code is 0 and ends
-// the document: 107 when the document cannot be started, else job.code.
+// the document: 107 when the document cannot be started, else job.code (a refused job is logged).
 DWORD RunBarcodeTestPrint(HANDLE printer, std::u16string_view documentName, const BarcodeTestJob& job,
-                          const std::u16string& printerName);
+                          const std::u16string& printerName, const BarcodeTestPrintKind& kind);
 
 // The barcode command's error as a test-print code: 13 -> 21, 24 -> 20, 87 -> 107, others 21.
 DWORD BarcodeErrorCode(DWORD win32);

@@ -139,6 +139,10 @@ std::atomic<bool> controlAMissingLogged{false};
 
 } // namespace
 
+namespace {
+constexpr const char16_t* kHeadDivision = u"Fixed Division Selection/Dynamic Division";
+} // namespace
+
 CCommand::CCommand(PDEVOBJ pdevobj, COemPDEV& pdev, const char16_t* printerName)
     : pdevobj_(pdevobj), pdev_(pdev), printerName_(printerName && *printerName ? printerName : u"????") {}
 
@@ -151,51 +155,68 @@ DWORD CCommand::write(std::span<const BYTE> bytes) {
                                                  DWORD(bytes.size()));
 }
 
-DWORD CCommand::position(BYTE b0, BYTE b1, LONG dots) {
+DWORD CCommand::command(const char16_t* name, std::initializer_list<BYTE> bytes) {
+    OEM_LOG(LOG_DEBUG, u"[%s] Output data.[cmd:%s, size:%d]", printerName_.c_str(), name, int(bytes.size()));
+    return write(bytes);
+}
+
+DWORD CCommand::command(const char16_t* name, BYTE value, std::initializer_list<BYTE> bytes) {
+    OEM_LOG(LOG_DEBUG, u"[%s] Output data.[cmd:%s, size:%d, val:0x%02x]", printerName_.c_str(), name,
+            int(bytes.size()), int(value));
+    return write(bytes);
+}
+
+DWORD CCommand::position(const char16_t* name, BYTE b0, BYTE b1, LONG dots) {
     const WORD v = clamp16(dots);
+    OEM_LOG(LOG_DEBUG, u"[%s] Output data.[cmd:%s, size:4, val:%d]", printerName_.c_str(), name, int(v));
     return write({b0, b1, BYTE(v), BYTE(v >> 8)});
 }
 
 DWORD CCommand::SendResetCommand() {
-    return write({0x1B, 0x40});
+    return command(u"Printer Initializ", {0x1B, 0x40});
 }
 DWORD CCommand::SendPitchCommand() {
-    return write({0x1D, 0x50, 0xCB, 0xCB});
+    return command(u"Basic Calculation Pitch Set", {0x1D, 0x50, 0xCB, 0xCB});
 }
 DWORD CCommand::SendBitOrderCommand() {
-    return write({0x12, 0x3D, 0x01});
+    return command(u"Image LSB/MSB Selection", {0x12, 0x3D, 0x01});
 }
 DWORD CCommand::SendOutputModeCommand() {
-    return write({0x1B, 0x53});
+    return command(u"Standard Mode Select", {0x1B, 0x53});
 }
 DWORD CCommand::SendKanjiCommand(BOOL shiftJis) {
-    return write({0x1C, 0x43, BYTE(shiftJis ? 1 : 0)});
+    return command(u"Kanji Code System Selection", BYTE(shiftJis ? 1 : 0),
+                   {0x1C, 0x43, BYTE(shiftJis ? 1 : 0)});
 }
 DWORD CCommand::SendHeadCommand(BYTE value) {
     if (value < 0x80)
-        return write({0x12, 0x3E, value});
-    return write({0x12, 0x25, BYTE(value & 0x7F)});
+        return command(kHeadDivision, value, {0x12, 0x3E, value});
+    return command(kHeadDivision, BYTE(value & 0x7F), {0x12, 0x25, BYTE(value & 0x7F)});
 }
 DWORD CCommand::SendInterCharCommand(WORD number) {
-    return number == 0xFFFF ? 0 : write({0x1B, 0x52, BYTE(number)});
+    return number == 0xFFFF
+               ? 0
+               : command(u"International Character Select", BYTE(number), {0x1B, 0x52, BYTE(number)});
 }
 DWORD CCommand::SendCodePageCommand(WORD number) {
-    return number == 0xFFFF ? 0 : write({0x1B, 0x74, BYTE(number)});
+    return number == 0xFFFF
+               ? 0
+               : command(u"Character Code Table Select", BYTE(number), {0x1B, 0x74, BYTE(number)});
 }
 DWORD CCommand::SendDensityCommand(BYTE value) {
-    return write({0x12, 0x7E, value});
+    return command(u"Print Density Specify", value, {0x12, 0x7E, value});
 }
 DWORD CCommand::SendSpeedCommand(BYTE value) {
-    return write({0x1D, 0x73, value});
+    return command(u"Print Speed Specify", value, {0x1D, 0x73, value});
 }
 DWORD CCommand::SendAbsPosCommand(LONG dots) {
-    return position(0x1B, 0x24, dots);
+    return position(u"Absolute Position Specify", 0x1B, 0x24, dots);
 }
 DWORD CCommand::SendLeftMarginCommand(LONG dots) {
-    return position(0x1D, 0x4C, dots);
+    return position(u"Left Margin Set", 0x1D, 0x4C, dots);
 }
 DWORD CCommand::SendPrintAreaWidthCommand(LONG dots) {
-    return position(0x1D, 0x57, dots);
+    return position(u"Print Area Set", 0x1D, 0x57, dots);
 }
 
 DWORD CCommand::SendFeedCommand(LONG dots) {
@@ -230,11 +251,12 @@ DWORD CCommand::SendBackFeedCommand(SHORT total, SHORT step) {
 }
 
 DWORD CCommand::SendAlineCommand(BYTE alignment) {
-    return write({0x1B, 0x61, alignment});
+    return command(u"Alignment", alignment, {0x1B, 0x61, alignment});
 }
 
 DWORD CCommand::SendNVIDCommand(BYTE k1, BYTE k2) {
-    return write({0x1D, 0x28, 0x4C, 0x06, 0x00, 0x30, 0x45, k1, k2, 0x01, 0x01});
+    return command(u"Specified NV Graphics Data Print",
+                   {0x1D, 0x28, 0x4C, 0x06, 0x00, 0x30, 0x45, k1, k2, 0x01, 0x01});
 }
 
 void CCommand::SendNVWtermarkCommand(BYTE k1, BYTE k2, BYTE pos, LONG height) {
@@ -251,38 +273,40 @@ void CCommand::SendNVWtermarkCommand(BYTE k1, BYTE k2, BYTE pos, LONG height) {
         w = dm.modelWidthBytes();
     }
     const WORD h = clamp16(height);
-    write({0x1D, 0x28, 0x4C, 0x08, 0x00, 0x30, 0x47, k1, k2, BYTE(pos + 1), BYTE(std::clamp<LONG>(w, 0, 255)),
-           BYTE(h), BYTE(h >> 8)});
+    command(u"Watermark Print Position Specify",
+            {0x1D, 0x28, 0x4C, 0x08, 0x00, 0x30, 0x47, k1, k2, BYTE(pos + 1),
+             BYTE(std::clamp<LONG>(w, 0, 255)), BYTE(h), BYTE(h >> 8)});
 }
 
 DWORD CCommand::SendBuzzerCommand() {
-    return write({0x1B, 0x1E, 0x80, 0x80});
+    return command(u"Buzzer Setting", {0x1B, 0x1E, 0x80, 0x80});
 }
 DWORD CCommand::SendOutBuzzerCommand(BYTE pattern, BYTE count) {
-    return write({0x1B, 0x28, 0x41, 0x03, 0x00, 0x61, pattern, count});
+    return command(u"Out Buzzer Setting", {0x1B, 0x28, 0x41, 0x03, 0x00, 0x61, pattern, count});
 }
 DWORD CCommand::SendDrawerCommand(BYTE drawer, WORD onTime, WORD offTime) {
     const auto t = [](WORD ms) { return BYTE(std::min<DWORD>((DWORD(ms) + 1) / 2, 255)); };
-    return write({0x1B, 0x70, BYTE(drawer - 1), t(onTime), t(offTime)});
+    return command(u"Specification Pulse", {0x1B, 0x70, BYTE(drawer - 1), t(onTime), t(offTime)});
 }
 
 DWORD CCommand::SendMarkCommand(SHORT correction) {
     DWORD sum = write({0x1B, 0x4A, 0x00});
-    sum += write({0x1D, 0x0C});
+    sum += command(u"Marked Paper Form Feed", {0x1D, 0x0C});
     if (correction == 0)
         return 0;
     if (correction > 0)
-        sum += write({0x1D, 0x41, 0x00, BYTE(correction)});
+        sum += command(u"Marked Paper Form Feed Position Correct", {0x1D, 0x41, 0x00, BYTE(correction)});
     else
-        sum += write({0x1D, 0x41, 0x01, BYTE(-LONG(correction))});
+        sum +=
+            command(u"Marked Paper Form Feed Position Correct", {0x1D, 0x41, 0x01, BYTE(-LONG(correction))});
     return sum;
 }
 
 DWORD CCommand::SendCutCommand(BYTE feedToCut, BYTE mode) {
     if (feedToCut == 0)
-        write({0x1D, 0x56, mode});
+        command(u"Paper Cut", mode, {0x1D, 0x56, mode});
     else
-        write({0x1D, 0x56, mode, 0x00});
+        command(u"Paper Cut", mode, {0x1D, 0x56, mode, 0x00});
     return SendFeedCommand(DevmodeView(pdevobj_).u8(kOffFeedAfterCut));
 }
 
@@ -294,6 +318,7 @@ DWORD CCommand::SendUserCommand(const BYTE* bytes, DWORD length) {
                 int(length));
         return 0;
     }
+    OEM_LOG(LOG_DEBUG, u"[%s] Output data.[cmd:User command, size:%d]", printerName_.c_str(), int(length));
     DWORD sum = write(std::span<const BYTE>(bytes, length));
     return sum + write({0x1B, 0x4A, 0x00});
 }
@@ -329,7 +354,9 @@ BOOL CCommand::SendRasterImage(const BYTE* p, DWORD W, DWORD S, DWORD H, LONG k,
     }
     std::uint32_t length = std::uint32_t(size);
     const bool compressed = CompressRasterData(work_.data(), &length, W);
-    write({0x1D, 0x76, 0x30, BYTE(compressed ? 0x40 : 0x00), BYTE(W), BYTE(W >> 8), BYTE(H), BYTE(H >> 8)});
+    command(u"Raster Bit Image Print", BYTE(compressed ? 0x40 : 0x00),
+            {0x1D, 0x76, 0x30, BYTE(compressed ? 0x40 : 0x00), BYTE(W), BYTE(W >> 8), BYTE(H), BYTE(H >> 8)});
+    OEM_LOG(LOG_DEBUG, u"[%s] Output data.[cmd:Image data, size:%d]", printerName_.c_str(), int(length));
     write(std::span<const BYTE>(work_.data(), length));
     return TRUE;
 }
@@ -408,8 +435,10 @@ BOOL CCommand::OutputFontData(const DeviceFontRecord& r) {
         return FALSE;
     }
     SendAbsPosCommand(startX);
-    write({0x1B, 0x21, BYTE(font->escBang | (pdev_.underline ? 0x80 : 0) | (pdev_.emphasis ? 0x08 : 0))});
-    write({0x1C, 0x21, BYTE(font->fsBang | (pdev_.underline ? 0x80 : 0))});
+    const BYTE mode = BYTE(font->escBang | (pdev_.underline ? 0x80 : 0) | (pdev_.emphasis ? 0x08 : 0));
+    const BYTE kanjiMode = BYTE(font->fsBang | (pdev_.underline ? 0x80 : 0));
+    command(u"Print Mode Select", mode, {0x1B, 0x21, mode});
+    command(u"Kanji Print Mode Specify", kanjiMode, {0x1C, 0x21, kanjiMode});
     write(std::span<const BYTE>(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()));
     return TRUE;
 }

@@ -76,7 +76,11 @@ private:
     DWORD write(std::initializer_list<BYTE> bytes) {
         return write(std::span<const BYTE>(bytes.begin(), bytes.size()));
     }
-    DWORD position(BYTE b0, BYTE b1, LONG dots);
+    // A command of the table, logged at the debug level under its name (with its one-byte value when it
+    // carries one) as a support engineer reads the stream.
+    DWORD command(const char16_t* name, std::initializer_list<BYTE> bytes);
+    DWORD command(const char16_t* name, BYTE value, std::initializer_list<BYTE> bytes);
+    DWORD position(const char16_t* name, BYTE b0, BYTE b1, LONG dots);
     // The parts of the option records the sequences send.
     void SendOptionLogo(Moment m, bool closingAlign);
     void SendOptionFeed(Moment m);

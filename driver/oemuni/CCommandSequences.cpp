@@ -266,6 +266,9 @@ BOOL CCommand::SendEndPageCommand() {
                 break;
             }
         }
+        if (!(status & platform::JOB_STATUS_SPOOLING))
+            OEM_LOG(LOG_DEBUG, u"[%s] [status:0x%08x(NOT JOB_STATUS_SPOOLING), total pages:%d]",
+                    printerName_.c_str(), unsigned(status), int(pdev_.totalPages));
     }
     if (pdev_.totalPages <= 1) {
         OEM_LOG(LOG_DEBUG, u"[%s] Endpage processing of last page.[total pages:%d]", printerName_.c_str(),

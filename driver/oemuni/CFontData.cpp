@@ -236,29 +236,55 @@ BOOL CFontData::SaveBarcodeFontData(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPO
 
 BOOL CFontData::CheckJoinData(const DeviceFontRecord& last, STROBJ* pstro, FONTOBJ* pfo, const RECTL& clip) {
     const ULONG face = pfo->iFace;
+    const char16_t* name = pdev_.printerNameForLog();
     if (count_ == 0) {
-        OEM_LOG(LOG_DEBUG, u"[%s] Do not connect barcodes.[iface:%d/%d, save count:%d]",
-                pdev_.printerNameForLog(), int(face), 0, 0);
+        OEM_LOG(LOG_DEBUG, u"[%s] Do not connect barcodes.[iface:%d/%d, save count:%d]", name, int(face), 0,
+                0);
         return FALSE;
     }
+    const bool oneD = is1DBarcodeFace(face);
+    const int type = barcodeType(pdevobj_, face);
     if (joinable(pdevobj_, face)) {
-        if (pstro->cGlyphs == 1 && pstro->pwszOrg && pstro->pwszOrg[0] <= 0x20)
+        if (pstro->cGlyphs == 1 && pstro->pwszOrg && pstro->pwszOrg[0] <= 0x20) {
+            if (oneD)
+                OEM_LOG(LOG_DEBUG,
+                        u"[%s] Do not connect barcodes.[iface:%d/%d, char:1, data:0x%02x, type:%d]", name,
+                        int(face), int(last.face), int(pstro->pwszOrg[0]), type);
+            else
+                OEM_LOG(LOG_DEBUG, u"[%s] Do not connect barcodes.[iface:%d/%d, char:1, data:0x%02x]", name,
+                        int(face), int(last.face), int(pstro->pwszOrg[0]));
             return FALSE;
-        return last.face == face && pdev_.joinFlag != 0;
-    }
-    if (is1DBarcodeFace(face))
-        return last.face == face && last.cxMax == pfo->cxMax && last.fontType == pfo->flFontType &&
+        }
+        if (last.face == face && pdev_.joinFlag != 0) {
+            if (oneD)
+                OEM_LOG(LOG_DEBUG, u"[%s] Connect barcodes.[iface:%d/%d, type:%d]", name, int(face),
+                        int(last.face), type);
+            else
+                OEM_LOG(LOG_DEBUG, u"[%s] Connect barcodes.[iface:%d/%d]", name, int(face), int(last.face));
+            return TRUE;
+        }
+    } else if (oneD && last.face == face && last.cxMax == pfo->cxMax && last.fontType == pfo->flFontType &&
                last.styleSize == pfo->ulStyleSize && last.accel == pstro->flAccel &&
                last.charInc == pstro->ulCharInc && last.position.top == clip.top &&
-               last.position.bottom == clip.bottom && last.position.right >= clip.left;
+               last.position.bottom == clip.bottom && last.position.right >= clip.left) {
+        OEM_LOG(LOG_DEBUG, u"[%s] Connect barcodes.[iface:%d/%d, type:%d]", name, int(face), int(last.face),
+                type);
+        return TRUE;
+    }
+    OEM_LOG(LOG_DEBUG, u"[%s] Do not connect barcodes.[iface:%d/%d]", name, int(face), int(last.face));
     return FALSE;
 }
 
 BOOL CFontData::CheckBandBoundary(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco) {
-    if (!pstro || pstro->cGlyphs == 0 || !pstro->pwszOrg)
+    if (!pstro || pstro->cGlyphs == 0 || !pstro->pwszOrg) {
+        OEM_LOG(LOG_DEBUG, u"[%s] Number of characters 0.[char:%d]", pdev_.printerNameForLog(),
+                pstro ? int(pstro->cGlyphs) : 0);
         return FALSE;
-    if (pdev_.bandCount <= 1)
+    }
+    if (pdev_.bandCount <= 1) {
+        OEM_LOG(LOG_DEBUG, u"[%s] PreBanding.", pdev_.printerNameForLog());
         return FALSE;
+    }
     DeviceFontRecord r = recordOf(pstro, pfo, pco);
     r.positions.clear();
     for (std::size_t at = 0; at + DeviceFontRecord::kHeaderSize <= border_.size();) {

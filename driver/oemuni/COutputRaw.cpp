@@ -183,9 +183,18 @@ BOOL COutputRaw::OutputMonochromeImage(const BYTE* first, LONG stride, const REC
         return TRUE;
     const DWORD widthBytes = DWORD(std::max<LONG>(0, (rect.right + 7) / 8 - rect.left / 8));
     const LONG shift = (xShift + rect.left) % 8;
+    const DevmodeView dm(pdevobj_);
     while (rows > 0) {
         const LONG chunk = std::min(rows, kChunkRows);
         pdev_.m_pCommand->SendAbsPosCommand(rect.left);
+        // What the printer prints this chunk with.
+        OEM_LOG(LOG_DEBUG, u"[%s] Print settings.[head:%d, speed:%d, density:%d, scale:%d, rotate:%d]",
+                pdev_.printerNameForLog(), int(dm.u8(OEMDevmode::kOffHeadDivision)),
+                int(dm.u8(OEMDevmode::kOffPrintSpeed)), int(dm.u8(OEMDevmode::kOffPrintDensity)),
+                int(dm.scale()), int(dm.u8(kOffRotation)));
+        OEM_LOG(LOG_DEBUG, u"[%s] Print settings.[mode:%d, keycode:0x%02x,0x%02x, pos:%d]",
+                pdev_.printerNameForLog(), int(dm.watermarkMode()), int(dm.u8(OEMDevmode::kOffWatermarkKey)),
+                int(dm.u8(OEMDevmode::kOffWatermarkKey + 1)), int(dm.u8(OEMDevmode::kOffWatermarkPosition)));
         pdev_.m_pCommand->SendRasterImage(first, widthBytes, DWORD(stride), DWORD(chunk), shift, rowAvail);
         pdev_.m_pCommand->SendFeedCommand(0);
         first += std::size_t(chunk) * std::size_t(stride);

@@ -8,7 +8,12 @@
 #include "CWmImage.h"
 #include "OemLog.h"
 
+#include "CommLib/PrintSettingsLog.h"
+
+#include <cstdint>
 #include <cstring>
+#include <span>
+#include <type_traits>
 
 namespace oemuni {
 namespace {
@@ -21,145 +26,222 @@ COemPDEV* pdevOfSurface(SURFOBJ* pso) {
     return pdevOf(devobjOf(pso));
 }
 
+const char16_t* nameOf(const COemPDEV* p) {
+    return p ? p->printerNameForLog() : u"";
+}
+
+int low32(const void* p) {
+    return int(reinterpret_cast<std::uintptr_t>(p) & 0xFFFFFFFFu);
+}
+
+// A line under the hook's own name, as a support engineer follows a job through the hooks.
+#define HOOK_LOG(flags, hook, ...)                                                                           \
+    do {                                                                                                     \
+        if (oemuni::logEnabled(flags))                                                                       \
+            OutputLogEx((flags), nullptr, (hook), KBX_LOG_SOURCE, __LINE__, commlib::logProcessId(),         \
+                        commlib::logThreadId(), __VA_ARGS__);                                                \
+    } while (0)
+
+// The entry and exit lines of a hook: document, page and band hooks at the information level, every other
+// hook at the trace level.
+class HookLines {
+public:
+    HookLines(DWORD level, const char* hook, const COemPDEV* p) : level_(level), hook_(hook) {
+        HOOK_LOG(level_, hook_, u"[IN] [%s] [jobid:%d]", nameOf(p), p ? int(p->jobId) : 0);
+    }
+    // The entry line of the escape hook, which shows the escape and its input.
+    HookLines(const char* hook, const COemPDEV* p, ULONG esc, ULONG in) : level_(LOG_TRACE), hook_(hook) {
+        HOOK_LOG(level_, hook_, u"[IN] [%s] [jobid:%d, esc:0x%x, in:0x%x]", nameOf(p), p ? int(p->jobId) : 0,
+                 unsigned(esc), unsigned(in));
+    }
+    template <class R> R out(R result) const {
+        if constexpr (std::is_pointer_v<R>)
+            HOOK_LOG(level_, hook_, u"[OUT] [ret:0x%08x]", low32(result));
+        else
+            HOOK_LOG(level_, hook_, u"[OUT] [ret:%d]", int(result));
+        return result;
+    }
+    BOOL preBanding(BOOL result) const {
+        HOOK_LOG(level_, hook_, u"[OUT] [mode:PreBanding, ret:%d]", int(result));
+        return result;
+    }
+    const char* hook() const { return hook_; }
+
+private:
+    DWORD level_;
+    const char* hook_;
+};
+
+// The geometry of a band as the core hands it over.
+void logBand(const char* hook, const COemPDEV* p, const char16_t* format, const SURFOBJ* pso,
+             const POINTL* ptl) {
+    HOOK_LOG(LOG_DEBUG, hook, format, nameOf(p), pso ? int(pso->sizlBitmap.cx) : 0,
+             pso ? int(pso->sizlBitmap.cy) : 0, pso ? int(pso->iBitmapFormat) : 0, pso ? int(pso->iType) : 0,
+             pso ? int(pso->fjBitmap) : 0, ptl ? int(ptl->x) : 0, ptl ? int(ptl->y) : 0);
+}
+
 // The common road of the area-drawing calls: the data area grows, the pre-banding pass draws nothing.
 template <class F, class... A>
-BOOL areaDraw(SURFOBJ* pso, ULONG index, CLIPOBJ* pco, const RECTL* rect, BOOL white, A... args) {
+BOOL areaDrawAs(const char* hook, bool plainPreBandingLine, SURFOBJ* pso, ULONG index, CLIPOBJ* pco,
+                const RECTL* rect, BOOL white, A... args) {
     COemPDEV* p = pdevOfSurface(pso);
+    const HookLines lines(LOG_TRACE, hook, p);
     if (!p)
-        return FALSE;
+        return lines.out(FALSE);
     p->SetDataArea(pco, rect, white);
     if (p->preBanding)
-        return TRUE;
+        return plainPreBandingLine ? lines.out(TRUE) : lines.preBanding(TRUE);
     const F f = drv<F>(p, index);
-    return f ? f(args...) : FALSE;
+    return lines.out(f ? f(args...) : FALSE);
 }
 
 BOOL OEMAlphaBlend(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* rclDst, RECTL* rclSrc,
                    BLENDOBJ* blend) {
-    return areaDraw<PFN_DrvAlphaBlend>(dst, INDEX_DrvAlphaBlend, pco, rclDst, FALSE, dst, src, pco, pxlo,
-                                       rclDst, rclSrc, blend);
+    return areaDrawAs<PFN_DrvAlphaBlend>(__func__, false, dst, INDEX_DrvAlphaBlend, pco, rclDst, FALSE, dst,
+                                         src, pco, pxlo, rclDst, rclSrc, blend);
 }
 
 BOOL OEMCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* rclDst, POINTL* ptlSrc) {
-    return areaDraw<PFN_DrvCopyBits>(dst, INDEX_DrvCopyBits, pco, rclDst, FALSE, dst, src, pco, pxlo, rclDst,
-                                     ptlSrc);
+    return areaDrawAs<PFN_DrvCopyBits>(__func__, false, dst, INDEX_DrvCopyBits, pco, rclDst, FALSE, dst, src,
+                                       pco, pxlo, rclDst, ptlSrc);
 }
 
 ULONG OEMDitherColor(DHPDEV dhpdev, ULONG mode, ULONG rgb, ULONG* pul) {
-    const auto f = drv<PFN_DrvDitherColor>(pdevOf(static_cast<PDEVOBJ>(dhpdev)), INDEX_DrvDitherColor);
-    return f ? f(dhpdev, mode, rgb, pul) : 0;
+    COemPDEV* p = pdevOf(static_cast<PDEVOBJ>(dhpdev));
+    const HookLines lines(LOG_TRACE, __func__, p);
+    const auto f = drv<PFN_DrvDitherColor>(p, INDEX_DrvDitherColor);
+    return lines.out(f ? f(dhpdev, mode, rgb, pul) : 0);
 }
 
 BOOL OEMFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* org, MIX mix,
                  FLONG options) {
-    return areaDraw<PFN_DrvFillPath>(pso, INDEX_DrvFillPath, pco, nullptr, FALSE, pso, ppo, pco, pbo, org,
-                                     mix, options);
+    return areaDrawAs<PFN_DrvFillPath>(__func__, false, pso, INDEX_DrvFillPath, pco, nullptr, FALSE, pso, ppo,
+                                       pco, pbo, org, mix, options);
 }
 
 ULONG OEMFontManagement(SURFOBJ* pso, FONTOBJ* pfo, ULONG mode, ULONG cjIn, void* in, ULONG cjOut,
                         void* out) {
-    const auto f = drv<PFN_DrvFontManagement>(pdevOfSurface(pso), INDEX_DrvFontManagement);
-    return f ? f(pso, pfo, mode, cjIn, in, cjOut, out) : 0;
+    COemPDEV* p = pdevOfSurface(pso);
+    const HookLines lines(LOG_TRACE, __func__, p);
+    const auto f = drv<PFN_DrvFontManagement>(p, INDEX_DrvFontManagement);
+    return lines.out(f ? f(pso, pfo, mode, cjIn, in, cjOut, out) : 0);
 }
 
 ULONG OEMGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) {
-    const auto f = drv<PFN_DrvGetGlyphMode>(pdevOf(static_cast<PDEVOBJ>(dhpdev)), INDEX_DrvGetGlyphMode);
-    return f ? f(dhpdev, pfo) : 0;
+    COemPDEV* p = pdevOf(static_cast<PDEVOBJ>(dhpdev));
+    const HookLines lines(LOG_TRACE, __func__, p);
+    const auto f = drv<PFN_DrvGetGlyphMode>(p, INDEX_DrvGetGlyphMode);
+    return lines.out(f ? f(dhpdev, pfo) : 0);
 }
 
 BOOL OEMGradientFill(SURFOBJ* pso, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* vertex, ULONG nVertex, void* mesh,
                      ULONG nMesh, RECTL* extents, POINTL* ditherOrg, ULONG mode) {
-    return areaDraw<PFN_DrvGradientFill>(pso, INDEX_DrvGradientFill, pco, extents, FALSE, pso, pco, pxlo,
-                                         vertex, nVertex, mesh, nMesh, extents, ditherOrg, mode);
+    return areaDrawAs<PFN_DrvGradientFill>(__func__, false, pso, INDEX_DrvGradientFill, pco, extents, FALSE,
+                                           pso, pco, pxlo, vertex, nVertex, mesh, nMesh, extents, ditherOrg,
+                                           mode);
 }
 
 BOOL OEMLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL* bounds,
                MIX mix) {
-    return areaDraw<PFN_DrvLineTo>(pso, INDEX_DrvLineTo, pco, bounds, FALSE, pso, pco, pbo, x1, y1, x2, y2,
-                                   bounds, mix);
+    return areaDrawAs<PFN_DrvLineTo>(__func__, false, pso, INDEX_DrvLineTo, pco, bounds, FALSE, pso, pco, pbo,
+                                     x1, y1, x2, y2, bounds, mix);
 }
 
 BOOL OEMPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* org, MIX mix) {
-    return areaDraw<PFN_DrvPaint>(pso, INDEX_DrvPaint, pco, nullptr, FALSE, pso, pco, pbo, org, mix);
+    return areaDrawAs<PFN_DrvPaint>(__func__, false, pso, INDEX_DrvPaint, pco, nullptr, FALSE, pso, pco, pbo,
+                                    org, mix);
 }
 
 BOOL OEMPlgBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca,
                POINTL* org, POINTFIX* ptfx, RECTL* rcl, POINTL* ptl, ULONG mode) {
-    return areaDraw<PFN_DrvPlgBlt>(trg, INDEX_DrvPlgBlt, pco, nullptr, FALSE, trg, src, mask, pco, pxlo, pca,
-                                   org, ptfx, rcl, ptl, mode);
+    return areaDrawAs<PFN_DrvPlgBlt>(__func__, false, trg, INDEX_DrvPlgBlt, pco, nullptr, FALSE, trg, src,
+                                     mask, pco, pxlo, pca, org, ptfx, rcl, ptl, mode);
 }
 
 BOOL OEMQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG mode, HGLYPH* hg, void* widths, ULONG count) {
-    const auto f =
-        drv<PFN_DrvQueryAdvanceWidths>(pdevOf(static_cast<PDEVOBJ>(dhpdev)), INDEX_DrvQueryAdvanceWidths);
-    return f ? f(dhpdev, pfo, mode, hg, widths, count) : FALSE;
+    COemPDEV* p = pdevOf(static_cast<PDEVOBJ>(dhpdev));
+    const HookLines lines(LOG_TRACE, __func__, p);
+    const auto f = drv<PFN_DrvQueryAdvanceWidths>(p, INDEX_DrvQueryAdvanceWidths);
+    return lines.out(f ? f(dhpdev, pfo, mode, hg, widths, count) : FALSE);
 }
 
-bool deviceFontsAllowed(DHPDEV dhpdev) {
+// Whether the page settings let applications see the printer's device fonts; when not, the hook answers
+// null without asking the core.
+bool deviceFontsAllowed(DHPDEV dhpdev, const HookLines& lines, const char16_t* refused) {
     const PDEVOBJ d = static_cast<PDEVOBJ>(dhpdev);
     COemPDEV* p = pdevOf(d);
     if (p && p->CheckQRMFontPossible(d))
         return true;
-    OEM_LOG(LOG_TRACE, u"[OUT] [%s] QRM font can not be used.", p ? p->printerNameForLog() : u"");
+    HOOK_LOG(LOG_TRACE, lines.hook(), refused, nameOf(p));
     return false;
 }
 
 IFIMETRICS* OEMQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* id) {
-    if (!deviceFontsAllowed(dhpdev))
+    COemPDEV* p = pdevOf(static_cast<PDEVOBJ>(dhpdev));
+    const HookLines lines(LOG_TRACE, __func__, p);
+    if (!deviceFontsAllowed(dhpdev, lines, u"[OUT] [%s] QRM font can not be used."))
         return nullptr;
-    const auto f = drv<PFN_DrvQueryFont>(pdevOf(static_cast<PDEVOBJ>(dhpdev)), INDEX_DrvQueryFont);
-    return f ? f(dhpdev, iFile, iFace, id) : nullptr;
+    const auto f = drv<PFN_DrvQueryFont>(p, INDEX_DrvQueryFont);
+    return lines.out(f ? f(dhpdev, iFile, iFace, id) : nullptr);
 }
 
 LONG OEMQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG mode, HGLYPH hg, GLYPHDATA* gd, void* pv,
                       ULONG size) {
-    if (!deviceFontsAllowed(dhpdev))
+    COemPDEV* p = pdevOf(static_cast<PDEVOBJ>(dhpdev));
+    const HookLines lines(LOG_TRACE, __func__, p);
+    if (!deviceFontsAllowed(dhpdev, lines, u"[OUT] [%s] QRM font can not be used.[ret:NULL]"))
         return 0;
-    const auto f = drv<PFN_DrvQueryFontData>(pdevOf(static_cast<PDEVOBJ>(dhpdev)), INDEX_DrvQueryFontData);
-    return f ? f(dhpdev, pfo, mode, hg, gd, pv, size) : 0;
+    const auto f = drv<PFN_DrvQueryFontData>(p, INDEX_DrvQueryFontData);
+    return lines.out(f ? f(dhpdev, pfo, mode, hg, gd, pv, size) : 0);
 }
 
 void* OEMQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG mode, ULONG_PTR* id) {
-    if (!deviceFontsAllowed(dhpdev))
+    COemPDEV* p = pdevOf(static_cast<PDEVOBJ>(dhpdev));
+    const HookLines lines(LOG_TRACE, __func__, p);
+    if (!deviceFontsAllowed(dhpdev, lines, u"[OUT] [%s] QRM font can not be used."))
         return nullptr;
-    const auto f = drv<PFN_DrvQueryFontTree>(pdevOf(static_cast<PDEVOBJ>(dhpdev)), INDEX_DrvQueryFontTree);
-    return f ? f(dhpdev, iFile, iFace, mode, id) : nullptr;
+    const auto f = drv<PFN_DrvQueryFontTree>(p, INDEX_DrvQueryFontTree);
+    return lines.out(f ? f(dhpdev, iFile, iFace, mode, id) : nullptr);
 }
 
 BOOL OEMRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* pxlo,
                      ULONG hatch) {
-    const auto f = drv<PFN_DrvRealizeBrush>(pdevOfSurface(target), INDEX_DrvRealizeBrush);
-    return f ? f(pbo, target, pattern, mask, pxlo, hatch) : FALSE;
+    COemPDEV* p = pdevOfSurface(target);
+    const HookLines lines(LOG_TRACE, __func__, p);
+    const auto f = drv<PFN_DrvRealizeBrush>(p, INDEX_DrvRealizeBrush);
+    return lines.out(f ? f(pbo, target, pattern, mask, pxlo, hatch) : FALSE);
 }
 
 BOOL OEMStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                    COLORADJUSTMENT* pca, POINTL* htOrg, RECTL* rclDst, RECTL* rclSrc, POINTL* ptlMask,
                    ULONG mode) {
-    return areaDraw<PFN_DrvStretchBlt>(dst, INDEX_DrvStretchBlt, pco, rclDst, FALSE, dst, src, mask, pco,
-                                       pxlo, pca, htOrg, rclDst, rclSrc, ptlMask, mode);
+    return areaDrawAs<PFN_DrvStretchBlt>(__func__, false, dst, INDEX_DrvStretchBlt, pco, rclDst, FALSE, dst,
+                                         src, mask, pco, pxlo, pca, htOrg, rclDst, rclSrc, ptlMask, mode);
 }
 
 BOOL OEMStretchBltROP(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                       COLORADJUSTMENT* pca, POINTL* htOrg, RECTL* rclDst, RECTL* rclSrc, POINTL* ptlMask,
                       ULONG mode, BRUSHOBJ* pbo, ROP4 rop4) {
-    return areaDraw<PFN_DrvStretchBltROP>(dst, INDEX_DrvStretchBltROP, pco, rclDst, FALSE, dst, src, mask,
-                                          pco, pxlo, pca, htOrg, rclDst, rclSrc, ptlMask, mode, pbo, rop4);
+    return areaDrawAs<PFN_DrvStretchBltROP>(__func__, false, dst, INDEX_DrvStretchBltROP, pco, rclDst, FALSE,
+                                            dst, src, mask, pco, pxlo, pca, htOrg, rclDst, rclSrc, ptlMask,
+                                            mode, pbo, rop4);
 }
 
 BOOL OEMStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* stroke,
                           LINEATTRS* la, BRUSHOBJ* fill, POINTL* org, MIX mix, FLONG options) {
-    return areaDraw<PFN_DrvStrokeAndFillPath>(pso, INDEX_DrvStrokeAndFillPath, pco, nullptr, FALSE, pso, ppo,
-                                              pco, pxo, stroke, la, fill, org, mix, options);
+    return areaDrawAs<PFN_DrvStrokeAndFillPath>(__func__, true, pso, INDEX_DrvStrokeAndFillPath, pco, nullptr,
+                                                FALSE, pso, ppo, pco, pxo, stroke, la, fill, org, mix,
+                                                options);
 }
 
 BOOL OEMStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* org,
                    LINEATTRS* la, MIX mix) {
-    return areaDraw<PFN_DrvStrokePath>(pso, INDEX_DrvStrokePath, pco, nullptr, FALSE, pso, ppo, pco, pxo, pbo,
-                                       org, la, mix);
+    return areaDrawAs<PFN_DrvStrokePath>(__func__, false, pso, INDEX_DrvStrokePath, pco, nullptr, FALSE, pso,
+                                         ppo, pco, pxo, pbo, org, la, mix);
 }
 
-BOOL OEMTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* extra, RECTL* opaque,
-                BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* org, MIX mix) {
+BOOL doTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* extra, RECTL* opaque,
+               BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* org, MIX mix) {
     COemPDEV* p = pdevOfSurface(pso);
     if (!p || !p->m_pFontData) {
         OEM_LOG(LOG_ERROR, u"[%s] Failed in internal processing.", p ? p->printerNameForLog() : u"");
@@ -198,11 +280,11 @@ BOOL OEMTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
 
 BOOL OEMTransparentBlt(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* rclDst, RECTL* rclSrc,
                        ULONG trans, ULONG reserved) {
-    return areaDraw<PFN_DrvTransparentBlt>(dst, INDEX_DrvTransparentBlt, pco, rclDst, FALSE, dst, src, pco,
-                                           pxlo, rclDst, rclSrc, trans, reserved);
+    return areaDrawAs<PFN_DrvTransparentBlt>(__func__, false, dst, INDEX_DrvTransparentBlt, pco, rclDst,
+                                             FALSE, dst, src, pco, pxlo, rclDst, rclSrc, trans, reserved);
 }
 
-BOOL OEMStartDoc(SURFOBJ* pso, WCHAR* docName, DWORD jobId) {
+BOOL doStartDoc(SURFOBJ* pso, WCHAR* docName, DWORD jobId) {
     const PDEVOBJ d = devobjOf(pso);
     COemPDEV* p = pdevOf(d);
     if (!p)
@@ -215,6 +297,12 @@ BOOL OEMStartDoc(SURFOBJ* pso, WCHAR* docName, DWORD jobId) {
     p->jobId = jobId;
     if (!p->SetFriendlyName(d))
         OEM_LOG(LOG_WARNING, u"[%s] Failed get printer name.", p->printerNameForLog());
+    if (d && d->pOEMDM)
+        if (const auto settings =
+                OEMDevmode::read(std::span(static_cast<const BYTE*>(d->pOEMDM), kOEMDevmodeSize)))
+            OutputPrintSettingsLog(LOG_DEBUG, nullptr, "OEMStartDoc", KBX_LOG_SOURCE, __LINE__,
+                                   p->printerNameForLog(), u"Print settings.", *settings,
+                                   kPrintSettingsFormat | kPrintSettingsFont | kPrintSettingsWatermark);
     const DevmodeView dm(d);
     OEM_LOG(LOG_DEBUG, u"[%s] [bfac:%d, width:%d, fac:%d, minf:%d, fbp:%d]", p->printerNameForLog(),
             int(dm.i16(OEMDevmode::kOffStartBackFeed)), int(dm.modelWidthBytes()),
@@ -230,7 +318,7 @@ BOOL OEMStartDoc(SURFOBJ* pso, WCHAR* docName, DWORD jobId) {
     return ok;
 }
 
-BOOL OEMEndDoc(SURFOBJ* pso, FLONG flags) {
+BOOL doEndDoc(SURFOBJ* pso, FLONG flags) {
     COemPDEV* p = pdevOfSurface(pso);
     if (!p)
         return FALSE;
@@ -246,7 +334,7 @@ BOOL OEMEndDoc(SURFOBJ* pso, FLONG flags) {
     return ok;
 }
 
-BOOL OEMStartPage(SURFOBJ* pso) {
+BOOL doStartPage(SURFOBJ* pso) {
     const PDEVOBJ d = devobjOf(pso);
     COemPDEV* p = pdevOf(d);
     if (!p)
@@ -276,7 +364,7 @@ void watermarkStep(SURFOBJ* pso, COemPDEV* p) {
         p->m_pWmImage->DriverWatermarkProc(pso);
 }
 
-BOOL OEMSendPage(SURFOBJ* pso) {
+BOOL doSendPage(SURFOBJ* pso) {
     COemPDEV* p = pdevOfSurface(pso);
     if (!p)
         return FALSE;
@@ -290,7 +378,7 @@ BOOL OEMSendPage(SURFOBJ* pso) {
     return ok;
 }
 
-BOOL OEMStartBanding(SURFOBJ* pso, POINTL* ptl) {
+BOOL doStartBanding(SURFOBJ* pso, POINTL* ptl) {
     COemPDEV* p = pdevOfSurface(pso);
     if (!p)
         return FALSE;
@@ -302,6 +390,9 @@ BOOL OEMStartBanding(SURFOBJ* pso, POINTL* ptl) {
     if (!ok)
         OEM_LOG(LOG_ERROR, u"[%s] Failed with OEMStartBanding.[jobid:%lu]", p->printerNameForLog(),
                 (unsigned long)p->jobId);
+    logBand("OEMStartBanding", p,
+            u"[%s] Band settings.[bitmap:(cx:%d,cy:%d), bitmap format:%d, type:%d, fj:%d, pptl:(x:%d,y:%d)]",
+            pso, ptl);
     p->SetBandCocoordinates(pso, ptl);
     if (ptl)
         p->bandOrigin = *ptl;
@@ -310,8 +401,9 @@ BOOL OEMStartBanding(SURFOBJ* pso, POINTL* ptl) {
 
 BOOL OEMNextBand(SURFOBJ* pso, POINTL* ptl) {
     COemPDEV* p = pdevOfSurface(pso);
+    const HookLines lines(LOG_INFO, __func__, p);
     if (!p || !ptl)
-        return FALSE;
+        return lines.out(FALSE);
     ++p->bandIndex;
     if (p->preBanding) {
         if (p->bandIndex >= p->bandCount) {
@@ -320,6 +412,8 @@ BOOL OEMNextBand(SURFOBJ* pso, POINTL* ptl) {
         }
         p->SetBandCocoordinates(pso, ptl);
         p->bandOrigin = *ptl;
+        HOOK_LOG(LOG_INFO, __func__, u"[OUT] [mode:PreBanding, ret:%d, pptl->x:%d ,pptl->y:%d]", TRUE,
+                 int(ptl->x), int(ptl->y));
         return TRUE;
     }
     watermarkStep(pso, p);
@@ -331,10 +425,14 @@ BOOL OEMNextBand(SURFOBJ* pso, POINTL* ptl) {
     if (!ok)
         OEM_LOG(LOG_ERROR, u"[%s] Failed with OEMNextBand.[jobid:%lu]", p->printerNameForLog(),
                 (unsigned long)p->jobId);
-    return ok;
+    logBand(
+        __func__, p,
+        u"[%s] Next band settings.[bitmap:(cx:%d,cy:%d), bitmap format:%d, type:%d, fj:%d, pptl:(x:%d,y:%d)]",
+        pso, ptl);
+    return lines.out(ok);
 }
 
-ULONG OEMEscape(SURFOBJ* pso, ULONG esc, ULONG cjIn, void* in, ULONG cjOut, void* out) {
+ULONG doEscape(SURFOBJ* pso, ULONG esc, ULONG cjIn, void* in, ULONG cjOut, void* out) {
     const PDEVOBJ d = devobjOf(pso);
     COemPDEV* p = pdevOf(d);
     if (!p)
@@ -356,6 +454,47 @@ ULONG OEMEscape(SURFOBJ* pso, ULONG esc, ULONG cjIn, void* in, ULONG cjOut, void
     }
     const auto f = drv<PFN_DrvEscape>(p, INDEX_DrvEscape);
     return f ? f(pso, esc, cjIn, in, cjOut, out) : 0;
+}
+
+// The hooks' entry and exit lines around their work.
+BOOL OEMTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* extra, RECTL* opaque,
+                BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* org, MIX mix) {
+    const HookLines lines(LOG_TRACE, __func__, pdevOfSurface(pso));
+    return lines.out(doTextOut(pso, pstro, pfo, pco, extra, opaque, fore, opaqueBrush, org, mix));
+}
+
+BOOL OEMStartDoc(SURFOBJ* pso, WCHAR* docName, DWORD jobId) {
+    const HookLines lines(LOG_INFO, __func__, pdevOfSurface(pso));
+    return lines.out(doStartDoc(pso, docName, jobId));
+}
+
+BOOL OEMEndDoc(SURFOBJ* pso, FLONG flags) {
+    const HookLines lines(LOG_INFO, __func__, pdevOfSurface(pso));
+    return lines.out(doEndDoc(pso, flags));
+}
+
+BOOL OEMStartPage(SURFOBJ* pso) {
+    const HookLines lines(LOG_INFO, __func__, pdevOfSurface(pso));
+    return lines.out(doStartPage(pso));
+}
+
+BOOL OEMSendPage(SURFOBJ* pso) {
+    const HookLines lines(LOG_INFO, __func__, pdevOfSurface(pso));
+    return lines.out(doSendPage(pso));
+}
+
+BOOL OEMStartBanding(SURFOBJ* pso, POINTL* ptl) {
+    const HookLines lines(LOG_INFO, __func__, pdevOfSurface(pso));
+    return lines.out(doStartBanding(pso, ptl));
+}
+
+ULONG OEMEscape(SURFOBJ* pso, ULONG esc, ULONG cjIn, void* in, ULONG cjOut, void* out) {
+    // A support query shows the escape it asks about.
+    DWORD shown = cjIn;
+    if (esc == QUERYESCSUPPORT && in && cjIn >= 4)
+        std::memcpy(&shown, in, 4);
+    const HookLines lines(__func__, pdevOfSurface(pso), esc, shown);
+    return lines.out(doEscape(pso, esc, cjIn, in, cjOut, out));
 }
 
 template <class F> PFN asPfn(F f) {
@@ -403,8 +542,8 @@ BOOL OEMBitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ
     if (rclTrg)
         OEM_LOG(LOG_DEBUG, u"OEMBitBlt:[left:%ld, top:%ld, right:%ld, bottom:%ld, bWhite:%d]",
                 long(rclTrg->left), long(rclTrg->top), long(rclTrg->right), long(rclTrg->bottom), int(white));
-    return areaDraw<PFN_DrvBitBlt>(trg, INDEX_DrvBitBlt, pco, rclTrg, white, trg, src, mask, pco, pxlo,
-                                   rclTrg, ptlSrc, ptlMask, pbo, ptlBrush, rop4);
+    return areaDrawAs<PFN_DrvBitBlt>(__func__, false, trg, INDEX_DrvBitBlt, pco, rclTrg, white, trg, src,
+                                     mask, pco, pxlo, rclTrg, ptlSrc, ptlMask, pbo, ptlBrush, rop4);
 }
 
 const DRVFN* hookTable() {

@@ -368,6 +368,10 @@ DWORD getValue(const Target& t, DWORD id, std::uint8_t* v, DWORD& n) {
                 v[0] = 0;
             } else if (stored == 1 && getU8(part, kWatermarkPosition) <= 8) {
                 v[0] = std::uint8_t(getU8(part, kWatermarkPosition) + 1);
+            } else if (stored == 1) {
+                KBX_APILOG(LOG_WARNING, u"Unknown devmode value. [propID:%d, WmPos:%d]", int(id),
+                           int(getU8(part, kWatermarkPosition)));
+                v[0] = 0;
             } else {
                 KBX_APILOG(LOG_WARNING, u"Unknown devmode value. [propID:%d, WmMode:%d]", int(id), stored);
                 v[0] = 0;
@@ -625,9 +629,9 @@ DWORD setValue(const Target& t, DWORD id, const std::uint8_t* in, DWORD n) {
 }
 
 DWORD prepare(const DevmodeContext& context, std::span<std::uint8_t> devmode, Target*& out,
-              std::optional<Target>& holder) {
+              std::optional<Target>& holder, const char16_t* badSizes) {
     std::size_t offset = 0;
-    if (const DWORD e = LocatePrivatePart(devmode, offset); e != 0)
+    if (const DWORD e = LocatePrivatePart(devmode, offset, badSizes); e != 0)
         return e;
     Layout layout{};
     if (!layoutOf(devmode, layout))
@@ -657,14 +661,14 @@ DWORD LookupFormInfo(const DevmodeContext& context, std::u16string& name, std::u
     return ERROR_FORM_NOT_FOUND;
 }
 
-DWORD LocatePrivatePart(std::span<const std::uint8_t> devmode, std::size_t& offset) {
+DWORD LocatePrivatePart(std::span<const std::uint8_t> devmode, std::size_t& offset,
+                        const char16_t* badSizes) {
     Layout layout;
     if (!layoutOf(devmode, layout))
         return ERROR_INVALID_PARAMETER;
     const std::size_t size = getU16(devmode, layout.size), extra = getU16(devmode, layout.driverExtra);
     if (size == 0 || extra == 0 || size < layout.color + 2 || devmode.size() < size + extra) {
-        KBX_APILOG(LOG_ERROR, u"Invalid devmode parameter. [dmSize:%d, dmDriverExtra:%d]", int(size),
-                   int(extra));
+        KBX_APILOG(LOG_ERROR, badSizes, int(size), int(extra));
         return ERROR_INVALID_PARAMETER;
     }
     // Only the end of a driver-extra area that can hold it: a search elsewhere could take the signature out
@@ -690,7 +694,9 @@ DWORD GetDevmodeValue(const DevmodeContext& context, std::span<std::uint8_t> dev
         std::memset(out, 0, *size);
     std::optional<Target> holder;
     Target* t = nullptr;
-    if (const DWORD e = prepare(context, devmode, t, holder); e != 0)
+    if (const DWORD e =
+            prepare(context, devmode, t, holder, u"Invalid devmode parameter. [dmSize:%d, dmDriverExtra:%d]");
+        e != 0)
         return e;
     if (!known(*t, id)) {
         KBX_APILOG(LOG_ERROR, u"Unknown index for devmode [propID:%d]", int(id));
@@ -724,7 +730,9 @@ DWORD SetDevmodeValue(const DevmodeContext& context, std::span<std::uint8_t> dev
     }
     std::optional<Target> holder;
     Target* t = nullptr;
-    if (const DWORD e = prepare(context, devmode, t, holder); e != 0)
+    if (const DWORD e =
+            prepare(context, devmode, t, holder, u"Invalid devmode parameters [dmSize:%d, dmDriverExtra:%d]");
+        e != 0)
         return e;
     if (!known(*t, id)) {
         if (recordOf(id) >= 0 && slotOf(id) == 6)

@@ -34,7 +34,8 @@ DWORD LookupFormInfo(const DevmodeContext& context, std::u16string& name, std::u
 // The offset of the private part in a device mode of devmode.size() bytes (dmSize + dmDriverExtra): 0, 87 for
 // a zero dmSize or dmDriverExtra or a device mode shorter than its sizes say, 13 when the driver-extra area
 // is shorter than the private part or its last 1844 bytes do not carry the private part's signature.
-DWORD LocatePrivatePart(std::span<const std::uint8_t> devmode, std::size_t& offset);
+// badSizes: the log line of a zero dmSize or dmDriverExtra (the getter's and the setter's differ).
+DWORD LocatePrivatePart(std::span<const std::uint8_t> devmode, std::size_t& offset, const char16_t* badSizes);
 
 // The property backends: Win32 results (87 invalid, 13 no private part, 122 a buffer too small with the size
 // needed in *size, 1902 a form not found). The property id is the argument's low byte.

@@ -23,8 +23,9 @@ namespace kbxtest {
 
 class DebugLog {
 public:
-    // Switches the debug level on for the log of the process, if its folder lies in the current KBX_ROOT.
-    DebugLog() {
+    // Switches the debug level (or the given levels) on for the log of the process, if its folder lies in the
+    // current KBX_ROOT.
+    explicit DebugLog(DWORD levels = LOG_ERROR | LOG_WARNING | LOG_INFO | LOG_DEBUG) {
         clock_.tick = platform::tickCount64();
         clock_.local = platform::localTime();
         platform::setClock(&clock_);
@@ -37,10 +38,9 @@ public:
             return;
         logs_ = logs;
         platform::RegistryKey key;
-        ready_ =
-            platform::RegistryKey::create(platform::RegistryHive::LocalMachine, kLogSettingsKey, key) ==
-                ERROR_SUCCESS &&
-            key.setDword(u"LogLevelPos", LOG_ERROR | LOG_WARNING | LOG_INFO | LOG_DEBUG) == ERROR_SUCCESS;
+        ready_ = platform::RegistryKey::create(platform::RegistryHive::LocalMachine, kLogSettingsKey, key) ==
+                     ERROR_SUCCESS &&
+                 key.setDword(u"LogLevelPos", levels) == ERROR_SUCCESS;
         clock_.tick += 2 * kLogSettingsReadInterval;
         taken();
     }

@@ -2,6 +2,7 @@
 // each tree item, the note when device fonts cannot be used, the enable rules per model flag, and the
 // barcode records as the controls store them.
 
+#include "DebugLog.h"
 #include "FontPageFixture.h"
 
 #include "driver/oemui/CDlg1DBarcode.h"
@@ -381,6 +382,27 @@ TEST_F(FontPageTest, TwoDimensionalRecordsAreRepairedWhenShown) {
     EXPECT_EQ(s.columns, 0) << "a compact symbol has at most 4 layers";
     EXPECT_EQ(s.moduleSize, 6) << "above the model's largest size";
     EXPECT_EQ(control<QComboBox>(1367)->currentText(), "Auto");
+}
+
+// A test print whose barcode the printer's rules refuse says so in the log, with what was asked.
+TEST_F(FontPageTest, ARefusedTestPrintBarcodeIsLogged) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    addPrinter();
+    ASSERT_TRUE(openPage(kDlgFont));
+    showItem(57);
+    auto* dialog = page_->Widget()->findChild<CDlg1DBarcode*>("112");
+    ASSERT_NE(dialog, nullptr);
+    pickItem(control<QComboBox>(1117), 0);
+    pickItem(control<QComboBox>(1118), 2); // EAN13: digits only
+    control<QLineEdit>(1264)->setText("ABC");
+    log.taken();
+    EXPECT_EQ(dialog->onBtnTestPrint(), 21u);
+    const std::string written = log.taken();
+    EXPECT_NE(written.find("] Failed to print barcode.[layout:"), std::string::npos) << written;
+    EXPECT_NE(written.find(", err:21]"), std::string::npos) << written;
 }
 
 TEST_F(FontPageTest, GS1StackedTestDataMustBeAscii) {

@@ -1,6 +1,7 @@
 // Device-font records: their stored form round trip, the reading order, barcode runs joined again, runs a
 // band edge delivers twice dropped; the page writer puts text lines and image rows apart.
 
+#include "DebugLog.h"
 #include "OemTestDevice.h"
 
 #include "driver/oemuni/CFontData.h"
@@ -129,6 +130,37 @@ TEST(FontData, BarcodeRunsJoinAsTheirTypesAllow) {
             EXPECT_EQ(records[0].chars.size(), 2 * runs.size()) << "row " << i;
             EXPECT_EQ(records[0].position.right, cases[i].boxes.back().right) << "row " << i;
         }
+    }
+}
+
+// Why runs were joined or kept apart is in the debug log, as the join rules read.
+TEST(FontData, TheJoinOfBarcodeRunsIsToldInTheDebugLog) {
+    TestDevice d;
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    struct Step {
+        ULONG face;
+        std::u16string text;
+        RECTL box;
+        const char* line;
+    } const steps[] = {
+        {18, u"12", {0, 0, 40, 30}, "] PreBanding."},
+        {18, u"34", {40, 0, 80, 30}, "] Connect barcodes.[iface:18/18, type:"},
+        {13, u"12", {0, 40, 40, 70}, "] Do not connect barcodes.[iface:13/18]"},
+        {13, u"34", {50, 40, 90, 70}, "] Do not connect barcodes.[iface:13/13]"},
+        {13, u"56", {90, 40, 130, 70}, "] Connect barcodes.[iface:13/13, type:"},
+        {21, u"QR", {0, 80, 40, 120}, "] Do not connect barcodes.[iface:21/13]"},
+        {21, u" ", {40, 80, 50, 120}, "] Do not connect barcodes.[iface:21/21, char:1, data:0x20]"},
+    };
+    std::deque<TextRun> runs;
+    for (const Step& step : steps) {
+        runs.emplace_back(step.text, step.box, step.face);
+        ASSERT_TRUE(save(d, runs.back()));
+        const std::string written = log.taken();
+        EXPECT_NE(written.find(step.line), std::string::npos) << "no \"" << step.line << "\" in:\n"
+                                                              << written;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "OemTestDevice.h"
 
 #include "CommLib/OEMDevmode.h"
+#include "driver/oemuni/CCommand.h"
 #include "driver/oemuni/CWmImage.h"
 
 #include "DebugLog.h"
@@ -72,6 +73,22 @@ TEST(PdevLogLines, EachStepWritesItsDebugLine) {
              d.pdev.GetPaperWidth(&d.devobj);
          },
          {"] [paper width:384]"}},
+        {"the end of a one-page job's page, which waits for the spooler",
+         [&] {
+             ASSERT_TRUE(d.addJob(1));
+             d.pdev.totalPages = 1;
+             d.command().SendEndPageCommand();
+         },
+         {"] Endpage processing.[total pages:1]", "(NOT JOB_STATUS_SPOOLING), total pages:1]"}},
+        {"the commands of a document's start",
+         [&] {
+             d.command().SendSpeedCommand(0x02);
+             d.command().SendLeftMarginCommand(16);
+             d.command().SendCutCommand(0, 1);
+         },
+         {"] Output data.[cmd:Print Speed Specify, size:3, val:0x02]",
+          "] Output data.[cmd:Left Margin Set, size:4, val:16]",
+          "] Output data.[cmd:Paper Cut, size:3, val:0x01]"}},
         {"the watermark's preparation",
          [&] {
              for (std::size_t i = 0; i < path.size(); ++i)

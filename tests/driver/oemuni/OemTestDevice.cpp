@@ -69,4 +69,14 @@ std::string TestDevice::take() {
     return s;
 }
 
+bool TestDevice::addJob(DWORD totalPages) {
+    platform::JobInfo job;
+    job.printerName = u"Label";
+    job.totalPages = totalPages;
+    if (platform::addJobRecord(job) != ERROR_SUCCESS)
+        return false;
+    pdev.jobId = job.jobId;
+    return true;
+}
+
 } // namespace oemtest

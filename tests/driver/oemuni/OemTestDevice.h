@@ -37,6 +37,8 @@ public:
     }
     // The bytes written since the last take.
     std::string take();
+    // A job of the printer in the spooler's records with its page count known, as this device's job.
+    bool addJob(DWORD totalPages);
 
 private:
     kbxtest::TempRoot root_;

@@ -3,6 +3,7 @@
 // degrees when asked); rectangles with a white gap are fed apart, tall ones go out in chunks of 256 rows;
 // the plug-in frame's answers and private escapes.
 
+#include "DebugLog.h"
 #include "PageBarcodes.h"
 #include "TempRoot.h"
 #include "emulator/EmulatorDevice.h"
@@ -380,6 +381,46 @@ TEST_F(PageRoad, AnImageWatermarkDarkensTheBandsWhereItIsPlaced) {
         EXPECT_TRUE(corner.black(431 - 5, 599 - 5 + kFeedBeforePrint)) << bandRows;
         EXPECT_FALSE(corner.black(216, 300 + kFeedBeforePrint)) << bandRows;
     }
+}
+
+// A support engineer follows a job through the hooks in the log: each hook's entry and exit, the print
+// settings the document starts with, and each band's geometry.
+TEST_F(PageRoad, EachHookWritesItsEntryAndExitLines) {
+    kbxtest::DebugLog log(LOG_ERROR | LOG_WARNING | LOG_INFO | LOG_DEBUG | LOG_TRACE);
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    const QImage image = page();
+    print(image, setup({}, 100));
+    const std::string written = log.taken();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < written.size(); at = end + 1) {
+        end = std::min(written.find('\n', at), written.size());
+        lines.push_back(written.substr(at, end - at));
+    }
+    const auto has = [&](const char* hook, const char* text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(hook) != std::string::npos && l.find(text) != std::string::npos;
+        });
+    };
+    for (const char* hook :
+         {"OEMStartDoc", "OEMStartPage", "OEMStartBanding", "OEMNextBand", "OEMCopyBits", "OEMEndDoc"}) {
+        EXPECT_TRUE(has(hook, "[IN] [Label] [jobid:")) << hook << " has no entry line in:\n" << written;
+        EXPECT_TRUE(has(hook, "[OUT] [ret:1]")) << hook << " has no exit line";
+    }
+    EXPECT_TRUE(has("OEMCopyBits", "[OUT] [mode:PreBanding, ret:1]"));
+    EXPECT_TRUE(has("OEMNextBand", "[OUT] [mode:PreBanding, ret:1, pptl->x:0 ,pptl->y:"));
+    EXPECT_TRUE(has("OEMStartBanding", "] Band settings.[bitmap:(cx:432,cy:100), bitmap format:"));
+    EXPECT_TRUE(has("OEMNextBand", "] Next band settings.[bitmap:(cx:432,cy:100)"));
+    for (const char* group :
+         {"] Print settings.(DocFormat)[head:", "] Print settings.(OPTION_STARTDOC)[logo:",
+          "] Print settings.(OPTION_ENDDOC)[logo:", "] Print settings.(DocFont/Device font)[",
+          "] Print settings.(DocFont/Barcode font10)[", "] Print settings.(DocFont/2DBarcode font5)[",
+          "] Print settings.(watermark)[mode:"})
+        EXPECT_TRUE(has("OEMStartDoc", group)) << group;
+    // Each chunk of rows the printer gets, with the settings it prints them with.
+    EXPECT_TRUE(has("OutputMonochromeImage", "] Print settings.[head:"));
+    EXPECT_TRUE(has("OutputMonochromeImage", "] Print settings.[mode:0, keycode:0x"));
 }
 
 TEST_F(PageRoad, ThePrivateEscapesCheckTheSizeOfWhatTheyAreGiven) {

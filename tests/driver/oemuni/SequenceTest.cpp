@@ -4,7 +4,6 @@
 
 #include "CommLib/OEMDevmode.h"
 #include "driver/oemuni/OemDevmodeView.h"
-#include "platform/spooler/JobRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -98,11 +97,7 @@ TEST(Sequence, EachSequenceOfADefaultJobWritesItsBytes) {
 
 TEST(Sequence, AOnePageJobWithAKnownCountEndsAtItsPage) {
     TestDevice device;
-    platform::JobInfo job;
-    job.printerName = u"Label";
-    job.totalPages = 1;
-    ASSERT_EQ(platform::addJobRecord(job), ERROR_SUCCESS);
-    device.pdev.jobId = job.jobId;
+    ASSERT_TRUE(device.addJob(1));
     device.pdev.pageNumber = 1;
     device.command().SendStartDocCommand();
     EXPECT_EQ(device.pdev.totalPages, 1u);

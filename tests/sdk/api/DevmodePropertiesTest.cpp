@@ -6,6 +6,7 @@
 #include "KbxVqApi.h"
 #include "SdkEntryPoints.h"
 
+#include "DebugLog.h"
 #include "TempRoot.h"
 
 #include "CommLib/ByteFields.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -302,6 +305,48 @@ TEST(DevmodeProperties, ThePrivatePartIsLookedForOnlyAtTheEndOfALargeEnoughArea)
         const std::uint8_t density = 100;
         EXPECT_EQ(SetDevmodeValue(context, rows[i].dm, 4, &density, &n), rows[i].expected)
             << "row " << i << " (" << rows[i].source << ")";
+    }
+}
+
+// A support engineer reads which field held what the getter did not know, and which call refused sizes.
+TEST(DevmodeProperties, TheLogNamesTheFieldThatHeldAnUnknownValue) {
+    kbxtest::TempRoot root;
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    const DevmodeContext context = contextFor(everyFeature());
+    struct Row {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> change;
+        bool set;
+        const char* line;
+    } const rows[] = {
+        {"an NV image position past 9",
+         [](std::vector<std::uint8_t>& dm) {
+             part(dm)[1154] = 1;
+             part(dm)[1157] = 12;
+         },
+         false, "Unknown devmode value. [propID:53, WmPos:12]"},
+        {"an unknown watermark mode", [](std::vector<std::uint8_t>& dm) { part(dm)[1154] = 3; }, false,
+         "Unknown devmode value. [propID:53, WmMode:3]"},
+        {"the getter's zero dmSize", [](std::vector<std::uint8_t>& dm) { commlib::putU16(dm, 68, 0); }, false,
+         "Invalid devmode parameter. [dmSize:0, dmDriverExtra:1844]"},
+        {"the setter's zero dmSize", [](std::vector<std::uint8_t>& dm) { commlib::putU16(dm, 68, 0); }, true,
+         "Invalid devmode parameters [dmSize:0, dmDriverExtra:1844]"},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::uint8_t> dm = devmodeWith();
+        r.change(dm);
+        std::uint8_t v = 1;
+        DWORD n = 1;
+        if (r.set)
+            SetDevmodeValue(context, dm, 53, &v, &n);
+        else
+            GetDevmodeValue(context, dm, 53, &v, &n);
+        const std::string written = log.taken();
+        EXPECT_NE(written.find(r.line), std::string::npos) << r.what << ": no \"" << r.line << "\" in:\n"
+                                                           << written;
     }
 }
 
