@@ -33,7 +33,7 @@ CDlgCutMark::CDlgCutMark(QWidget* parent, DocSubPageHost* host, DocPageState* st
     MakeLabel(this, kCutLabel, OemUiCaption(QStringLiteral("&Paper Cut")), 12, 30, 100, 20);
     MakeLine(this, kCutLine, 112, 40, 8);
     m_cmbCut = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kCutList, 124, 28, 190, 24);
-    MakeLabel(this, kFeedLabel, OemUiCaption(QStringLiteral("&Feed to\nCut Position")), 12, 60, 100, 32);
+    MakeLabel(this, kFeedLabel, OemUiText(kTemplate * 10000u + kFeedLabel), 12, 60, 100, 32);
     MakeLine(this, kFeedLine, 112, 74, 8);
     m_feedGroup = new QButtonGroup(this);
     m_feedGroup->addButton(MakeRadio(this, kFeedOn, OemUiCaption(QStringLiteral("Enabled")), 124, 62, 70, 20),
@@ -45,8 +45,7 @@ CDlgCutMark::CDlgCutMark(QWidget* parent, DocSubPageHost* host, DocPageState* st
     MakeLabel(this, kMarkLabel, QString(), 12, 132, 100, 32);
     MakeLine(this, kMarkLine, 112, 146, 8);
     m_cmbMark = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kMarkList, 124, 134, 190, 24);
-    MakeLabel(this, kOffLabel, OemUiCaption(QStringLiteral("F&orm Feed\nPosition Correct")), 12, 172, 100,
-              32);
+    MakeLabel(this, kOffLabel, OemUiText(kTemplate * 10000u + kOffLabel), 12, 172, 100, 32);
     MakeLine(this, kOffLine, 112, 186, 8);
     m_edtOffset = PlaceControl(new CMyEdit(this, ControlBuild::UiPlugin), kOffEdit, 124, 176, 60, 22);
     m_spnOffset = PlaceControl(new UpDownCtrl(this), kOffSpin, 184, 176, 16, 22);

@@ -30,6 +30,7 @@ constexpr int kBuzzerLabel = 1363, kBuzzerLine = 1144, kBuzzerOn = 1174, kBuzzer
 constexpr int kExLabel = 1364, kExLine = 1147, kExBuzzer = 1115, kCountEdit = 1044, kCountSpin = 1046,
               kCountUnit = 1247;
 constexpr int kCommand = 1241;
+constexpr std::uint32_t kEditText = 5930;
 constexpr UINT kOkCancel = 0x1, kIconWarning = 0x30;
 constexpr int kCommandCapacity = 128;
 constexpr char16_t kEditorModule[] = u"KbxVqBinEdit.dll";
@@ -105,12 +106,11 @@ CDlgDocument::CDlgDocument(QWidget* parent, DocSubPageHost* host, DocPageState* 
     m_edtCount = numberEdit(this, kCountEdit, 182, 268);
     m_edtCount->resize(36, 22);
     m_spins[3] = PlaceControl(new UpDownCtrl(this), kCountSpin, 218, 268, 16, 22);
-    MakeLabel(this, kCountUnit, OemUiCaption(QStringLiteral("times")), 238, 270, 40, 20);
+    MakeLabel(this, kCountUnit, OemUiText(kTemplate * 10000u + kCountUnit), 238, 270, 40, 20);
     MakeLabel(this, 0, OemUiCaption(QStringLiteral("&Send Command")), 12, 298, 90, 20);
     m_edtCommand = PlaceControl(new CMyEdit(this, ControlBuild::UiPlugin), kCommand, 12, 318, 200, 22);
     m_edtCommand->setReadOnly(true);
-    PlaceControl(new QPushButton(OemUiCaption(QStringLiteral("&Edit...")), this), kEditButton, 216, 318, 62,
-                 24);
+    PlaceControl(new QPushButton(OemUiText(kEditText), this), kEditButton, 216, 318, 62, 24);
 
     for (CMyComboBox* combo : {m_cmbLogo, m_cmbKey1, m_cmbKey2, m_cmbDrawer, m_cmbExBuzzer})
         QObject::connect(combo, &CMyComboBox::CBN_SELCHANGE, this, [this](int id) { onCmbSelChange(id); });

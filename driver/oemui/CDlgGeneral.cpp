@@ -1,6 +1,7 @@
 #define KBX_LOG_SOURCE ".\\CDlgGeneral.cpp"
 #include "CDlgGeneral.h"
 
+#include "ButtonPicture.h"
 #include "OemUiResources.h"
 
 #include "CommLib/ErrorCodes.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 namespace {
@@ -29,9 +32,31 @@ constexpr UINT kOkCancel = 0x1, kIconWarning = 0x30;
 // The fit widths the driver knows, in millimetres (the numerator is the width x 1000).
 constexpr int kFitWidths[] = {36, 48, 52, 54, 70, 72, 75, 92, 97, 104};
 
+// The track bars' step buttons: the button's face, and the arrow drawn as the page's picture pair (left
+// arrows image 130 over mask 131, right arrows image 133 over mask 132).
+class ArrowButton final : public QToolButton {
+public:
+    ArrowButton(QWidget* parent, bool right)
+        : QToolButton(parent), image_(right ? 133 : 130), mask_(right ? 132 : 131) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.arrowType = Qt::NoArrow;
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        DrawBitmapToButtonNew(nullptr, nullptr, this, &painter, image_, mask_);
+    }
+
+private:
+    int image_, mask_;
+};
+
 QToolButton* arrow(QWidget* parent, int id, Qt::ArrowType type, int x, int y) {
-    auto* button = PlaceControl(new QToolButton(parent), id, x, y, 20, 20);
-    button->setArrowType(type);
+    auto* button = PlaceControl(new ArrowButton(parent, type == Qt::RightArrow), id, x, y, 20, 20);
     // The press makes the first step; holding it repeats after 800 ms every 100 ms.
     button->setAutoRepeat(true);
     button->setAutoRepeatDelay(800);

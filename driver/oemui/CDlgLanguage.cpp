@@ -28,10 +28,10 @@ CDlgLanguage::CDlgLanguage(QWidget* parent, DocSubPageHost* host, DocPageState* 
     resize(280, 120);
     MakeLabel(this, -1, OemUiText(5940), 8, 4, 100, 18)->setObjectName(QString());
     MakeLine(this, 1160, 8, 24, 264);
-    MakeLabel(this, 2127, QStringLiteral("&International\nCharacter"), 12, 32, 100, 32);
+    MakeLabel(this, 2127, OemUiText(kTemplate * 10000u + 2127), 12, 32, 100, 32);
     MakeLine(this, 1180, 112, 46, 8);
     m_cmbChar = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kCharList, 124, 34, 150, 24);
-    MakeLabel(this, 2128, QStringLiteral("&Character Code\nTable"), 12, 72, 100, 32);
+    MakeLabel(this, 2128, OemUiText(kTemplate * 10000u + 2128), 12, 72, 100, 32);
     MakeLine(this, 1181, 112, 86, 8);
     m_cmbTable = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kTableList, 124, 74, 150, 24);
     QObject::connect(m_cmbChar, &CMyComboBox::CBN_SELCHANGE, this, [this](int id) { onCmbSelChange(id); });

@@ -1,5 +1,6 @@
 #include "CDocWaterMark.h"
 
+#include "ButtonPicture.h"
 #include "CmdFunc.h"
 #include "MyPreview.h"
 #include "MyRadBtn.h"
@@ -35,31 +36,20 @@ constexpr int kChildKeys[] = {61, 62, 63, 64, 65, 68, 66, 67};
 class PositionGrid : public QWidget {
 public:
     explicit PositionGrid(QWidget* parent)
-        : QWidget(parent), picture_(LoadOemUiPicture(155).toImage().convertToFormat(QImage::Format_RGB32)),
-          mask_(LoadOemUiPicture(167).toImage().convertToFormat(QImage::Format_RGB32)) {}
-    bool loaded() const { return !picture_.isNull() && !mask_.isNull(); }
+        : QWidget(parent), loaded_(!LoadOemUiPicture(155).isNull() && !LoadOemUiPicture(167).isNull()) {}
+    bool loaded() const { return loaded_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         if (!loaded())
             return;
-        const QSize size = logicalDpiX() == 96 && logicalDpiY() == 96
-                               ? picture_.size()
-                               : QSize(width() * 96 / 100, height() * 98 / 100);
-        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-        QImage shown(size, QImage::Format_RGB32);
-        shown.fill(palette().color(backgroundRole()));
-        QPainter on(&shown);
-        on.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-        on.drawImage(shown.rect(), mask_);
-        on.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-        on.drawImage(shown.rect(), picture_);
-        on.end();
-        QPainter(this).drawImage(target, shown);
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(backgroundRole()));
+        DrawBitmapToButtonNew(nullptr, nullptr, this, &painter, 155, 167);
     }
 
 private:
-    QImage picture_, mask_;
+    bool loaded_;
 };
 
 } // namespace

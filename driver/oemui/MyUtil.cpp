@@ -1,7 +1,9 @@
 #define KBX_LOG_SOURCE ".\\driver\\oemui\\myutil"
 #include "MyUtil.h"
 
+#include "ButtonPicture.h"
 #include "OemUiLog.h"
+#include "OemUiResources.h"
 
 #include "CommLib/BarcodeData.h"
 #include "CommLib/ModelDefinition.h"
@@ -13,13 +15,17 @@
 #include "platform/win32/CaseFold.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -200,6 +206,37 @@ const ModelDefinition* UiModelOf(HANDLE printer) {
 
 void SetUiModelForTesting(const ModelDefinition* model) {
     modelForTesting = model;
+}
+
+int DrawBitmapToButtonNew(HANDLE, HANDLE, QWidget* button, QPainter* dc, int imageId, int maskId) {
+    UI_LOG_IN();
+    constexpr unsigned long kResourceNotFound = 1814;
+    const QImage image = LoadOemUiPicture(static_cast<std::uint32_t>(imageId)).toImage();
+    const QImage mask = LoadOemUiPicture(static_cast<std::uint32_t>(maskId)).toImage();
+    for (const auto& [picture, id] : {std::pair{&image, imageId}, std::pair{&mask, maskId}})
+        if (picture->isNull()) {
+            UI_LOG(LOG_ERROR, u"Failed to load resource.[res:%d, win:%lu]", id, kResourceNotFound);
+            return kUiInternal;
+        }
+    if (!button || !dc)
+        return kUiInvalid;
+    QSize size = mask.size();
+    if (imageId == 155) {
+        const int dpi = std::max(96, button->logicalDpiX());
+        if (dpi * size.width() / 96 != size.width())
+            size.setWidth(button->width() * 96 / 100);
+        if (dpi * size.height() / 96 != size.height())
+            size.setHeight(button->height() * 98 / 100);
+    }
+    const QRect target(QPoint((button->width() - size.width()) / 2, (button->height() - size.height()) / 2),
+                       size);
+    dc->save();
+    dc->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    dc->drawImage(target, mask.convertToFormat(QImage::Format_RGB32));
+    dc->setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+    dc->drawImage(target, image.convertToFormat(QImage::Format_RGB32));
+    dc->restore();
+    return kUiOk;
 }
 
 void Check_FontUse(CommonUiUserData* data) {

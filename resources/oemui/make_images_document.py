@@ -3,8 +3,10 @@
 kept in the tree): the preview's paper backgrounds (223 margin 0, 224 margins 1 and 2, 225 margin 3; 200 x 230),
 the printed image in its four directions (229 to 232; 64 x 45), the cut marks with their masks (219/220 full,
 221/222 full with feed to cut position, 215/216 partial, 217/218 partial with feed; 112 x 8, the mask black where
-the mark is), the cash drawer (246), the tree's expand buttons and group icons (201, 202, 204, 205, 207; 16 x 16)
-and the presets' pictures (250, 534, 535, 536, 565, 566, 567; 24 x 24).
+the mark is), the cash drawer (246), the tree's expand buttons and group icons (201, 202, 204, 205, 207; 16 x 16),
+the presets' pictures (250, 534, 535, 536, 565, 566, 567; 24 x 24) and the General Settings page's track bar
+arrows (left: image 130 over mask 131, right: image 133 over mask 132; 8 x 9, the mask black and the image
+coloured where the arrow is, the image black elsewhere).
 Drawn with the language libraries' canvas (../make_images.py), so the same run always gives the same bytes."""
 
 import os
@@ -102,6 +104,16 @@ def preset(width, marked, reduction):
     return c
 
 
+def arrow(right):
+    image, mask = canvas(8, 9, BLACK), canvas(8, 9, WHITE)
+    # A solid triangle in columns 2 to 6, its tip on the middle row, one row more at each end per column.
+    for x in range(2, 7):
+        half = 6 - x if right else x - 2
+        mask.rect(x, 4 - half, x + 1, 5 + half, BLACK)
+        image.rect(x, 4 - half, x + 1, 5 + half, DARK)
+    return image, mask
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     save(223, background(0))
@@ -114,6 +126,10 @@ def main():
         save(ident, picture)
         save(ident + 1, mask)
     save(246, drawer())
+    for right, ident, mask_ident in ((False, 130, 131), (True, 133, 132)):
+        image, mask = arrow(right)
+        save(ident, image)
+        save(mask_ident, mask)
     for kind in (201, 202, 204, 205, 207):
         save(kind, icon(kind))
     for ident, width, marked, reduction in ((535, 14, False, False), (566, 10, False, False), (565, 10, True, False),

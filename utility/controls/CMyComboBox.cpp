@@ -275,7 +275,7 @@ void CMyComboBox::DrawItem(QPainter* dc, int item, const QRect& rect, unsigned s
                                 picture.Width(), picture.Height(), 0x00FFFFFF) == 0)
                     left = rect.left() + picture.Width() + 8;
             } else if (entry.kind == 0) {
-                CMyDibSection bitmap;
+                CMyDibSection bitmap(m_build);
                 if (bitmap.LoadBitamp(static_cast<unsigned>(entry.resourceId)) == 0) {
                     bitmap.TransBlt(dc, rect.left() + 3, rect.top() + (rect.height() - bitmap.Height()) / 2,
                                     bitmap.Width(), bitmap.Height());

@@ -1,5 +1,6 @@
 #include "CMyDibSection.h"
 
+#include "DibLog.h"
 #include "DibResources.h"
 
 #include <QPainter>
@@ -7,7 +8,13 @@
 #include <algorithm>
 #include <new>
 
+#undef DIB_LOG_SOURCE
+#define DIB_LOG_SOURCE ".\\driver\\oemui\\MyDibSection.cpp"
+
 namespace {
+
+using diblog::kInvalidParameter;
+using diblog::kNotEnoughMemory;
 
 int stride24(int width) {
     return ((width * 24 + 7) / 8 + 3) / 4 * 4;
@@ -16,16 +23,23 @@ int stride24(int width) {
 } // namespace
 
 CMyDibSection::~CMyDibSection() {
+    DIB_TRACE(m_build, "CMyDibSection::~CMyDibSection");
     Free();
 }
 
 int CMyDibSection::Alloc(int width, int height) {
+    DIB_TRACE(m_build, "CMyDibSection::Alloc");
     Free();
-    if (width <= 0 || height <= 0 || static_cast<long long>(stride24(width)) * height > (1LL << 28))
+    if (width <= 0 || height <= 0 || static_cast<long long>(stride24(width)) * height > (1LL << 28)) {
+        DIB_LOG(m_build, LOG_ERROR, "CMyDibSection::Alloc", u"Failed to create DIB.[win:%lu]",
+                kInvalidParameter);
         return -1;
+    }
     try {
         m_bits.assign(static_cast<std::size_t>(stride24(width)) * height, 0);
     } catch (const std::bad_alloc&) {
+        DIB_LOG(m_build, LOG_ERROR, "CMyDibSection::Alloc", u"Failed to create DIB.[win:%lu]",
+                kNotEnoughMemory);
         return -1;
     }
     InitBitmapInfoHeader(&m_header, width, height, 24, 96);
@@ -33,6 +47,7 @@ int CMyDibSection::Alloc(int width, int height) {
 }
 
 void CMyDibSection::Free() {
+    DIB_TRACE(m_build, "CMyDibSection::Free");
     std::vector<BYTE>().swap(m_bits);
     m_header = BITMAPINFOHEADER{};
 }
@@ -46,10 +61,14 @@ BYTE* CMyDibSection::Get_LinePtr(int line) {
 }
 
 int CMyDibSection::LoadBitamp(unsigned resourceId) {
+    DIB_TRACE(m_build, "CMyDibSection::LoadBitamp");
     const DibResources* resources = CurrentDibResources();
     QImage picture = resources ? resources->Bitmap(resourceId) : QImage();
-    if (picture.isNull())
+    if (picture.isNull()) {
+        DIB_LOG(m_build, LOG_ERROR, "CMyDibSection::LoadBitamp", u"Failed to load resource.[res:%u]",
+                resourceId);
         return -1;
+    }
     if (!HasBitmap())
         if (const int error = Alloc(picture.width(), picture.height()))
             return error;
@@ -61,6 +80,7 @@ int CMyDibSection::LoadBitamp(unsigned resourceId) {
 }
 
 int CMyDibSection::TransBlt(QPainter* dc, int x, int y, int width, int height) {
+    DIB_TRACE(m_build, "CMyDibSection::TransBlt");
     if (!dc || !HasBitmap())
         return 0;
     width = std::min(width, Width());

@@ -2,6 +2,8 @@
 // The small 24-bit picture of an owner-drawn list item: a bitmap resource copied into a bottom-up DIB and
 // drawn with white as the transparent colour.
 
+#include "CMyDibSection2.h"
+
 #include "CommLib/System/DIBSection.h"
 
 #include <vector>
@@ -10,7 +12,7 @@ class QPainter;
 
 class CMyDibSection {
 public:
-    CMyDibSection() = default;
+    explicit CMyDibSection(DibBuild build = DibBuild::Utility) : m_build(build) {}
     CMyDibSection(const CMyDibSection&) = delete;
     CMyDibSection& operator=(const CMyDibSection&) = delete;
     virtual ~CMyDibSection();
@@ -27,6 +29,7 @@ public:
     int Height() const { return m_header.biHeight; }
 
 private:
+    DibBuild m_build;
     BITMAPINFOHEADER m_header{};
     std::vector<BYTE> m_bits;
 };

@@ -1,5 +1,7 @@
 #include "CMyDibSection2.h"
 
+#include "DibLog.h"
+
 #include "CommLib/Log.h"
 
 #include <QGuiApplication>
@@ -10,7 +12,13 @@
 #include <cstring>
 #include <new>
 
+#undef DIB_LOG_SOURCE
+#define DIB_LOG_SOURCE ".\\driver\\oemui\\MyDibSection2.cpp"
+
 namespace {
+
+using diblog::kInvalidParameter;
+using diblog::kNotEnoughMemory;
 
 #define DIB_ASSERT(code) OutputAssertLog(0, ".\\MyDibSection2", __func__, __LINE__, static_cast<int>(code))
 
@@ -35,6 +43,7 @@ int CMyDibSection2::stride(int width, int bits) {
 }
 
 CMyDibSection2& CMyDibSection2::operator=(const CMyDibSection2& source) {
+    DIB_TRACE(m_build, "CMyDibSection2::operator=");
     if (this == &source)
         return *this;
     Free();
@@ -47,12 +56,16 @@ CMyDibSection2& CMyDibSection2::operator=(const CMyDibSection2& source) {
         m_blendTable.reset(new (std::nothrow) BYTE[65536]);
         if (m_blendTable)
             std::memcpy(m_blendTable.get(), source.m_blendTable.get(), 65536);
+        else
+            DIB_LOG(m_build, LOG_ERROR,
+                    "CMyDibSection2::operator=", u"Failed to allocate memory area. [memory:%d]", 65536);
     }
     m_tableAlpha = source.m_tableAlpha;
     return *this;
 }
 
 int CMyDibSection2::Alloc(int width, int height, int bits, int dpi) {
+    DIB_TRACE(m_build, "CMyDibSection2::Alloc");
     if (dpi == 0)
         dpi = 96;
     if (HasBitmap() && width == Width() && height == Height() && bits == BitCount() && dpi == m_resolution)
@@ -62,11 +75,16 @@ int CMyDibSection2::Alloc(int width, int height, int bits, int dpi) {
     const std::int64_t size = static_cast<std::int64_t>(stride(width, bits)) * height;
     // A resolution must fit the header's pixels per metre.
     if (width <= 0 || height <= 0 || dpi < 0 || dpi > 1000000 ||
-        (colours(bits) == 0 && bits != 24 && bits != 32) || size > (1LL << 28))
+        (colours(bits) == 0 && bits != 24 && bits != 32) || size > (1LL << 28)) {
+        DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Alloc", u"Failed to create DIB.[win:%lu]",
+                kInvalidParameter);
         return 101;
+    }
     try {
         m_bits.assign(static_cast<std::size_t>(size), 0);
     } catch (const std::bad_alloc&) {
+        DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Alloc", u"Failed to create DIB.[win:%lu]",
+                kNotEnoughMemory);
         return 101;
     }
     InitBitmapInfoHeader(&m_header.bmiHeader, width, height, static_cast<WORD>(bits),
@@ -77,6 +95,7 @@ int CMyDibSection2::Alloc(int width, int height, int bits, int dpi) {
 }
 
 void CMyDibSection2::Free() {
+    DIB_TRACE(m_build, "CMyDibSection2::Free");
     std::vector<BYTE>().swap(m_bits);
     m_header = BitmapInfo256{};
     m_header.bmiHeader.biBitCount = 0;
@@ -94,13 +113,21 @@ const BYTE* CMyDibSection2::Get_LinePtr(int x, int line) const {
         return nullptr;
     if (line == -1)
         return m_bits.data();
-    if (x >= Width() || line >= Height())
+    if (x >= Width() || line >= Height()) {
         DIB_ASSERT(87);
+        if (x > Width())
+            DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Get_LinePtr", u"Invalid argument.[x:%ld > width:%d]",
+                    static_cast<long>(x), Width());
+        else if (line > Height())
+            DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Get_LinePtr",
+                    u"Invalid argument.[nLine:%ld < height:%d]", static_cast<long>(line), Height());
+    }
     return m_bits.data() + static_cast<std::ptrdiff_t>(Stride()) * (Height() - line - 1) +
            (static_cast<std::ptrdiff_t>(x) * BitCount() + 7) / 8;
 }
 
 void CMyDibSection2::Fill(std::uint32_t colour) {
+    DIB_TRACE(m_build, "CMyDibSection2::Fill");
     if (!HasBitmap())
         return;
     const BYTE r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF, a = colour >> 24;
@@ -168,6 +195,7 @@ QImage CMyDibSection2::ToImage() const {
 }
 
 int CMyDibSection2::Blt(QPainter* dc, int x, int y, int width, int height, std::uint32_t) {
+    DIB_TRACE(m_build, "CMyDibSection2::Blt");
     if (!dc || !HasBitmap())
         return 0;
     const QImage picture = ToImage().copy(0, 0, width, height);
@@ -181,10 +209,14 @@ int CMyDibSection2::Blt(QPainter* dc, int x, int y, int width, int height, std::
 }
 
 int CMyDibSection2::Blt(QPainter* dc, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) {
+    DIB_TRACE(m_build, "CMyDibSection2::Blt");
     if (!dc || !HasBitmap())
         return 0;
-    if (BitCount() == 32)
+    // The stretch forms draw no alpha: a 32-bit picture is drawn as its colours.
+    if (BitCount() == 32) {
         DIB_ASSERT(32);
+        DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Blt", u"Unusable format.[bpp:%d]", 32);
+    }
     if (m_build == DibBuild::Utility)
         sx = sy = 0;
     QImage picture = ToImage();
@@ -202,6 +234,7 @@ int CMyDibSection2::Blt(QPainter* dc, int dw, int dh, int sx, int sy, int sw, in
 }
 
 int CMyDibSection2::Blt(CMyDibSection2* target, int dw, int dh, int sx, int sy, int sw, int sh) {
+    DIB_TRACE(m_build, "CMyDibSection2::Blt");
     if (!target || !HasBitmap())
         return 0;
     if (!target->HasBitmap() && target->Alloc(dw, dh, BitCount(), 96) != 0)
@@ -326,8 +359,11 @@ int CMyDibSection2::Blend(int x, int y, int width, int height, const CMyDibSecti
 }
 
 int CMyDibSection2::Resize(int width, int height, int mode, int* sizeOut) {
-    if (!HasBitmap())
+    DIB_TRACE(m_build, "CMyDibSection2::Resize");
+    if (!HasBitmap()) {
+        DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Resize", u"Failed in internal processing.");
         return 107;
+    }
     const int w = Width(), h = Height();
     if (mode == 0) {
         if (static_cast<std::int64_t>(width) * h >= static_cast<std::int64_t>(height) * w && height != 0)
@@ -352,8 +388,11 @@ int CMyDibSection2::Resize(int width, int height, int mode, int* sizeOut) {
 }
 
 int CMyDibSection2::Clip(int x, int y, int width, int height) {
-    if (!HasBitmap())
+    DIB_TRACE(m_build, "CMyDibSection2::Clip");
+    if (!HasBitmap()) {
+        DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Clip", u"Failed in internal processing.");
         return 107;
+    }
     if (m_build == DibBuild::Utility)
         x = y = 0;
     if (width == Width() && height == Height() && x == 0 && y == 0)
@@ -366,6 +405,7 @@ int CMyDibSection2::Clip(int x, int y, int width, int height) {
 }
 
 int CMyDibSection2::Rotation(int code) {
+    DIB_TRACE(m_build, "CMyDibSection2::Rotation");
     if (code == 0)
         return 0;
     if (!HasBitmap())
@@ -401,6 +441,7 @@ int CMyDibSection2::Rotation(CMyDibSection2* destination, QPoint origin, QRect s
         break;
     default:
         DIB_ASSERT(code);
+        DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Rotation", u"Invalid argument.[rotate:%d]", code);
         code = 0;
     }
     const int bytes = (BitCount() + 7) / 8;

@@ -1,7 +1,12 @@
 #include "CMyDibSection2.h"
 
+#include "DibLog.h"
+
 #include <algorithm>
 #include <new>
+
+#undef DIB_LOG_SOURCE
+#define DIB_LOG_SOURCE ".\\driver\\oemui\\MyDibSection2.cpp"
 
 namespace {
 
@@ -178,12 +183,17 @@ int CMyDibSection2::Blur(int width, int height, int radius) {
 
 namespace {
 
-template <typename F> int eachByte(CMyDibSection2& dib, bool grayOnly24, F f) {
-    if (!dib.HasBitmap())
+template <typename F> int eachByte(CMyDibSection2& dib, const char* function, bool grayOnly24, F f) {
+    DIB_TRACE(dib.Build(), function);
+    if (!dib.HasBitmap()) {
+        DIB_LOG(dib.Build(), LOG_ERROR, function, u"Failed in internal processing.");
         return 201;
+    }
     const int bits = dib.BitCount();
-    if (bits != 1 && bits != 8 && bits != 24)
+    if (bits != 1 && bits != 8 && bits != 24) {
+        DIB_LOG(dib.Build(), LOG_ERROR, function, u"Invalid argument.[bpp:%d]", bits);
         return 107;
+    }
     if (bits == 1 || (grayOnly24 && bits != 24))
         return 0;
     for (int y = 0; y < dib.Height(); ++y)
@@ -194,18 +204,19 @@ template <typename F> int eachByte(CMyDibSection2& dib, bool grayOnly24, F f) {
 } // namespace
 
 int CMyDibSection2::Convert_FillColor(int) {
-    return eachByte(*this, false, [](BYTE* row, int bytes) { std::fill(row, row + bytes, BYTE{0xFF}); });
+    return eachByte(*this, "CMyDibSection2::Convert_FillColor", false,
+                    [](BYTE* row, int bytes) { std::fill(row, row + bytes, BYTE{0xFF}); });
 }
 
 int CMyDibSection2::Density(int percent) {
-    return eachByte(*this, false, [percent](BYTE* row, int bytes) {
+    return eachByte(*this, "CMyDibSection2::Density", false, [percent](BYTE* row, int bytes) {
         for (int i = 0; i < bytes; ++i)
             row[i] = static_cast<BYTE>(255 - std::min(255, std::max(0, (255 - row[i]) * percent / 100)));
     });
 }
 
 int CMyDibSection2::Convert_Gray() {
-    return eachByte(*this, true, [](BYTE* row, int bytes) {
+    return eachByte(*this, "CMyDibSection2::Convert_Gray", true, [](BYTE* row, int bytes) {
         for (int i = 0; i + 2 < bytes; i += 3) {
             const BYTE gray = static_cast<BYTE>((77 * row[i] + 150 * row[i + 1] + 29 * row[i + 2]) >> 8);
             row[i] = row[i + 1] = row[i + 2] = gray;

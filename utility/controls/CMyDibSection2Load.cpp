@@ -1,12 +1,20 @@
 #include "CMyDibSection2.h"
 
+#include "DibLog.h"
+
 #include <QImageReader>
 #include <QPainter>
 
 #include <array>
 #include <cstring>
 
+#undef DIB_LOG_SOURCE
+#define DIB_LOG_SOURCE ".\\driver\\oemui\\MyDibSection2.cpp"
+
 namespace {
+
+// The system errors the resource calls would report: no such resource, no such image.
+constexpr unsigned long kResourceTypeNotFound = 1813, kResourceNotFound = 1814;
 
 const DibResources* current = nullptr;
 
@@ -135,8 +143,19 @@ int CMyDibSection2::Read_TiffHeader(std::span<const std::uint8_t> data, TiffImag
 
 int CMyDibSection2::Load_TiffData(std::span<const std::uint8_t> data) {
     TiffImageInfo info;
-    if (const int error = Read_TiffHeader(data, &info))
+    if (const int error = Read_TiffHeader(data, &info)) {
+        // The header's version, else the compression the tags named, is what the plug-in's log tells.
+        const bool header = data.size() >= 8 && (data[0] == 'I' || data[0] == 'M');
+        const int version =
+            header ? (data[0] == 'M' ? (data[2] << 8) | data[3] : data[2] | (data[3] << 8)) : 0;
+        if (header && version != 42)
+            DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Load_ResourceData", u"Invalid argument.[num:%d]",
+                    version);
+        else if (info.width != 0 && info.compression != 1)
+            DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Load_ResourceData",
+                    u"Failed in internal processing.");
         return error;
+    }
     // The rows must lie inside the data and the depth must be one a bitmap holds; a picture that does not
     // fit is refused before the old bitmap is given up.
     if (info.width <= 0 || info.height <= 0 || info.stripOffset < 0 || info.xResolution < 0 ||
@@ -175,25 +194,35 @@ int CMyDibSection2::Load_TiffData(std::span<const std::uint8_t> data) {
                     q[3] = static_cast<BYTE>(a);
                 }
             }
+        } else {
+            // Any other sample count leaves the row as Alloc made it.
+            OutputAssertLog(0, ".\\MyDibSection2", __func__, __LINE__, info.samplesPerPixel);
+            DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Load_ResourceData", u"Invalid argument.[tiff:%ld]",
+                    static_cast<long>(info.samplesPerPixel));
         }
-        // Any other sample count leaves the row as Alloc made it.
     }
     return 0;
 }
 
 int CMyDibSection2::Load_ResourceData(int resourceId) {
+    DIB_TRACE(m_build, "CMyDibSection2::Load_ResourceData");
     if (m_build == DibBuild::UiPlugin && resourceId == 0)
         return 0;
     const DibResources* resources = CurrentDibResources();
     const std::span<const std::uint8_t> data = resources && resourceId >= 0
                                                    ? resources->Data(static_cast<unsigned>(resourceId))
                                                    : std::span<const std::uint8_t>();
-    if (data.empty())
+    if (data.empty()) {
+        DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Load_ResourceData",
+                u"Failed to find resource.[res:%u, win:%lu]", static_cast<unsigned>(resourceId),
+                kResourceTypeNotFound);
         return 107;
+    }
     return Load_TiffData(data);
 }
 
 int CMyDibSection2::Load_FileImage(const QString& path, int resourceId, int) {
+    DIB_TRACE(m_build, "CMyDibSection2::Load_FileImage");
     Free();
     QImage picture;
     if (!path.isEmpty() && resourceId == -1) {
@@ -205,8 +234,12 @@ int CMyDibSection2::Load_FileImage(const QString& path, int resourceId, int) {
         const DibResources* resources = CurrentDibResources();
         if (resources && resourceId >= 0)
             picture = resources->Bitmap(static_cast<unsigned>(resourceId));
-        if (picture.isNull())
+        if (picture.isNull()) {
+            DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Load_FileImage",
+                    u"Failed to load resource.[res:%u, win:%lu]", static_cast<unsigned>(resourceId),
+                    kResourceNotFound);
             return 107;
+        }
     }
     if (const int error = Alloc(picture.width(), picture.height(), 24, 0))
         return error;

@@ -33,6 +33,11 @@ bool CDlgCommunication::OnInitDialog() {
     UTL_LOG_IN();
     const QString caption = LoadResString(kCaption);
     setWindowTitle(caption);
+    // The dialog and its texts lie on the button-highlight colour.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, GetSysColor(COLOR_BTNHIGHLIGHT, this));
+    setPalette(colours);
+    setAutoFillBackground(true);
     auto* grid = new QGridLayout(this);
     int column = 0;
     for (const auto& [control, image] : kPictures) {

@@ -78,12 +78,12 @@ int IsValidFilePath(const std::u16string& path) {
     const std::u16string file = at == std::u16string::npos ? rest : rest.substr(at + 1);
     if (file.empty())
         return 0;
-    for (char16_t c : folder)
-        if (c == u'/' || c == u'|' || c == u'?' || c == u'*' || c == u'\'' || c == u'"' || c == u'>' ||
-            c == u'<') {
-            UTL_LOG(LOG_WARNING, u"[%s] Invalid character in the path.[%s]", LogPrefix(), path.c_str());
-            return 0;
-        }
+    // The line names the whole set of characters a folder name may not hold.
+    constexpr char16_t kForbidden[] = u"/|?*'\"><";
+    if (folder.find_first_of(kForbidden) != std::u16string::npos) {
+        UTL_LOG(LOG_WARNING, u"[%s] Contains invalid character.[ng word:%s]", LogPrefix(), kForbidden);
+        return 0;
+    }
     return 1;
 }
 

@@ -4,9 +4,11 @@
 #include "DocPageFixture.h"
 #include "FontPageFixture.h"
 
+#include "driver/oemui/CDlgCutMark.h"
 #include "driver/oemui/CDlgDocument.h"
 #include "driver/oemui/CDlgFontNone.h"
 #include "driver/oemui/CDlgGeneral.h"
+#include "driver/oemui/CDlgLanguage.h"
 #include "driver/oemui/CDocFormatSet.h"
 #include "driver/oemui/MyTreeView.h"
 #include "driver/oemui/OemUiResources.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -164,16 +167,27 @@ TEST(OemUiLanguage, TheSubPagesCaptionsBuiltInCodeSpeakEveryLanguage) {
     } const captions[] = {{CDlgGeneral::kTemplate, 1298, "Specific Value"},
                           {CDlgGeneral::kTemplate, 1299, "Light"},
                           {CDlgGeneral::kTemplate, 1300, "Dark"},
-                          {CDlgDocument::kTemplate, 1364, "E&xternal buzzer"}};
+                          {CDlgDocument::kTemplate, 1364, "E&xternal buzzer"},
+                          {CDlgDocument::kTemplate, 1247, "times"},
+                          {CDlgDocument::kTemplate, CDlgDocument::kEditButton, "&Edit..."},
+                          {CDlgCutMark::kTemplate, 1256, "&Feed to\nCut Position"},
+                          {CDlgCutMark::kTemplate, 1258, "F&orm Feed\nPosition Correct"},
+                          {CDlgLanguage::kTemplate, 2127, "&International\nCharacter"},
+                          {CDlgLanguage::kTemplate, 2128, "&Character Code\nTable"}};
     for (unsigned language : otherLanguages()) {
         for (const unsigned shown : {1033u, language}) {
             SetOemUiLanguage(shown);
             doctest::DocPageFixture f;
             CDlgGeneral general(nullptr, &f.host, &f.state);
             CDlgDocument option(nullptr, &f.host, &f.state);
+            CDlgCutMark cut(nullptr, &f.host, &f.state);
+            CDlgLanguage characters(nullptr, &f.host, &f.state);
+            const std::map<int, const QWidget*> pages = {{CDlgGeneral::kTemplate, &general},
+                                                         {CDlgDocument::kTemplate, &option},
+                                                         {CDlgCutMark::kTemplate, &cut},
+                                                         {CDlgLanguage::kTemplate, &characters}};
             for (const Caption& c : captions) {
-                const QWidget* page = c.page == CDlgGeneral::kTemplate ? static_cast<QWidget*>(&general)
-                                                                       : static_cast<QWidget*>(&option);
+                const QWidget* page = pages.at(c.page);
                 const QWidget* w = page->findChild<QWidget*>(QString::number(c.control));
                 ASSERT_NE(w, nullptr) << c.english;
                 const auto* button = qobject_cast<const QAbstractButton*>(w);

@@ -8,6 +8,7 @@
 #include "driver/oemui/CDlgDocument.h"
 #include "driver/oemui/CDlgGeneral.h"
 #include "driver/oemui/CDlgLanguage.h"
+#include "driver/oemui/OemUiResources.h"
 #include "driver/oemui/UpDownCtrl.h"
 
 #include "CommLib/ErrorCodes.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QImage>
 #include <QSlider>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,42 @@ TEST(GeneralSubPage, DensityArrowsStopAtTheirLimitsAndTheThumbSnaps) {
         page.OnHScroll(CDlgGeneral::SB_THUMBPOSITION, bar);
         page.OnHScroll(CDlgGeneral::SB_ENDSCROLL, bar);
         EXPECT_EQ(f.stored(0x12, 1), s.expected) << "released at " << s.released;
+    }
+}
+
+// The four step buttons show the page's own arrows: where a button's mask is black the user sees its image,
+// centred in the button, on every state the button is drawn in.
+TEST(GeneralSubPage, TheStepButtonsShowTheirArrowPictures) {
+    DocPageFixture f;
+    CDlgGeneral page(nullptr, &f.host, &f.state);
+    page.show();
+    settle();
+    const struct {
+        int button, image, mask;
+    } arrows[] = {{1137, 130, 131}, {1138, 133, 132}, {1139, 130, 131}, {1140, 133, 132}};
+    for (const auto& a : arrows) {
+        const QImage image = LoadOemUiPicture(a.image).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage mask = LoadOemUiPicture(a.mask).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull()) << "picture " << a.image;
+        ASSERT_FALSE(mask.isNull()) << "picture " << a.mask;
+        ASSERT_EQ(image.size(), mask.size());
+        QWidget* button = control<QWidget>(&page, a.button);
+        for (const bool enabled : {true, false}) {
+            button->setEnabled(enabled);
+            const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QPoint at((shown.width() - mask.width()) / 2, (shown.height() - mask.height()) / 2);
+            int arrowPixels = 0;
+            for (int y = 0; y < mask.height(); ++y)
+                for (int x = 0; x < mask.width(); ++x)
+                    if (qGray(mask.pixel(x, y)) == 0) {
+                        ++arrowPixels;
+                        EXPECT_EQ(shown.pixel(at + QPoint(x, y)), image.pixel(x, y))
+                            << "button " << a.button << " at " << x << "," << y
+                            << (enabled ? "" : " (disabled)");
+                    }
+            EXPECT_GT(arrowPixels, 10) << "picture " << a.mask;
+        }
+        button->setEnabled(true);
     }
 }
 

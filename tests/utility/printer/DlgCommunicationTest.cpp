@@ -98,6 +98,13 @@ TEST_F(CommunicationDialog, ThePicturesAreTheLibrarysAndTheAnimationRunsFromTheS
         const CommPicSource& source = dialog;
         EXPECT_EQ(source.CommPicStyle(), 0x11);
         EXPECT_LE(GetTickCount32() - source.CommPicStartTick(), 1000u) << "the start tick is the start's";
+        // The dialog and its texts lie on the button-highlight colour, as its pictures' own backgrounds do.
+        const QImage shown = dialog.grab().toImage();
+        const QColor highlight = GetSysColor(COLOR_BTNHIGHLIGHT, &dialog);
+        EXPECT_EQ(QColor(shown.pixel(1, 1)), highlight);
+        const auto* text = dialog.findChild<QLabel*>(QStringLiteral("1368"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(QColor(shown.pixel(text->geometry().topLeft() + QPoint(1, 1))), highlight);
         dialog.SendControl(CDlgCommunication::kStop);
         EXPECT_EQ(source.CommPicStartTick(), 0u);
         dialog.PostControl(CDlgCommunication::kFinish);
