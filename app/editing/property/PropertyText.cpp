@@ -227,7 +227,7 @@ const std::unordered_map<int, const char16_t*>& table() {
         {43302, u"Same Aspect Ratio"},
         // Template texts of the barcode error message.
         {170, u"Barcode Error"},
-        {40461, u"A barcode data error was detected, so the label cannot be printed. Print the next label?"},
+        {40461, u"A barcode data error was detected, so the label cannot be printed.\nPrint the next label?"},
         {40462, u"Do not show this error again"},
         {40463, u"Yes"},
         {40464, u"No"},

@@ -340,6 +340,11 @@ TEST_F(PrintRoadTest, ANewLabelOfContinuousStockPrintsItsText) {
     addPrinter(u"Kabrix VQ", u"DNL KBX576VQ", emulator.address());
     kbxtest::SdkServiceRun service;
     ASSERT_EQ(service.failure(), "");
+    // The application object outlives the test: its saved printer would be the next test's.
+    struct Restore {
+        std::int32_t model;
+        ~Restore() { frametest::app().SavedPrinterModel = model; }
+    } restore{app().SavedPrinterModel};
     app().SavedPrinterModel = 0x1001; // the linerless stock is offered for the current series
     boxes.answers = {mb::IDNO};
     answerNewLabelDialog(48005);

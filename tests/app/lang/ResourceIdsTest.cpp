@@ -111,6 +111,40 @@ TEST(ResourceIds, TheSerialNumberRefusalHasItsText) {
     EXPECT_NE(text.find(u"Serial numbering"), std::u16string::npos);
 }
 
+// Two questions keep their lines in every language: the database question of a label's save puts the
+// question, then a blank line, then what Yes and No do and that files are overwritten, each on a line of its
+// own; the barcode error question of a print run puts its question on the line after the finding (the
+// Chinese text as the print run has always said it).
+TEST(ResourceIds, TheQuestionsKeepTheirLinesInEveryLanguage) {
+    for (const char* language : kLanguages) {
+        LanguageLibrary library;
+        ASSERT_EQ(library.load(kbxtest::builtBinFolder() / (std::string("libKbxApp") + language + ".so")),
+                  DWORD(ERROR_SUCCESS));
+        auto lines = [&](std::uint32_t id) {
+            std::u16string text;
+            library.loadString(id, text);
+            return QString::fromStdU16String(text).split(u'\n');
+        };
+        auto asks = [](const QString& line) { return line.endsWith(u'?') || line.endsWith(u'\uFF1F'); };
+        const QStringList link = lines(10269);
+        ASSERT_EQ(link.size(), 5) << language << ": " << link.join(u'|').toStdString();
+        EXPECT_TRUE(asks(link[0])) << language << ": the first line is the question";
+        EXPECT_TRUE(link[1].isEmpty()) << language;
+        for (int i = 2; i < 5; ++i)
+            EXPECT_FALSE(link[i].isEmpty() || asks(link[i])) << language << ": line " << i;
+        const QStringList barcode = lines(40461);
+        ASSERT_EQ(barcode.size(), 2) << language << ": " << barcode.join(u'|').toStdString();
+        EXPECT_FALSE(asks(barcode[0])) << language;
+        EXPECT_TRUE(asks(barcode[1])) << language;
+        if (std::string(language) == "CNY") {
+            EXPECT_EQ(barcode.join(u'\n'),
+                      QString::fromUtf16(u"\u68C0\u6D4B\u5230\u6761\u5F62\u7801\u6570\u636E\u9519\u8BEF"
+                                         u"\u56E0\u800C\u65E0\u6CD5\u6253\u5370\u3002\n"
+                                         u"\u6253\u5370\u4E0B\u4E00\u6807\u7B7E\uFF1F"));
+        }
+    }
+}
+
 TEST(ResourceIds, EveryShownPictureIsInEveryLanguageLibrary) {
     for (const char* language : kLanguages) {
         LanguageLibrary library;
