@@ -586,7 +586,7 @@ int CCodePageManageDlg::Do_DefragProc() {
     UTL_LOG_IN();
     const int r = RunBehindCommunication(
         this, QString(), [this](CDlgCommunication& dialog) { return thread_DefragFunc(dialog); },
-        &communication_);
+        &communication_, kDialogLateForDefragmentation);
     if (r == 0)
         Update_Memory(1);
     return r;
