@@ -55,24 +55,6 @@ QString res(unsigned id) {
     return LoadResString(id);
 }
 
-// The text cut after its last whole word that fits with "..." behind it; a first word that is already too
-// wide is cut within itself.
-QString wordElided(const QFontMetrics& m, const QString& text, int width) {
-    if (m.horizontalAdvance(text) <= width)
-        return text;
-    const QString dots = QStringLiteral("...");
-    for (qsizetype end = text.lastIndexOf(QLatin1Char(' ')); end > 0;
-         end = text.lastIndexOf(QLatin1Char(' '), end - 1)) {
-        const QString head = text.left(end).trimmed();
-        if (!head.isEmpty() && m.horizontalAdvance(head + dots) <= width)
-            return head + dots;
-    }
-    QString head = text;
-    while (!head.isEmpty() && m.horizontalAdvance(head + dots) > width)
-        head.chop(1);
-    return head + dots;
-}
-
 } // namespace
 
 CMyBackPreview::CMyBackPreview(QWidget* parent) : QWidget(parent) {
@@ -123,7 +105,7 @@ void CMyBackPreview::paintEvent(QPaintEvent*) {
             const QRect lr = left->geometry().translated(origin), rr = right->geometry().translated(origin);
             const QRect box(QPoint(lr.right() + 1, lr.top()), QPoint(rr.left() - 1, lr.bottom()));
             const QString text = res(421) + QStringLiteral(": ") + QString::fromStdU16String(name);
-            p.drawText(box, Qt::AlignCenter, wordElided(m, text, box.width()));
+            p.drawText(box, Qt::AlignCenter, WordElidedText(m, text, box.width()));
         }
     }
     p.end();
