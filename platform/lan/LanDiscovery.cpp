@@ -132,6 +132,10 @@ bool ListableDiscoveredPrinter(std::uint32_t address, std::uint16_t printPort) {
            std::all_of(owners.begin(), owners.end(), [&](unsigned uid) { return uid == 0 || uid == self; });
 }
 
+std::uint32_t BroadcastAddressOf(const InterfaceAddress& i) {
+    return i.address | (i.prefixLength == 0 ? 0xFFFFFFFFu : (0xFFFFFFFFu >> i.prefixLength));
+}
+
 std::vector<std::uint32_t> BroadcastAddressesOf(const std::vector<InterfaceAddress>& interfaces,
                                                 std::size_t capacity) {
     std::vector<std::uint32_t> out;
@@ -140,8 +144,7 @@ std::vector<std::uint32_t> BroadcastAddressesOf(const std::vector<InterfaceAddre
             continue;
         if (out.size() >= capacity)
             break;
-        const std::uint32_t hostBits = i.prefixLength == 0 ? 0xFFFFFFFFu : (0xFFFFFFFFu >> i.prefixLength);
-        out.push_back(i.address | hostBits);
+        out.push_back(BroadcastAddressOf(i));
     }
     return out;
 }

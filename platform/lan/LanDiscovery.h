@@ -51,6 +51,9 @@ struct InterfaceAddress {
     unsigned prefixLength = 0;
 };
 
+// The broadcast address of the interface's subnet (host byte order): all host bits set.
+std::uint32_t BroadcastAddressOf(const InterfaceAddress& i);
+
 // The subnet broadcast addresses (host byte order) of the interfaces, in order, at most capacity: loopback
 // addresses (127/8) and prefixes of 32 or more are skipped.
 std::vector<std::uint32_t> BroadcastAddressesOf(const std::vector<InterfaceAddress>& interfaces,

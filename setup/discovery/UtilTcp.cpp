@@ -22,12 +22,18 @@ namespace {
 
 std::mutex targetsLock;
 std::optional<std::vector<LanTarget>> targetsOverride;
+std::optional<std::vector<platform::InterfaceAddress>> interfacesOverride;
 
 } // namespace
 
 void SetLanDiscoveryTargets(std::optional<std::vector<LanTarget>> targets) {
     std::lock_guard lock(targetsLock);
     targetsOverride = std::move(targets);
+}
+
+void SetLanDiscoveryInterfaces(std::optional<std::vector<platform::InterfaceAddress>> interfaces) {
+    std::lock_guard lock(targetsLock);
+    interfacesOverride = std::move(interfaces);
 }
 
 } // namespace setupdisc
@@ -74,6 +80,7 @@ DWORD CUtilTcp::ThreadProc() {
 
 DWORD CUtilTcp::GetBroadcastAddresses(std::vector<LanTarget>& out, DWORD capacity) {
     out.clear();
+    std::optional<std::vector<platform::InterfaceAddress>> given;
     {
         std::lock_guard lock(setupdisc::targetsLock);
         if (setupdisc::targetsOverride) {
@@ -82,15 +89,26 @@ DWORD CUtilTcp::GetBroadcastAddresses(std::vector<LanTarget>& out, DWORD capacit
                 out.resize(capacity);
             return 0;
         }
+        given = setupdisc::interfacesOverride;
     }
     std::vector<platform::InterfaceAddress> interfaces;
-    if (const int e = platform::LocalInterfaceAddresses(interfaces); e != 0)
+    if (given)
+        interfaces = std::move(*given);
+    else if (const int e = platform::LocalInterfaceAddresses(interfaces); e != 0)
         return static_cast<DWORD>(e);
-    for (const auto& i : interfaces)
-        if (i.prefixLength >= 32 && (i.address >> 24) != 127)
+    for (const auto& i : interfaces) {
+        if ((i.address >> 24) == 127)
+            continue;
+        if (i.prefixLength >= 32) {
             KBX_DLOG(LOG_DEBUG, u"Illegal subnet width %d, ignored.", static_cast<int>(i.prefixLength));
-    for (const auto address : platform::BroadcastAddressesOf(interfaces, capacity))
-        out.push_back({address, platform::kLanDiscoveryPort});
+            continue;
+        }
+        out.push_back({platform::BroadcastAddressOf(i), platform::kLanDiscoveryPort});
+        if (out.size() >= capacity) {
+            KBX_DLOG(LOG_DEBUG, u"Exceeds maximum count.");
+            break;
+        }
+    }
     KBX_DLOG(LOG_DEBUG, u"Number of Unicast Addresses(v4): %d", static_cast<int>(out.size()));
     return 0;
 }

@@ -19,6 +19,8 @@ struct LanTarget {
 // Replaces the broadcast addresses of every later pass (tests send to loopback only); nothing goes back to
 // the machine's subnets.
 void SetLanDiscoveryTargets(std::optional<std::vector<LanTarget>> targets);
+// Replaces the machine's interface addresses that later passes take their broadcast addresses from.
+void SetLanDiscoveryInterfaces(std::optional<std::vector<platform::InterfaceAddress>> interfaces);
 
 } // namespace setupdisc
 

@@ -12,7 +12,8 @@
 #include <thread>
 
 int RunBehindCommunication(QWidget* parent, const QString& text,
-                           const std::function<int(CDlgCommunication&)>& work, CDlgCommunication** slot) {
+                           const std::function<int(CDlgCommunication&)>& work, CDlgCommunication** slot,
+                           const char16_t* lateLine) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CDlgCommunication dialog(parent);
     dialog.initialText = text;
@@ -29,8 +30,7 @@ int RunBehindCommunication(QWidget* parent, const QString& text,
                 up = dialog.isVisible();
             }
             if (!up) {
-                UTL_LOG(LOG_ERROR, u"[%s] Failed due to timeout.[Launch dialog during communication.]",
-                        LogPrefix());
+                UTL_LOG(LOG_ERROR, lateLine, LogPrefix());
                 result = 203;
                 // A dialog that comes up late still gets its close, so that it never stays with nothing to
                 // end it.

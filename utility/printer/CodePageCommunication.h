@@ -10,8 +10,16 @@
 class CDlgCommunication;
 class QWidget;
 
-// The work's result, 203 when the dialog did not come up in time, 104 when no thread could be started, or
-// the dialog's own code when it could not run. slot, when given, points to the dialog while it exists.
+// The error line of a dialog that did not come up in time, naming what was waiting for it.
+inline constexpr char16_t kDialogLateForCommunication[] =
+    u"[%s] Failed due to timeout.[Launch dialog during communication.]";
+inline constexpr char16_t kDialogLateForDefragmentation[] =
+    u"[%s] Failed due to timeout.[Launch dialog to execute defragmentation.]";
+
+// The work's result, 203 when the dialog did not come up in time (logged with lateLine), 104 when no thread
+// could be started, or the dialog's own code when it could not run. slot, when given, points to the dialog
+// while it exists.
 int RunBehindCommunication(QWidget* parent, const QString& text,
                            const std::function<int(CDlgCommunication&)>& work,
-                           CDlgCommunication** slot = nullptr);
+                           CDlgCommunication** slot = nullptr,
+                           const char16_t* lateLine = kDialogLateForCommunication);

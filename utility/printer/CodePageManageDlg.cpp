@@ -105,7 +105,7 @@ void CMyBackPreview::paintEvent(QPaintEvent*) {
             const QRect lr = left->geometry().translated(origin), rr = right->geometry().translated(origin);
             const QRect box(QPoint(lr.right() + 1, lr.top()), QPoint(rr.left() - 1, lr.bottom()));
             const QString text = res(421) + QStringLiteral(": ") + QString::fromStdU16String(name);
-            p.drawText(box, Qt::AlignCenter, m.elidedText(text, Qt::ElideRight, box.width()));
+            p.drawText(box, Qt::AlignCenter, WordElidedText(m, text, box.width()));
         }
     }
     p.end();
@@ -568,7 +568,7 @@ int CCodePageManageDlg::Do_DefragProc() {
     UTL_LOG_IN();
     const int r = RunBehindCommunication(
         this, QString(), [this](CDlgCommunication& dialog) { return thread_DefragFunc(dialog); },
-        &communication_);
+        &communication_, kDialogLateForDefragmentation);
     if (r == 0)
         Update_Memory(1);
     return r;

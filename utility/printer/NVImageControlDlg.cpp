@@ -112,7 +112,7 @@ bool CNVImageControlDlg::Create(int dialogId, QWidget* parent) {
             arrow->setBackdrop(FillGradientRect);
         SetPageBitmapButtons(
             this, PageButtonTable(PageArrowFaces(kRight, kLeft), mainApp->visualStyles != 0).data(), 0);
-        caption_ = new QLabel(this);
+        caption_ = new WordElidedLabel(this);
         auto* arrows = new QHBoxLayout;
         arrows->addWidget(left);
         arrows->addWidget(caption_, 1);
@@ -248,7 +248,7 @@ void CNVImageControlDlg::UpdateDispItem() {
     }
     std::u16string name;
     mainApp->GetProfileStr(u"PRO_STR_NV_FILENAME", name);
-    caption_->setText(LoadResString(421) + QStringLiteral(": ") + QString::fromStdU16String(name));
+    caption_->setFullText(LoadResString(421) + QStringLiteral(": ") + QString::fromStdU16String(name));
 }
 
 int CNVImageControlDlg::Get_ImgListSelIndex(int& index) const {

@@ -21,6 +21,7 @@ class CNVImageRegistrySheet;
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class WordElidedLabel;
 
 class CNVImageControlDlg : public CUtilityPage {
     Q_OBJECT
@@ -77,6 +78,8 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     // The tab control 1236 as the keyboard reaches it.
     QWidget* tabControl() const;
+    // The line between the arrow buttons: string 421 and the current image's name.
+    const WordElidedLabel* caption() const { return caption_; }
     // Ctrl+Tab: the next tab (after the last the first) with its sheet, and the focus on the tabs.
     void NextInnerTab();
 
@@ -104,5 +107,5 @@ private:
     QTabWidget* tabs_ = nullptr;
     CMemoryIndicator* bars_[2] = {};
     QLabel* labels_[2] = {};
-    QLabel* caption_ = nullptr;
+    WordElidedLabel* caption_ = nullptr;
 };

@@ -11,11 +11,56 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+
+QString WordElidedText(const QFontMetrics& m, const QString& text, int width) {
+    if (m.horizontalAdvance(text) <= width)
+        return text;
+    const QString dots = QStringLiteral("...");
+    for (qsizetype end = text.lastIndexOf(QLatin1Char(' ')); end > 0;
+         end = text.lastIndexOf(QLatin1Char(' '), end - 1)) {
+        const QString head = text.left(end).trimmed();
+        if (!head.isEmpty() && m.horizontalAdvance(head + dots) <= width)
+            return head + dots;
+    }
+    QString head = text;
+    while (!head.isEmpty() && m.horizontalAdvance(head + dots) > width)
+        head.chop(1);
+    return head + dots;
+}
+
+WordElidedLabel::WordElidedLabel(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void WordElidedLabel::setFullText(const QString& text) {
+    full_ = text;
+    refresh();
+}
+
+QSize WordElidedLabel::minimumSizeHint() const {
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+QSize WordElidedLabel::sizeHint() const {
+    return {0, QLabel::sizeHint().height()};
+}
+
+void WordElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    refresh();
+}
+
+void WordElidedLabel::refresh() {
+    const QString shown = WordElidedText(fontMetrics(), full_, contentsRect().width());
+    if (shown != text())
+        setText(shown);
+}
 
 QString PageText(unsigned id, const char* fallback) {
     const QString s = LoadResString(id);

@@ -4,6 +4,7 @@
 
 #include "utility/controls/CMyBmpButton.h"
 
+#include <QLabel>
 #include <QString>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class QEvent;
+class QFontMetrics;
 class QObject;
 class QWidget;
 
@@ -53,6 +55,28 @@ void FocusAsDefault(QWidget* control);
 // order.
 QWidget* SheetTabTarget(QWidget* sheet, const std::vector<QWidget*>& stops, QWidget* after, QWidget* before,
                         bool next);
+// The text cut after its last whole word that fits the width with "..." behind it (a first word that is
+// already too wide is cut within itself); the text itself when it fits.
+QString WordElidedText(const QFontMetrics& metrics, const QString& text, int width);
+
+// A one-line label whose text ends at a word with "..." when the label is narrower; its width follows the
+// layout, not the text.
+class WordElidedLabel : public QLabel {
+public:
+    explicit WordElidedLabel(QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return full_; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    QString full_;
+};
+
 // Names a control by its id.
 template <typename W> W* Named(W* widget, int id) {
     widget->setObjectName(QString::number(id));

@@ -59,10 +59,10 @@ constexpr Count kCounts[] = {
     {1, 138, false},  {13, 13, false}, {13, 13, false}, {1, 255, false}, {1, 3832, false},
 };
 
-int refused(int kind, const std::u16string& value, char16_t c) {
+// A character a kind does not take: the first one named.
+int refused(int kind, char16_t c) {
     UTL_LOG(LOG_WARNING, u"[%s] Unspecified character.[type:%d, char:0x%02x]", LogPrefix(), kind,
             static_cast<unsigned>(c));
-    (void)value;
     return 21;
 }
 
@@ -98,9 +98,12 @@ int Check_BarcodeValue(int kind, const std::u16string& value) {
         return 0;
     }
     const bool asciiOnly = kind <= 10 || (kind >= 13 && kind <= 16) || (kind >= 18 && kind <= 21);
-    if (asciiOnly)
-        if (auto bad = std::find_if_not(value.begin(), value.end(), printable); bad != value.end())
-            return refused(kind, value, *bad);
+    // A value outside printable ASCII is named whole, as the edit's input filter refuses it.
+    if (asciiOnly && std::find_if_not(value.begin(), value.end(), printable) != value.end()) {
+        UTL_LOG(LOG_WARNING, u"[%s] Unspecified character.[type:%d, str:%s]", LogPrefix(), kind,
+                value.c_str());
+        return 21;
+    }
     if (kind == 7 || kind == 8) {
         const std::size_t tail = kind == 7 ? 2 : 5;
         if (n < (kind == 7 ? 14u : 17u)) {
@@ -110,16 +113,16 @@ int Check_BarcodeValue(int kind, const std::u16string& value) {
         }
         if (auto bad = std::find_if_not(value.end() - std::ptrdiff_t(tail), value.end(), digit);
             bad != value.end())
-            return refused(kind, value, *bad);
+            return refused(kind, *bad);
     }
     if (kind >= 13 && kind <= 15)
         if (auto bad = std::find_if_not(value.begin(), value.end(), digit); bad != value.end())
-            return refused(kind, value, *bad);
+            return refused(kind, *bad);
     if (kind == 16) {
         const std::u16string_view forbidden = u"#$@[\\]^`|}~";
         for (char16_t c : value)
             if (forbidden.find(c) != std::u16string_view::npos)
-                return refused(kind, value, c);
+                return refused(kind, c);
     }
     const Count& c = kCounts[kind];
     const bool fits = c.pair ? (n == c.low || n == c.high) : (n >= c.low && n <= c.high);

@@ -3,6 +3,7 @@
 // built-in spooler.
 
 #include "setup/discovery/UtilTcp.h"
+#include "DebugLog.h"
 #include "DiscoveryTestSupport.h"
 #include "PrinterEmulator.h"
 #include "TempRoot.h"
@@ -174,6 +175,47 @@ TEST(UtilTcpTest, ThirtyThreePrintersFillTheListAndEndDiscovery) {
     // With the list full, a port made by hand is refused.
     worker.CreatePort(u"192.0.2.1", u"Full");
     EXPECT_EQ(log.events().back().value, kPortTcpFailed);
+}
+
+// The broadcast addresses of the machine's interfaces, in their order: loopback passed over, a host prefix
+// logged and passed over, and at ten the walk stops with its debug line.
+TEST(UtilTcpTest, TheBroadcastAddressesStopAtTenWithTheirLine) {
+    kbxtest::TempRoot root;
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    struct Interfaces {
+        explicit Interfaces(std::vector<InterfaceAddress> i) { SetLanDiscoveryInterfaces(std::move(i)); }
+        ~Interfaces() { SetLanDiscoveryInterfaces(std::nullopt); }
+    };
+    const auto ip = [](unsigned c, unsigned d) { return 192u << 24 | 168u << 16 | c << 8 | d; };
+    std::vector<InterfaceAddress> twelve = {{127u << 24 | 1, 8}, {ip(200, 7), 32}};
+    for (unsigned c = 0; c < 12; ++c)
+        twelve.push_back({ip(c, 1), 24});
+    const struct Row {
+        std::vector<InterfaceAddress> interfaces;
+        std::size_t count;
+        bool exceeds;
+    } rows[] = {{twelve, 10, true}, {{twelve.begin(), twelve.begin() + 5}, 3, false}};
+    disctest::EventLog events;
+    CUtilTcp worker(&disctest::EventLog::Callback, &events);
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        Interfaces given(rows[r].interfaces);
+        std::vector<LanTarget> out;
+        ASSERT_EQ(worker.GetBroadcastAddresses(out, CUtilTcp::kMaxBroadcastAddresses), 0u);
+        ASSERT_EQ(out.size(), rows[r].count) << "row " << r;
+        for (unsigned c = 0; c < out.size(); ++c) {
+            EXPECT_EQ(out[c].address, ip(c, 255)) << "row " << r << " target " << c;
+            EXPECT_EQ(out[c].port, kLanDiscoveryPort);
+        }
+        const std::string lines = log.taken();
+        EXPECT_NE(lines.find("Illegal subnet width 32, ignored."), std::string::npos) << "row " << r;
+        EXPECT_EQ(lines.find("Exceeds maximum count.") != std::string::npos, rows[r].exceeds) << "row " << r;
+        EXPECT_NE(lines.find("Number of Unicast Addresses(v4): " + std::to_string(rows[r].count)),
+                  std::string::npos)
+            << "row " << r;
+    }
 }
 
 TEST(UtilTcpTest, PortsFromTypedAddressesAndNames) {

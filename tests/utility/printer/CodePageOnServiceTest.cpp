@@ -19,6 +19,7 @@
 
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/System/SysInfo.h"
+#include "DebugLog.h"
 #include "WaitUntil.h"
 
 #include <QComboBox>
@@ -505,6 +506,31 @@ TEST_F(SmallUserMemory, TheDefragmentButtonGivesTheHolesBackAndAnOfflinePrinterN
     EXPECT_FALSE(contains(env_.receivedSince(before), {0x12, 0x2A, 0x31, 0x01}));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0], MyMessageText(111));
+}
+
+// A progress dialog that cannot come up (its pictures are missing) ends the defragmentation with the
+// dialog's own message, and the log names the defragmentation as what waited for it.
+TEST_F(SmallUserMemory, ADefragmentationWhoseDialogNeverComesUpSaysSoInTheLog) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    CCodePageManageDlg page;
+    ASSERT_TRUE(open(page));
+    log.taken();
+    shown_.clear();
+    const std::size_t before = env_.env().received().size();
+    SetResourceModule(nullptr);
+    const int r = page.OnBnClickedCpmDefragBtn();
+    SetResourceModule(&resources_);
+    EXPECT_EQ(r, 107);
+    EXPECT_FALSE(shown_.empty());
+    EXPECT_FALSE(contains(env_.receivedSince(before), {0x12, 0x2A, 0x31, 0x01}));
+    const std::string lines = log.taken();
+    EXPECT_NE(lines.find("Failed due to timeout.[Launch dialog to execute defragmentation.]"),
+              std::string::npos)
+        << lines;
+    EXPECT_EQ(lines.find("[Launch dialog during communication.]"), std::string::npos);
 }
 
 } // namespace

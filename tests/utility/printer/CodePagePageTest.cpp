@@ -25,6 +25,7 @@
 #include "TempRoot.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -268,6 +269,40 @@ TEST_F(CodePagePageTest, TheBackgroundFramesTheLargeGridInBothForms) {
                 white = shot.pixelColor(at.x() + i, at.y() + j).lightness() > 200;
         EXPECT_TRUE(white) << form << ": the file name line";
     }
+}
+
+// A file name too long for the space between the arrows is cut after its last whole word that fits, with
+// "..." behind it, not inside a word.
+TEST_F(CodePagePageTest, ALongFileNameEndsAtAWordWithItsEllipsis) {
+    auto* preview = page_.findChild<QWidget*>(QStringLiteral("1314"));
+    ASSERT_NE(preview, nullptr);
+    const QRect left = page_.button(1137)->geometry(), right = page_.button(1136)->geometry();
+    const QRect box = QRect(QPoint(left.right() + 1, left.top()), QPoint(right.left() - 1, left.bottom()))
+                          .translated(preview->mapFrom(&page_, QPoint(0, 0)));
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(app_.Get_ScrPixel(10));
+    const QFontMetrics m(font);
+    const QString head = LoadResString(421) + QStringLiteral(": A B");
+    // Two short words, then one so long that a cut inside it would fill the space.
+    const QString name = QStringLiteral("A B ") + QString(200, QLatin1Char('W'));
+    ASSERT_EQ(app_.SetProfileStr(u"PRO_STR_CP_FILENAME", name.toStdU16String()), 0);
+    ASSERT_LE(m.horizontalAdvance(head + QStringLiteral("...")), box.width()) << "the first words fit";
+    const int expected = m.horizontalAdvance(head + QStringLiteral("..."));
+    const QImage shot = preview->grab().toImage();
+    int first = -1, last = -1;
+    for (int x = box.left(); x <= box.right(); ++x)
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            if (shot.pixelColor(x, y).lightness() > 200) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    ASSERT_GE(first, 0) << "the line is drawn";
+    // The ink of "...: A B..." is as wide as that text, centred; a cut inside the long word would fill the
+    // space from end to end.
+    EXPECT_NEAR(last - first + 1, expected, 4);
+    EXPECT_LT(last - first + 1, box.width() - m.horizontalAdvance(QStringLiteral("WW")));
 }
 
 TEST_F(CodePagePageTest, HidingWritesTheWorkFolderAndProjectsRoundTrip) {

@@ -10,6 +10,7 @@
 #include "utility/printer/NVImageControlDlg.h"
 #include "utility/printer/NVImageRegistrySheet.h"
 #include "utility/printer/PageTable.h"
+#include "utility/printer/PageWidgets.h"
 #include "utility/printer/PrinterUtilityDlg.h"
 #include "utility/printer/UtlResources.h"
 
@@ -19,6 +20,7 @@
 #include "OfflinePageWindow.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -109,6 +111,25 @@ TEST_F(NvImageKeyboard, KeysOfTheRegistrationSheet) {
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(button, &press);
     EXPECT_FALSE(button->isDefault());
+}
+
+// The line between the arrow buttons holds string 421 and the image's name; a name too long for it ends
+// after its last whole word that fits, with "...", and the page keeps its width.
+TEST_F(NvImageKeyboard, ALongImageNameEndsAtAWordBetweenTheArrows) {
+    const WordElidedLabel* caption = page_->caption();
+    ASSERT_NE(caption, nullptr);
+    const int pageWidth = page_->width();
+    const QString head = LoadResString(421) + QStringLiteral(": Logo A");
+    ASSERT_EQ(app_.SetProfileStr(u"PRO_STR_NV_FILENAME", u"Logo A"), 0);
+    page_->UpdateDispItem();
+    EXPECT_EQ(caption->text(), head) << "a short name whole";
+    const std::u16string name = u"Logo A " + std::u16string(300, u'W');
+    ASSERT_EQ(app_.SetProfileStr(u"PRO_STR_NV_FILENAME", name), 0);
+    page_->UpdateDispItem();
+    QApplication::processEvents();
+    EXPECT_EQ(caption->text(), head + QStringLiteral("..."));
+    EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width());
+    EXPECT_EQ(page_->width(), pageWidth);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The test-print command list: each kind's command text, display text and bytes, the list's limits, and the
 // conversion of command texts into printer bytes.
 
+#include "DebugLog.h"
+#include "TempRoot.h"
 #include "TestPrintListSupport.h"
 
 #include "utility/printer/TestPrintBarcode.h"
@@ -331,6 +333,23 @@ TEST(TestPrintBarcodeCheck, ThePartsCases) {
     for (std::size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(Check_BarcodeValue(rows[i].kind, rows[i].value), rows[i].result)
             << "row " << i << " " << rows[i].source;
+}
+
+// A value with a character outside printable ASCII is named whole in the log; a character that only the kind
+// refuses (a letter where digits belong) is named alone.
+TEST(TestPrintBarcodeCheck, TheLogNamesTheRefusedValueOrCharacter) {
+    kbxtest::TempRoot root;
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    log.taken();
+    EXPECT_EQ(Check_BarcodeValue(4, u"AB\tCD"), 21);
+    std::string lines = log.taken();
+    EXPECT_NE(lines.find("Unspecified character.[type:4, str:AB\tCD]"), std::string::npos) << lines;
+    EXPECT_EQ(Check_BarcodeValue(13, u"149123456789A"), 21);
+    lines = log.taken();
+    EXPECT_NE(lines.find("Unspecified character.[type:13, char:0x41]"), std::string::npos) << lines;
 }
 
 TEST(TestPrintBarcodeCheck, EverySampleValuePassesItsKindsCheck) {
