@@ -43,6 +43,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDockWidget>
@@ -844,14 +845,20 @@ TEST_F(PrintRoadTest, ThePrintersSavedReductionDrawsTheLabelSmallerFromTheViewAn
                 sheet->close();
                 return;
             }
-            whenModal([](QWidget* box) {
-                if (auto* question = qobject_cast<QMessageBox*>(box))
-                    question->button(QMessageBox::Ok)->click();
-            });
             const int index = list->findData(reduction);
             EXPECT_GE(index, 0) << "reduction " << reduction << " is offered";
             list->setCurrentIndex(index);
+            // The question about device fonts, when the page asks it (in its own loop), is answered with OK.
+            QTimer answer;
+            answer.setInterval(5);
+            QObject::connect(&answer, &QTimer::timeout, [] {
+                auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (question && question->isVisible())
+                    question->button(QMessageBox::Ok)->click();
+            });
+            answer.start();
             emit list->activated(index);
+            answer.stop();
             if (scale != 0) {
                 auto* bar = sheet->findChild<QSlider*>(QStringLiteral("1167"));
                 EXPECT_TRUE(bar && bar->isEnabled()) << "the scale's track bar";
