@@ -143,6 +143,15 @@ setup_emulator_printer() {
     echo "No printer is configured and $spool cannot be written: set KBX_ROOT to a folder of yours to get the emulator printer."
     return 0
   fi
+  # Runs started at once on one root start one emulator: the first starts it, the others wait for it here and
+  # find it running. The emulator itself does not keep the lock open.
+  local lock_fd
+  exec {lock_fd}>"$emu/emulator.lock"
+  if ! flock -w 60 "$lock_fd"; then
+    exec {lock_fd}>&-
+    echo "The printer emulator is being started by another run for this root and did not come up within 60 s; see $emu/emulator.log"
+    return 0
+  fi
   local pid=""
   [ -f "$emu/emulator.pid" ] && pid=$(cat "$emu/emulator.pid")
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q kbxemulator &&
@@ -160,7 +169,7 @@ setup_emulator_printer() {
       rm -f "$emu/ready"
       set -- $try
       setsid "$emulator" --out "$emu/Labels" --state "$emu/State" --bind "$1" --port "$2" --status-port "$3" \
-        --ready-file "$emu/ready" >"$emu/emulator.log" 2>&1 </dev/null &
+        --ready-file "$emu/ready" >"$emu/emulator.log" 2>&1 </dev/null {lock_fd}>&- &
       pid=$!
       # Until the emulator says where it listens, or ends (a port it could not take).
       wait_for "$pid" 600 test -s "$emu/ready" || true
@@ -172,12 +181,14 @@ setup_emulator_printer() {
       fi
     done
     if [ -z "$emulator_print" ]; then
+      exec {lock_fd}>&-
       echo "The printer emulator did not start; see $emu/emulator.log"
       return 0
     fi
     echo "$pid" >"$emu/emulator.pid"
     echo "$emulator_address" >"$emu/address"
   fi
+  exec {lock_fd}>&-
   # Both files are replaced whole under the lock files the spooler itself takes; other records stay.
   local port_name="IP_${emulator_address}_$emulator_print"
   local status_line=""

@@ -129,6 +129,10 @@ std::string inWords(DWORD error) {
 namespace {
 // The SDK client's word for a service pipe that stayed busy for the whole time-out.
 constexpr DWORD kServicePipeBusy = 2402;
+// How long a job waits for a busy printer before CUPS is told to try it later, and how often it asks; the
+// wait outlasts the SDK service's 30 s idle-lock time.
+constexpr auto kBusyWait = std::chrono::seconds(60);
+constexpr auto kBusyRetry = std::chrono::seconds(1);
 } // namespace
 
 int exitCodeFor(DWORD error, bool anythingSent) {
@@ -264,8 +268,29 @@ int runJob(const JobRequest& request, std::ostream& err, const volatile int* can
     const CancelWatch watch(record.jobId, cancelled);
     const platform::DocInfo doc{record.document, {}, record.datatype};
     std::unique_ptr<platform::SpoolerJob> job;
-    error = monitor ? platform::startMonitorJob(*monitor, printer, doc, record.jobId, job)
-                    : platform::BuiltinSpooler().startJob(printer, doc, job);
+    // A printer that another user's port lock or another job holds is waited for here, as a spooler waits
+    // for a busy port, for longer than the SDK service lets an idle lock stand against a waiting job: a job
+    // queued behind such a lock prints once it ends, not at CUPS's next try of the queue.
+    const auto busyEnd = std::chrono::steady_clock::now() + kBusyWait;
+    bool toldBusy = false;
+    for (;;) {
+        error = monitor ? platform::startMonitorJob(*monitor, printer, doc, record.jobId, job)
+                        : platform::BuiltinSpooler().startJob(printer, doc, job);
+        if (error != ERROR_BUSY || std::chrono::steady_clock::now() >= busyEnd)
+            break;
+        if (!toldBusy) {
+            err << "INFO: The printer is busy with another program's work; the job waits for it\n"
+                << std::flush;
+            toldBusy = true;
+        }
+        const auto retryAt = std::chrono::steady_clock::now() + kBusyRetry;
+        while (!(cancelled && *cancelled) && std::chrono::steady_clock::now() < retryAt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (cancelled && *cancelled) {
+            err << "INFO: The job was cancelled\n";
+            return CUPS_BACKEND_CANCEL;
+        }
+    }
     if (error != ERROR_SUCCESS || !job) {
         err << "ERROR: The port " << platform::utf16ToUtf8(port.portName)
             << " cannot be opened: " << inWords(error == ERROR_SUCCESS ? ERROR_OPEN_FAILED : error) << "\n";

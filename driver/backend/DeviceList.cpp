@@ -25,7 +25,7 @@ namespace backend {
 namespace {
 
 // The print port the listed URIs name.
-constexpr std::uint16_t kPrintPort = 9100;
+constexpr std::uint16_t kPrintPort = platform::kLanPrintPort;
 
 // The maker's USB vendor.
 constexpr std::u16string_view kMakerVendor = u"VID_FF5A&";

@@ -14,6 +14,8 @@
 namespace platform {
 
 inline constexpr std::uint16_t kLanDiscoveryPort = 26100;
+// The RAW print port a found printer is printed to.
+inline constexpr std::uint16_t kLanPrintPort = 9100;
 inline constexpr std::size_t kLanDiscoveryRequestSize = 13;
 inline constexpr std::size_t kLanReplyBufferSize = 4109;
 

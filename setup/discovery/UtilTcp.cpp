@@ -198,10 +198,17 @@ DWORD CUtilTcp::GatherInfoUDP(DWORD& newPrinters) {
             auto reply = platform::ParseLanDiscoveryReply({buffer.data(), static_cast<std::size_t>(n)});
             if (!reply)
                 continue;
-            const auto at = platform::ListedAddressOf(*reply, ntohl(from.sin_addr.s_addr));
+            const std::uint32_t sender = ntohl(from.sin_addr.s_addr);
+            const auto at = platform::ListedAddressOf(*reply, sender);
             if (!at) {
                 KBX_DLOG(LOG_WARNING, u"GetOptPortDataUDP reply of another address ignored [%s]",
                          reply->address.c_str());
+                continue;
+            }
+            // A reply from this machine is listed only for a printer whose print port here no other local
+            // user holds: that user would receive the jobs.
+            if (!platform::ListableDiscoveredPrinter(sender, platform::kLanPrintPort)) {
+                KBX_DLOG(LOG_WARNING, u"GetOptPortDataUDP reply of this machine ignored [%s]", at->c_str());
                 continue;
             }
             reply->address = *at;

@@ -227,6 +227,26 @@ RunBesideOtherRoots)
   watch_running && fail "the label watch outlived a killed run.sh"
   kill -0 $other 2>/dev/null || fail "the other root's label service was stopped"
   ;;
+RunsAtOnceShareOneEmulator)
+  # Several runs started at once on a fresh root: one emulator runs for the root, and every run's printer is
+  # on it. (The runs' status reads are not looked at: the SDK service a run starts ends with that run.)
+  export KBX_ROOT=$tmp/root KBX_NO_BUILD=1 KBX_BUILD_DIR="$built"
+  emulators() { pgrep -f -- "--out $KBX_ROOT/Emulator/Labels" 2>/dev/null || true; }
+  trap 'for p in $(emulators); do kill "$p"; done; rm -rf "$tmp"' EXIT
+  runs=()
+  for i in 1 2 3 4; do
+    bounded "$src/run.sh" kbxsdk --printer "Kabrix Emulator" status >"$tmp/run$i.txt" 2>&1 &
+    runs+=($!)
+  done
+  for i in 1 2 3 4; do wait "${runs[$((i - 1))]}"; done
+  running=$(emulators | wc -l)
+  [ "$running" = 1 ] || fail "$running emulators run for one root: $(emulators | tr '\n' ' ')"
+  [ "$(emulators)" = "$(cat "$KBX_ROOT/Emulator/emulator.pid")" ] || fail "the running emulator is not the recorded one"
+  place="on $(cat "$KBX_ROOT/Emulator/address"):$(sed -n 's/^print=//p' "$KBX_ROOT/Emulator/ready") "
+  for i in 1 2 3 4; do
+    grep -qF "prints to the emulator $place" "$tmp/run$i.txt" || fail "run $i's printer is elsewhere: $(cat "$tmp/run$i.txt")"
+  done
+  ;;
 TestFailsWithoutTests)
   mkdir -p "$tmp/build"
   echo 'add_test(only_test "/bin/true")' >"$tmp/build/CTestTestfile.cmake"

@@ -262,6 +262,11 @@ bool CLan::OpenSocket(Conn c) {
     return ConnectLocked(c);
 }
 
+bool CLan::closedByPeer(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 int CLan::Pending(int fd) {
     int n = 0;
     if (::ioctl(fd, FIONREAD, &n) != 0)
@@ -412,6 +417,16 @@ BOOL CLan::Write() {
     {
         std::lock_guard gate(hPrintGate_);
         std::lock_guard lock(csObject);
+        // A print connection kept while unused (for a lock, or just after a job) that the printer has closed
+        // meanwhile is made anew: a write on it would fail with nothing sent.
+        if (const int fd = sock_[kPrint]; fd >= 0 && !closePending_ && closedByPeer(fd)) {
+            KBX_PLOG(LOG_WARNING, u"[%s] The printer closed the print connection; connecting again.",
+                     szPortName.c_str());
+            ::close(fd);
+            sock_[kPrint] = -1;
+            closeTick_[kPrint] = Clock::now();
+            --connectionCount[kPrint];
+        }
         if ((IsOnline() || IsConnectInternal()) && sock_[kPrint] < 0)
             ConnectLocked(kPrint);
     }

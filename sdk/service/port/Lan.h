@@ -77,6 +77,8 @@ private:
     void SetSockOpt(Conn c);
     void Drain(int fd, std::size_t limit);
     int Pending(int fd);
+    // Whether the printer has closed (or reset) the connection.
+    static bool closedByPeer(int fd);
 
     LanTimings timings_;
     int sock_[2] = {-1, -1};

@@ -37,10 +37,13 @@
 #include "platform/paths/KnownFolders.h"
 #include "platform/process/Process.h"
 #include "platform/spooler/Spooler.h"
+#include "tools/kbxprinter/PrinterTool.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDockWidget>
@@ -52,6 +55,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -59,6 +64,7 @@
 #include <chrono>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -776,9 +782,9 @@ TEST_F(PrintRoadTest, ALabelPrintsInTheSamePlaceFromTheViewAndFromTheLabelProgra
     EXPECT_EQ(notesOf(root.path() / "both", 2), "") << "kbxlabel's job";
 }
 
-// The printing preferences a user keeps for a printer reach the labels the design application and kbxlabel
-// print on it: with the scale at 50 % or a fit width, both draw the label smaller from its top-left, by the
-// plug-in's factor. The label's own paper and orientation stay the label's.
+// The printing preferences a user sets for a printer on its preference pages reach the labels the design
+// application and kbxlabel print on it: with the scale at 50 % or a fit width, both draw the label smaller
+// from its top-left, by the plug-in's factor. The label's own paper and orientation stay the label's.
 TEST_F(PrintRoadTest, ThePrintersSavedReductionDrawsTheLabelSmallerFromTheViewAndFromTheLabelProgram) {
     platform::setSpoolerBackend(nullptr);
     RunningEmulator emulator(root.path() / "reduced");
@@ -787,6 +793,11 @@ TEST_F(PrintRoadTest, ThePrintersSavedReductionDrawsTheLabelSmallerFromTheViewAn
     kbxtest::SdkServiceRun service;
     ASSERT_EQ(service.failure(), "");
 
+    // A label of the 57 mm die-cut stock: wider across the head than the list's narrowest fit width.
+    boxes.answers = {mb::IDNO};
+    answerNewLabelDialog(47201);
+    ASSERT_TRUE(choose(57600));
+    ASSERT_EQ(currentLabel()->labelTypeId, 47201u);
     RefPtr<LabelObject> code = makeObject(LabelObjectKind::Barcode, 10, 10, 144, 60);
     dynamic_cast<BarcodeLabelObject*>(code.get())->kindProperty()->data.assign(u"KBX39");
     CWinLabelObject::from(code.get())->UpdateContents();
@@ -808,7 +819,7 @@ TEST_F(PrintRoadTest, ThePrintersSavedReductionDrawsTheLabelSmallerFromTheViewAn
         drawer.UpdateCanvas(&screen, currentLabel(), 203, 1.0f, TRUE);
         across = drawer.DotsAcrossHead(turn);
     }
-    ASSERT_GT(across, 160) << "the fit width of 20 mm reduces this label";
+    ASSERT_GT(across, 203 * 36 / 25.4) << "the fit width of 36 mm (\"Fit 40mm Width\") reduces this label";
 
     int printed = 0;
     const auto printBoth = [&](QImage& fromView, QImage& fromProgram) {
@@ -822,27 +833,57 @@ TEST_F(PrintRoadTest, ThePrintersSavedReductionDrawsTheLabelSmallerFromTheViewAn
     ASSERT_FALSE(plainView.isNull() || plainProgram.isNull());
     const QRect plain[] = {inkBoxOf(plainView), inkBoxOf(plainProgram)};
 
-    // The user's own device mode of the printer, as the preference pages store it: the public part and the
-    // plug-in's private part, whose fit width (millimetres, 0xFF: the scale applies) and scale it reads.
-    const auto withPreferences = [](int fitWidth, int scale) {
-        std::vector<std::uint8_t> dm(220 + 1844, 0);
-        dm[68] = 220 % 256;
-        dm[69] = 220 / 256;
-        dm[70] = 1844 % 256;
-        dm[71] = 1844 / 256;
-        dm[220 + 0x16] = std::uint8_t(fitWidth);
-        dm[220 + 0x18] = std::uint8_t(scale);
-        return dm;
+    // The printer's printing preferences as kbxprinter opens them, with the driver's UI plug-in: on the
+    // Document Settings page's general settings the reduction is chosen from its list (and for Scale the
+    // scale set on its track bar), the question about device fonts answered with OK, then OK.
+    std::ostringstream toolOut, toolErr;
+    ASSERT_EQ(kbxprinter::run({"add-driver", "DNL KBX576VQ", "--ui", "KbxVqUi", "--data", "KbxVq.gpd"},
+                              toolOut, toolErr),
+              0)
+        << toolErr.str();
+    const auto setOnThePages = [](int reduction, int scale) {
+        whenModal([reduction, scale](QWidget* sheet) {
+            auto* list = sheet->findChild<QComboBox*>(QStringLiteral("1129"));
+            auto* ok = sheet->findChild<QAbstractButton*>(QStringLiteral("1"));
+            if (!list || !ok) {
+                ADD_FAILURE() << "the preferences have no reduction list or no OK";
+                sheet->close();
+                return;
+            }
+            const int index = list->findData(reduction);
+            EXPECT_GE(index, 0) << "reduction " << reduction << " is offered";
+            list->setCurrentIndex(index);
+            // The question about device fonts, when the page asks it (in its own loop), is answered with OK.
+            QTimer answer;
+            answer.setInterval(5);
+            QObject::connect(&answer, &QTimer::timeout, [] {
+                auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (question && question->isVisible())
+                    question->button(QMessageBox::Ok)->click();
+            });
+            answer.start();
+            emit list->activated(index);
+            answer.stop();
+            if (scale != 0) {
+                auto* bar = sheet->findChild<QSlider*>(QStringLiteral("1167"));
+                EXPECT_TRUE(bar && bar->isEnabled()) << "the scale's track bar";
+                if (bar)
+                    bar->setValue(scale);
+            }
+            ok->click();
+        });
+        std::ostringstream out, err;
+        EXPECT_EQ(kbxprinter::run({"preferences", "Kabrix VQ"}, out, err), 0) << err.str();
+        EXPECT_EQ(out.str(), "saved\n");
     };
     const struct {
         const char* what;
-        int fitWidth, scale;
+        int reduction, scale;
         double factor;
-    } rows[] = {{"scale 50 %", 0xFF, 50, 0.5}, {"fit 20 mm width", 20, 0, 203 * 20 / 25.4 / across}};
+    } rows[] = {{"Scale at 50 %", 0xFF, 50, 0.5}, {"Fit 40mm Width", 36, 0, 203 * 36 / 25.4 / across}};
     for (std::size_t row = 0; row < std::size(rows); ++row) {
         const auto& r = rows[row];
-        ASSERT_EQ(platform::setUserDevMode(u"Kabrix VQ", withPreferences(r.fitWidth, r.scale)),
-                  ERROR_SUCCESS);
+        setOnThePages(r.reduction, r.scale);
         QImage view, program;
         printBoth(view, program);
         const QRect reduced[] = {inkBoxOf(view), inkBoxOf(program)};

@@ -8,7 +8,10 @@
 
 #include "driver/langmon/Job.h"
 
+#include "OtherUser.h"
+#include "PrivateCupsd.h"
 #include "SdkServiceRun.h"
+#include "ShellRun.h"
 #include "TempRoot.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/KnownFolders.h"
@@ -225,6 +228,58 @@ TEST_F(EndToEnd, TheBackEndsRenderedJobsAreFilteredRawOnesNotOnBothRoutes) {
         ASSERT_EQ(files.size(), i + 1) << "row " << i;
         EXPECT_EQ(files.back(), cases[i].expected) << "row " << i;
     }
+}
+
+// Through a private cupsd, whose back-end (and the language monitor in it) runs as CUPS's user: a job that an
+// ordinary user sends with lp is captured for that user, who reads the file; another user cannot.
+TEST_F(EndToEnd, AJobAUserSendsThroughCupsIsCapturedForThatUserAlone) {
+    if (const std::string why = kbxtest::otherUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    kbxtest::PrivateCupsd cupsd(kbxtest::driverCupsdOptions(root_.path()));
+    if (const std::string why = cupsd.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    const fs::path ppd = kbxtest::builtBinFolder().parent_path() / "ppd" / "KBX576VQ.ppd";
+    const auto queue = kbxtest::runShell("lpadmin -h " + cupsd.server() + " -p Label -E -v " + uri() +
+                                         " -P '" + ppd.string() + "'");
+    ASSERT_EQ(queue.status, 0) << queue.output;
+    // CUPS's user reads the root's records and writes into the capture folder the user chose.
+    const fs::path folder = platform::toNativePath(u"C:\\Capture");
+    fs::create_directories(folder);
+    kbxtest::runShell("chmod -R a+rX '" + root_.path().string() + "'");
+    ::chmod(folder.c_str(), 0777);
+    const fs::path job = root_.path() / "job.bin";
+    kbxtest::writeFileBytes(job, lmtest::kSent);
+    ::chmod(job.c_str(), 0644);
+    const auto as = [](unsigned uid, const std::string& command) {
+        return kbxtest::runShell("setpriv --reuid " + std::to_string(uid) + " --regid " +
+                                 std::to_string(uid) + " --clear-groups " + command);
+    };
+    const auto lp =
+        as(kbxtest::kOtherUid, "lp -h " + cupsd.server() + " -d Label -o raw '" + job.string() + "'");
+    ASSERT_EQ(lp.status, 0) << lp.output;
+    EXPECT_EQ(printer_.waitForBytes(lmtest::kSent.size()), lmtest::kSent) << "cupsd's log:\n" << cupsd.log();
+    fs::path file;
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(folder, ec))
+            if (e.is_regular_file() && e.path().extension() == ".prn")
+                file = e.path();
+        // The capture is whole once the job has ended.
+        if (!file.empty() && kbxtest::readFileBytes(file) == lmtest::kSent &&
+            kbxtest::runShell("lpstat -h " + cupsd.server() + " -o Label").output.empty())
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(file.empty()) << "nothing was captured; cupsd's log:\n" << cupsd.log();
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_NE(st.st_uid, 0u) << "written by CUPS's user, not by root";
+    EXPECT_NE(st.st_uid, kbxtest::kOtherUid) << "CUPS's user cannot give the file away";
+    const auto read = as(kbxtest::kOtherUid, "cmp '" + file.string() + "' '" + job.string() + "'");
+    EXPECT_EQ(read.status, 0) << "the job's user reads the capture, the job as it was sent: " << read.output;
+    EXPECT_NE(as(4322, "cat '" + file.string() + "' >/dev/null").status, 0)
+        << "another user read the capture";
 }
 
 TEST_F(EndToEnd, SigtermCancelsTheBackEndsJobMidJobOnBothRoutes) {

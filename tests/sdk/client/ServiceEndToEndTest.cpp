@@ -6,6 +6,7 @@
 
 #include "sdk/client/KbxVqSdk.h"
 
+#include "PrivateCupsd.h"
 #include "ShellRun.h"
 #include "TempRoot.h"
 #include "platform/pipe/PipeName.h"
@@ -531,4 +532,67 @@ TEST_F(ClientOnService, ACoverOpenedWhileOneUserPrintsReachesAnotherUserButThatU
     for (const char* answerByte : {"E", "F"})
         EXPECT_EQ(read.find(std::string(" ") + answerByte), std::string::npos)
             << "the first user's answer stays its own: " << read;
+}
+
+// A job of one user through CUPS behind another user's port lock: a private cupsd's queue, made by lpadmin
+// from the model's PPD on the driver's back-end, sends it through the language monitor and the service as
+// its unit runs it. The other user takes the lock and falls silent; the job's back-end waits for the port
+// until that user has sent nothing for the idle time while the job waited, then the job prints, and the
+// silent user's next write and unlock under the lost lock get 212.
+TEST_F(ClientOnService, AJobThroughCupsBehindAnotherUsersSilentLockPrintsOnceTheIdleLockEnds) {
+    if (const std::string why = startAsTheUnitRunsIt(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_FALSE(HasFatalFailure());
+    kbxtest::PrivateCupsd cupsd(kbxtest::driverCupsdOptions(root_.path()));
+    if (const std::string why = cupsd.start(); !why.empty())
+        GTEST_SKIP() << "CUPS test skipped: " << why;
+    const fs::path ppd = kbxtest::builtBinFolder().parent_path() / "ppd" / "KBX576VQ.ppd";
+    const kbxtest::ShellRun queue =
+        kbxtest::runShell("lpadmin -h " + cupsd.server() + " -p Labels -E -v kbxvq://" + printer_.address() +
+                          ":9100 -P '" + ppd.string() + "'");
+    ASSERT_EQ(queue.status, 0) << queue.output;
+    // The back-end runs as CUPS's user, who reads the root's records.
+    kbxtest::runShell("chmod -R a+rX '" + root_.path().string() + "'");
+
+    const std::string port(port_.begin(), port_.end());
+    const fs::path speak = root_.path() / "speak";
+    const std::string helper = (kbxtest::builtBinFolder() / "sdk_service_test_helper").string();
+    Background holder(61002, {helper, "hold-lock", port, speak.string()}, root_.path() / "holder.out");
+    ASSERT_TRUE(holder.started());
+    ASSERT_TRUE(holder.says("locked", 10s)) << holder.output();
+    const auto lockedAt = std::chrono::steady_clock::now();
+
+    const fs::path job = root_.path() / "cups-job.prn";
+    const std::string text = "\x1b@THROUGH CUPS\n";
+    kbxtest::writeFileBytes(job, Bytes(text.begin(), text.end()));
+    ::chmod(job.c_str(), 0644);
+    const kbxtest::ShellRun lp =
+        kbxtest::runShell("/usr/bin/setpriv --reuid=61001 --regid=61001 --clear-groups lp -h " +
+                          cupsd.server() + " -d Labels -o raw '" + job.string() + "'");
+    ASSERT_EQ(lp.status, 0) << lp.output;
+    const Bytes wanted(text.begin(), text.end());
+    const auto arrived = [&] {
+        const Bytes got = printer_->received();
+        return std::search(got.begin(), got.end(), wanted.begin(), wanted.end()) != got.end();
+    };
+    // The idle time, with room for a loaded machine.
+    const auto end = lockedAt + 75s;
+    while (!arrived() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    const auto arrivedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(arrived())
+        << "the job never came through; cupsd's log:\n"
+        << cupsd.log() << "\nits jobs:\n"
+        << kbxtest::runShell("lpstat -h " + cupsd.server() + " -l -o -p").output << "\nthe service's:\n"
+        << kbxtest::runShell("tail -n 40 '" + (root_.path() / "service.err").string() + "'").output;
+    EXPECT_GE(arrivedAt - lockedAt, 29s) << "it waited while the lock was another user's";
+
+    kbxtest::writeFileBytes(speak, {'1'});
+    ASSERT_TRUE(holder.ended(15000));
+    EXPECT_NE(holder.output().find("write=212 unlock=212"), std::string::npos)
+        << "the silent user's lost lock: " << holder.output();
+    const Bytes got = printer_->received();
+    const Bytes lost = {'L', 'O', 'S', 'T'};
+    EXPECT_EQ(std::search(got.begin(), got.end(), lost.begin(), lost.end()), got.end())
+        << "the lost lock wrote nothing";
 }

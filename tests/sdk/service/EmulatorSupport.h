@@ -39,7 +39,9 @@ inline void addTcpPort(const std::u16string& name, const std::string& host, DWOR
 
 class RunningEmulator {
 public:
-    RunningEmulator(const std::filesystem::path& folder, int printPort = 9100, int statusPort = 26100) {
+    // idleTimeoutMs: how long the printer keeps a connection that brings nothing.
+    RunningEmulator(const std::filesystem::path& folder, int printPort = 9100, int statusPort = 26100,
+                    int idleTimeoutMs = 5000) {
         for (int attempt = 0; attempt < 5 && !listening_; ++attempt) {
             kbxfixture::PrinterEmulator::Options o;
             o.device.labelFolder = folder / "labels";
@@ -47,7 +49,7 @@ public:
             o.printPort = printPort;
             o.statusPort = statusPort;
             o.verbose = false;
-            o.idleTimeoutMs = 5000;
+            o.idleTimeoutMs = idleTimeoutMs;
             emulator_ = std::make_unique<kbxfixture::PrinterEmulator>(o);
             std::string error;
             listening_ = emulator_->listen(error);

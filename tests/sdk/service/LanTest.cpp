@@ -480,6 +480,32 @@ TEST_F(NetworkPort, OnePrintConnectionForQuickWritesClosedWhenIdleButNotWhileLoc
     EXPECT_EQ(waitForJobs(2, 2000ms), 2) << "unlocked: closed when idle";
 }
 
+// The print connection a lock keeps open may be closed by the printer while nothing is sent (here after
+// 300 ms without data): the next write connects anew, and its bytes arrive.
+TEST_F(NetworkPort, APrintConnectionThePrinterClosedUnderALockIsMadeAnewForTheNextWrite) {
+    RunningEmulator printer(root_.path(), 9100, 26100, 300);
+    ASSERT_TRUE(printer.listening());
+    const std::u16string name = u"IP_" + platform::utf8ToUtf16(printer.address());
+    addTcpPort(name, printer.address(), 9100);
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0, name.c_str(), &h), ERROR_SUCCESS);
+    ASSERT_EQ(pfnLockPort(h), ERROR_SUCCESS);
+    const Bytes a = {0x1B, 0x40, 0x41}, b = {0x42, 0x43};
+    DWORD written = 0;
+    ASSERT_EQ(pfnWritePort(h, a.data(), 3, &written, 1000), ERROR_SUCCESS);
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (printer->finishedJobs() < 1 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(printer->finishedJobs(), 1) << "the printer closed the idle connection";
+    EXPECT_EQ(pfnWritePort(h, b.data(), 2, &written, 1000), ERROR_SUCCESS);
+    EXPECT_EQ(written, 2u);
+    const auto arrived = std::chrono::steady_clock::now() + 3s;
+    while (printer->received().size() < 5 && std::chrono::steady_clock::now() < arrived)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(printer->received(), (Bytes{0x1B, 0x40, 0x41, 0x42, 0x43}));
+    ASSERT_EQ(pfnUnlockPort(h), ERROR_SUCCESS);
+}
+
 TEST_F(NetworkPort, PowerOnZerosDroppedWithoutLosingTheDataBehindThem) {
     using P = ScriptedStatusServer::Piece;
     std::vector<std::vector<P>> script = {

@@ -15,6 +15,10 @@
 //   sdk_service_test_helper ring PORT
 //     opens PORT, takes the printer ring's position, says "reading", and reads the ring from there until a
 //     status block with the cover open has come or 10 s have passed; prints every byte it read in hex.
+//   sdk_service_test_helper hold-lock PORT FILE
+//     opens PORT, takes the port's lock on the print pipe, says "locked" and sends nothing until FILE exists
+//     (at most 120 s); then a write and an unlock under that lock, printing their errors ("write=N
+//     unlock=N").
 
 #include "WireClient.h"
 
@@ -150,6 +154,39 @@ int ring(const std::u16string& port) {
     return 0;
 }
 
+int holdLock(const std::u16string& port, const char* file) {
+    DWORD n = 0;
+    platform::PipeConnection dyn, print;
+    if (wire::openPort(port, n) != 0 || wire::connect(port, int(n), dyn) != 0 ||
+        wire::connect(port, sdk::kPrintPipe, print) != 0)
+        return 1;
+    const wire::Reply locked = wire::exchange(print, wire::request(sdk::DNL_SET_LOCK, 4));
+    if (locked.result != 0 || locked.header.dwError != 0)
+        return 1;
+    const DWORD lockId = wire::u32(locked.data);
+    std::printf("locked\n");
+    std::fflush(stdout);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (::access(file, F_OK) != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The print pipe may have been taken back meanwhile: the write goes on a connection of its own.
+    sdk::SdkIpcHeader write = wire::request(sdk::DNL_DIRECT_IO | sdk::kCtrlDirectIo, 0, 3000);
+    write.dwLockId = lockId;
+    const std::vector<BYTE> lost = {'L', 'O', 'S', 'T'};
+    const auto code = [](const wire::Reply& r) {
+        return unsigned(r.result != 0 ? r.result + 100000 : r.header.dwError);
+    };
+    platform::PipeConnection again;
+    const DWORD connected = wire::connect(port, sdk::kPrintPipe, again);
+    const unsigned written =
+        connected != 0 ? unsigned(connected) + 100000 : code(wire::exchange(again, write, lost));
+    sdk::SdkIpcHeader unlock = wire::request(sdk::DNL_CLR_LOCK);
+    unlock.dwLockId = lockId;
+    std::printf("write=%u unlock=%u\n", written, code(wire::exchange(dyn, unlock)));
+    wire::exchange(dyn, wire::request(sdk::CTL_NOT_USED_SDK));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +194,8 @@ int main(int argc, char** argv) {
         return flood(std::atoi(argv[2]));
     if (argc == 4 && std::string(argv[1]) == "opens")
         return opens(widen(argv[2]), std::atoi(argv[3]));
+    if (argc == 4 && std::string(argv[1]) == "hold-lock")
+        return holdLock(widen(argv[2]), argv[3]);
     if (argc == 3 && std::string(argv[1]) == "ring")
         return ring(widen(argv[2]));
     if (argc == 4 && std::string(argv[1]) == "other-user")

@@ -16,6 +16,8 @@ namespace disctest {
 // An address in 127/8 derived from the process id; n tells several apart.
 std::uint32_t loopbackAddress(unsigned n);
 std::string addressText(std::uint32_t address);
+// A TCP socket listening on address:port (host byte order), as a printer's print port; -1 on failure.
+int listeningAt(std::uint32_t address, std::uint16_t port);
 
 struct Event {
     DWORD event;

@@ -5,6 +5,7 @@
 #include "setup/discovery/UtilTcp.h"
 #include "DebugLog.h"
 #include "DiscoveryTestSupport.h"
+#include "OtherUser.h"
 #include "PrinterEmulator.h"
 #include "TempRoot.h"
 #include "platform/codepage/CodePage.h"
@@ -33,10 +34,13 @@ struct Targets {
     ~Targets() { SetLanDiscoveryTargets(std::nullopt); }
 };
 
-std::unique_ptr<kbxfixture::PrinterEmulator> emulatorAt(std::uint32_t address, const std::string& name) {
+// The emulator answers the discovery at its own loopback address; a found printer there is listed only
+// while its print port is held (by root or this user), so it takes the series' print port unless told not to.
+std::unique_ptr<kbxfixture::PrinterEmulator> emulatorAt(std::uint32_t address, const std::string& name,
+                                                        bool holdsThePrintPort = true) {
     kbxfixture::PrinterEmulator::Options o;
     o.bindAddress = disctest::addressText(address);
-    o.printPort = 0;
+    o.printPort = holdsThePrintPort ? kLanPrintPort : 0;
     o.statusPort = -1;
     o.verbose = false;
     o.discovery.name = name;
@@ -94,8 +98,14 @@ public:
 
     explicit EdgeResponder(std::uint32_t address) {
         fd_.reset(bound(address, kLanDiscoveryPort));
-        for (int i = 0; i < kPrinters; ++i)
+        // Each printer's print port is held here (by this test's user), so that its answer is listed.
+        printPorts_.emplace_back(disctest::listeningAt(address, kLanPrintPort));
+        for (int i = 0; i < kPrinters; ++i) {
             senders_.emplace_back(bound(printerAddress(i), 0));
+            printPorts_.emplace_back(disctest::listeningAt(printerAddress(i), kLanPrintPort));
+        }
+        for (const auto& p : printPorts_)
+            EXPECT_TRUE(p) << "a print port of the responder's printers";
         thread_ = std::thread([this] { serve(); });
     }
     ~EdgeResponder() {
@@ -148,9 +158,48 @@ private:
     }
     platform::UniqueFd fd_;
     std::vector<platform::UniqueFd> senders_;
+    std::vector<platform::UniqueFd> printPorts_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// Listens on the print port of the address the argument names, as another user, until released.
+KBXTEST_OTHER_USER_TASK(holdThePrintPortAt) {
+    in_addr a{};
+    if (::inet_pton(AF_INET, argument.c_str(), &a) != 1)
+        return 1;
+    return disctest::listeningAt(ntohl(a.s_addr), kLanPrintPort) >= 0 ? 0 : 1;
+}
+
+// A printer answering from this machine's own address is listed only while root or this user holds its
+// print port there: not when nothing holds it, nor when another local user does (who would take the jobs).
+TEST(UtilTcpTest, APrinterOnThisMachineIsListedOnlyWhileNoOtherUserHoldsItsPrintPort) {
+    kbxtest::TempRoot root;
+    const std::uint32_t held = disctest::loopbackAddress(0), idle = disctest::loopbackAddress(1),
+                        taken = disctest::loopbackAddress(2);
+    auto running = emulatorAt(held, "RUNSHERE");
+    auto nobody = emulatorAt(idle, "NOBODYPRINTS", false);
+    auto other = emulatorAt(taken, "OTHERUSER", false);
+    std::vector<LanTarget> asked = {{held, kLanDiscoveryPort}, {idle, kLanDiscoveryPort}};
+    std::unique_ptr<kbxtest::OtherUserHold> holder;
+    if (const std::string why = kbxtest::otherUserUnavailable(); why.empty()) {
+        holder = std::make_unique<kbxtest::OtherUserHold>("holdThePrintPortAt", disctest::addressText(taken));
+        ASSERT_EQ(holder->result(), 0) << "the other user holds the print port";
+        asked.push_back({taken, kLanDiscoveryPort});
+    } else {
+        std::printf("the other user's row is left out: %s\n", why.c_str());
+    }
+    Targets targets(asked);
+    disctest::EventLog log;
+    CUtilTcp worker(&disctest::EventLog::Callback, &log);
+    worker.StartThread();
+    // The list grows at the end of a pass, which every answer to its requests came within.
+    ASSERT_TRUE(log.waitFor(kEventListGrew, 5000));
+    worker.Stop();
+    ASSERT_EQ(worker.Count(), 1u);
+    EXPECT_EQ(worker.Entry(0).DisplayName, std::u16string(u"RUNSHERE"));
+    EXPECT_EQ(worker.Entry(0).AddressText, platform::utf8ToUtf16(disctest::addressText(held)));
+}
 
 TEST(UtilTcpTest, ThirtyThreePrintersFillTheListAndEndDiscovery) {
     kbxtest::TempRoot root;
