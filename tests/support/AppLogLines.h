@@ -10,12 +10,16 @@
 #include "platform/paths/KnownFolders.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace kbxtest {
 
@@ -29,9 +33,38 @@ inline void rememberStartLogFolder() {
         startLogFolder() = platform::toNativePath(u"C:\\DNL\\Kabrix Didovav\\Logs");
 }
 
+// Test programs run side by side share the test root's log: a test that reads it holds this lock from its
+// mark to its read, so that no other such test writes lines in between, and each mark names its process.
+class AppLogLock {
+public:
+    AppLogLock() {
+        if (startLogFolder().empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::create_directories(startLogFolder(), ignored);
+        fd_ = ::open((startLogFolder() / "APP.test-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX);
+    }
+    ~AppLogLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    AppLogLock(const AppLogLock&) = delete;
+    AppLogLock& operator=(const AppLogLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+inline std::u16string processMark(const char16_t* mark) {
+    const std::string pid = std::to_string(::getpid());
+    return std::u16string(mark) + u" [" + std::u16string(pid.begin(), pid.end()) + u"]";
+}
+
 // Writes a debug line that later reads start after; it also puts the lines buffered so far into the file.
 inline void markAppLog(const char16_t* mark) {
-    KbxOutputLog_APP_DBG(mark, 1, 1);
+    KbxOutputLog_APP_DBG(processMark(mark).c_str(), 1, 1);
 }
 
 // The texts (after the category prefix) of the lines written since the last line of the mark that contain
@@ -43,7 +76,7 @@ inline std::vector<std::string> appLogSince(const char16_t* mark, const std::str
     std::u16string text(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = char16_t(std::uint8_t(bytes[2 * i]) | std::uint8_t(bytes[2 * i + 1]) << 8);
-    const std::u16string markLine = u"] " + std::u16string(mark) + u"\r\n";
+    const std::u16string markLine = u"] " + processMark(mark) + u"\r\n";
     const std::size_t from = text.rfind(markLine);
     std::vector<std::string> lines;
     if (from == std::u16string::npos)
@@ -66,6 +99,7 @@ inline bool dialogLifeLines(const std::function<void()>& step, std::vector<std::
                             const std::string& part = "Dialog:") {
     if (startLogFolder().empty())
         return false;
+    const AppLogLock lock;
     const std::int32_t before = OutputLogSwitch;
     OutputLogSwitch = 1;
     markAppLog(u"Test:Dialog Lines");

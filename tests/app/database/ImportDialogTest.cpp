@@ -463,6 +463,7 @@ TEST_F(ImportDialogTest, TheWorkbookReadersLinesFrameItsWork) {
         if (!dialog.OpenImportFile())
             continue;     // refused before the dialog opens: no reading
         messages.clear(); // the catalog's own report, for the damaged one
+        const kbxtest::AppLogLock logLock;
         kbxtest::markAppLog(u"Import Dialog Test:Workbook");
         ASSERT_TRUE(dialog.OnInitDialog());
         const bool loaded = dialog.grid()->model()->rowCount() > 0;
@@ -509,6 +510,7 @@ TEST_F(ImportDialogTest, SqliteThroughOdbcWithAHostileTableName) {
     EXPECT_TRUE(offeredFilters[2].startsWith(QStringLiteral("SQLite3 (*.db")));
     EXPECT_EQ(dialog.session().kind, ImportSourceSqlite);
     EXPECT_EQ(dialog.session().tableName, u"x]; DROP TABLE y");
+    const kbxtest::AppLogLock logLock;
     const std::int32_t before = OutputLogSwitch;
     OutputLogSwitch = 1;
     kbxtest::markAppLog(u"Import Dialog Test:Database File");
