@@ -32,7 +32,7 @@ CDlgCutMark::CDlgCutMark(QWidget* parent, DocSubPageHost* host, DocPageState* st
     MakeLabel(this, kTitle, QString(), 8, 4, 264, 18);
     MakeLabel(this, kCutLabel, OemUiCaption(QStringLiteral("&Paper Cut")), 12, 30, 100, 20);
     MakeLine(this, kCutLine, 112, 40, 8);
-    m_cmbCut = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kCutList, 124, 28, 190, 24);
+    m_cmbCut = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kCutList, 120, 28, 196, 24);
     MakeLabel(this, kFeedLabel, OemUiText(kTemplate * 10000u + kFeedLabel), 12, 60, 100, 32);
     MakeLine(this, kFeedLine, 112, 74, 8);
     m_feedGroup = new QButtonGroup(this);

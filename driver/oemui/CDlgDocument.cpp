@@ -56,16 +56,16 @@ CDlgDocument::CDlgDocument(QWidget* parent, DocSubPageHost* host, DocPageState* 
     : DocSubPage(parent, host, state) {
     KBX_UILOG_IN();
     setObjectName(QString::number(kTemplate));
-    resize(286, 350);
+    resize(320, 350);
     m_slotGroup = new QButtonGroup(this);
     const char16_t* slotTexts[4] = {u"Print Start", u"Page Start", u"Page End", u"Print End"};
     for (int i = 0; i < 4; ++i) {
         auto* button = PlaceControl(new QPushButton(QString::fromUtf16(slotTexts[i]), this), kSlotButtons[i],
-                                    6 + i * 69, 4, 66, 24);
+                                    6 + i * 78, 4, 76, 24);
         button->setCheckable(true);
         m_slotGroup->addButton(button, kSlotButtons[i]);
     }
-    PlaceControl(new QGroupBox(this), kFrame, 4, 40, 278, 306)->hide();
+    PlaceControl(new QGroupBox(this), kFrame, 4, 40, 312, 306)->hide();
     MakeLabel(this, 0, OemUiCaption(QStringLiteral("&Logo")), 12, 50, 60, 20);
     m_cmbLogo = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kLogo, 76, 48, 100, 24);
     MakeLabel(this, kKeyLabel, OemUiCaption(QStringLiteral("Keycode")), 24, 78, 60, 20);
@@ -100,14 +100,14 @@ CDlgDocument::CDlgDocument(QWidget* parent, DocSubPageHost* host, DocPageState* 
                              kBuzzerOn);
     m_buzzerGroup->addButton(
         MakeRadio(this, kBuzzerOff, OemUiCaption(QStringLiteral("OFF")), 140, 244, 50, 20), kBuzzerOff);
-    MakeLabel(this, kExLabel, OemUiText(kTemplate * 10000u + kExLabel), 12, 270, 74, 20);
-    MakeLine(this, kExLine, 86, 280, 2);
-    m_cmbExBuzzer = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kExBuzzer, 88, 268, 90, 24);
-    m_edtCount = numberEdit(this, kCountEdit, 182, 268);
+    MakeLabel(this, kExLabel, OemUiText(kTemplate * 10000u + kExLabel), 12, 270, 96, 20);
+    MakeLine(this, kExLine, 108, 280, 2);
+    m_cmbExBuzzer = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kExBuzzer, 112, 268, 90, 24);
+    m_edtCount = numberEdit(this, kCountEdit, 206, 268);
     m_edtCount->resize(36, 22);
-    m_spins[3] = PlaceControl(new UpDownCtrl(this), kCountSpin, 218, 268, 16, 22);
-    MakeLabel(this, kCountUnit, OemUiText(kTemplate * 10000u + kCountUnit), 238, 270, 40, 20);
-    MakeLabel(this, 0, OemUiCaption(QStringLiteral("&Send Command")), 12, 298, 90, 20);
+    m_spins[3] = PlaceControl(new UpDownCtrl(this), kCountSpin, 242, 268, 16, 22);
+    MakeLabel(this, kCountUnit, OemUiText(kTemplate * 10000u + kCountUnit), 262, 270, 40, 20);
+    MakeLabel(this, 0, OemUiCaption(QStringLiteral("&Send Command")), 12, 298, 200, 20);
     m_edtCommand = PlaceControl(new CMyEdit(this, ControlBuild::UiPlugin), kCommand, 12, 318, 200, 22);
     m_edtCommand->setReadOnly(true);
     PlaceControl(new QPushButton(OemUiText(kEditText), this), kEditButton, 216, 318, 62, 24);

@@ -25,15 +25,16 @@ CDlgLanguage::CDlgLanguage(QWidget* parent, DocSubPageHost* host, DocPageState* 
     : DocSubPage(parent, host, state) {
     KBX_UILOG_IN();
     setObjectName(QString::number(kTemplate));
-    resize(280, 120);
+    // As wide as the Font page's other sub-pages, for the code pages' long names.
+    resize(420, 120);
     MakeLabel(this, -1, OemUiText(5940), 8, 4, 100, 18)->setObjectName(QString());
-    MakeLine(this, 1160, 8, 24, 264);
+    MakeLine(this, 1160, 8, 24, 404);
     MakeLabel(this, 2127, OemUiText(kTemplate * 10000u + 2127), 12, 32, 100, 32);
     MakeLine(this, 1180, 112, 46, 8);
-    m_cmbChar = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kCharList, 124, 34, 150, 24);
+    m_cmbChar = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kCharList, 124, 34, 288, 24);
     MakeLabel(this, 2128, OemUiText(kTemplate * 10000u + 2128), 12, 72, 100, 32);
     MakeLine(this, 1181, 112, 86, 8);
-    m_cmbTable = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kTableList, 124, 74, 150, 24);
+    m_cmbTable = PlaceControl(new CMyComboBox(this, ControlBuild::UiPlugin), kTableList, 124, 74, 288, 24);
     QObject::connect(m_cmbChar, &CMyComboBox::CBN_SELCHANGE, this, [this](int id) { onCmbSelChange(id); });
     QObject::connect(m_cmbTable, &CMyComboBox::CBN_SELCHANGE, this, [this](int id) { onCmbSelChange(id); });
     m_initResult = onInitDialog();

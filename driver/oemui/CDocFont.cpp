@@ -17,6 +17,7 @@
 
 #define KBX_LOG_SOURCE ".\\docfont"
 #include "CommLib/LogCall.h"
+#include "utility/controls/ScreenScale.h"
 
 #include <QGroupBox>
 
@@ -104,6 +105,7 @@ DWORD CDocFont::onInitDialog() {
     splitter_->setGeometry(8, 198, 200, 6);
     tree_ = Named(new CMyTreeView(this), CMySpriter::kTreeId);
     tree_->setGeometry(8, 204, 200, 268);
+    ScaleTemplate(this, PrimaryScreenScale());
     if (state->splitterTop == -1)
         state->splitterTop = splitter_->y();
     splitter_->onMove = [this](unsigned wParam) { PostUiMessage(this, WM_SET_SPLITTER_POS, wParam); };

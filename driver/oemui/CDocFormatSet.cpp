@@ -15,6 +15,7 @@
 #include "CommLib/System/SysInfo.h"
 #include "utility/controls/CMyComboBox.h"
 #include "utility/controls/DibResources.h"
+#include "utility/controls/ScreenScale.h"
 
 #include <QGroupBox>
 #include <QTimer>
@@ -173,6 +174,7 @@ int CDocFormatSet::onInitDialog() {
     m_pGeneral = new CDlgGeneral(m_pPage, this, m_pState);
     m_pCutMark = new CDlgCutMark(m_pPage, this, m_pState);
     m_pDocument = new CDlgDocument(m_pPage, this, m_pState);
+    ScaleTemplate(m_pPage, PrimaryScreenScale());
 
     m_pPresetBox = FindControl<CMyComboBox>(m_pPage, kPresetBox);
     QFont font = m_pPage->font();

@@ -14,6 +14,7 @@
 
 #define KBX_LOG_SOURCE ".\\docwatermark"
 #include "CommLib/LogCall.h"
+#include "utility/controls/ScreenScale.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -140,6 +141,7 @@ DWORD CDocWaterMark::onInitDialog() {
     splitter_->setGeometry(8, 198, 200, 6);
     tree_ = Named(new CMyTreeView(this), CMySpriter::kTreeId);
     tree_->setGeometry(8, 204, 200, 268);
+    ScaleTemplate(this, PrimaryScreenScale());
     if (state->splitterTop == -1)
         state->splitterTop = splitter_->y();
     splitter_->onMove = [this](unsigned wParam) { PostUiMessage(this, WM_SET_SPLITTER_POS, wParam); };

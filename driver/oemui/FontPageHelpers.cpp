@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QScreen>
 
 #include <algorithm>
 #include <cstring>
@@ -26,10 +25,7 @@ std::intptr_t SendUiMessage(QWidget* to, UINT message, std::uintptr_t wParam, st
 }
 
 int Get_ScrPixel(int pixels96) {
-    int dpi = 96;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        dpi = std::max(96, int(screen->logicalDotsPerInchX()));
-    return pixels96 * dpi / 96;
+    return ::Get_ScrPixel(pixels96);
 }
 
 void Get_NewUISize(int margin, int available, int* scale, int* width, int* height) {

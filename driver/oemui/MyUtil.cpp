@@ -13,6 +13,7 @@
 #include "platform/paths/InstalledFolders.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/win32/CaseFold.h"
+#include "utility/controls/ScreenScale.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -76,10 +77,7 @@ void Get_NewUISize(int margin, int available, int* scale, int* width, int* heigh
 }
 
 int Get_ScrPixel(int length) {
-    int dpi = 96;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        dpi = std::max(96, int(std::lround(screen->logicalDotsPerInchX())));
-    return length * dpi / 96;
+    return length * PrimaryScreenScale();
 }
 
 int Get_Printer(HANDLE printer) {

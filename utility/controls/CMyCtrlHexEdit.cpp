@@ -1,5 +1,7 @@
 #include "CMyCtrlHexEdit.h"
 
+#include "ScreenScale.h"
+
 #include "CommLib/Log.h"
 
 #include <QClipboard>
@@ -22,11 +24,7 @@ bool multipleOf16(int n) {
 } // namespace
 
 int ScaleByScreenDpi(int x) {
-    int dpi = 96;
-    if (qGuiApp)
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            dpi = static_cast<int>(screen->logicalDotsPerInchX());
-    return x * std::max(96, dpi) / 96;
+    return x * PrimaryScreenScale();
 }
 
 QColor MixColorPercent(QColor a, QColor b, int p) {

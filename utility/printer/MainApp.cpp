@@ -16,7 +16,6 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include <filesystem>
@@ -215,9 +214,7 @@ int CMainApp::Set_DefaultPath(int folder, std::u16string& out, const std::u16str
 
 int CMainApp::Start_PrinterUtility() {
     UTL_LOG_IN();
-    screenDpi = 96;
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()); app && app->primaryScreen())
-        screenDpi = std::max(96, static_cast<int>(app->primaryScreen()->logicalDotsPerInchX()));
+    screenDpi = PrimaryScreenScale().dpi;
     const std::u16string folderName = cleanedName(displayName);
     if (folderName != displayName)
         UTL_LOG(LOG_WARNING, u"Replace invalid characters.[%s] -> [%s]", LogPrefix(), folderName.c_str());
@@ -279,8 +276,7 @@ void CMainApp::Change_DialogFont_All(QWidget* window) const {
 }
 
 int CMainApp::Get_ScrPixel(int length) const {
-    const int dpi = screenDpi > 0 ? screenDpi : 96;
-    return length * dpi / 96;
+    return length * screenScale();
 }
 
 int CMainApp::Open_FileDialog(std::u16string& path, int open, const std::u16string& defaultExtension,

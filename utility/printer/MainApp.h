@@ -8,6 +8,7 @@
 #include "PageTable.h"
 
 #include "platform/spooler/Spooler.h"
+#include "utility/controls/ScreenScale.h"
 
 #include <QFont>
 
@@ -19,18 +20,6 @@
 struct ModelDefinition;
 struct PrinterUtilityParam;
 class QWidget;
-
-// A length of the pages' 96-dpi layouts at the screen's resolution: 16 * scale is 20 at 120 dpi (a scale
-// factor of whole pixels would leave every layout at its 96-dpi size up to 191 dpi).
-struct ScreenScale {
-    int dpi = 96;
-};
-inline int operator*(int length, ScreenScale scale) {
-    return length * scale.dpi / 96;
-}
-inline int operator*(ScreenScale scale, int length) {
-    return length * scale;
-}
 
 class CMainApp {
 public:
