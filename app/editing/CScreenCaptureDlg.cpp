@@ -120,6 +120,7 @@ void CScreenCaptureDlg::restoreWindows() {
 }
 
 void CScreenCaptureDlg::done(int result) {
+    active_ = false; // the windows shown again take the focus: that is no cancel
     restoreWindows();
     QDialog::done(result);
 }
@@ -196,6 +197,19 @@ void CScreenCaptureDlg::capture() {
     m_nCaptured = 1;
     kbxlog::debug(u"Screen Capture Dialog:Save");
     endDialog(editing::kIdOk);
+}
+
+// Another window taking over (a system dialog, say) ends the capture rather than leaving the screen covered.
+void CScreenCaptureDlg::changeEvent(QEvent* event) {
+    EditingDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isVisible())
+        return;
+    if (isActiveWindow()) {
+        active_ = true;
+    } else if (active_) {
+        active_ = false;
+        endDialog(editing::kIdCancel);
+    }
 }
 
 void CScreenCaptureDlg::keyPressEvent(QKeyEvent* event) {

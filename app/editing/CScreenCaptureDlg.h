@@ -45,6 +45,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void done(int result) override;
 
 private:
@@ -56,4 +57,5 @@ private:
     QImage snapshot_;
     ScreenCaptureSelection selection_;
     std::vector<QPointer<QWidget>> hidden_;
+    bool active_ = false; // the window has held the focus: losing it then ends the capture
 };

@@ -686,7 +686,13 @@ BOOL CLan::Read(BYTE* buffer, DWORD size, DWORD* read) {
                 writing = bWriting != 0;
                 bool drained = false;
                 if (writing && sock_[kPrint] >= 0 && Pending(sock_[kPrint]) > 0) {
-                    Drain(sock_[kPrint], 4096);
+                    // What the printer sent back on the print connection during the write is of no use.
+                    BYTE scratch[4096];
+                    const ssize_t n = ::recv(sock_[kPrint], scratch, sizeof scratch, MSG_DONTWAIT);
+                    if (n < 0)
+                        KBX_PLOG(LOG_WARNING, u"[%s] Read recv() [9100] error", szPortName.c_str());
+                    else
+                        KBX_PLOG(LOG_DEBUG, u"[%s] Read recv() (%d)", szPortName.c_str(), int(n));
                     drained = true;
                 }
                 if (writing && !drained) {

@@ -7,6 +7,7 @@
 #include "app/editing/ObjectContents.h"
 #include "app/editing/ScreenCaptureSelection.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <string>
@@ -186,6 +187,28 @@ TEST_F(ScreenCaptureFixture, EscapeCancelsAndLeavesTheImage) {
     EXPECT_EQ(dialog.DoModal(), editing::kIdCancel);
     EXPECT_EQ(dialog.m_nCaptured, 0);
     EXPECT_EQ(data.image, before);
+}
+
+// Another window taking over (a system dialog, say) cancels the capture instead of leaving the screen
+// covered.
+TEST_F(ScreenCaptureFixture, AnotherWindowTakingOverCancels) {
+    PictureSourceData data;
+    QWidget parent;
+    parent.show();
+    CScreenCaptureDlg dialog(&data, &parent);
+    QWidget other;
+    editingtest::whenModal([&other](QWidget* window) {
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(10, 10));
+        other.show();
+        other.activateWindow();
+        QApplication::setActiveWindow(&other);
+        if (window->isVisible()) // still open: end the run so that the expectations below report it
+            QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(60, 60));
+    });
+    EXPECT_EQ(dialog.DoModal(), editing::kIdCancel);
+    EXPECT_EQ(dialog.m_nCaptured, 0);
+    EXPECT_TRUE(data.image.isNull());
+    EXPECT_TRUE(parent.isVisible()) << "the parent is shown again";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "sdk/service/Analyze.h"
 #include "sdk/service/port/Globals.h"
 
+#include "DebugLog.h"
 #include "EmulatorSupport.h"
 #include "ShortLanTimings.h"
 #include "TempRoot.h"
@@ -523,4 +524,64 @@ TEST_F(NetworkPort, PowerOnZerosDroppedWithoutLosingTheDataBehindThem) {
     EXPECT_EQ(Bytes(buffer, buffer + 204), Bytes(204, 0x41));
     ASSERT_EQ(lan.GetOptPortData(1, buffer, 8), 8) << "nothing of the first reply was left behind";
     EXPECT_EQ(Bytes(buffer, buffer + 8), kPaperEnd);
+}
+
+// With the option to read through the print connection, what the printer sends back on it while a long
+// write runs is read and thrown away, and the log says how much.
+TEST_F(NetworkPort, AReadDuringAWriteDrainsThePrintConnectionAndLogsIt) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    // The status service answers every read empty; the print side answers on its connection but takes
+    // nothing in, so that the write stays running.
+    using P = ScriptedStatusServer::Piece;
+    std::vector<std::vector<P>> script = {{{head(0x80, 0, 0)}}, {{concat(head(0x00, 0, 8), kOnline)}}};
+    for (int i = 0; i < 400; ++i)
+        script.push_back({{head(0x80, 0, 0)}});
+    ScriptedStatusServer server(script);
+    const std::string address = server.address();
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(9100);
+    ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    const int small = 4096;
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    const std::u16string name = u"IP_" + platform::utf8ToUtf16(address);
+    addTcpPort(name, address, 9100);
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0x200, name.c_str(), &h), ERROR_SUCCESS);
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1) << "the open makes the print connection";
+    const int printer = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(printer, 0);
+    const Bytes answer = {0x31, 0x32, 0x33, 0x34, 0x35};
+    ASSERT_EQ(::send(printer, answer.data(), answer.size(), 0), ssize_t(answer.size()));
+
+    const Bytes job(8 << 20, 0x41);
+    std::atomic<bool> writeEnded{false};
+    std::thread writer([&] {
+        DWORD written = 0;
+        pfnWritePort(h, job.data(), DWORD(job.size()), &written, 1000);
+        writeEnded = true;
+    });
+    std::vector<BYTE> buffer(65535);
+    DWORD n = 0;
+    std::string lines;
+    const std::string drained = "[" + platform::utf16ToUtf8(name) + "] Read recv() (5)";
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (lines.find(drained) == std::string::npos && !writeEnded &&
+           std::chrono::steady_clock::now() < end) {
+        pfnReadPort(h, buffer.data(), DWORD(buffer.size()), &n);
+        lines += log.taken();
+    }
+    ::shutdown(printer, SHUT_RDWR);
+    writer.join();
+    ::close(printer);
+    ::close(listener);
+    pfnClosePort(h);
+    EXPECT_NE(lines.find(drained), std::string::npos) << lines;
 }

@@ -346,6 +346,14 @@ TEST_F(Session, TwoOpensShareASessionAndTheNumbersRunOn) {
     EXPECT_EQ(n, 4u) << "2 and 3 are taken";
     EXPECT_EQ(wire::openPort(u"USB002", n), kErrSessionOpen) << "a port the spooler does not list";
     EXPECT_EQ(GetRoot()->SessionCount(), 1u) << "and no session of it stays";
+    // The root pipe serves only the open; any other request comes back as it went, without data.
+    platform::PipeConnection root;
+    ASSERT_EQ(connectRoot(root), 0u);
+    const wire::Reply other = wire::exchange(root, wire::request(CTL_GET_SRV_STATUS, 64));
+    ASSERT_EQ(other.result, 0u);
+    EXPECT_EQ(other.header.dwError, 0u);
+    EXPECT_TRUE(other.data.empty());
+    EXPECT_EQ(GetRoot()->SessionCount(), 1u);
 }
 
 TEST_F(Session, TheRootPipeServesConnectionsAtOnceAndCapsEachUser) {
