@@ -312,7 +312,8 @@ TEST_F(ImportDialogTest, MergeShowsTheFieldNameRowNeverSelected) {
 }
 
 // Hiding the first line deletes the preview's row 0 and putting it back inserts it again; the
-// other rows keep their selection and move with their data, as the list's rows do (Part 6.120).
+// other rows keep their selection and move with their data, as the list's rows do, so that no other row is
+// imported.
 TEST_F(ImportDialogTest, TheSelectionStaysWithItsRowsWhenTheFirstLineIsHiddenOrPutBack) {
     writeFile(platform::knownFolderPath(platform::KnownFolder::Temp) / "KbxApp.csv",
               "Name,Town\r\nTaro,Osaka\r\nHana,Kobe\r\nJiro,Nara\r\n");
