@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -259,8 +260,11 @@ DWORD CApiObj::controlDirectIo(WORD callNo, DWORD code, const BYTE* in, DWORD in
                                BYTE* out, DWORD outLen, DWORD& returned, const sdk::CmdRespSelector* selector,
                                DWORD timeoutMs, DWORD sendTimeoutMs) {
     if ((inLen > 0 && !in) || (outLen > 0 && !out)) {
-        KBX_KLOG(LOG_ERROR, u"[%04d] DIRECT_IO Invalid parameter. [cbInBuf:%d, cbOutBuf:%d]", int(callNo),
-                 int(inLen), int(outLen));
+        // The pointers as the log has always shown them: their low 32 bits.
+        KBX_KLOG(LOG_ERROR,
+                 u"[%04d] DIRECT_IO Invalid parameter. [pInBuf:0x%08x, cbInBuf:%d, pOutBuf:0x%08x, cbOutBuf:%d]",
+                 int(callNo), DWORD(reinterpret_cast<std::uintptr_t>(in)), int(inLen),
+                 DWORD(reinterpret_cast<std::uintptr_t>(out)), int(outLen));
         return ERROR_INVALID_PARAMETER;
     }
     if (sendTimeoutMs > kMaxSendTimeout) {

@@ -474,10 +474,18 @@ DWORD CPortObj::GetCurAsbData(WORD callNo, BYTE* out, DWORD* length, int method,
 DWORD CPortObj::UpdatesASB(CltRingPos* reader, int kind, BYTE* out, DWORD size) {
     Ring& ring = rings_[kind];
     const StatusFormat& format = StatusFormatTable[kind];
+    const DWORD ringSize = DWORD(ring.data.size());
+    // Positions are laps and offsets of the ring: counter / size and counter % size (the size divides 2^32).
+    const DWORD lapMask = 0xFFFFFFFFu / ringSize;
+    const auto lap = [&](DWORD counter) { return counter / ringSize; };
+    const auto offset = [&](DWORD counter) { return counter % ringSize; };
     if (reader->CreateId != ring.CreateId) {
         if (reader->CreateId == 0)
-            KBX_KLOG(LOG_DEBUG, u"[%s:%04d] CltRawAsbBuf [CreateId:0x%08x, counter:0x%08x, type:%d]",
-                     portName_.c_str(), 5001, ring.CreateId, ring.counter, kind);
+            KBX_KLOG(LOG_DEBUG,
+                     u"[%s:%04d] CltRawAsbBuf [CreateId:0x%08x, counter:0x%08x, index:0x%08x, offset:0x%08x, "
+                     u"type:%d]",
+                     portName_.c_str(), 5001, ring.CreateId, ring.counter, lap(ring.counter),
+                     offset(ring.counter), kind);
         else
             KBX_KLOG(LOG_WARNING, u"[%s:%04d] Invalid buffer id. [lst:0x%08x, new:0x%08x, type:%d]",
                      portName_.c_str(), 5001, reader->CreateId, ring.CreateId, kind);
@@ -492,20 +500,20 @@ DWORD CPortObj::UpdatesASB(CltRingPos* reader, int kind, BYTE* out, DWORD size) 
         std::memcpy(out, cached_[kind].data(), n);
         return n;
     }
-    if (reader->counter == ring.counter)
+    if (reader->counter == ring.counter) {
+        KBX_KLOG(LOG_VERBOSE, u"[%s:%04d] Skip to check raw data by equal counter.", portName_.c_str(), 5001);
         return 0;
-    DWORD behind = ring.counter - reader->counter;
-    if (behind > 0x80000000u) {
+    }
+    const DWORD lapsBehind = (lap(ring.counter) - lap(reader->counter)) & lapMask;
+    if ((lapsBehind == 0 && ring.counter < reader->counter) || lapsBehind == lapMask) {
         KBX_KLOG(LOG_WARNING, u"[%s:%04d] Invalid buffer counter [lst:%d, new:%d]", portName_.c_str(), 5001,
                  int(reader->counter), int(ring.counter));
-        return 0; // the reader is ahead of the ring
+        reader->CreateId = ring.CreateId; // the reader keeps its counter
+        return 0;
     }
-    const DWORD ringSize = DWORD(ring.data.size());
-    if (behind >= ringSize) {
-        reader->counter = ring.counter - 1024; // only the last 1024 bytes are delivered
-        behind = 1024;
-    }
-    const DWORD n = std::min(behind, size);
+    if (lapsBehind != 0 && !(lapsBehind == 1 && offset(reader->counter) > offset(ring.counter)))
+        reader->counter = ring.counter - 1024; // a whole ring or more behind: only the last 1024 bytes
+    const DWORD n = std::min(ring.counter - reader->counter, size);
     for (DWORD i = 0; i < n; ++i)
         out[i] = ring.data[(reader->counter + i) % ringSize];
     reader->counter += n;
@@ -575,6 +583,11 @@ DWORD CPortObj::GetRawAsbFromCltBuf(WORD callNo, BYTE* out, DWORD size, CltRingP
         DWORD length = 0;
         std::vector<BYTE> reply(kind == 0 ? 8 : 65536);
         BYTE* place = reply.data();
+        const sdk::SepBufInfo& at = srvPos_[kind];
+        KBX_KLOG(LOG_VERBOSE,
+                 u"[%s] GetCurAsbData() srvRawAsbBuf [CreateId:0x%08x, counter:0x%08x, index:0x%08x, "
+                 u"offset:0x%08x, type:%d]",
+                 portName_.c_str(), at.CreateId, at.counter, DWORD(at.index()), DWORD(at.offset()), kind);
         const DWORD r = GetCurAsbData(callNo, place, &length, 0, &srvPos_[kind], kind);
         if (r == sdk::kErrNoSecondAsb)
             length = 0;

@@ -7,6 +7,7 @@
 
 #include "sdk/client/KbxVqSdk.h"
 
+#include "DebugLog.h"
 #include "TempRoot.h"
 #include "platform/service/ServiceHost.h"
 #include "platform/spooler/Spooler.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -274,4 +276,36 @@ TEST_F(SdkClient, AnOpenWaitsForAServiceThatIsStartingAndNotForOneThatIsNot) {
     EXPECT_EQ(KbxVqSdk_Open(port_.c_str(), &id), 1060u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s)
         << "the missing service is reported, not waited for";
+}
+
+TEST_F(SdkClient, EachStatusReaderLogsWhereItStartsAndWhenNothingNewCame) {
+    kbxtest::DebugLog log(LOG_ERROR | LOG_WARNING | LOG_INFO | LOG_DEBUG | LOG_VERBOSE);
+    if (!log.ready())
+        GTEST_SKIP() << "the log took its folder before this test (run it in a process of its own)";
+    const uint32_t id = open();
+    ClearRecordedStatuses();
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_CBS", reinterpret_cast<const void*>(&RecordStatus), 0, nullptr,
+                                 nullptr, 0, nullptr, 3000),
+              0u);
+    ASSERT_TRUE(waitFor([] { return !RecordedStatuses().empty(); }));
+    std::string lines = log.taken();
+    // The port's first look at the service's ring, and the reader's start in the client ring: both the
+    // counter and its lap and offset.
+    EXPECT_NE(lines.find("GetCurAsbData() srvRawAsbBuf [CreateId:0x00000000, counter:0x00000000, "
+                         "index:0x00000000, offset:0x00000000, type:0]"),
+              std::string::npos)
+        << lines;
+    EXPECT_TRUE(std::regex_search(lines, std::regex("CltRawAsbBuf \\[CreateId:0x[0-9a-f]{8}, counter:0x00000000, "
+                                                    "index:0x00000000, offset:0x00000000, type:0\\]")))
+        << lines;
+
+    // Set again, the callback's thread looks once more and finds nothing new.
+    ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_CBS", reinterpret_cast<const void*>(&RecordStatus), 0, nullptr,
+                                 nullptr, 0, nullptr, 3000),
+              0u);
+    EXPECT_TRUE(waitFor([&] {
+        lines += log.taken();
+        return lines.find("Skip to check raw data by equal counter.") != std::string::npos;
+    })) << lines;
+    EXPECT_EQ(KbxVqSdk_Close(id), 0u);
 }

@@ -51,6 +51,12 @@ TEST(SdkDispatcherLog, LocalRequestsNameWhatCouldNotBeServed) {
     EXPECT_EQ(returned, 8u);
     EXPECT_NE(log.taken().find("The data area is too small. [4 < 8]"), std::string::npos);
 
+    // A direct I/O whose buffers are missing names both buffers, pointers and sizes.
+    EXPECT_EQ(session.Control(5, 2, nullptr, 5, nullptr, nullptr, 0, nullptr, nullptr, 1000, 0), 87u);
+    EXPECT_NE(log.taken().find("[0005] DIRECT_IO Invalid parameter. [pInBuf:0x00000000, cbInBuf:5, "
+                               "pOutBuf:0x00000000, cbOutBuf:0]"),
+              std::string::npos);
+
     // A session on a port has no printer and so no paper list.
     EXPECT_EQ(
         session.Control(4, SDK_CODE_GET_FORM_INFO, nullptr, 0, nullptr, out, 8, &returned, nullptr, 1000, 0),

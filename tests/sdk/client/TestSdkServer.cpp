@@ -212,7 +212,8 @@ void handle(TestSdkServer& owner, TestSdkServer::Session& s, SdkRequest& r, bool
         BYTE block[8] = {};
         DWORD n = 0;
         const auto end = Clock::now() + 1s;
-        while ((n = s.rings.GetCurAsb(0, block, nullptr, 0)) == 0 && Clock::now() < end)
+        // As the service does, the reply carries the ring's position with the block.
+        while ((n = s.rings.GetCurAsb(0, block, &h.BufInfo, 0)) == 0 && Clock::now() < end)
             std::this_thread::sleep_for(2ms);
         if (n == 0) {
             h.dwError = ERROR_TIMEOUT;
