@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -261,10 +262,11 @@ DWORD CApiObj::controlDirectIo(WORD callNo, DWORD code, const BYTE* in, DWORD in
                                DWORD timeoutMs, DWORD sendTimeoutMs) {
     if ((inLen > 0 && !in) || (outLen > 0 && !out)) {
         // The pointers as the log has always shown them: their low 32 bits.
-        KBX_KLOG(LOG_ERROR,
-                 u"[%04d] DIRECT_IO Invalid parameter. [pInBuf:0x%08x, cbInBuf:%d, pOutBuf:0x%08x, cbOutBuf:%d]",
-                 int(callNo), DWORD(reinterpret_cast<std::uintptr_t>(in)), int(inLen),
-                 DWORD(reinterpret_cast<std::uintptr_t>(out)), int(outLen));
+        KBX_KLOG(
+            LOG_ERROR,
+            u"[%04d] DIRECT_IO Invalid parameter. [pInBuf:0x%08x, cbInBuf:%d, pOutBuf:0x%08x, cbOutBuf:%d]",
+            int(callNo), DWORD(reinterpret_cast<std::uintptr_t>(in)), int(inLen),
+            DWORD(reinterpret_cast<std::uintptr_t>(out)), int(outLen));
         return ERROR_INVALID_PARAMETER;
     }
     if (sendTimeoutMs > kMaxSendTimeout) {
@@ -674,10 +676,65 @@ DWORD CApiObj::ControlDirect(WORD callNo, const BYTE* cmd, DWORD length, BYTE* o
     return r;
 }
 
+DWORD CollectNvKeyCodeBlocks(WORD callNo, std::vector<BYTE>& reply, DWORD& got,
+                             const std::function<DWORD(BYTE byte, bool read)>& exchange, BYTE* out,
+                             DWORD size, DWORD* needed) {
+    constexpr BYTE kCancel = 0x18, kAcknowledge = 0x06;
+    constexpr DWORD kCollection = 0x5000;
+    const sdk::CmdRespSelector selector{0, 0xFF, 0x02};
+    std::vector<BYTE> collection(kCollection);
+    DWORD place = 0;
+    DWORD room = kCollection;
+    for (;;) {
+        DWORD n = 0;
+        const DWORD f =
+            FilterRespData(selector, reply.data(), got, collection.data() + place, room, &n, nullptr);
+        if (f != 0) {
+            KBX_KLOG(LOG_WARNING, u"[%04d] FilterRespData [CANCEL, err:%d]", int(callNo), int(f));
+            exchange(kCancel, false);
+            return f;
+        }
+        if (n == 0) {
+            KBX_KLOG(LOG_WARNING, u"[%04d] FilterRespData [CANCEL, cbNeeded=0]", int(callNo));
+            exchange(kCancel, false);
+            return ERROR_READ_FAULT;
+        }
+        const BYTE kind = collection[place];
+        if (kind == 0x41) {
+            if (room <= n) {
+                KBX_KLOG(LOG_WARNING, u"[%04d] FilterRespData [SMALLBUF:%d<%d]", int(callNo), int(room),
+                         int(n));
+                exchange(kCancel, false);
+                return ERROR_INSUFFICIENT_BUFFER;
+            }
+            place += n;
+            room -= n;
+            KBX_KLOG(LOG_DEBUG, u"[%04d] FilterRespData [CMD:0x%02x]", int(callNo), kind);
+            if (const DWORD e = exchange(kAcknowledge, true))
+                return e;
+            continue;
+        }
+        if (kind == 0x40) {
+            exchange(kAcknowledge, false);
+            const DWORD collected = place + n;
+            if (needed)
+                *needed = collected;
+            if (collected > size) {
+                if (size != 0)
+                    KBX_KLOG(LOG_WARNING, u"[%04d] Control() [SMALLBUF:%d>%d]", int(callNo), int(collected),
+                             int(size));
+                return ERROR_INSUFFICIENT_BUFFER;
+            }
+            std::memcpy(out, collection.data(), collected);
+            return 0;
+        }
+        KBX_KLOG(LOG_ERROR, u"[%04d] FilterRespData Unknown [0x%02x]", int(callNo), kind);
+        return ERROR_INVALID_DATA;
+    }
+}
+
 DWORD CApiObj::NvImgKeyCode(WORD callNo, BYTE* out, DWORD size, DWORD* needed) {
     static const BYTE request[] = {0x1D, 0x28, 0x4C, 0x04, 0x00, 0x30, 0x40, 0x4B, 0x43};
-    static const BYTE cancelByte[] = {0x18};
-    static const BYTE ackByte[] = {0x06};
     const sdk::CmdRespSelector selector{0, 0xFF, 0x02};
     if (const DWORD e =
             Control(callNo, sdk::DNL_SET_LOCK, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 3000, 0))
@@ -687,69 +744,21 @@ DWORD CApiObj::NvImgKeyCode(WORD callNo, BYTE* out, DWORD size, DWORD* needed) {
     DWORD got = 0;
     DWORD r = Control(callNo, SDK_CODE_CMD_RESPONSE, request, sizeof request, &written, receive.data(),
                       DWORD(receive.size()), &got, &selector, 3000, 0);
-    auto send = [&](const BYTE* b, bool read) {
+    auto exchange = [&](BYTE byte, bool read) {
         DWORD w = 0;
         got = 0;
-        return Control(callNo, SDK_CODE_CMD_RESPONSE, b, 1, &w, read ? receive.data() : nullptr,
+        return Control(callNo, SDK_CODE_CMD_RESPONSE, &byte, 1, &w, read ? receive.data() : nullptr,
                        read ? DWORD(receive.size()) : 0, &got, &selector, 3000, 0);
     };
-    std::vector<BYTE> collected;
     if (r == 0 && written != sizeof request) {
         KBX_KLOG(LOG_ERROR, u"[%04d] Control [size:%d<>%d]", int(callNo), int(written), int(sizeof request));
         r = 29;
     } else if (r == 0 && got == 0) {
         KBX_KLOG(LOG_ERROR, u"[%04d] Control [cbReturned:0]", int(callNo));
-        send(cancelByte, false);
+        exchange(0x18, false);
         r = ERROR_READ_FAULT;
-    }
-    while (r == 0) {
-        DWORD n = 0;
-        std::vector<BYTE> block(0x5000);
-        const DWORD f =
-            FilterRespData(selector, receive.data(), got, block.data(), DWORD(block.size()), &n, nullptr);
-        if (f != 0) {
-            KBX_KLOG(LOG_WARNING, u"[%04d] FilterRespData [CANCEL, err:%d]", int(callNo), int(f));
-            send(cancelByte, false);
-            r = f;
-            break;
-        }
-        if (n == 0) {
-            KBX_KLOG(LOG_WARNING, u"[%04d] FilterRespData [CANCEL, cbNeeded=0]", int(callNo));
-            send(cancelByte, false);
-            r = ERROR_READ_FAULT;
-            break;
-        }
-        if (collected.size() + n >= 0x5000) {
-            KBX_KLOG(LOG_WARNING, u"[%04d] FilterRespData [SMALLBUF:%d<%d]", int(callNo),
-                     int(0x5000 - collected.size()), int(n));
-            send(cancelByte, false);
-            r = ERROR_INSUFFICIENT_BUFFER;
-            break;
-        }
-        if (block[0] == 0x41) {
-            collected.insert(collected.end(), block.begin(), block.begin() + n);
-            KBX_KLOG(LOG_DEBUG, u"[%04d] FilterRespData [CMD:0x%02x]", int(callNo), block[0]);
-            if ((r = send(ackByte, true)) != 0)
-                break;
-            continue;
-        }
-        if (block[0] == 0x40) {
-            send(ackByte, false);
-            collected.insert(collected.end(), block.begin(), block.begin() + n);
-            if (needed)
-                *needed = DWORD(collected.size());
-            if (collected.size() > size) {
-                if (size != 0)
-                    KBX_KLOG(LOG_WARNING, u"[%04d] Control() [SMALLBUF:%d>%d]", int(callNo),
-                             int(collected.size()), int(size));
-                r = ERROR_INSUFFICIENT_BUFFER;
-            } else
-                std::memcpy(out, collected.data(), collected.size());
-            break;
-        }
-        KBX_KLOG(LOG_ERROR, u"[%04d] FilterRespData Unknown [0x%02x]", int(callNo), block[0]);
-        r = ERROR_INVALID_DATA;
-        break;
+    } else if (r == 0) {
+        r = CollectNvKeyCodeBlocks(callNo, receive, got, exchange, out, size, needed);
     }
     Control(callNo, sdk::DNL_CLR_LOCK, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 3000, 0);
     return r;

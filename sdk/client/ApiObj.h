@@ -11,9 +11,20 @@
 
 #include "platform/spooler/PrinterRecords.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+// The key-code blocks of the printer's logos, from the first reply on: each block is taken from the reply
+// into a 0x5000-byte collection with the room left; a 0x41 block (more follow) is acknowledged with 06 and
+// the next reply read, the 0x40 block (the last) is acknowledged without reading. `exchange` sends one byte
+// and, when asked, reads the next reply into `reply` and `got`. The collected bytes go to `out`; `needed`
+// tells their count.
+DWORD CollectNvKeyCodeBlocks(WORD callNo, std::vector<BYTE>& reply, DWORD& got,
+                             const std::function<DWORD(BYTE byte, bool read)>& exchange, BYTE* out,
+                             DWORD size, DWORD* needed);
 
 class CApiObj {
 public:
