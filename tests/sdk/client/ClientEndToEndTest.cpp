@@ -295,8 +295,9 @@ TEST_F(SdkClient, EachStatusReaderLogsWhereItStartsAndWhenNothingNewCame) {
                          "index:0x00000000, offset:0x00000000, type:0]"),
               std::string::npos)
         << lines;
-    EXPECT_TRUE(std::regex_search(lines, std::regex("CltRawAsbBuf \\[CreateId:0x[0-9a-f]{8}, counter:0x00000000, "
-                                                    "index:0x00000000, offset:0x00000000, type:0\\]")))
+    EXPECT_TRUE(
+        std::regex_search(lines, std::regex("CltRawAsbBuf \\[CreateId:0x[0-9a-f]{8}, counter:0x00000000, "
+                                            "index:0x00000000, offset:0x00000000, type:0\\]")))
         << lines;
 
     // Set again, the callback's thread looks once more and finds nothing new.
