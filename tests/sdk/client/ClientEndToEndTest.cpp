@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -309,4 +310,27 @@ TEST_F(SdkClient, EachStatusReaderLogsWhereItStartsAndWhenNothingNewCame) {
         return lines.find("Skip to check raw data by equal counter.") != std::string::npos;
     })) << lines;
     EXPECT_EQ(KbxVqSdk_Close(id), 0u);
+}
+
+TEST_F(SdkClient, OneStatusChangeIsFetchedOnceAndReachesEverySessionsCallback) {
+    const uint32_t first = open();
+    const uint32_t second = open();
+    ClearRecordedStatuses();
+    for (const uint32_t id : {first, second})
+        ASSERT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_SET_CBS", reinterpret_cast<const void*>(&RecordStatus), 0,
+                                     nullptr, nullptr, 0, nullptr, 3000),
+                  0u);
+    // Each callback has its current status: whatever its reader fetched to start with is behind it.
+    ASSERT_TRUE(waitFor([] { return RecordedStatuses().size() >= 2; })) << "each callback's current status";
+    const int fetched = server_.count(sdk::CTL_GET_RAW_DATA);
+    printer_->setAutomaticStatus({0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0});
+    const auto covers = [] {
+        const auto s = RecordedStatuses();
+        return std::count(s.begin(), s.end(), 0x00000080u);
+    };
+    EXPECT_TRUE(waitFor([&] { return covers() >= 2; })) << "cover open reaches both callbacks";
+    EXPECT_EQ(covers(), 2);
+    EXPECT_EQ(server_.count(sdk::CTL_GET_RAW_DATA) - fetched, 1) << "one fetch of the port's new data";
+    EXPECT_EQ(KbxVqSdk_Close(second), 0u);
+    EXPECT_EQ(KbxVqSdk_Close(first), 0u);
 }
