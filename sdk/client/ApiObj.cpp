@@ -375,6 +375,21 @@ DWORD CApiObj::controlRawData(WORD callNo, DWORD code, BYTE* out, DWORD outLen, 
     return 0;
 }
 
+// A code the service answers as it stands: no data, the reply buffer and the selector.
+DWORD CApiObj::controlGeneric(WORD callNo, DWORD code, BYTE* out, DWORD outLen, DWORD& returned,
+                              const sdk::CmdRespSelector* selector, DWORD timeoutMs) {
+    KBX_KLOG(LOG_TRACE, u"[%04d] AccessToSrv(ControlCode:0x%08x)", int(callNo), code);
+    std::uint64_t param = selector ? selector->toParam() : 0;
+    const DWORD r = port->AccessToSrv(callNo, code, nullptr, 0, nullptr, out, outLen, &returned, nullptr,
+                                      selector ? &param : nullptr, timeoutMs, 0);
+    KBX_KLOG(
+        LOG_DEBUG,
+        u"[%04d] AccessToSrv(ControlCode:0x%08x) [err:%d, returned:%d, size:%d, mask:0x%02x, data:0x%02x]",
+        int(callNo), code, int(r), int(returned), int(selector ? selector->size : 0),
+        selector ? selector->mask : 0, selector ? selector->dat : 0);
+    return r;
+}
+
 DWORD CApiObj::controlAsb(WORD callNo, int method, BYTE* out, DWORD outLen, DWORD& returned) {
     returned = 4;
     if (outLen < 4 || !out)
@@ -483,8 +498,7 @@ DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWO
     case 14:
         KBX_KLOG(LOG_DEBUG, u"DEVICE_IO_CANCEL");
         cancel_ = 1;
-        r = port->AccessToSrv(callNo, code, nullptr, 0, nullptr, out, outLen, &returned, nullptr, nullptr,
-                              timeoutMs, 0);
+        r = controlGeneric(callNo, code, out, outLen, returned, selector, timeoutMs);
         break;
     case SDK_CODE_SET_TIMEOUT: {
         if (!in || inLen < 4) {
@@ -596,12 +610,7 @@ DWORD CApiObj::Control(WORD callNo, DWORD code, const BYTE* in, DWORD inLen, DWO
         }
         break;
     default:
-        KBX_KLOG(LOG_TRACE, u"[%04d] AccessToSrv(ControlCode:0x%08x)", int(callNo), code);
-        {
-            std::uint64_t param = selector ? selector->toParam() : 0;
-            r = port->AccessToSrv(callNo, code, nullptr, 0, nullptr, out, outLen, &returned, nullptr,
-                                  selector ? &param : nullptr, timeoutMs, 0);
-        }
+        r = controlGeneric(callNo, code, out, outLen, returned, selector, timeoutMs);
         break;
     }
     if (writtenOut)

@@ -66,6 +66,8 @@ private:
                           DWORD outLen, DWORD& returned, const sdk::CmdRespSelector* selector,
                           DWORD timeoutMs, DWORD sendTimeoutMs);
     DWORD controlRawData(WORD callNo, DWORD code, BYTE* out, DWORD outLen, DWORD& returned);
+    DWORD controlGeneric(WORD callNo, DWORD code, BYTE* out, DWORD outLen, DWORD& returned,
+                         const sdk::CmdRespSelector* selector, DWORD timeoutMs);
     DWORD controlAsb(WORD callNo, int method, BYTE* out, DWORD outLen, DWORD& returned);
     DWORD LoadFormList();
 

@@ -334,3 +334,22 @@ TEST_F(SdkClient, OneStatusChangeIsFetchedOnceAndReachesEverySessionsCallback) {
     EXPECT_EQ(KbxVqSdk_Close(second), 0u);
     EXPECT_EQ(KbxVqSdk_Close(first), 0u);
 }
+
+TEST_F(SdkClient, RequestsTheServiceAnswersAsTheyStandLogTheirResult) {
+    kbxtest::DebugLog log(LOG_ERROR | LOG_WARNING | LOG_INFO | LOG_DEBUG | LOG_TRACE);
+    if (!log.ready())
+        GTEST_SKIP() << "the log took its folder before this test (run it in a process of its own)";
+    const uint32_t id = open();
+    log.taken();
+    EXPECT_EQ(KbxVqSdk_DevIoCtrl(id, u"SDK_CANCEL_IO_EX", nullptr, 0, nullptr, nullptr, 0, nullptr, 3000),
+              0u);
+    const std::string lines = log.taken();
+    const auto cancel = lines.find("DEVICE_IO_CANCEL");
+    const auto asked = lines.find("AccessToSrv(ControlCode:0x0000000e)", cancel);
+    const auto answered = lines.find(
+        "AccessToSrv(ControlCode:0x0000000e) [err:0, returned:0, size:0, mask:0x00, data:0x00]", asked + 1);
+    EXPECT_NE(cancel, std::string::npos) << lines;
+    EXPECT_NE(asked, std::string::npos) << lines;
+    EXPECT_NE(answered, std::string::npos) << lines;
+    EXPECT_EQ(KbxVqSdk_Close(id), 0u);
+}
