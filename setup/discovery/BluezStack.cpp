@@ -286,6 +286,7 @@ DWORD BluezStack::AuthenticateDevice(const BluetoothDeviceInfo& device,
     const QDBusMessage registered = connection.call(registerAgent, QDBus::Block, 10000);
     if (registered.type() != QDBusMessage::ReplyMessage &&
         !registered.errorName().endsWith(QLatin1String("AlreadyExists"))) {
+        KBX_DLOG(LOG_ERROR, u"BluetoothRegisterForAuthenticationEx ERROR(%d)", int(ERROR_GEN_FAILURE));
         agent_->clearCallback();
         return ERROR_GEN_FAILURE;
     }

@@ -3,6 +3,7 @@
 // serial port service.
 
 #include "setup/discovery/BluezStack.h"
+#include "DebugLog.h"
 #include "FakeBluez.h"
 #include "TempRoot.h"
 #include "platform/registry/Registry.h"
@@ -121,6 +122,24 @@ TEST_F(BluezStackTest, PairingAnswersTheAgentsRequestsWithTheSettings) {
         EXPECT_EQ(after.value(QStringLiteral("Paired")).toBool(), r.result == ERROR_SUCCESS) << "row " << i;
         EXPECT_EQ(after.value(QStringLiteral("Trusted")).toBool(), r.result == ERROR_SUCCESS) << "row " << i;
     }
+}
+
+TEST_F(BluezStackTest, AnAgentTheStackRefusesEndsThePairingBeforeItStartsAndSaysSo) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP() << "the log took its folder before this test (run it in a process of its own)";
+    fake_.setAdapter(kHci, true);
+    ASSERT_TRUE(stack_.FindRadio());
+    fake_.setDevice(kPrinterPath, device("00:11:22:AA:BB:CC", QStringLiteral("Printer"), false));
+    fake_.refuseAgents(true);
+    BluetoothDeviceInfo info;
+    info.address = kPrinter;
+    log.taken();
+    EXPECT_EQ(stack_.AuthenticateDevice(info, &CUtilBth::CallbackIn), DWORD(ERROR_GEN_FAILURE));
+    EXPECT_EQ(fake_.agentRequests(), 0) << "no pairing was asked for";
+    EXPECT_FALSE(fake_.deviceProperties(kPrinterPath).value(QStringLiteral("Paired")).toBool());
+    const std::string lines = log.taken();
+    EXPECT_NE(lines.find("BluetoothRegisterForAuthenticationEx ERROR(31)"), std::string::npos) << lines;
 }
 
 // The kernel's side of a link, scripted: the SDP answer, and a bind that makes the rfcomm tty's sysfs entry

@@ -59,6 +59,11 @@ int FakeBluez::agentRequests() {
     return agentRequests_;
 }
 
+void FakeBluez::refuseAgents(bool refuse) {
+    std::lock_guard lock(lock_);
+    refuseAgents_ = refuse;
+}
+
 QString FakeBluez::introspect(const QString&) const {
     return {};
 }
@@ -92,6 +97,8 @@ bool FakeBluez::handleMessage(const QDBusMessage& message, const QDBusConnection
     }
     if (iface == QLatin1String("org.bluez.AgentManager1")) {
         if (member == QLatin1String("RegisterAgent")) {
+            if (refuseAgents_)
+                return error("org.bluez.Error.Failed");
             agentOwner_ = message.service();
             agentPath_ = qvariant_cast<QDBusObjectPath>(args.value(0)).path();
         } else {

@@ -32,6 +32,8 @@ public:
     void setDevice(const QString& path, const Device& device);
     QVariantMap deviceProperties(const QString& path);
     int agentRequests();
+    // The agent manager refuses every agent (as a BlueZ that another program's agent policy holds).
+    void refuseAgents(bool refuse);
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
@@ -45,5 +47,6 @@ private:
     bool discovered_ = false;
     QString agentOwner_, agentPath_;
     int agentRequests_ = 0;
+    bool refuseAgents_ = false;
     std::list<std::thread> pairings_;
 };
