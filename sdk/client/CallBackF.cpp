@@ -157,9 +157,12 @@ void CCallBackF::ThreadCallBackFunc(CApiObj* session) {
         KBX_KLOG(LOG_DEBUG, u"[%s] No scanner connection status. [len:0]", name);
     if (n != 0 && n != format.blockLength) {
         KBX_KLOG(LOG_ERROR, u"[%s] Bad length. [len:%d<>%d]", name, int(n), int(format.blockLength));
+        KBX_KLOG(LOG_ERROR, u"[%s] Invalid size. [size:%d]", name, int(n));
         start = ERROR_INVALID_DATA;
     } else if (n == 0) {
         start = session->LoadSrvInfo(5002);
+        if (start != 0 && kind_ == 1)
+            KBX_KLOG(LOG_ERROR, u"[%s] Invalid server info. [%d].", name, int(start));
         if (start == 0 && kind_ == 0) {
             KBX_KLOG(LOG_ERROR, u"[%s] No data.", name);
             start = ERROR_NO_DATA;
@@ -224,7 +227,9 @@ void CCallBackF::ThreadCallBackFunc(CApiObj* session) {
                 }
             }
         }
-        KBX_KLOG(LOG_VERBOSE, u"[%s] Wait for event of asb on CallBackF.", name);
+        // The session's handle stands for the handle of its event.
+        KBX_KLOG(LOG_VERBOSE, u"[%s] Wait for event of asb on CallBackF. [handle:0x%08x]", name,
+                 DWORD(session->handle));
         const platform::KernelHandle& event = port->sessionEvent(kind_, session->handle);
         if (!event)
             break;

@@ -307,7 +307,8 @@ TEST_F(SdkClient, EachStatusReaderLogsWhereItStartsAndWhenNothingNewCame) {
               0u);
     EXPECT_TRUE(waitFor([&] {
         lines += log.taken();
-        return lines.find("Skip to check raw data by equal counter.") != std::string::npos;
+        return lines.find("Skip to check raw data by equal counter.") != std::string::npos &&
+               lines.find("Wait for event of asb on CallBackF. [handle:0x00000001]") != std::string::npos;
     })) << lines;
     EXPECT_EQ(KbxVqSdk_Close(id), 0u);
 }
