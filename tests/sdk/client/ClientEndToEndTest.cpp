@@ -354,3 +354,22 @@ TEST_F(SdkClient, RequestsTheServiceAnswersAsTheyStandLogTheirResult) {
     EXPECT_NE(answered, std::string::npos) << lines;
     EXPECT_EQ(KbxVqSdk_Close(id), 0u);
 }
+
+TEST_F(SdkClient, TheSameCallbackSetAgainGetsTheLastStatusOnceMore) {
+    const uint32_t id = open();
+    ClearRecordedStatuses();
+    const auto set = [&] {
+        return KbxVqSdk_DevIoCtrl(id, u"SDK_SET_CBS", reinterpret_cast<const void*>(&RecordStatus), 0,
+                                  nullptr, nullptr, 0, nullptr, 3000);
+    };
+    ASSERT_EQ(set(), 0u);
+    ASSERT_TRUE(waitFor([] { return RecordedStatuses().size() == 1; }));
+    ASSERT_EQ(set(), 0u);
+    EXPECT_TRUE(waitFor([] { return RecordedStatuses().size() >= 2; }));
+    // The same block again from the printer is no change.
+    printer_->setAutomaticStatus({0xC0, 0xD2, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0});
+    printer_->setAutomaticStatus({0xC0, 0xD8, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0, 0xD0});
+    EXPECT_TRUE(waitFor([] { return RecordedStatuses().back() == 0x80u; }));
+    EXPECT_EQ(RecordedStatuses(), (std::vector<uint32_t>{0x20u, 0x20u, 0x80u}));
+    EXPECT_EQ(KbxVqSdk_Close(id), 0u);
+}
