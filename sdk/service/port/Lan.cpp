@@ -197,8 +197,12 @@ bool CLan::ConnectLocked(Conn c) {
     }
     bool open = false;
     bool timedOut = false;
+    KBX_PLOG(LOG_TRACE, u"[%s] connect() [%s, count:%d]", szPortName.c_str(), connName(c),
+             connectionCount[c].load());
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr_[c]), sizeof addr_[c]) == 0) {
         open = true;
+        KBX_PLOG(LOG_DEBUG, u"[%s] connect() [%s] Non blocking mode [count:%d]", szPortName.c_str(),
+                 connName(c), connectionCount[c].load() + 1);
     } else if (errno == EINPROGRESS) {
         pollfd p{fd, POLLOUT, 0};
         const int n = ::poll(&p, 1, int(timings_.connectTimeout));
@@ -224,6 +228,7 @@ bool CLan::ConnectLocked(Conn c) {
                      connName(c), int(timings_.connectTimeout), int(timings_.connectTimeout), ETIMEDOUT);
             filter_.bCheckPwrOnGbg = 1;
         }
+        KBX_PLOG(LOG_WARNING, u"[%s] closesocket() error. [%s]", szPortName.c_str(), connName(c));
         ::shutdown(fd, SHUT_RDWR);
         ::close(fd);
         SetLastPortError(ERROR_TIMEOUT);
