@@ -193,6 +193,7 @@ TEST_F(NetworkPort, AddressesThatCannotServe) {
 }
 
 TEST_F(NetworkPort, APrinterWithoutStatusServiceReadsEmptyAndResets) {
+    kbxtest::DebugLog log(LOG_ERROR | LOG_WARNING | LOG_INFO | LOG_DEBUG | LOG_TRACE);
     RunningEmulator printer(root_.path(), 9100, -1);
     ASSERT_TRUE(printer.listening());
     const std::u16string name = u"IP_" + platform::utf8ToUtf16(printer.address());
@@ -205,36 +206,22 @@ TEST_F(NetworkPort, APrinterWithoutStatusServiceReadsEmptyAndResets) {
         EXPECT_EQ(pfnReadPort(h, buffer.data(), DWORD(buffer.size()), &n), ERROR_SUCCESS) << "read " << i;
         EXPECT_EQ(n, 0u) << "read " << i;
     }
+    if (log.ready()) {
+        // The print connection opens; the status connection, which no one serves, is logged from its try to
+        // its socket's close.
+        const std::string lines = log.taken();
+        const std::string port = "[" + platform::utf16ToUtf8(name) + "] ";
+        const auto tried = lines.find(port + "connect() [26100, count:");
+        const auto refused = lines.find(port + "connect() [26100] [iError:", tried);
+        EXPECT_NE(lines.find(port + "connect() [9100, count:"), std::string::npos) << lines;
+        EXPECT_NE(tried, std::string::npos) << lines;
+        EXPECT_NE(refused, std::string::npos) << lines;
+        EXPECT_NE(lines.find(port + "closesocket() error. [26100]", refused), std::string::npos) << lines;
+    }
     PortInfo info;
     pfnGetPortInfo(h, &info);
     EXPECT_EQ(info.dwStatus & PORT_STATUS_OFFLINE, 0u) << "the printer answers: online";
     EXPECT_EQ(pfnResetPort(h), ERROR_SUCCESS);
-}
-
-TEST_F(NetworkPort, AConnectionThatDoesNotOpenIsLoggedFromTheTryToTheSocketsClose) {
-    kbxtest::DebugLog log(LOG_ERROR | LOG_WARNING | LOG_INFO | LOG_DEBUG | LOG_TRACE);
-    if (!log.ready())
-        GTEST_SKIP() << "the log took its folder before this test (run it in a process of its own)";
-    RunningEmulator printer(root_.path(), 9100, -1);
-    ASSERT_TRUE(printer.listening());
-    const std::u16string name = u"IP_" + platform::utf8ToUtf16(printer.address());
-    addTcpPort(name, printer.address(), 9100);
-    PortHandle h = 0;
-    ASSERT_EQ(pfnOpenPort(0, name.c_str(), &h), ERROR_SUCCESS);
-    std::vector<BYTE> buffer(65535);
-    DWORD n = 0;
-    EXPECT_EQ(pfnReadPort(h, buffer.data(), DWORD(buffer.size()), &n), ERROR_SUCCESS);
-    pfnClosePort(h);
-    const std::string lines = log.taken();
-    const std::string port = "[" + platform::utf16ToUtf8(name) + "] ";
-    // The print connection opens; the status connection, which no one serves, does not.
-    const auto tried = lines.find(port + "connect() [26100, count:");
-    const auto refused = lines.find(port + "connect() [26100] [iError:", tried);
-    const auto closed = lines.find(port + "closesocket() error. [26100]", refused);
-    EXPECT_NE(lines.find(port + "connect() [9100, count:"), std::string::npos) << lines;
-    EXPECT_NE(tried, std::string::npos) << lines;
-    EXPECT_NE(refused, std::string::npos) << lines;
-    EXPECT_NE(closed, std::string::npos) << lines;
 }
 
 TEST_F(NetworkPort, APrinterWhoseStatusServiceStopsAnsweringReadsGoneThoughItsHostAnswers) {
