@@ -1,11 +1,13 @@
 #include "PageFilter.h"
 
+#include "CupsOptions.h"
 #include "DeviceFontText.h"
 #include "pdftext/HideDeviceText.h"
 
 #include "platform/barcode/PrinterBarcodeData.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/file/FileIo.h"
+#include "platform/module/SystemLibrary.h"
 #include "platform/printdriver/DeviceOptions.h"
 #include "platform/printdriver/EngineObjects.h"
 #include "platform/printdriver/RendererHost.h"
@@ -16,7 +18,6 @@
 #include "platform/spooler/PrintArea.h"
 #include "platform/spooler/Spooler.h"
 
-#include <cups/cups.h>
 #include <cups/raster.h>
 #include <poppler-document.h>
 #include <poppler-page-renderer.h>
@@ -67,12 +68,22 @@ bool pdfComplete(const std::string& data) {
 
 // The option's value, or fallback.
 std::string option(const std::string& options, const char* name, const char* fallback) {
-    cups_option_t* parsed = nullptr;
-    const int count = cupsParseOptions(options.c_str(), 0, &parsed);
-    const char* value = cupsGetOption(name, count, parsed);
-    std::string out = value ? value : fallback;
-    cupsFreeOptions(count, parsed);
-    return out;
+    return cupsOptionValue(options, name).value_or(fallback);
+}
+
+// CUPS's raster reader, from libcups loaded for a raster job alone (a PDF job needs nothing of it).
+#define KBX_FILTER_RASTER_CALLS(X)                                                                           \
+    X(cupsRasterOpen) X(cupsRasterClose) X(cupsRasterReadHeader2) X(cupsRasterReadPixels)
+struct RasterCalls {
+    KBX_FILTER_RASTER_CALLS(KBX_SYSTEM_CALL_POINTER)
+};
+const RasterCalls* rasterCalls() {
+    static RasterCalls c;
+    static platform::SystemLibrary library(KBX_CUPS_SONAME);
+    return library.load(
+               [](platform::SystemLibrary& l) { return true KBX_FILTER_RASTER_CALLS(KBX_SYSTEM_CALL_BIND); })
+               ? &c
+               : nullptr;
 }
 
 // Where a row of RGB pixels holds ink (any pixel not white): its first and last such pixel; false for a
@@ -188,11 +199,6 @@ platform::RenderJobSetup::Form jobForm(const std::string& keyword,
         return {u"A4", DMPAPER_A4, 2100, 2970};
     if (keyword == "Letter" || keyword == "Letter.Fullbleed")
         return {u"Letter", DMPAPER_LETTER, 2159, 2794};
-    // A label stock, by the size name its PPD gives it.
-    for (std::size_t i = 0; i < forms.size() && i < 0x7F00 && !keyword.empty(); ++i)
-        if (platform::ppdSizeNameOfStock(forms[i]) == keyword)
-            return {forms[i].name, SHORT(DMPAPER_USER + i), SHORT(forms[i].width / 100),
-                    SHORT(forms[i].height / 100)};
     unsigned first = 0, second = 0;
     char tail[16] = {};
     int used = 0;
@@ -206,17 +212,23 @@ platform::RenderJobSetup::Form jobForm(const std::string& keyword,
                 f.right - f.left == std::int32_t(printable * 1000))
                 return {f.name, SHORT(DMPAPER_USER + i), SHORT(f.width / 100), SHORT(f.height / 100)};
         }
-        return {};
     }
     used = 0;
-    if (std::sscanf(keyword.c_str(), "%3ux%3umm%n%15s", &first, &second, &used, tail) < 2 || used == 0 ||
-        (*tail && std::string_view(tail) != "Rotated"))
-        return {};
-    const bool rotated = *tail != 0;
-    const std::string name =
-        std::to_string(rotated ? second : first) + " x " + std::to_string(rotated ? first : second) + " mm";
-    for (std::size_t i = 0; i < forms.size() && i < 0x7F00; ++i)
-        if (forms[i].name == platform::utf8ToUtf16(name))
+    if (std::sscanf(keyword.c_str(), "%3ux%3umm%n%15s", &first, &second, &used, tail) >= 2 && used != 0 &&
+        (!*tail || std::string_view(tail) == "Rotated")) {
+        const bool rotated = *tail != 0;
+        const std::string name = std::to_string(rotated ? second : first) + " x " +
+                                 std::to_string(rotated ? first : second) + " mm";
+        for (std::size_t i = 0; i < forms.size() && i < 0x7F00; ++i)
+            if (forms[i].name == platform::utf8ToUtf16(name))
+                return {forms[i].name, SHORT(DMPAPER_USER + i), SHORT(forms[i].width / 100),
+                        SHORT(forms[i].height / 100)};
+    }
+    // A label stock, by the size name its PPD gives it. Looked for last: a stock's name takes CUPS's table of
+    // sizes (libcups, which a job of a form of the kinds above then never loads), and it is never one of
+    // the names above (a stock of a size of its own ends with its code; the PPD names each size once).
+    for (std::size_t i = 0; i < forms.size() && i < 0x7F00 && !keyword.empty(); ++i)
+        if (platform::ppdSizeNameOfStock(forms[i]) == keyword)
             return {forms[i].name, SHORT(DMPAPER_USER + i), SHORT(forms[i].width / 100),
                     SHORT(forms[i].height / 100)};
     return {};
@@ -564,23 +576,30 @@ private:
 
 class RasterPages final : public PageSource {
 public:
-    RasterPages(int fd) : raster_(cupsRasterOpen(fd, CUPS_RASTER_READ)), fd_(fd) {}
+    RasterPages(int fd)
+        : cups_(rasterCalls()), raster_(cups_ ? cups_->cupsRasterOpen(fd, CUPS_RASTER_READ) : nullptr),
+          fd_(fd) {}
     bool rewind() override {
         if (raster_)
-            cupsRasterClose(raster_);
-        raster_ = ::lseek(fd_, 0, SEEK_SET) == 0 ? cupsRasterOpen(fd_, CUPS_RASTER_READ) : nullptr;
+            cups_->cupsRasterClose(raster_);
+        raster_ =
+            cups_ && ::lseek(fd_, 0, SEEK_SET) == 0 ? cups_->cupsRasterOpen(fd_, CUPS_RASTER_READ) : nullptr;
         pages_ = 0;
         return raster_ != nullptr;
     }
     ~RasterPages() override {
         if (raster_)
-            cupsRasterClose(raster_);
+            cups_->cupsRasterClose(raster_);
     }
     int dpi() const { return dpi_; }
     bool next(QImage& page, std::string& error) override {
         page = QImage();
         cups_page_header2_t h{};
-        if (!raster_ || !cupsRasterReadHeader2(raster_, &h)) {
+        if (!cups_) {
+            error = "The CUPS raster stream cannot be read without libcups";
+            return false;
+        }
+        if (!raster_ || !cups_->cupsRasterReadHeader2(raster_, &h)) {
             if (pages_ > 0)
                 return true;
             error = "The CUPS raster stream has a bad header";
@@ -604,7 +623,7 @@ public:
         // Black is 1 in 1-bit K rasters and 0 in grey ones, as CUPS's colour spaces say.
         const bool blackIsOne = h.cupsColorSpace == CUPS_CSPACE_K;
         for (unsigned y = 0; y < h.cupsHeight; ++y) {
-            if (cupsRasterReadPixels(raster_, line.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
+            if (cups_->cupsRasterReadPixels(raster_, line.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
                 error = "The CUPS raster stream ends inside page " + std::to_string(pages_);
                 page = QImage();
                 return false;
@@ -629,6 +648,7 @@ public:
     }
 
 private:
+    const RasterCalls* cups_;
     cups_raster_t* raster_;
     int fd_;
     int dpi_ = kDefaultDpi;
