@@ -1,11 +1,13 @@
 #include "PageFilter.h"
 
+#include "CupsOptions.h"
 #include "DeviceFontText.h"
 #include "pdftext/HideDeviceText.h"
 
 #include "platform/barcode/PrinterBarcodeData.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/file/FileIo.h"
+#include "platform/module/SystemLibrary.h"
 #include "platform/printdriver/DeviceOptions.h"
 #include "platform/printdriver/EngineObjects.h"
 #include "platform/printdriver/RendererHost.h"
@@ -16,7 +18,6 @@
 #include "platform/spooler/PrintArea.h"
 #include "platform/spooler/Spooler.h"
 
-#include <cups/cups.h>
 #include <cups/raster.h>
 #include <poppler-document.h>
 #include <poppler-page-renderer.h>
@@ -67,48 +68,72 @@ bool pdfComplete(const std::string& data) {
 
 // The option's value, or fallback.
 std::string option(const std::string& options, const char* name, const char* fallback) {
-    cups_option_t* parsed = nullptr;
-    const int count = cupsParseOptions(options.c_str(), 0, &parsed);
-    const char* value = cupsGetOption(name, count, parsed);
-    std::string out = value ? value : fallback;
-    cupsFreeOptions(count, parsed);
-    return out;
+    return cupsOptionValue(options, name).value_or(fallback);
+}
+
+// CUPS's raster reader, from libcups loaded for a raster job alone (a PDF job needs nothing of it).
+#define KBX_FILTER_RASTER_CALLS(X)                                                                           \
+    X(cupsRasterOpen) X(cupsRasterClose) X(cupsRasterReadHeader2) X(cupsRasterReadPixels)
+struct RasterCalls {
+    KBX_FILTER_RASTER_CALLS(KBX_SYSTEM_CALL_POINTER)
+};
+const RasterCalls* rasterCalls() {
+    static RasterCalls c;
+    static platform::SystemLibrary library(KBX_CUPS_SONAME);
+    return library.load(
+               [](platform::SystemLibrary& l) { return true KBX_FILTER_RASTER_CALLS(KBX_SYSTEM_CALL_BIND); })
+               ? &c
+               : nullptr;
+}
+
+// Where a row of RGB pixels holds ink (any pixel not white): its first and last such pixel; false for a
+// blank row. Read from both ends, so a row is read once at most.
+bool rowInk(const QRgb* line, int width, int& left, int& right) {
+    int l = 0;
+    while (l < width && (line[l] & 0xFFFFFFu) == 0xFFFFFFu)
+        ++l;
+    if (l == width)
+        return false;
+    int r = width - 1;
+    while ((line[r] & 0xFFFFFFu) == 0xFFFFFFu)
+        --r;
+    left = l;
+    right = r;
+    return true;
 }
 
 // Hands a rendered page to the core: one blit per run of rows holding ink, its rectangle the ink's width.
+// The page's pixel (0, 0) lies at `at` on the printable area of `area` dots, which is white where the page
+// does not cover it; the blits name the page's own pixels (no copy: the page outlives the job's page end).
 // The result is the number of blits.
-std::size_t blitInkRegions(platform::RenderJob& job, const QImage& page) {
+std::size_t blitInkRegions(platform::RenderJob& job, const QImage& page, QPoint at, QSize area) {
+    const QImage rgb =
+        page.format() == QImage::Format_RGB32 ? page : page.convertToFormat(QImage::Format_RGB32);
+    const QRect visible = QRect(at, rgb.size()) & QRect(QPoint(0, 0), area);
+    if (visible.isEmpty())
+        return 0;
+    const uchar* bits = rgb.constBits();
+    const qsizetype stride = rgb.bytesPerLine();
+    const auto line = [&](int y) {
+        return reinterpret_cast<const QRgb*>(bits + (y - at.y()) * stride) + (visible.left() - at.x());
+    };
     std::size_t blits = 0;
-    const QImage rgb = page.convertToFormat(QImage::Format_RGB32);
-    const int width = rgb.width();
-    int y = 0;
-    while (y < rgb.height()) {
-        auto inkOf = [&](int row, int& left, int& right) {
-            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(row));
-            left = -1;
-            right = -1;
-            for (int x = 0; x < width; ++x)
-                if ((line[x] & 0xFFFFFFu) != 0xFFFFFFu) {
-                    if (left < 0)
-                        left = x;
-                    right = x;
-                }
-            return left >= 0;
-        };
+    int y = visible.top();
+    while (y <= visible.bottom()) {
         int left = 0, right = 0;
-        if (!inkOf(y, left, right)) {
+        if (!rowInk(line(y), visible.width(), left, right)) {
             ++y;
             continue;
         }
-        const int top = y;
-        int l = left, r = right;
-        while (y < rgb.height() && inkOf(y, l, r)) {
+        const int top = y++;
+        for (int l = 0, r = 0; y <= visible.bottom() && rowInk(line(y), visible.width(), l, r); ++y) {
             left = std::min(left, l);
             right = std::max(right, r);
-            ++y;
         }
-        const QRect region(left, top, right - left + 1, y - top);
-        job.copyBits(rgb.copy(region), region.topLeft());
+        const QRect region(visible.left() + left, top, right - left + 1, y - top);
+        const QImage ink(bits + (top - at.y()) * stride + (region.left() - at.x()) * 4, region.width(),
+                         region.height(), stride, QImage::Format_RGB32);
+        job.copyBits(ink, region.topLeft());
         ++blits;
     }
     return blits;
@@ -174,11 +199,6 @@ platform::RenderJobSetup::Form jobForm(const std::string& keyword,
         return {u"A4", DMPAPER_A4, 2100, 2970};
     if (keyword == "Letter" || keyword == "Letter.Fullbleed")
         return {u"Letter", DMPAPER_LETTER, 2159, 2794};
-    // A label stock, by the size name its PPD gives it.
-    for (std::size_t i = 0; i < forms.size() && i < 0x7F00 && !keyword.empty(); ++i)
-        if (platform::ppdSizeNameOfStock(forms[i]) == keyword)
-            return {forms[i].name, SHORT(DMPAPER_USER + i), SHORT(forms[i].width / 100),
-                    SHORT(forms[i].height / 100)};
     unsigned first = 0, second = 0;
     char tail[16] = {};
     int used = 0;
@@ -192,17 +212,23 @@ platform::RenderJobSetup::Form jobForm(const std::string& keyword,
                 f.right - f.left == std::int32_t(printable * 1000))
                 return {f.name, SHORT(DMPAPER_USER + i), SHORT(f.width / 100), SHORT(f.height / 100)};
         }
-        return {};
     }
     used = 0;
-    if (std::sscanf(keyword.c_str(), "%3ux%3umm%n%15s", &first, &second, &used, tail) < 2 || used == 0 ||
-        (*tail && std::string_view(tail) != "Rotated"))
-        return {};
-    const bool rotated = *tail != 0;
-    const std::string name =
-        std::to_string(rotated ? second : first) + " x " + std::to_string(rotated ? first : second) + " mm";
-    for (std::size_t i = 0; i < forms.size() && i < 0x7F00; ++i)
-        if (forms[i].name == platform::utf8ToUtf16(name))
+    if (std::sscanf(keyword.c_str(), "%3ux%3umm%n%15s", &first, &second, &used, tail) >= 2 && used != 0 &&
+        (!*tail || std::string_view(tail) == "Rotated")) {
+        const bool rotated = *tail != 0;
+        const std::string name = std::to_string(rotated ? second : first) + " x " +
+                                 std::to_string(rotated ? first : second) + " mm";
+        for (std::size_t i = 0; i < forms.size() && i < 0x7F00; ++i)
+            if (forms[i].name == platform::utf8ToUtf16(name))
+                return {forms[i].name, SHORT(DMPAPER_USER + i), SHORT(forms[i].width / 100),
+                        SHORT(forms[i].height / 100)};
+    }
+    // A label stock, by the size name its PPD gives it. Looked for last: a stock's name takes CUPS's table of
+    // sizes (libcups, which a job of a form of the kinds above then never loads), and it is never one of
+    // the names above (a stock of a size of its own ends with its code; the PPD names each size once).
+    for (std::size_t i = 0; i < forms.size() && i < 0x7F00 && !keyword.empty(); ++i)
+        if (platform::ppdSizeNameOfStock(forms[i]) == keyword)
             return {forms[i].name, SHORT(DMPAPER_USER + i), SHORT(forms[i].width / 100),
                     SHORT(forms[i].height / 100)};
     return {};
@@ -257,10 +283,17 @@ platform::PageGeometry formGeometry(const platform::FormInfo& f, int dpi, int de
 // landscape job turned against the area is drawn whole inside it; any other page lies on the area from its
 // top-left as it is. The print area's factor (a reduction, fit width or scale) then draws it smaller from the
 // area's top-left, as the plug-in cuts its page image to the scaled area.
-QImage onPrintableArea(const QImage& page, const platform::RenderJob& job, bool landscape, double factor,
-                       QTransform& where) {
+struct PlacedPage {
+    QImage image; // the page itself where it is only moved, else the whole area drawn
+    QPoint at;    // where the image's top-left lies on the area
+    QSize area;
+};
+
+PlacedPage onPrintableArea(const QImage& page, const platform::RenderJob& job, bool landscape, double factor,
+                           bool reversed, QTransform& where) {
     const int width = job.getDeviceCaps(platform::HORZRES), height = job.getDeviceCaps(platform::VERTRES);
     const int paperWidth = job.getDeviceCaps(platform::PHYSICALWIDTH);
+    const QSize area(width, height);
     where = QTransform();
     if (std::abs(page.width() - paperWidth) <= 2)
         where.translate(-job.getDeviceCaps(platform::PHYSICALOFFSETX),
@@ -272,18 +305,21 @@ QImage onPrintableArea(const QImage& page, const platform::RenderJob& job, bool 
     }
     if (factor > 0 && std::abs(factor - 1.0) > 1e-6)
         where *= QTransform::fromScale(factor, factor);
-    if (where.isIdentity() && page.width() == width && page.height() == height)
-        return page;
-    QImage area(width, height, QImage::Format_RGB32);
-    area.fill(Qt::white);
-    QPainter painter(&area);
+    // Moved by whole dots, the page's pixels are the area's where it covers it and the rest is white: the
+    // page is taken as it is. Turned a half (the area mirrored) or scaled, the area is drawn.
+    if (!reversed && where.type() <= QTransform::TxTranslate && where.dx() == std::round(where.dx()) &&
+        where.dy() == std::round(where.dy()))
+        return {page, QPoint(int(where.dx()), int(where.dy())), area};
+    QImage drawn(width, height, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
     // Scaled down, a thin line must keep its ink: a smooth scale keeps it grey, which the dump's threshold
     // then decides.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, where.isScaling());
     painter.setTransform(where);
     painter.drawImage(QPoint(0, 0), page);
     painter.end();
-    return area;
+    return {reversed ? drawn.mirrored(true, true) : drawn, QPoint(0, 0), area};
 }
 
 // The plug-in's private part (1844 bytes after the public 220): the turn at 0x14 and the requested turn at
@@ -514,15 +550,16 @@ private:
         }
         quarterTurned_ =
             p->orientation() == poppler::page::landscape || p->orientation() == poppler::page::seascape;
-        const poppler::image image = renderer_.render_page(p.get(), dpi_, dpi_);
-        if (!image.is_valid()) {
+        page = QImage(); // the last page's pixels are poppler's buffer, which the render replaces
+        image_ = renderer_.render_page(p.get(), dpi_, dpi_);
+        if (!image_.is_valid()) {
             error = "The PDF document's page " + std::to_string(number) + " cannot be rendered";
             return false;
         }
-        // Straight from poppler's buffer into the format the core draws from: one copy of the page, not two.
-        page = QImage(reinterpret_cast<const uchar*>(image.const_data()), image.width(), image.height(),
-                      image.bytes_per_row(), QImage::Format_ARGB32)
-                   .convertToFormat(QImage::Format_RGB32);
+        // poppler's buffer is the page, read where it lies: its pixels are opaque (poppler renders onto the
+        // white paper), so as 32-bit RGB they are what a conversion would copy out.
+        page = QImage(reinterpret_cast<const uchar*>(image_.const_data()), image_.width(), image_.height(),
+                      image_.bytes_per_row(), QImage::Format_RGB32);
         return true;
     }
 
@@ -532,29 +569,37 @@ private:
     int turnedRuns_ = 0;
     bool quarterTurned_ = false;
     poppler::page_renderer renderer_;
+    poppler::image image_; // the last page rendered, which the page read from it shows
     int dpi_;
     int index_ = 0;
 };
 
 class RasterPages final : public PageSource {
 public:
-    RasterPages(int fd) : raster_(cupsRasterOpen(fd, CUPS_RASTER_READ)), fd_(fd) {}
+    RasterPages(int fd)
+        : cups_(rasterCalls()), raster_(cups_ ? cups_->cupsRasterOpen(fd, CUPS_RASTER_READ) : nullptr),
+          fd_(fd) {}
     bool rewind() override {
         if (raster_)
-            cupsRasterClose(raster_);
-        raster_ = ::lseek(fd_, 0, SEEK_SET) == 0 ? cupsRasterOpen(fd_, CUPS_RASTER_READ) : nullptr;
+            cups_->cupsRasterClose(raster_);
+        raster_ =
+            cups_ && ::lseek(fd_, 0, SEEK_SET) == 0 ? cups_->cupsRasterOpen(fd_, CUPS_RASTER_READ) : nullptr;
         pages_ = 0;
         return raster_ != nullptr;
     }
     ~RasterPages() override {
         if (raster_)
-            cupsRasterClose(raster_);
+            cups_->cupsRasterClose(raster_);
     }
     int dpi() const { return dpi_; }
     bool next(QImage& page, std::string& error) override {
         page = QImage();
         cups_page_header2_t h{};
-        if (!raster_ || !cupsRasterReadHeader2(raster_, &h)) {
+        if (!cups_) {
+            error = "The CUPS raster stream cannot be read without libcups";
+            return false;
+        }
+        if (!raster_ || !cups_->cupsRasterReadHeader2(raster_, &h)) {
             if (pages_ > 0)
                 return true;
             error = "The CUPS raster stream has a bad header";
@@ -578,7 +623,7 @@ public:
         // Black is 1 in 1-bit K rasters and 0 in grey ones, as CUPS's colour spaces say.
         const bool blackIsOne = h.cupsColorSpace == CUPS_CSPACE_K;
         for (unsigned y = 0; y < h.cupsHeight; ++y) {
-            if (cupsRasterReadPixels(raster_, line.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
+            if (cups_->cupsRasterReadPixels(raster_, line.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
                 error = "The CUPS raster stream ends inside page " + std::to_string(pages_);
                 page = QImage();
                 return false;
@@ -603,6 +648,7 @@ public:
     }
 
 private:
+    const RasterCalls* cups_;
     cups_raster_t* raster_;
     int fd_;
     int dpi_ = kDefaultDpi;
@@ -878,9 +924,9 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                 return 1;
             }
             QTransform where;
-            const QImage drawn =
-                onPrintableArea(page, *job, orientation.landscape, printAreaFactor(*job), where);
-            drawnInk += blitInkRegions(*job, orientation.reversed ? drawn.mirrored(true, true) : drawn);
+            const PlacedPage drawn = onPrintableArea(page, *job, orientation.landscape, printAreaFactor(*job),
+                                                     orientation.reversed, where);
+            drawnInk += blitInkRegions(*job, drawn.image, drawn.at, drawn.area);
             // Device-font text after the ink, placed as the page was, and a half turn moves each run's box
             // (the printer's characters themselves stay upright).
             if (auto* pdf = dynamic_cast<PdfPages*>(pages.get()))
@@ -894,7 +940,8 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                     ++drawnInk;
                     if (orientation.reversed) {
                         const QRect b = run.box;
-                        run.box.moveTo(drawn.width() - 1 - b.right(), drawn.height() - 1 - b.bottom());
+                        run.box.moveTo(drawn.area.width() - 1 - b.right(),
+                                       drawn.area.height() - 1 - b.bottom());
                         run.origin = QPoint(run.box.left(), run.box.bottom() - (b.bottom() - run.origin.y()));
                     }
                     job->textOut(run);

@@ -263,18 +263,43 @@ void RenderJob::State::dumpBand(LONG originY, LONG rows) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(int(y)));
         BYTE* out = blocks.data() + std::size_t(y) * rowBytes;
         bool any = false;
-        for (LONG x = 0; x < width; ++x) {
-            const QRgb p = line[x];
-            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-            if (color) {
-                out[3 * x] = BYTE(r);
-                out[3 * x + 1] = BYTE(g);
-                out[3 * x + 2] = BYTE(b);
+        if (color) {
+            for (LONG x = 0; x < width; ++x) {
+                const QRgb p = line[x];
+                out[3 * x] = BYTE(qRed(p));
+                out[3 * x + 1] = BYTE(qGreen(p));
+                out[3 * x + 2] = BYTE(qBlue(p));
                 any = any || (p & 0xFFFFFFu) != 0xFFFFFFu;
-            } else if (((77 * r + 150 * g + 29 * b) >> 8) < halftoneThreshold(x, originY + y)) {
+            }
+            ink[std::size_t(y)] = any;
+            continue;
+        }
+        for (LONG x = 0; x < width;) {
+            // Eight dots of one byte at once where they are all white (never a dot: no threshold is above
+            // 253) or all black (always a dot: none is below 1); only greys meet the pattern.
+            if ((x & 7) == 0 && x + 8 <= width) {
+                QRgb all = 0xFFFFFFu, some = 0;
+                for (int i = 0; i < 8; ++i) {
+                    all &= line[x + i];
+                    some |= line[x + i];
+                }
+                if ((all & 0xFFFFFFu) == 0xFFFFFFu) {
+                    x += 8;
+                    continue;
+                }
+                if ((some & 0xFFFFFFu) == 0) {
+                    out[x >> 3] = 0xFF;
+                    any = true;
+                    x += 8;
+                    continue;
+                }
+            }
+            const QRgb p = line[x];
+            if (((77 * qRed(p) + 150 * qGreen(p) + 29 * qBlue(p)) >> 8) < halftoneThreshold(x, originY + y)) {
                 out[x >> 3] |= BYTE(0x80u >> (x & 7));
                 any = true;
             }
+            ++x;
         }
         ink[std::size_t(y)] = any;
     }

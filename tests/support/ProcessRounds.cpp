@@ -40,6 +40,8 @@ ProcessCost runMeasured(const Command& command) {
     if (pid < 0)
         return cost;
     if (pid == 0) {
+        if (command.ownProcessGroup)
+            ::setpgid(0, 0);
         for (const auto& [name, value] : command.environment)
             ::setenv(name.c_str(), value.c_str(), 1);
         const int in = ::open(command.input.c_str(), O_RDONLY);

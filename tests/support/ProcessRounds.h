@@ -27,6 +27,7 @@ struct Command {
     std::map<std::string, std::string> environment; // added to the benchmark's own
     std::filesystem::path input = "/dev/null";
     std::filesystem::path output = "/dev/null";
+    bool ownProcessGroup = false; // as cupsd starts a filter or a back-end, which may signal its group
 };
 
 // Runs the command to its end.

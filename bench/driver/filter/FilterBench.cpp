@@ -2,8 +2,10 @@
 // such pages: our whole chain, the filter program from its input to the command stream, beside cups-filters'
 // chain for a label printer of 203 dpi, pdftoraster piped into rastertolabel (Zebra ZPL, its PPD made by ppdc
 // from CUPS's sample drivers, its 2.25 x 4 in label). Each runs as CUPS runs it, one process a filter, a job
-// at a time. Goal: our chain at most 0.6 of theirs on 10 pages and under 1.0 for a one-page job; the ratios
-// are printed after the run. The queue is one made by CUPS's own tools: no printer record, only its PPD.
+// at a time: OurChain and PdfToRasterToLabel each alone, AlternatedWithPdfToPdf the two as a queue runs them,
+// alternated round by round. Goal: our chain at most 0.6 of theirs on 10 pages and under 1.0 for a one-page
+// job, the median of the rounds' ratios. The queue is one made by CUPS's own tools: no printer record, only
+// its PPD.
 
 #include "tests/support/TempRoot.h"
 
@@ -28,6 +30,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,10 +101,11 @@ void writeLabel(const std::filesystem::path& file, int pages) {
 }
 
 // A chain of CUPS filters on the document, each one's output the next one's input and the last one's in the
-// file given, as cupsd runs them; false when one failed.
+// file given, as cupsd runs them; false when one failed. cpuMs, when given, receives the processor time
+// (user and system) of the chain's processes together.
 bool runChain(const std::vector<std::string>& programs, const std::map<std::string, std::string>& env,
               const std::string& options, const std::filesystem::path& document,
-              const char* output = "/dev/null") {
+              const char* output = "/dev/null", double* cpuMs = nullptr) {
     std::vector<pid_t> pids;
     int input = -1;
     for (std::size_t i = 0; i < programs.size(); ++i) {
@@ -139,11 +143,17 @@ bool runChain(const std::vector<std::string>& programs, const std::map<std::stri
         }
     }
     bool ok = true;
+    double cpu = 0;
     for (const pid_t pid : pids) {
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
         ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        cpu += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     }
+    if (cpuMs)
+        *cpuMs = cpu;
     return ok;
 }
 
@@ -194,8 +204,9 @@ void PdfToRasterToLabel(benchmark::State& state) {
 BENCHMARK(PdfToRasterToLabel)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The two chains as a CUPS queue runs them, CUPS's pdftopdf in front of each, alternated A B A B in the same
-// run so that a loaded machine slows both alike: each round's ratio (ours over theirs) is printed, and the
-// counters give the median, lowest and highest.
+// run so that a loaded machine slows both alike: each round's ratio (ours over theirs) of the wall times, and
+// of the chains' processor times, is printed, and the counters give the wall ratios' median, lowest and
+// highest and the processor times' median.
 void AlternatedWithPdfToPdf(benchmark::State& state) {
     if (g_labelPpd.empty() || ::access(kPdfToPdf, X_OK) != 0) {
         state.SkipWithError("no pdftopdf or no PPD of cups-filters' label printer");
@@ -216,14 +227,15 @@ void AlternatedWithPdfToPdf(benchmark::State& state) {
     const std::vector<std::string> ourChain = {kPdfToPdf, ours};
     const std::vector<std::string> theirChain = {kPdfToPdf, kPdfToRaster, kRasterToLabel};
     const std::filesystem::path& document = g_pdf[int(state.range(0))];
-    std::vector<double> ratios;
+    std::vector<double> ratios, cpuRatios;
     double ourTotal = 0, theirTotal = 0;
     for (auto _ : state) {
         using Clock = std::chrono::steady_clock;
+        double ourCpu = 0, theirCpu = 0;
         const auto start = Clock::now();
-        const bool a = runChain(ourChain, ourEnv, kOurOptions, document);
+        const bool a = runChain(ourChain, ourEnv, kOurOptions, document, "/dev/null", &ourCpu);
         const auto between = Clock::now();
-        const bool b = runChain(theirChain, theirEnv, kTheirOptions, document);
+        const bool b = runChain(theirChain, theirEnv, kTheirOptions, document, "/dev/null", &theirCpu);
         const auto end = Clock::now();
         if (!a || !b) {
             state.SkipWithError(a ? "cups-filters' chain failed" : "our chain failed");
@@ -235,14 +247,20 @@ void AlternatedWithPdfToPdf(benchmark::State& state) {
         ourTotal += mine;
         theirTotal += theirs;
         ratios.push_back(theirs > 0 ? mine / theirs : 0);
-        std::printf("%d page(s), round %zu: ours %.1f ms, theirs %.1f ms, ratio %.2f\n", int(state.range(0)),
-                    ratios.size(), mine, theirs, ratios.back());
+        cpuRatios.push_back(theirCpu > 0 ? ourCpu / theirCpu : 0);
+        std::printf(
+            "%d page(s), round %zu: ours %.1f ms (%.1f ms CPU), theirs %.1f ms (%.1f ms CPU), ratio %.2f "
+            "(CPU %.2f)\n",
+            int(state.range(0)), ratios.size(), mine, ourCpu, theirs, theirCpu, ratios.back(),
+            cpuRatios.back());
     }
     std::sort(ratios.begin(), ratios.end());
+    std::sort(cpuRatios.begin(), cpuRatios.end());
     if (!ratios.empty()) {
         state.counters["ratio_median"] = ratios[ratios.size() / 2];
         state.counters["ratio_lowest"] = ratios.front();
         state.counters["ratio_highest"] = ratios.back();
+        state.counters["ratio_cpu_median"] = cpuRatios[cpuRatios.size() / 2];
         state.counters["ours_ms"] = ourTotal / double(ratios.size());
         state.counters["theirs_ms"] = theirTotal / double(ratios.size());
     }
@@ -252,7 +270,7 @@ BENCHMARK(AlternatedWithPdfToPdf)
     ->Arg(10)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(10);
+    ->Iterations(30);
 
 // The Zebra ZPL printer's PPD of CUPS's sample drivers, made by ppdc into the folder; empty when it cannot
 // be.
@@ -263,18 +281,6 @@ std::filesystem::path labelPrinterPpd(const std::filesystem::path& folder) {
     const auto ppd = folder / "zebra.ppd";
     return std::filesystem::exists(ppd) ? ppd : std::filesystem::path();
 }
-
-// Keeps each benchmark's time per run (in its unit, milliseconds) for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                milliseconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> milliseconds;
-};
 
 } // namespace
 
@@ -291,19 +297,7 @@ int main(int argc, char** argv) {
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name)
         g_user = pw->pw_name;
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const auto& [pages, goal] : {std::pair{1, "under 1.00"}, std::pair{10, "at most 0.60"}}) {
-        const std::string suffix = "/" + std::to_string(pages) + "/min_time:2.000/real_time";
-        const auto ours = reporter.milliseconds.find("OurChain" + suffix);
-        const auto theirs = reporter.milliseconds.find("PdfToRasterToLabel" + suffix);
-        if (ours != reporter.milliseconds.end() && theirs != reporter.milliseconds.end() &&
-            theirs->second > 0)
-            std::printf("%d page(s): our chain %.1f ms a page, pdftoraster | rastertolabel %.1f ms a page: "
-                        "%.2f (goal: %s)\n",
-                        pages, ours->second / pages, theirs->second / pages, ours->second / theirs->second,
-                        goal);
-    }
     return 0;
 }

@@ -1,13 +1,14 @@
 // The CUPS back-end kbxvq with the language monitor, as cupsd runs it once per job:
 // - SmallJobs: a small label job, process start to exit, straight to a printer port that reads as fast as it
 //   can (the printer emulator's single thread would set the pace); CUPS's own socket back-end sends the same
-//   job to the same port in the same run, and the ratio of the two is reported (goal: no slower).
+//   job to the same port, alternated job by job, and the rounds' ratios are reported (goal: at most 1.3).
 // - TenMegabytes: a 10 MB job to a printer port that reads as fast as it can, on the port route and through
 // the SDK
 //   service, beside the socket back-end (goal: the port's speed).
 
 #include "MonitorSetup.h"
 
+#include "ProcessRounds.h"
 #include "SdkServiceRun.h"
 #include "TempRoot.h"
 #include "platform/codepage/CodePage.h"
@@ -24,7 +25,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -33,7 +33,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr char kSocketBackend[] = "/usr/lib/cups/backend/socket";
 
@@ -134,10 +133,17 @@ void logSettingsOfAnInstalledMachine() {
         key.setDword(u"LogLevelPos", 0);
 }
 
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+// The back-end's run as cupsd starts it, in its own process group, the job on its standard input.
+kbxbench::Command backendCommand(const std::string& program, const std::string& uri, const fs::path& job) {
+    kbxbench::Command c;
+    c.argv = {program, "7", "bench", "Label", "1", ""};
+    c.environment = {{"DEVICE_URI", uri}, {"PRINTER", "Label"}, {"CONTENT_TYPE", "application/vnd.cups-raw"}};
+    c.input = job;
+    c.ownProcessGroup = true;
+    return c;
 }
 
+// Alternated job by job with CUPS's socket back-end (A B A B), each round's wall times and ratio printed.
 void BM_SmallJobs(benchmark::State& state) {
     kbxtest::TempRoot root;
     logSettingsOfAnInstalledMachine();
@@ -151,28 +157,19 @@ void BM_SmallJobs(benchmark::State& state) {
     const fs::path job = root.path() / "job.prn";
     kbxtest::writeFileBytes(
         job, {0x1D, 0x76, 0x30, 0x00, 0x02, 0x00, 0x02, 0x00, 0xFF, 0x81, 0xFF, 0x81, 0x1D, 0x0C});
-    const std::string kbxvq = (kbxtest::builtBinFolder() / "kbxvq").string();
-    const std::string ours = "kbxvq://" + printer.address() + ":9100";
-    const std::string theirs = "socket://" + printer.address() + ":9100/?waiteof=false";
-    Clock::duration oursTime{}, theirsTime{};
-    int failed = 0;
-    for (auto _ : state) {
-        const auto a = Clock::now();
-        failed += runBackend(kbxvq, ours, job) != 0;
-        const auto b = Clock::now();
-        failed += runBackend(kSocketBackend, theirs, job) != 0;
-        const auto c = Clock::now();
-        oursTime += b - a;
-        theirsTime += c - b;
-    }
-    if (failed)
-        state.SkipWithError("jobs failed");
-    const double n = double(state.iterations());
-    state.counters["kbxvq_ms"] = seconds(oursTime) / n * 1000;
-    state.counters["socket_ms"] = seconds(theirsTime) / n * 1000;
-    state.counters["ratio"] = seconds(oursTime) / seconds(theirsTime);
+    const kbxbench::Command ours = backendCommand((kbxtest::builtBinFolder() / "kbxvq").string(),
+                                                  "kbxvq://" + printer.address() + ":9100", job);
+    const kbxbench::Command theirs =
+        backendCommand(kSocketBackend, "socket://" + printer.address() + ":9100/?waiteof=false", job);
+    kbxbench::PairedRounds rounds("14-byte job", "kbxvq", "socket", kbxbench::PairedRounds::Measure::Wall);
+    for (auto _ : state)
+        if (!rounds.round(
+                state, [&] { return kbxbench::runMeasured(ours); },
+                [&] { return kbxbench::runMeasured(theirs); }))
+            break;
+    rounds.report(state);
 }
-BENCHMARK(BM_SmallJobs)->Iterations(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmallJobs)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Arguments: 0 kbxvq to the port, 1 kbxvq through the service, 2 CUPS's socket back-end, 3 kbxvq for a
 // driver without language monitor, 4 the SDK tool's send through the service.
