@@ -228,7 +228,8 @@ int CMyCtrlHexEdit::hexDigit(const QKeyEvent* event) const {
     const int k = event->key();
     if (k >= Qt::Key_0 && k <= Qt::Key_9)
         return k - Qt::Key_0;
-    if (k >= Qt::Key_A && k <= Qt::Key_F && !(event->modifiers() & Qt::ControlModifier))
+    // By key alone, as the digits: Ctrl+A and Ctrl+C have their own rows before the digits' row.
+    if (k >= Qt::Key_A && k <= Qt::Key_F)
         return k - Qt::Key_A + 10;
     return -1;
 }
