@@ -152,16 +152,28 @@ void CDlgQRMControlA::onBtnClicked(int id) {
 }
 
 void CDlgQRMControlA::OnBtnClickedEdit() {
+    // The editor stands in for the library in tests; the library's lines are the same either way.
+    KBX_CLOG(LOG_INFO, u"[%s] Load the module.[mod:%s]", link_.printerName.c_str(), kEditorModule);
     platform::Module module;
     HexEditorFunction editor = editorForTesting;
     if (!editor) {
-        KBX_CLOG(LOG_INFO, u"[%s] Load the module.[mod:%s]", link_.printerName.c_str(), kEditorModule);
         module = LoadDriverModule(kEditorModule);
         if (!module) {
             KBX_CLOG(LOG_ERROR, u"[%s] Failed to load module.[mod:%s]", link_.printerName.c_str(),
                      kEditorModule);
             return;
         }
+    }
+    // Every way out from here unloads the library.
+    struct Unload {
+        const std::u16string& printer;
+        ~Unload() {
+            OutputLogEx(LOG_INFO, nullptr, "OnBtnClickedEdit", KBX_LOG_SOURCE, __LINE__,
+                        commlib::logProcessId(), commlib::logThreadId(), u"[%s] Unload the module.[mod:%s]",
+                        printer.c_str(), kEditorModule);
+        }
+    } const unload{link_.printerName};
+    if (!editor) {
         editor = module.function<HexEditorFunction>("DlgHexEditor");
         if (!editor) {
             KBX_CLOG(LOG_ERROR, u"[%s] Failed to load function.[mod:%s, function:DlgHexEditor]",
@@ -194,16 +206,15 @@ void CDlgQRMControlA::OnBtnClickedEdit() {
     const int result = editor(&block);
     KBX_CLOG(LOG_INFO, u"[%s] Shutdown an application.[app:%s, err:%d]", link_.printerName.c_str(),
              kEditorModule, result);
-    if (result != 0)
-        return;
-    // The editor's length is outside input: never past the capacity it was given.
-    const std::size_t edited = std::size_t(std::clamp<std::int32_t>(block.length, 0, block.capacity));
-    Set_ListItemText(row, QString::fromStdU16String(HexToString(buffer.data(), edited)));
-    edited_[std::size_t(row)] = true;
-    Update_DispItem();
-    link_.changed();
-    if (module)
-        KBX_CLOG(LOG_INFO, u"[%s] Unload the module.[mod:%s]", link_.printerName.c_str(), kEditorModule);
+    // Cancel (10) or an error of the editor changes nothing.
+    if (result == 0) {
+        // The editor's length is outside input: never past the capacity it was given.
+        const std::size_t edited = std::size_t(std::clamp<std::int32_t>(block.length, 0, block.capacity));
+        Set_ListItemText(row, QString::fromStdU16String(HexToString(buffer.data(), edited)));
+        edited_[std::size_t(row)] = true;
+        Update_DispItem();
+        link_.changed();
+    }
 }
 
 void CDlgQRMControlA::OnBtnClickedDel() {
