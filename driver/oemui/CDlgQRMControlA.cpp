@@ -5,6 +5,7 @@
 
 #include "CommLib/Log.h"
 #include "CommLib/System/SysInfo.h"
+#include "platform/spooler/Spooler.h"
 
 #define KBX_LOG_SOURCE ".\\dlgqrmcontrola"
 #include "CommLib/LogCall.h"
@@ -242,9 +243,26 @@ DWORD CDlgQRMControlA::OnBtnClickedRun() {
         return kUiOk;
     }
     const std::u16string job = LoadOemUiString(2072);
-    KBX_CLOG(LOG_INFO, u"[%s] Execute JOB printing.[job:%s]", link_.printerName.c_str(), job.c_str());
+    const char16_t* printerName = link_.printerName.c_str();
+    KBX_CLOG(LOG_INFO, u"[%s] Execute JOB printing.[job:%s]", printerName, job.c_str());
+    // One RAW document of one page; its lines name the printer, and nothing is shown to the user.
+    auto* printer = static_cast<platform::PrinterHandle*>(link_.state->hPrinter);
+    DWORD jobId = 0;
+    const DWORD started = printer
+                              ? platform::startDocPrinter(*printer, {job, {}, LoadOemUiString(2076)}, jobId)
+                              : DWORD(ERROR_INVALID_HANDLE);
+    if (started != ERROR_SUCCESS) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to print JOB.[job:%s, win:%lu]", printerName, job.c_str(),
+                 static_cast<unsigned long>(started));
+        return kUiNoPrinter;
+    }
+    platform::startPagePrinter(*printer);
+    KBX_CLOG(LOG_INFO, u"[%s] Send data.[size:%d]", printerName, static_cast<int>(bytes.size()));
     DWORD written = 0;
-    return Send_Cmd(link_.state->hPrinter, job, bytes.data(), DWORD(bytes.size()), &written);
+    platform::writePrinter(*printer, bytes, written);
+    platform::endPagePrinter(*printer);
+    platform::endDocPrinter(*printer);
+    return kUiOk;
 }
 
 DWORD CDlgQRMControlA::Save_UISetting() {

@@ -194,6 +194,27 @@ TEST_F(ControlAStoreTest, TheEditorsLibraryIsUnloadedAfterCancelToo) {
     editorAnswer = 0;
 }
 
+// Print sends the selected command as one RAW document and says so in the printer's lines.
+TEST_F(ControlAStoreTest, PrintLogsTheJobAndTheBytesItSends) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    addPrinter();
+    ControlAStore::Update rows;
+    rows[0x41 - 0x20] = std::vector<BYTE>{0x1B, 0x40};
+    ASSERT_EQ(ControlAStore::Save(ControlAStore::KeyPath(&printer), rows), ERROR_SUCCESS);
+    ASSERT_TRUE(openPage(kDlgFont));
+    showItem(59);
+    control<QTableWidget>(1089)->selectRow(0x41 - 0x20);
+    log.taken();
+    control<QPushButton>(1083)->click();
+    const std::string written = log.taken();
+    const std::size_t job = written.find("[Font Test] Execute JOB printing.[job:ControlA Font Test Print]");
+    ASSERT_NE(job, std::string::npos) << written;
+    EXPECT_NE(written.find("[Font Test] Send data.[size:2]", job), std::string::npos) << written;
+}
+
 TEST_F(ControlAStoreTest, DocumentSheetShowsCommandsReadOnly) {
     addPrinter();
     ControlAStore::Update rows;
