@@ -5,6 +5,7 @@
 
 #include "CommLib/Log.h"
 #include "CommLib/System/SysInfo.h"
+#include "platform/spooler/Spooler.h"
 
 #define KBX_LOG_SOURCE ".\\dlgqrmcontrola"
 #include "CommLib/LogCall.h"
@@ -152,16 +153,28 @@ void CDlgQRMControlA::onBtnClicked(int id) {
 }
 
 void CDlgQRMControlA::OnBtnClickedEdit() {
+    // The editor stands in for the library in tests; the library's lines are the same either way.
+    KBX_CLOG(LOG_INFO, u"[%s] Load the module.[mod:%s]", link_.printerName.c_str(), kEditorModule);
     platform::Module module;
     HexEditorFunction editor = editorForTesting;
     if (!editor) {
-        KBX_CLOG(LOG_INFO, u"[%s] Load the module.[mod:%s]", link_.printerName.c_str(), kEditorModule);
         module = LoadDriverModule(kEditorModule);
         if (!module) {
             KBX_CLOG(LOG_ERROR, u"[%s] Failed to load module.[mod:%s]", link_.printerName.c_str(),
                      kEditorModule);
             return;
         }
+    }
+    // Every way out from here unloads the library.
+    struct Unload {
+        const std::u16string& printer;
+        ~Unload() {
+            OutputLogEx(LOG_INFO, nullptr, "OnBtnClickedEdit", KBX_LOG_SOURCE, __LINE__,
+                        commlib::logProcessId(), commlib::logThreadId(), u"[%s] Unload the module.[mod:%s]",
+                        printer.c_str(), kEditorModule);
+        }
+    } const unload{link_.printerName};
+    if (!editor) {
         editor = module.function<HexEditorFunction>("DlgHexEditor");
         if (!editor) {
             KBX_CLOG(LOG_ERROR, u"[%s] Failed to load function.[mod:%s, function:DlgHexEditor]",
@@ -194,16 +207,15 @@ void CDlgQRMControlA::OnBtnClickedEdit() {
     const int result = editor(&block);
     KBX_CLOG(LOG_INFO, u"[%s] Shutdown an application.[app:%s, err:%d]", link_.printerName.c_str(),
              kEditorModule, result);
-    if (result != 0)
-        return;
-    // The editor's length is outside input: never past the capacity it was given.
-    const std::size_t edited = std::size_t(std::clamp<std::int32_t>(block.length, 0, block.capacity));
-    Set_ListItemText(row, QString::fromStdU16String(HexToString(buffer.data(), edited)));
-    edited_[std::size_t(row)] = true;
-    Update_DispItem();
-    link_.changed();
-    if (module)
-        KBX_CLOG(LOG_INFO, u"[%s] Unload the module.[mod:%s]", link_.printerName.c_str(), kEditorModule);
+    // Cancel (10) or an error of the editor changes nothing.
+    if (result == 0) {
+        // The editor's length is outside input: never past the capacity it was given.
+        const std::size_t edited = std::size_t(std::clamp<std::int32_t>(block.length, 0, block.capacity));
+        Set_ListItemText(row, QString::fromStdU16String(HexToString(buffer.data(), edited)));
+        edited_[std::size_t(row)] = true;
+        Update_DispItem();
+        link_.changed();
+    }
 }
 
 void CDlgQRMControlA::OnBtnClickedDel() {
@@ -231,9 +243,26 @@ DWORD CDlgQRMControlA::OnBtnClickedRun() {
         return kUiOk;
     }
     const std::u16string job = LoadOemUiString(2072);
-    KBX_CLOG(LOG_INFO, u"[%s] Execute JOB printing.[job:%s]", link_.printerName.c_str(), job.c_str());
+    const char16_t* printerName = link_.printerName.c_str();
+    KBX_CLOG(LOG_INFO, u"[%s] Execute JOB printing.[job:%s]", printerName, job.c_str());
+    // One RAW document of one page; its lines name the printer, and nothing is shown to the user.
+    auto* printer = static_cast<platform::PrinterHandle*>(link_.state->hPrinter);
+    DWORD jobId = 0;
+    const DWORD started = printer
+                              ? platform::startDocPrinter(*printer, {job, {}, LoadOemUiString(2076)}, jobId)
+                              : DWORD(ERROR_INVALID_HANDLE);
+    if (started != ERROR_SUCCESS) {
+        KBX_CLOG(LOG_ERROR, u"[%s] Failed to print JOB.[job:%s, win:%lu]", printerName, job.c_str(),
+                 static_cast<unsigned long>(started));
+        return kUiNoPrinter;
+    }
+    platform::startPagePrinter(*printer);
+    KBX_CLOG(LOG_INFO, u"[%s] Send data.[size:%d]", printerName, static_cast<int>(bytes.size()));
     DWORD written = 0;
-    return Send_Cmd(link_.state->hPrinter, job, bytes.data(), DWORD(bytes.size()), &written);
+    platform::writePrinter(*printer, bytes, written);
+    platform::endPagePrinter(*printer);
+    platform::endDocPrinter(*printer);
+    return kUiOk;
 }
 
 DWORD CDlgQRMControlA::Save_UISetting() {

@@ -9,9 +9,11 @@
 #include "CommLib/Printer.h"
 #include "CommLib/System/SysInfo.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/module/VersionSection.h"
 #include "platform/paths/InstalledFolders.h"
 #include "platform/process/Process.h"
 #include "platform/spooler/Spooler.h"
+#include "platform/win32/Win32Error.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -33,6 +36,7 @@ constexpr std::uint32_t kStrCaption = 2129;
 constexpr std::uint32_t kStrCaptionNoVersion = 1069001;
 constexpr std::uint32_t kBitmapUtility = 156;
 constexpr std::uintmax_t kMaxDescriptionSize = 16u << 20;
+constexpr DWORD kResourceTypeNotFound = 1813; // a file without a version block
 
 // Texts of the dialog's controls: template × 10000 + control id.
 QString dialogText(WORD id) {
@@ -321,21 +325,39 @@ int CDocTool::SetVersionData() {
 int CDocTool::GetFile_VersionData(const std::filesystem::path& path, std::string_view key, int& major,
                                   int& minor, int& build) {
     UI_LOG_IN();
+    const std::u16string pathText = path.u16string();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        UI_LOG(LOG_WARNING, u"[%s] Failed in file access. [path:%s, win:%lu]", u"", path.u16string().c_str(),
-               2ul);
+        UI_LOG(LOG_WARNING, u"[%s] Failed in file access. [path:%s, win:%lu]", logName_.c_str(),
+               pathText.c_str(), static_cast<unsigned long>(platform::win32FromErrno(errno)));
         return kUiInvalid;
     }
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec)
+    if (ec) {
+        UI_LOG(LOG_WARNING, u"[%s] Could not find the file.[path:%s, win:%lu]", logName_.c_str(),
+               pathText.c_str(), static_cast<unsigned long>(platform::win32FromErrno(ec.value())));
         return kUiInvalid;
-    if (size > kMaxDescriptionSize)
+    }
+    // A description file is a few kilobytes: a larger one is not read into memory.
+    if (size > kMaxDescriptionSize) {
+        UI_LOG(LOG_WARNING, u"[%s] Failed to allocate memory area. [memory:%lu]", logName_.c_str(),
+               static_cast<unsigned long>(size));
+        return kUiNoMemory;
+    }
+    std::string data;
+    try {
+        data.assign(std::size_t(size), '\0');
+    } catch (const std::bad_alloc&) {
+        UI_LOG(LOG_WARNING, u"[%s] Failed to allocate memory area. [memory:%lu]", logName_.c_str(),
+               static_cast<unsigned long>(size));
+        return kUiNoMemory;
+    }
+    if (size && !in.read(data.data(), std::streamsize(size))) {
+        UI_LOG(LOG_WARNING, u"[%s] Failed to read file.[path:%s, win:%lu]", logName_.c_str(),
+               pathText.c_str(), static_cast<unsigned long>(ERROR_READ_FAULT));
         return kUiReadFailed;
-    std::string data(std::size_t(size), '\0');
-    if (size && !in.read(data.data(), std::streamsize(size)))
-        return kUiReadFailed;
+    }
     // Lines of any length are read whole; only lines ended by a line feed count.
     const std::size_t end = std::min(data.size(), data.find('\0'));
     std::size_t start = 0;
@@ -373,12 +395,20 @@ int CDocTool::GetFile_VersionData(const std::filesystem::path& path, std::string
 
 int CDocTool::GetDLL_VersionData(const std::filesystem::path& path, int& major, int& minor, int& build) {
     UI_LOG_IN();
-    const DWORD version = GetFileVersion(path.u16string().c_str());
-    if (version == 0)
+    // The version block's words are 16 bits each: 1.300.2 shows as it is.
+    const std::optional<KbxFileVersionRecord> record =
+        path.empty() ? std::nullopt : platform::readFileVersionSection(path);
+    if (!record) {
+        std::error_code ec;
+        const DWORD error =
+            std::filesystem::exists(path, ec) ? kResourceTypeNotFound : DWORD(ERROR_FILE_NOT_FOUND);
+        UI_LOG(LOG_WARNING, u"[%s] Failed to get module version.[path:%s, win:%lu]", logName_.c_str(),
+               path.u16string().c_str(), static_cast<unsigned long>(error));
         return kUiNoVersion;
-    major = int(version >> 24);
-    minor = int((version >> 16) & 0xFF);
-    build = int((version >> 8) & 0xFF);
+    }
+    major = record->parts[0];
+    minor = record->parts[1];
+    build = record->parts[2];
     return kUiOk;
 }
 

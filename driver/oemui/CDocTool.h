@@ -70,9 +70,9 @@ public:
     int GetModelSpecificData();
     int SetVersionData();
     // The version of a description file: the first line ending in a line feed that holds the key.
-    static int GetFile_VersionData(const std::filesystem::path& path, std::string_view key, int& major,
-                                   int& minor, int& build);
-    static int GetDLL_VersionData(const std::filesystem::path& path, int& major, int& minor, int& build);
+    int GetFile_VersionData(const std::filesystem::path& path, std::string_view key, int& major, int& minor,
+                            int& build);
+    int GetDLL_VersionData(const std::filesystem::path& path, int& major, int& minor, int& build);
     int onBtnClicked(WORD id);
     int CallPrinterUtility(int pageIndex);
     int CallLogUtility();

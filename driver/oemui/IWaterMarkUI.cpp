@@ -7,6 +7,14 @@
 #include <cstring>
 #include <new>
 
+// Every operation's exit line, with its result.
+#define UI_RETURN(result)                                                                                    \
+    do {                                                                                                     \
+        const auto returned_ = (result);                                                                     \
+        UI_LOG_RET(returned_);                                                                               \
+        return returned_;                                                                                    \
+    } while (0)
+
 namespace {
 
 constexpr DWORD kSignature = kOEMDevmodeSignature; // "DNLU", as the private device mode's
@@ -24,6 +32,15 @@ const platform::PrinterHandle* printerOf(HANDLE h) {
 HRESULT invalid() {
     SetLastError(ERROR_INVALID_PARAMETER);
     return E_FAIL;
+}
+
+// The operations the plug-in does not implement, each under its own name.
+HRESULT notImplemented(const char* function) {
+    OutputLogEx(LOG_TRACE, nullptr, function, KBX_LOG_SOURCE, __LINE__, commlib::logProcessId(),
+                commlib::logThreadId(), u"[IN] ");
+    OutputLogEx(LOG_TRACE, nullptr, function, KBX_LOG_SOURCE, __LINE__, commlib::logProcessId(),
+                commlib::logThreadId(), u"[OUT] [ret:%d]", static_cast<int>(E_NOTIMPL));
+    return E_NOTIMPL;
 }
 
 } // namespace
@@ -54,22 +71,21 @@ IWaterMarkUI::~IWaterMarkUI() = default;
 HRESULT IWaterMarkUI::QueryInterface(REFIID riid, void** ppv) {
     UI_LOG_IN();
     if (!ppv)
-        return E_POINTER;
+        UI_RETURN(E_POINTER);
     if (riid == IID_IUnknown || riid == IID_IPrintOemUI) {
         *ppv = static_cast<IPrintOemUI*>(this);
         UI_LOG(LOG_DEBUG,
                riid == IID_IUnknown ? u"Return pointer to IUnknown." : u"Return pointer to IPrintOemUI.");
         AddRef();
-        UI_LOG_RET(S_OK);
-        return S_OK;
+        UI_RETURN(S_OK);
     }
     *ppv = nullptr;
-    UI_LOG_RET(E_NOINTERFACE);
-    return E_NOINTERFACE;
+    UI_RETURN(E_NOINTERFACE);
 }
 
 ULONG IWaterMarkUI::AddRef() {
-    return ULONG(++refs_);
+    UI_LOG_IN();
+    UI_RETURN(ULONG(++refs_));
 }
 
 ULONG IWaterMarkUI::Release() {
@@ -84,46 +100,45 @@ ULONG IWaterMarkUI::Release() {
         --OemUiObjectCount();
         delete this;
     }
-    return ULONG(left);
+    UI_RETURN(ULONG(left));
 }
 
 HRESULT IWaterMarkUI::GetInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) {
     UI_LOG_IN();
     if (!needed)
-        return invalid();
+        UI_RETURN(invalid());
     if (mode != OEMGI_GETSIGNATURE && mode != OEMGI_GETVERSION && mode != OEMGI_GETPUBLISHERINFO) {
         UI_LOG(LOG_ERROR, u"Invalid argument.[mode:%lu]", static_cast<unsigned long>(mode));
-        return invalid();
+        UI_RETURN(invalid());
     }
     *needed = 4;
     if (!buffer || size < 4) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return E_FAIL;
+        UI_RETURN(E_FAIL);
     }
     if (mode == OEMGI_GETPUBLISHERINFO) {
         *needed = 0;
         SetLastError(kRequestNotSupported);
-        return E_FAIL;
+        UI_RETURN(E_FAIL);
     }
     const DWORD value = mode == OEMGI_GETSIGNATURE ? kSignature : kVersion;
     std::memcpy(buffer, &value, 4);
-    UI_LOG_RET(S_OK);
-    return S_OK;
+    UI_RETURN(S_OK);
 }
 
 HRESULT IWaterMarkUI::DevMode(DWORD mode, OEMDMPARAM* param) {
     UI_LOG_IN();
     if (!param || mode < OEMDM_SIZE || mode > OEMDM_MERGE)
-        return invalid();
+        UI_RETURN(invalid());
     if (mode == OEMDM_SIZE) {
         param->cbBufSize = kOEMDevmodeSize;
-        return S_OK;
+        UI_RETURN(S_OK);
     }
     // Nothing is written into an output part that cannot hold a whole private device mode.
     if (!param->pOEMDMOut || param->cbBufSize < kOEMDevmodeSize) {
         UI_LOG(LOG_ERROR, u"Invalid argument.[mode:%lu, size:%lu]", static_cast<unsigned long>(mode),
                static_cast<unsigned long>(param->cbBufSize));
-        return invalid();
+        UI_RETURN(invalid());
     }
     const std::span<BYTE, kOEMDevmodeSize> out(static_cast<BYTE*>(param->pOEMDMOut), kOEMDevmodeSize);
     const platform::PrinterHandle* printer = printerOf(param->hPrinter);
@@ -131,7 +146,7 @@ HRESULT IWaterMarkUI::DevMode(DWORD mode, OEMDMPARAM* param) {
     if (mode == OEMDM_DEFAULT) {
         bSetDefaultOEMDevmode(&dm, printer);
         dm.write(out);
-        return S_OK;
+        UI_RETURN(S_OK);
     }
     if (std::optional<OEMDevmode> own = OEMDevmode::read(out))
         dm = *own;
@@ -142,20 +157,20 @@ HRESULT IWaterMarkUI::DevMode(DWORD mode, OEMDMPARAM* param) {
     if (mode == OEMDM_MERGE)
         bMakeOEMDevmodeValid(&dm, printer);
     dm.write(out);
-    return S_OK;
+    UI_RETURN(S_OK);
 }
 
 HRESULT IWaterMarkUI::PublishDriverInterface(IUnknown* driver) {
     UI_LOG_IN();
     if (driver_)
-        return S_OK;
+        UI_RETURN(S_OK);
     void* found = nullptr;
     if (!driver || FAILED(driver->QueryInterface(IID_IPrintOemDriverUI, &found)) || !found) {
         driver_ = nullptr;
-        return E_FAIL;
+        UI_RETURN(E_FAIL);
     }
     driver_ = static_cast<IPrintOemDriverUI*>(found);
-    return S_OK;
+    UI_RETURN(S_OK);
 }
 
 HRESULT IWaterMarkUI::CommonUIProp(DWORD mode, OEMCUIPPARAM* param) {
@@ -163,56 +178,54 @@ HRESULT IWaterMarkUI::CommonUIProp(DWORD mode, OEMCUIPPARAM* param) {
     context_.commonUiParam = param;
     if (mode != OEMCUIP_DOCPROP && mode != OEMCUIP_PRNPROP) {
         UI_LOG(LOG_ERROR, u"Invalid argument.[mode:%lu]", static_cast<unsigned long>(mode));
-        return invalid();
+        UI_RETURN(invalid());
     }
-    const HRESULT hr = hrDocumentPropertyPage(mode, param);
-    UI_LOG_RET(hr);
-    return hr;
+    UI_RETURN(hrDocumentPropertyPage(mode, param));
 }
 
 HRESULT IWaterMarkUI::DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     UI_LOG_IN();
-    return hrOEMDocumentPropertySheets(info, lParam, &context_, driver_);
+    UI_RETURN(hrOEMDocumentPropertySheets(info, lParam, &context_, driver_));
 }
 
 HRESULT IWaterMarkUI::DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     UI_LOG_IN();
     context_.driverUiHelper = driver_;
-    return hrOEMDevicePropertySheets(info, lParam, &context_);
+    UI_RETURN(hrOEMDevicePropertySheets(info, lParam, &context_));
 }
 
 HRESULT IWaterMarkUI::DevQueryPrintEx(void*, void*, DEVMODEW*, void*) {
-    return E_NOTIMPL;
+    return notImplemented("DevQueryPrintEx");
 }
 
 HRESULT IWaterMarkUI::DeviceCapabilities(void*, HANDLE, WCHAR*, WORD, void*, DEVMODEW*, void*, DWORD,
                                          DWORD*) {
-    return E_NOTIMPL;
+    return notImplemented("DeviceCapabilitiesW");
 }
 
 HRESULT IWaterMarkUI::UpgradePrinter(DWORD, BYTE*) {
-    return E_NOTIMPL;
+    return notImplemented("UpgradePrinter");
 }
 
 HRESULT IWaterMarkUI::PrinterEvent(WCHAR* printerName, INT driverEvent, DWORD flags, LPARAM lParam) {
     UI_LOG_IN();
-    return hrOEMPrinterEvent(printerName, driverEvent, flags, lParam);
+    UI_RETURN(hrOEMPrinterEvent(printerName, driverEvent, flags, lParam));
 }
 
 HRESULT IWaterMarkUI::DriverEvent(DWORD, DWORD, BYTE*, LPARAM) {
-    return E_NOTIMPL;
+    return notImplemented("DriverEvent");
 }
 
 HRESULT IWaterMarkUI::QueryColorProfile(HANDLE, void*, DEVMODEW*, void*, ULONG, void*, ULONG*, FLONG*) {
-    return E_NOTIMPL;
+    return notImplemented("QueryColorProfile");
 }
 
 HRESULT IWaterMarkUI::FontInstallerDlgProc(HWND, UINT, std::uintptr_t, LPARAM) {
-    return E_NOTIMPL;
+    return notImplemented("FontInstallerDlgProc");
 }
 
 HRESULT IWaterMarkUI::UpdateExternalFonts(HANDLE, HANDLE, WCHAR*) {
-    return E_NOTIMPL;
+    return notImplemented("UpdateExternalFonts");
 }
 
 void OemUiFactoryTraits::noInterface() {

@@ -6,6 +6,8 @@
 
 #include "CommLib/BarcodeData.h"
 
+#include "ReplacedNew.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,56 +21,14 @@ namespace {
 thread_local long t_failAfter = -1; // allocations left before the failing one; -1: off
 thread_local bool t_failed = false;
 
-void* allocate(std::size_t size) {
-    if (t_failAfter >= 0 && t_failAfter-- == 0) {
-        t_failed = true;
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
 } // namespace
 
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-// The non-throwing forms too, so that every allocation of the program meets the same release.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+bool kbxtest::failAllocation(std::size_t) {
+    if (t_failAfter >= 0 && t_failAfter-- == 0) {
+        t_failed = true;
+        return true;
     }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
+    return false;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -44,8 +45,19 @@ CMyCtrlHexEdit::CMyCtrlHexEdit(QWidget* parent) : QWidget(parent) {
 int CMyCtrlHexEdit::Init_Buffer(int capacity, int length, const std::uint8_t* data) {
     if (capacity <= 0 || length < 0 || length > capacity || (length > 0 && !data) || capacity > (1 << 24))
         return 1;
-    m_data.assign(static_cast<std::size_t>(capacity) + 1, 0);
-    std::copy_n(data, length, m_data.begin());
+    // Both buffers are had here, each undo record's room included, so that no edit asks for memory.
+    std::vector<std::uint8_t> copy;
+    std::vector<Record> ring;
+    try {
+        copy.assign(static_cast<std::size_t>(capacity) + 1, 0);
+        ring.resize(kRecords);
+        for (Record& r : ring)
+            r.bytes.reserve(static_cast<std::size_t>(capacity));
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    std::copy_n(data, length, copy.begin());
+    m_data = std::move(copy);
     m_insert = true;
     m_caret = length;
     m_digitPending = false;
@@ -55,7 +67,7 @@ int CMyCtrlHexEdit::Init_Buffer(int capacity, int length, const std::uint8_t* da
     m_capacity = capacity;
     m_rowH = ScaleByScreenDpi(13);
     m_colW = ScaleByScreenDpi(21);
-    m_undo.assign(kRecords, Record{});
+    m_undo = std::move(ring);
     m_undoCount = m_undoPosition = 0;
     UndoRecord(0);
     return 0;
@@ -228,7 +240,8 @@ int CMyCtrlHexEdit::hexDigit(const QKeyEvent* event) const {
     const int k = event->key();
     if (k >= Qt::Key_0 && k <= Qt::Key_9)
         return k - Qt::Key_0;
-    if (k >= Qt::Key_A && k <= Qt::Key_F && !(event->modifiers() & Qt::ControlModifier))
+    // By key alone, as the digits: Ctrl+A and Ctrl+C have their own rows before the digits' row.
+    if (k >= Qt::Key_A && k <= Qt::Key_F)
         return k - Qt::Key_A + 10;
     return -1;
 }

@@ -15,7 +15,7 @@ public:
 
     explicit CMyCtrlHexEdit(QWidget* parent = nullptr);
 
-    // 0, or 1 when the copy cannot be made (a negative or impossible size included).
+    // 0, or 1 when the copy or the undo ring cannot be had (a negative or impossible size included).
     int Init_Buffer(int capacity, int length, const std::uint8_t* data);
     int Edit(int operation);
     void UndoRecord(int kind);

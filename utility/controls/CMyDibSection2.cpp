@@ -18,7 +18,6 @@
 namespace {
 
 using diblog::kInvalidParameter;
-using diblog::kNotEnoughMemory;
 
 #define DIB_ASSERT(code) OutputAssertLog(0, ".\\MyDibSection2", __func__, __LINE__, static_cast<int>(code))
 
@@ -80,12 +79,14 @@ int CMyDibSection2::Alloc(int width, int height, int bits, int dpi) {
                 kInvalidParameter);
         return 101;
     }
+    // The pixel memory is this layer's one allocation: without memory the result is the memory code
+    // that callers turn into their out-of-memory message, not the failed DIB's.
     try {
         m_bits.assign(static_cast<std::size_t>(size), 0);
     } catch (const std::bad_alloc&) {
-        DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Alloc", u"Failed to create DIB.[win:%lu]",
-                kNotEnoughMemory);
-        return 101;
+        DIB_LOG(m_build, LOG_ERROR, "CMyDibSection2::Alloc", u"Failed to allocate memory area. [memory:%ld]",
+                static_cast<long>(size));
+        return oneOf(102, 220);
     }
     InitBitmapInfoHeader(&m_header.bmiHeader, width, height, static_cast<WORD>(bits),
                          static_cast<DWORD>(dpi));

@@ -301,17 +301,16 @@ void CMyEdit::OnPaste() {
 }
 
 void CMyEdit::OnEnChange() {
-    // The change made by the upper-casing below has nothing left to do.
-    if (m_upperCasing)
-        return;
     if (m_nEditAttribute == 7) {
         const QString current = text();
-        const QString upper = current.toUpper();
+        QString upper = current;
+        for (QChar& c : upper)
+            if (c >= u'a' && c <= u'f')
+                c = QChar(c.unicode() - u'a' + u'A');
+        // The change this makes runs here again, finds nothing left to capitalise and notifies.
         if (upper != current) {
             const int start = selectionStart(), length = selectionLength(), caret = cursorPosition();
-            m_upperCasing = true;
             setText(upper);
-            m_upperCasing = false;
             if (start >= 0)
                 setSelection(start, length);
             else

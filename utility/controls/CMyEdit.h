@@ -70,7 +70,6 @@ private:
     ControlBuild m_build;
     // The focus came with the click being delivered (the application gives it before the press).
     bool m_focusByClick = false;
-    bool m_upperCasing = false;
 };
 
 // TRUE when the text is not an acceptable number of the kind; the text is trimmed in place.

@@ -3,6 +3,8 @@
 
 #include "FontPageFixture.h"
 
+#include "DebugLog.h"
+
 #include "driver/oemui/CDlgQRMControlA.h"
 #include "driver/oemui/ControlAStore.h"
 
@@ -13,6 +15,7 @@
 #include <QTableWidget>
 
 #include <filesystem>
+#include <string>
 
 using namespace fonttest;
 
@@ -161,6 +164,55 @@ TEST_F(ControlAStoreTest, SubDialogEditsDeletesAndWritesOnApply) {
     page_->OnApply();
     EXPECT_EQ(valueOf(path, u"F41").size(), 256u);
     SetHexEditorForTesting(nullptr);
+}
+
+// The editor's library is unloaded however the editor ends, and the log says so after its result.
+TEST_F(ControlAStoreTest, TheEditorsLibraryIsUnloadedAfterCancelToo) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    addPrinter();
+    SetHexEditorForTesting(fakeEditor);
+    ASSERT_TRUE(openPage(kDlgFont));
+    showItem(59);
+    control<QTableWidget>(1089)->selectRow(0x41 - 0x20);
+    for (const int answer : {10, 0}) {
+        editorAnswer = answer;
+        editorResult = {0x1B, 0x40};
+        log.taken();
+        control<QPushButton>(1245)->click();
+        const std::string written = log.taken();
+        const std::size_t shutdown = written.find(
+            "Shutdown an application.[app:KbxVqBinEdit.dll, err:" + std::to_string(answer) + "]");
+        ASSERT_NE(shutdown, std::string::npos) << written;
+        EXPECT_NE(written.find("Unload the module.[mod:KbxVqBinEdit.dll]", shutdown), std::string::npos)
+            << "answer " << answer << ":\n"
+            << written;
+    }
+    SetHexEditorForTesting(nullptr);
+    editorAnswer = 0;
+}
+
+// Print sends the selected command as one RAW document and says so in the printer's lines.
+TEST_F(ControlAStoreTest, PrintLogsTheJobAndTheBytesItSends) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    addPrinter();
+    ControlAStore::Update rows;
+    rows[0x41 - 0x20] = std::vector<BYTE>{0x1B, 0x40};
+    ASSERT_EQ(ControlAStore::Save(ControlAStore::KeyPath(&printer), rows), ERROR_SUCCESS);
+    ASSERT_TRUE(openPage(kDlgFont));
+    showItem(59);
+    control<QTableWidget>(1089)->selectRow(0x41 - 0x20);
+    log.taken();
+    control<QPushButton>(1083)->click();
+    const std::string written = log.taken();
+    const std::size_t job = written.find("[Font Test] Execute JOB printing.[job:ControlA Font Test Print]");
+    ASSERT_NE(job, std::string::npos) << written;
+    EXPECT_NE(written.find("[Font Test] Send data.[size:2]", job), std::string::npos) << written;
 }
 
 TEST_F(ControlAStoreTest, DocumentSheetShowsCommandsReadOnly) {

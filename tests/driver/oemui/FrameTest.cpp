@@ -9,11 +9,14 @@
 #include "platform/printdriver/ComObject.h"
 #include "platform/printdriver/ui/UiHost.h"
 
+#include "DebugLog.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -199,6 +202,65 @@ TEST(OemUiFrame, DriverInterfaceIsTakenOnceAndTheSevenUnusedSlotsAnswerNotImplem
     ui->Release();
     EXPECT_EQ(first->Release(), 0u) << "only the creation reference was left";
     second->Release();
+}
+
+// Each operation of the plug-in object writes its entry and its exit with the result, under its own name,
+// the unused ones included (the capabilities query under its wide name).
+TEST(OemUiFrame, EveryOperationTracesItsEntryAndItsResult) {
+    kbxtest::TempRoot root;
+    kbxtest::DebugLog log(LOG_ERROR | LOG_WARNING | LOG_INFO | LOG_DEBUG | LOG_TRACE);
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    IPrintOemUI* ui = createPlugin();
+    std::vector<BYTE> out(kOEMDevmodeSize);
+    OEMDMPARAM param{};
+    param.pOEMDMOut = out.data();
+    param.cbBufSize = DWORD(out.size());
+    DWORD needed = 0, signature = 0;
+    void* object = nullptr;
+    auto* driver = new CountingDriver;
+    struct Step {
+        const char* function;
+        std::function<void()> call;
+        const char* result;
+    } const steps[] = {
+        {"QueryInterface", [&] { ui->QueryInterface(IID_IClassFactory, &object); }, "[ret:-2147467262]"},
+        {"AddRef", [&] { ui->AddRef(); }, "[ret:2]"},
+        {"Release", [&] { ui->Release(); }, "[ret:1]"},
+        {"GetInfo", [&] { ui->GetInfo(OEMGI_GETSIGNATURE, &signature, 4, &needed); }, "[ret:0]"},
+        {"DevMode", [&] { ui->DevMode(5, &param); }, "[ret:-2147467259]"},
+        {"PublishDriverInterface", [&] { ui->PublishDriverInterface(driver); }, "[ret:0]"},
+        {"CommonUIProp", [&] { ui->CommonUIProp(3, nullptr); }, "[ret:-2147467259]"},
+        {"DevQueryPrintEx", [&] { ui->DevQueryPrintEx(nullptr, nullptr, nullptr, nullptr); },
+         "[ret:-2147467263]"},
+        {"DeviceCapabilitiesW",
+         [&] { ui->DeviceCapabilities(nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr); },
+         "[ret:-2147467263]"},
+        {"UpgradePrinter", [&] { ui->UpgradePrinter(0, nullptr); }, "[ret:-2147467263]"},
+        {"DriverEvent", [&] { ui->DriverEvent(0, 0, nullptr, 0); }, "[ret:-2147467263]"},
+        {"QueryColorProfile",
+         [&] { ui->QueryColorProfile(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr); },
+         "[ret:-2147467263]"},
+        {"FontInstallerDlgProc", [&] { ui->FontInstallerDlgProc(nullptr, 0, 0, 0); }, "[ret:-2147467263]"},
+        {"UpdateExternalFonts", [&] { ui->UpdateExternalFonts(nullptr, nullptr, nullptr); },
+         "[ret:-2147467263]"},
+    };
+    for (const Step& step : steps) {
+        log.taken();
+        step.call();
+        const std::string written = log.taken();
+        const std::string name = std::string("\t") + step.function + "(";
+        const std::size_t in = written.find(name);
+        ASSERT_NE(in, std::string::npos) << step.function << ":\n" << written;
+        EXPECT_NE(written.find("[IN] ", in), std::string::npos) << step.function << ":\n" << written;
+        const std::size_t outLine = written.rfind(name);
+        EXPECT_NE(written.find(std::string("[OUT] ") + step.result, outLine), std::string::npos)
+            << step.function << ":\n"
+            << written;
+    }
+    ui->Release();
+    driver->Release();
 }
 
 TEST(OemUiFrame, TheInstalledModuleIsBoundByName) {

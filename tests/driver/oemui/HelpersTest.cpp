@@ -127,23 +127,22 @@ TEST(OemUiHelpers, DescriptionVersionLines) {
          8, 9},
         {std::string("*GPDFileVersion: \"5.0.0\"\0\n", 27), 0, 0, 0, 0},
     };
+    CDocTool tool;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto file = root.path() / ("d" + std::to_string(i) + ".gpd");
         std::ofstream(file, std::ios::binary) << cases[i].text;
         int major = 0, minor = 0, build = 0;
-        EXPECT_EQ(CDocTool::GetFile_VersionData(file, "*GPDFileVersion:", major, minor, build),
-                  cases[i].result)
+        EXPECT_EQ(tool.GetFile_VersionData(file, "*GPDFileVersion:", major, minor, build), cases[i].result)
             << "row " << i;
         EXPECT_EQ(major, cases[i].major) << "row " << i;
         EXPECT_EQ(minor, cases[i].minor) << "row " << i;
         EXPECT_EQ(build, cases[i].build) << "row " << i;
     }
     int major = 0, minor = 0, build = 0;
-    EXPECT_EQ(
-        CDocTool::GetFile_VersionData(root.path() / "none.gpd", "*GPDFileVersion:", major, minor, build),
-        107);
+    EXPECT_EQ(tool.GetFile_VersionData(root.path() / "none.gpd", "*GPDFileVersion:", major, minor, build),
+              107);
     // A file without a version record.
-    EXPECT_EQ(CDocTool::GetDLL_VersionData(root.path() / "d0.gpd", major, minor, build), 201);
+    EXPECT_EQ(tool.GetDLL_VersionData(root.path() / "d0.gpd", major, minor, build), 201);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "CommLib/ErrorCodes.h"
 #include "CommLib/Printer.h"
 
+#include "DebugLog.h"
 #include "TempRoot.h"
 
 #include <QAbstractButton>
@@ -170,6 +171,53 @@ TEST_F(UtilityPage, TheProcessorRowReadsTheFilterInCupssServerFolder) {
     EXPECT_EQ(text(1509), ": 9.8.7");
     EXPECT_EQ(text(1511), QString(": %1").arg(KBX_TEST_PROJECT_VERSION))
         << "the other rows read their own files";
+}
+
+// A part's version words are 16 bits each; a file without a version block keeps its row's dashes, and the
+// support engineer reads in the log which file it was and why.
+TEST_F(UtilityPage, AProcessorRowShowsItsWholeVersionOrItsDashesAndTheLogSaysWhy) {
+    kbxtest::DebugLog log(LOG_ERROR | LOG_WARNING | LOG_INFO | LOG_DEBUG);
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    std::vector<unsigned char> filter = kbxtest::readFileBytes(kbxtest::builtBinFolder() / "kbxvq-filter");
+    unsigned major = 0, minor = 0, patch = 0;
+    std::sscanf(KBX_TEST_PROJECT_VERSION, "%u.%u.%u", &major, &minor, &patch);
+    const unsigned char record[] = {
+        'K', 'B', 'X', 'V', (unsigned char)major, 0, (unsigned char)minor, 0, (unsigned char)patch, 0};
+    const auto at = std::search(filter.begin(), filter.end(), std::begin(record), std::end(record));
+    ASSERT_NE(at, filter.end()) << "the built filter carries no version record";
+    const unsigned char parts[] = {1, 0, 0x2C, 0x01, 2, 0, 0, 0}; // 1.300.2
+    std::copy(std::begin(parts), std::end(parts), at + 4);
+    const auto serverBin = root.path() / "cups";
+    const auto copy = serverBin / "filter" / "kbxvq-filter";
+    std::filesystem::create_directories(copy.parent_path());
+    struct Row {
+        std::vector<unsigned char> file;
+        const char* shown;
+        const char* line; // after "[Label] " and the path
+    } const rows[] = {
+        {filter, ": 1.300.2", nullptr},
+        {{'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'}, ": -----", ", win:1813]"},
+    };
+    for (const Row& row : rows) {
+        kbxtest::writeFileBytes(copy, row.file);
+        ::setenv("CUPS_SERVERBIN", serverBin.c_str(), 1);
+        log.taken();
+        open();
+        ::unsetenv("CUPS_SERVERBIN");
+        EXPECT_EQ(text(1509), row.shown);
+        const std::string written = log.taken();
+        const std::string failed = "[Label] Failed to get module version.[path:" + copy.string();
+        if (!row.line) {
+            EXPECT_EQ(written.find(failed), std::string::npos) << written;
+        } else {
+            EXPECT_NE(written.find(failed + row.line), std::string::npos) << written;
+            EXPECT_NE(written.find(failed + ", err:201]"), std::string::npos) << written;
+        }
+        page->Release();
+        page = nullptr;
+    }
 }
 
 TEST_F(UtilityPage, ButtonsFollowThePortTheServiceAndTheModelsFlags) {

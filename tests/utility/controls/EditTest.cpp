@@ -132,9 +132,10 @@ TEST(MyEdit, NotificationsOfTypingAndEnter) {
     Codes seen(*edit);
     QObject::connect(edit, &CMyEdit::WM_MYEDIT_CHECK, edit, [&](unsigned w, CMyEdit*) { lastWParam = w; });
     type(edit, QStringLiteral("b"));
-    EXPECT_EQ(seen.codes, (std::vector<unsigned>{16})) << "the change is sent at once";
+    EXPECT_EQ(seen.codes, (std::vector<unsigned>{16, 16}))
+        << "the change is sent at once, the upper-casing's own change first";
     QApplication::processEvents();
-    EXPECT_EQ(seen.codes, (std::vector<unsigned>{16, 2})) << "the character is posted";
+    EXPECT_EQ(seen.codes, (std::vector<unsigned>{16, 16, 2})) << "the character is posted";
     EXPECT_EQ(lastWParam, (2u << 16) | 1234u);
     seen.codes.clear();
     QTest::keyClick(edit, Qt::Key_Return);
@@ -143,6 +144,21 @@ TEST(MyEdit, NotificationsOfTypingAndEnter) {
     edit->m_bEnterNotify = 0;
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_TRUE(seen.codes.empty());
+}
+
+// Only the hex letters a to f become capitals; a text set by the program may hold other letters. The change
+// the upper-casing makes notifies as every change does, before the change that caused it.
+TEST(MyEdit, HexKindCapitalisesOnlyTheHexLetters) {
+    CMyEdit edit;
+    edit.Set_EditAttribute(7);
+    Codes seen(edit);
+    edit.SetWindowTextW(QStringLiteral("0abfgxz"));
+    EXPECT_EQ(edit.text(), QStringLiteral("0ABFgxz"));
+    EXPECT_EQ(seen.codes, (std::vector<unsigned>{16, 16}));
+    seen.codes.clear();
+    edit.SetWindowTextW(QStringLiteral("12EF"));
+    EXPECT_EQ(edit.text(), QStringLiteral("12EF"));
+    EXPECT_EQ(seen.codes, (std::vector<unsigned>{16})) << "nothing to capitalise, one change";
 }
 
 TEST(MyEdit, PluginBuildPostsOnlyTheCharacter) {
