@@ -131,11 +131,11 @@ TEST_F(PreferencesLayout, TheFontAndWatermarkPagesShowTheirTextsWholeInEnglish) 
     checkFontAndWatermark({1033});
 }
 
-// The other languages' longer texts do not fit every page yet (run with --gtest_also_run_disabled_tests).
-TEST(PreferencesLayoutDocument, DISABLED_EverySubPageShowsItsTextsWholeInEveryLanguage) {
+// The other languages' longer texts widen the controls, and the pages where they need it.
+TEST(PreferencesLayoutDocument, EverySubPageShowsItsTextsWholeInEveryLanguage) {
     checkDocumentSettings(everyLanguage());
 }
 
-TEST_F(PreferencesLayout, DISABLED_TheFontAndWatermarkPagesShowTheirTextsWholeInEveryLanguage) {
+TEST_F(PreferencesLayout, TheFontAndWatermarkPagesShowTheirTextsWholeInEveryLanguage) {
     checkFontAndWatermark(everyLanguage());
 }
