@@ -16,6 +16,7 @@
 #include "utility/controls/ScreenScale.h"
 
 #include <QApplication>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,19 @@ std::vector<unsigned> everyLanguage() {
     return std::vector<unsigned>(ids, ids + count);
 }
 
-// The settings trees scroll sideways when a row is wider than they are.
+// The settings trees scroll sideways when a row is wider than they are: a row they draw cut has that bar.
 kbxtest::LayoutRules rules() {
     kbxtest::LayoutRules r;
     r.scrollsSideways = [](const QWidget* w) { return dynamic_cast<const CMyTreeView*>(w) != nullptr; };
+    r.more = [](const QWidget* w, std::vector<std::string>& found) {
+        const auto* tree = dynamic_cast<const CMyTreeView*>(w);
+        if (!tree || tree->horizontalScrollBar()->isVisible())
+            return;
+        for (const TreeViewItem& item : tree->Items())
+            if (item.show && item.inShow && item.textX + item.textWidth > tree->viewport()->width())
+                found.push_back(kbxtest::widgetPath(w) + " cuts its row \"" + item.text.toStdString() +
+                                "\" without a scroll bar");
+    };
     return r;
 }
 
