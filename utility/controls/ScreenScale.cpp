@@ -171,14 +171,17 @@ bool followed(const QWidget* c, const std::vector<QWidget*>& controls) {
 // on their line: from the column's first line down, what starts after its edge moves along and what spans the
 // edge (a title, a line, a box, a slider under both) grows with it.
 void growColumn(const std::vector<QWidget*>& column, bool labels, const std::vector<QWidget*>& controls) {
-    // A label keeps a little room between its text and what follows, as the template gives it.
-    const int room = labels ? 4 : 0;
-    int need = 0;
+    // A column whose texts fit stays; a label column that grows keeps a little room between its texts and
+    // what follows, as the template gives it.
+    int need = 0, needWithRoom = 0;
     for (const QWidget* c : column)
-        if (!labels || followed(c, controls))
-            need = std::max(need, widthShort(c, room));
+        if (!labels || followed(c, controls)) {
+            need = std::max(need, widthShort(c));
+            needWithRoom = std::max(needWithRoom, widthShort(c, labels ? 4 : 0));
+        }
     if (need <= 0)
         return;
+    need = needWithRoom;
     QRect span;
     for (const QWidget* c : column)
         span |= c->geometry();
