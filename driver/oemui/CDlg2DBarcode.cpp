@@ -2,6 +2,7 @@
 
 #include "CmdFunc.h"
 #include "OemUiResources.h"
+#include "StaticText.h"
 
 #include "CommLib/BarcodeData.h"
 #include "CommLib/ErrorCodes.h"
@@ -181,31 +182,31 @@ void CDlg2DBarcode::Update_HeightContent(int type) {
     switch (type) {
     case kPdf417:
         numbers(second_, 2, 127);
-        secondLabel_->setText(OemUiText(520));
+        secondLabel_->setText(StaticTextShown(OemUiText(520)));
         break;
     case kDataMatrix:
         second_->addItem(OemUiText(1371), 0);
         for (int i = 0; i < 30; ++i)
             second_->addItem(QString::fromLatin1(kDataMatrixSizes[i]), i + 1);
-        secondLabel_->setText(OemUiText(519));
+        secondLabel_->setText(StaticTextShown(OemUiText(519)));
         break;
     case kMaxiCode:
         for (int m = 2; m <= 5; ++m)
             second_->addItem(OemUiText(513u + std::uint32_t(m - 2)), m);
-        secondLabel_->setText(OemUiText(517));
+        secondLabel_->setText(StaticTextShown(OemUiText(517)));
         break;
     case kStackedOmni:
         numbers(second_, 33, 255);
-        secondLabel_->setText(OemUiText(520));
+        secondLabel_->setText(StaticTextShown(OemUiText(520)));
         break;
     case kExpandedStacked:
         numbers(second_, 2, 20, 2);
-        secondLabel_->setText(OemUiText(518));
+        secondLabel_->setText(StaticTextShown(OemUiText(518)));
         break;
     case kAztec:
         second_->addItem(OemUiText(1368), 0);
         second_->addItem(OemUiText(1369), 1);
-        secondLabel_->setText(OemUiText(517));
+        secondLabel_->setText(StaticTextShown(OemUiText(517)));
         break;
     default:
         break;

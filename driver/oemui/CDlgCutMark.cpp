@@ -2,6 +2,7 @@
 #include "CDlgCutMark.h"
 
 #include "OemUiResources.h"
+#include "StaticText.h"
 #include "UpDownCtrl.h"
 
 #include "CommLib/ModelDefinition.h"
@@ -92,7 +93,7 @@ int CDlgCutMark::onInitDialog() {
         (flags & (kDeviceMarkSensor | kDeviceAltPaperNames)) == (kDeviceMarkSensor | kDeviceAltPaperNames);
     FindControl<QLabel>(this, kTitle)->setText(OemUiText(hasCutter() ? 63 : 106));
     FindControl<QLabel>(this, kMarkTitle)->setText(OemUiText(gapSensor ? 1373 : 350));
-    FindControl<QLabel>(this, kMarkLabel)->setText(OemUiText(gapSensor ? 1375 : 1374));
+    FindControl<QLabel>(this, kMarkLabel)->setText(StaticTextShown(OemUiText(gapSensor ? 1375 : 1374)));
     if (hasCutter()) {
         FillList(m_cmbCut, platform::kPaperCutChoices);
     } else {

@@ -58,10 +58,10 @@ CDlgDocument::CDlgDocument(QWidget* parent, DocSubPageHost* host, DocPageState* 
     setObjectName(QString::number(kTemplate));
     resize(320, 350);
     m_slotGroup = new QButtonGroup(this);
-    const char16_t* slotTexts[4] = {u"Print Start", u"Page Start", u"Page End", u"Print End"};
+    const char* slotTexts[4] = {"&Print Start", "Pa&ge Start", "Page &End", "Print E&nd"};
     for (int i = 0; i < 4; ++i) {
-        auto* button = PlaceControl(new QPushButton(QString::fromUtf16(slotTexts[i]), this), kSlotButtons[i],
-                                    6 + i * 78, 4, 76, 24);
+        auto* button = PlaceControl(new QPushButton(OemUiCaption(QString::fromLatin1(slotTexts[i])), this),
+                                    kSlotButtons[i], 6 + i * 78, 4, 76, 24);
         button->setCheckable(true);
         m_slotGroup->addButton(button, kSlotButtons[i]);
     }

@@ -12,6 +12,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -64,8 +65,15 @@ DWORD CDlgQRMControlA::onInitDialog() {
         list_->setHorizontalHeaderItem(c,
                                        new QTableWidgetItem(text.isEmpty() ? QString(fallbacks[c]) : text));
     }
-    list_->setColumnWidth(0, Get_ScrPixel(40));
-    list_->setColumnWidth(1, Get_ScrPixel(55));
+    // Each column at least as wide as its heading in the user's language, drawn bold while its row is chosen.
+    QFont bold = list_->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics heading(bold);
+    const int headingMargin = 2 * list_->style()->pixelMetric(QStyle::PM_HeaderMargin) + 2;
+    for (int c = 0; c < 2; ++c)
+        list_->setColumnWidth(
+            c, std::max(Get_ScrPixel(c == 0 ? 40 : 55),
+                        heading.horizontalAdvance(list_->horizontalHeaderItem(c)->text()) + headingMargin));
     list_->horizontalHeader()->setStretchLastSection(true);
     for (int r = 0; r < ControlAStore::kCodeCount; ++r) {
         const int code = ControlAStore::kFirstCode + r;

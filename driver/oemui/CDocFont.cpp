@@ -135,6 +135,16 @@ DWORD CDocFont::onInitDialog() {
 void CDocFont::fitSubDialogs() {
     const int m = Get_ScrPixel(6);
     const int t = Get_ScrPixel(36);
+    // The box and the page widen to hold the sub-dialogs whole: shrunk, they would cut their texts.
+    int widest = 0;
+    for (int i = kDeviceFont; i <= kControlA; ++i) {
+        FitTemplateTexts(subs_[i]);
+        widest = std::max(widest, subs_[i]->width());
+    }
+    if (const int grow = widest + 2 * m + 1 - group_->contentsRect().width(); grow > 0) {
+        group_->resize(group_->width() + grow, group_->height());
+        resize(width() + grow, height());
+    }
     const QPoint origin = group_->pos();
     const int available = group_->contentsRect().width();
     for (int i = kDeviceFont; i <= kControlA; ++i) {

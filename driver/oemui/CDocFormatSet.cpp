@@ -20,6 +20,8 @@
 #include <QGroupBox>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr UINT kIconError = 0x10, kOkCancel = 0x1, kIconWarning = 0x30;
 constexpr DWORD OPTIF_CHANGED = 0x100;
@@ -214,6 +216,17 @@ int CDocFormatSet::onInitDialog() {
         data->hDocSettingsPage = m_pPage;
 
     const int margin = Get_ScrPixel(6), top = Get_ScrPixel(36);
+    // The box and the page widen to hold the sub-pages whole: shrunk, they would cut their texts.
+    int widest = 0;
+    for (QWidget* sub : std::initializer_list<QWidget*>{m_pGeneral, m_pCutMark, m_pDocument}) {
+        FitTemplateTexts(sub);
+        widest = std::max(widest, sub->width());
+    }
+    if (const int grow = widest + 2 * margin + 1 - group->contentsRect().width(); grow > 0) {
+        group->resize(group->width() + grow, group->height());
+        m_pPresetBox->resize(m_pPresetBox->width() + grow, m_pPresetBox->height());
+        m_pPage->resize(m_pPage->width() + grow, m_pPage->height());
+    }
     for (QWidget* sub : std::initializer_list<QWidget*>{m_pGeneral, m_pCutMark, m_pDocument}) {
         int scale = 1000, width = sub->width(), height = sub->height();
         Get_NewUISize(margin, group->contentsRect().width(), &scale, &width, &height);

@@ -159,6 +159,7 @@ DWORD CDocWaterMark::onInitDialog() {
         key1_->addItem(QString(QChar(c)), c);
         key2_->addItem(QString(QChar(c)), c);
     }
+    FitTemplateTexts(this);
     // Each step needs the one before: the first failure ends the opening with its code.
     if (const DWORD r = Reflect_SettingItem(); r) {
         KBX_CLOG(LOG_ERROR, u"[%s] Failed to reflect settind item.[err:%d]", name.c_str(), int(r));

@@ -25,3 +25,10 @@ void SetScreenDpiInstead(int dpi);
 // the controls on its sub-pages and boxes, each relative to its parent (lists, drop-downs and number fields
 // place their own parts).
 void ScaleTemplate(QWidget* page, ScreenScale scale);
+
+// A page built from a template, its texts set (in the user's language, at the screen's font): each caption,
+// label or drop-down list whose text needs more room than the template gives grows to it, and what follows it
+// on its line moves along by as much (labels of one column grow together, so that the controls after them
+// stay in line); a label of several lines grows about its middle. The boxes around moved controls and the
+// page grow to hold them with their margins. A page whose texts fit keeps the template's places.
+void FitTemplateTexts(QWidget* page);

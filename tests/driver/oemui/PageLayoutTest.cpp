@@ -16,6 +16,7 @@
 #include "utility/controls/ScreenScale.h"
 
 #include <QApplication>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,19 @@ std::vector<unsigned> everyLanguage() {
     return std::vector<unsigned>(ids, ids + count);
 }
 
-// The settings trees scroll sideways when a row is wider than they are.
+// The settings trees scroll sideways when a row is wider than they are: a row they draw cut has that bar.
 kbxtest::LayoutRules rules() {
     kbxtest::LayoutRules r;
     r.scrollsSideways = [](const QWidget* w) { return dynamic_cast<const CMyTreeView*>(w) != nullptr; };
+    r.more = [](const QWidget* w, std::vector<std::string>& found) {
+        const auto* tree = dynamic_cast<const CMyTreeView*>(w);
+        if (!tree || tree->horizontalScrollBar()->isVisible())
+            return;
+        for (const TreeViewItem& item : tree->Items())
+            if (item.show && item.inShow && item.textX + item.textWidth > tree->viewport()->width())
+                found.push_back(kbxtest::widgetPath(w) + " cuts its row \"" + item.text.toStdString() +
+                                "\" without a scroll bar");
+    };
     return r;
 }
 
@@ -131,11 +141,11 @@ TEST_F(PreferencesLayout, TheFontAndWatermarkPagesShowTheirTextsWholeInEnglish) 
     checkFontAndWatermark({1033});
 }
 
-// The other languages' longer texts do not fit every page yet (run with --gtest_also_run_disabled_tests).
-TEST(PreferencesLayoutDocument, DISABLED_EverySubPageShowsItsTextsWholeInEveryLanguage) {
+// The other languages' longer texts widen the controls, and the pages where they need it.
+TEST(PreferencesLayoutDocument, EverySubPageShowsItsTextsWholeInEveryLanguage) {
     checkDocumentSettings(everyLanguage());
 }
 
-TEST_F(PreferencesLayout, DISABLED_TheFontAndWatermarkPagesShowTheirTextsWholeInEveryLanguage) {
+TEST_F(PreferencesLayout, TheFontAndWatermarkPagesShowTheirTextsWholeInEveryLanguage) {
     checkFontAndWatermark(everyLanguage());
 }
