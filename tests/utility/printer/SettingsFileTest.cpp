@@ -11,6 +11,7 @@
 
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
+#include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
 
@@ -345,6 +346,45 @@ TEST_F(SettingsFile, ALegacyHeaderAndADevModeAloneImport) {
     EXPECT_EQ(func.ImportExport(path(u"missing.sep"), 1, kPrinter), 244);
     EXPECT_EQ(func.ImportExport(path(u"legacy.sep"), 1, u"No such printer"), 114);
     EXPECT_EQ(func.ImportExport(u"", 1, kPrinter), 101);
+}
+
+// The built-in spooler, refusing to store a printer's record with the given error.
+class RefusingSpooler : public platform::BuiltinSpooler {
+public:
+    explicit RefusingSpooler(DWORD refusal) : refusal(refusal) {}
+    DWORD setPrinter(const platform::PrinterInfo& printer) override {
+        return refusal ? refusal : BuiltinSpooler::setPrinter(printer);
+    }
+    DWORD refusal;
+};
+
+// A user who may not change the printer's defaults gets the imported device mode on the utility's handle
+// (what its own prints then use); any other refusal fails the import, shown as the file not read (244).
+TEST_F(SettingsFile, AnImportThePrinterMayNotStoreGoesToTheHandle) {
+    const Bytes stored = printerDevMode();
+    const Bytes imported = devMode(kPublic, kOEMDevmodeSize, 0x66);
+    write(u"denied.sep", fileOf({{"DevMode", devModeText(imported)}}));
+    const struct {
+        DWORD refusal;
+        int result;
+        bool onHandle;
+    } cases[] = {{ERROR_ACCESS_DENIED, 0, true}, {ERROR_WRITE_FAULT, 244, false}};
+    for (const auto& c : cases) {
+        platform::closePrinter(app.printer);
+        ASSERT_EQ(platform::openPrinter(kPrinter, app.printer), 0u);
+        platform::setSpoolerBackend(std::make_unique<RefusingSpooler>(c.refusal));
+        const int result = func.ImportExport(path(u"denied.sep"), 1, kPrinter);
+        platform::setSpoolerBackend(nullptr);
+        EXPECT_EQ(result, c.result) << c.refusal;
+        EXPECT_EQ(printerDevMode(), stored) << c.refusal << ": the printer's record stays as it was";
+        const Bytes handle = platform::handleDevMode(app.printer);
+        if (c.onHandle) {
+            ASSERT_EQ(handle.size(), imported.size()) << c.refusal;
+            EXPECT_EQ(handle[100], 0x66) << c.refusal;
+        } else {
+            EXPECT_TRUE(handle.empty()) << c.refusal;
+        }
+    }
 }
 
 } // namespace
