@@ -587,7 +587,13 @@ void CTestPrintDlg::Update_DispItem() {
         if (auto* w = control<QWidget>(id))
             w->setEnabled(on);
     };
-    const bool hasChars = !control<QLineEdit>(1131)->text().isEmpty();
+    auto* chars = control<QLineEdit>(1131);
+    const bool hasChars = !chars->text().isEmpty();
+    // Add, once it has taken the characters, hands the keyboard back to the field for the next ones.
+    if (auto* addChars = control<QPushButton>(1344); !hasChars && addChars->hasFocus()) {
+        Release_DefStyleButton(addChars);
+        chars->setFocus();
+    }
     enable(1344, hasChars);
     const int source = control<QComboBox>(1062)->currentData().toInt();
     enable(1053, source != 1);

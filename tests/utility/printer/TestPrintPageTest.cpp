@@ -18,6 +18,7 @@
 
 #include "WhenModal.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
@@ -325,6 +326,30 @@ TEST_F(TestPrintPage, EscapeAndEnterStayInThePage) {
     QTest::keyClick(c<QComboBox>(1043), Qt::Key_Return);
     EXPECT_FALSE(closed);
     EXPECT_TRUE(window.isVisible());
+    page_.reset();
+}
+
+// Adding the characters empties their field and disables Add: the keyboard goes back to the field, for
+// the next characters, and Add no longer holds the default-button style.
+TEST_F(TestPrintPage, AddingTheCharactersHandsTheKeyboardBackToTheirField) {
+    QDialog window;
+    ASSERT_TRUE(page_->Create(CTestPrintDlg::kDialogId, &window));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    chooseUserList();
+    auto* chars = c<QLineEdit>(1131);
+    auto* add = c<QPushButton>(1344);
+    chars->setText(QStringLiteral("Hello"));
+    add->setFocus();
+    add->setDefault(true);
+    ASSERT_TRUE(add->hasFocus());
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_EQ(kinds(), (std::vector<int>{TP_CMD_PRINTER_INIT, TP_CMD_DECORAT, TP_CMD_CHAR}));
+    EXPECT_TRUE(chars->text().isEmpty());
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), chars);
+    EXPECT_FALSE(add->isDefault());
     page_.reset();
 }
 
