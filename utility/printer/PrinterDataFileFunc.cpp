@@ -348,9 +348,11 @@ int CPrinterDataFileFunc::Save_ImportData(int index, const SettingsRecord& recor
         DWORD e = platform::spoolerBackend().setPrinter(info);
         // A user who may not change the printer's defaults still gets the settings on this handle.
         if (e == ERROR_ACCESS_DENIED)
-            e = platform::resetPrinter(mainApp->printer, u"RAW", info.devMode); // the printers' only data type
+            e = platform::resetPrinter(mainApp->printer, u"RAW",
+                                       info.devMode); // the printers' only data type
         if (e != ERROR_SUCCESS) {
-            UTL_LOG(LOG_ERROR, u"[%s] The printer refused the device mode.[err:%d]", LogPrefix(), static_cast<int>(e));
+            UTL_LOG(LOG_ERROR, u"[%s] The printer refused the device mode.[err:%d]", LogPrefix(),
+                    static_cast<int>(e));
             return 104;
         }
         return 0;
