@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
@@ -394,7 +395,7 @@ TEST(TestPrintListBox, CommandIndexesHeightsAndExtent) {
     box.addItem(QStringLiteral("B: two\n   lines"));
     box.addItem(QStringLiteral("C"));
     box.setCurrentRow(2);
-    EXPECT_EQ(box.Get_SelCmdIndex(), 3) << "15.144: C after a two-line entry";
+    EXPECT_EQ(box.Get_SelCmdIndex(), 3) << "C after a two-line entry";
     box.setCurrentRow(1);
     EXPECT_EQ(box.Get_SelCmdIndex(), 1);
     const int h = box.MeasureItem(QStringLiteral("A"));
@@ -406,6 +407,27 @@ TEST(TestPrintListBox, CommandIndexesHeightsAndExtent) {
     for (const char* line : {"A: one", "B: two", "   lines", "C"})
         widest = std::max(widest, fm.horizontalAdvance(QString::fromLatin1(line)));
     EXPECT_EQ(box.horizontalExtent(), widest + 10) << "every line of every entry";
+}
+
+// The list scrolls sideways as far as its widest line and 10 pixels: a two-line entry whose lines each fit
+// gives no scroll range, however long the two are together.
+TEST(TestPrintListBox, ScrollsSidewaysAsFarAsItsWidestLine) {
+    CMyListBox box;
+    const QFontMetrics fm(box.font());
+    QString line = QStringLiteral("Characters:");
+    while (fm.horizontalAdvance(line) < 120)
+        line += QLatin1Char('x');
+    box.resize(fm.horizontalAdvance(line) + 60 + 2 * box.frameWidth(), 200);
+    box.addItem(line + QLatin1Char('\n') + line);
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.horizontalScrollBar()->maximum(), 0) << "each line fits";
+    const QString wide = line + line;
+    box.addItem(wide);
+    box.Adjust_HorizontalExtent();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.horizontalScrollBar()->maximum(),
+              fm.horizontalAdvance(wide) + 10 - box.viewport()->width());
 }
 
 } // namespace
