@@ -1,6 +1,7 @@
 // The printer settings file: export of a printer's device mode and ControlA values, import back, and the
 // refusal of every file that fails a digest or a record check, with nothing applied.
 
+#include "DebugLog.h"
 #include "TempRoot.h"
 
 #include "utility/printer/MainApp.h"
@@ -346,6 +347,32 @@ TEST_F(SettingsFile, ALegacyHeaderAndADevModeAloneImport) {
     EXPECT_EQ(func.ImportExport(path(u"missing.sep"), 1, kPrinter), 244);
     EXPECT_EQ(func.ImportExport(path(u"legacy.sep"), 1, u"No such printer"), 114);
     EXPECT_EQ(func.ImportExport(u"", 1, kPrinter), 101);
+}
+
+// A refused import says in the utility's log what was refused: the file by its path, the printer by its name.
+TEST_F(SettingsFile, ARefusedImportIsLoggedWithItsFileOrPrinter) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    const std::string text = devModeText(devMode(kPublic, kOEMDevmodeSize, 0x77));
+    write(u"other-section.sep", fileOf({{"DevMode", text}}, "SEP\n", "[Other]"));
+    write(u"control-first.sep", fileOf({{"ControlA Font", controlAText(96)}}));
+    const struct {
+        const char16_t* file;
+        const char16_t* printer;
+        int result;
+        const char* logged;
+    } cases[] = {
+        {u"other-section.sep", kPrinter, 112, "other-section.sep"},
+        {u"control-first.sep", kPrinter, 112, "control-first.sep"},
+        {u"other-section.sep", u"No such printer", 114, "No such printer"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(func.ImportExport(path(c.file), 1, c.printer), c.result) << c.logged;
+        const std::string lines = log.taken();
+        EXPECT_NE(lines.find(c.logged), std::string::npos) << lines;
+    }
 }
 
 // The built-in spooler, refusing to store a printer's record with the given error.
