@@ -812,20 +812,26 @@ void CTestPrintDlg::OnBnClickedHexEditBtn() {
         i += low < 0 ? 1 : 2;
     }
     const std::vector<std::uint8_t> before(buffer, buffer + length);
+    auto* editButton = control<QPushButton>(1334);
+    QWidget* focused = focusWidget();
     CDlgHexEditor editor(this);
     QRect anchor(custom->mapToGlobal(QPoint(0, 0)), custom->size());
     int edited = length;
     if (editor.Exec_Modal(buffer, 64, edited, anchor, 2) != QDialog::Accepted) {
         UTL_LOG(LOG_INFO, u"[%s] Canceled by user.", LogPrefix());
-        return;
-    }
-    if (std::vector<std::uint8_t>(buffer, buffer + edited) != before) {
+    } else if (std::vector<std::uint8_t>(buffer, buffer + edited) != before) {
         QString hex;
         for (int i = 0; i < edited; ++i)
             hex += QStringLiteral("%1 ").arg(buffer[i], 2, 16, QLatin1Char('0')).toUpper();
         custom->setText(hex.trimmed());
     }
-    control<QPushButton>(1334)->setFocus();
+    // Reached without the focus on it (a shortcut, the list's custom line): Edit takes the focus and the
+    // default-button style, so that Enter opens the editor again.
+    if (focused != editButton) {
+        if (auto* button = qobject_cast<QPushButton*>(focused))
+            Release_DefStyleButton(button);
+        FocusAsDefault(editButton);
+    }
 }
 
 void CTestPrintDlg::rememberFolder(const char16_t* valueName, const std::u16string& file) {

@@ -354,6 +354,27 @@ TEST_F(TestPrintPage, AddingTheCharactersHandsTheKeyboardBackToTheirField) {
     page_.reset();
 }
 
+// The binary editor reached with the focus elsewhere (its button pressed by its access key, say): Edit
+// then holds the focus and the default-button style, the button that had them loses the style.
+TEST_F(TestPrintPage, TheBinaryEditorLeavesTheFocusAndTheDefaultStyleOnEdit) {
+    QDialog window;
+    ASSERT_TRUE(page_->Create(CTestPrintDlg::kDialogId, &window));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* print = c<QPushButton>(1020);
+    auto* edit = c<QPushButton>(1334);
+    print->setFocus();
+    print->setDefault(true);
+    ASSERT_TRUE(print->hasFocus());
+    kbxtest::whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    edit->click();
+    EXPECT_EQ(window.focusWidget(), edit);
+    EXPECT_TRUE(edit->isDefault());
+    EXPECT_FALSE(print->isDefault());
+    page_.reset();
+}
+
 TEST_F(TestPrintPage, OpeningAsksAndSavingWantsTheExtension) {
     open();
     CCmdListFunc file;
