@@ -210,8 +210,7 @@ TEST_F(TestPrintFile, PresetsPerModel) {
         // The served model: 58 mm and 40 mm (print 36 mm), a cutter, flags 0x17.
         {"58 mm, cutter, second print 36 mm: column 9", &served, 0, 393, true},
         {"second paper width 40 mm, column 9", &served, 1, 391, true},
-        {"preset 2 with flags 0x02 and 0x40 clear: column 13 of the 40 mm row", &served, 2, 103,
-         true},
+        {"preset 2 with flags 0x02 and 0x40 clear: column 13 of the 40 mm row", &served, 2, 103, true},
         // One 80 mm width, no cutter.
         {"80 mm, no cutter", &wide, 0, 375, false},
         {"preset 2, 80 mm", &wide, 2, 371, false},
