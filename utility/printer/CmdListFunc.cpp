@@ -162,8 +162,11 @@ int CCmdListFunc::Regist_Cmd_To_DataList(int kind, int position) {
     }
     TestPrintCmdItem item;
     item.CmdType = kind;
-    if (const int r = buildItem(kind, item))
+    if (const int r = buildItem(kind, item)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to build the command.[type:%d, pos:%d, err:%d]", LogPrefix(), kind,
+                position, r);
         return r;
+    }
     if (kind == TP_CMD_PRINTER_INIT)
         position = 0;
     if (position == -1 || position == count)

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -14,10 +15,20 @@ class EntryDelegate : public QStyledItemDelegate {
 public:
     explicit EntryDelegate(CMyListBox* box) : QStyledItemDelegate(box), box_(box) {}
 
+    // Wide enough for the widest line within the style's own text room; how far the box scrolls
+    // sideways is its extent, not this width (see updateGeometries).
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QString text = index.data().toString();
-        return {std::max(option.rect.width(), QFontMetrics(box_->font()).horizontalAdvance(text) + 12),
-                box_->MeasureItem(text)};
+        QStyleOptionViewItem probe;
+        probe.initFrom(box_);
+        probe.text = text;
+        probe.features = QStyleOptionViewItem::HasDisplay;
+        probe.decorationSize = box_->iconSize().isValid() ? box_->iconSize() : QSize(16, 16);
+        probe.rect = QRect(0, 0, 1000, box_->MeasureItem(text));
+        const int margin =
+            1000 - box_->style()->subElementRect(QStyle::SE_ItemViewItemText, &probe, box_).width();
+        const int width = std::max(box_->LineExtent(text), box_->LineExtent(text) - 10 + margin);
+        return {std::max(option.rect.width(), width), box_->MeasureItem(text)};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -93,14 +104,26 @@ int CMyListBox::Get_SelCmdIndex() const {
     return index;
 }
 
-int CMyListBox::Adjust_HorizontalExtent() {
+int CMyListBox::LineExtent(const QString& text) const {
     const QFontMetrics fm(font());
     int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest + 10;
+}
+
+int CMyListBox::Adjust_HorizontalExtent() {
+    int extent = 10;
     for (int i = 0; i < count(); ++i)
-        for (const QString& line : item(i)->text().split(QLatin1Char('\n')))
-            widest = std::max(widest, fm.horizontalAdvance(line));
-    extent_ = widest + 10;
+        extent = std::max(extent, LineExtent(item(i)->text()));
+    extent_ = extent;
+    updateGeometries();
     return 0;
+}
+
+void CMyListBox::updateGeometries() {
+    QListWidget::updateGeometries();
+    horizontalScrollBar()->setRange(0, std::max(0, extent_ - viewport()->width()));
 }
 
 void CMyListBox::keyPressEvent(QKeyEvent* event) {

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -125,21 +126,41 @@ bool CNVImageEditSheet::OnInitDialog() {
     grid->addWidget(rotate_, 7, 1, 1, 2);
     label(57003, 8, 0);
     grid->addWidget(dither_, 8, 1, 1, 2);
+    repeat_ = new QTimer(this);
+    repeat_->setInterval(kRepeatTickMs);
+    connect(repeat_, &QTimer::timeout, this, [this] { OnTimer(); });
     for (const auto& [picture, trackbar, step] : kSteps) {
         auto* b = new QToolButton(this);
         b->setObjectName(QString::number(picture));
         b->setText(step < 0 ? QStringLiteral("-") : QStringLiteral("+"));
-        b->setAutoRepeat(true);
-        b->setAutoRepeatDelay(1000);
-        b->setAutoRepeatInterval(100);
         const int line = trackbar == kScaleX ? 2 : trackbar == kScaleY ? 3 : trackbar == kContrast ? 4 : 5;
         grid->addWidget(b, line, step < 0 ? 3 : 4);
-        connect(b, &QToolButton::clicked, this, [this, b, id = trackbar, step = step] {
-            QSlider* s = slider(id);
-            s->setValue(s->value() + step);
-            // The repeats come while the picture is held; the preview waits for it to be let go.
-            if (!b->isDown())
+        // One step at the press; held, a step after a second and then every tenth of a second, and one
+        // more at the release; the preview follows the press and the release, not the repeats.
+        connect(b, &QToolButton::pressed, this, [this, b] {
+            stepBy(b);
+            if (const int r = Update_DispItem()) {
+                MyMessageBox(__LINE__, page_, static_cast<DWORD>(r), 0x10, nullptr, nullptr);
+            } else {
                 Update_Preview();
+            }
+            held_ = b;
+            repeated_ = false;
+            firstRepeatPending_ = true;
+            lastStep_.start();
+            repeat_->start();
+        });
+        connect(b, &QToolButton::released, this, [this, b] {
+            if (held_ != b)
+                return;
+            repeat_->stop();
+            held_ = nullptr;
+            if (!repeated_)
+                return;
+            stepBy(b);
+            if (const int r = Update_DispItem())
+                MyMessageBox(__LINE__, page_, static_cast<DWORD>(r), 0x10, nullptr, nullptr);
+            Update_Preview();
         });
     }
     print_ = new QPushButton(LoadResString(494), this);
@@ -228,6 +249,33 @@ bool CNVImageEditSheet::OnInitDialog() {
         return false;
     }
     return true;
+}
+
+void CNVImageEditSheet::stepBy(const QToolButton* picture) {
+    for (const auto& [id, trackbar, step] : kSteps)
+        if (picture->objectName() == QString::number(id)) {
+            QSlider* s = slider(trackbar);
+            // The slider keeps its own range; its change applies the lock coupling.
+            s->setValue(s->value() + step);
+            return;
+        }
+}
+
+void CNVImageEditSheet::OnTimer() {
+    if (!held_) {
+        repeat_->stop();
+        return;
+    }
+    if (lastStep_.elapsed() <= (firstRepeatPending_ ? kFirstRepeatMs : kRepeatTickMs))
+        return;
+    // Only while the pointer is still on the held picture.
+    if (held_->isDown()) {
+        stepBy(held_);
+        Update_DispItem();
+        repeated_ = true;
+    }
+    firstRepeatPending_ = false;
+    lastStep_.start();
 }
 
 void CNVImageEditSheet::couple(int movedId) {

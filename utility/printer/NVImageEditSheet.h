@@ -5,6 +5,7 @@
 
 #include "NVImageItem.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class CMainApp;
@@ -14,6 +15,8 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class QTimer;
+class QToolButton;
 
 class CNVImageEditSheet : public QWidget {
     Q_OBJECT
@@ -62,6 +65,12 @@ private:
     void setControls(const NVImageItem& item);
     void refresh();
     void couple(int movedId);
+    // The trackbar step of a step picture.
+    void stepBy(const QToolButton* picture);
+    // The repeat of a held step picture.
+    void OnTimer();
+
+    static constexpr int kRepeatTickMs = 100, kFirstRepeatMs = 1000;
 
     CMainApp* app_;
     CNVImageControlDlg* page_;
@@ -72,4 +81,9 @@ private:
     QPushButton* print_ = nullptr;
     bool setting_ = false;
     int lastRotation_ = 0;
+    QTimer* repeat_ = nullptr;
+    QToolButton* held_ = nullptr; // the step picture held down, if any
+    QElapsedTimer lastStep_;
+    bool repeated_ = false;
+    bool firstRepeatPending_ = false;
 };

@@ -99,8 +99,11 @@ void ModifyDevmodePaperInfo(std::vector<std::uint8_t>& dm, int paper,
 int CPrinterDataFileFunc::ImportExport(const std::u16string& path, int kind,
                                        const std::u16string& printerName) {
     UTL_LOG_IN();
-    if (path.empty() || printerName.empty() || !mainApp || (kind != 1 && kind != 2))
+    if (path.empty() || printerName.empty() || !mainApp || (kind != 1 && kind != 2)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Invalid argument.[path:%s, printer:%s, kind:%d]", LogPrefix(), path.c_str(),
+                printerName.c_str(), kind);
         return 101;
+    }
     if (kind == 2 && IsWriteDenied(path)) {
         UTL_LOG(LOG_ERROR, u"[%s] Access to the file is not permitted.[path:%s]", LogPrefix(), path.c_str());
         return 245;
@@ -110,8 +113,11 @@ int CPrinterDataFileFunc::ImportExport(const std::u16string& path, int kind,
         return 244;
     }
     platform::PrinterHandle printer;
-    if (platform::openPrinter(printerName, printer) != ERROR_SUCCESS)
+    if (const DWORD e = platform::openPrinter(printerName, printer); e != ERROR_SUCCESS) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to open the printer.[%s, err:%d]", LogPrefix(), printerName.c_str(),
+                static_cast<int>(e));
         return 114;
+    }
     platform::closePrinter(printer);
     path_ = path;
     return kind == 2 ? ExportData() : ImportData();
@@ -263,10 +269,15 @@ int CPrinterDataFileFunc::Check_File() {
 
 int CPrinterDataFileFunc::ReadFile_DevModeAndControlAFont() {
     std::string bytes;
-    if (ReadWholeFile(path_, bytes, kLargestFile) != 0 || bytes.empty())
+    if (ReadWholeFile(path_, bytes, kLargestFile) != 0 || bytes.empty()) {
+        UTL_LOG(LOG_ERROR, u"[%s] Failed to read the file.[path:%s]", LogPrefix(), path_.c_str());
         return 244;
-    if (bytes.size() < 4 + kDigestSize)
+    }
+    if (bytes.size() < 4 + kDigestSize) {
+        UTL_LOG(LOG_ERROR, u"[%s] Invalid file format.[path:%s, size:%d]", LogPrefix(), path_.c_str(),
+                static_cast<int>(bytes.size()));
         return 112;
+    }
     const std::size_t bodySize = bytes.size() - kDigestSize;
     std::uint8_t digest[kDigestSize];
     std::uint32_t size = sizeof digest;
@@ -277,8 +288,10 @@ int CPrinterDataFileFunc::ReadFile_DevModeAndControlAFont() {
         return 112;
     }
     std::vector<SettingsRecord> records;
-    if (const int r = ParseFile(bytes.substr(0, bodySize), records))
+    if (const int r = ParseFile(bytes.substr(0, bodySize), records)) {
+        UTL_LOG(LOG_ERROR, u"[%s] Invalid file format.[path:%s, err:%d]", LogPrefix(), path_.c_str(), r);
         return r;
+    }
     for (const SettingsRecord& record : records)
         if (const int r = Check_ImportData(record))
             return recordFailure(r);
@@ -286,24 +299,29 @@ int CPrinterDataFileFunc::ReadFile_DevModeAndControlAFont() {
     for (std::size_t i = 0; i < records.size(); ++i) {
         const SettingsRecord& record = records[i];
         const std::string text = record.value.substr(kDigestSize + 1);
+        int r = 0;
         if (i == 0) {
-            if (record.name != u"DevMode")
-                return 112;
             platform::PrinterInfo info;
-            if (printerInfoWithDevMode(mainApp->printer, info) != ERROR_SUCCESS || info.devMode.empty())
-                return recordFailure(103);
-            std::vector<std::uint8_t> merged = info.devMode;
-            if (const int r =
-                    Incorporate_FileDevMode_with_NowDevMode(StringToHexA(text.data(), text.size()), merged))
-                return recordFailure(r);
+            if (record.name != u"DevMode")
+                r = 112;
+            else if (printerInfoWithDevMode(mainApp->printer, info) != ERROR_SUCCESS || info.devMode.empty())
+                r = 103;
+            else
+                r = Incorporate_FileDevMode_with_NowDevMode(StringToHexA(text.data(), text.size()),
+                                                            info.devMode);
         } else if (i == 1) {
-            if (record.name != u"ControlA Font")
-                return 112;
             std::vector<std::vector<std::uint8_t>> lines;
-            if (!controlALines(text, lines))
-                return recordFailure(103);
+            if (record.name != u"ControlA Font")
+                r = 112;
+            else if (!controlALines(text, lines))
+                r = 103;
         } else {
-            return recordFailure(103);
+            r = 103;
+        }
+        if (r != 0) {
+            UTL_LOG(LOG_ERROR, u"[%s] Invalid record.[path:%s, record:%s, index:%d, err:%d]", LogPrefix(),
+                    path_.c_str(), record.name.c_str(), static_cast<int>(i), r);
+            return recordFailure(r);
         }
     }
     for (std::size_t i = 0; i < records.size(); ++i)
@@ -345,8 +363,14 @@ int CPrinterDataFileFunc::Save_ImportData(int index, const SettingsRecord& recor
         if (papers.empty())
             papers = DriverPapersOf(info);
         ModifyDevmodePaperInfo(info.devMode, paper, papers);
-        if (platform::spoolerBackend().setPrinter(info) != ERROR_SUCCESS) {
-            UTL_LOG(LOG_ERROR, u"[%s] The printer refused the device mode.", LogPrefix());
+        DWORD e = platform::spoolerBackend().setPrinter(info);
+        // A user who may not change the printer's defaults still gets the settings on this handle.
+        if (e == ERROR_ACCESS_DENIED)
+            e = platform::resetPrinter(mainApp->printer, u"RAW",
+                                       info.devMode); // the printers' only data type
+        if (e != ERROR_SUCCESS) {
+            UTL_LOG(LOG_ERROR, u"[%s] The printer refused the device mode.[err:%d]", LogPrefix(),
+                    static_cast<int>(e));
             return 104;
         }
         return 0;

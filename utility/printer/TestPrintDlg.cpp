@@ -587,7 +587,13 @@ void CTestPrintDlg::Update_DispItem() {
         if (auto* w = control<QWidget>(id))
             w->setEnabled(on);
     };
-    const bool hasChars = !control<QLineEdit>(1131)->text().isEmpty();
+    auto* chars = control<QLineEdit>(1131);
+    const bool hasChars = !chars->text().isEmpty();
+    // Add, once it has taken the characters, hands the keyboard back to the field for the next ones.
+    if (auto* addChars = control<QPushButton>(1344); !hasChars && addChars->hasFocus()) {
+        Release_DefStyleButton(addChars);
+        chars->setFocus();
+    }
     enable(1344, hasChars);
     const int source = control<QComboBox>(1062)->currentData().toInt();
     enable(1053, source != 1);
@@ -806,20 +812,26 @@ void CTestPrintDlg::OnBnClickedHexEditBtn() {
         i += low < 0 ? 1 : 2;
     }
     const std::vector<std::uint8_t> before(buffer, buffer + length);
+    auto* editButton = control<QPushButton>(1334);
+    QWidget* focused = focusWidget();
     CDlgHexEditor editor(this);
     QRect anchor(custom->mapToGlobal(QPoint(0, 0)), custom->size());
     int edited = length;
     if (editor.Exec_Modal(buffer, 64, edited, anchor, 2) != QDialog::Accepted) {
         UTL_LOG(LOG_INFO, u"[%s] Canceled by user.", LogPrefix());
-        return;
-    }
-    if (std::vector<std::uint8_t>(buffer, buffer + edited) != before) {
+    } else if (std::vector<std::uint8_t>(buffer, buffer + edited) != before) {
         QString hex;
         for (int i = 0; i < edited; ++i)
             hex += QStringLiteral("%1 ").arg(buffer[i], 2, 16, QLatin1Char('0')).toUpper();
         custom->setText(hex.trimmed());
     }
-    control<QPushButton>(1334)->setFocus();
+    // Reached without the focus on it (a shortcut, the list's custom line): Edit takes the focus and the
+    // default-button style, so that Enter opens the editor again.
+    if (focused != editButton) {
+        if (auto* button = qobject_cast<QPushButton*>(focused))
+            Release_DefStyleButton(button);
+        FocusAsDefault(editButton);
+    }
 }
 
 void CTestPrintDlg::rememberFolder(const char16_t* valueName, const std::u16string& file) {

@@ -459,12 +459,19 @@ TEST_F(NvImageOnService, TheEditSheetFollowsTheSelectedImage) {
     edit.Update_Preview();
     EXPECT_EQ(sheet_->records[0].PaperFitting, 0);
     EXPECT_EQ(sheet_->records[0].ScaleX, 80);
-    // A step picture: one step at the click, the preview at the release.
+    // A step picture: one step and the preview at the click.
     auto* plusX = edit.findChild<QToolButton*>(QStringLiteral("1343"));
     ASSERT_NE(plusX, nullptr);
     plusX->click();
     EXPECT_EQ(edit.slider(CNVImageEditSheet::kScaleX)->value(), 81);
     EXPECT_EQ(sheet_->records[0].ScaleX, 81);
+    // The press itself steps and previews, before the button is let go; a release without repeats adds
+    // nothing.
+    QTest::mousePress(plusX, Qt::LeftButton);
+    EXPECT_EQ(edit.slider(CNVImageEditSheet::kScaleX)->value(), 82) << "the press steps";
+    EXPECT_EQ(sheet_->records[0].ScaleX, 82) << "and previews";
+    QTest::mouseRelease(plusX, Qt::LeftButton);
+    EXPECT_EQ(edit.slider(CNVImageEditSheet::kScaleX)->value(), 82) << "no repeat, no step at the release";
     plusX->click();
     edit.slider(CNVImageEditSheet::kScaleX)->setValue(80);
     edit.Update_Preview();

@@ -1,6 +1,7 @@
 // The printer settings file: export of a printer's device mode and ControlA values, import back, and the
 // refusal of every file that fails a digest or a record check, with nothing applied.
 
+#include "DebugLog.h"
 #include "TempRoot.h"
 
 #include "utility/printer/MainApp.h"
@@ -11,6 +12,7 @@
 
 #include "platform/paths/KnownFolders.h"
 #include "platform/registry/Registry.h"
+#include "platform/spooler/BuiltinSpooler.h"
 #include "platform/spooler/JobRecords.h"
 #include "platform/spooler/Spooler.h"
 
@@ -345,6 +347,71 @@ TEST_F(SettingsFile, ALegacyHeaderAndADevModeAloneImport) {
     EXPECT_EQ(func.ImportExport(path(u"missing.sep"), 1, kPrinter), 244);
     EXPECT_EQ(func.ImportExport(path(u"legacy.sep"), 1, u"No such printer"), 114);
     EXPECT_EQ(func.ImportExport(u"", 1, kPrinter), 101);
+}
+
+// A refused import says in the utility's log what was refused: the file by its path, the printer by its name.
+TEST_F(SettingsFile, ARefusedImportIsLoggedWithItsFileOrPrinter) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    const std::string text = devModeText(devMode(kPublic, kOEMDevmodeSize, 0x77));
+    write(u"other-section.sep", fileOf({{"DevMode", text}}, "SEP\n", "[Other]"));
+    write(u"control-first.sep", fileOf({{"ControlA Font", controlAText(96)}}));
+    const struct {
+        const char16_t* file;
+        const char16_t* printer;
+        int result;
+        const char* logged;
+    } cases[] = {
+        {u"other-section.sep", kPrinter, 112, "other-section.sep"},
+        {u"control-first.sep", kPrinter, 112, "control-first.sep"},
+        {u"other-section.sep", u"No such printer", 114, "No such printer"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(func.ImportExport(path(c.file), 1, c.printer), c.result) << c.logged;
+        const std::string lines = log.taken();
+        EXPECT_NE(lines.find(c.logged), std::string::npos) << lines;
+    }
+}
+
+// The built-in spooler, refusing to store a printer's record with the given error.
+class RefusingSpooler : public platform::BuiltinSpooler {
+public:
+    explicit RefusingSpooler(DWORD refusal) : refusal(refusal) {}
+    DWORD setPrinter(const platform::PrinterInfo& printer) override {
+        return refusal ? refusal : BuiltinSpooler::setPrinter(printer);
+    }
+    DWORD refusal;
+};
+
+// A user who may not change the printer's defaults gets the imported device mode on the utility's handle
+// (what its own prints then use); any other refusal fails the import, shown as the file not read (244).
+TEST_F(SettingsFile, AnImportThePrinterMayNotStoreGoesToTheHandle) {
+    const Bytes stored = printerDevMode();
+    const Bytes imported = devMode(kPublic, kOEMDevmodeSize, 0x66);
+    write(u"denied.sep", fileOf({{"DevMode", devModeText(imported)}}));
+    const struct {
+        DWORD refusal;
+        int result;
+        bool onHandle;
+    } cases[] = {{ERROR_ACCESS_DENIED, 0, true}, {ERROR_WRITE_FAULT, 244, false}};
+    for (const auto& c : cases) {
+        platform::closePrinter(app.printer);
+        ASSERT_EQ(platform::openPrinter(kPrinter, app.printer), 0u);
+        platform::setSpoolerBackend(std::make_unique<RefusingSpooler>(c.refusal));
+        const int result = func.ImportExport(path(u"denied.sep"), 1, kPrinter);
+        platform::setSpoolerBackend(nullptr);
+        EXPECT_EQ(result, c.result) << c.refusal;
+        EXPECT_EQ(printerDevMode(), stored) << c.refusal << ": the printer's record stays as it was";
+        const Bytes handle = platform::handleDevMode(app.printer);
+        if (c.onHandle) {
+            ASSERT_EQ(handle.size(), imported.size()) << c.refusal;
+            EXPECT_EQ(handle[100], 0x66) << c.refusal;
+        } else {
+            EXPECT_TRUE(handle.empty()) << c.refusal;
+        }
+    }
 }
 
 } // namespace

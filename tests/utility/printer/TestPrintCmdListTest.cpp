@@ -32,8 +32,8 @@ TEST_F(TestPrintListTest, EachKindsTextDisplayAndBytes) {
         const char* display;
         const char* bytes;
     } rows[] = {
-        {"15.140: printer initialize", TP_CMD_PRINTER_INIT, {}, "1b\"@\"|Print init", "", "1B 40"},
-        {"15.140: center justification",
+        {"printer initialize", TP_CMD_PRINTER_INIT, {}, "1b\"@\"|Print init", "", "1B 40"},
+        {"center justification",
          TP_CMD_POS,
          {{u"PRO_INT_TP_POS", u"1"}},
          "1b\"a\"01|Center justified",
@@ -45,24 +45,19 @@ TEST_F(TestPrintListTest, EachKindsTextDisplayAndBytes) {
          "1b\"a\"02|Right justified",
          "Justification: Right",
          "1B 61 02"},
-        {"15.140: character data ABC",
+        {"character data ABC",
          TP_CMD_CHAR,
          {{u"PRO_STR_TP_CHAR_DATA", u"ABC"}},
          "\"ABC\"|Character dataABC",
          "Characters: \"ABC\"",
          "41 42 43"},
-        {"15.132: quotation marks inside the characters",
+        {"quotation marks inside the characters",
          TP_CMD_CHAR,
          {{u"PRO_STR_TP_CHAR_DATA", u"a\"b\"c"}},
          "\"a\"b\"c\"|Character dataa\"b\"c",
          "Characters: \"a\"b\"c\"",
          "61 22 62 22 63"},
-        {"15.140: print mode, no code table",
-         TP_CMD_DECORAT,
-         {},
-         plainMode + "|Print Mode",
-         "Font A",
-         nullptr},
+        {"print mode, no code table", TP_CMD_DECORAT, {}, plainMode + "|Print Mode", "Font A", nullptr},
         {"print mode, font B and every decoration",
          TP_CMD_DECORAT,
          {{u"PRO_INT_TP_FONT_SIZE", u"1"},
@@ -86,7 +81,7 @@ TEST_F(TestPrintListTest, EachKindsTextDisplayAndBytes) {
          "1D\"V\"4200|Partial cut",
          "Partial cut",
          "1D 56 42 00"},
-        {"15.140: drawer pin 1, 50 ms on, 200 ms off",
+        {"drawer pin 1, 50 ms on, 200 ms off",
          TP_CMD_DOROA,
          {{u"PRO_INT_TP_DOROA_OPEN", u"1"},
           {u"PRO_INT_TP_DOROA_ON_TIME", u"50"},
@@ -94,7 +89,7 @@ TEST_F(TestPrintListTest, EachKindsTextDisplayAndBytes) {
          "1B\"p\"011964|Drawer",
          "Drawer kick: Drawer 2, On time: 50, Off time: 200",
          "1B 70 01 19 64"},
-        {"15.140: custom command typed with spaces",
+        {"custom command typed with spaces",
          TP_CMD_CUSTOM,
          {{u"PRO_STR_TP_CUSTOM_CMD", u"1B 40 0A"}},
          "1B400A|Custom command",
@@ -142,7 +137,7 @@ TEST_F(TestPrintListTest, EachBarcodeKindsCommand) {
         {4, u"gf!\"dABg", "1D 6B 49 08 67 66 21 22 64 41 42 67"},
         {5, u"49012347", "1D 6B 03 34 39 30 31 32 33 34 37 00"},
         {6, u"4901234567894", "1D 6B 02 34 39 30 31 32 33 34 35 36 37 38 39 34 00"},
-        // 15.140's worked example: the main code and the add-on, each ended by 00.
+        // The JAN13 example: the main code and the add-on, each ended by 00.
         {7, u"490123456789401", "1D 6B 16 34 39 30 31 32 33 34 35 36 37 38 39 34 00 30 31 00"},
         {8, u"490123456789401234", "1D 6B 16 34 39 30 31 32 33 34 35 36 37 38 39 34 00 30 31 32 33 34 00"},
         {9, u"012345678905", "1D 6B 00 30 31 32 33 34 35 36 37 38 39 30 35 00"},
@@ -208,16 +203,16 @@ TEST(TestPrintBytes, CommandTextsOfThePartsExamples) {
         int barcodeKind;
         const char* bytes;
     } rows[] = {
-        {"15.132: hex digits and a quoted @", u"1b\"@\"\x0B\x0CPrint init", -1, "1B 40"},
-        {"15.132: ESC t 16 and quoted ABC",
+        {"hex digits and a quoted @", u"1b\"@\"\x0B\x0CPrint init", -1, "1B 40"},
+        {"ESC t 16 and quoted ABC",
          u"1B7410\"ABC\"\x0B\x0C"
          u"Character dataABC",
          -1, "1B 74 10 41 42 43"},
-        {"15.132: an odd digit before a quotation mark",
+        {"an odd digit before a quotation mark",
          u"1B4\"A\"\x0B\x0C"
          u"Character dataA",
          -1, "1B 04 41"},
-        {"15.132: a custom command",
+        {"a custom command",
          u"1B400A\x0B\x0C"
          u"Custom command",
          -1, "1B 40 0A"},
@@ -226,7 +221,7 @@ TEST(TestPrintBytes, CommandTextsOfThePartsExamples) {
          u"Bname",
          -1, "0A"},
         {"an empty quoted part is skipped", u"1B\"\"40\x0B\x0CX", -1, "1B 40"},
-        {"15.140: JAN13 with an add-on, two quoted parts",
+        {"JAN13 with an add-on, two quoted parts",
          u"1D6B16\"49\"00\"01\"00\x0B\x0C"
          u"Barcode",
          7, "1D 6B 16 34 39 00 30 31 00"},
@@ -249,7 +244,7 @@ TEST(TestPrintBytes, CodeTablesToCodePages) {
 }
 
 TEST_F(TestPrintListTest, LimitsPositionsAndTheInitializeCommand) {
-    // 15.140: initialize off gives 118 and adds nothing.
+    // Initialize off gives 118 and adds nothing.
     EXPECT_EQ(add(TP_CMD_PRINTER_INIT, {{u"PRO_INT_TP_PRINTER_INIT", u"0"}}), 118);
     EXPECT_EQ(list_.Get_CmdCount(), 0);
     ASSERT_EQ(add(TP_CMD_LF), 0);
@@ -278,6 +273,19 @@ TEST_F(TestPrintListTest, LimitsPositionsAndTheInitializeCommand) {
               118)
         << "a one-byte count holds 255 characters";
     EXPECT_EQ(list_.Get_CmdCount(), 0);
+}
+
+// A command that cannot be built says so in the utility's log, with its kind and the reason's code.
+TEST_F(TestPrintListTest, ACommandThatCannotBeBuiltIsLogged) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    EXPECT_EQ(add(TP_CMD_PRINTER_INIT, {{u"PRO_INT_TP_PRINTER_INIT", u"0"}}), 118);
+    EXPECT_EQ(add(TP_CMD_CHAR, {{u"PRO_STR_TP_CHAR_DATA", u""}}), 118);
+    const std::string lines = log.taken();
+    EXPECT_NE(lines.find("[type:0, pos:-1, err:118]"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("[type:2, pos:-1, err:118]"), std::string::npos) << lines;
 }
 
 TEST_F(TestPrintListTest, CharacterPairsAndValues) {

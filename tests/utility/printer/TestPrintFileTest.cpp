@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(TestPrintFile, AListIsWrittenAndReadBackIntoTheSameList) {
-    // 15.141: initialize, center justification and a line feed.
+    // Initialize, center justification and a line feed.
     ASSERT_EQ(add(TP_CMD_PRINTER_INIT), 0);
     ASSERT_EQ(add(TP_CMD_POS, {{u"PRO_INT_TP_POS", u"1"}}), 0);
     ASSERT_EQ(add(TP_CMD_LF), 0);
@@ -138,16 +138,16 @@ TEST_F(TestPrintFile, LineEndsHeadersAndLinesThatAreNotRead) {
         int result;
         std::vector<int> kinds;
     } rows[] = {
-        {"15.141: CR LF, CR and LF ends; unread lines skipped",
+        {"CR LF, CR and LF ends; unread lines skipped",
          "STP\n" + lines,
          0,
          {TP_CMD_PRINTER_INIT, TP_CMD_POS, TP_CMD_BARCODE, TP_CMD_DECORAT, TP_CMD_LF}},
-        {"15.141: the legacy header",
+        {"the legacy header",
          std::string("\x12\x6B\xFFWQTPRESET\n") + lines,
          0,
          {TP_CMD_PRINTER_INIT, TP_CMD_POS, TP_CMD_BARCODE, TP_CMD_DECORAT, TP_CMD_LF}},
-        {"15.141: only the header", "STP\n", 0, {}},
-        {"15.141: another header", "STQ\n0A\x0B\x0CLF\n", 112, {TP_CMD_CUT}},
+        {"only the header", "STP\n", 0, {}},
+        {"another header", "STQ\n0A\x0B\x0CLF\n", 112, {TP_CMD_CUT}},
         {"an empty file", "", 244, {TP_CMD_CUT}},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -208,15 +208,14 @@ TEST_F(TestPrintFile, PresetsPerModel) {
         bool cut; // the set ends with a cut
     } rows[] = {
         // The served model: 58 mm and 40 mm (print 36 mm), a cutter, flags 0x17.
-        {"15.142: 58 mm, cutter, second print 36 mm: column 9", &served, 0, 393, true},
+        {"58 mm, cutter, second print 36 mm: column 9", &served, 0, 393, true},
         {"second paper width 40 mm, column 9", &served, 1, 391, true},
-        {"15.142: preset 2 with flags 0x02 and 0x40 clear: column 13 of the 40 mm row", &served, 2, 103,
-         true},
+        {"preset 2 with flags 0x02 and 0x40 clear: column 13 of the 40 mm row", &served, 2, 103, true},
         // One 80 mm width, no cutter.
         {"80 mm, no cutter", &wide, 0, 375, false},
         {"preset 2, 80 mm", &wide, 2, 371, false},
         // 58 mm and 60 mm, flags 0x02 and 0x40 set.
-        {"15.142: preset 2 on a 60 mm second width takes the default row", &odd, 2, 386, true},
+        {"preset 2 on a 60 mm second width takes the default row", &odd, 2, 386, true},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const ModelPaperWidths w = PaperWidthsOf(rows[i].model);
@@ -241,7 +240,7 @@ TEST_F(TestPrintFile, PresetsPerModel) {
             EXPECT_EQ(platform::utf16ToUtf8(image->DispStr), "Raster image: Picture A") << "row " << i;
         }
     }
-    // 15.142: a second width without a row: preset 1 loads nothing and keeps the list.
+    // A second width without a row: preset 1 loads nothing and keeps the list.
     CCmdListFunc kept;
     kept.mainApp = &app_;
     ASSERT_EQ(add(TP_CMD_LF), 0);
@@ -256,7 +255,7 @@ TEST_F(TestPrintFile, PresetsPerModel) {
 }
 
 TEST_F(TestPrintFile, BitImageBands) {
-    // 15.143: 10 x 30 gives two bands; rows 30 to 47 are blank.
+    // 10 x 30 gives two bands; rows 30 to 47 are blank.
     std::vector<std::string> rows(30, std::string(10, '.'));
     rows[0] = "#.........";
     rows[29] = ".........#";
@@ -285,7 +284,7 @@ TEST_F(TestPrintFile, BitImageBands) {
 }
 
 TEST_F(TestPrintFile, RasterImage) {
-    // 15.143: one band, 2 bytes a row, 30 rows; the bits past the width are left as the picture has them.
+    // One band, 2 bytes a row, 30 rows; the bits past the width are left as the picture has them.
     std::vector<std::string> rows(30, std::string(10, '.'));
     rows[1] = "#########.";
     list_.Set_MyDib(picture(rows));

@@ -18,12 +18,14 @@
 
 #include "WhenModal.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
@@ -328,6 +330,51 @@ TEST_F(TestPrintPage, EscapeAndEnterStayInThePage) {
     page_.reset();
 }
 
+// Adding the characters empties their field and disables Add: the keyboard goes back to the field, for
+// the next characters, and Add no longer holds the default-button style.
+TEST_F(TestPrintPage, AddingTheCharactersHandsTheKeyboardBackToTheirField) {
+    QDialog window;
+    ASSERT_TRUE(page_->Create(CTestPrintDlg::kDialogId, &window));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    chooseUserList();
+    auto* chars = c<QLineEdit>(1131);
+    auto* add = c<QPushButton>(1344);
+    chars->setText(QStringLiteral("Hello"));
+    add->setFocus();
+    add->setDefault(true);
+    ASSERT_TRUE(add->hasFocus());
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_EQ(kinds(), (std::vector<int>{TP_CMD_PRINTER_INIT, TP_CMD_DECORAT, TP_CMD_CHAR}));
+    EXPECT_TRUE(chars->text().isEmpty());
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), chars);
+    EXPECT_FALSE(add->isDefault());
+    page_.reset();
+}
+
+// The binary editor reached with the focus elsewhere (its button pressed by its access key, say): Edit
+// then holds the focus and the default-button style, the button that had them loses the style.
+TEST_F(TestPrintPage, TheBinaryEditorLeavesTheFocusAndTheDefaultStyleOnEdit) {
+    QDialog window;
+    ASSERT_TRUE(page_->Create(CTestPrintDlg::kDialogId, &window));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* print = c<QPushButton>(1020);
+    auto* edit = c<QPushButton>(1334);
+    print->setFocus();
+    print->setDefault(true);
+    ASSERT_TRUE(print->hasFocus());
+    kbxtest::whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    edit->click();
+    EXPECT_EQ(window.focusWidget(), edit);
+    EXPECT_TRUE(edit->isDefault());
+    EXPECT_FALSE(print->isDefault());
+    page_.reset();
+}
+
 TEST_F(TestPrintPage, OpeningAsksAndSavingWantsTheExtension) {
     open();
     CCmdListFunc file;
@@ -369,7 +416,7 @@ TEST(TestPrintListBox, CommandIndexesHeightsAndExtent) {
     box.addItem(QStringLiteral("B: two\n   lines"));
     box.addItem(QStringLiteral("C"));
     box.setCurrentRow(2);
-    EXPECT_EQ(box.Get_SelCmdIndex(), 3) << "15.144: C after a two-line entry";
+    EXPECT_EQ(box.Get_SelCmdIndex(), 3) << "C after a two-line entry";
     box.setCurrentRow(1);
     EXPECT_EQ(box.Get_SelCmdIndex(), 1);
     const int h = box.MeasureItem(QStringLiteral("A"));
@@ -381,6 +428,27 @@ TEST(TestPrintListBox, CommandIndexesHeightsAndExtent) {
     for (const char* line : {"A: one", "B: two", "   lines", "C"})
         widest = std::max(widest, fm.horizontalAdvance(QString::fromLatin1(line)));
     EXPECT_EQ(box.horizontalExtent(), widest + 10) << "every line of every entry";
+}
+
+// The list scrolls sideways as far as its widest line and 10 pixels: a two-line entry whose lines each fit
+// gives no scroll range, however long the two are together.
+TEST(TestPrintListBox, ScrollsSidewaysAsFarAsItsWidestLine) {
+    CMyListBox box;
+    const QFontMetrics fm(box.font());
+    QString line = QStringLiteral("Characters:");
+    while (fm.horizontalAdvance(line) < 120)
+        line += QLatin1Char('x');
+    box.resize(fm.horizontalAdvance(line) + 60 + 2 * box.frameWidth(), 200);
+    box.addItem(line + QLatin1Char('\n') + line);
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.horizontalScrollBar()->maximum(), 0) << "each line fits";
+    const QString wide = line + line;
+    box.addItem(wide);
+    box.Adjust_HorizontalExtent();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.horizontalScrollBar()->maximum(),
+              fm.horizontalAdvance(wide) + 10 - box.viewport()->width());
 }
 
 } // namespace
