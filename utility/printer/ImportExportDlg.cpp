@@ -40,7 +40,7 @@ constexpr std::uint8_t kAuxCommand[] = {0x42, 0x8F, 0x5A, 0x32, 0x05, 0x05,
                                         0x48, 0x57, 0x55, 0x75, 0x94, 0x11};
 
 bool bareName(const std::u16string& path) {
-    return path.find(u'\\') == std::u16string::npos && path.find(u':') == std::u16string::npos;
+    return path.find_first_of(u"\\/:") == std::u16string::npos;
 }
 
 std::u16string lowerCase(std::u16string s) {

@@ -69,7 +69,11 @@ bool IsWriteDenied(const std::u16string& path) {
     return fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK | X_OK) != 0 && errno == EACCES;
 }
 
-int IsValidFilePath(const std::u16string& path) {
+int IsValidFilePath(const std::u16string& text) {
+    // The file dialog names folders outside the mapped drives by their Linux paths: they are checked in their
+    // drive form.
+    const std::u16string path =
+        !text.empty() && text[0] == u'/' ? platform::toWindowsPath(platform::nativePathOfText(text)) : text;
     std::u16string drive, rest;
     if (!splitDrive(path, drive, rest))
         return 0;

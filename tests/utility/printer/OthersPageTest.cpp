@@ -109,6 +109,24 @@ TEST_F(OthersPage, SettingsGoOutAndComeBackAndATamperedFileChangesNothing) {
     });
 }
 
+TEST_F(OthersPage, AFileInAnyFolderTheDialogNamesGoesOutAndComesBack) {
+    // The file dialog names folders outside the mapped drives by their Linux paths.
+    char folderTemplate[] = "/tmp/kbx-others-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::filesystem::path folder = folderTemplate;
+    const QString file = QString::fromStdString((folder / "printer.sep").string());
+    onPage([&](CImportExportDlg& page) {
+        page.exportEdit()->setText(file);
+        ASSERT_EQ(page.OnBnClickedIeExportBtn(), 0) << messages();
+        EXPECT_TRUE(std::filesystem::exists(folder / "printer.sep"));
+        setDevMode(devMode(0x55));
+        page.importEdit()->setText(file);
+        ASSERT_EQ(page.OnBnClickedIeImportBtn(), 0) << messages();
+        EXPECT_EQ(printerDevMode()[100], 0x11);
+    });
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(OthersPage, TheAuxiliaryFunctionSendsItsCommand) {
     const Bytes command = {0x42, 0x8F, 0x5A, 0x32, 0x05, 0x05, 0x48, 0x57, 0x55, 0x75, 0x94, 0x11};
     onPage(
