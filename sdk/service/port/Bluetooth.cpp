@@ -153,7 +153,8 @@ BOOL CBluetooth::OpenInternal() {
             StateLine(openLine_, __func__, __LINE__, u"[%s] CreateFile");
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(backoff));
+        if (WaitForStop(backoff))
+            break;
         if (backoff < 1000)
             backoff *= 2;
         if (!hOpenRequested)
