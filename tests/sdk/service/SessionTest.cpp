@@ -187,6 +187,12 @@ TEST_F(Session, CollectionFramedFilteredAndFree) {
          {0x02, 0x41, 0x42, 0x43, 0x00},
          "framed, n + 2"},
         {{0x02, 0x41, 0x42, 0x00}, {3, 0xFF, 0x02}, 16, ERROR_INVALID_DATA, {}, "framed, one byte short"},
+        {{0x02, 0x41, 0x42, 0x43, 0x44, 0x00},
+         {3, 0xFF, 0x02},
+         16,
+         ERROR_INVALID_DATA,
+         {},
+         "framed, one too many"},
         {{0x10, 0x32, 0x41, 0x00},
          {1, 0xFF, 0x12},
          16,
@@ -244,6 +250,19 @@ TEST_F(Session, DirectIoWithinTheCancelWindowIsRefusedUnwritten) {
     const wire::Reply later = directIo({'Y'}, {}, 0);
     EXPECT_EQ(later.header.dwError, 0u) << "after the window";
     EXPECT_EQ(later.header.dwWritten, 1u);
+}
+
+TEST_F(Session, ThePrintersSilenceOnTheSecondStatusCommandGives1170) {
+    platform::PipeConnection dyn;
+    open(dyn);
+    const wire::Reply r =
+        wire::exchange(dyn, wire::request(DNL_GET_ASB_WITH_CMD | kCtrlExternalRing, 8, 300));
+    EXPECT_EQ(r.header.dwError, kErrNoSecondAsb);
+    EXPECT_EQ(r.header.cbReturned, 0u);
+    const Bytes sent = written();
+    const Bytes second = {0x12, 0x53, 0x01};
+    EXPECT_NE(std::search(sent.begin(), sent.end(), second.begin(), second.end()), sent.end())
+        << "the second type's command went out";
 }
 
 TEST_F(Session, WithoutAutomaticStatusAndLockRules) {
