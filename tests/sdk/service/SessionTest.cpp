@@ -6,6 +6,7 @@
 
 #include "sdk/client/KbxVqSdk.h"
 
+#include "DebugLog.h"
 #include "OtherUser.h"
 #include "TempRoot.h"
 #include "WireClient.h"
@@ -263,6 +264,28 @@ TEST_F(Session, ThePrintersSilenceOnTheSecondStatusCommandGives1170) {
     const Bytes second = {0x12, 0x53, 0x01};
     EXPECT_NE(std::search(sent.begin(), sent.end(), second.begin(), second.end()), sent.end())
         << "the second type's command went out";
+}
+
+TEST_F(Session, EachReadOfThePortLogsItsCountAndAnIdlePortsLineIsKeptQuiet) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP() << "the log took its folder before this test (ctest runs it in a process of its own)";
+    platform::PipeConnection dyn;
+    open(dyn);
+    const wire::Reply asb = wire::exchange(dyn, wire::request(CTL_GET_CUR_ASB, 8));
+    ASSERT_EQ(asb.header.dwError, 0u);
+    const std::string status = "[USB001] pfnReadPort(8byte)";
+    const std::string idle = "[USB001] pfnReadPort(0byte)";
+    const std::string note = "pfnReadPort(0byte) (The same message is recorded.";
+    std::string lines;
+    for (int i = 0; i < 300 && lines.find(note) == std::string::npos; ++i) {
+        wire::exchange(dyn, wire::request(CTL_GET_RAW_DATA, 64)); // waits for a read pass
+        lines += log.taken();
+    }
+    EXPECT_NE(lines.find(status), std::string::npos) << lines;
+    EXPECT_NE(lines.find(note), std::string::npos) << lines;
+    const std::string after = lines.substr(lines.find(note));
+    EXPECT_EQ(after.find(idle, 1), std::string::npos) << "a third idle read is not written:\n" << lines;
 }
 
 TEST_F(Session, WithoutAutomaticStatusAndLockRules) {
