@@ -43,6 +43,7 @@ public:
     static std::mutex lock;
     static std::map<Bytes, Bytes> answers;
     static Bytes written;
+    static std::vector<DWORD> syncFlags;
 
     BOOL Close() override { return TRUE; }
     BOOL Write() override {
@@ -74,7 +75,11 @@ public:
     }
     BOOL Reset() override { return TRUE; }
     BOOL Cancel() override { return TRUE; }
-    DWORD SyncConfig(DWORD, const char16_t*) override { return ERROR_NOT_SUPPORTED; }
+    DWORD SyncConfig(DWORD flag, const char16_t*) override {
+        std::lock_guard l(lock);
+        syncFlags.push_back(flag);
+        return ERROR_NOT_SUPPORTED;
+    }
     BOOL IsKeepOpen() override { return FALSE; }
     BOOL IsCloseWhenLocked() override { return FALSE; }
     DWORD GetCloseDelay() override { return 0; }
@@ -86,6 +91,7 @@ private:
 std::mutex ScriptedPrinter::lock;
 std::map<Bytes, Bytes> ScriptedPrinter::answers;
 Bytes ScriptedPrinter::written;
+std::vector<DWORD> ScriptedPrinter::syncFlags;
 
 constexpr const char16_t* kPort = u"USB001";
 
@@ -113,6 +119,7 @@ protected:
         std::lock_guard l(ScriptedPrinter::lock);
         ScriptedPrinter::answers.clear();
         ScriptedPrinter::written.clear();
+        ScriptedPrinter::syncFlags.clear();
     }
     void open(platform::PipeConnection& dyn, DWORD options = 0) {
         DWORD n = 0;
@@ -286,6 +293,30 @@ TEST_F(Session, EachReadOfThePortLogsItsCountAndAnIdlePortsLineIsKeptQuiet) {
     EXPECT_NE(lines.find(note), std::string::npos) << lines;
     const std::string after = lines.substr(lines.find(note));
     EXPECT_EQ(after.find(idle, 1), std::string::npos) << "a third idle read is not written:\n" << lines;
+}
+
+// A client that asks for the serial settings twice counts once; its giving up the port ends them once, and
+// the port, which it was the last to use, closes a little later though the client stays connected.
+TEST_F(Session, ASerialSettingsUserCountsOnceAndTheLastClientsLeavingClosesThePort) {
+    SessionTimings t = GetSessionTimings();
+    t.lastClientClose = 100;
+    SetSessionTimings(t);
+    platform::PipeConnection dyn;
+    open(dyn);
+    EXPECT_EQ(wire::exchange(dyn, wire::request(DNL_DEV_IO_SYNC_COM_REQ)).header.dwError, 0u);
+    EXPECT_EQ(wire::exchange(dyn, wire::request(DNL_DEV_IO_SYNC_COM_REQ)).header.dwError, 0u);
+    EXPECT_EQ(wire::exchange(dyn, wire::request(CTL_NOT_USED_SDK)).header.dwError, 0u);
+    CSSdk* session = GetRoot()->FindSession(kPort);
+    ASSERT_NE(session, nullptr);
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (session->PortOpen() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(session->PortOpen()) << "closed for lack of clients";
+    EXPECT_TRUE(session->Status() & SSDK_OFFLINE);
+    dyn.close();
+    TermServerSdkLib(); // every thread of the session has ended
+    std::lock_guard l(ScriptedPrinter::lock);
+    EXPECT_EQ(ScriptedPrinter::syncFlags, std::vector<DWORD>{0}) << "the serial settings were ended once";
 }
 
 TEST_F(Session, WithoutAutomaticStatusAndLockRules) {
