@@ -274,6 +274,17 @@ TEST_F(DisplayTest, AnswersAreTranslatedIntoTheCallersBuffers) {
     ASSERT_EQ(DispGetObjectLabelW(1, 2, 4, &len, label), 0);
     EXPECT_EQ(std::u16string(label), u"AB");
     EXPECT_EQ(len, 3);
+    // Object label, narrow: the bytes as they came; the length stays when they fit, else the size needed.
+    answer(0, {'A', 'B', 0});
+    char narrow[8] = {};
+    len = 8;
+    ASSERT_EQ(DispGetObjectLabelA(1, 1, 4, &len, narrow), 0);
+    EXPECT_EQ(std::string(narrow), "AB");
+    EXPECT_EQ(len, 8);
+    answer(0, {'A', 'B', 'C', 'D', 0});
+    len = 2;
+    EXPECT_EQ(DispGetObjectLabelA(1, 3, 4, &len, narrow), -260);
+    EXPECT_EQ(len, 5);
     // Registered list: each answered id sets its flag byte.
     answer(0, {0x00, 0x02, 0x05});
     uint8_t list[128];
