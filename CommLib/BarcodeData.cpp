@@ -36,16 +36,25 @@ DWORD logLengthFaults(const char16_t* name, std::span<const platform::BarcodeDat
     return result;
 }
 
-// Logs a character fault of the printer's rules: 13, else 0.
-DWORD logCharacterFault(const char16_t* name, std::span<const platform::BarcodeDataFault> faults) {
+// Logs a character fault of the printer's rules: 13, else 0. The GS1 DataBar Expanded types take every byte
+// but those of their excluded set, which have a text of their own.
+DWORD logCharacterFault(const char16_t* name, std::span<const platform::BarcodeDataFault> faults,
+                        bool excludedSet = false) {
     for (const platform::BarcodeDataFault& f : faults)
         if (f.kind == platform::BarcodeDataFaultKind::Character) {
-            KBX_CLOG(LOG_ERROR, u"%s bad data [0x%02x(%dth byte)]", name, f.byte,
-                     static_cast<int>(f.position));
+            if (excludedSet)
+                KBX_CLOG(LOG_ERROR, u"%s bad data.[0x%02x(%dth byte)]", name, f.byte,
+                         static_cast<int>(f.position));
+            else
+                KBX_CLOG(LOG_ERROR, u"%s bad data [0x%02x(%dth byte)]", name, f.byte,
+                         static_cast<int>(f.position));
             return ERROR_INVALID_DATA;
         }
     return ERROR_SUCCESS;
 }
+
+constexpr BYTE kGs1Expanded1D = 14;
+constexpr BYTE kGs1ExpandedStacked2D = 6;
 
 } // namespace
 
@@ -101,7 +110,7 @@ DWORD IsValidDataFor1DBarcode(BarcodeFontSetting* s, const BYTE* data, DWORD len
         KBX_CLOG(LOG_ERROR, u"%s bad NWRatio. [0-2:%d]", name, s->wideNarrowRatio);
         result = ERROR_INVALID_PARAMETER;
     }
-    if (const DWORD e = logCharacterFault(name, faults); e != ERROR_SUCCESS)
+    if (const DWORD e = logCharacterFault(name, faults, s->type == kGs1Expanded1D); e != ERROR_SUCCESS)
         return e;
     return result;
 }
@@ -241,7 +250,7 @@ DWORD IsValidDataFor2DBarcode(Barcode2DFontSetting* s, const BYTE* data, DWORD l
                                                              std::span<const BYTE>(data, length));
     if (const DWORD e = logLengthFaults(name, faults); e != ERROR_SUCCESS)
         return e;
-    return logCharacterFault(name, faults);
+    return logCharacterFault(name, faults, s->type == kGs1ExpandedStacked2D);
 }
 
 // ---- symbol value buffers -------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/clock/Clock.h"
 
 #include <cstring>
+#include <iterator>
 #include <unistd.h>
 
 using namespace platform;
@@ -351,9 +352,12 @@ DWORD CSharedMem::WaitForCltRequest(BYTE** dataArea) {
     if (WrongRole(RoleServer, fn))
         return kWrongRole;
     const KernelHandle* request[] = {&m_hRequestEvent, &m_hCancel};
+    SHM_LOG(LOG_DEBUG, fn, u"Before WaitForMultipleObjects [nHandles:%d] timeout:%d", int(std::size(request)),
+            int(INFINITE));
     DWORD w = waitForMultipleObjects(request, false, INFINITE);
     if (w == WAIT_OBJECT_0 + 1) {
-        SHM_LOG(LOG_WARNING, fn, u"WaitForMultipleObjects returns %s.(%d)", u"m_hCancel", int(w));
+        SHM_LOG(LOG_WARNING, fn, u"WaitForMultipleObjects returns %s.(%d)", u"m_hCancel",
+                int(GetLastError()));
         return kCancelled;
     }
     if (w != WAIT_OBJECT_0) {

@@ -55,9 +55,19 @@ void ResetDriverFolderCache() {
     driverFolder().clear();
 }
 
-platform::Module LoadDriverModule(const char16_t* moduleFileName) {
-    KBX_CLOG_IN();
-    platform::Module module;
+namespace {
+
+// The installed copy of a driver module and the suite's own; either path may be empty.
+struct DriverModulePaths {
+    bool folderKnown = false;
+    bool plainName = false;
+    std::u16string windowsPath; // the installed copy's, as the driver folder names it
+    fs::path installed;
+    fs::path delivered;
+};
+
+DriverModulePaths driverModulePaths(const char16_t* moduleFileName) {
+    DriverModulePaths paths;
     std::u16string folder;
     {
         std::lock_guard lock(driverFolderMutex);
@@ -66,28 +76,52 @@ platform::Module LoadDriverModule(const char16_t* moduleFileName) {
             known.clear();
         folder = known;
     }
+    paths.folderKnown = !folder.empty();
     const std::u16string_view name = moduleFileName ? moduleFileName : u"";
-    const bool plainName = !name.empty() && name.find_first_of(u"\\/") == std::u16string_view::npos &&
-                           name != u"." && name != u"..";
-    if (!folder.empty() && plainName) {
-        std::u16string fileName(name);
-        if (endsWithNoCase(name, u".dll"))
-            fileName = platform::utf8ToUtf16(
-                platform::moduleFileName(platform::utf16ToUtf8(name.substr(0, name.size() - 4))));
-        const fs::path path = platform::toNativePath(folder + u"\\3\\" + fileName);
-        if (!path.empty())
-            module = platform::Module::load(path);
-        // A driver folder of a private root (or of another spooler) where no driver was installed still
-        // reaches the modules the suite itself delivers; an installed copy goes first.
-        const fs::path suite = platform::suiteDriverFolder();
-        if (!module.isLoaded() && !suite.empty() && suiteModules) {
-            std::error_code ec;
-            const fs::path delivered = suite / "3" / fs::path(platform::utf16ToUtf8(fileName));
-            if (delivered != path && fs::is_regular_file(delivered, ec))
-                module = platform::Module::load(delivered);
-        }
-    } else if (!plainName) {
+    paths.plainName = !name.empty() && name.find_first_of(u"\\/") == std::u16string_view::npos &&
+                      name != u"." && name != u"..";
+    if (!paths.folderKnown || !paths.plainName)
+        return paths;
+    std::u16string fileName(name);
+    if (endsWithNoCase(name, u".dll"))
+        fileName = platform::utf8ToUtf16(
+            platform::moduleFileName(platform::utf16ToUtf8(name.substr(0, name.size() - 4))));
+    paths.windowsPath = folder + u"\\3\\" + std::u16string(name);
+    paths.installed = platform::toNativePath(folder + u"\\3\\" + fileName);
+    // A driver folder of a private root (or of another spooler) where no driver was installed still
+    // reaches the modules the suite itself delivers; an installed copy goes first.
+    const fs::path suite = platform::suiteDriverFolder();
+    if (!suite.empty() && suiteModules) {
+        const fs::path delivered = suite / "3" / fs::path(platform::utf16ToUtf8(fileName));
+        if (delivered != paths.installed)
+            paths.delivered = delivered;
+    }
+    return paths;
+}
+
+bool isFile(const fs::path& p) {
+    std::error_code ec;
+    return !p.empty() && fs::is_regular_file(p, ec);
+}
+
+} // namespace
+
+DriverModuleFile FindDriverModule(const char16_t* moduleFileName) {
+    const DriverModulePaths paths = driverModulePaths(moduleFileName);
+    return {paths.folderKnown, paths.windowsPath, isFile(paths.installed) || isFile(paths.delivered)};
+}
+
+platform::Module LoadDriverModule(const char16_t* moduleFileName) {
+    KBX_CLOG_IN();
+    platform::Module module;
+    const DriverModulePaths paths = driverModulePaths(moduleFileName);
+    if (!paths.plainName) {
         SetLastError(ERROR_INVALID_PARAMETER);
+    } else if (paths.folderKnown) {
+        if (!paths.installed.empty())
+            module = platform::Module::load(paths.installed);
+        if (!module.isLoaded() && isFile(paths.delivered))
+            module = platform::Module::load(paths.delivered);
     }
     KBX_CLOG_OUT(module.isLoaded());
     return module;

@@ -7,12 +7,21 @@
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>
+#include <string>
 
 // Loads a sibling module from the subfolder "3" of the printer-driver folder, by absolute path. A Windows
 // module name ("KbxVqUtlPrn.dll") is the library file of that name ("libKbxVqUtlPrn.so"); other names are
 // used as they are. Names with a path separator are refused. A module missing there is taken from the suite's
 // own driver folder (platform::suiteDriverFolder). An empty module when it cannot be loaded.
 platform::Module LoadDriverModule(const char16_t* moduleFileName);
+// Where LoadDriverModule looks for a module: whether the spooler names a driver folder, the module's Windows
+// path text in its subfolder "3", and whether a copy exists there or (see above) in the suite's own folder.
+struct DriverModuleFile {
+    bool folderKnown = false;
+    std::u16string path;
+    bool exists = false;
+};
+DriverModuleFile FindDriverModule(const char16_t* moduleFileName);
 // The driver folder is asked of the spooler once per process; this forgets it (tests, driver updates).
 void ResetDriverFolderCache();
 // Whether a module missing from the printer-driver folder is taken from the suite's own (on by default); off,

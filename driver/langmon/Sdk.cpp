@@ -67,6 +67,17 @@ BOOL CSdk::LoadDll() {
         KBX_CLOG(LOG_WARNING, u"Multiple dll calls");
         return FALSE;
     }
+    const DriverModuleFile file = FindDriverModule(kSdkModule);
+    if (!file.folderKnown) {
+        KBX_CLOG(LOG_ERROR, u"pDrvPath = null");
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (!file.exists) {
+        KBX_CLOG(LOG_ERROR, u"sdk.dll is not exist [%s]", file.path.c_str());
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
     platform::Module module = LoadDriverModule(kSdkModule);
     if (!module.isLoaded()) {
         KBX_CLOG(LOG_ERROR, u"LoadLibrary [dllname:%s]", kSdkModule);

@@ -192,6 +192,16 @@ DWORD SerialLine::setState(const CommState& s) {
     return ERROR_SUCCESS;
 }
 
+DWORD SerialLine::setTimeouts(const CommTimeouts& t) {
+    if (!fd_)
+        return ERROR_INVALID_HANDLE;
+    termios attributes{};
+    if (::tcgetattr(fd_.get(), &attributes) != 0)
+        return win32FromErrno(errno);
+    timeouts_ = t;
+    return ERROR_SUCCESS;
+}
+
 DWORD SerialLine::getModemStatus(DWORD& status) const {
     status = 0;
     if (!fd_)

@@ -82,7 +82,9 @@ public:
 
     DWORD getState(CommState& out) const;
     DWORD setState(const CommState& state);
-    void setTimeouts(const CommTimeouts& t) { timeouts_ = t; }
+    // SetCommTimeouts: fails, keeping the former time-outs, when the line is closed or its device is gone
+    // (a link that dropped, a port that was unplugged).
+    DWORD setTimeouts(const CommTimeouts& t);
     CommTimeouts timeouts() const { return timeouts_; }
 
     DWORD getModemStatus(DWORD& status) const;

@@ -19,6 +19,11 @@ constexpr int kMaxMacroId = 127;
 constexpr int kMaxDisplayTime = 25500;
 constexpr int kMacroCount = 128;
 
+// A pointer argument in an "[IN]" line: whether it was given (the log is shared, addresses stay out of it).
+unsigned given(const void* p) {
+    return p != nullptr ? 1u : 0u;
+}
+
 ApiErrorCode out(ApiErrorCode result) {
     KBX_APILOG(LOG_INFO, u"[OUT] [ret:%d]", int(result));
     return result;
@@ -217,14 +222,14 @@ int32_t DispSelectTemplateTextObject(int32_t handle, int32_t i_mapID) {
 }
 
 int32_t DispSetTemplateTextDataW(int32_t handle, const char16_t* i_text) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_text:0x%08x]", int(handle), unsigned(i_text != nullptr));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_text:0x%08x]", int(handle), given(i_text));
     DispCall call;
     call.strings = {i_text};
     return out(setText(handle, dispfn::kText, call));
 }
 
 int32_t DispSetTemplateTextDataA(int32_t handle, const char* i_text) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_text:0x%08x]", int(handle), unsigned(i_text != nullptr));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_text:0x%08x]", int(handle), given(i_text));
     DispCall call;
     call.strings = {i_text};
     call.unicode = false;
@@ -233,7 +238,7 @@ int32_t DispSetTemplateTextDataA(int32_t handle, const char* i_text) {
 
 int32_t DispSetTemplateTextBData(int32_t handle, int32_t i_len, const uint8_t* i_text) {
     KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_len:%d, i_text:0x%08x]", int(handle), int(i_len),
-               unsigned(i_text != nullptr));
+               given(i_text));
     DispCall call;
     call.data = {DispData{const_cast<uint8_t*>(i_text), i_len, nullptr}};
     return out(setText(handle, dispfn::kTextBytes, call));
@@ -310,7 +315,7 @@ int32_t DispSetTemplateImageData(int32_t handle, int32_t i_mapID, int32_t i_imag
 
 int32_t DispSetTemplateBarcodeData(int32_t handle, int32_t i_mapID, int32_t i_len, const uint8_t* i_data) {
     KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_mapID:%d, i_len:%d, i_data:0x%08x]", int(handle), int(i_mapID),
-               int(i_len), unsigned(i_data != nullptr));
+               int(i_len), given(i_data));
     DispCall call;
     call.values = {i_mapID};
     call.data = {DispData{const_cast<uint8_t*>(i_data), i_len, nullptr}};
@@ -320,8 +325,10 @@ int32_t DispSetTemplateBarcodeData(int32_t handle, int32_t i_mapID, int32_t i_le
 int32_t DispSetTemplateQrCodeData(int32_t handle, int32_t i_mapID, int32_t i_size, int32_t i_errcrct,
                                   int32_t i_mode, int32_t i_quiet, int32_t i_len, const uint8_t* i_data) {
     KBX_APILOG(LOG_INFO,
-               u"[IN] [handle:%d, i_mapID:%d, i_size:%d, i_errcrct:%d, i_mode:%d, i_quiet:%d, i_len:%d]",
-               int(handle), int(i_mapID), int(i_size), int(i_errcrct), int(i_mode), int(i_quiet), int(i_len));
+               u"[IN] [handle:%d, i_mapID:%d, i_size:%d, i_errcrct:%d, i_mode:%d, i_quiet:%d, i_len:%d, "
+               u"i_data:0x%08x]",
+               int(handle), int(i_mapID), int(i_size), int(i_errcrct), int(i_mode), int(i_quiet), int(i_len),
+               given(i_data));
     DispCall call;
     call.values = {i_mapID, i_size, i_errcrct, i_mode, i_quiet ? 1 : 0};
     call.data = {DispData{const_cast<uint8_t*>(i_data), i_len, nullptr}};
@@ -350,14 +357,14 @@ int32_t DispExecuteMacro(int32_t handle, int32_t i_macroID, int32_t i_cnt) {
 int32_t DispRegisterTemplateW(int32_t handle, int32_t i_templateID, const char16_t* i_label,
                               const char16_t* i_fname) {
     KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_templateID:%d, i_label:0x%08x, i_fname:0x%08x]", int(handle),
-               int(i_templateID), unsigned(i_label != nullptr), unsigned(i_fname != nullptr));
+               int(i_templateID), given(i_label), given(i_fname));
     return out(registerObject(handle, dispfn::kRegisterTemplate, {i_templateID}, i_label, i_fname, true));
 }
 
 int32_t DispRegisterTemplateA(int32_t handle, int32_t i_templateID, const char* i_label,
                               const char* i_fname) {
     KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_templateID:%d, i_label:0x%08x, i_fname:0x%08x]", int(handle),
-               int(i_templateID), unsigned(i_label != nullptr), unsigned(i_fname != nullptr));
+               int(i_templateID), given(i_label), given(i_fname));
     return out(registerObject(handle, dispfn::kRegisterTemplate, {i_templateID}, i_label, i_fname, false));
 }
 
@@ -368,12 +375,14 @@ int32_t DispUnregisterTemplate(int32_t handle, int32_t i_templateID) {
 
 int32_t DispRegisterImageDataW(int32_t handle, int32_t i_imageID, const char16_t* i_label,
                                const char16_t* i_fname) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_imageID:%d]", int(handle), int(i_imageID));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_imageID:%d, i_label:0x%08x, i_fname:0x%08x]", int(handle),
+               int(i_imageID), given(i_label), given(i_fname));
     return out(registerObject(handle, dispfn::kRegisterImage, {i_imageID}, i_label, i_fname, true));
 }
 
 int32_t DispRegisterImageDataA(int32_t handle, int32_t i_imageID, const char* i_label, const char* i_fname) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_imageID:%d]", int(handle), int(i_imageID));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_imageID:%d, i_label:0x%08x, i_fname:0x%08x]", int(handle),
+               int(i_imageID), given(i_label), given(i_fname));
     return out(registerObject(handle, dispfn::kRegisterImage, {i_imageID}, i_label, i_fname, false));
 }
 
@@ -384,12 +393,14 @@ int32_t DispUnregisterImageData(int32_t handle, int32_t i_imageID) {
 
 int32_t DispRegisterSlideDataW(int32_t handle, int32_t i_slideID, const char16_t* i_label,
                                const char16_t* i_fname) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_slideID:%d]", int(handle), int(i_slideID));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_slideID:%d, i_label:0x%08x, i_fname:0x%08x]", int(handle),
+               int(i_slideID), given(i_label), given(i_fname));
     return out(registerObject(handle, dispfn::kRegisterSlide, {i_slideID}, i_label, i_fname, true));
 }
 
 int32_t DispRegisterSlideDataA(int32_t handle, int32_t i_slideID, const char* i_label, const char* i_fname) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_slideID:%d]", int(handle), int(i_slideID));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_slideID:%d, i_label:0x%08x, i_fname:0x%08x]", int(handle),
+               int(i_slideID), given(i_label), given(i_fname));
     return out(registerObject(handle, dispfn::kRegisterSlide, {i_slideID}, i_label, i_fname, false));
 }
 
@@ -400,16 +411,18 @@ int32_t DispUnregisterSlideData(int32_t handle, int32_t i_slideID) {
 
 int32_t DispRegisterOptionFontW(int32_t handle, int32_t i_startCode, int32_t i_endCode, int32_t i_width,
                                 int32_t i_height, const char16_t* i_fname) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_startCode:%d, i_endCode:%d, i_width:%d, i_height:%d]",
-               int(handle), int(i_startCode), int(i_endCode), int(i_width), int(i_height));
+    KBX_APILOG(LOG_INFO,
+               u"[IN] [handle:%d, i_startCode:%d, i_endCode:%d, i_width:%d, i_height:%d, i_fname:0x%08x]",
+               int(handle), int(i_startCode), int(i_endCode), int(i_width), int(i_height), given(i_fname));
     return out(registerObject(handle, dispfn::kRegisterOptionFont,
                               {i_startCode, i_endCode, i_width, i_height}, nullptr, i_fname, true));
 }
 
 int32_t DispRegisterOptionFontA(int32_t handle, int32_t i_startCode, int32_t i_endCode, int32_t i_width,
                                 int32_t i_height, const char* i_fname) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_startCode:%d, i_endCode:%d, i_width:%d, i_height:%d]",
-               int(handle), int(i_startCode), int(i_endCode), int(i_width), int(i_height));
+    KBX_APILOG(LOG_INFO,
+               u"[IN] [handle:%d, i_startCode:%d, i_endCode:%d, i_width:%d, i_height:%d, i_fname:0x%08x]",
+               int(handle), int(i_startCode), int(i_endCode), int(i_width), int(i_height), given(i_fname));
     return out(registerObject(handle, dispfn::kRegisterOptionFont,
                               {i_startCode, i_endCode, i_width, i_height}, nullptr, i_fname, false));
 }
@@ -420,12 +433,12 @@ int32_t DispUnregisterOptionFont(int32_t handle) {
 }
 
 int32_t DispRegisterUserDefinedCharacterW(int32_t handle, const char16_t* i_fname) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_fname:0x%08x]", int(handle), unsigned(i_fname != nullptr));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_fname:0x%08x]", int(handle), given(i_fname));
     return out(registerObject(handle, dispfn::kRegisterUserChars, {}, nullptr, i_fname, true));
 }
 
 int32_t DispRegisterUserDefinedCharacterA(int32_t handle, const char* i_fname) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_fname:0x%08x]", int(handle), unsigned(i_fname != nullptr));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_fname:0x%08x]", int(handle), given(i_fname));
     return out(registerObject(handle, dispfn::kRegisterUserChars, {}, nullptr, i_fname, false));
 }
 
@@ -450,7 +463,8 @@ int32_t DispGetResponseRequest(int32_t handle, int32_t i_ID, int32_t i_timeout) 
 }
 
 int32_t DispGetRegisteredStateList(int32_t handle, int32_t i_type, int32_t* io_len, uint8_t* o_list) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_type:%d]", int(handle), int(i_type));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_type:%d, io_len:0x%08x, o_list:0x%08x]", int(handle),
+               int(i_type), given(io_len), given(o_list));
     if (i_type >= 1 && i_type <= 3) {
         DispCall call;
         call.data = {DispData{o_list, 0, io_len}};
@@ -483,20 +497,21 @@ int32_t DispGetRegisteredStateList(int32_t handle, int32_t i_type, int32_t* io_l
 
 int32_t DispGetObjectLabelW(int32_t handle, int32_t i_type, int32_t i_objectID, int32_t* i_len,
                             char16_t* o_data) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_type:%d, i_objectID:%d]", int(handle), int(i_type),
-               int(i_objectID));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_type:%d, i_objectID:%d, i_len:0x%08x, o_data:0x%08x]",
+               int(handle), int(i_type), int(i_objectID), given(i_len), given(o_data));
     return out(objectLabel(handle, i_type, i_objectID, i_len, o_data, true));
 }
 
 int32_t DispGetObjectLabelA(int32_t handle, int32_t i_type, int32_t i_objectID, int32_t* i_len,
                             char* o_data) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_type:%d, i_objectID:%d]", int(handle), int(i_type),
-               int(i_objectID));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_type:%d, i_objectID:%d, i_len:0x%08x, o_data:0x%08x]",
+               int(handle), int(i_type), int(i_objectID), given(i_len), given(o_data));
     return out(objectLabel(handle, i_type, i_objectID, i_len, o_data, false));
 }
 
 int32_t DispGetMemory(int32_t handle, int32_t i_area, uint32_t* o_size) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_area:%d]", int(handle), int(i_area));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_area:%d, o_size:0x%08x]", int(handle), int(i_area),
+               given(o_size));
     int size = 4;
     DispCall call;
     call.values = {i_area};
@@ -505,7 +520,8 @@ int32_t DispGetMemory(int32_t handle, int32_t i_area, uint32_t* o_size) {
 }
 
 int32_t DispGetMacroContent(int32_t handle, int32_t i_macroID, int32_t* io_len, uint8_t* o_data) {
-    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_macroID:%d]", int(handle), int(i_macroID));
+    KBX_APILOG(LOG_INFO, u"[IN] [handle:%d, i_macroID:%d, io_len:0x%08x, o_data:0x%08x]", int(handle),
+               int(i_macroID), given(io_len), given(o_data));
     DispCall call;
     call.values = {i_macroID};
     call.data = {DispData{o_data, 0, io_len}};

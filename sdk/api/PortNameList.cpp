@@ -114,6 +114,7 @@ bool comInterfaceParams(std::u16string_view portName, platform::RegistryKey& par
         if (platform::equalsNoCase(requested, name))
             return true;
     }
+    SetLastError(ERROR_DEVICE_NOT_CONNECTED);
     return false;
 }
 

@@ -484,7 +484,10 @@ DWORD CSSdk::ReadPort(BYTE* buffer, DWORD* read) {
         readLine_.log(LOG_WARNING, __func__, KBX_LOG_SOURCE, __LINE__, text);
         return e;
     }
-    readLine_.clear();
+    // A port without data reads as nothing every cycle: that line is written twice, then kept to the ring.
+    std::u16string text;
+    FormatWide(text, u"[%s] pfnReadPort(%dbyte)", portName_.c_str(), int(*read));
+    readLine_.log(LOG_DEBUG, __func__, KBX_LOG_SOURCE, __LINE__, text);
     return ERROR_SUCCESS;
 }
 

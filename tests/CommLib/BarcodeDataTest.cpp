@@ -1,6 +1,8 @@
 #include "DeviceTestSupport.h"
 
 #include "CommLib/BarcodeData.h"
+#include "DebugLog.h"
+#include "TempRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -376,4 +378,24 @@ TEST(BarcodeValues, HexText) {
         const auto b = HexTextToBytes(rows[i].text);
         EXPECT_EQ(kbxtest::firstDifference(bytes(rows[i].bytes), {b.begin(), b.end()}), "") << "row " << i;
     }
+}
+
+// A character the symbology cannot take is named with its position; the excluded characters of the GS1
+// DataBar Expanded types have a text of their own.
+TEST(BarcodeLog, ACharacterFaultNamesTheTypeTheByteAndItsPosition) {
+    kbxtest::TempRoot root;
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP() << "the log took its folder before this test (ctest runs it in a process of its own)";
+    BarcodeFontSetting code39 = setting1D(4);
+    EXPECT_EQ(run(&code39, nullptr, u"A1b").error, DWORD(ERROR_INVALID_DATA));
+    BarcodeFontSetting expanded = setting1D(14);
+    EXPECT_EQ(run(&expanded, nullptr, u"12#4").error, DWORD(ERROR_INVALID_DATA));
+    Barcode2DFontSetting stacked = setting2D(6);
+    EXPECT_EQ(run(nullptr, &stacked, u"12~").error, DWORD(ERROR_INVALID_DATA));
+    const std::string lines = log.taken();
+    for (const char* line :
+         {"4 CODE39 bad data [0x62(3th byte)]", "14 GS1 Databar Expanded bad data.[0x23(3th byte)]",
+          "6 GS1 Databar Expanded Stacked bad data.[0x7e(3th byte)]"})
+        EXPECT_NE(lines.find(line), std::string::npos) << "no \"" << line << "\" in:\n" << lines;
 }

@@ -1,4 +1,5 @@
 #include "ChannelTestSupport.h"
+#include "DebugLog.h"
 #include "TempRoot.h"
 
 #include "tests/platform/kernel/ChildProcess.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -114,6 +116,30 @@ TEST_F(Channel, HandShakeStartsOneServiceAndServesRequests) {
     EXPECT_EQ(reply, "ECHO:second:" + pids[0]);
     EXPECT_EQ(start.starts.load(), 1) << "a running service is not started again";
     EXPECT_EQ(serverStarts().size(), 1u);
+}
+
+// The service's server thread says, before each wait for a request, what it waits for and how long.
+TEST_F(Channel, TheServerThreadLogsEachWaitForARequest) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP() << "the log took its folder before this test (ctest runs it in a process of its own)";
+    auto ctrl = launcher();
+    ASSERT_TRUE(ctrl);
+    ASSERT_EQ(ctrl->LauncherChkExec(), ERROR_SUCCESS);
+    auto shm = client(ctrl.get());
+    ASSERT_TRUE(shm);
+    std::string reply;
+    ASSERT_EQ(sendRequest(*shm, "one", reply), ERROR_SUCCESS);
+    const std::string wanted = "Before WaitForMultipleObjects [nHandles:2] timeout:-1";
+    std::string lines;
+    // The line of the wait after the request is written once the reply has gone: a short look suffices.
+    for (int i = 0; i < 200 && lines.find(wanted) == std::string::npos; ++i) {
+        lines += log.taken();
+        if (lines.find(wanted) == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(lines.find(wanted), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Before WaitForMultipleObjects [m_hWritingMtx]"), std::string::npos) << lines;
 }
 
 // Client and service both in processes of their own, two clients at once: one service serves both.

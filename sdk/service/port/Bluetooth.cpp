@@ -153,7 +153,8 @@ BOOL CBluetooth::OpenInternal() {
             StateLine(openLine_, __func__, __LINE__, u"[%s] CreateFile");
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(backoff));
+        if (WaitForStop(backoff))
+            break;
         if (backoff < 1000)
             backoff *= 2;
         if (!hOpenRequested)
@@ -165,7 +166,14 @@ BOOL CBluetooth::OpenInternal() {
                      platform::utf8ToUtf16(szRawDevicePath).c_str());
         return FALSE;
     }
-    line.setTimeouts(kTimeouts);
+    if (const DWORD e = line.setTimeouts(kTimeouts); e != ERROR_SUCCESS) {
+        KBX_PLOG(LOG_ERROR, u"[%s] SetCommTimeouts [handle:0x%08x, timeout:%d]", szPortName.c_str(),
+                 unsigned(line.fd()), int(kTimeouts.ReadTotalTimeoutConstant));
+        SetLastPortError(e);
+        return FALSE;
+    }
+    KBX_PLOG(LOG_TRACE, u"[%s] CreateFile(%s)", szPortName.c_str(),
+             platform::utf8ToUtf16(szRawDevicePath).c_str());
     // The link is up once DSR comes (at most 30 looks).
     for (int pass = 0; pass < 30 && !TermRequested(); ++pass) {
         DWORD modem = 0;

@@ -122,7 +122,14 @@ BOOL CCom::OpenBody(BOOL fromWake) {
             DeleteLegacyDevicePath();
             return giveBack(FALSE);
         }
-        hDevice.setTimeouts(kTimeouts);
+        if (const DWORD e = hDevice.setTimeouts(kTimeouts); e != ERROR_SUCCESS) {
+            KBX_PLOG(LOG_ERROR, u"[%s] SetCommTimeouts [hFile:0x%08x, timeout:%d]", szPortName.c_str(),
+                     unsigned(hDevice.fd()), int(kTimeouts.ReadTotalTimeoutConstant));
+            hDevice.close();
+            SetLastPortError(e);
+            DeleteLegacyDevicePath();
+            return giveBack(FALSE);
+        }
     }
     ChkComConfig();
     SetComConfig();

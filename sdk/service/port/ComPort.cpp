@@ -77,8 +77,7 @@ DWORD writeAll(SerialLine& d, const BYTE* data, DWORD size, DWORD& written) {
 }
 
 bool setProbeTimeouts(SerialLine& d, DWORD readConstant) {
-    d.setTimeouts(CommTimeouts{5, 0, readConstant, 0, 10000});
-    return true;
+    return d.setTimeouts(CommTimeouts{5, 0, readConstant, 0, 10000}) == ERROR_SUCCESS;
 }
 
 } // namespace

@@ -163,6 +163,10 @@ bool CCommon::TermRequested() {
     return term_;
 }
 
+bool CCommon::WaitForStop(DWORD ms) {
+    return WaitUntil([] { return false; }, ms, true, false) == ERROR_CANCELLED;
+}
+
 bool CCommon::CancelRequested() {
     std::lock_guard lock(mxSync_);
     return cancel_;

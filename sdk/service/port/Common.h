@@ -130,6 +130,8 @@ protected:
     // asked) is set: 0 taken, 1223 stopped, 1460 the time ran out.
     DWORD WaitTakeGates(unsigned mask, DWORD timeoutMs, bool endOnStop, bool endOnCancel);
     void SetCancelEvent(bool on);
+    // Waits the time out unless a stop comes first: true when it came.
+    bool WaitForStop(DWORD ms);
     // The delayed close's idle test and the keep-open test of a port class.
     void SignalActivity();
 

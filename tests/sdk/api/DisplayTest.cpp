@@ -3,6 +3,7 @@
 // verification queries, and the display gate.
 
 #include "ApiTestModels.h"
+#include "DebugLog.h"
 #include "DisplayTransaction.h"
 #include "KbxVqApi.h"
 #include "TempRoot.h"
@@ -273,6 +274,17 @@ TEST_F(DisplayTest, AnswersAreTranslatedIntoTheCallersBuffers) {
     ASSERT_EQ(DispGetObjectLabelW(1, 2, 4, &len, label), 0);
     EXPECT_EQ(std::u16string(label), u"AB");
     EXPECT_EQ(len, 3);
+    // Object label, narrow: the bytes as they came; the length stays when they fit, else the size needed.
+    answer(0, {'A', 'B', 0});
+    char narrow[8] = {};
+    len = 8;
+    ASSERT_EQ(DispGetObjectLabelA(1, 1, 4, &len, narrow), 0);
+    EXPECT_EQ(std::string(narrow), "AB");
+    EXPECT_EQ(len, 8);
+    answer(0, {'A', 'B', 'C', 'D', 0});
+    len = 2;
+    EXPECT_EQ(DispGetObjectLabelA(1, 3, 4, &len, narrow), -260);
+    EXPECT_EQ(len, 5);
     // Registered list: each answered id sets its flag byte.
     answer(0, {0x00, 0x02, 0x05});
     uint8_t list[128];
@@ -337,6 +349,49 @@ TEST_F(DisplayTest, TheTimedHeadTakesAtMostThreeCommandBytes) {
     EXPECT_EQ(SetDispTimeSpecifyModeCmdToBuf(*s, four, 4), DWORD(ERROR_INVALID_PARAMETER));
     EXPECT_FALSE(DisplayStateOf(*s).timed);
     EXPECT_EQ(DisplayStateOf(*s).templateBuf[0], 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DisplayLog, EachExportsInLineNamesAllItsParameters) {
+    kbxtest::TempRoot root;
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    int32_t length = 4;
+    uint8_t list[4] = {};
+    uint32_t size = 0;
+    char16_t text[4] = {};
+    // Handle 8 is not open: each export writes its "[IN]" line and answers -60.
+    const struct Row {
+        std::function<int32_t()> call;
+        const char* line;
+    } rows[] = {
+        {[&] { return DispSetTemplateQrCodeData(8, 1, 2, 3, 4, 5, 1, list); },
+         "[IN] [handle:8, i_mapID:1, i_size:2, i_errcrct:3, i_mode:4, i_quiet:5, i_len:1, "
+         "i_data:0x00000001]"},
+        {[&] { return DispRegisterImageDataW(8, 3, nullptr, u"a.png"); },
+         "[IN] [handle:8, i_imageID:3, i_label:0x00000000, i_fname:0x00000001]"},
+        {[&] { return DispRegisterSlideDataA(8, 4, "x", "a.png"); },
+         "[IN] [handle:8, i_slideID:4, i_label:0x00000001, i_fname:0x00000001]"},
+        {[&] { return DispRegisterOptionFontW(8, 32, 127, 12, 24, u"f.bin"); },
+         "[IN] [handle:8, i_startCode:32, i_endCode:127, i_width:12, i_height:24, i_fname:0x00000001]"},
+        {[&] { return DispGetRegisteredStateList(8, 1, &length, list); },
+         "[IN] [handle:8, i_type:1, io_len:0x00000001, o_list:0x00000001]"},
+        {[&] { return DispGetObjectLabelW(8, 1, 2, &length, text); },
+         "[IN] [handle:8, i_type:1, i_objectID:2, i_len:0x00000001, o_data:0x00000001]"},
+        {[&] { return DispGetMemory(8, 1, &size); }, "[IN] [handle:8, i_area:1, o_size:0x00000001]"},
+        {[&] { return DispGetMacroContent(8, 5, &length, nullptr); },
+         "[IN] [handle:8, i_macroID:5, io_len:0x00000001, o_data:0x00000000]"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.call(), -60) << r.line;
+        const std::string written = log.taken();
+        EXPECT_NE(written.find(r.line), std::string::npos) << "no \"" << r.line << "\" in:\n" << written;
+    }
 }
 
 } // namespace

@@ -192,6 +192,11 @@ TEST(PortNameList, SerialDevicesAreFoundAndListedAsWhatTheyAre) {
         EXPECT_EQ(IsVirtualSerialPort(rows[i].port), rows[i].isVirtual) << "row " << i;
         EXPECT_EQ(narrow(got[i]), rows[i].entry) << "row " << i;
     }
+    // A port no serial interface names: the walk runs out of interfaces.
+    BLUETOOTH_DEVICE_INFO device;
+    SetLastError(0);
+    EXPECT_FALSE(GetComPortNameOrBthDevInfo(device, u"COM9:"));
+    EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
 
     // Unplugged, the adapter leaves the map; plugged in again at its place, it has its name back.
     tree.unplug("ttyUSB0");

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -150,6 +151,22 @@ TEST_F(BluetoothPort, TheMonitorsStateLinesReachTheDebugLog) {
     }
     EXPECT_NE(lines.find("[COM5:] Port is connected."), std::string::npos) << lines;
     EXPECT_EQ(pfnClosePort(h), ERROR_SUCCESS);
+}
+
+TEST_F(BluetoothPort, AStopEndsTheBackOffOfAFailingOpenAtOnce) {
+    // A link device that cannot be opened as a line: the monitor's tries back off to 1280 ms apart.
+    std::ofstream(devices_ / "rfcomm0") << "not a line";
+    PortHandle h = 0;
+    ASSERT_EQ(pfnOpenPort(0x80, u"COM5:", &h), ERROR_SUCCESS);
+    PortInfo info;
+    ASSERT_EQ(pfnGetPortInfo(h, &info), ERROR_SUCCESS);
+    ASSERT_EQ(info.dwStatus & PORT_STATUS_OFFLINE, PORT_STATUS_OFFLINE);
+    // The open waited 3 s for the link: the monitor sleeps out its back-off from about 2.55 s to 3.83 s.
+    const auto start = std::chrono::steady_clock::now();
+    pfnTerminatePorts();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, 500ms) << "the stop waited "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 TEST_F(BluetoothPort, TheMakersUsbVirtualPortIsKeptOpenLikeALink) {

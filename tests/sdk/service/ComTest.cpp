@@ -17,8 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <stdlib.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -158,6 +161,24 @@ TEST_F(ComPortTest, WritesReadsAndFollowsTheSettingsOfAnOpenPort) {
 
     EXPECT_EQ(pfnResetPort(h), ERROR_SUCCESS) << "a break on the line";
     EXPECT_EQ(pfnClosePort(h), ERROR_SUCCESS);
+}
+
+TEST(SerialLineTimeouts, AreRefusedOnAClosedLineAndOnALineWhoseDeviceWentAway) {
+    const platform::CommTimeouts first{30, 0, 100, 0, 0xFFFFFFFFu};
+    const platform::CommTimeouts second{50, 0, 200, 0, 1000};
+    platform::SerialLine closed;
+    EXPECT_EQ(closed.setTimeouts(first), ERROR_INVALID_HANDLE);
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    platform::SerialLine line;
+    ASSERT_EQ(line.open(::ptsname(master)), ERROR_SUCCESS);
+    EXPECT_EQ(line.setTimeouts(first), ERROR_SUCCESS);
+    ::close(master); // the far end hangs up, as a dropped link does
+    EXPECT_NE(line.setTimeouts(second), ERROR_SUCCESS);
+    EXPECT_EQ(line.timeouts().ReadTotalTimeoutConstant, 100u) << "the former time-outs stay";
 }
 
 TEST_F(ComPortTest, APortAsleepIsTornDownWithoutWaitingForItsWake) {

@@ -6,6 +6,7 @@
 
 #include "sdk/client/KbxVqSdk.h"
 
+#include "DebugLog.h"
 #include "OtherUser.h"
 #include "TempRoot.h"
 #include "WireClient.h"
@@ -42,6 +43,7 @@ public:
     static std::mutex lock;
     static std::map<Bytes, Bytes> answers;
     static Bytes written;
+    static std::vector<DWORD> syncFlags;
 
     BOOL Close() override { return TRUE; }
     BOOL Write() override {
@@ -73,7 +75,11 @@ public:
     }
     BOOL Reset() override { return TRUE; }
     BOOL Cancel() override { return TRUE; }
-    DWORD SyncConfig(DWORD, const char16_t*) override { return ERROR_NOT_SUPPORTED; }
+    DWORD SyncConfig(DWORD flag, const char16_t*) override {
+        std::lock_guard l(lock);
+        syncFlags.push_back(flag);
+        return ERROR_NOT_SUPPORTED;
+    }
     BOOL IsKeepOpen() override { return FALSE; }
     BOOL IsCloseWhenLocked() override { return FALSE; }
     DWORD GetCloseDelay() override { return 0; }
@@ -85,6 +91,7 @@ private:
 std::mutex ScriptedPrinter::lock;
 std::map<Bytes, Bytes> ScriptedPrinter::answers;
 Bytes ScriptedPrinter::written;
+std::vector<DWORD> ScriptedPrinter::syncFlags;
 
 constexpr const char16_t* kPort = u"USB001";
 
@@ -112,6 +119,7 @@ protected:
         std::lock_guard l(ScriptedPrinter::lock);
         ScriptedPrinter::answers.clear();
         ScriptedPrinter::written.clear();
+        ScriptedPrinter::syncFlags.clear();
     }
     void open(platform::PipeConnection& dyn, DWORD options = 0) {
         DWORD n = 0;
@@ -187,6 +195,12 @@ TEST_F(Session, CollectionFramedFilteredAndFree) {
          {0x02, 0x41, 0x42, 0x43, 0x00},
          "framed, n + 2"},
         {{0x02, 0x41, 0x42, 0x00}, {3, 0xFF, 0x02}, 16, ERROR_INVALID_DATA, {}, "framed, one byte short"},
+        {{0x02, 0x41, 0x42, 0x43, 0x44, 0x00},
+         {3, 0xFF, 0x02},
+         16,
+         ERROR_INVALID_DATA,
+         {},
+         "framed, one too many"},
         {{0x10, 0x32, 0x41, 0x00},
          {1, 0xFF, 0x12},
          16,
@@ -244,6 +258,65 @@ TEST_F(Session, DirectIoWithinTheCancelWindowIsRefusedUnwritten) {
     const wire::Reply later = directIo({'Y'}, {}, 0);
     EXPECT_EQ(later.header.dwError, 0u) << "after the window";
     EXPECT_EQ(later.header.dwWritten, 1u);
+}
+
+TEST_F(Session, ThePrintersSilenceOnTheSecondStatusCommandGives1170) {
+    platform::PipeConnection dyn;
+    open(dyn);
+    const wire::Reply r =
+        wire::exchange(dyn, wire::request(DNL_GET_ASB_WITH_CMD | kCtrlExternalRing, 8, 300));
+    EXPECT_EQ(r.header.dwError, kErrNoSecondAsb);
+    EXPECT_EQ(r.header.cbReturned, 0u);
+    const Bytes sent = written();
+    const Bytes second = {0x12, 0x53, 0x01};
+    EXPECT_NE(std::search(sent.begin(), sent.end(), second.begin(), second.end()), sent.end())
+        << "the second type's command went out";
+}
+
+TEST_F(Session, EachReadOfThePortLogsItsCountAndAnIdlePortsLineIsKeptQuiet) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP() << "the log took its folder before this test (ctest runs it in a process of its own)";
+    platform::PipeConnection dyn;
+    open(dyn);
+    const wire::Reply asb = wire::exchange(dyn, wire::request(CTL_GET_CUR_ASB, 8));
+    ASSERT_EQ(asb.header.dwError, 0u);
+    const std::string status = "[USB001] pfnReadPort(8byte)";
+    const std::string idle = "[USB001] pfnReadPort(0byte)";
+    const std::string note = "pfnReadPort(0byte) (The same message is recorded.";
+    std::string lines;
+    for (int i = 0; i < 300 && lines.find(note) == std::string::npos; ++i) {
+        wire::exchange(dyn, wire::request(CTL_GET_RAW_DATA, 64)); // waits for a read pass
+        lines += log.taken();
+    }
+    EXPECT_NE(lines.find(status), std::string::npos) << lines;
+    EXPECT_NE(lines.find(note), std::string::npos) << lines;
+    const std::string after = lines.substr(lines.find(note));
+    EXPECT_EQ(after.find(idle, 1), std::string::npos) << "a third idle read is not written:\n" << lines;
+}
+
+// A client that asks for the serial settings twice counts once; its giving up the port ends them once, and
+// the port, which it was the last to use, closes a little later though the client stays connected.
+TEST_F(Session, ASerialSettingsUserCountsOnceAndTheLastClientsLeavingClosesThePort) {
+    SessionTimings t = GetSessionTimings();
+    t.lastClientClose = 100;
+    SetSessionTimings(t);
+    platform::PipeConnection dyn;
+    open(dyn);
+    EXPECT_EQ(wire::exchange(dyn, wire::request(DNL_DEV_IO_SYNC_COM_REQ)).header.dwError, 0u);
+    EXPECT_EQ(wire::exchange(dyn, wire::request(DNL_DEV_IO_SYNC_COM_REQ)).header.dwError, 0u);
+    EXPECT_EQ(wire::exchange(dyn, wire::request(CTL_NOT_USED_SDK)).header.dwError, 0u);
+    CSSdk* session = GetRoot()->FindSession(kPort);
+    ASSERT_NE(session, nullptr);
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (session->PortOpen() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(session->PortOpen()) << "closed for lack of clients";
+    EXPECT_TRUE(session->Status() & SSDK_OFFLINE);
+    dyn.close();
+    TermServerSdkLib(); // every thread of the session has ended
+    std::lock_guard l(ScriptedPrinter::lock);
+    EXPECT_EQ(ScriptedPrinter::syncFlags, std::vector<DWORD>{0}) << "the serial settings were ended once";
 }
 
 TEST_F(Session, WithoutAutomaticStatusAndLockRules) {
