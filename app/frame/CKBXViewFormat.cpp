@@ -7,6 +7,7 @@
 #include "app/commands/EditCommands.h"
 #include "app/editing/property/ObjectControllerTable.h"
 #include "app/frame/AddViewCommand.h"
+#include "app/frame/CEditInputWnd.h"
 #include "app/frame/CFormatToolBar.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
@@ -247,6 +248,9 @@ void CKBXView::ApplyFormatToEditor(std::uint32_t id) {
         return;
     change.mask = std::uint32_t(mask);
     editor->applyFormat(change);
+    // A pick in a toolbar box leaves the focus there: typing goes on in the edited text.
+    if (m_pEditor && m_pEditor->isVisible())
+        m_pEditor->setFocus();
     viewport()->update();
 }
 

@@ -8,7 +8,10 @@
 #include "app/commands/EditCommands.h"
 #include "app/database/FieldDragPayload.h"
 #include "app/frame/CEditInputWnd.h"
+#include "app/frame/CFormatToolBar.h"
 #include "app/frame/CKBXApp.h"
+#include "app/frame/CKbxObjectListCtrl.h"
+#include "app/frame/CObjManagementPane.h"
 #include "app/frame/LanguageLibrary.h"
 #include "app/frame/MessageBoxes.h"
 #include "app/render/CWinBarcodeLabelObject.h"
@@ -17,11 +20,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -391,6 +396,29 @@ TEST_F(InPlaceEditTest, CopiedTextReplacesTheDefaultTextObjectsText) {
     EXPECT_EQ(e.plainText(), u"new\rtext");
 }
 
+// The copied text selects the default text object, and the object pane marks its row, not the row of the
+// object selected before.
+TEST_F(InPlaceEditTest, CopiedTextMarksTheDefaultTextObjectsRowInTheObjectPane) {
+    open(u"old");
+    currentLabel()->defaultTextObject = edited->id;
+    view->EditTextObject(nullptr);
+    RefPtr<LabelObject> other = makeObject(LabelObjectKind::Illust, 100, 10, 30, 30);
+    ASSERT_EQ(document->InsertObject(other.get(), -1, true), 1);
+    CWinLabelObject::from(edited)->SetSelected(0);
+    CWinLabelObject::from(other.get())->SetSelected(1);
+    frame->SyncObjectSelection();
+    CKbxObjectListCtrl* rows = frame->objectPane()->list();
+    ASSERT_EQ(rows->count(), 2);
+    ASSERT_EQ(rows->selectedItems().size(), 1);
+    ASSERT_EQ(rows->row(rows->selectedItems().front()), 0) << "the frontmost row is the other object's";
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied"));
+    EXPECT_EQ(view->OnCopyTextNotify(), 0);
+    EXPECT_FALSE(CWinLabelObject::from(other.get())->IsSelected());
+    ASSERT_EQ(rows->selectedItems().size(), 1);
+    EXPECT_EQ(rows->row(rows->selectedItems().front()), 1) << "the default text object's row";
+}
+
 TEST_F(InPlaceEditTest, TheTwentyThirdFieldLinkIsRefused) {
     CEditInputWnd& e = open(u"");
     for (int n = 1; n <= 22; ++n)
@@ -754,6 +782,27 @@ TEST_F(InPlaceEditTest, TheFormatCommandsActOnTheEditedSelectionAsOneStep) {
     EXPECT_TRUE(checked(CKBXView::kFormatFirst)) << "the toolbar shows the edited selection";
     ASSERT_TRUE(choose(inplace::kUndo));
     EXPECT_EQ(e.paragraphs().front()->runs.size(), 1u);
+}
+
+// A size picked from the toolbar's list reaches the edited text, and typing goes on in the editor, not in
+// the size box the pick left the focus in.
+TEST_F(InPlaceEditTest, ASizePickedFromTheToolbarGivesTheFocusBackToTheEditor) {
+    CEditInputWnd& e = open(u"abcd");
+    select(e, 0, 4);
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame);
+    QComboBox* sizes = frame->formatToolBar()->sizeBox();
+    ASSERT_NE(sizes, nullptr);
+    sizes->setFocus();
+    QApplication::processEvents();
+    if (!sizes->hasFocus())
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    const std::uint32_t before = e.paragraphs().front()->runs.front()->fontSize;
+    QTest::keyClick(sizes, Qt::Key_Down); // the next size of the list, as the arrow key picks it
+    QApplication::processEvents();
+    EXPECT_NE(e.paragraphs().front()->runs.front()->fontSize, before) << "the edited text takes the size";
+    EXPECT_TRUE(e.hasFocus()) << "the focus stayed in "
+                              << QApplication::focusWidget()->objectName().toStdString();
 }
 
 TEST_F(InPlaceEditTest, AMouseDragSelectsAndShiftExtendsFromItsAnchor) {
