@@ -839,6 +839,25 @@ TEST_F(InPlaceEditTest, ADraggedFieldLinkMarkMovesAndStaysSelected) {
     EXPECT_EQ(e.plainText(), u"a" + fieldText(7) + u"bcd");
 }
 
+// The pointer over the one selected field-link mark shows the arrow (the mark can be dragged), the I-beam
+// elsewhere and over a mark that is not selected alone; moves without a button reach the editor.
+TEST_F(InPlaceEditTest, TheArrowShowsOverTheOneSelectedFieldLinkMark) {
+    CEditInputWnd& e = open(u"abcd");
+    select(e, 1, 0);
+    e.OnInsertFieldLink(7); // a, mark, b, c, d
+    const auto hover = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), e.mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&e, &move);
+        return e.cursor().shape();
+    };
+    select(e, 1, 1);
+    EXPECT_EQ(hover(QPoint(15, 5)), Qt::ArrowCursor) << "over the selected mark";
+    EXPECT_EQ(hover(QPoint(35, 5)), Qt::IBeamCursor) << "over a letter";
+    select(e, 1, 2);
+    EXPECT_EQ(hover(QPoint(15, 5)), Qt::IBeamCursor) << "the mark is not selected alone";
+}
+
 TEST_F(InPlaceEditTest, DeleteAfterAFieldLinkIsUndoneOnItsOwn) {
     CEditInputWnd& e = open(u"abc");
     select(e, 0, 0);
