@@ -120,6 +120,21 @@ TEST_F(DatabaseGridTest, TheEditorTurnsTabsIntoAnEndOrASpaceAndKeepsEightyCharac
     EXPECT_EQ(value(1, 1), std::u16string(80, u'x'));
 }
 
+// The platform's other ways to paste (Shift+Insert, the editor's own menu) take no tab or line break into the
+// cell either: a tab or line break in a record would split it in the saved file.
+TEST_F(DatabaseGridTest, EveryPasteIntoTheEditorDropsLineBreaksAndTurnsTabsIntoSpaces) {
+    makeDatabase(1);
+    CDatabaseGrid& grid = showGrid();
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(0, 1));
+    QApplication::clipboard()->setText(QStringLiteral("a\tb\r\nc"));
+    grid.editor()->clear();
+    QTest::keyClick(grid.editor(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(grid.editor()->text(), QStringLiteral("a bc")) << "Shift+Insert";
+    grid.editor()->clear();
+    grid.editor()->paste(); // what the editor's context menu runs
+    EXPECT_EQ(grid.editor()->text(), QStringLiteral("a bc")) << "the context menu's Paste";
+}
+
 TEST_F(DatabaseGridTest, ScrollingOrResizingAColumnEndsTheEdit) {
     makeDatabase(200);
     CDatabaseGrid& grid = showGrid();
