@@ -18,6 +18,10 @@
 #include "app/render/CWinDateTimeLabelObject.h"
 #include "app/render/CWinTextLabelObject.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFontComboBox>
+
 #include <algorithm>
 
 namespace {
@@ -248,8 +252,14 @@ void CKBXView::ApplyFormatToEditor(std::uint32_t id) {
         return;
     change.mask = std::uint32_t(mask);
     editor->applyFormat(change);
-    // A pick in a toolbar box leaves the focus there: typing goes on in the edited text.
-    if (m_pEditor && m_pEditor->isVisible())
+    // A pick in a toolbar box leaves the focus there: typing goes on in the edited text. A box left for
+    // another place (the change applied as it loses the focus) leaves the focus where the user put it.
+    QWidget* source = id == kFontNameBox   ? static_cast<QWidget*>(bar->fontBox())
+                      : id == kFontSizeBox ? static_cast<QWidget*>(bar->sizeBox())
+                                           : static_cast<QWidget*>(bar);
+    QWidget* focus = QApplication::focusWidget();
+    if (m_pEditor && m_pEditor->isVisible() && source &&
+        (!focus || focus == source || source->isAncestorOf(focus)))
         m_pEditor->setFocus();
     viewport()->update();
 }

@@ -23,7 +23,9 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontComboBox>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -803,6 +805,18 @@ TEST_F(InPlaceEditTest, ASizePickedFromTheToolbarGivesTheFocusBackToTheEditor) {
     EXPECT_NE(e.paragraphs().front()->runs.front()->fontSize, before) << "the edited text takes the size";
     EXPECT_TRUE(e.hasFocus()) << "the focus stayed in "
                               << QApplication::focusWidget()->objectName().toStdString();
+
+    // A size typed into the box applies as the user leaves it for the font box, which keeps the focus.
+    sizes->setFocus();
+    QApplication::processEvents();
+    sizes->lineEdit()->selectAll();
+    QTest::keyClicks(sizes, QStringLiteral("30"));
+    QFontComboBox* faces = frame->formatToolBar()->fontBox();
+    faces->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(e.paragraphs().front()->runs.front()->fontSize, 30u);
+    EXPECT_TRUE(faces->hasFocus()) << "the focus went to "
+                                   << QApplication::focusWidget()->objectName().toStdString();
 }
 
 TEST_F(InPlaceEditTest, AMouseDragSelectsAndShiftExtendsFromItsAnchor) {
