@@ -19,8 +19,17 @@ bool isOwnKey(const QKeyEvent* key) {
     case Qt::Key_V:
         return ctrl;
     default:
-        return false;
+        return key->matches(QKeySequence::Paste);
     }
+}
+
+// A record value holds no tab or line break (they would split the record in the saved file): tabs become
+// spaces, line breaks go.
+QString withoutControls(QString text) {
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return text;
 }
 
 } // namespace
@@ -28,6 +37,15 @@ bool isOwnKey(const QKeyEvent* key) {
 GridCellEdit::GridCellEdit(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(kMaxLength);
     setFrame(true);
+    // Text that arrives by other ways than the keys (the context menu, a drop) is cleaned the same way.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& now) {
+        const QString clean = withoutControls(now);
+        if (clean == now)
+            return;
+        const int cursor = withoutControls(now.left(cursorPosition())).size();
+        setText(clean);
+        setCursorPosition(cursor);
+    });
 }
 
 bool GridCellEdit::event(QEvent* event) {
@@ -48,6 +66,10 @@ bool GridCellEdit::event(QEvent* event) {
 
 void GridCellEdit::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event->matches(QKeySequence::Paste)) { // Ctrl+V, Shift+Insert
+        pasteWithoutControls();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -65,12 +87,6 @@ void GridCellEdit::keyPressEvent(QKeyEvent* event) {
             return;
         }
         break;
-    case Qt::Key_V:
-        if (ctrl) {
-            pasteWithoutControls();
-            return;
-        }
-        break;
     default:
         break;
     }
@@ -83,12 +99,5 @@ void GridCellEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void GridCellEdit::pasteWithoutControls() {
-    QString pasted = QGuiApplication::clipboard()->text();
-    pasted.remove(QLatin1Char('\r'));
-    pasted.remove(QLatin1Char('\n'));
-    pasted.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    insert(pasted);
-    QString all = text();
-    if (all.contains(QLatin1Char('\t')))
-        setText(all.replace(QLatin1Char('\t'), QLatin1Char(' ')));
+    insert(withoutControls(QGuiApplication::clipboard()->text()));
 }

@@ -147,6 +147,7 @@ CEditInputWnd::CEditInputWnd(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::IBeamCursor);
+    setMouseTracking(true); // the cursor follows the pointer over a selected field-link mark
     setAutoFillBackground(false);
     setAcceptDrops(true);
     hide();
@@ -1070,8 +1071,21 @@ void CEditInputWnd::mousePressEvent(QMouseEvent* event) {
 }
 
 void CEditInputWnd::mouseMoveEvent(QMouseEvent* event) {
+    OnSetCursor(event->position().toPoint());
     if (event->buttons().testFlag(Qt::LeftButton))
         OnMouseMove(event->position().toPoint());
+}
+
+void CEditInputWnd::OnSetCursor(QPoint point) {
+    bool overMark = m_nFieldDrag != 0;
+    if (!overMark && selectionLength() == 1 && !m_paragraphs.empty() &&
+        PointToCharIndex(point) == selectionStart()) {
+        const Located at = locate(selectionStart());
+        overMark = isFieldRun(m_paragraphs[at.paragraph]->FindRunAt(at.local));
+    }
+    const Qt::CursorShape shape = overMark ? Qt::ArrowCursor : Qt::IBeamCursor;
+    if (cursor().shape() != shape)
+        setCursor(shape);
 }
 
 void CEditInputWnd::mouseReleaseEvent(QMouseEvent* event) {

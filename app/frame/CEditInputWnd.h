@@ -73,6 +73,9 @@ public:
     void OnMouseMove(QPoint point);
     void OnLButtonUp(QPoint point);
     void OnLButtonDblClk();
+    // The arrow over the one selected field-link mark (it can be dragged) and during its drag; else the
+    // I-beam.
+    void OnSetCursor(QPoint point);
 
     // Editing commands and snapshots.
     void CommitEdit();

@@ -165,6 +165,9 @@ void CFormatToolBar::OnReset(const Parts& parts) {
             fontBox_->setToolTip(commandMenuText(command));
             fontBox_->setInsertPolicy(QComboBox::NoInsert);
             fontBox_->setMinimumWidth(m_nAveCharWidth * 48);
+            // The box holds the focus for its edit (the edit's focus proxy): keys and the focus loss
+            // arrive at the box, which hands them on to the edit without passing its filters.
+            fontBox_->installEventFilter(this);
             fontBox_->lineEdit()->installEventFilter(this);
             connect(fontBox_, &QComboBox::activated, this, [this] { notify(kFontNameBox, 1); });
             followEnabled(fontBox_, command, parts);
@@ -179,6 +182,7 @@ void CFormatToolBar::OnReset(const Parts& parts) {
             for (int size : kSizes)
                 sizeBox_->addItem(QString::number(size));
             sizeBox_->setCurrentIndex(-1);
+            sizeBox_->installEventFilter(this);
             sizeBox_->lineEdit()->installEventFilter(this);
             connect(sizeBox_, &QComboBox::activated, this, [this] { notify(kFontSizeBox, 1); });
             followEnabled(sizeBox_, command, parts);
@@ -528,7 +532,8 @@ bool CFormatToolBar::filterSizeChar(QLineEdit* edit, const QString& text, Qt::Ke
 bool CFormatToolBar::eventFilter(QObject* watched, QEvent* event) {
     QLineEdit* sizeEdit = sizeBox_ ? sizeBox_->lineEdit() : nullptr;
     QLineEdit* fontEdit = fontBox_ ? fontBox_->lineEdit() : nullptr;
-    if (watched != sizeEdit && watched != fontEdit)
+    const bool isSize = sizeEdit && (watched == sizeEdit || watched == sizeBox_);
+    if (!isSize && !(fontEdit && (watched == fontEdit || watched == fontBox_)))
         return QToolBar::eventFilter(watched, event);
     const bool enter = [&] {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
@@ -541,7 +546,7 @@ bool CFormatToolBar::eventFilter(QObject* watched, QEvent* event) {
         // Enter is taken on its release; the box must not add the typed text to its list.
         if (enter)
             return true;
-        if (watched != sizeEdit)
+        if (!isSize)
             break;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Paste))
@@ -553,7 +558,7 @@ bool CFormatToolBar::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
         if (enter && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
             bool taken = false;
-            if (watched == sizeEdit)
+            if (isSize)
                 TakeFontSize(0);
             else
                 taken = TakeFontName(0) != 0;
@@ -564,7 +569,7 @@ bool CFormatToolBar::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut:
         // Opening the box's own list keeps the edit going.
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-            notify(watched == sizeEdit ? kFontSizeBox : kFontNameBox, 0x200);
+            notify(isSize ? kFontSizeBox : kFontNameBox, 0x200);
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 #include "app/commands/EditCommands.h"
 #include "app/editing/property/ObjectControllerTable.h"
 #include "app/frame/AddViewCommand.h"
+#include "app/frame/CEditInputWnd.h"
 #include "app/frame/CFormatToolBar.h"
 #include "app/frame/CKBXDoc.h"
 #include "app/frame/CKBXView.h"
@@ -16,6 +17,10 @@
 #include "app/render/CWinBarcodeLabelObject.h"
 #include "app/render/CWinDateTimeLabelObject.h"
 #include "app/render/CWinTextLabelObject.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontComboBox>
 
 #include <algorithm>
 
@@ -247,6 +252,15 @@ void CKBXView::ApplyFormatToEditor(std::uint32_t id) {
         return;
     change.mask = std::uint32_t(mask);
     editor->applyFormat(change);
+    // A pick in a toolbar box leaves the focus there: typing goes on in the edited text. A box left for
+    // another place (the change applied as it loses the focus) leaves the focus where the user put it.
+    QWidget* source = id == kFontNameBox   ? static_cast<QWidget*>(bar->fontBox())
+                      : id == kFontSizeBox ? static_cast<QWidget*>(bar->sizeBox())
+                                           : static_cast<QWidget*>(bar);
+    QWidget* focus = QApplication::focusWidget();
+    if (m_pEditor && m_pEditor->isVisible() && source &&
+        (!focus || focus == source || source->isAncestorOf(focus)))
+        m_pEditor->setFocus();
     viewport()->update();
 }
 

@@ -196,7 +196,7 @@ int CKBXView::OnCopyTextNotify() {
     if (target && (!m_pEditor || !m_pEditor->isVisible()))
         EditTextObject(target);
     viewport()->update();
-    ++m_nSelectionSyncs;
+    sendSelectionSync();
     if (m_pEditor && m_pEditor->isVisible())
         m_pEditor->PasteText(true);
     return 0;

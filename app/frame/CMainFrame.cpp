@@ -192,6 +192,9 @@ CMainFrame::CMainFrame(CKBXDoc* document) : document_(document) {
 }
 
 CMainFrame::~CMainFrame() {
+    // The boxes of the format toolbar lose the focus as the children go: nothing of the frame may hear it.
+    if (formatBar_)
+        formatBar_->setNotify({});
     // The application's end takes the frame down without closing it first.
     SaveWorkspace();
     delete toolTip_;

@@ -17,6 +17,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 using DatabaseGridTest = GridFixture;
@@ -101,14 +104,23 @@ TEST_F(DatabaseGridTest, ClickingAnotherCellCommitsTheFirstCellFirst) {
     EXPECT_EQ(grid.selectedRow(), 3);
 }
 
+// Every way to paste (Ctrl+V, Shift+Insert, the editor's own menu) drops line breaks and turns tabs into
+// spaces: a tab or line break in a record would split it in the saved file.
 TEST_F(DatabaseGridTest, TheEditorTurnsTabsIntoAnEndOrASpaceAndKeepsEightyCharacters) {
     makeDatabase(2);
     CDatabaseGrid& grid = showGrid();
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(0, 1));
     QApplication::clipboard()->setText(QStringLiteral("a\tb\r\nc"));
-    grid.editor()->clear();
-    QTest::keyClick(grid.editor(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(grid.editor()->text(), QStringLiteral("a bc"));
+    const std::pair<const char*, std::function<void()>> pastes[] = {
+        {"Ctrl+V", [&] { QTest::keyClick(grid.editor(), Qt::Key_V, Qt::ControlModifier); }},
+        {"Shift+Insert", [&] { QTest::keyClick(grid.editor(), Qt::Key_Insert, Qt::ShiftModifier); }},
+        {"the context menu's Paste", [&] { grid.editor()->paste(); }},
+    };
+    for (const auto& [way, paste] : pastes) {
+        grid.editor()->clear();
+        paste();
+        EXPECT_EQ(grid.editor()->text(), QStringLiteral("a bc")) << way;
+    }
     QTest::keyClick(grid.editor(), Qt::Key_Tab);
     EXPECT_EQ(value(0, 1), u"a bc");
     EXPECT_FALSE(grid.editor()->isVisible());

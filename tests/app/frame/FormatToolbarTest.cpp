@@ -1,6 +1,7 @@
-// The format toolbar and the view's text format commands: the size box's key and paste filter as tables, the
-// toggles of the format code, the faces of the drop-down buttons, and the commands over mixed selections
-// (check states, enabled controls, one undo step per choice, the in-place editor taking the change).
+// The format toolbar and the view's text format commands: the size box's key and paste filter as tables
+// (keys, Enter and the focus loss sent to the boxes, which hold the focus for their edits), the toggles of
+// the format code, the faces of the drop-down buttons, and the commands over mixed selections (check states,
+// enabled controls, one undo step per choice, the in-place editor taking the change).
 
 #include "ViewEditSupport.h"
 
@@ -124,12 +125,12 @@ TEST_F(FormatToolbarTest, SizeBoxKeysAreFilteredAndClamped) {
         const Row& r = rows[i];
         sizeEdit()->setText(QString::fromLatin1(r.start));
         sizeEdit()->end(false);
-        QTest::keyClicks(sizeEdit(), QString::fromLatin1(r.typed));
+        QTest::keyClicks(bar->sizeBox(), QString::fromLatin1(r.typed));
         EXPECT_EQ(sizeEdit()->text().toStdString(), r.shown)
             << "row " << i << ": " << r.start << " + " << r.typed;
     }
     sizeEdit()->setText(QStringLiteral("12"));
-    QTest::keyClick(sizeEdit(), Qt::Key_Backspace);
+    QTest::keyClick(bar->sizeBox(), Qt::Key_Backspace);
     EXPECT_EQ(sizeEdit()->text(), QStringLiteral("1")) << "backspace passes";
 }
 
@@ -150,7 +151,7 @@ TEST_F(FormatToolbarTest, SizeBoxPasteIsClampedOrDropped) {
         QGuiApplication::clipboard()->setText(QString::fromLatin1(r.clipboard));
         sizeEdit()->setText(QString::fromLatin1(r.start));
         sizeEdit()->end(false);
-        QTest::keyClick(sizeEdit(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(bar->sizeBox(), Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(sizeEdit()->text().toStdString(), r.shown) << "row " << i << ": paste " << r.clipboard;
     }
 }
@@ -168,7 +169,7 @@ TEST_F(FormatToolbarTest, TakingTheSizeAnnouncesOnlyAChangeUnlessForced) {
     EXPECT_EQ(notified[0], std::make_pair(CFormatToolBar::kFontSizeBox, CFormatToolBar::kEditUpdate));
     notified.clear();
     sizeEdit()->setText(QStringLiteral("20"));
-    QTest::keyRelease(sizeEdit(), Qt::Key_Return);
+    QTest::keyClick(bar->sizeBox(), Qt::Key_Return);
     ASSERT_EQ(notified.size(), 2u) << "the accepted size, then the zoom box's choice";
     EXPECT_EQ(notified[0].first, CFormatToolBar::kFontSizeBox);
     EXPECT_EQ(notified[1].first, CFormatToolBar::kZoomBox);
@@ -341,15 +342,15 @@ TEST_F(FormatToolbarTest, TypedFontNameAndEnterApplyOnlyToTheRememberedSelection
     view->UpdateFormatToolBar();
     QLineEdit* edit = bar->fontBox()->lineEdit();
     QFocusEvent leave(QEvent::FocusOut, Qt::OtherFocusReason);
-    QApplication::sendEvent(edit, &leave); // the selection is remembered
+    QApplication::sendEvent(bar->fontBox(), &leave); // the selection is remembered
     edit->setText(typed);
-    QTest::keyRelease(edit, Qt::Key_Return);
+    QTest::keyClick(bar->fontBox(), Qt::Key_Return);
     EXPECT_EQ(faceOf(a), typed.toStdU16String()) << "Enter takes the typed name";
 
     const std::u16string bBefore = faceOf(b);
     select({b}, {a, b});
     edit->setText(bar->fontBox()->itemText(0));
-    QTest::keyRelease(edit, Qt::Key_Return);
+    QTest::keyClick(bar->fontBox(), Qt::Key_Return);
     EXPECT_EQ(faceOf(b), bBefore) << "the selection changed since the box was left";
     EXPECT_EQ(faceOf(a), typed.toStdU16String());
 }

@@ -8,7 +8,10 @@
 #include "app/commands/EditCommands.h"
 #include "app/database/FieldDragPayload.h"
 #include "app/frame/CEditInputWnd.h"
+#include "app/frame/CFormatToolBar.h"
 #include "app/frame/CKBXApp.h"
+#include "app/frame/CKbxObjectListCtrl.h"
+#include "app/frame/CObjManagementPane.h"
 #include "app/frame/LanguageLibrary.h"
 #include "app/frame/MessageBoxes.h"
 #include "app/render/CWinBarcodeLabelObject.h"
@@ -17,11 +20,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontComboBox>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -391,6 +398,29 @@ TEST_F(InPlaceEditTest, CopiedTextReplacesTheDefaultTextObjectsText) {
     EXPECT_EQ(e.plainText(), u"new\rtext");
 }
 
+// The copied text selects the default text object, and the object pane marks its row, not the row of the
+// object selected before.
+TEST_F(InPlaceEditTest, CopiedTextMarksTheDefaultTextObjectsRowInTheObjectPane) {
+    open(u"old");
+    currentLabel()->defaultTextObject = edited->id;
+    view->EditTextObject(nullptr);
+    RefPtr<LabelObject> other = makeObject(LabelObjectKind::Illust, 100, 10, 30, 30);
+    ASSERT_EQ(document->InsertObject(other.get(), -1, true), 1);
+    CWinLabelObject::from(edited)->SetSelected(0);
+    CWinLabelObject::from(other.get())->SetSelected(1);
+    frame->SyncObjectSelection();
+    CKbxObjectListCtrl* rows = frame->objectPane()->list();
+    ASSERT_EQ(rows->count(), 2);
+    ASSERT_EQ(rows->selectedItems().size(), 1);
+    ASSERT_EQ(rows->row(rows->selectedItems().front()), 0) << "the frontmost row is the other object's";
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied"));
+    EXPECT_EQ(view->OnCopyTextNotify(), 0);
+    EXPECT_FALSE(CWinLabelObject::from(other.get())->IsSelected());
+    ASSERT_EQ(rows->selectedItems().size(), 1);
+    EXPECT_EQ(rows->row(rows->selectedItems().front()), 1) << "the default text object's row";
+}
+
 TEST_F(InPlaceEditTest, TheTwentyThirdFieldLinkIsRefused) {
     CEditInputWnd& e = open(u"");
     for (int n = 1; n <= 22; ++n)
@@ -756,6 +786,39 @@ TEST_F(InPlaceEditTest, TheFormatCommandsActOnTheEditedSelectionAsOneStep) {
     EXPECT_EQ(e.paragraphs().front()->runs.size(), 1u);
 }
 
+// A size picked from the toolbar's list reaches the edited text, and typing goes on in the editor, not in
+// the size box the pick left the focus in.
+TEST_F(InPlaceEditTest, ASizePickedFromTheToolbarGivesTheFocusBackToTheEditor) {
+    CEditInputWnd& e = open(u"abcd");
+    select(e, 0, 4);
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame);
+    QComboBox* sizes = frame->formatToolBar()->sizeBox();
+    ASSERT_NE(sizes, nullptr);
+    sizes->setFocus();
+    QApplication::processEvents();
+    if (!sizes->hasFocus())
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    const std::uint32_t before = e.paragraphs().front()->runs.front()->fontSize;
+    QTest::keyClick(sizes, Qt::Key_Down); // the next size of the list, as the arrow key picks it
+    QApplication::processEvents();
+    EXPECT_NE(e.paragraphs().front()->runs.front()->fontSize, before) << "the edited text takes the size";
+    EXPECT_TRUE(e.hasFocus()) << "the focus stayed in "
+                              << QApplication::focusWidget()->objectName().toStdString();
+
+    // A size typed into the box applies as the user leaves it for the font box, which keeps the focus.
+    sizes->setFocus();
+    QApplication::processEvents();
+    sizes->lineEdit()->selectAll();
+    QTest::keyClicks(sizes, QStringLiteral("30"));
+    QFontComboBox* faces = frame->formatToolBar()->fontBox();
+    faces->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(e.paragraphs().front()->runs.front()->fontSize, 30u);
+    EXPECT_TRUE(faces->hasFocus()) << "the focus went to "
+                                   << QApplication::focusWidget()->objectName().toStdString();
+}
+
 TEST_F(InPlaceEditTest, AMouseDragSelectsAndShiftExtendsFromItsAnchor) {
     CEditInputWnd& e = open(u"abcdef");
     e.OnLButtonDown(Qt::NoModifier, QPoint(12, 5)); // before b
@@ -788,6 +851,25 @@ TEST_F(InPlaceEditTest, ADraggedFieldLinkMarkMovesAndStaysSelected) {
     EXPECT_EQ(undoCount(), steps + 1);
     ASSERT_TRUE(choose(inplace::kUndo));
     EXPECT_EQ(e.plainText(), u"a" + fieldText(7) + u"bcd");
+}
+
+// The pointer over the one selected field-link mark shows the arrow (the mark can be dragged), the I-beam
+// elsewhere and over a mark that is not selected alone; moves without a button reach the editor.
+TEST_F(InPlaceEditTest, TheArrowShowsOverTheOneSelectedFieldLinkMark) {
+    CEditInputWnd& e = open(u"abcd");
+    select(e, 1, 0);
+    e.OnInsertFieldLink(7); // a, mark, b, c, d
+    const auto hover = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), e.mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&e, &move);
+        return e.cursor().shape();
+    };
+    select(e, 1, 1);
+    EXPECT_EQ(hover(QPoint(15, 5)), Qt::ArrowCursor) << "over the selected mark";
+    EXPECT_EQ(hover(QPoint(35, 5)), Qt::IBeamCursor) << "over a letter";
+    select(e, 1, 2);
+    EXPECT_EQ(hover(QPoint(15, 5)), Qt::IBeamCursor) << "the mark is not selected alone";
 }
 
 TEST_F(InPlaceEditTest, DeleteAfterAFieldLinkIsUndoneOnItsOwn) {
