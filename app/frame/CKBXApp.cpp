@@ -31,6 +31,8 @@
 
 #include <QPixmap>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
@@ -91,6 +93,15 @@ void onTerminationSignal(int) {
     errno = saved;
 }
 
+// The end a termination signal asks for. Before the event loop runs (the start shows its window and handles
+// events on the way) a quit would be lost, so it waits for the loop.
+void quitOnceRunning() {
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::quit();
+    else
+        QTimer::singleShot(0, QCoreApplication::instance(), &quitOnceRunning);
+}
+
 } // namespace
 
 std::uint32_t GetProfileInt(std::u16string_view section, std::u16string_view value,
@@ -137,7 +148,7 @@ void CKBXApp::watchTerminationSignals() {
                          char bytes[16];
                          while (::read(fd, bytes, sizeof bytes) > 0) {
                          }
-                         QCoreApplication::quit();
+                         quitOnceRunning();
                      });
     struct sigaction action {};
     action.sa_handler = &onTerminationSignal;

@@ -23,6 +23,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -860,6 +862,28 @@ void sweepFolder(const std::string& folder) {
     ::closedir(dir);
 }
 
+// The sweep is housekeeping: a name in use meets its own stale slots in probeSlot, so the creation does not
+// wait for it (a folder full of other users' files costs a start tens of milliseconds). It runs on a thread
+// of its own that takes no signals, else in the caller when no thread can be had.
+void sweepBeside(std::vector<std::string> folders) {
+    const auto sweep = [](const std::vector<std::string>& list) {
+        for (const std::string& folder : list)
+            sweepFolder(folder);
+    };
+    sigset_t all, saved;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+    bool started = false;
+    try {
+        std::thread([sweep, folders] { sweep(folders); }).detach();
+        started = true;
+    } catch (const std::system_error&) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    if (!started)
+        sweep(folders);
+}
+
 DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
                    std::shared_ptr<ObjectMap>& out) {
     out.reset();
@@ -874,11 +898,12 @@ DWORD openOrCreate(std::u16string_view name, bool create, const CreateParams& p,
     if (create) {
         static std::once_flag swept;
         std::call_once(swept, [&] {
-            sweepFolder(kObjectFolder);
+            std::vector<std::string> folders{kObjectFolder};
             for (const Place& place : placesOf(n, false, false))
                 if (const auto slash = place.file.rfind('/');
                     place.file != n.file && slash != std::string::npos)
-                    sweepFolder(place.file.substr(0, slash));
+                    folders.push_back(place.file.substr(0, slash));
+            sweepBeside(std::move(folders));
         });
     }
     const bool wantPrivate = (p.mode & 077) == 0;

@@ -268,8 +268,14 @@ fs::path knownFolderPath(KnownFolder folder) {
     return {};
 }
 
-std::u16string knownFolderWindowsPath(KnownFolder folder) {
-    const std::u16string profile = u"C:\\Users\\" + userName();
+namespace {
+
+std::u16string userProfileWindowsPath() {
+    return u"C:\\Users\\" + userName();
+}
+
+// The Windows text of a known folder, the user's profile folder given (one user lookup for a whole path).
+std::u16string windowsPathIn(KnownFolder folder, const std::u16string& profile) {
     switch (folder) {
     case KnownFolder::Temp:
         return profile + u"\\AppData\\Local\\Temp";
@@ -300,14 +306,21 @@ std::u16string knownFolderWindowsPath(KnownFolder folder) {
     return {};
 }
 
+} // namespace
+
+std::u16string knownFolderWindowsPath(KnownFolder folder) {
+    return windowsPathIn(folder, userProfileWindowsPath());
+}
+
 fs::path toNativePath(std::u16string_view w) {
     if (w.empty())
         return {};
     // UNC and device paths (\\server\share, \\?\, \\.\) have no Linux counterpart.
     if (w.size() >= 2 && (w[0] == u'\\' || w[0] == u'/') && (w[1] == u'\\' || w[1] == u'/'))
         return {};
+    const std::u16string profile = userProfileWindowsPath();
     for (KnownFolder k : kMapped) {
-        const std::u16string prefix = knownFolderWindowsPath(k);
+        const std::u16string prefix = windowsPathIn(k, profile);
         if (startsWithNoCase(w, prefix))
             return appendParts(knownFolderPath(k), w.substr(prefix.size()));
     }

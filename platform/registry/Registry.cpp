@@ -368,6 +368,15 @@ private:
 
     DWORD refresh() {
         fs::path path = file();
+        // One status call answers for a file that has not changed since it was read whole (a read per log
+        // line, say, would otherwise open the file each time).
+        if (cacheValid_ && seen_.valid && path == cachedPath_) {
+            struct stat st {};
+            const int rc = shared_ ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
+            if (seen_.missing ? rc != 0 && errno == ENOENT : rc == 0 && seen_.same(st))
+                return ERROR_SUCCESS;
+        }
+        seen_ = Seen{};
         UniqueFd fd;
         for (int pass = 0; pass < 2 && !path.empty(); ++pass) {
             fd = UniqueFd(
@@ -398,6 +407,9 @@ private:
             cacheValid_ = true;
             stamp_ = Stamp{};
             fileId_ = FileId{};
+            // A shared file once gone is looked for again by name (file()), never taken as still gone.
+            seen_.missing = !shared_ && !path.empty();
+            seen_.valid = seen_.missing;
             return ERROR_SUCCESS;
         }
         char head[kStampRoom];
@@ -408,8 +420,10 @@ private:
             return ERROR_REGISTRY_IO_FAILED;
         const Stamp stamp = parseStamp(std::string_view(head, std::size_t(got)));
         const bool samePlace = cacheValid_ && cachedPath_ == path;
-        if (samePlace && stamp.valid() && stamp == stamp_)
+        if (samePlace && stamp.valid() && stamp == stamp_) {
+            seen_.take(fd.get());
             return ERROR_SUCCESS;
+        }
         FileId id;
         if (!stamp.valid()) {
             if (!id.read(fd.get()))
@@ -428,6 +442,7 @@ private:
         stamp_ = stamp;
         fileId_ = id;
         cacheValid_ = true;
+        seen_.take(fd.get());
         return ERROR_SUCCESS;
     }
 
@@ -456,6 +471,7 @@ private:
         // keys_ is now what the file holds.
         stamp_ = next;
         fileId_ = FileId{};
+        seen_ = Seen{}; // just written: read again until it has settled
         cachedPath_ = target;
         cacheValid_ = true;
         return ERROR_SUCCESS;
@@ -488,6 +504,40 @@ private:
         }
     };
 
+    // The file as it was when its text was last read whole: the same file, unchanged, when its device,
+    // inode, size and both times are equal. Taken only when both times lie two seconds in the past at the
+    // read, so that a later change, which sets them to its own time, always shows (a new file that reuses
+    // the inode included); a file changed more recently is read again until it has settled.
+    struct Seen {
+        bool valid = false;
+        bool missing = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        timespec mtime{};
+        timespec ctime{};
+
+        void take(int fd) {
+            *this = Seen{};
+            struct stat st {};
+            timespec now{};
+            if (::fstat(fd, &st) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+                now.tv_sec - st.st_mtim.tv_sec < 2 || now.tv_sec - st.st_ctim.tv_sec < 2)
+                return;
+            valid = true;
+            dev = st.st_dev;
+            ino = st.st_ino;
+            size = st.st_size;
+            mtime = st.st_mtim;
+            ctime = st.st_ctim;
+        }
+        bool same(const struct stat& st) const {
+            return st.st_dev == dev && st.st_ino == ino && st.st_size == size &&
+                   st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec &&
+                   st.st_ctim.tv_sec == ctime.tv_sec && st.st_ctim.tv_nsec == ctime.tv_nsec;
+        }
+    };
+
     std::string fileName_;
     KnownFolder folder_;
     mode_t mode_;
@@ -500,6 +550,7 @@ private:
     fs::path cachedPath_;
     Stamp stamp_;
     FileId fileId_;
+    Seen seen_;
 };
 
 Hive& hiveOf(RegistryHive h) {

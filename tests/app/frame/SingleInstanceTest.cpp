@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -82,6 +83,29 @@ TEST(SingleInstance, ASecondStartRaisesTheFirstAndEnds) {
     alone.kill(SIGTERM);
     ASSERT_EQ(alone.wait(30000), WAIT_OBJECT_0);
     EXPECT_EQ(alone.exitCode(), 0u);
+}
+
+// A termination signal that comes while the program is still starting (its window built and shown, events
+// handled on the way, the event loop not yet running) ends it once the loop runs, as one to a running program
+// does; it was lost, and the program kept running. The signal goes at several points of the start.
+TEST(SingleInstance, ATerminationSignalDuringTheStartEndsTheProgram) {
+    kbxtest::TempRoot root;
+    platform::ProcessStart how;
+    how.program = kbxtest::builtBinFolder() / "KbxApp";
+    how.searchPath = false;
+    how.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+    how.output = platform::StandardStream::null();
+    how.error = platform::StandardStream::null();
+    for (const int afterMs : {150, 300, 450, 600, 900}) {
+        platform::Process program;
+        ASSERT_EQ(platform::Process::start(how, program), ERROR_SUCCESS);
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        program.kill(SIGTERM);
+        const bool ended = program.wait(60000) == WAIT_OBJECT_0;
+        if (!ended)
+            program.kill();
+        ASSERT_TRUE(ended) << "SIGTERM " << afterMs << " ms after the start left the program running";
+    }
 }
 
 TEST(SingleInstance, MessagesOnTheWire) {
