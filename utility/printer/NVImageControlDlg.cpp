@@ -490,7 +490,13 @@ int CNVImageControlDlg::OnBnClickedNVProjectSaveBtn() {
             return 10;
         }
         WaitCursor wait;
-        r = Save_Proj(path);
+        // A file or folder the user may not write is refused before the image folder beside it is cleared.
+        if (IsWriteDenied(path)) {
+            UTL_LOG(LOG_ERROR, u"[%s] Access to the file is not permitted.[path:%s]", LogPrefix(), path.c_str());
+            r = 245;
+        } else {
+            r = Save_Proj(path);
+        }
         if (r == 0)
             mainApp->profile.SetRegString(u"NVImageProjectFilePath", NvFolderOf(path));
     }
