@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using frametest::makeObject;
 using frametest::ViewEditTest;
 
@@ -795,10 +797,14 @@ TEST_F(InPlaceEditTest, ASizePickedFromTheToolbarGivesTheFocusBackToTheEditor) {
     QApplication::setActiveWindow(frame);
     QComboBox* sizes = frame->formatToolBar()->sizeBox();
     ASSERT_NE(sizes, nullptr);
-    sizes->setFocus();
-    QApplication::processEvents();
-    if (!sizes->hasFocus())
-        GTEST_SKIP() << "the platform gives no keyboard focus";
+    // A loaded machine may take a while to hand the frame its activation.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        QApplication::setActiveWindow(frame);
+        sizes->setFocus();
+        QApplication::processEvents();
+    } while (!sizes->hasFocus() && std::chrono::steady_clock::now() < end);
+    ASSERT_TRUE(sizes->hasFocus()) << "the size box did not take the keyboard focus";
     const std::uint32_t before = e.paragraphs().front()->runs.front()->fontSize;
     QTest::keyClick(sizes, Qt::Key_Down); // the next size of the list, as the arrow key picks it
     QApplication::processEvents();
