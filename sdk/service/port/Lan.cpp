@@ -353,6 +353,12 @@ bool CLan::IsConnectInternal() {
 BOOL CLan::Open() {
     TakeGates(bit(kOpenLock), INFINITE);
     const bool open = OpenSocket(kPrint);
+    if (open) {
+        // A print connection kept from before counts as just made: the open's clearing read would otherwise
+        // close it as idle, and the session's first write would wait out the pause before a new one.
+        std::lock_guard lock(csObject);
+        printOpenTick_ = Clock::now();
+    }
     GiveGate(kOpenLock);
     return open ? TRUE : FALSE;
 }

@@ -510,6 +510,15 @@ TEST(KernelHostileUser, EverySlotPlantedInTheSharedFolderDoesNotBlockTheOwner) {
             ASSERT_EQ(createMutex(name, false, probe), ERROR_SUCCESS);
             flat = "/dev/shm/" + std::filesystem::path(objectFilePath(probe)).filename().string();
         }
+        // The planted files go even when the test stops early: left behind, every later start on the machine
+        // would sweep them.
+        struct Planted {
+            std::string flat;
+            ~Planted() {
+                for (int slot = 0; slot < 64; ++slot)
+                    ::unlink((slot == 0 ? flat : flat + "." + std::to_string(slot)).c_str());
+            }
+        } planted{flat};
         for (int slot = 0; slot < 64; ++slot) {
             const std::string path = slot == 0 ? flat : flat + "." + std::to_string(slot);
             auto planter =
@@ -521,8 +530,6 @@ TEST(KernelHostileUser, EverySlotPlantedInTheSharedFolderDoesNotBlockTheOwner) {
         EXPECT_LT(msTaken([&] { r = createMutex(name, true, mutex); }), 1000);
         EXPECT_EQ(r, ERROR_SUCCESS) << utf8(name);
         EXPECT_EQ(releaseMutex(mutex), ERROR_SUCCESS);
-        for (int slot = 0; slot < 64; ++slot)
-            ::unlink((slot == 0 ? flat : flat + "." + std::to_string(slot)).c_str());
     }
     ::unlink(copySource.c_str());
 }

@@ -360,6 +360,22 @@ Bytes concat(Bytes a, const Bytes& b) {
     return a;
 }
 
+// A listening socket on the print port of address, with the given receive buffer (0: the system's), or -1.
+int listenOnPrintPort(const std::string& address, int receiveBuffer = 0) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(9100);
+    ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    if (receiveBuffer > 0)
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 4) != 0) {
+        ::close(listener);
+        return -1;
+    }
+    return listener;
+}
+
 } // namespace
 
 TEST_F(NetworkPort, StatusFramesFromTheNetworkAreChecked) {
@@ -446,6 +462,55 @@ TEST_F(NetworkPort, TheReadRightAfterAnOpenThatFoundNothingAsksNoMore) {
     ASSERT_TRUE(lan.Read(buffer, sizeof buffer, &n));
     EXPECT_EQ(Bytes(buffer, buffer + n), kPaperEnd);
     EXPECT_EQ(server.requests().size(), 4u);
+}
+
+// A session's open on a port whose print connection an earlier session left open and idle: the open's
+// clearing read keeps that connection as one just made, so the session's first write goes out on it at once
+// instead of waiting out the pause before a new connection.
+TEST_F(NetworkPort, AnOpenKeepsThePrintConnectionItFindsForTheFirstWrite) {
+    kbxtest::DebugLog log;
+    if (!log.ready())
+        GTEST_SKIP()
+            << "the log took its folder before this test (run it in a process of its own, as ctest does)";
+    LanTimings timings = kbxtest::shortLanTimings();
+    timings.keepAfterSend = 150;
+    SetLanTimings(timings);
+    ScriptedStatusServer server({
+        {{head(0x80, 0, 0)}},                  // the first open's clearing read: nothing recorded
+        {{concat(head(0x00, 0, 8), kOnline)}}, // and its status
+        {{head(0x80, 0, 0)}},                  // the next open's clearing read: nothing recorded
+    });
+    const std::string address = server.address();
+    const int listener = listenOnPrintPort(address);
+    ASSERT_GE(listener, 0);
+    const std::u16string name = u"IP_" + platform::utf8ToUtf16(address);
+    addTcpPort(name, address, 9100);
+    CLan lan(name, 0);
+    ASSERT_TRUE(lan.Init());
+    ASSERT_TRUE(lan.Open());
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1) << "the open makes the print connection";
+    const int printer = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(printer, 0);
+    lan.ClearInput();
+    const std::string first = log.taken();
+    ASSERT_NE(first.find("bKeepConnect=TRUE [9100]"), std::string::npos)
+        << "the first open's clearing read keeps the connection just made\n"
+        << first;
+    // Idle past the time a connection is kept after its last use.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * timings.keepAfterSend));
+
+    ASSERT_TRUE(lan.Open());
+    lan.ClearInput();
+    const std::string lines = log.taken();
+    EXPECT_EQ(server.requests().size(), 3u) << "the second open's clearing read went out";
+    EXPECT_NE(lines.find("bKeepConnect=TRUE [9100]"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("closesocket() [9100]"), std::string::npos) << lines;
+    pollfd q{printer, POLLIN | POLLRDHUP, 0};
+    EXPECT_EQ(::poll(&q, 1, 0), 0) << "the printer's side of the connection is still open";
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "and no other connection was made";
+    ::close(printer);
+    ::close(listener);
 }
 
 TEST_F(NetworkPort, AnUnreachablePrinterIsOffline) {
@@ -554,15 +619,8 @@ TEST_F(NetworkPort, AReadDuringAWriteDrainsThePrintConnectionAndLogsIt) {
         script.push_back({{head(0x80, 0, 0)}});
     ScriptedStatusServer server(script);
     const std::string address = server.address();
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(9100);
-    ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-    const int small = 4096;
-    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
+    const int listener = listenOnPrintPort(address, 4096);
+    ASSERT_GE(listener, 0);
     const std::u16string name = u"IP_" + platform::utf8ToUtf16(address);
     addTcpPort(name, address, 9100);
     PortHandle h = 0;

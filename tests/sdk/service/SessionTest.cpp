@@ -643,6 +643,14 @@ KBXTEST_OTHER_USER_TASK(openMorePipesThanAShare) {
 // client (or anyone) could open, and the first status block after the open signals ASB. With plant, every
 // slot of the shared folder under the pipe's event names is filled with junk first.
 int clientEventsWork(bool plant) {
+    // The planted files go with the run: left behind, every later start on the machine would sweep them.
+    struct Planted {
+        std::vector<std::string> paths;
+        ~Planted() {
+            for (const std::string& p : paths)
+                ::unlink(p.c_str());
+        }
+    } planted;
     if (plant) {
         for (const char16_t* kind : {u"ASB", u"SCN"}) {
             std::string flat;
@@ -656,9 +664,13 @@ int clientEventsWork(bool plant) {
             for (int slot = 0; slot < 64; ++slot) {
                 const std::string path = slot == 0 ? flat : flat + "." + std::to_string(slot);
                 const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-                if (fd < 0 || ::write(fd, "junk", 4) != 4)
+                if (fd >= 0)
+                    planted.paths.push_back(path);
+                const bool written = fd >= 0 && ::write(fd, "junk", 4) == 4;
+                if (fd >= 0)
+                    ::close(fd);
+                if (!written)
                     return 2;
-                ::close(fd);
             }
         }
     }
