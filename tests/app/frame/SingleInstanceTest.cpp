@@ -66,8 +66,8 @@ TEST(SingleInstance, ASecondStartRaisesTheFirstAndEnds) {
     EXPECT_FALSE(frame->isMinimized()) << "the running window came forward, restored";
     app.ExitInstance();
 
-    // With the first instance gone, a start keeps running (ended here by SIGTERM, which ends it cleanly). A start
-    // under the sanitizers on a loaded machine can take well over ten seconds to answer.
+    // With the first instance gone, a start keeps running (ended here by SIGTERM, which ends it cleanly). A
+    // start under the sanitizers on a loaded machine can take well over ten seconds to answer.
     platform::Process alone;
     ASSERT_EQ(platform::Process::start(how, alone), ERROR_SUCCESS);
     std::int64_t result = 0;
