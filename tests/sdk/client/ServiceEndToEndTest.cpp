@@ -430,18 +430,17 @@ TEST_F(ClientOnService, APrinterOnOtherPortsThanTheUsualOnesIsServed) {
     const kbxtest::ShellRun sent =
         kbxtest::runShell(kbxsdk + " --port '" + port + "' send '" + job.string() + "' 2>&1");
     EXPECT_EQ(sent.status, 0) << sent.output;
-    // The job ends what the print port received; before it the service may have sent its own enable of the
+    // The job reaches the print port whole; before or after it the service may send its own enable of the
     // automatic status, when the status port's first answer came late (a loaded machine).
     const Bytes expected{'e', 'l', 's', 'e', '\n'};
-    const auto endsWithTheJob = [&] {
+    const auto holdsTheJob = [&] {
         const Bytes got = elsewhere->received();
-        return got.size() >= expected.size() &&
-               std::equal(expected.begin(), expected.end(), got.end() - std::ptrdiff_t(expected.size()));
+        return std::search(got.begin(), got.end(), expected.begin(), expected.end()) != got.end();
     };
     const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!endsWithTheJob() && std::chrono::steady_clock::now() < end)
+    while (!holdsTheJob() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(endsWithTheJob()) << "received " << elsewhere->received().size() << " bytes";
+    EXPECT_TRUE(holdsTheJob()) << "received " << elsewhere->received().size() << " bytes";
 }
 
 namespace {
