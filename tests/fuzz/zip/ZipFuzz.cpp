@@ -55,8 +55,11 @@ void walkEntries(ZipReader& reader, std::set<std::string>& memberNames) {
         if (!reader.currentEntryInfo(info))
             break;
         // The name as extraction writes it (the archive's code page or UTF-8 turned into the file system's).
-        const std::string name =
+        std::string name =
             platform::utf16ToUtf8(decodeZipEntryName(info.name, (info.flags & kZipUtf8NameFlag) != 0));
+        // A folder entry ends with its separator; the folder made is named by the part before it.
+        while (!name.empty() && (name.back() == '/' || name.back() == '\\'))
+            name.pop_back();
         const auto slash = name.find_last_of("/\\");
         memberNames.insert(slash == std::string::npos ? name : name.substr(slash + 1));
         if (n >= 256) {
@@ -97,7 +100,8 @@ void checkTree(const fs::path& top, const fs::path& input, const fs::path& outpu
         require(!it->is_symlink(), "extraction made a link");
         // A member may carry such a name itself.
         const std::string name = p.filename().string();
-        require(!temporaryName(name) || memberNames.count(name) != 0, "a temporary file was left");
+        require(!it->is_regular_file() || !temporaryName(name) || memberNames.count(name) != 0,
+                "a temporary file was left");
         if (p == input || p == output)
             continue;
         const auto rel = p.lexically_relative(output);
