@@ -214,37 +214,125 @@ setup_emulator_printer() {
 
 # The SDK service the printer API reaches the printer through: a private one under the root, started here when
 # none runs there and stopped when the program ends.
-service_pid="" service_guard_pid=""
+#
+# Runs of one root share it, and the label rendering services: each run is counted by a shared lock on
+# Run/run.sh/users, held by a guard process of the run's own for as long as the run lives (so that the count
+# drops however the run ends, SIGKILL too), and the last run out stops what runs started. Registering, starting
+# and stopping are done one run at a time under Run/run.sh/lock, so that runs started at once start one service
+# and the later ones wait for it to be ready.
+runs_dir=$KBX_ROOT/Run/run.sh
+guard_pid=""
 service_socket_up() {
   [ -n "$(find "$1" -maxdepth 1 -type s 2>/dev/null | head -1)" ]
+}
+
+# process_runs PID NAME: PID is a running process (not one that ended and is not yet reaped) named NAME.
+process_runs() {
+  local stat="" cmd=""
+  { read -r stat <"/proc/$1/stat" && read -r -d '' cmd <"/proc/$1/cmdline"; } 2>/dev/null
+  stat=${stat##*) }
+  [ -n "$stat" ] && [ "${stat%% *}" != Z ] && [[ $cmd == *"$2"* ]]
+}
+
+process_ended() {
+  ! process_runs "$@"
+}
+
+# take_shared_lock: opens the lock of the runs of this root on lock_fd and waits for it; every holder is
+# bounded (the service's start by its own wait), so the wait is too.
+lock_fd=""
+take_shared_lock() {
+  [ -d "$runs_dir" ] || mkdir -p "$runs_dir" 2>/dev/null || return 1
+  exec {lock_fd}>"$runs_dir/lock" || return 1
+  flock -w 150 "$lock_fd" && return 0
+  exec {lock_fd}>&-
+  echo "run.sh: another run of this root kept $runs_dir/lock for 150 s" >&2
+  return 1
+}
+release_shared_lock() {
+  [ -n "$lock_fd" ] && exec {lock_fd}>&-
+  lock_fd=""
+}
+
+# Counts this run among the runs of the root; the first one in notes the label services that were running
+# before, which are not the runs' to stop.
+register_run() {
+  take_shared_lock || return 0
+  local users_fd
+  exec {users_fd}>"$runs_dir/users"
+  if flock -x -n "$users_fd"; then
+    label_services | tr '\n' ' ' >"$runs_dir/label-services-before"
+  fi
+  flock -s "$users_fd"
+  run_guard "$users_fd" </dev/null >/dev/null 2>&1 {lock_fd}>&- &
+  guard_pid=$!
+  exec {users_fd}>&-
+  release_shared_lock
+}
+
+# The guard holds the run's count (users_fd) until the run ends: run.sh's end stops its tail, a killed run.sh
+# is noticed by tail within a second. Signals sent to the run's whole group leave it to finish. It runs in the
+# background, in a process of its own.
+run_guard() {
+  users_fd=$1
+  set +e
+  trap - ERR
+  trap '' INT TERM HUP
+  env --default-signal=INT,TERM,HUP tail --pid=$$ -f /dev/null
+  take_shared_lock || exit 0
+  exec {users_fd}>&-
+  local probe
+  exec {probe}>"$runs_dir/users"
+  flock -x -n "$probe" && stop_shared
+  exec {probe}>&-
+  release_shared_lock
+}
+
+# The last run out: the service the runs started and the label services that were not running before the
+# first run in are stopped.
+stop_shared() {
+  local pid="" before=""
+  read -r pid <"$runs_dir/service" 2>/dev/null
+  if [ -n "$pid" ] && process_runs "$pid" KbxVqSrv; then
+    kill -TERM "$pid" 2>/dev/null
+    wait_for "$pid" 300 process_ended "$pid" KbxVqSrv
+  fi
+  rm -f "$runs_dir/service"
+  read -r before <"$runs_dir/label-services-before" 2>/dev/null
+  for pid in $(label_services); do
+    case " $before " in *" $pid "*) continue ;; esac
+    kill -TERM "$pid" 2>/dev/null
+  done
+  rm -f "$runs_dir/label-services-before"
 }
 
 start_service() {
   local service=$bin/KbxVqSrv
   [ -x "$service" ] || return 0
   local run=$KBX_ROOT/Run pidfile=$KBX_ROOT/Run/KbxVqSrv/KbxVqSrv.pid pid
+  take_shared_lock || return 0
   if [ -f "$pidfile" ]; then
     pid=$(tr -dc '0-9' <"$pidfile")
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q KbxVqSrv; then
+      release_shared_lock
       return 0 # one runs already, for another program of this root
     fi
   fi
   mkdir -p "$run"
-  if ! "$service" -Service >"$KBX_ROOT/KbxVqSrv.log" 2>&1; then
+  if ! "$service" -Service >"$KBX_ROOT/KbxVqSrv.log" 2>&1 {lock_fd}>&-; then
+    release_shared_lock
     echo "The SDK service could not be set up; see $KBX_ROOT/KbxVqSrv.log"
     return 0
   fi
-  setsid "$service" >>"$KBX_ROOT/KbxVqSrv.log" 2>&1 </dev/null &
-  service_pid=$!
-  # Should run.sh itself be killed (no trap runs), the service still ends with it: tail notices the end of
-  # this shell within a second.
-  (
-    tail --pid=$$ -f /dev/null 2>/dev/null || true
-    kill -TERM "$service_pid" 2>/dev/null || true
-  ) </dev/null >/dev/null 2>&1 &
-  service_guard_pid=$!
+  setsid "$service" >>"$KBX_ROOT/KbxVqSrv.log" 2>&1 </dev/null {lock_fd}>&- &
+  pid=$!
+  echo "$pid" >"$runs_dir/service"
   # Until its first socket is there, or it ends.
-  wait_for "$service_pid" 600 service_socket_up "$run/kbxvq" && return 0
+  if wait_for "$pid" 600 service_socket_up "$run/kbxvq"; then
+    release_shared_lock
+    return 0
+  fi
+  release_shared_lock
   echo "The SDK service did not start; see $KBX_ROOT/KbxVqSrv.log"
 }
 
@@ -271,25 +359,36 @@ label_services() {
   done
   return 0
 }
-label_services_before=""
 
+# The run's end: its watch stops, and its guard drops its count (stopping the shared programs when it was the
+# last run of the root) before run.sh ends.
 stop_started() {
-  local pid
-  for pid in $(label_services); do
-    case " $label_services_before " in *" $pid "*) continue ;; esac
-    kill -TERM "$pid" 2>/dev/null || true
-  done
   if [ -n "$watch_pid" ]; then
     kill "$watch_pid" 2>/dev/null || true
     wait "$watch_pid" 2>/dev/null || true
   fi
-  if [ -n "$service_pid" ]; then
-    kill -TERM "$service_pid" 2>/dev/null || true
-    wait "$service_pid" 2>/dev/null || true
-  fi
-  if [ -n "$service_guard_pid" ]; then
-    pkill -P "$service_guard_pid" 2>/dev/null || true
-    wait "$service_guard_pid" 2>/dev/null || true
+  # The guard's tail is stopped (waited for while the guard is still starting it), then the guard finishes.
+  if [ -n "$guard_pid" ]; then
+    local kids kid comm starting=1
+    while [ "$starting" = 1 ] && kill -0 "$guard_pid" 2>/dev/null; do
+      starting=0 kids=""
+      if ! read -r kids <"/proc/$guard_pid/task/$guard_pid/children" 2>/dev/null &&
+        [ ! -e "/proc/$guard_pid/task/$guard_pid/children" ]; then
+        # A kernel that does not list children: pkill finds the tail.
+        pkill -TERM -x -P "$guard_pid" tail 2>/dev/null || true
+        starting=1
+      fi
+      for kid in $kids; do
+        comm=""
+        read -r comm <"/proc/$kid/comm" 2>/dev/null || true
+        case $comm in
+          tail) kill -TERM "$kid" 2>/dev/null || true ;;
+          bash | env) starting=1 ;;
+        esac
+      done
+      [ "$starting" = 0 ] || sleep 0.01
+    done
+    wait "$guard_pid" 2>/dev/null || true
   fi
   return 0
 }
@@ -315,9 +414,9 @@ record_emulator_driver() {
 # Runs a program of the build with the printer and the service ready, and stops the service it started.
 # The clean-up is in place before anything starts, so that a step that fails leaves nothing behind.
 run_printing() {
-  label_services_before=$(label_services | tr '\n' ' ')
   trap stop_started EXIT
   trap 'exit 130' INT TERM HUP
+  register_run
   install_driver_resources
   setup_emulator_printer
   record_emulator_driver
