@@ -254,20 +254,18 @@ release_shared_lock() {
   lock_fd=""
 }
 
-# Counts this run among the runs of the root; the first one in notes the label services that were running
-# before, which are not the runs' to stop.
+# register_run USERS LAST [FIRST]: counts this run among the runs of the root that use what the file USERS of
+# the runs' folder stands for, under the shared lock; the first one in runs FIRST, the last one out LAST.
 register_run() {
-  take_shared_lock || return 0
   local users_fd
-  exec {users_fd}>"$runs_dir/users"
-  if flock -x -n "$users_fd"; then
-    label_services | tr '\n' ' ' >"$runs_dir/label-services-before"
+  exec {users_fd}>"$runs_dir/$1"
+  if [ -n "${3:-}" ] && flock -x -n "$users_fd"; then
+    "$3"
   fi
   flock -s "$users_fd"
-  run_guard "$users_fd" </dev/null >/dev/null 2>&1 {lock_fd}>&- &
+  run_guard "$users_fd" "$1" "$2" </dev/null >/dev/null 2>&1 {lock_fd}>&- &
   guard_pid=$!
   exec {users_fd}>&-
-  release_shared_lock
 }
 
 # The guard holds the run's count (users_fd) until the run ends: run.sh's end stops its tail, a killed run.sh
@@ -282,23 +280,34 @@ run_guard() {
   take_shared_lock || exit 0
   exec {users_fd}>&-
   local probe
-  exec {probe}>"$runs_dir/users"
-  flock -x -n "$probe" && stop_shared
+  exec {probe}>"$runs_dir/$2"
+  flock -x -n "$probe" && "$3"
   exec {probe}>&-
   release_shared_lock
+}
+
+# The first run in: the label services running before it are not the runs' to stop.
+note_label_services() {
+  label_services | tr '\n' ' ' >"$runs_dir/label-services-before"
+}
+
+# stop_recorded FILE NAME: the process FILE of the runs' folder names is stopped if it still runs as NAME.
+stop_recorded() {
+  local pid=""
+  read -r pid 2>/dev/null <"$runs_dir/$1"
+  if [ -n "$pid" ] && process_runs "$pid" "$2"; then
+    kill -TERM "$pid" 2>/dev/null
+    wait_for "$pid" 300 process_ended "$pid" "$2"
+  fi
+  rm -f "$runs_dir/$1"
 }
 
 # The last run out: the service the runs started and the label services that were not running before the
 # first run in are stopped.
 stop_shared() {
-  local pid="" before=""
-  read -r pid <"$runs_dir/service" 2>/dev/null
-  if [ -n "$pid" ] && process_runs "$pid" KbxVqSrv; then
-    kill -TERM "$pid" 2>/dev/null
-    wait_for "$pid" 300 process_ended "$pid" KbxVqSrv
-  fi
-  rm -f "$runs_dir/service"
-  read -r before <"$runs_dir/label-services-before" 2>/dev/null
+  local pid before=""
+  stop_recorded service KbxVqSrv
+  read -r before 2>/dev/null <"$runs_dir/label-services-before"
   for pid in $(label_services); do
     case " $before " in *" $pid "*) continue ;; esac
     kill -TERM "$pid" 2>/dev/null
@@ -363,6 +372,7 @@ label_services() {
 # The run's end: its watch stops, and its guard drops its count (stopping the shared programs when it was the
 # last run of the root) before run.sh ends.
 stop_started() {
+  release_shared_lock
   if [ -n "$watch_pid" ]; then
     kill "$watch_pid" 2>/dev/null || true
     wait "$watch_pid" 2>/dev/null || true
@@ -372,7 +382,7 @@ stop_started() {
     local kids kid comm starting=1
     while [ "$starting" = 1 ] && kill -0 "$guard_pid" 2>/dev/null; do
       starting=0 kids=""
-      if ! read -r kids <"/proc/$guard_pid/task/$guard_pid/children" 2>/dev/null &&
+      if ! read -r kids 2>/dev/null <"/proc/$guard_pid/task/$guard_pid/children" &&
         [ ! -e "/proc/$guard_pid/task/$guard_pid/children" ]; then
         # A kernel that does not list children: pkill finds the tail.
         pkill -TERM -x -P "$guard_pid" tail 2>/dev/null || true
@@ -380,7 +390,7 @@ stop_started() {
       fi
       for kid in $kids; do
         comm=""
-        read -r comm <"/proc/$kid/comm" 2>/dev/null || true
+        read -r comm 2>/dev/null <"/proc/$kid/comm" || true
         case $comm in
           tail) kill -TERM "$kid" 2>/dev/null || true ;;
           bash | env) starting=1 ;;
@@ -416,7 +426,10 @@ record_emulator_driver() {
 run_printing() {
   trap stop_started EXIT
   trap 'exit 130' INT TERM HUP
-  register_run
+  if take_shared_lock; then
+    register_run users stop_shared note_label_services
+    release_shared_lock
+  fi
   install_driver_resources
   setup_emulator_printer
   record_emulator_driver
@@ -439,33 +452,15 @@ ended_by_signal() {
 # The emulator's printer as a CUPS queue, the way every Linux program prints: a private cupsd on a free
 # loopback port, whose programs folder holds the system's filters and back-ends and the build's kbxvq-filter and
 # kbxvq, and a queue made by CUPS's own lpadmin from the model's PPD. The filters find the device fonts through
-# a fontconfig file naming the build's fonts folder. cupsd runs while COMMAND does and is stopped after it.
-cups_pid=""
-stop_cups() {
-  if [ -n "$cups_pid" ]; then
-    kill -TERM "$cups_pid" 2>/dev/null || true
-    wait "$cups_pid" 2>/dev/null || true
-  fi
-  stop_started
-}
-
+# a fontconfig file naming the build's fonts folder. cupsd runs while COMMAND does and is stopped after it; runs
+# of one root at once share it, and the last one out stops it.
 no_queued_jobs() {
   [ -z "$(lpstat -o 2>/dev/null)" ]
 }
 
-run_cups() {
-  local cupsd=/usr/sbin/cupsd
-  if [ ! -x "$cupsd" ] || ! command -v lpadmin >/dev/null; then
-    echo "run.sh: --cups needs cupsd and lpadmin (Debian packages cups-daemon and cups-client)" >&2
-    exit 2
-  fi
-  for p in kbxvq-filter kbxvq kbxemulator; do
-    [ -x "$bin/$p" ] || { echo "run.sh: $p is not built yet" >&2; exit 2; }
-  done
-  install_driver_resources
-  setup_emulator_printer
-  [ -n "$emulator_print" ] || { echo "run.sh: the emulator printer is not running" >&2; exit 1; }
-  local dir=$KBX_ROOT/Cups
+# start_cupsd DIR: a cupsd of its own for the root, in DIR; its pid and port are recorded in the runs' folder.
+start_cupsd() {
+  local cupsd=/usr/sbin/cupsd dir=$1 port pid
   rm -rf "$dir/bin" "$dir/spool" "$dir/tmp" "$dir/cache"
   mkdir -p "$dir"/{root,spool,cache,state,tmp,log,bin}
   chmod 1777 "$dir/tmp" # CUPS's pdftopdf, run as CUPS's user, keeps its copy of the job there
@@ -487,8 +482,6 @@ run_cups() {
   <cachedir>$dir/cache/fontconfig</cachedir>
 </fontconfig>
 EOF
-  export FONTCONFIG_FILE=$dir/fonts.conf
-  local port
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   cat >"$dir/cupsd.conf" <<EOF
 Listen 127.0.0.1:$port
@@ -520,16 +513,49 @@ ServerBin $dir/bin
 SetEnv KBX_ROOT $KBX_ROOT
 SetEnv FONTCONFIG_FILE $dir/fonts.conf
 EOF
-  setsid "$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 </dev/null &
-  cups_pid=$!
-  trap stop_cups EXIT
-  trap 'exit 130' INT TERM HUP
-  export CUPS_SERVER=127.0.0.1:$port
-  wait_for "$cups_pid" 100 lpstat -r >/dev/null 2>&1 || kill -0 "$cups_pid" 2>/dev/null ||
+  setsid "$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 </dev/null {lock_fd}>&- &
+  pid=$!
+  echo "$pid" >"$runs_dir/cupsd"
+  echo "$port" >"$runs_dir/cupsd-port"
+  wait_for "$pid" 100 env CUPS_SERVER=127.0.0.1:$port lpstat -r >/dev/null 2>&1 || kill -0 "$pid" 2>/dev/null ||
     { echo "cupsd did not start; see $dir/log" >&2; exit 1; }
+}
+
+stop_cupsd() {
+  stop_recorded cupsd cupsd
+  rm -f "$runs_dir/cupsd-port"
+}
+
+run_cups() {
+  local cupsd=/usr/sbin/cupsd
+  if [ ! -x "$cupsd" ] || ! command -v lpadmin >/dev/null; then
+    echo "run.sh: --cups needs cupsd and lpadmin (Debian packages cups-daemon and cups-client)" >&2
+    exit 2
+  fi
+  for p in kbxvq-filter kbxvq kbxemulator; do
+    [ -x "$bin/$p" ] || { echo "run.sh: $p is not built yet" >&2; exit 2; }
+  done
+  install_driver_resources
+  setup_emulator_printer
+  [ -n "$emulator_print" ] || { echo "run.sh: the emulator printer is not running" >&2; exit 1; }
+  local dir=$KBX_ROOT/Cups pid="" port=""
+  trap stop_started EXIT
+  trap 'exit 130' INT TERM HUP
+  take_shared_lock || exit 1
+  # The count is taken first, so that a step below that fails leaves no cupsd behind.
+  register_run cups-users stop_cupsd
+  read -r pid 2>/dev/null <"$runs_dir/cupsd" || true
+  read -r port 2>/dev/null <"$runs_dir/cupsd-port" || true
+  if [ -z "$pid" ] || [ -z "$port" ] || ! process_runs "$pid" cupsd; then
+    start_cupsd "$dir"
+    read -r port <"$runs_dir/cupsd-port"
+  fi
+  export FONTCONFIG_FILE=$dir/fonts.conf CUPS_SERVER=127.0.0.1:$port
+  # Every run points the queue at the emulator as it found it.
   lpadmin -p Kabrix_Emulator -E -v "kbxvq://$emulator_address:$emulator_print" -P "$build/ppd/KBX576VQ.ppd" \
     -o PageSize=58x100mm -D "Kabrix emulator (labels in $KBX_ROOT/Emulator/Labels)"
   lpadmin -d Kabrix_Emulator
+  release_shared_lock
   echo "CUPS (a private cupsd, stopped when this ends): CUPS_SERVER=$CUPS_SERVER, http://$CUPS_SERVER/"
   echo "Queue Kabrix_Emulator on kbxvq://$emulator_address:$emulator_print; for example: lp label.pdf; lpstat -o"
   echo "The job logs: $dir/log/error_log; the labels: $KBX_ROOT/Emulator/Labels"
@@ -541,7 +567,8 @@ EOF
     "$@" || rc=$?
   fi
   # lp returns once a job is queued: the jobs still waiting print before cupsd stops.
-  wait_for "$cups_pid" 1200 no_queued_jobs || true
+  read -r pid 2>/dev/null <"$runs_dir/cupsd" || true
+  wait_for "$pid" 1200 no_queued_jobs || true
   exit $rc
 }
 

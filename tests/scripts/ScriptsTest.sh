@@ -350,6 +350,33 @@ EOF
   out=$(bounded "$src/run.sh" kbxsdk --printer "Kabrix Emulator" status) || fail "the status read failed: $out"
   service_runs && fail "a run after killed ones left the service running"
   ;;
+RunCupsSharedOnOneRoot)
+  # Two --cups runs of one root share its cupsd: the one that ends first leaves it to the other, whose queue
+  # still answers on the same server, and the last one out stops it.
+  export KBX_ROOT=$tmp/root KBX_NO_BUILD=1 KBX_BUILD_DIR="$built"
+  cupsd_pid() { cat "$KBX_ROOT/Run/run.sh/cupsd" 2>/dev/null; }
+  stop_all() {
+    [ -n "$(cupsd_pid)" ] && kill "$(cupsd_pid)" 2>/dev/null
+    [ -f "$KBX_ROOT/Emulator/emulator.pid" ] && kill "$(cat "$KBX_ROOT/Emulator/emulator.pid")" 2>/dev/null
+  }
+  trap 'stop_all; rm -rf "$tmp"' EXIT
+  timeout -k 5 120 "$src/run.sh" --cups sh -c "touch '$tmp/started'; i=0
+    until [ -e '$tmp/go' ]; do i=\$((i + 1)); [ \$i -le 1200 ] || exit 3; sleep 0.05; done
+    echo \"server \$CUPS_SERVER\"; lpstat -r" >"$tmp/first.txt" 2>&1 &
+  first=$!
+  until_true 2400 test -e "$tmp/started" || fail "the first run did not start its command: $(cat "$tmp/first.txt")"
+  out=$(bounded "$src/run.sh" --cups lpstat -r) || fail "the second run failed: $out"
+  grep -q "^scheduler is running" <<<"$out" || fail "the second run's cupsd does not answer: $out"
+  server=$(sed -n 's/.*CUPS_SERVER=\([^,]*\),.*/\1/p' <<<"$out")
+  grep -qF "CUPS_SERVER=$server," "$tmp/first.txt" || fail "the runs have two cupsd: $out / $(cat "$tmp/first.txt")"
+  pid=$(cupsd_pid)
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || fail "the second run's end stopped the cupsd the first still uses"
+  touch "$tmp/go"
+  wait $first || fail "the first run failed after the second ended: $(cat "$tmp/first.txt")"
+  grep -q "^scheduler is running" "$tmp/first.txt" || fail "the first run's cupsd stopped: $(cat "$tmp/first.txt")"
+  until_true 200 eval '! kill -0 $pid 2>/dev/null || grep -qs "^State:.*Z" /proc/$pid/status' ||
+    fail "cupsd outlived the last run"
+  ;;
 TestFailsWithoutTests)
   mkdir -p "$tmp/build"
   echo 'add_test(only_test "/bin/true")' >"$tmp/build/CTestTestfile.cmake"
