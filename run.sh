@@ -214,37 +214,134 @@ setup_emulator_printer() {
 
 # The SDK service the printer API reaches the printer through: a private one under the root, started here when
 # none runs there and stopped when the program ends.
-service_pid="" service_guard_pid=""
+#
+# Runs of one root share it, and the label rendering services: each run is counted by a shared lock on
+# Run/run.sh/users, held by a guard process of the run's own for as long as the run lives (so that the count
+# drops however the run ends, SIGKILL too), and the last run out stops what runs started. Registering, starting
+# and stopping are done one run at a time under Run/run.sh/lock, so that runs started at once start one service
+# and the later ones wait for it to be ready.
+runs_dir=$KBX_ROOT/Run/run.sh
+guard_pid=""
 service_socket_up() {
   [ -n "$(find "$1" -maxdepth 1 -type s 2>/dev/null | head -1)" ]
+}
+
+# process_runs PID NAME: PID is a running process (not one that ended and is not yet reaped) named NAME.
+process_runs() {
+  local stat="" cmd=""
+  { read -r stat <"/proc/$1/stat" && read -r -d '' cmd <"/proc/$1/cmdline"; } 2>/dev/null
+  stat=${stat##*) }
+  [ -n "$stat" ] && [ "${stat%% *}" != Z ] && [[ $cmd == *"$2"* ]]
+}
+
+process_ended() {
+  ! process_runs "$@"
+}
+
+# take_shared_lock: opens the lock of the runs of this root on lock_fd and waits for it; every holder is
+# bounded (the service's start by its own wait), so the wait is too.
+lock_fd=""
+take_shared_lock() {
+  [ -d "$runs_dir" ] || mkdir -p "$runs_dir" 2>/dev/null || return 1
+  exec {lock_fd}>"$runs_dir/lock" || return 1
+  flock -w 150 "$lock_fd" && return 0
+  exec {lock_fd}>&-
+  echo "run.sh: another run of this root kept $runs_dir/lock for 150 s" >&2
+  return 1
+}
+release_shared_lock() {
+  [ -n "$lock_fd" ] && exec {lock_fd}>&-
+  lock_fd=""
+}
+
+# register_run USERS LAST [FIRST]: counts this run among the runs of the root that use what the file USERS of
+# the runs' folder stands for, under the shared lock; the first one in runs FIRST, the last one out LAST.
+register_run() {
+  local users_fd
+  exec {users_fd}>"$runs_dir/$1"
+  if [ -n "${3:-}" ] && flock -x -n "$users_fd"; then
+    "$3"
+  fi
+  flock -s "$users_fd"
+  run_guard "$users_fd" "$1" "$2" </dev/null >/dev/null 2>&1 {lock_fd}>&- &
+  guard_pid=$!
+  exec {users_fd}>&-
+}
+
+# The guard holds the run's count (users_fd) until the run ends: run.sh's end stops its tail, a killed run.sh
+# is noticed by tail within a second. Signals sent to the run's whole group leave it to finish. It runs in the
+# background, in a process of its own.
+run_guard() {
+  users_fd=$1
+  set +e
+  trap - ERR
+  trap '' INT TERM HUP
+  env --default-signal=INT,TERM,HUP tail --pid=$$ -f /dev/null
+  take_shared_lock || exit 0
+  exec {users_fd}>&-
+  local probe
+  exec {probe}>"$runs_dir/$2"
+  flock -x -n "$probe" && "$3"
+  exec {probe}>&-
+  release_shared_lock
+}
+
+# The first run in: the label services running before it are not the runs' to stop.
+note_label_services() {
+  label_services | tr '\n' ' ' >"$runs_dir/label-services-before"
+}
+
+# stop_recorded FILE NAME: the process FILE of the runs' folder names is stopped if it still runs as NAME.
+stop_recorded() {
+  local pid=""
+  read -r pid 2>/dev/null <"$runs_dir/$1"
+  if [ -n "$pid" ] && process_runs "$pid" "$2"; then
+    kill -TERM "$pid" 2>/dev/null
+    wait_for "$pid" 300 process_ended "$pid" "$2"
+  fi
+  rm -f "$runs_dir/$1"
+}
+
+# The last run out: the service the runs started and the label services that were not running before the
+# first run in are stopped.
+stop_shared() {
+  local pid before=""
+  stop_recorded service KbxVqSrv
+  read -r before 2>/dev/null <"$runs_dir/label-services-before"
+  for pid in $(label_services); do
+    case " $before " in *" $pid "*) continue ;; esac
+    kill -TERM "$pid" 2>/dev/null
+  done
+  rm -f "$runs_dir/label-services-before"
 }
 
 start_service() {
   local service=$bin/KbxVqSrv
   [ -x "$service" ] || return 0
   local run=$KBX_ROOT/Run pidfile=$KBX_ROOT/Run/KbxVqSrv/KbxVqSrv.pid pid
+  take_shared_lock || return 0
   if [ -f "$pidfile" ]; then
     pid=$(tr -dc '0-9' <"$pidfile")
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q KbxVqSrv; then
+      release_shared_lock
       return 0 # one runs already, for another program of this root
     fi
   fi
   mkdir -p "$run"
-  if ! "$service" -Service >"$KBX_ROOT/KbxVqSrv.log" 2>&1; then
+  if ! "$service" -Service >"$KBX_ROOT/KbxVqSrv.log" 2>&1 {lock_fd}>&-; then
+    release_shared_lock
     echo "The SDK service could not be set up; see $KBX_ROOT/KbxVqSrv.log"
     return 0
   fi
-  setsid "$service" >>"$KBX_ROOT/KbxVqSrv.log" 2>&1 </dev/null &
-  service_pid=$!
-  # Should run.sh itself be killed (no trap runs), the service still ends with it: tail notices the end of
-  # this shell within a second.
-  (
-    tail --pid=$$ -f /dev/null 2>/dev/null || true
-    kill -TERM "$service_pid" 2>/dev/null || true
-  ) </dev/null >/dev/null 2>&1 &
-  service_guard_pid=$!
+  setsid "$service" >>"$KBX_ROOT/KbxVqSrv.log" 2>&1 </dev/null {lock_fd}>&- &
+  pid=$!
+  echo "$pid" >"$runs_dir/service"
   # Until its first socket is there, or it ends.
-  wait_for "$service_pid" 600 service_socket_up "$run/kbxvq" && return 0
+  if wait_for "$pid" 600 service_socket_up "$run/kbxvq"; then
+    release_shared_lock
+    return 0
+  fi
+  release_shared_lock
   echo "The SDK service did not start; see $KBX_ROOT/KbxVqSrv.log"
 }
 
@@ -271,25 +368,37 @@ label_services() {
   done
   return 0
 }
-label_services_before=""
 
+# The run's end: its watch stops, and its guard drops its count (stopping the shared programs when it was the
+# last run of the root) before run.sh ends.
 stop_started() {
-  local pid
-  for pid in $(label_services); do
-    case " $label_services_before " in *" $pid "*) continue ;; esac
-    kill -TERM "$pid" 2>/dev/null || true
-  done
+  release_shared_lock
   if [ -n "$watch_pid" ]; then
     kill "$watch_pid" 2>/dev/null || true
     wait "$watch_pid" 2>/dev/null || true
   fi
-  if [ -n "$service_pid" ]; then
-    kill -TERM "$service_pid" 2>/dev/null || true
-    wait "$service_pid" 2>/dev/null || true
-  fi
-  if [ -n "$service_guard_pid" ]; then
-    pkill -P "$service_guard_pid" 2>/dev/null || true
-    wait "$service_guard_pid" 2>/dev/null || true
+  # The guard's tail is stopped (waited for while the guard is still starting it), then the guard finishes.
+  if [ -n "$guard_pid" ]; then
+    local kids kid comm starting=1
+    while [ "$starting" = 1 ] && kill -0 "$guard_pid" 2>/dev/null; do
+      starting=0 kids=""
+      if ! read -r kids 2>/dev/null <"/proc/$guard_pid/task/$guard_pid/children" &&
+        [ ! -e "/proc/$guard_pid/task/$guard_pid/children" ]; then
+        # A kernel that does not list children: pkill finds the tail.
+        pkill -TERM -x -P "$guard_pid" tail 2>/dev/null || true
+        starting=1
+      fi
+      for kid in $kids; do
+        comm=""
+        read -r comm 2>/dev/null <"/proc/$kid/comm" || true
+        case $comm in
+          tail) kill -TERM "$kid" 2>/dev/null || true ;;
+          bash | env) starting=1 ;;
+        esac
+      done
+      [ "$starting" = 0 ] || sleep 0.01
+    done
+    wait "$guard_pid" 2>/dev/null || true
   fi
   return 0
 }
@@ -315,9 +424,12 @@ record_emulator_driver() {
 # Runs a program of the build with the printer and the service ready, and stops the service it started.
 # The clean-up is in place before anything starts, so that a step that fails leaves nothing behind.
 run_printing() {
-  label_services_before=$(label_services | tr '\n' ' ')
   trap stop_started EXIT
   trap 'exit 130' INT TERM HUP
+  if take_shared_lock; then
+    register_run users stop_shared note_label_services
+    release_shared_lock
+  fi
   install_driver_resources
   setup_emulator_printer
   record_emulator_driver
@@ -340,33 +452,15 @@ ended_by_signal() {
 # The emulator's printer as a CUPS queue, the way every Linux program prints: a private cupsd on a free
 # loopback port, whose programs folder holds the system's filters and back-ends and the build's kbxvq-filter and
 # kbxvq, and a queue made by CUPS's own lpadmin from the model's PPD. The filters find the device fonts through
-# a fontconfig file naming the build's fonts folder. cupsd runs while COMMAND does and is stopped after it.
-cups_pid=""
-stop_cups() {
-  if [ -n "$cups_pid" ]; then
-    kill -TERM "$cups_pid" 2>/dev/null || true
-    wait "$cups_pid" 2>/dev/null || true
-  fi
-  stop_started
-}
-
+# a fontconfig file naming the build's fonts folder. cupsd runs while COMMAND does and is stopped after it; runs
+# of one root at once share it, and the last one out stops it.
 no_queued_jobs() {
   [ -z "$(lpstat -o 2>/dev/null)" ]
 }
 
-run_cups() {
-  local cupsd=/usr/sbin/cupsd
-  if [ ! -x "$cupsd" ] || ! command -v lpadmin >/dev/null; then
-    echo "run.sh: --cups needs cupsd and lpadmin (Debian packages cups-daemon and cups-client)" >&2
-    exit 2
-  fi
-  for p in kbxvq-filter kbxvq kbxemulator; do
-    [ -x "$bin/$p" ] || { echo "run.sh: $p is not built yet" >&2; exit 2; }
-  done
-  install_driver_resources
-  setup_emulator_printer
-  [ -n "$emulator_print" ] || { echo "run.sh: the emulator printer is not running" >&2; exit 1; }
-  local dir=$KBX_ROOT/Cups
+# start_cupsd DIR: a cupsd of its own for the root, in DIR; its pid and port are recorded in the runs' folder.
+start_cupsd() {
+  local cupsd=/usr/sbin/cupsd dir=$1 port pid
   rm -rf "$dir/bin" "$dir/spool" "$dir/tmp" "$dir/cache"
   mkdir -p "$dir"/{root,spool,cache,state,tmp,log,bin}
   chmod 1777 "$dir/tmp" # CUPS's pdftopdf, run as CUPS's user, keeps its copy of the job there
@@ -388,8 +482,6 @@ run_cups() {
   <cachedir>$dir/cache/fontconfig</cachedir>
 </fontconfig>
 EOF
-  export FONTCONFIG_FILE=$dir/fonts.conf
-  local port
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   cat >"$dir/cupsd.conf" <<EOF
 Listen 127.0.0.1:$port
@@ -421,16 +513,49 @@ ServerBin $dir/bin
 SetEnv KBX_ROOT $KBX_ROOT
 SetEnv FONTCONFIG_FILE $dir/fonts.conf
 EOF
-  setsid "$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 </dev/null &
-  cups_pid=$!
-  trap stop_cups EXIT
-  trap 'exit 130' INT TERM HUP
-  export CUPS_SERVER=127.0.0.1:$port
-  wait_for "$cups_pid" 100 lpstat -r >/dev/null 2>&1 || kill -0 "$cups_pid" 2>/dev/null ||
+  setsid "$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 </dev/null {lock_fd}>&- &
+  pid=$!
+  echo "$pid" >"$runs_dir/cupsd"
+  echo "$port" >"$runs_dir/cupsd-port"
+  wait_for "$pid" 100 env CUPS_SERVER=127.0.0.1:$port lpstat -r >/dev/null 2>&1 || kill -0 "$pid" 2>/dev/null ||
     { echo "cupsd did not start; see $dir/log" >&2; exit 1; }
+}
+
+stop_cupsd() {
+  stop_recorded cupsd cupsd
+  rm -f "$runs_dir/cupsd-port"
+}
+
+run_cups() {
+  local cupsd=/usr/sbin/cupsd
+  if [ ! -x "$cupsd" ] || ! command -v lpadmin >/dev/null; then
+    echo "run.sh: --cups needs cupsd and lpadmin (Debian packages cups-daemon and cups-client)" >&2
+    exit 2
+  fi
+  for p in kbxvq-filter kbxvq kbxemulator; do
+    [ -x "$bin/$p" ] || { echo "run.sh: $p is not built yet" >&2; exit 2; }
+  done
+  install_driver_resources
+  setup_emulator_printer
+  [ -n "$emulator_print" ] || { echo "run.sh: the emulator printer is not running" >&2; exit 1; }
+  local dir=$KBX_ROOT/Cups pid="" port=""
+  trap stop_started EXIT
+  trap 'exit 130' INT TERM HUP
+  take_shared_lock || exit 1
+  # The count is taken first, so that a step below that fails leaves no cupsd behind.
+  register_run cups-users stop_cupsd
+  read -r pid 2>/dev/null <"$runs_dir/cupsd" || true
+  read -r port 2>/dev/null <"$runs_dir/cupsd-port" || true
+  if [ -z "$pid" ] || [ -z "$port" ] || ! process_runs "$pid" cupsd; then
+    start_cupsd "$dir"
+    read -r port <"$runs_dir/cupsd-port"
+  fi
+  export FONTCONFIG_FILE=$dir/fonts.conf CUPS_SERVER=127.0.0.1:$port
+  # Every run points the queue at the emulator as it found it.
   lpadmin -p Kabrix_Emulator -E -v "kbxvq://$emulator_address:$emulator_print" -P "$build/ppd/KBX576VQ.ppd" \
     -o PageSize=58x100mm -D "Kabrix emulator (labels in $KBX_ROOT/Emulator/Labels)"
   lpadmin -d Kabrix_Emulator
+  release_shared_lock
   echo "CUPS (a private cupsd, stopped when this ends): CUPS_SERVER=$CUPS_SERVER, http://$CUPS_SERVER/"
   echo "Queue Kabrix_Emulator on kbxvq://$emulator_address:$emulator_print; for example: lp label.pdf; lpstat -o"
   echo "The job logs: $dir/log/error_log; the labels: $KBX_ROOT/Emulator/Labels"
@@ -442,7 +567,8 @@ EOF
     "$@" || rc=$?
   fi
   # lp returns once a job is queued: the jobs still waiting print before cupsd stops.
-  wait_for "$cups_pid" 1200 no_queued_jobs || true
+  read -r pid 2>/dev/null <"$runs_dir/cupsd" || true
+  wait_for "$pid" 1200 no_queued_jobs || true
   exit $rc
 }
 

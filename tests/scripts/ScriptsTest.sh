@@ -26,6 +26,32 @@ bounded() {
   return "$rc"
 }
 
+# A label of the current series: a 16 x 16 dot raster, then the form feed to the next label.
+write_label() {
+  printf '\x1d\x76\x30\x00\x02\x00\x10\x00' >"$1"
+  head -c 32 /dev/zero | tr '\0' '\377' >>"$1"
+  printf '\x1d\x0c' >>"$1"
+}
+
+# until_true TRIES COMMAND...: runs COMMAND every 0.05 s until it succeeds (0) or TRIES tries have failed (1).
+until_true() {
+  local i
+  for i in $(seq "$1"); do
+    "${@:2}" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# The SDK service of $KBX_ROOT runs (a process that ended and is not yet reaped does not).
+service_runs() {
+  local pid stat
+  pid=$(tr -dc '0-9' 2>/dev/null <"$KBX_ROOT/Run/KbxVqSrv/KbxVqSrv.pid")
+  [ -n "$pid" ] && stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
 # An executable file that prints its name and arguments.
 fake_program() {
   printf '#!/bin/sh\necho "%s $*"\n' "$(basename "$1")" >"$1"
@@ -130,10 +156,7 @@ PY
   status_port=$(sed -n 's/^status=//p' "$KBX_ROOT/Emulator/ready")
   [ "$status_port" != 26100 ] || fail "the status port was taken"
   grep -qx "StatusPortNumber=$status_port" "$KBX_ROOT/Spooler/Ports.ini" || fail "the port record names no status port"
-  # A label of the current series: a 16 x 16 dot raster, then the form feed to the next label.
-  printf '\x1d\x76\x30\x00\x02\x00\x10\x00' >"$tmp/label.prn"
-  head -c 32 /dev/zero | tr '\0' '\377' >>"$tmp/label.prn"
-  printf '\x1d\x0c' >>"$tmp/label.prn"
+  write_label "$tmp/label.prn"
   out=$(bounded "$src/run.sh" kbxsdk --printer "Kabrix Emulator" send "$tmp/label.prn") || fail "the send failed: $out"
   # The picture is written when the emulator has the whole label; the count only guards against a hang.
   for i in $(seq 600); do ls "$KBX_ROOT/Emulator/Labels/"*.png >/dev/null 2>&1 && break; sleep 0.1; done
@@ -228,8 +251,8 @@ RunBesideOtherRoots)
   kill -0 $other 2>/dev/null || fail "the other root's label service was stopped"
   ;;
 RunsAtOnceShareOneEmulator)
-  # Several runs started at once on a fresh root: one emulator runs for the root, and every run's printer is
-  # on it. (The runs' status reads are not looked at: the SDK service a run starts ends with that run.)
+  # Several runs started at once on a fresh root: one emulator runs for the root, every run's printer is on it,
+  # every run reads the status through the one SDK service they share, and the last one out stops it.
   export KBX_ROOT=$tmp/root KBX_NO_BUILD=1 KBX_BUILD_DIR="$built"
   emulators() { pgrep -f -- "--out $KBX_ROOT/Emulator/Labels" 2>/dev/null || true; }
   trap 'for p in $(emulators); do kill "$p"; done; rm -rf "$tmp"' EXIT
@@ -245,7 +268,114 @@ RunsAtOnceShareOneEmulator)
   place="on $(cat "$KBX_ROOT/Emulator/address"):$(sed -n 's/^print=//p' "$KBX_ROOT/Emulator/ready") "
   for i in 1 2 3 4; do
     grep -qF "prints to the emulator $place" "$tmp/run$i.txt" || fail "run $i's printer is elsewhere: $(cat "$tmp/run$i.txt")"
+    grep -q "^status 0x" "$tmp/run$i.txt" || fail "run $i read no status: $(cat "$tmp/run$i.txt")"
   done
+  service_runs && fail "the service outlived the last run"
+  ;;
+RunsOnOneRootShareTheService)
+  # Runs of one root share its SDK service: a run that ends while another still uses the service leaves it
+  # running, the last one out stops it, and a run killed outright (SIGKILL) is not counted any more.
+  mkdir -p "$tmp/fake/bin"
+  for f in kbxemulator KbxVqSrv kbxprinter kbxsdk; do ln -s "$built/bin/$f" "$tmp/fake/bin/$f"; done
+  write_label "$tmp/label.prn"
+  # kbxreceipt here waits for its go (a file), then reads the status and sends a label through the service.
+  cat >"$tmp/fake/bin/kbxreceipt" <<EOF
+#!/bin/sh
+echo \$\$ >"$tmp/started-\$RUN_TAG"
+i=0
+while [ ! -e "$tmp/go-\$RUN_TAG" ]; do
+  i=\$((i + 1))
+  [ \$i -le 2400 ] || exit 3
+  sleep 0.05
+done
+"$tmp/fake/bin/kbxsdk" --printer "Kabrix Emulator" status &&
+  "$tmp/fake/bin/kbxsdk" --printer "Kabrix Emulator" send "$tmp/label.prn"
+EOF
+  chmod +x "$tmp/fake/bin/kbxreceipt"
+  export KBX_ROOT=$tmp/root KBX_NO_BUILD=1 KBX_BUILD_DIR="$tmp/fake"
+  stop_all() {
+    local f
+    for f in "$tmp"/started-*; do [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null; done
+    [ -f "$KBX_ROOT/Emulator/emulator.pid" ] && kill "$(cat "$KBX_ROOT/Emulator/emulator.pid")" 2>/dev/null
+  }
+  trap 'stop_all; rm -rf "$tmp"' EXIT
+  # start_run TAG: run.sh kbxreceipt in the background (its pid in run_pid) until its program is started; the
+  # program ends on its own within 120 s.
+  start_run() {
+    RUN_TAG=$1 "$src/run.sh" kbxreceipt >"$tmp/run-$1.txt" 2>&1 &
+    run_pid=$!
+    until_true 2400 test -s "$tmp/started-$1" || fail "run $1's program did not start: $(cat "$tmp/run-$1.txt")"
+  }
+  # b starts the service; a run that found it running ends, then b itself, while e still has to use it.
+  start_run b
+  b=$run_pid
+  out=$(bounded "$src/run.sh" kbxsdk --printer "Kabrix Emulator" status) || fail "the status read failed: $out"
+  grep -q "^status 0x" <<<"$out" || fail "no status: $out"
+  service_runs || fail "a run's end stopped the service other runs still use"
+  start_run e
+  e=$run_pid
+  touch "$tmp/go-b"
+  wait $b || fail "the first run failed: $(cat "$tmp/run-b.txt")"
+  service_runs || fail "the end of the run that started the service stopped it while another run still uses it"
+  touch "$tmp/go-e"
+  wait $e || fail "the other run failed after the first ended: $(cat "$tmp/run-e.txt")"
+  grep -q "^status 0x" "$tmp/run-e.txt" || fail "the other run read no status: $(cat "$tmp/run-e.txt")"
+  until_true 600 eval '[ "$(ls "$KBX_ROOT/Emulator/Labels/"*.png 2>/dev/null | wc -l)" = 2 ]' ||
+    fail "the two runs' labels did not arrive: $(ls "$KBX_ROOT/Emulator/Labels")"
+  service_runs && fail "the last run's end left the service running"
+  # Two runs killed outright: the first one's end leaves the service to the other, the second's stops it.
+  start_run c
+  c=$run_pid
+  start_run d
+  d=$run_pid
+  service_runs || fail "no service runs for the two runs"
+  # The killed run's guard: the shell below it that waits on the run with tail.
+  guard_of() {
+    local p
+    for p in $(pgrep -P "$1" -x bash); do pgrep -P "$p" -x tail >/dev/null && echo "$p"; done
+    return 0
+  }
+  until_true 200 test -n "$(guard_of $c)" || fail "the run has no guard"
+  guard=$(guard_of $c)
+  kill -KILL $c
+  wait $c 2>/dev/null
+  until_true 400 eval '! kill -0 $guard 2>/dev/null || grep -qs "^State:.*Z" /proc/$guard/status' ||
+    fail "the killed run's guard did not end"
+  service_runs || fail "a killed run's end stopped the service another run uses"
+  kill -KILL $d
+  wait $d 2>/dev/null
+  until_true 400 eval '! service_runs' || fail "the service outlived the last run, killed"
+  until_true 400 eval '! pgrep -f "$KBX_ROOT/Emulator/emulator.log" >/dev/null' || fail "a killed run's label watch is left"
+  # The killed runs are not counted: a run after them stops the service at its end.
+  out=$(bounded "$src/run.sh" kbxsdk --printer "Kabrix Emulator" status) || fail "the status read failed: $out"
+  service_runs && fail "a run after killed ones left the service running"
+  ;;
+RunCupsSharedOnOneRoot)
+  # Two --cups runs of one root share its cupsd: the one that ends first leaves it to the other, whose queue
+  # still answers on the same server, and the last one out stops it.
+  export KBX_ROOT=$tmp/root KBX_NO_BUILD=1 KBX_BUILD_DIR="$built"
+  cupsd_pid() { cat "$KBX_ROOT/Run/run.sh/cupsd" 2>/dev/null; }
+  stop_all() {
+    [ -n "$(cupsd_pid)" ] && kill "$(cupsd_pid)" 2>/dev/null
+    [ -f "$KBX_ROOT/Emulator/emulator.pid" ] && kill "$(cat "$KBX_ROOT/Emulator/emulator.pid")" 2>/dev/null
+  }
+  trap 'stop_all; rm -rf "$tmp"' EXIT
+  timeout -k 5 120 "$src/run.sh" --cups sh -c "touch '$tmp/started'; i=0
+    until [ -e '$tmp/go' ]; do i=\$((i + 1)); [ \$i -le 1200 ] || exit 3; sleep 0.05; done
+    echo \"server \$CUPS_SERVER\"; lpstat -r" >"$tmp/first.txt" 2>&1 &
+  first=$!
+  until_true 2400 test -e "$tmp/started" || fail "the first run did not start its command: $(cat "$tmp/first.txt")"
+  out=$(bounded "$src/run.sh" --cups lpstat -r) || fail "the second run failed: $out"
+  grep -q "^scheduler is running" <<<"$out" || fail "the second run's cupsd does not answer: $out"
+  server=$(sed -n 's/.*CUPS_SERVER=\([^,]*\),.*/\1/p' <<<"$out")
+  grep -qF "CUPS_SERVER=$server," "$tmp/first.txt" || fail "the runs have two cupsd: $out / $(cat "$tmp/first.txt")"
+  pid=$(cupsd_pid)
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || fail "the second run's end stopped the cupsd the first still uses"
+  touch "$tmp/go"
+  wait $first || fail "the first run failed after the second ended: $(cat "$tmp/first.txt")"
+  grep -q "^scheduler is running" "$tmp/first.txt" || fail "the first run's cupsd stopped: $(cat "$tmp/first.txt")"
+  until_true 200 eval '! kill -0 $pid 2>/dev/null || grep -qs "^State:.*Z" /proc/$pid/status' ||
+    fail "cupsd outlived the last run"
   ;;
 TestFailsWithoutTests)
   mkdir -p "$tmp/build"
