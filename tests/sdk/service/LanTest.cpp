@@ -627,10 +627,6 @@ TEST_F(NetworkPort, AReadDuringAWriteDrainsThePrintConnectionAndLogsIt) {
     ASSERT_EQ(pfnOpenPort(0x200, name.c_str(), &h), ERROR_SUCCESS);
     pollfd p{listener, POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 2000), 1) << "the open makes the print connection";
-    const int printer = ::accept(listener, nullptr, nullptr);
-    ASSERT_GE(printer, 0);
-    const Bytes answer = {0x31, 0x32, 0x33, 0x34, 0x35};
-    ASSERT_EQ(::send(printer, answer.data(), answer.size(), 0), ssize_t(answer.size()));
 
     const Bytes job(8 << 20, 0x41);
     std::atomic<bool> writeEnded{false};
@@ -639,6 +635,32 @@ TEST_F(NetworkPort, AReadDuringAWriteDrainsThePrintConnectionAndLogsIt) {
         pfnWritePort(h, job.data(), DWORD(job.size()), &written, 1000);
         writeEnded = true;
     });
+    // The printer answers on the connection the write uses: the open's, or a new one when the port's idle
+    // close after the open came before the write began (a loaded machine).
+    int printer = -1;
+    for (const auto until = std::chrono::steady_clock::now() + 5s;
+         !writeEnded && std::chrono::steady_clock::now() < until;) {
+        pollfd q{printer < 0 ? listener : printer, POLLIN, 0};
+        if (::poll(&q, 1, 50) != 1)
+            continue;
+        if (printer < 0) {
+            printer = ::accept(listener, nullptr, nullptr);
+            continue;
+        }
+        char first = 0;
+        if (::recv(printer, &first, 1, MSG_PEEK | MSG_DONTWAIT) > 0)
+            break;
+        ::close(printer);
+        printer = -1;
+    }
+    if (printer < 0) {
+        writer.join();
+        ::close(listener);
+        pfnClosePort(h);
+        FAIL() << "no connection carried the write";
+    }
+    const Bytes answer = {0x31, 0x32, 0x33, 0x34, 0x35};
+    EXPECT_EQ(::send(printer, answer.data(), answer.size(), 0), ssize_t(answer.size()));
     std::vector<BYTE> buffer(65535);
     DWORD n = 0;
     std::string lines;
