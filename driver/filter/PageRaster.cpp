@@ -1,9 +1,9 @@
 #include "PageRaster.h"
 
-#include <goo/GooString.h>
 #include <PDFDoc.h>
 #include <SplashOutputDev.h>
 #include <Stream.h>
+#include <goo/GooString.h>
 #include <splash/SplashBitmap.h>
 
 #include <poppler-global.h>
@@ -41,8 +41,8 @@ PageRaster::PageRaster(const char* data, std::size_t size) : impl_(std::make_uni
     if (!impl_->doc->isOk())
         return;
     SplashColor paper = {0xFF, 0xFF, 0xFF, 0xFF};
-    impl_->device = std::make_unique<SplashOutputDev>(splashModeXBGR8, 4, false, paper, true,
-                                                      splashThinLineDefault);
+    impl_->device =
+        std::make_unique<SplashOutputDev>(splashModeXBGR8, 4, false, paper, true, splashThinLineDefault);
     impl_->device->setFontAntialias(false);
     impl_->device->setVectorAntialias(false);
     impl_->device->setFreeTypeHinting(false, false);
