@@ -2,6 +2,7 @@
 
 #include "CupsOptions.h"
 #include "DeviceFontText.h"
+#include "PageRaster.h"
 #include "pdftext/HideDeviceText.h"
 
 #include "platform/barcode/PrinterBarcodeData.h"
@@ -20,7 +21,6 @@
 
 #include <cups/raster.h>
 #include <poppler-document.h>
-#include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
 #include <QImage>
@@ -485,30 +485,33 @@ struct PageSource {
 
 class PdfPages final : public PageSource {
 public:
-    // faces: the device faces whose text the document holds as invisible text, to be sent as text runs.
-    PdfPages(std::unique_ptr<poppler::document> doc, int dpi, std::vector<platform::DeviceFaceInfo> faces)
-        : doc_(std::move(doc)), faces_(std::move(faces)), dpi_(dpi) {
-        renderer_.set_render_hint(poppler::page_renderer::antialiasing, false);
-        renderer_.set_render_hint(poppler::page_renderer::text_antialiasing, false);
-        renderer_.set_image_format(poppler::image::format_argb32);
-    }
+    // doc read from bytes, which outlive the pages; faces: the device faces whose text the document holds as
+    // invisible text, to be sent as text runs.
+    PdfPages(std::unique_ptr<poppler::document> doc, std::string_view bytes, int dpi,
+             std::vector<platform::DeviceFaceInfo> faces)
+        : doc_(std::move(doc)), faces_(std::move(faces)), dpi_(dpi), bytes_(bytes) {}
     bool next(QImage& page, std::string& error) override {
         page = QImage();
         if (index_ >= doc_->pages())
             return true;
         std::unique_ptr<poppler::page> p;
-        if (!render(*doc_, index_++, page, error, p))
+        if (!raster_)
+            raster_ = std::make_unique<PageRaster>(bytes_.data(), bytes_.size());
+        if (!render(*doc_, *raster_, index_++, page, error, p))
             return false;
         runs_ = deviceFontRuns(*p, faces_, dpi_, &turnedRuns_);
         return true;
     }
 
-    // The last page again from doc, a copy of the document that shows its printer-font text; without runs.
-    bool redraw(const poppler::document& doc, QImage& page, std::string& error) {
+    // The last page again from doc, a copy of the document read from bytes that shows its printer-font text;
+    // without runs.
+    bool redraw(const poppler::document& doc, std::string_view bytes, QImage& page, std::string& error) {
         std::unique_ptr<poppler::page> p;
         runs_.clear();
         turnedRuns_ = 0;
-        return render(doc, index_ - 1, page, error, p);
+        if (!shownRaster_)
+            shownRaster_ = std::make_unique<PageRaster>(bytes.data(), bytes.size());
+        return render(doc, *shownRaster_, index_ - 1, page, error, p);
     }
 
     bool rewind() override {
@@ -518,9 +521,11 @@ public:
 
     // Whether the document's printer-font text is kept out of its pages, to be sent as text runs.
     bool hidesDeviceText() const { return !faces_.empty(); }
-    // The pages from doc, with all its text drawn, from the first page.
-    void showDeviceText(std::unique_ptr<poppler::document> doc) {
+    // The pages from doc, read from bytes, with all its text drawn, from the first page.
+    void showDeviceText(std::unique_ptr<poppler::document> doc, std::string_view bytes) {
+        raster_.reset(); // before the document it reads poppler's settings of
         doc_ = std::move(doc);
+        bytes_ = bytes;
         faces_.clear();
         runs_.clear();
         index_ = 0;
@@ -535,7 +540,7 @@ public:
     bool quarterTurned() const { return quarterTurned_; }
 
 private:
-    bool render(const poppler::document& doc, int index, QImage& page, std::string& error,
+    bool render(const poppler::document& doc, PageRaster& raster, int index, QImage& page, std::string& error,
                 std::unique_ptr<poppler::page>& p) {
         p.reset(doc.create_page(index));
         const int number = index + 1;
@@ -550,16 +555,15 @@ private:
         }
         quarterTurned_ =
             p->orientation() == poppler::page::landscape || p->orientation() == poppler::page::seascape;
-        page = QImage(); // the last page's pixels are poppler's buffer, which the render replaces
-        image_ = renderer_.render_page(p.get(), dpi_, dpi_);
-        if (!image_.is_valid()) {
+        page = QImage(); // the last page's pixels are the raster's, which the render draws over
+        const PageRaster::Pixels pixels = raster.render(index, dpi_);
+        if (!pixels.bits) {
             error = "The PDF document's page " + std::to_string(number) + " cannot be rendered";
             return false;
         }
-        // poppler's buffer is the page, read where it lies: its pixels are opaque (poppler renders onto the
+        // poppler's bitmap is the page, read where it lies: its pixels are opaque (poppler renders onto the
         // white paper), so as 32-bit RGB they are what a conversion would copy out.
-        page = QImage(reinterpret_cast<const uchar*>(image_.const_data()), image_.width(), image_.height(),
-                      image_.bytes_per_row(), QImage::Format_RGB32);
+        page = QImage(pixels.bits, pixels.width, pixels.height, pixels.bytesPerLine, QImage::Format_RGB32);
         return true;
     }
 
@@ -568,10 +572,12 @@ private:
     std::vector<platform::TextRun> runs_;
     int turnedRuns_ = 0;
     bool quarterTurned_ = false;
-    poppler::page_renderer renderer_;
-    poppler::image image_; // the last page rendered, which the page read from it shows
     int dpi_;
     int index_ = 0;
+    std::string_view bytes_; // doc_'s
+    // The pages drawn, doc_'s and the shown copy's; ended before the documents, whose poppler settings they
+    // read.
+    std::unique_ptr<PageRaster> raster_, shownRaster_;
 };
 
 class RasterPages final : public PageSource {
@@ -692,6 +698,7 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
     if (isPdf(data)) {
         const bool complete = pdfComplete(data);
         std::unique_ptr<poppler::document> doc;
+        std::string_view docBytes = data; // what doc reads
         if (complete)
             doc.reset(poppler::document::load_from_raw_data(data.data(), int(data.size())));
         std::vector<platform::DeviceFaceInfo> faces;
@@ -708,6 +715,7 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                     moduleSawTurned = moduleSawTurned || note == kTurnedDeviceTextNote;
                 }
                 doc.reset(poppler::document::load_from_raw_data(hidden.data(), int(hidden.size())));
+                docBytes = hidden;
             } else {
                 // Without a document whose device-font text is hidden, that text prints as part of the image.
                 if (!why.empty())
@@ -721,7 +729,7 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
             err << "ERROR: The PDF document is damaged, cut short or locked\n";
             return 1;
         }
-        pages = std::make_unique<PdfPages>(std::move(doc), dpi, std::move(faces));
+        pages = std::make_unique<PdfPages>(std::move(doc), docBytes, dpi, std::move(faces));
     } else if (isRaster(data)) {
         // The raster reader takes a descriptor: the bytes already read go back through an unnamed file.
         char path[] = "/tmp/kbxvq-filter-XXXXXX";
@@ -867,7 +875,7 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                     err << "WARNING: Text in printer fonts prints as an image: the job's settings "
                            "(landscape, "
                            "rotation, reduction, scale or watermark) do not allow printer fonts\n";
-                    pdf->showDeviceText(std::move(shown));
+                    pdf->showDeviceText(std::move(shown), data);
                     if (!pdf->next(page, error)) {
                         err << "ERROR: " << error << "\n";
                         return 1;
@@ -881,7 +889,7 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
             const auto redrawShown = [&](PdfPages& pdf) {
                 if (!textShown)
                     textShown.reset(poppler::document::load_from_raw_data(data.data(), int(data.size())));
-                if (textShown && !textShown->is_locked() && pdf.redraw(*textShown, page, error))
+                if (textShown && !textShown->is_locked() && pdf.redraw(*textShown, data, page, error))
                     return true;
                 err << "ERROR: " << (error.empty() ? "The PDF document cannot be read again" : error) << "\n";
                 output.clear();

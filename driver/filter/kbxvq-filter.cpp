@@ -2,12 +2,14 @@
 
 #include "PageFilter.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +23,27 @@ constexpr const char* kUsage =
     "  PRINTER=Label kbxvq-filter 1 me title 1 '' label.pdf > label.prn\n"
     "  PRINTER=Label kbxvq-filter 1 me title 1 'KbxColorMode=Photo' < page.ras > page.prn\n";
 
+// The heap's next megabytes in huge pages where the system offers them on request: a page's bitmaps, made
+// at the start of a job, are then faulted in 2 MiB at a time instead of 4 KiB (hundreds of faults a
+// bitmap, each costing more than the drawing of its page). A block taken from the heap's top and given back
+// at once marks the place; the allocations after it take its memory, which the trim threshold keeps in the
+// heap. The part before its first huge page is held by a block of its own, so that small allocations do not
+// fault it in page by page.
+void hugeHeap() {
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    constexpr std::size_t kSize = std::size_t(30) << 20; // under the threshold above: from the heap
+    void* block = std::malloc(kSize);
+    if (!block)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t from = (start + kHuge - 1) & ~(kHuge - 1), to = (start + kSize) & ~(kHuge - 1);
+    std::free(block);
+    if (to <= from || ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) != 0)
+        return;
+    static void* const head = from - start > 64 ? std::malloc(from - start - 64) : nullptr;
+    (void)head;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -29,6 +52,7 @@ int main(int argc, char** argv) {
     // system would be faulted in and zeroed afresh page by page.
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    hugeHeap();
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
         std::cout << "kbxvq-filter " << KBX_PROJECT_VERSION << "\n";
         return 0;
