@@ -94,7 +94,9 @@ bool PairedRounds::round(benchmark::State& state, const std::function<ProcessCos
     const ProcessCost a = ours();
     const ProcessCost b = peer();
     if (!a.ok() || !b.ok()) {
-        state.SkipWithError(((!a.ok() ? ours_ : peer_) + " failed").c_str());
+        const ProcessCost& failed = !a.ok() ? a : b;
+        const std::string why = failed.failure.empty() ? std::string() : ": " + failed.failure;
+        state.SkipWithError(((!a.ok() ? ours_ : peer_) + " failed" + why).c_str());
         return false;
     }
     a_.push_back(a);

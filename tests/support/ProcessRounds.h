@@ -18,7 +18,8 @@ struct ProcessCost {
     double wallMs = 0;
     double cpuMs = 0; // user and system
     double peakMiB = 0;
-    int status = -1; // exit status, -1 when it did not exit (or did not start)
+    int status = -1;     // exit status, -1 when it did not exit (or did not start)
+    std::string failure; // why a side measured from outside failed (its end and its last error output)
     bool ok() const { return status == 0; }
 };
 

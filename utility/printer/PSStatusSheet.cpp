@@ -113,12 +113,12 @@ int CPSStatusSheet::OnInitDialog() {
     return 1;
 }
 
-int CPSStatusSheet::Set_SheetType(int type) {
+int CPSStatusSheet::Set_SheetType(int type, bool readStatus) {
     WaitCursor wait;
     type_ = type;
     int r = 0;
     if (type == 0) {
-        const bool online = connected();
+        const bool online = readStatus && connected();
         Update_HistoryListBox();
         Update_StatusList(online ? 1 : 0);
     } else if (type == 1 || type == 2) {

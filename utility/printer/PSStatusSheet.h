@@ -29,7 +29,8 @@ public:
 
     // 1 when built.
     int OnInitDialog();
-    int Set_SheetType(int type);
+    // readStatus false: the status group without a fresh status read, its values shown as unknown.
+    int Set_SheetType(int type, bool readStatus = true);
     void Update_StatusList(int connected);
     void Update_HistoryListBox();
     void Update_DispItem();

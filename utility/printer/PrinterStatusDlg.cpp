@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QShortcut>
 #include <QTabBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -80,8 +81,28 @@ int CPrinterStatusDlg::OnInitDialog() {
     connect(next, &QShortcut::activated, this,
             [this] { tab_->setCurrentIndex((tab_->currentIndex() + 1) % std::max(1, tab_->count())); });
     Update_DispItem(0);
-    Update_TabContent(tab_->currentIndex());
+    if (sheetTypeOf(tab_->currentIndex()) != 0) {
+        Update_TabContent(tab_->currentIndex());
+        return 0;
+    }
+    // On a port the service has just opened, the fresh status read waits for the printer's next status
+    // exchange: the page shows its status items as unknown until the read, made once the window has been
+    // painted, fills them in.
+    Update_TabContent(tab_->currentIndex(), false);
+    statusReadPending_ = true;
     return 0;
+}
+
+void CPrinterStatusDlg::paintEvent(QPaintEvent* event) {
+    CUtilityPage::paintEvent(event);
+    if (!statusReadPending_)
+        return;
+    statusReadPending_ = false;
+    // Queued, so that the painted window reaches the screen before the read.
+    QTimer::singleShot(0, this, [this] {
+        if (created() && sheetType_ == 0)
+            Update_TabContent(tab_->currentIndex());
+    });
 }
 
 int CPrinterStatusDlg::Update_StatusThread(std::uint32_t status) {
@@ -182,10 +203,14 @@ int CPrinterStatusDlg::Set_Tiff(QLabel* control, unsigned imageId) {
     return 0;
 }
 
-void CPrinterStatusDlg::Update_TabContent(int tab) {
-    const int type = mainApp->mode == 1 ? tab + 1 : tab;
+int CPrinterStatusDlg::sheetTypeOf(int tab) const {
+    return mainApp->mode == 1 ? tab + 1 : tab;
+}
+
+void CPrinterStatusDlg::Update_TabContent(int tab, bool readStatus) {
+    const int type = sheetTypeOf(tab);
     sheetType_ = type;
-    if (sheet_.Set_SheetType(type) != 0)
+    if (sheet_.Set_SheetType(type, readStatus) != 0)
         UTL_LOG(LOG_ERROR, u"[%s] Failed to display sheet.[sheet:%d]", LogPrefix(), type);
     update();
 }

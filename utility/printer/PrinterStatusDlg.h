@@ -24,7 +24,7 @@ public:
     bool Create(int dialogId, QWidget* parent) override;
     int OnInitDialog();
     int Update_StatusThread(std::uint32_t status) override;
-    void Update_TabContent(int tab);
+    void Update_TabContent(int tab, bool readStatus = true);
     void Update_DispItem(std::uint32_t status);
     int Set_Tiff(QLabel* control, unsigned imageId);
     void OnPsTabSelchange();
@@ -37,7 +37,12 @@ public:
     int sheetType() const { return sheetType_; }
     std::uint32_t lastStatus() const { return lastStatus_; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    int sheetTypeOf(int tab) const;
+
     QTabBar* tab_ = nullptr;
     CPSStatusSheet sheet_;
     QLabel* indicator_ = nullptr;
@@ -45,4 +50,5 @@ private:
     QLabel* picture_ = nullptr;
     std::uint32_t lastStatus_ = 255;
     int sheetType_ = 0;
+    bool statusReadPending_ = false; // the status group's first read waits for the first painting
 };

@@ -2,12 +2,15 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,9 +33,10 @@ void stop(int pid) {
     ::waitpid(pid, nullptr, 0);
 }
 
-// fork and exec with the given environment added; the child's output goes to /dev/null.
+// fork and exec with the given environment added; the child's output goes to /dev/null, its error output
+// to errors when that is open.
 int spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-          const std::map<std::string, std::string>& environment) {
+          const std::map<std::string, std::string>& environment, int errors = -1) {
     std::vector<std::string> args{program.string()};
     args.insert(args.end(), arguments.begin(), arguments.end());
     const int pid = ::fork();
@@ -44,7 +48,7 @@ int spawn(const std::filesystem::path& program, const std::vector<std::string>& 
     if (null >= 0) {
         ::dup2(null, 0);
         ::dup2(null, 1);
-        ::dup2(null, 2);
+        ::dup2(errors >= 0 ? errors : null, 2);
     }
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -52,6 +56,21 @@ int spawn(const std::filesystem::path& program, const std::vector<std::string>& 
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
     ::_exit(127);
+}
+
+// The last part of what the child wrote to its error output, on one line.
+std::string errorTail(int fd) {
+    constexpr off_t kTail = 1500;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(std::min(size, kTail)), '\0');
+    const ssize_t n = ::pread(fd, text.data(), text.size(), size - static_cast<off_t>(text.size()));
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = '|';
+    return text;
 }
 
 } // namespace
@@ -85,27 +104,44 @@ PrivateXServer::~PrivateXServer() {
 
 double PrivateXServer::startToWindow(const std::filesystem::path& program,
                                      const std::vector<std::string>& arguments,
-                                     const std::map<std::string, std::string>& environment,
-                                     int limitMs) const {
+                                     const std::map<std::string, std::string>& environment, int limitMs,
+                                     std::string* failure) const {
     if (display_.empty())
         return -1;
+    // Xvfb drops, unanswered, a connection made while it is still closing the ones that just ended (this
+    // benchmark's last one and the stopped program's): the connection is made again after a pause.
     Display* x = XOpenDisplay(display_.c_str());
-    if (!x)
+    for (int attempt = 0; !x && attempt < 50; ++attempt) {
+        ::usleep(20000);
+        x = XOpenDisplay(display_.c_str());
+    }
+    if (!x) {
+        if (failure)
+            *failure = "the benchmark's connection to " + display_ + " failed (" + std::strerror(errno) + ")";
         return -1;
+    }
     const Window root = DefaultRootWindow(x);
     XSelectInput(x, root, SubstructureNotifyMask);
     XSync(x, False);
     std::map<std::string, std::string> env = environment;
     env["DISPLAY"] = display_;
+    const int errors = failure ? ::memfd_create("stderr", MFD_CLOEXEC) : -1;
     const auto start = Clock::now();
-    const int pid = spawn(program, arguments, env);
+    const int pid = spawn(program, arguments, env, errors);
     double elapsed = -1;
+    int status = 0;
+    bool ended = false;
+    std::string smallWindows;
     const int fd = ConnectionNumber(x);
     while (elapsed < 0) {
         const auto waited =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-        if (waited > limitMs || ::waitpid(pid, nullptr, WNOHANG) == pid)
+        if (waited > limitMs)
             break;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
         if (XPending(x) == 0) {
             pollfd p{fd, POLLIN, 0};
             ::poll(&p, 1, 20);
@@ -117,21 +153,48 @@ double PrivateXServer::startToWindow(const std::filesystem::path& program,
             continue;
         const auto mapped = Clock::now();
         XWindowAttributes a{};
-        if (XGetWindowAttributes(x, e.xmap.window, &a) && a.width >= 400 && a.height >= 300)
+        if (!XGetWindowAttributes(x, e.xmap.window, &a))
+            smallWindows += " (gone)";
+        else if (a.width >= 400 && a.height >= 300)
             elapsed = std::chrono::duration<double, std::milli>(mapped - start).count();
+        else
+            smallWindows.append(" ")
+                .append(std::to_string(a.width))
+                .append("x")
+                .append(std::to_string(a.height));
     }
     XCloseDisplay(x);
-    stop(pid);
+    if (failure && elapsed < 0) {
+        const long ms = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        if (!ended)
+            *failure = "no window within " + std::to_string(ms) + " ms";
+        else if (WIFEXITED(status))
+            *failure = "ended with status " + std::to_string(WEXITSTATUS(status)) + " after " +
+                       std::to_string(ms) + " ms";
+        else
+            *failure = "ended by signal " + std::to_string(WTERMSIG(status)) + " after " +
+                       std::to_string(ms) + " ms";
+        if (!smallWindows.empty())
+            *failure += ", smaller windows mapped:" + smallWindows;
+        if (const std::string tail = errorTail(errors); !tail.empty())
+            *failure += "; error output: " + tail;
+    }
+    if (errors >= 0)
+        ::close(errors);
+    if (!ended)
+        stop(pid);
     return elapsed;
 }
 
 ProcessCost startToWindowCost(const PrivateXServer& x, const std::filesystem::path& program,
                               const std::map<std::string, std::string>& environment) {
     ProcessCost cost;
-    const double ms = x.startToWindow(program, {}, environment);
+    const double ms = x.startToWindow(program, {}, environment, 20000, &cost.failure);
     if (ms >= 0) {
         cost.wallMs = ms;
         cost.status = 0;
+        cost.failure.clear();
     }
     return cost;
 }

@@ -23,9 +23,11 @@ public:
     const std::string& display() const { return display_; }
 
     // Milliseconds from starting program to its first mapped window of at least 400 x 300, or a negative
-    // number when it did not show one within the time limit (the program is stopped either way).
+    // number when it did not show one within the time limit (the program is stopped either way); then
+    // failure, when given, says how the program ended and what it last wrote to its error output.
     double startToWindow(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& environment, int limitMs = 20000) const;
+                         const std::map<std::string, std::string>& environment, int limitMs = 20000,
+                         std::string* failure = nullptr) const;
 
 private:
     int pid_ = -1;
@@ -33,7 +35,7 @@ private:
 };
 
 // One start to the visible window as a process's cost for the paired rounds (tests/support/ProcessRounds):
-// its wall time, status 0; a start without a window fails (status -1).
+// its wall time, status 0; a start without a window fails (status -1, with the failure's account).
 ProcessCost startToWindowCost(const PrivateXServer& x, const std::filesystem::path& program,
                               const std::map<std::string, std::string>& environment);
 

@@ -110,9 +110,12 @@ void ProcessStartToVisibleWindow(benchmark::State& state) {
     const std::map<std::string, std::string> environment{{"KBX_ROOT", env.env().root().string()},
                                                          {"QT_QPA_PLATFORM", "xcb"},
                                                          {"XDG_RUNTIME_DIR", env.env().root().string()}};
-    if (x.startToWindow(ours, {}, environment) < 0 || x.startToWindow(bare, {}, environment) < 0) {
-        state.SkipWithError("KbxVqUtl showed no window");
-        return;
+    for (const std::filesystem::path& program : {ours, bare}) {
+        std::string failure;
+        if (x.startToWindow(program, {}, environment, 20000, &failure) < 0) {
+            state.SkipWithError((program.filename().string() + " showed no window: " + failure).c_str());
+            return;
+        }
     }
     kbxbench::PairedRounds rounds("start to window", "KbxVqUtl", "bare_qt_window",
                                   kbxbench::PairedRounds::Measure::Wall);

@@ -1,5 +1,6 @@
 // The Information page end to end: a status change of the emulated printer reaching the status list and the
-// history, the identity and counter groups read by value name, and the history copied to a file.
+// history, the status group's first read once the window is painted, the identity and counter groups read
+// by value name, and the history copied to a file.
 
 #include "PageOnService.h"
 
@@ -98,6 +99,18 @@ TEST_F(InformationPage, AStatusChangeReachesTheListAndTheHistory) {
         sheet.clearButton()->click();
         EXPECT_EQ(sheet.history()->count(), 0);
         EXPECT_FALSE(sheet.copyButton()->isEnabled());
+    });
+}
+
+TEST_F(InformationPage, TheStatusGroupIsReadOnceTheWindowIsPainted) {
+    onPage([&](CPrinterStatusDlg& page) {
+        CPSStatusSheet& sheet = page.sheet();
+        EXPECT_EQ(valueOf(sheet, "Cover open error"), QStringLiteral(": -"))
+            << "unknown before the window shows";
+        page.window()->show();
+        EXPECT_TRUE(waitFor([&] { return valueOf(sheet, "Cover open error") == QStringLiteral(": No"); }))
+            << qPrintable(valueOf(sheet, "Cover open error"));
+        EXPECT_EQ(page.sheetType(), 0);
     });
 }
 
