@@ -94,7 +94,11 @@ bool PairedRounds::round(benchmark::State& state, const std::function<ProcessCos
     const ProcessCost a = ours();
     const ProcessCost b = peer();
     if (!a.ok() || !b.ok()) {
-        state.SkipWithError(((!a.ok() ? ours_ : peer_) + " failed").c_str());
+        const ProcessCost& failed = !a.ok() ? a : b;
+        std::string message = (!a.ok() ? ours_ : peer_) + " failed";
+        if (!failed.why.empty())
+            message += ": " + failed.why;
+        state.SkipWithError(message.c_str());
         return false;
     }
     a_.push_back(a);

@@ -19,6 +19,7 @@ struct ProcessCost {
     double cpuMs = 0; // user and system
     double peakMiB = 0;
     int status = -1; // exit status, -1 when it did not exit (or did not start)
+    std::string why; // when it failed and the measure knows why: shown in the benchmark's error
     bool ok() const { return status == 0; }
 };
 

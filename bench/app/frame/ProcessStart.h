@@ -23,17 +23,22 @@ public:
     const std::string& display() const { return display_; }
 
     // Milliseconds from starting program to its first mapped window of at least 400 x 300, or a negative
-    // number when it did not show one within the time limit (the program is stopped either way).
+    // number when it did not show one within the time limit (the program is stopped either way); then why
+    // (how it ended, the end of its output) when asked.
     double startToWindow(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& environment, int limitMs = 20000) const;
+                         const std::map<std::string, std::string>& environment, int limitMs = 20000,
+                         std::string* why = nullptr) const;
 
 private:
+    // Whether the server still runs, and the end of its output.
+    std::string state() const;
     int pid_ = -1;
+    int output_ = -1;
     std::string display_;
 };
 
 // One start to the visible window as a process's cost for the paired rounds (tests/support/ProcessRounds):
-// its wall time, status 0; a start without a window fails (status -1).
+// its wall time, status 0; a start without a window fails (status -1, why it did).
 ProcessCost startToWindowCost(const PrivateXServer& x, const std::filesystem::path& program,
                               const std::map<std::string, std::string>& environment);
 
