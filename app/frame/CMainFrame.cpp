@@ -188,7 +188,16 @@ CMainFrame::CMainFrame(CKBXDoc* document) : document_(document) {
     registerDatabaseCommands();
     view_->m_pFrame = this;
     view_->OnInitialUpdate();
-    splash_.ShowSplash();
+}
+
+void CMainFrame::setVisible(bool visible) {
+    FrameWindow::setVisible(visible);
+    // The splash comes up with the window's first showing, just after it (above it): the window's own
+    // appearance does not wait for the splash's picture and window.
+    if (visible && !splashShown_) {
+        splashShown_ = true;
+        splash_.ShowSplash();
+    }
 }
 
 CMainFrame::~CMainFrame() {

@@ -81,6 +81,7 @@ public:
     QComboBox* zoomCombo() const { return zoomCombo_; }
     int zoomComboIndex() const;
     CSplashWnd& splash() { return splash_; }
+    void setVisible(bool visible) override;
 
     QToolBar* toolBar(std::uint32_t id) const;
     QDockWidget* pane(std::uint32_t id) const;
@@ -205,6 +206,7 @@ private:
     CMyToolTipCtrl* toolTip_ = nullptr;
     CFormatToolBar* formatBar_ = nullptr;
     CSplashWnd splash_;
+    bool splashShown_ = false;
     int closingGuard_ = 0;
     CopyTextHandler copyTextHandler_;
 };

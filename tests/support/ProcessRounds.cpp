@@ -95,8 +95,10 @@ bool PairedRounds::round(benchmark::State& state, const std::function<ProcessCos
     const ProcessCost b = peer();
     if (!a.ok() || !b.ok()) {
         const ProcessCost& failed = !a.ok() ? a : b;
-        const std::string why = failed.failure.empty() ? std::string() : ": " + failed.failure;
-        state.SkipWithError(((!a.ok() ? ours_ : peer_) + " failed" + why).c_str());
+        std::string message = (!a.ok() ? ours_ : peer_) + " failed";
+        if (!failed.why.empty())
+            message += ": " + failed.why;
+        state.SkipWithError(message.c_str());
         return false;
     }
     a_.push_back(a);

@@ -18,8 +18,8 @@ struct ProcessCost {
     double wallMs = 0;
     double cpuMs = 0; // user and system
     double peakMiB = 0;
-    int status = -1;     // exit status, -1 when it did not exit (or did not start)
-    std::string failure; // why a side measured from outside failed (its end and its last error output)
+    int status = -1; // exit status, -1 when it did not exit (or did not start)
+    std::string why; // when it failed and the measure knows why: shown in the benchmark's error
     bool ok() const { return status == 0; }
 };
 

@@ -93,8 +93,10 @@ void ProcessStartToVisibleWindow(benchmark::State& state, const std::string& pro
     const std::map<std::string, std::string> environment{{"KBX_ROOT", root.path().string()},
                                                          {"QT_QPA_PLATFORM", "xcb"},
                                                          {"XDG_RUNTIME_DIR", root.path().string()}};
-    if (x.startToWindow(ours, {}, environment) < 0 || x.startToWindow(bare, {}, environment) < 0) {
-        state.SkipWithError((program + " showed no window").c_str());
+    std::string why;
+    if (x.startToWindow(ours, {}, environment, 20000, &why) < 0 ||
+        x.startToWindow(bare, {}, environment, 20000, &why) < 0) {
+        state.SkipWithError(why.c_str());
         return;
     }
     kbxbench::PairedRounds rounds("start to window", program, "bare_qt_window",

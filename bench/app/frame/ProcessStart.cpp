@@ -3,14 +3,12 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,10 +31,9 @@ void stop(int pid) {
     ::waitpid(pid, nullptr, 0);
 }
 
-// fork and exec with the given environment added; the child's output goes to /dev/null, its error output
-// to errors when that is open.
+// fork and exec with the given environment added; the child's output goes to outputFd, else to /dev/null.
 int spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-          const std::map<std::string, std::string>& environment, int errors = -1) {
+          const std::map<std::string, std::string>& environment, int outputFd = -1) {
     std::vector<std::string> args{program.string()};
     args.insert(args.end(), arguments.begin(), arguments.end());
     const int pid = ::fork();
@@ -45,10 +42,12 @@ int spawn(const std::filesystem::path& program, const std::vector<std::string>& 
     for (const auto& [name, value] : environment)
         ::setenv(name.c_str(), value.c_str(), 1);
     const int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
+    if (null >= 0)
         ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(errors >= 0 ? errors : null, 2);
+    const int output = outputFd >= 0 ? outputFd : null;
+    if (output >= 0) {
+        ::dup2(output, 1);
+        ::dup2(output, 2);
     }
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -58,19 +57,29 @@ int spawn(const std::filesystem::path& program, const std::vector<std::string>& 
     ::_exit(127);
 }
 
-// The last part of what the child wrote to its error output, on one line.
-std::string errorTail(int fd) {
+// "; its output: ..." with the end of what a program wrote into that file, or nothing.
+std::string outputTail(int outputFd) {
     constexpr off_t kTail = 1500;
-    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const off_t size = outputFd >= 0 ? ::lseek(outputFd, 0, SEEK_END) : 0;
     if (size <= 0)
         return {};
-    std::string text(static_cast<std::size_t>(std::min(size, kTail)), '\0');
-    const ssize_t n = ::pread(fd, text.data(), text.size(), size - static_cast<off_t>(text.size()));
-    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    for (char& c : text)
-        if (c == '\n' || c == '\r')
-            c = '|';
-    return text;
+    std::string output(static_cast<std::size_t>(std::min(size, kTail)), '\0');
+    const ssize_t got = ::pread(outputFd, output.data(), output.size(), size - off_t(output.size()));
+    output.resize(got > 0 ? std::size_t(got) : 0);
+    return "; its output" + std::string(size > kTail ? " ends" : "") + ": " + output;
+}
+
+// Why a start showed no window: how the program ended (or that it did not) and the end of its output.
+std::string noWindowReason(bool ended, int status, int limitMs, int outputFd) {
+    std::string why;
+    if (!ended)
+        why = "no window within " + std::to_string(limitMs) + " ms";
+    else if (WIFEXITED(status))
+        why = "ended before its window with exit status " + std::to_string(WEXITSTATUS(status));
+    else if (WIFSIGNALED(status))
+        why = "ended before its window by signal " + std::to_string(WTERMSIG(status)) + " (" +
+              ::strsignal(WTERMSIG(status)) + ")";
+    return why + outputTail(outputFd);
 }
 
 } // namespace
@@ -82,8 +91,17 @@ PrivateXServer::PrivateXServer() {
     const std::filesystem::path xvfb = onPath("Xvfb");
     if (xvfb.empty())
         return;
-    pid_ = spawn(
-        xvfb, {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
+    // -noreset: a server left by its last client otherwise resets itself, and a program connecting during
+    // the reset (the next start, a loaded machine makes it long) is refused. Its output is kept for the
+    // reason of a display that cannot be opened.
+    char outputName[] = "/tmp/kbx-xvfb-output-XXXXXX";
+    output_ = ::mkstemp(outputName);
+    if (output_ >= 0)
+        ::unlink(outputName);
+    pid_ = spawn(xvfb,
+                 {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                  "-noreset"},
+                 {}, output_);
     ::close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -100,38 +118,45 @@ PrivateXServer::PrivateXServer() {
 
 PrivateXServer::~PrivateXServer() {
     stop(pid_);
+    if (output_ >= 0)
+        ::close(output_);
+}
+
+std::string PrivateXServer::state() const {
+    int status = 0;
+    std::string text = ::waitpid(pid_, &status, WNOHANG) == pid_ ? "Xvfb has ended" : "Xvfb runs";
+    return text + outputTail(output_);
 }
 
 double PrivateXServer::startToWindow(const std::filesystem::path& program,
                                      const std::vector<std::string>& arguments,
                                      const std::map<std::string, std::string>& environment, int limitMs,
-                                     std::string* failure) const {
+                                     std::string* why) const {
+    const auto fail = [&](const std::string& reason) {
+        if (why)
+            *why = reason;
+        return -1.0;
+    };
     if (display_.empty())
-        return -1;
-    // Xvfb drops, unanswered, a connection made while it is still closing the ones that just ended (this
-    // benchmark's last one and the stopped program's): the connection is made again after a pause.
+        return fail("no X server");
     Display* x = XOpenDisplay(display_.c_str());
-    for (int attempt = 0; !x && attempt < 50; ++attempt) {
-        ::usleep(20000);
-        x = XOpenDisplay(display_.c_str());
-    }
-    if (!x) {
-        if (failure)
-            *failure = "the benchmark's connection to " + display_ + " failed (" + std::strerror(errno) + ")";
-        return -1;
-    }
+    if (!x)
+        return fail("the X server " + display_ + " cannot be opened (" + state() + ")");
     const Window root = DefaultRootWindow(x);
     XSelectInput(x, root, SubstructureNotifyMask);
     XSync(x, False);
     std::map<std::string, std::string> env = environment;
     env["DISPLAY"] = display_;
-    const int errors = failure ? ::memfd_create("stderr", MFD_CLOEXEC) : -1;
+    // The output is kept (in a file without a name) for the reason of a start that shows no window.
+    char outputName[] = "/tmp/kbx-start-output-XXXXXX";
+    const int outputFd = why ? ::mkstemp(outputName) : -1;
+    if (outputFd >= 0)
+        ::unlink(outputName);
     const auto start = Clock::now();
-    const int pid = spawn(program, arguments, env, errors);
+    const int pid = spawn(program, arguments, env, outputFd);
     double elapsed = -1;
-    int status = 0;
     bool ended = false;
-    std::string smallWindows;
+    int status = 0;
     const int fd = ConnectionNumber(x);
     while (elapsed < 0) {
         const auto waited =
@@ -153,48 +178,26 @@ double PrivateXServer::startToWindow(const std::filesystem::path& program,
             continue;
         const auto mapped = Clock::now();
         XWindowAttributes a{};
-        if (!XGetWindowAttributes(x, e.xmap.window, &a))
-            smallWindows += " (gone)";
-        else if (a.width >= 400 && a.height >= 300)
+        if (XGetWindowAttributes(x, e.xmap.window, &a) && a.width >= 400 && a.height >= 300)
             elapsed = std::chrono::duration<double, std::milli>(mapped - start).count();
-        else
-            smallWindows.append(" ")
-                .append(std::to_string(a.width))
-                .append("x")
-                .append(std::to_string(a.height));
     }
     XCloseDisplay(x);
-    if (failure && elapsed < 0) {
-        const long ms = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-        if (!ended)
-            *failure = "no window within " + std::to_string(ms) + " ms";
-        else if (WIFEXITED(status))
-            *failure = "ended with status " + std::to_string(WEXITSTATUS(status)) + " after " +
-                       std::to_string(ms) + " ms";
-        else
-            *failure = "ended by signal " + std::to_string(WTERMSIG(status)) + " after " +
-                       std::to_string(ms) + " ms";
-        if (!smallWindows.empty())
-            *failure += ", smaller windows mapped:" + smallWindows;
-        if (const std::string tail = errorTail(errors); !tail.empty())
-            *failure += "; error output: " + tail;
-    }
-    if (errors >= 0)
-        ::close(errors);
     if (!ended)
         stop(pid);
+    if (elapsed < 0 && why)
+        *why = program.filename().string() + " " + noWindowReason(ended, status, limitMs, outputFd);
+    if (outputFd >= 0)
+        ::close(outputFd);
     return elapsed;
 }
 
 ProcessCost startToWindowCost(const PrivateXServer& x, const std::filesystem::path& program,
                               const std::map<std::string, std::string>& environment) {
     ProcessCost cost;
-    const double ms = x.startToWindow(program, {}, environment, 20000, &cost.failure);
+    const double ms = x.startToWindow(program, {}, environment, 20000, &cost.why);
     if (ms >= 0) {
         cost.wallMs = ms;
         cost.status = 0;
-        cost.failure.clear();
     }
     return cost;
 }

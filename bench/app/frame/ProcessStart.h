@@ -23,19 +23,22 @@ public:
     const std::string& display() const { return display_; }
 
     // Milliseconds from starting program to its first mapped window of at least 400 x 300, or a negative
-    // number when it did not show one within the time limit (the program is stopped either way); then
-    // failure, when given, says how the program ended and what it last wrote to its error output.
+    // number when it did not show one within the time limit (the program is stopped either way); then why
+    // (how it ended, the end of its output) when asked.
     double startToWindow(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment, int limitMs = 20000,
-                         std::string* failure = nullptr) const;
+                         std::string* why = nullptr) const;
 
 private:
+    // Whether the server still runs, and the end of its output.
+    std::string state() const;
     int pid_ = -1;
+    int output_ = -1;
     std::string display_;
 };
 
 // One start to the visible window as a process's cost for the paired rounds (tests/support/ProcessRounds):
-// its wall time, status 0; a start without a window fails (status -1, with the failure's account).
+// its wall time, status 0; a start without a window fails (status -1, why it did).
 ProcessCost startToWindowCost(const PrivateXServer& x, const std::filesystem::path& program,
                               const std::map<std::string, std::string>& environment);
 
