@@ -535,6 +535,19 @@ run_cups() {
   for p in kbxvq-filter kbxvq kbxemulator; do
     [ -x "$bin/$p" ] || { echo "run.sh: $p is not built yet" >&2; exit 2; }
   done
+  # cupsd started by root runs the filter and the back-end as its user lp: a root or a build that lp cannot
+  # enter (a home only its owner may enter) would fail every job, the queue stopped, with no word here.
+  if [ "$(id -u)" = 0 ] && getent passwd lp >/dev/null; then
+    mkdir -p "$KBX_ROOT"
+    local reach
+    for reach in "$KBX_ROOT" "$bin"; do
+      setpriv --reuid=lp --regid=lp --clear-groups test -x "$reach" 2>/dev/null && continue
+      echo "run.sh: CUPS runs its filters and back-ends as the user lp, which cannot enter $reach;" \
+        "set KBX_ROOT to a folder lp can enter (for example KBX_ROOT=/var/tmp/kbx-cups), and keep the build" \
+        "where lp can enter it" >&2
+      exit 2
+    done
+  fi
   install_driver_resources
   setup_emulator_printer
   [ -n "$emulator_print" ] || { echo "run.sh: the emulator printer is not running" >&2; exit 1; }

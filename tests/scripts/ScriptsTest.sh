@@ -353,6 +353,7 @@ EOF
 RunCupsSharedOnOneRoot)
   # Two --cups runs of one root share its cupsd: the one that ends first leaves it to the other, whose queue
   # still answers on the same server, and the last one out stops it.
+  chmod 755 "$tmp" # cupsd started by root runs its filters as lp, who must enter the root
   export KBX_ROOT=$tmp/root KBX_NO_BUILD=1 KBX_BUILD_DIR="$built"
   cupsd_pid() { cat "$KBX_ROOT/Run/run.sh/cupsd" 2>/dev/null; }
   stop_all() {
@@ -376,6 +377,22 @@ RunCupsSharedOnOneRoot)
   grep -q "^scheduler is running" "$tmp/first.txt" || fail "the first run's cupsd stopped: $(cat "$tmp/first.txt")"
   until_true 200 eval '! kill -0 $pid 2>/dev/null || grep -qs "^State:.*Z" /proc/$pid/status' ||
     fail "cupsd outlived the last run"
+  ;;
+RunCupsSaysWhenCupsCannotEnterTheRoot)
+  # As root, cupsd runs the filter and the back-end as lp: a root lp cannot enter (here under the case's own
+  # folder, which only its owner may enter) is refused at the start with a word why, where every job failed.
+  [ "$(id -u)" = 0 ] && getent passwd lp >/dev/null || { echo "ok ($case_name: not root)"; exit 0; }
+  chmod 700 "$tmp"
+  export KBX_ROOT=$tmp/root KBX_NO_BUILD=1 KBX_BUILD_DIR="$built"
+  trap '[ -f "$KBX_ROOT/Run/run.sh/cupsd" ] && kill "$(cat "$KBX_ROOT/Run/run.sh/cupsd")" 2>/dev/null
+    [ -f "$KBX_ROOT/Emulator/emulator.pid" ] && kill "$(cat "$KBX_ROOT/Emulator/emulator.pid")" 2>/dev/null
+    rm -rf "$tmp"' EXIT
+  out=$(bounded "$src/run.sh" --cups true) && fail "it started with a root lp cannot enter: $out"
+  grep -q "the user lp, which cannot enter $KBX_ROOT" <<<"$out" || fail "no word why: $out"
+  [ -f "$KBX_ROOT/Run/run.sh/cupsd" ] && fail "a cupsd was started: $out"
+  # A root lp can enter prints as before.
+  chmod 755 "$tmp"
+  out=$(bounded "$src/run.sh" --cups true) || fail "it failed with a root lp can enter: $out"
   ;;
 TestFailsWithoutTests)
   mkdir -p "$tmp/build"
