@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace filter {
 
@@ -20,6 +21,32 @@ bool namesDeviceFace(const poppler::document& doc, const std::vector<platform::D
     for (const poppler::font_info& font : doc.fonts())
         if (deviceFaceOf(font.name(), faces))
             return true;
+    return false;
+}
+
+namespace {
+
+// Whether any of a word's characters is set in a device face.
+bool inDeviceFace(const poppler::text_box& box, const std::vector<platform::DeviceFaceInfo>& faces) {
+    for (std::size_t i = 0; i < box.text().size(); ++i)
+        if (deviceFaceOf(box.get_font_name(int(i)), faces))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool drawsDeviceFaceText(const poppler::document& doc, const std::vector<platform::DeviceFaceInfo>& faces) {
+    if (faces.empty())
+        return false;
+    for (int i = 0; i < doc.pages(); ++i) {
+        const std::unique_ptr<poppler::page> page(doc.create_page(i));
+        if (!page)
+            continue;
+        for (const poppler::text_box& box : page->text_list(poppler::page::text_list_include_font))
+            if (box.has_font_info() && inDeviceFace(box, faces))
+                return true;
+    }
     return false;
 }
 
@@ -70,12 +97,8 @@ std::vector<platform::TextRun> deviceFontRuns(const poppler::page& page,
         if (box.rotation() != 0) {
             // Where the page turns it (a form placed turned, as CUPS's pdftopdf places a landscape page on
             // portrait paper), the text cannot go to the printer as characters.
-            if (turned)
-                for (std::size_t i = 0; i < box.text().size(); ++i)
-                    if (deviceFaceOf(box.get_font_name(int(i)), faces)) {
-                        ++*turned;
-                        break;
-                    }
+            if (turned && inDeviceFace(box, faces))
+                ++*turned;
             continue;
         }
         const poppler::ustring text = box.text();

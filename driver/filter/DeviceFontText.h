@@ -22,6 +22,10 @@ namespace filter {
 // annotations), is one of the device faces. A document without one has no device-font text to hide.
 bool namesDeviceFace(const poppler::document& doc, const std::vector<platform::DeviceFaceInfo>& faces);
 
+// Whether any page of the document draws text in one of the device faces, as poppler reads its text; a
+// document may name a face among its fonts and draw nothing in it.
+bool drawsDeviceFaceText(const poppler::document& doc, const std::vector<platform::DeviceFaceInfo>& faces);
+
 // The PDF with every text operator of a device face made invisible (text render mode 3), so that the page
 // is rendered without that text while its glyph positions stay. Returns false when no page of the document
 // shows text in a device face (out is then empty: the document prints as it is), and also when the

@@ -521,6 +521,8 @@ public:
 
     // Whether the document's printer-font text is kept out of its pages, to be sent as text runs.
     bool hidesDeviceText() const { return !faces_.empty(); }
+    // The device faces whose text is kept out of the pages.
+    const std::vector<platform::DeviceFaceInfo>& faces() const { return faces_; }
     // The pages from doc, read from bytes, with all its text drawn, from the first page.
     void showDeviceText(std::unique_ptr<poppler::document> doc, std::string_view bytes) {
         raster_.reset(); // before the document it reads poppler's settings of
@@ -872,9 +874,13 @@ int runFilter(const FilterRequest& request, std::vector<unsigned char>& output, 
                 if (pdf && pdf->hidesDeviceText() && !deviceFontsPossible(*job))
                     shown.reset(poppler::document::load_from_raw_data(data.data(), int(data.size())));
                 if (shown && !shown->is_locked()) {
-                    err << "WARNING: Text in printer fonts prints as an image: the job's settings "
-                           "(landscape, "
-                           "rotation, reduction, scale or watermark) do not allow printer fonts\n";
+                    // A document may name a printer font among its fonts and draw no text in it: then there
+                    // is nothing to tell.
+                    if (!pdf->runs().empty() || pdf->turnedRuns() > 0 ||
+                        drawsDeviceFaceText(*shown, pdf->faces()))
+                        err << "WARNING: Text in printer fonts prints as an image: the job's settings "
+                               "(landscape, "
+                               "rotation, reduction, scale or watermark) do not allow printer fonts\n";
                     pdf->showDeviceText(std::move(shown), data);
                     if (!pdf->next(page, error)) {
                         err << "ERROR: " << error << "\n";

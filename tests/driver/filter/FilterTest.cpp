@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -318,20 +319,10 @@ TEST_F(Filter, ALandscapeJobPrintsTurned) {
     }
 }
 
-// A one-page PDF written by hand, since Qt writes no /Rotate: a w x h mm page box turned by rotate degrees,
-// black over boxMm, given in the page's own unturned space (millimetres from the bottom-left, y up).
-std::filesystem::path writeTurnedPdf(const std::filesystem::path& file, QSizeF sizeMm, int rotate,
-                                     QRectF boxMm) {
-    auto pt = [](double mm) { return QString::number(mm * 72 / 25.4, 'f', 2).toStdString(); };
-    const std::string content = "0 g " + pt(boxMm.x()) + " " + pt(boxMm.y()) + " " + pt(boxMm.width()) + " " +
-                                pt(boxMm.height()) + " re f\n";
-    const std::string objects[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + pt(sizeMm.width()) + " " + pt(sizeMm.height()) +
-            "] /Rotate " + std::to_string(rotate) + " /Resources << >> /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
-    };
+// A PDF written by hand of the given objects, numbered from 1 (the first the catalogue), with its
+// cross-reference table.
+std::filesystem::path writeObjectsPdf(const std::filesystem::path& file,
+                                      std::span<const std::string> objects) {
     std::string pdf = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < std::size(objects); ++i) {
@@ -349,6 +340,23 @@ std::filesystem::path writeTurnedPdf(const std::filesystem::path& file, QSizeF s
            std::to_string(xref) + "\n%%EOF\n";
     kbxtest::writeFileBytes(file, {pdf.begin(), pdf.end()});
     return file;
+}
+
+// A one-page PDF written by hand, since Qt writes no /Rotate: a w x h mm page box turned by rotate degrees,
+// black over boxMm, given in the page's own unturned space (millimetres from the bottom-left, y up).
+std::filesystem::path writeTurnedPdf(const std::filesystem::path& file, QSizeF sizeMm, int rotate,
+                                     QRectF boxMm) {
+    auto pt = [](double mm) { return QString::number(mm * 72 / 25.4, 'f', 2).toStdString(); };
+    const std::string content = "0 g " + pt(boxMm.x()) + " " + pt(boxMm.y()) + " " + pt(boxMm.width()) + " " +
+                                pt(boxMm.height()) + " re f\n";
+    const std::string objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + pt(sizeMm.width()) + " " + pt(sizeMm.height()) +
+            "] /Rotate " + std::to_string(rotate) + " /Resources << >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+    };
+    return writeObjectsPdf(file, objects);
 }
 
 // A page's own shape decides its orientation when the job names none, the reverse orientations print a half
@@ -509,6 +517,51 @@ TEST_F(Filter, PrinterFontTextOnATurnedPagePrintsAsAnImageWithAWarning) {
         const InkBox ink = kbxfixture::inkBounds(labels[0].image);
         EXPECT_GT(ink.bottom - ink.top, 50) << options << ink;
         EXPECT_LT(ink.right - ink.left, 40) << options << ink;
+    }
+}
+
+// A one-page PDF of 54 x 50 mm written by hand with a 20 x 10 mm box and, when face (a built device-font
+// file) is given, that font embedded and in the page's resources but no text drawn in it, as programs that
+// list every font on every page write.
+std::filesystem::path writeBoxPdfNamingFont(const std::filesystem::path& file, const std::string& face) {
+    const std::string content = "0 g 28.35 85.04 56.69 28.35 re f\n";
+    const auto fontBytes =
+        face.empty()
+            ? std::vector<unsigned char>()
+            : kbxtest::readFileBytes(kbxtest::builtBinFolder().parent_path() / "fonts" / (face + ".ttf"));
+    const std::string fontFile(fontBytes.begin(), fontBytes.end());
+    const std::string name = face.empty() ? "Unused" : face;
+    const std::string objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 153.07 141.73] /Resources <<" +
+            std::string(face.empty() ? "" : " /Font << /F1 5 0 R >>") + " >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+        "<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FontDescriptor 6 0 R >>",
+        "<< /Type /FontDescriptor /FontName /" + name +
+            " /Flags 32 /FontBBox [0 0 600 1000] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 "
+            "/StemV 80 /FontFile2 7 0 R >>",
+        "<< /Length " + std::to_string(fontFile.size()) + " >>\nstream\n" + fontFile + "\nendstream",
+    };
+    return writeObjectsPdf(file, objects);
+}
+
+// A page whose resources merely name a printer font, with no text in it, prints as the same page without
+// it, and the job's log says nothing of printer-font text, upright or turned.
+TEST_F(Filter, APrinterFontNamedWithoutTextOnThePageTellsNothing) {
+    ASSERT_TRUE(kbxtest::loadDeviceFonts({"KbxVqFontA.ttf"}));
+    for (const std::string options : {"", "orientation-requested=4"}) {
+        kbxtest::TempRoot root;
+        addDriverPrinter(root);
+        const ProgramRun named = runProgram(
+            root, "kbxvq-filter", writeBoxPdfNamingFont(root.path() / "named.pdf", "KbxVqFontA"), options);
+        const ProgramRun plain =
+            runProgram(root, "kbxvq-filter", writeBoxPdfNamingFont(root.path() / "plain.pdf", ""), options);
+        ASSERT_EQ(named.exit, 0) << options << "\n" << named.err;
+        ASSERT_EQ(plain.exit, 0) << options << "\n" << plain.err;
+        EXPECT_EQ(named.err, "") << options;
+        EXPECT_FALSE(named.out.empty()) << options;
+        EXPECT_TRUE(named.out == plain.out) << options;
     }
 }
 
