@@ -254,8 +254,9 @@ release_shared_lock() {
   lock_fd=""
 }
 
-# register_run USERS LAST [FIRST]: counts this run among the runs of the root that use what the file USERS of
-# the runs' folder stands for, under the shared lock; the first one in runs FIRST, the last one out LAST.
+# register_run USERS LAST [FIRST [DRAIN]]: counts this run among the runs of the root that use what the file
+# USERS of the runs' folder stands for, under the shared lock; the first one in runs FIRST, the last one out
+# LAST, after DRAIN when the run ended as it should (not killed).
 register_run() {
   local users_fd
   exec {users_fd}>"$runs_dir/$1"
@@ -263,26 +264,45 @@ register_run() {
     "$3"
   fi
   flock -s "$users_fd"
-  run_guard "$users_fd" "$1" "$2" </dev/null >/dev/null 2>&1 {lock_fd}>&- &
+  run_guard "$users_fd" "$1" "$2" "${4:-}" </dev/null >/dev/null {lock_fd}>&- &
   guard_pid=$!
   exec {users_fd}>&-
 }
 
+# last_run USERS: no other run holds a count on USERS (called under the shared lock, this run's count dropped).
+last_run() {
+  local probe rc=0
+  exec {probe}>"$runs_dir/$1"
+  flock -x -n "$probe" || rc=1
+  exec {probe}>&-
+  return $rc
+}
+
 # The guard holds the run's count (users_fd) until the run ends: run.sh's end stops its tail, a killed run.sh
 # is noticed by tail within a second. Signals sent to the run's whole group leave it to finish. It runs in the
-# background, in a process of its own.
+# background, in a process of its own; it writes on run.sh's stderr only while run.sh waits for it.
 run_guard() {
   users_fd=$1
   set +e
   trap - ERR
   trap '' INT TERM HUP
-  env --default-signal=INT,TERM,HUP tail --pid=$$ -f /dev/null
+  { env --default-signal=INT,TERM,HUP tail --pid=$$ -f /dev/null; } 2>/dev/null
+  process_runs $$ "" || set -- "$1" "$2" "$3" ""
+  [ -n "$4" ] || exec 2>/dev/null
   take_shared_lock || exit 0
   exec {users_fd}>&-
-  local probe
-  exec {probe}>"$runs_dir/$2"
-  flock -x -n "$probe" && "$3"
-  exec {probe}>&-
+  # The drain runs without the lock, so that a run starting meanwhile joins what still runs; the last one out
+  # is asked again after it.
+  if [ -n "$4" ] && last_run "$2"; then
+    release_shared_lock
+    # A Ctrl-C cuts the wait short (run.sh itself, in its end, only waits for the guard).
+    trap 'drain_cut=1' INT TERM HUP
+    "$4"
+    trap '' INT TERM HUP
+    exec 2>/dev/null
+    take_shared_lock || exit 0
+  fi
+  last_run "$2" && "$3"
   release_shared_lock
 }
 
@@ -369,14 +389,10 @@ label_services() {
   return 0
 }
 
-# The run's end: its watch stops, and its guard drops its count (stopping the shared programs when it was the
-# last run of the root) before run.sh ends.
+# The run's end: its guard drops its count (stopping the shared programs when it was the last run of the
+# root, the labels of the jobs it waits for still shown), then its watch stops, before run.sh ends.
 stop_started() {
   release_shared_lock
-  if [ -n "$watch_pid" ]; then
-    kill "$watch_pid" 2>/dev/null || true
-    wait "$watch_pid" 2>/dev/null || true
-  fi
   # The guard's tail is stopped (waited for while the guard is still starting it), then the guard finishes.
   if [ -n "$guard_pid" ]; then
     local kids kid comm starting=1
@@ -399,6 +415,10 @@ stop_started() {
       [ "$starting" = 0 ] || sleep 0.01
     done
     wait "$guard_pid" 2>/dev/null || true
+  fi
+  if [ -n "$watch_pid" ]; then
+    kill "$watch_pid" 2>/dev/null || true
+    wait "$watch_pid" 2>/dev/null || true
   fi
   return 0
 }
@@ -454,8 +474,30 @@ ended_by_signal() {
 # kbxvq, and a queue made by CUPS's own lpadmin from the model's PPD. The filters find the device fonts through
 # a fontconfig file naming the build's fonts folder. cupsd runs while COMMAND does and is stopped after it; runs
 # of one root at once share it, and the last one out stops it.
-no_queued_jobs() {
-  [ -z "$(lpstat -o 2>/dev/null)" ]
+#
+# wait_for_queue: the last run out lets the jobs still queued print before cupsd stops (lp returns once a job
+# is queued); a queue that does not move for a few seconds is named, once.
+wait_for_queue() {
+  local pid="" port="" jobs last="" since=$SECONDS said="" count tries=1200
+  read -r pid 2>/dev/null <"$runs_dir/cupsd" || return 0
+  read -r port 2>/dev/null <"$runs_dir/cupsd-port" || return 0
+  while [ $((tries -= 1)) -ge 0 ]; do
+    jobs=$(CUPS_SERVER=127.0.0.1:$port lpstat -o 2>/dev/null) || true
+    [ -n "$jobs" ] || return 0
+    process_runs "$pid" cupsd || return 0
+    process_runs $$ "" || return 0 # run.sh was ended meanwhile (a zombie too: its caller may wait on stderr)
+    [ -z "${drain_cut:-}" ] || return 0
+    if [ "$jobs" != "$last" ]; then
+      last=$jobs since=$SECONDS
+    elif [ -z "$said" ] && [ $((SECONDS - since)) -ge 5 ]; then
+      count=$(wc -l <<<"$jobs")
+      if [ "$count" = 1 ]; then count="1 queued job"; else count="$count queued jobs"; fi
+      echo "run.sh: waiting for $count before stopping the private CUPS server" >&2
+      said=1
+    fi
+    sleep 0.1
+  done
+  return 0
 }
 
 # start_cupsd DIR: a cupsd of its own for the root, in DIR; its pid and port are recorded in the runs' folder.
@@ -556,7 +598,7 @@ run_cups() {
   trap 'exit 130' INT TERM HUP
   take_shared_lock || exit 1
   # The count is taken first, so that a step below that fails leaves no cupsd behind.
-  register_run cups-users stop_cupsd
+  register_run cups-users stop_cupsd "" wait_for_queue
   read -r pid 2>/dev/null <"$runs_dir/cupsd" || true
   read -r port 2>/dev/null <"$runs_dir/cupsd-port" || true
   if [ -z "$pid" ] || [ -z "$port" ] || ! process_runs "$pid" cupsd; then
@@ -579,9 +621,7 @@ run_cups() {
   else
     "$@" || rc=$?
   fi
-  # lp returns once a job is queued: the jobs still waiting print before cupsd stops.
-  read -r pid 2>/dev/null <"$runs_dir/cupsd" || true
-  wait_for "$pid" 1200 no_queued_jobs || true
+  # A run that is not the last one out ends at once: cupsd stays up for the others and prints this run's jobs.
   exit $rc
 }
 

@@ -352,7 +352,8 @@ EOF
   ;;
 RunCupsSharedOnOneRoot)
   # Two --cups runs of one root share its cupsd: the one that ends first leaves it to the other, whose queue
-  # still answers on the same server, and the last one out stops it.
+  # still answers on the same server, and ends at once though a job is still queued (held here); the last one
+  # out waits for the queue, says what it waits for, and stops cupsd.
   chmod 755 "$tmp" # cupsd started by root runs its filters as lp, who must enter the root
   export KBX_ROOT=$tmp/root KBX_NO_BUILD=1 KBX_BUILD_DIR="$built"
   cupsd_pid() { cat "$KBX_ROOT/Run/run.sh/cupsd" 2>/dev/null; }
@@ -366,15 +367,28 @@ RunCupsSharedOnOneRoot)
     echo \"server \$CUPS_SERVER\"; lpstat -r" >"$tmp/first.txt" 2>&1 &
   first=$!
   until_true 2400 test -e "$tmp/started" || fail "the first run did not start its command: $(cat "$tmp/first.txt")"
-  out=$(bounded "$src/run.sh" --cups lpstat -r) || fail "the second run failed: $out"
+  printf '%%PDF-1.4\n%%%%EOF\n' >"$tmp/held.pdf"
+  timeout -k 5 120 "$src/run.sh" --cups sh -c "lp -H hold '$tmp/held.pdf' && lpstat -r" >"$tmp/second.txt" 2>&1 &
+  second=$!
+  until_true 600 eval '! kill -0 $second 2>/dev/null' ||
+    fail "the second run did not end within 30 s of its command, its job held: $(cat "$tmp/second.txt")"
+  wait $second || fail "the second run failed: $(cat "$tmp/second.txt")"
+  out=$(cat "$tmp/second.txt")
   grep -q "^scheduler is running" <<<"$out" || fail "the second run's cupsd does not answer: $out"
+  grep -q "waiting for" <<<"$out" && fail "the second run waited for the queue: $out"
   server=$(sed -n 's/.*CUPS_SERVER=\([^,]*\),.*/\1/p' <<<"$out")
   grep -qF "CUPS_SERVER=$server," "$tmp/first.txt" || fail "the runs have two cupsd: $out / $(cat "$tmp/first.txt")"
   pid=$(cupsd_pid)
   [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || fail "the second run's end stopped the cupsd the first still uses"
+  [ -n "$(CUPS_SERVER=$server lpstat -o)" ] || fail "the second run's held job is gone"
   touch "$tmp/go"
+  until_true 600 grep -q "^run.sh: waiting for 1 queued job before stopping the private CUPS server" "$tmp/first.txt" ||
+    fail "the last run did not say what it waits for: $(cat "$tmp/first.txt")"
+  kill -0 "$pid" 2>/dev/null || fail "the last run stopped cupsd with a job queued"
+  CUPS_SERVER=$server cancel -a || fail "the held job could not be cancelled"
   wait $first || fail "the first run failed after the second ended: $(cat "$tmp/first.txt")"
   grep -q "^scheduler is running" "$tmp/first.txt" || fail "the first run's cupsd stopped: $(cat "$tmp/first.txt")"
+  [ "$(grep -c "waiting for" "$tmp/first.txt")" = 1 ] || fail "the wait was not told once: $(cat "$tmp/first.txt")"
   until_true 200 eval '! kill -0 $pid 2>/dev/null || grep -qs "^State:.*Z" /proc/$pid/status' ||
     fail "cupsd outlived the last run"
   ;;
