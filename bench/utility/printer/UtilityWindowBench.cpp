@@ -110,12 +110,11 @@ void ProcessStartToVisibleWindow(benchmark::State& state) {
     const std::map<std::string, std::string> environment{{"KBX_ROOT", env.env().root().string()},
                                                          {"QT_QPA_PLATFORM", "xcb"},
                                                          {"XDG_RUNTIME_DIR", env.env().root().string()}};
-    for (const std::filesystem::path& program : {ours, bare}) {
-        std::string failure;
-        if (x.startToWindow(program, {}, environment, 20000, &failure) < 0) {
-            state.SkipWithError((program.filename().string() + " showed no window: " + failure).c_str());
-            return;
-        }
+    std::string why; // names the program and how it ended
+    if (x.startToWindow(ours, {}, environment, 20000, &why) < 0 ||
+        x.startToWindow(bare, {}, environment, 20000, &why) < 0) {
+        state.SkipWithError(why.c_str());
+        return;
     }
     kbxbench::PairedRounds rounds("start to window", "KbxVqUtl", "bare_qt_window",
                                   kbxbench::PairedRounds::Measure::Wall);
